@@ -1,0 +1,18 @@
+#pragma once
+
+namespace kelmor {
+
+class SqlConnection;
+
+inline constexpr int kSchemaVersion = 30;
+
+// Creates every table of a new file, seeds it and builds the indexes. Runs inside the
+// open's exclusive transaction.
+void createSchema(SqlConnection &connection);
+
+// The verification pass of every open: adds what is missing of the later tables, the
+// column groups, the synchronisation columns, the built-in seed rows and the indexes.
+// Each statement is idempotent and commits on its own.
+void verifySchema(SqlConnection &connection);
+
+} // namespace kelmor

@@ -1,0 +1,280 @@
+#include "core/database/sql_connection.h"
+
+#include <sqlite3.h>
+
+namespace kelmor {
+namespace {
+
+// Prepared statements are kept for reuse; past this many the cache starts afresh.
+constexpr int kStatementCacheLimit = 256;
+
+QVariant columnValue(sqlite3_stmt *statement, int index)
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, index));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, index)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, index));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, index)));
+    }
+    default:
+        return {};
+    }
+}
+
+// Resets a cached statement when the call that used it ends, however it ends.
+class StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt *statement) : m_statement(statement) {}
+    ~StatementUse()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+} // namespace
+
+SqlRow::SqlRow(std::shared_ptr<const QStringList> columns, QVariantList values)
+    : m_columns(std::move(columns)), m_values(std::move(values))
+{
+}
+
+QVariant SqlRow::value(const QString &column) const
+{
+    const qsizetype index = m_columns->indexOf(column);
+    return index < 0 ? QVariant() : m_values.at(index);
+}
+
+QString SqlRow::text(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.isValid() ? v.toString() : QString();
+}
+
+qint64 SqlRow::integer(const QString &column, qint64 fallback) const
+{
+    const QVariant v = value(column);
+    if (!v.isValid())
+        return fallback;
+    bool ok = false;
+    const qint64 result = v.toLongLong(&ok);
+    return ok ? result : fallback;
+}
+
+bool SqlRow::flag(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.typeId() == QMetaType::LongLong && v.toLongLong() == 1;
+}
+
+std::unique_ptr<SqlConnection> SqlConnection::open(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw DatabaseException(QStringLiteral("Cannot open database %1: %2").arg(path, message), rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
+}
+
+SqlConnection::SqlConnection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+
+SqlConnection::~SqlConnection()
+{
+    clearStatementCache();
+    sqlite3_close_v2(m_db);
+}
+
+void SqlConnection::clearStatementCache()
+{
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    m_statements.clear();
+}
+
+void SqlConnection::fail(const QString &context, int code) const
+{
+    throw DatabaseException(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)), context), code);
+}
+
+void SqlConnection::exec(const QString &sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw DatabaseException(QStringLiteral("%1 (%2)").arg(message, sql.left(200)), rc);
+    }
+}
+
+sqlite3_stmt *SqlConnection::prepare(const QString &sql)
+{
+    if (sqlite3_stmt *cached = m_statements.value(sql))
+        return cached;
+    if (m_statements.size() >= kStatementCacheLimit)
+        clearStatementCache();
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement, nullptr);
+    if (rc != SQLITE_OK)
+        fail(sql.left(200), rc);
+    if (!statement)
+        throw DatabaseException(QStringLiteral("Empty statement"), SQLITE_MISUSE);
+    m_statements.insert(sql, statement);
+    return statement;
+}
+
+void SqlConnection::bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params)
+{
+    const int expected = sqlite3_bind_parameter_count(statement);
+    if (expected != params.size()) {
+        throw DatabaseException(QStringLiteral("Statement expects %1 parameters, %2 given (%3)")
+                                    .arg(expected)
+                                    .arg(params.size())
+                                    .arg(sql.left(200)),
+                                SQLITE_RANGE);
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &value = params.at(i);
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(statement, index);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(statement, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            if (text.isNull()) {
+                rc = sqlite3_bind_null(statement, index);
+            } else {
+                const QByteArray utf8 = text.toUtf8();
+                rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            break;
+        }
+        default: {
+            if (value.isNull()) {
+                rc = sqlite3_bind_null(statement, index);
+                break;
+            }
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            fail(sql.left(200), rc);
+    }
+}
+
+int SqlConnection::execute(const QString &sql, const SqlParams &params)
+{
+    sqlite3_stmt *statement = prepare(sql);
+    StatementUse use(statement);
+    bind(statement, sql, params);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(sql.left(200), rc);
+    return sqlite3_changes(m_db);
+}
+
+std::vector<SqlRow> SqlConnection::query(const QString &sql, const SqlParams &params)
+{
+    sqlite3_stmt *statement = prepare(sql);
+    StatementUse use(statement);
+    bind(statement, sql, params);
+    const int count = sqlite3_column_count(statement);
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    const auto columns = std::make_shared<const QStringList>(std::move(names));
+
+    std::vector<SqlRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        QVariantList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.append(columnValue(statement, i));
+        rows.emplace_back(columns, std::move(values));
+    }
+    if (rc != SQLITE_DONE)
+        fail(sql.left(200), rc);
+    return rows;
+}
+
+std::optional<SqlRow> SqlConnection::queryOne(const QString &sql, const SqlParams &params)
+{
+    auto rows = query(sql, params);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+QVariant SqlConnection::scalar(const QString &sql, const SqlParams &params)
+{
+    const auto row = queryOne(sql, params);
+    return row && row->size() > 0 ? row->at(0) : QVariant();
+}
+
+bool SqlConnection::isInTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+qint64 SqlConnection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void SqlConnection::rollbackQuietly()
+{
+    if (isInTransaction())
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+} // namespace kelmor

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/database/database_exception.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kelmor {
+
+// Values bound to the "?" placeholders of a statement, in order.
+// An invalid QVariant or a null QString binds SQL NULL; an empty QString binds ''.
+using SqlParams = QVariantList;
+
+// One result row: the column names of the statement and the row's values.
+// SQL NULL comes back as an invalid QVariant; INTEGER as qint64; REAL as double;
+// TEXT as QString; BLOB as QByteArray.
+class SqlRow {
+public:
+    SqlRow(std::shared_ptr<const QStringList> columns, QVariantList values);
+
+    const QStringList &columns() const { return *m_columns; }
+    const QVariantList &values() const { return m_values; }
+    int size() const { return int(m_values.size()); }
+    QVariant at(int index) const { return m_values.value(index); }
+
+    bool has(const QString &column) const { return m_columns->contains(column); }
+    QVariant value(const QString &column) const;
+    bool isNull(const QString &column) const { return !value(column).isValid(); }
+    // Text of a column; a null QString for SQL NULL or a missing column.
+    QString text(const QString &column) const;
+    qint64 integer(const QString &column, qint64 fallback = 0) const;
+    // A flag reads true only for the integer 1.
+    bool flag(const QString &column) const;
+
+private:
+    std::shared_ptr<const QStringList> m_columns;
+    QVariantList m_values;
+};
+
+// The one connection to a SQLite file. Used only on the database worker thread
+// (see AppDatabase); every call throws DatabaseException on failure.
+class SqlConnection {
+public:
+    // Opens (creating when missing) the file read-write.
+    static std::unique_ptr<SqlConnection> open(const QString &path);
+    ~SqlConnection();
+
+    SqlConnection(const SqlConnection &) = delete;
+    SqlConnection &operator=(const SqlConnection &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Runs SQL text of one or more statements without parameters.
+    void exec(const QString &sql);
+    // Runs one statement with bound parameters; returns the number of rows changed.
+    int execute(const QString &sql, const SqlParams &params = {});
+    std::vector<SqlRow> query(const QString &sql, const SqlParams &params = {});
+    std::optional<SqlRow> queryOne(const QString &sql, const SqlParams &params = {});
+    // First column of the first row; invalid when there is no row or it is NULL.
+    QVariant scalar(const QString &sql, const SqlParams &params = {});
+
+    // Runs `body` between BEGIN IMMEDIATE and COMMIT; rolls back and rethrows when it throws.
+    template <typename Fn>
+    auto transaction(Fn &&body, const char *begin = "BEGIN IMMEDIATE") -> decltype(body())
+    {
+        exec(QString::fromLatin1(begin));
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                exec(QStringLiteral("COMMIT"));
+            } else {
+                auto result = body();
+                exec(QStringLiteral("COMMIT"));
+                return result;
+            }
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
+    bool isInTransaction() const;
+    qint64 lastInsertRowId() const;
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    SqlConnection(sqlite3 *db, QString path);
+    sqlite3_stmt *prepare(const QString &sql);
+    void bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params);
+    [[noreturn]] void fail(const QString &context, int code) const;
+    void rollbackQuietly();
+    void clearStatementCache();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QString, sqlite3_stmt *> m_statements;
+};
+
+} // namespace kelmor

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace kelmor {
+
+// The result of removing a file or folder that a stored path or a row's id names.
+enum class RemovalOutcome {
+    Removed,  // it existed and is gone
+    Missing,  // nothing was there
+    Refused,  // the target does not lie strictly inside the data root: left alone
+    Failed,   // it lies inside but could not be removed
+};
+
+struct RemovalResult {
+    RemovalOutcome outcome;
+    QString path;   // the absolute target, when one could be formed
+    QString reason; // why it was refused or failed
+    bool ok() const { return outcome == RemovalOutcome::Removed || outcome == RemovalOutcome::Missing; }
+};
+
+// The data root: the folder under which every file of the application lies. Paths
+// under it are stored relative to it, so that a moved root still finds its files.
+class AppPaths {
+public:
+    AppPaths() = delete;
+
+    // Makes the user's documents folder the root. Called once at start-up.
+    static void init();
+    // Makes `root` the data root (tests and tools).
+    static void initWithRoot(const QString &root);
+    static bool isInitialized();
+    // The root; throws std::logic_error "AppPaths.init() has not run yet" before init.
+    static QString root();
+
+    // The stored form: "" for the root, the relative path (platform separators) inside
+    // it, the normalised absolute path elsewhere.
+    static QString store(const QString &path);
+    // The absolute path of a stored one. A relative path is joined to the root; one that
+    // would leave the root (".." segments, a drive or root component) gives nothing. An
+    // absolute path that exists is returned; one that does not is re-based onto the
+    // current root when the re-based path exists.
+    static std::optional<QString> resolve(const QString &path);
+    // None and "" pass through; anything else goes through resolve.
+    static std::optional<QString> resolveOrNull(const std::optional<QString> &path);
+
+    // True when `path` lies strictly inside the root (not the root itself), after
+    // normalisation.
+    static bool isStrictlyInsideRoot(const QString &path);
+    // Joins checked single segments (no separator, not "." or "..", not empty) to the root.
+    static std::optional<QString> childOfRoot(const QStringList &segments);
+    static bool isSafeSegment(const QString &segment);
+
+    // Removes a file or a folder (with its contents) only when it lies strictly inside
+    // the root. `storedOrAbsolute` is resolved first.
+    static RemovalResult removeFile(const QString &storedOrAbsolute);
+    static RemovalResult removeFolder(const QString &storedOrAbsolute);
+
+private:
+    static std::optional<QString> rebase(const QString &absolute);
+};
+
+} // namespace kelmor

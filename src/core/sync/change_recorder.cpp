@@ -1,0 +1,85 @@
+#include "core/sync/change_recorder.h"
+
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/sql_connection.h"
+#include "core/sync/synced_tables.h"
+
+namespace kelmor {
+namespace {
+
+// The only way a table name reaches the recorder's SQL text.
+const QString &checkedTable(const QString &table)
+{
+    if (!isSyncedTable(table))
+        throw UnknownSyncTableError(table);
+    return table;
+}
+
+} // namespace
+
+UnknownSyncTableError::UnknownSyncTableError(const QString &table)
+    : std::invalid_argument(QStringLiteral("Not a synchronised table: \"%1\"").arg(table).toStdString())
+{
+}
+
+void ChangeRecorder::markUpsert(SqlConnection &transaction, const QString &table, const QString &id) const
+{
+    const QString &name = checkedTable(table);
+    if (isDocumentOwnedTable(name)) {
+        const QString userId = signedInUserId(transaction);
+        transaction.execute(QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1, "
+                                           "created_by_user_id = COALESCE(created_by_user_id, ?) WHERE id = ?")
+                                .arg(name),
+                            {userId, id});
+    } else {
+        transaction.execute(QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1 WHERE id = ?").arg(name), {id});
+    }
+    writeOutbox(transaction, name, id, QStringLiteral("upsert"));
+}
+
+void ChangeRecorder::markDelete(SqlConnection &transaction, const QString &table, const QString &id) const
+{
+    const QString &name = checkedTable(table);
+    transaction.execute(QStringLiteral("UPDATE %1 SET deleted_at = ?, rev = rev + 1, dirty = 1 WHERE id = ?").arg(name),
+                        {localIsoNow(), id});
+    writeOutbox(transaction, name, id, QStringLiteral("delete"));
+}
+
+void ChangeRecorder::queuePending(SqlConnection &transaction, const QString &table, const QString &id,
+                                  bool deleted) const
+{
+    writeOutbox(transaction, checkedTable(table), id, deleted ? QStringLiteral("delete") : QStringLiteral("upsert"));
+}
+
+void ChangeRecorder::writeOutbox(SqlConnection &transaction, const QString &table, const QString &id,
+                                 const QString &operation) const
+{
+    const QString &name = checkedTable(table);
+    const QString now = localIsoNow();
+    const int updated = transaction.execute(
+        QStringLiteral("UPDATE sync_outbox SET operation = ?, created_at = ?, attempts = 0, last_error = NULL "
+                       "WHERE entity_table = ? AND entity_id = ?"),
+        {operation, now, name, id});
+    if (updated > 0)
+        return;
+    transaction.execute(QStringLiteral("INSERT INTO sync_outbox "
+                                       "(id, entity_table, entity_id, operation, base_rev, created_at, attempts) "
+                                       "VALUES (?, ?, ?, ?, (SELECT server_rev FROM %1 WHERE id = ?), ?, 0)")
+                            .arg(name),
+                        {newUuidV4(), name, id, operation, id, now});
+}
+
+QString ChangeRecorder::signedInUserId(SqlConnection &transaction) const
+{
+    // A failed read stamps nothing rather than failing the user's change.
+    try {
+        const QVariant value = transaction.scalar(
+            QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"), {QStringLiteral("sync_user_id")});
+        return value.isValid() ? value.toString() : QString();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+} // namespace kelmor

@@ -1,0 +1,243 @@
+#include "core/database/app_database.h"
+#include "core/sync/change_recorder.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+
+#include <QtTest>
+
+using namespace kelmor;
+
+namespace {
+
+QVariant scalar(AppDatabase &db, const QString &sql, const SqlParams &params = {})
+{
+    return test::await(db.run([sql, params](SqlConnection &c) { return c.scalar(sql, params); }));
+}
+
+std::optional<SqlRow> row(AppDatabase &db, const QString &sql, const SqlParams &params = {})
+{
+    return test::await(db.run([sql, params](SqlConnection &c) { return c.queryOne(sql, params); }));
+}
+
+// A client written and recorded in one transaction, as a repository does it.
+void saveClient(AppDatabase &db, const QString &id, const QString &name)
+{
+    test::await(db.transaction([id, name](SqlConnection &c) {
+        c.execute("INSERT INTO clients (id, name, created_at, updated_at) VALUES (?, ?, 't', 't') "
+                  "ON CONFLICT(id) DO UPDATE SET name = excluded.name",
+                  {id, name});
+        ChangeRecorder().markUpsert(c, "clients", id);
+    }));
+}
+
+void insertDocument(SqlConnection &c, const QString &id)
+{
+    c.execute("INSERT INTO documents (id, document_type, document_number, status, language, created_at, updated_at) "
+              "VALUES (?, 'defect_report', 'DV-1', 'draft', 'ru', 't', 't')",
+              {id});
+}
+
+} // namespace
+
+class TestChangeRecorder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void upsertThenChangeThenDelete();
+    void rolledBackTransactionLeavesNothing();
+    void baseRevisionComesFromServerRevision();
+    void documentOwnedRowsStampTheUserOnce();
+    void upsertOfMissingRowStillQueues();
+    void queuePendingLeavesTheRowAlone();
+    void twoChangesInOneTransaction();
+    void refusesTablesOutsideTheSyncedList_data();
+    void refusesTablesOutsideTheSyncedList();
+};
+
+void TestChangeRecorder::upsertThenChangeThenDelete()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    saveClient(db, "c1", "Acme");
+    auto client = row(db, "SELECT rev, dirty, deleted_at FROM clients WHERE id = 'c1'");
+    QCOMPARE(client->integer("rev"), 1);
+    QCOMPARE(client->integer("dirty"), 1);
+    auto outbox = row(db, "SELECT * FROM sync_outbox");
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 1);
+    QCOMPARE(outbox->text("entity_table"), QStringLiteral("clients"));
+    QCOMPARE(outbox->text("entity_id"), QStringLiteral("c1"));
+    QCOMPARE(outbox->text("operation"), QStringLiteral("upsert"));
+    QVERIFY(outbox->isNull("base_rev"));
+    const QString outboxId = outbox->text("id");
+    QCOMPARE(QUuid::fromString(outboxId).version(), QUuid::Random);
+
+    // A refused push left its marks; the next change clears them.
+    test::await(db.run([](SqlConnection &c) {
+        c.exec("UPDATE sync_outbox SET attempts = 3, last_error = 'refused'; UPDATE clients SET dirty = 0");
+    }));
+    saveClient(db, "c1", "Acme Ltd");
+    client = row(db, "SELECT rev, dirty FROM clients WHERE id = 'c1'");
+    QCOMPARE(client->integer("rev"), 2);
+    QCOMPARE(client->integer("dirty"), 1);
+    outbox = row(db, "SELECT * FROM sync_outbox");
+    QCOMPARE(outbox->text("id"), outboxId);
+    QCOMPARE(outbox->integer("attempts"), 0);
+    QVERIFY(outbox->isNull("last_error"));
+
+    test::await(db.transaction([](SqlConnection &c) { ChangeRecorder().markDelete(c, "clients", "c1"); }));
+    client = row(db, "SELECT rev, deleted_at FROM clients WHERE id = 'c1'");
+    QCOMPARE(client->integer("rev"), 3);
+    QVERIFY(!client->text("deleted_at").isEmpty());
+    outbox = row(db, "SELECT * FROM sync_outbox");
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 1);
+    QCOMPARE(outbox->text("id"), outboxId);
+    QCOMPARE(outbox->text("operation"), QStringLiteral("delete"));
+}
+
+void TestChangeRecorder::rolledBackTransactionLeavesNothing()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    bool threw = false;
+    try {
+        test::await(db.transaction([](SqlConnection &c) {
+            c.execute("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c1', 'A', 't', 't')");
+            ChangeRecorder().markUpsert(c, "clients", "c1");
+            throw std::runtime_error("validation failed");
+        }));
+    } catch (const std::runtime_error &) {
+        threw = true;
+    }
+    QVERIFY(threw);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM clients").toInt(), 0);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 0);
+}
+
+void TestChangeRecorder::baseRevisionComesFromServerRevision()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(db.run([](SqlConnection &c) {
+        c.exec("INSERT INTO clients (id, name, created_at, updated_at, server_rev, dirty) "
+               "VALUES ('c7', 'Seven', 't', 't', 7, 0)");
+    }));
+    saveClient(db, "c7", "Seven Ltd");
+    QCOMPARE(scalar(db, "SELECT base_rev FROM sync_outbox WHERE entity_id = 'c7'").toInt(), 7);
+    // A later change keeps the base revision of the queued entry.
+    test::await(db.run([](SqlConnection &c) { c.exec("UPDATE clients SET server_rev = 9 WHERE id = 'c7'"); }));
+    saveClient(db, "c7", "Seven Group");
+    QCOMPARE(scalar(db, "SELECT base_rev FROM sync_outbox WHERE entity_id = 'c7'").toInt(), 7);
+}
+
+void TestChangeRecorder::documentOwnedRowsStampTheUserOnce()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    // No user stored: nothing stamped.
+    test::await(db.transaction([](SqlConnection &c) {
+        insertDocument(c, "d1");
+        ChangeRecorder().markUpsert(c, "documents", "d1");
+    }));
+    QVERIFY(!scalar(db, "SELECT created_by_user_id FROM documents WHERE id = 'd1'").isValid());
+
+    test::await(db.run([](SqlConnection &c) {
+        c.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'u1', 't')");
+    }));
+    test::await(db.transaction([](SqlConnection &c) { ChangeRecorder().markUpsert(c, "documents", "d1"); }));
+    QCOMPARE(scalar(db, "SELECT created_by_user_id FROM documents WHERE id = 'd1'").toString(), QStringLiteral("u1"));
+
+    test::await(db.run([](SqlConnection &c) { c.exec("UPDATE app_settings SET value = 'u2'"); }));
+    test::await(db.transaction([](SqlConnection &c) { ChangeRecorder().markUpsert(c, "documents", "d1"); }));
+    QCOMPARE(scalar(db, "SELECT created_by_user_id FROM documents WHERE id = 'd1'").toString(), QStringLiteral("u1"));
+    QCOMPARE(scalar(db, "SELECT rev FROM documents WHERE id = 'd1'").toInt(), 3);
+}
+
+void TestChangeRecorder::upsertOfMissingRowStillQueues()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(db.transaction([](SqlConnection &c) { ChangeRecorder().markUpsert(c, "equipment", "ghost"); }));
+    const auto outbox = row(db, "SELECT * FROM sync_outbox");
+    QVERIFY(outbox);
+    QCOMPARE(outbox->text("entity_id"), QStringLiteral("ghost"));
+    QVERIFY(outbox->isNull("base_rev"));
+}
+
+void TestChangeRecorder::queuePendingLeavesTheRowAlone()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(db.run([](SqlConnection &c) {
+        c.exec("INSERT INTO parts (id, article_number, name, created_at, updated_at, rev, dirty, server_rev) "
+               "VALUES ('p1', 'A-1', 'Seal', 't', 't', 4, 1, 2)");
+    }));
+    test::await(db.transaction([](SqlConnection &c) { ChangeRecorder().queuePending(c, "parts", "p1", true); }));
+    const auto part = row(db, "SELECT rev, dirty, deleted_at FROM parts WHERE id = 'p1'");
+    QCOMPARE(part->integer("rev"), 4);
+    QVERIFY(part->isNull("deleted_at"));
+    const auto outbox = row(db, "SELECT operation, base_rev FROM sync_outbox WHERE entity_id = 'p1'");
+    QCOMPARE(outbox->text("operation"), QStringLiteral("delete"));
+    QCOMPARE(outbox->integer("base_rev"), 2);
+}
+
+void TestChangeRecorder::twoChangesInOneTransaction()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(db.transaction([](SqlConnection &c) {
+        insertDocument(c, "d1");
+        c.execute("INSERT INTO defects (id, document_id, number, description, created_at, updated_at) "
+                  "VALUES ('x1', 'd1', 1, 'leak', 't', 't')");
+        ChangeRecorder recorder;
+        recorder.markUpsert(c, "defects", "x1");
+        recorder.markDelete(c, "defects", "x1");
+    }));
+    QCOMPARE(scalar(db, "SELECT rev FROM defects WHERE id = 'x1'").toInt(), 2);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 1);
+    QCOMPARE(scalar(db, "SELECT operation FROM sync_outbox").toString(), QStringLiteral("delete"));
+}
+
+void TestChangeRecorder::refusesTablesOutsideTheSyncedList_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("schema table") << "sqlite_master";
+    QTest::newRow("injection") << "clients; DROP TABLE x";
+    QTest::newRow("injection in where") << "clients SET name = 'x' WHERE 1 = 1; --";
+    QTest::newRow("other case") << "Clients";
+    QTest::newRow("padded") << " clients";
+    QTest::newRow("local table") << "app_settings";
+    QTest::newRow("outbox") << "sync_outbox";
+    QTest::newRow("empty") << "";
+}
+
+void TestChangeRecorder::refusesTablesOutsideTheSyncedList()
+{
+    QFETCH(QString, table);
+    test::TempDataRoot root;
+    AppDatabase db;
+    saveClient(db, "c1", "Acme");
+    for (int operation = 0; operation < 3; ++operation) {
+        bool refused = false;
+        try {
+            test::await(db.transaction([table, operation](SqlConnection &c) {
+                ChangeRecorder recorder;
+                if (operation == 0)
+                    recorder.markUpsert(c, table, "c1");
+                else if (operation == 1)
+                    recorder.markDelete(c, table, "c1");
+                else
+                    recorder.queuePending(c, table, "c1", false);
+            }));
+        } catch (const UnknownSyncTableError &error) {
+            refused = true;
+            QVERIFY(QString::fromUtf8(error.what()).contains("Not a synchronised table"));
+        }
+        QVERIFY(refused);
+    }
+    QCOMPARE(scalar(db, "SELECT rev FROM clients WHERE id = 'c1'").toInt(), 1);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 1);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").toInt(), 27);
+}
+
+QTEST_GUILESS_MAIN(TestChangeRecorder)
+#include "test_change_recorder.moc"
