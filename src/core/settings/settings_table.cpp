@@ -1,0 +1,40 @@
+#include "core/settings/settings_table.h"
+
+#include "core/common/local_time.h"
+#include "core/database/app_database.h"
+
+namespace kelmor {
+
+QCoro::Task<std::optional<QString>> readSetting(AppDatabase &database, QString key)
+{
+    auto reading = database.run([key](SqlConnection &connection) -> std::optional<QString> {
+        const QVariant value =
+            connection.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"), {key});
+        if (!value.isValid())
+            return std::nullopt;
+        return value.toString();
+    });
+    std::optional<QString> value = co_await std::move(reading);
+    co_return value;
+}
+
+QCoro::Task<> writeSetting(AppDatabase &database, QString key, QString value)
+{
+    auto writing = database.run([key, value, now = localIsoNow()](SqlConnection &connection) {
+        connection.execute(QStringLiteral("INSERT INTO app_settings (key, value, updated_at) VALUES (?, ?, ?) "
+                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
+                                          "updated_at = excluded.updated_at"),
+                           {key, value.isNull() ? QStringLiteral("") : value, now});
+    });
+    co_await std::move(writing);
+}
+
+QCoro::Task<> deleteSetting(AppDatabase &database, QString key)
+{
+    auto deleting = database.run([key](SqlConnection &connection) {
+        connection.execute(QStringLiteral("DELETE FROM app_settings WHERE key = ?"), {key});
+    });
+    co_await std::move(deleting);
+}
+
+} // namespace kelmor
