@@ -1,1 +1,124 @@
-int main() { return 0; }
+// Database benchmark: reopening a large v30 file, and the cost of recorded writes
+// against plain inserts. Prints the figures; it is not a test.
+
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
+#include "core/storage/app_paths.h"
+#include "core/sync/change_recorder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace kelmor;
+
+namespace {
+
+constexpr int kDocuments = 10'000;
+constexpr int kWrites = 10'000;
+
+void fillDocuments(AppDatabase &db)
+{
+    QCoro::waitFor(db.transaction([](SqlConnection &c) {
+        const QString now = localIsoNow();
+        for (int i = 0; i < kDocuments; ++i) {
+            const QString id = QStringLiteral("doc-%1").arg(i);
+            c.execute(QStringLiteral("INSERT INTO documents (id, document_type, document_number, status, language, "
+                                     "created_at, updated_at) VALUES (?, 'defect_report', ?, 'draft', 'ru', ?, ?)"),
+                      {id, QStringLiteral("DV-2026-%1").arg(i, 6, 10, QLatin1Char('0')), now, now});
+            for (int k = 0; k < 3; ++k) {
+                c.execute(QStringLiteral("INSERT INTO defects (id, document_id, number, description, sort_order, "
+                                         "created_at, updated_at) VALUES (?, ?, ?, 'Leak at the seal', ?, ?, ?)"),
+                          {newUuidV4(), id, k + 1, k + 1, now, now});
+                c.execute(QStringLiteral("INSERT INTO document_photos (id, document_id, photo_type, original_path, "
+                                         "sort_order, created_at, updated_at) VALUES (?, ?, 'general', ?, ?, ?, ?)"),
+                          {newUuidV4(), id, QStringLiteral("kelmor/documents/%1/photos/general/%2.jpg").arg(id).arg(k),
+                           k + 1, now, now});
+            }
+            for (int k = 0; k < 4; ++k) {
+                c.execute(QStringLiteral("INSERT INTO work_order_cost_lines (id, document_id, sort_order, name, "
+                                         "created_at, updated_at) VALUES (?, ?, ?, 'Labour', ?, ?)"),
+                          {newUuidV4(), id, k + 1, now, now});
+            }
+            c.execute(QStringLiteral("INSERT INTO signatures (id, document_id, signature_type, person_name, "
+                                     "created_at, updated_at) VALUES (?, ?, 'executor', 'Ivanov', ?, ?)"),
+                      {newUuidV4(), id, now, now});
+        }
+    }));
+}
+
+double medianMs(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+double reopenMs(const QString &path)
+{
+    std::vector<double> samples;
+    for (int run = 0; run < 7; ++run) {
+        AppDatabase db(AppDatabase::Options{path, {}});
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(db.instance());
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QCoro::waitFor(db.close());
+    }
+    return medianMs(samples);
+}
+
+// Each write is its own awaited transaction, as a repository save is.
+double writesMs(AppDatabase &db, bool recorded)
+{
+    QCoro::waitFor(db.instance());
+    const QString now = localIsoNow();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kWrites; ++i) {
+        const QString id = newUuidV4();
+        QCoro::waitFor(db.transaction([id, now, recorded](SqlConnection &c) {
+            c.execute(QStringLiteral("INSERT INTO clients (id, name, inn, created_at, updated_at) "
+                                     "VALUES (?, 'Client', '7701234567', ?, ?)"),
+                      {id, now, now});
+            if (recorded)
+                ChangeRecorder().markUpsert(c, QStringLiteral("clients"), id);
+        }));
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    initDesktopDatabase();
+    QTemporaryDir dir;
+    AppPaths::initWithRoot(dir.path());
+
+    const QString bigFile = dir.filePath(QStringLiteral("big.sqlite"));
+    {
+        AppDatabase db(AppDatabase::Options{bigFile, {}});
+        fillDocuments(db);
+        QCoro::waitFor(db.close());
+    }
+    const double reopen = reopenMs(bigFile);
+    std::printf("reopen and verify (v30, %d documents with children): %.1f ms (target < 100 ms)\n", kDocuments,
+                reopen);
+
+    AppDatabase plainDb(AppDatabase::Options{dir.filePath(QStringLiteral("plain.sqlite")), {}});
+    AppDatabase recordedDb(AppDatabase::Options{dir.filePath(QStringLiteral("recorded.sqlite")), {}});
+    const double plain = writesMs(plainDb, false);
+    const double recorded = writesMs(recordedDb, true);
+    std::printf("%d plain inserts, one transaction each: %.0f ms\n", kWrites, plain);
+    std::printf("%d recorded writes, one transaction each: %.0f ms\n", kWrites, recorded);
+    std::printf("recorded / plain: %.2fx (target <= 2.0x)\n", recorded / plain);
+    return 0;
+}
