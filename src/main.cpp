@@ -1,21 +1,32 @@
+#include "app/kelmor_application.h"
 #include "app/main_window.h"
+#include "app/providers.h"
 #include "core/database/app_database.h"
+#include "core/diagnostics/crash_reporter.h"
 #include "core/storage/app_paths.h"
-
-#include <QApplication>
+#include "features/documents/application/app_repositories.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelmor"));
-    QApplication::setApplicationVersion(QStringLiteral(KELMOR_VERSION));
+    // Exceptions that escape an event handler or a slot reach the crash reporter through
+    // the application's notify ("toolkit"); detached coroutines report through
+    // runDetached ("zone"); terminate and fatal messages through the crash hooks ("platform").
+    kelmor::KelmorApplication app(argc, argv);
+    kelmor::KelmorApplication::setApplicationName(QStringLiteral("Kelmor"));
+    kelmor::KelmorApplication::setApplicationVersion(QStringLiteral(KELMOR_VERSION));
 
     kelmor::initDesktopDatabase();
     kelmor::AppPaths::init();
     kelmor::AppDatabase database;
+    kelmor::AppRepositories repositories(database);
 
-    kelmor::MainWindow window(database);
+    kelmor::CrashReporter crashReporter(repositories.errorLog());
+    kelmor::CrashReporter::setActive(&crashReporter);
+    kelmor::installCrashHooks(crashReporter);
+
+    kelmor::Providers providers(repositories);
+    kelmor::MainWindow window(providers);
     window.show();
-    window.openDatabase();
+    window.start();
     return app.exec();
 }

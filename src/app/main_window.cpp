@@ -1,45 +1,47 @@
 #include "app/main_window.h"
 
-#include "core/database/app_database.h"
+#include "app/placeholder_screen.h"
+#include "app/providers.h"
+#include "app/route_host.h"
+#include "features/security/auth_session_redirect.h"
+#include "features/security/splash_screen.h"
+#include "features/security/startup_error_screen.h"
 
-#include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
+#include <QStatusBar>
 
 namespace kelmor {
-namespace {
 
-QCoro::Task<> openAndReport(QPointer<MainWindow> window, QPointer<QLabel> status, AppDatabase *database)
-{
-    QString text;
-    try {
-        co_await database->instance();
-        text = QObject::tr("Database ready: %1").arg(database->databasePath());
-    } catch (const std::exception &error) {
-        text = QObject::tr("Database could not be opened: %1").arg(QString::fromUtf8(error.what()));
-    }
-    if (window && status)
-        status->setText(text);
-}
-
-} // namespace
-
-MainWindow::MainWindow(AppDatabase &database, QWidget *parent) : QMainWindow(parent), m_database(database)
+MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(parent), m_providers(providers)
 {
     setWindowTitle(QStringLiteral("Kelmor"));
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    m_status = new QLabel(tr("Opening the database…"), central);
-    m_status->setWordWrap(true);
-    layout->addWidget(m_status);
-    layout->addStretch();
-    setCentralWidget(central);
-    resize(960, 640);
+    SyncSessionGate &gate = m_providers.syncSessionGateProvider.read();
+    m_routes = new RouteHost(
+        [this](const RouteLocation &location, Navigator &navigator) { return createScreen(location, navigator); },
+        [&gate](const QString &path) { return authSessionRedirect(path, gate.mustChangePassword(), gate.hasSession()); },
+        this);
+    setCentralWidget(m_routes);
+    resize(1024, 720);
+
+    connect(&m_providers.credentialStoreProvider.read(), &CredentialStore::persistenceUnavailable, this, [this] {
+        statusBar()->showMessage(QStringLiteral("Защищённое хранилище недоступно: вход не сохранится после "
+                                                "перезапуска приложения."),
+                                 15'000);
+    });
 }
 
-void MainWindow::openDatabase()
+void MainWindow::start()
 {
-    openAndReport(this, m_status, &m_database);
+    m_providers.autoSyncCoordinatorProvider.read().start();
+    m_routes->go(QStringLiteral("/"));
+}
+
+QWidget *MainWindow::createScreen(const RouteLocation &location, Navigator &navigator)
+{
+    if (location.path == QLatin1String("/"))
+        return new SplashScreen(m_providers, navigator);
+    if (location.path == QLatin1String("/startup-error"))
+        return new StartupErrorScreen(location.queryValue(QStringLiteral("code")), m_providers, navigator);
+    return new PlaceholderScreen(location.path);
 }
 
 } // namespace kelmor

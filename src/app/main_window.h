@@ -2,24 +2,27 @@
 
 #include <QMainWindow>
 
-class QLabel;
-
 namespace kelmor {
 
-class AppDatabase;
+class Providers;
+class RouteHost;
 
-// The application's one window. For now it opens the database and tells the result.
+// The application's one window: hosts the routed screens, starts automatic sync once
+// and opens on the splash.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppDatabase &database, QWidget *parent = nullptr);
+    explicit MainWindow(Providers &providers, QWidget *parent = nullptr);
 
-    // Starts opening the database; the status line follows the result.
-    void openDatabase();
+    RouteHost &routes() { return *m_routes; }
+    // Starts the application's flow: automatic sync, then the splash.
+    void start();
 
 private:
-    AppDatabase &m_database;
-    QLabel *m_status = nullptr;
+    QWidget *createScreen(const struct RouteLocation &location, class Navigator &navigator);
+
+    Providers &m_providers;
+    RouteHost *m_routes = nullptr;
 };
 
 } // namespace kelmor

@@ -1,0 +1,45 @@
+#include "app/providers.h"
+
+#include "features/sync/data/keychain_credential_store.h"
+
+namespace kelmor {
+namespace {
+
+// The start-up journal entry: category "startup", screen "splash", the code as the
+// message the user was shown.
+QCoro::Task<> journalStartupFailure(ErrorLogService *log, StartupFailure failure)
+{
+    ErrorLogRequest request;
+    request.action = failure.action;
+    request.category = QStringLiteral("startup");
+    request.error = failure.technicalMessage;
+    request.screen = QStringLiteral("splash");
+    request.userMessage = failure.code;
+    auto writing = log->log(request);
+    co_await std::move(writing);
+}
+
+} // namespace
+
+Providers::Providers(AppRepositories &repositories)
+    : credentialStoreProvider([] { return std::make_unique<KeychainCredentialStore>(QStringLiteral("Kelmor")); }),
+      syncConfigStoreProvider([this] {
+          return std::make_unique<SyncConfigStore>(appDatabase(), credentialStoreProvider.read());
+      }),
+      syncSessionGateProvider([] { return std::make_unique<SyncSessionGate>(); }),
+      startupServiceProvider([this] {
+          ErrorLogService *log = &errorLogService();
+          return std::make_unique<StartupService>(
+              localAccessRepository(), syncConfigStoreProvider.read(), syncSessionGateProvider.read(),
+              [log](StartupFailure failure) { return journalStartupFailure(log, std::move(failure)); });
+      }),
+      autoSyncCoordinatorProvider(
+          [this] { return std::make_unique<AutoSyncCoordinator>(syncConfigStoreProvider.read()); }),
+      isCompanyAdminProvider([this] { return std::make_unique<CompanyAdminState>(syncConfigStoreProvider.read()); }),
+      m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
+{
+}
+
+Providers::~Providers() = default;
+
+} // namespace kelmor

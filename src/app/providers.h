@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/company_admin_state.h"
+#include "app/provider.h"
+#include "features/documents/application/app_repositories.h"
+#include "features/security/startup_service.h"
+#include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/data/sync_session_gate.h"
+
+#include <QString>
+
+namespace kelmor {
+
+// The services of the screens, each made on first use and kept for the process. The
+// data side comes from the AppRepositories given at start-up; the rest is made here.
+// Tests override a provider before its first read.
+class Providers {
+public:
+    explicit Providers(AppRepositories &repositories);
+    ~Providers();
+
+    Providers(const Providers &) = delete;
+    Providers &operator=(const Providers &) = delete;
+
+    AppRepositories &repositories() { return m_repositories; }
+    AppDatabase &appDatabase() { return m_repositories.database(); }
+    AppPreferencesRepository &appPreferencesRepository() { return m_repositories.preferences(); }
+    LocalAccessRepository &localAccessRepository() { return m_repositories.localAccess(); }
+    ErrorLogService &errorLogService() { return m_repositories.errorLog(); }
+
+    // The service address: the default of "sync_base_url", a build setting.
+    QString serviceBaseUrl() const { return m_serviceBaseUrl; }
+    void setServiceBaseUrl(const QString &url) { m_serviceBaseUrl = url; }
+
+    Provider<CredentialStore> credentialStoreProvider;
+    Provider<SyncConfigStore> syncConfigStoreProvider;
+    Provider<SyncSessionGate> syncSessionGateProvider;
+    Provider<StartupService> startupServiceProvider;
+    Provider<AutoSyncCoordinator> autoSyncCoordinatorProvider;
+    Provider<CompanyAdminState> isCompanyAdminProvider;
+
+private:
+    AppRepositories &m_repositories;
+    QString m_serviceBaseUrl;
+};
+
+} // namespace kelmor

@@ -1,0 +1,35 @@
+#include "features/documents/application/app_repositories.h"
+
+#include "core/database/app_database.h"
+#include "core/diagnostics/detached_task.h"
+
+namespace kelmor {
+namespace {
+
+// A document row that another device wrote in a form this one cannot read is left out
+// of the history; the journal keeps a trace of it.
+QCoro::Task<> journalUnreadableDocument(ErrorLogService *log, QString documentId, QString error)
+{
+    ErrorLogRequest request;
+    request.action = QStringLiteral("list_documents");
+    request.category = QStringLiteral("document");
+    request.error = QStringLiteral("Unreadable document row %1: %2").arg(documentId, error);
+    auto writing = log->logWithin(request, std::chrono::seconds(5));
+    co_await std::move(writing);
+}
+
+} // namespace
+
+AppRepositories::AppRepositories(AppDatabase &database)
+    : m_database(database), m_documents(database), m_localAccess(database), m_preferences(database),
+      m_workOrders(database, m_documents), m_errorLog(database)
+{
+    ErrorLogService *log = &m_errorLog;
+    m_documents.setUnreadableRowHandler([log](const QString &documentId, const QString &error) {
+        runDetached(journalUnreadableDocument(log, documentId, error));
+    });
+}
+
+AppRepositories::~AppRepositories() = default;
+
+} // namespace kelmor

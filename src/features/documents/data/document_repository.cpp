@@ -1,0 +1,299 @@
+#include "features/documents/data/document_repository.h"
+
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
+#include "features/documents/domain/document_numbering.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace kelmor {
+namespace {
+
+const QString kDocuments = QStringLiteral("documents");
+
+// Child tables whose rows point at the document through `document_id`, in the order
+// they are deleted; annotations (through their photo) come before the photos.
+const QStringList kChildTablesBeforePhotos{
+    QStringLiteral("defects"),
+    QStringLiteral("inspection_stages"),
+    QStringLiteral("work_order_operations"),
+    QStringLiteral("work_order_cost_lines"),
+    QStringLiteral("work_order_materials"),
+    QStringLiteral("work_order_periods"),
+    QStringLiteral("signatures"),
+};
+const QStringList kChildTablesAfterAnnotations{
+    QStringLiteral("document_photos"),
+    QStringLiteral("generated_files"),
+};
+
+// Older columns that records do not carry but callers may still write.
+const QStringList kLegacyColumns{
+    QStringLiteral("work_order_customer_contact"),
+    QStringLiteral("work_order_owner_contact"),
+    QStringLiteral("work_order_customer_phone"),
+    QStringLiteral("work_order_owner_phone"),
+    QStringLiteral("work_order_executor_contact"),
+    QStringLiteral("completion_works"),
+    QStringLiteral("completion_cost"),
+    QStringLiteral("completion_period"),
+};
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+void markLiveRowsDeleted(SqlConnection &c, const ChangeRecorder &recorder, const QString &table, const QString &sql,
+                         const QString &documentId)
+{
+    for (const SqlRow &row : c.query(sql, {documentId}))
+        recorder.markDelete(c, table, row.text(QStringLiteral("id")));
+}
+
+// The post-PDF rule: any edit of a document that has a PDF makes that PDF outdated.
+DocumentMutationResult mutationAfterEdit(const SqlRow &current)
+{
+    const DocumentStatus status = documentStatusFromStorage(current.text(QStringLiteral("status")));
+    const bool hasPdfTime = !current.isNull(QStringLiteral("pdf_generated_at"));
+    if (status == DocumentStatus::PdfGenerated || status == DocumentStatus::ChangedAfterPdfGeneration || hasPdfTime)
+        return DocumentMutationResult::changedAfterPdf();
+    return DocumentMutationResult::none();
+}
+
+} // namespace
+
+DocumentRepository::DocumentRepository(AppDatabase &database) : m_database(database)
+{
+}
+
+void DocumentRepository::setUnreadableRowHandler(UnreadableRowHandler handler)
+{
+    m_unreadableRowHandler = std::move(handler);
+}
+
+const QStringList &DocumentRepository::writableColumns()
+{
+    static const QStringList names = [] {
+        QStringList list = DocumentRecord::columnNames();
+        list.removeAll(QStringLiteral("id"));
+        list.append(kLegacyColumns);
+        return list;
+    }();
+    return names;
+}
+
+void DocumentRepository::checkColumns(const ColumnMap &columns)
+{
+    for (const QString &name : columns.columns()) {
+        if (!writableColumns().contains(name))
+            throw std::invalid_argument(
+                QStringLiteral("Not a writable column of documents: \"%1\"").arg(name).toStdString());
+    }
+}
+
+QString DocumentRepository::nextDocumentNumber(SqlConnection &c, DocumentType type, const QDateTime &time)
+{
+    const QString typeKey = documentTypeStorage(type);
+    const int year = time.toLocalTime().date().year();
+    const QVariant last = c.scalar(
+        QStringLiteral("SELECT last_number FROM document_counters WHERE document_type = ? AND year = ? LIMIT 1"),
+        {typeKey, year});
+    const qint64 counter = last.isValid() ? last.toLongLong() + 1 : 1;
+    c.execute(QStringLiteral("INSERT INTO document_counters (document_type, year, last_number, updated_at) "
+                             "VALUES (?, ?, ?, ?) ON CONFLICT(document_type, year) DO UPDATE SET "
+                             "last_number = excluded.last_number, updated_at = excluded.updated_at"),
+              {typeKey, year, counter, toLocalIso(time)});
+    return DocumentNumbering::format(type, year, counter);
+}
+
+QCoro::Task<QString> DocumentRepository::create(DocumentType type, std::optional<QString> companyId,
+                                                ColumnMap extraColumns)
+{
+    checkColumns(extraColumns);
+    const QDateTime now = localNow();
+    DocumentRecord record;
+    record.id = newUuidV4();
+    record.documentType = type;
+    record.status = DocumentStatus::Draft;
+    record.language = QStringLiteral("ru");
+    record.createdAt = now;
+    record.updatedAt = now;
+    record.companyId = companyId;
+    if (type == DocumentType::WorkOrder)
+        record.workOrderRequestDate = toLocalIso(now).left(10);
+    const QString id = record.id;
+    const ChangeRecorder recorder = m_recorder;
+
+    // The counter is read and raised inside the insert's transaction: creations are
+    // served one after the other, so each gets its own number.
+    auto write = m_database.transaction([record, extraColumns, recorder](SqlConnection &c) mutable {
+        record.documentNumber = nextDocumentNumber(c, record.documentType, record.createdAt);
+        ColumnMap row = record.toMap();
+        for (const auto &entry : extraColumns.entries())
+            row.set(entry.first, entry.second);
+        c.execute(QStringLiteral("INSERT INTO documents (%1) VALUES (%2)")
+                      .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+                  row.values());
+        recorder.markUpsert(c, kDocuments, record.id);
+    });
+    co_await std::move(write);
+    co_return id;
+}
+
+QCoro::Task<std::optional<QString>> DocumentRepository::findReusableDraft(DocumentType type)
+{
+    const QString typeKey = documentTypeStorage(type);
+    auto read = m_database.run([typeKey](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT id FROM documents WHERE document_type = ? AND status = ? "
+                                       "AND updated_at = created_at AND deleted_at IS NULL "
+                                       "ORDER BY created_at DESC LIMIT 1"),
+                        {typeKey, documentStatusStorageValue(DocumentStatus::Draft)});
+    });
+    const QVariant id = co_await std::move(read);
+    if (!id.isValid())
+        co_return std::nullopt;
+    co_return id.toString();
+}
+
+QCoro::Task<std::optional<DocumentRecord>> DocumentRepository::byId(QString id)
+{
+    auto read = m_database.run([id](SqlConnection &c) {
+        return c.queryOne(QStringLiteral("SELECT * FROM documents WHERE id = ? AND deleted_at IS NULL LIMIT 1"), {id});
+    });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return DocumentRecord::fromMap(ColumnMap::fromRow(*row));
+}
+
+QCoro::Task<QList<DocumentRecord>> DocumentRepository::list()
+{
+    auto read = m_database.run([](SqlConnection &c) {
+        return c.query(QStringLiteral("SELECT * FROM documents WHERE deleted_at IS NULL ORDER BY updated_at DESC"));
+    });
+    const std::vector<SqlRow> rows = co_await std::move(read);
+    QList<DocumentRecord> records;
+    records.reserve(qsizetype(rows.size()));
+    for (const SqlRow &row : rows) {
+        try {
+            records.append(DocumentRecord::fromMap(ColumnMap::fromRow(row)));
+        } catch (const RecordReadError &error) {
+            // One unreadable row (say, written by another version) must not hide the rest.
+            const QString documentId = row.value(QStringLiteral("id")).toString();
+            qWarning().noquote() << "Skipping unreadable document" << documentId << ":" << error.message();
+            if (m_unreadableRowHandler)
+                m_unreadableRowHandler(documentId, error.message());
+        }
+    }
+    co_return records;
+}
+
+QCoro::Task<> DocumentRepository::autosave(QString id, ColumnMap changedColumns)
+{
+    checkColumns(changedColumns);
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([id, changedColumns, recorder](SqlConnection &c) {
+        // Read in the same transaction as the write, so the rule sees the row it changes.
+        const auto current = c.queryOne(
+            QStringLiteral("SELECT status, pdf_generated_at FROM documents WHERE id = ? AND deleted_at IS NULL"), {id});
+        if (!current)
+            return; // deleted or missing: a late save must not revive it in the outbox
+        const DocumentMutationResult mutation = mutationAfterEdit(*current);
+        ColumnMap values = changedColumns;
+        if (mutation.status)
+            values.set(QStringLiteral("status"), documentStatusStorageValue(*mutation.status));
+        if (mutation.pdfOutdated)
+            values.set(QStringLiteral("is_pdf_outdated"), qint64(*mutation.pdfOutdated ? 1 : 0));
+        values.set(QStringLiteral("updated_at"), localIsoNow());
+        QStringList assignments;
+        for (const QString &column : values.columns())
+            assignments.append(column + QStringLiteral(" = ?"));
+        QVariantList params = values.values();
+        params.append(id);
+        c.execute(QStringLiteral("UPDATE documents SET %1 WHERE id = ? AND deleted_at IS NULL")
+                      .arg(assignments.join(QStringLiteral(", "))),
+                  params);
+        recorder.markUpsert(c, kDocuments, id);
+    });
+    co_await std::move(write);
+}
+
+QCoro::Task<> DocumentRepository::touch(QString id)
+{
+    auto save = autosave(std::move(id), ColumnMap());
+    co_await std::move(save);
+}
+
+QCoro::Task<DocumentFileRemovalReport> DocumentRepository::deleteDocument(QString id)
+{
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([id, recorder](SqlConnection &c) {
+        // Files to remove once the rows are gone: the PDF of the live document, and every
+        // signature image and generated file the document ever had.
+        QStringList paths;
+        if (const auto document =
+                c.queryOne(QStringLiteral("SELECT pdf_path FROM documents WHERE id = ? AND deleted_at IS NULL"), {id}))
+            paths.append(document->text(QStringLiteral("pdf_path")));
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT signature_image_path FROM signatures WHERE document_id = ?"), {id}))
+            paths.append(row.text(QStringLiteral("signature_image_path")));
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT file_path FROM generated_files WHERE document_id = ?"), {id}))
+            paths.append(row.text(QStringLiteral("file_path")));
+
+        for (const QString &table : kChildTablesBeforePhotos) {
+            markLiveRowsDeleted(
+                c, recorder, table,
+                QStringLiteral("SELECT id FROM %1 WHERE document_id = ? AND deleted_at IS NULL").arg(table), id);
+        }
+        // Annotations of every photo of the document, also of photos deleted earlier.
+        markLiveRowsDeleted(c, recorder, QStringLiteral("photo_annotations"),
+                            QStringLiteral("SELECT id FROM photo_annotations WHERE deleted_at IS NULL AND photo_id IN "
+                                           "(SELECT id FROM document_photos WHERE document_id = ?)"),
+                            id);
+        for (const QString &table : kChildTablesAfterAnnotations) {
+            markLiveRowsDeleted(
+                c, recorder, table,
+                QStringLiteral("SELECT id FROM %1 WHERE document_id = ? AND deleted_at IS NULL").arg(table), id);
+        }
+        recorder.markDelete(c, kDocuments, id);
+        return paths;
+    });
+    const QStringList paths = co_await std::move(write);
+    co_return deleteDocumentFiles(id, paths);
+}
+
+DocumentFileRemovalReport DocumentRepository::deleteDocumentFiles(const QString &id, const QStringList &filePaths)
+{
+    DocumentFileRemovalReport report;
+    auto keep = [&report](const RemovalResult &result) {
+        if (!result.ok()) {
+            qWarning().noquote() << "Document file not removed:" << result.path << result.reason;
+            report.problems.append(result);
+        }
+    };
+    for (const QString &path : filePaths) {
+        if (path.isEmpty())
+            continue;
+        keep(AppPaths::removeFile(path));
+    }
+    for (const QString &area : {QStringLiteral("documents"), QStringLiteral("generated")}) {
+        const auto folder = AppPaths::childOfRoot({area, id});
+        if (!folder) {
+            keep({RemovalOutcome::Refused, QString(),
+                  QStringLiteral("Document id is not a safe folder name: \"%1\"").arg(id)});
+            continue;
+        }
+        keep(AppPaths::removeFolder(*folder));
+    }
+    return report;
+}
+
+} // namespace kelmor

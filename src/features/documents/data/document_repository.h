@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/storage/app_paths.h"
+#include "core/sync/change_recorder.h"
+#include "features/documents/domain/column_map.h"
+#include "features/documents/domain/document_record.h"
+#include "features/documents/domain/document_status.h"
+#include "features/documents/domain/document_type.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace kelmor {
+
+class AppDatabase;
+
+// What an edit does to a document that already has a PDF: the PDF no longer matches.
+struct DocumentMutationResult {
+    std::optional<DocumentStatus> status;
+    std::optional<bool> pdfOutdated;
+
+    static DocumentMutationResult none() { return {}; }
+    static DocumentMutationResult changedAfterPdf() { return {DocumentStatus::ChangedAfterPdfGeneration, true}; }
+};
+
+// The files and folders that deleting a document was asked to remove but did not:
+// refused because they do not lie strictly inside the data root (or the id is no safe
+// folder name), or failed on the file system. The rows are deleted regardless.
+struct DocumentFileRemovalReport {
+    QList<RemovalResult> problems;
+    bool isClean() const { return problems.isEmpty(); }
+};
+
+// The `documents` table: numbered drafts, reads of live documents, autosave with the
+// post-PDF rule, touch after child-row edits, and soft delete with all child rows and
+// the document's files. Every write and its change records form one transaction.
+class DocumentRepository {
+public:
+    using UnreadableRowHandler = std::function<void(const QString &documentId, const QString &error)>;
+
+    explicit DocumentRepository(AppDatabase &database);
+
+    // Called for every stored row that `list` skips because it cannot be read.
+    void setUnreadableRowHandler(UnreadableRowHandler handler);
+
+    // Inserts a numbered draft and returns its id. `extraColumns` is laid over the new
+    // row; each name must be a writable column of `documents` (std::invalid_argument).
+    // The number's counter is taken in the same transaction as the insert, so no two
+    // documents share a number and a failed creation consumes none.
+    QCoro::Task<QString> create(DocumentType type, std::optional<QString> companyId, ColumnMap extraColumns = {});
+
+    // The newest live draft of the type that was never edited (updated_at = created_at).
+    QCoro::Task<std::optional<QString>> findReusableDraft(DocumentType type);
+
+    // The live document; throws RecordReadError when its row cannot be read.
+    QCoro::Task<std::optional<DocumentRecord>> byId(QString id);
+
+    // All live documents, most recently updated first. A row that cannot be read is
+    // skipped and handed to the unreadable-row handler.
+    QCoro::Task<QList<DocumentRecord>> list();
+
+    // Stores the changed columns with a new `updated_at`; on a document that has a PDF
+    // also "changed_after_pdf_generation" and the outdated flag. Column names must be
+    // writable columns of `documents` (std::invalid_argument). A document that is not
+    // live (deleted or missing) is left alone and no change is recorded.
+    QCoro::Task<> autosave(QString id, ColumnMap changedColumns);
+    // Autosave of no columns: marks the document edited after a child-row change.
+    QCoro::Task<> touch(QString id);
+
+    // Soft-deletes the document and every live child row, each recorded for sync, then
+    // removes its PDF, signature images, generated files and its folders "documents/<id>"
+    // and "generated/<id>" under the data root. Nothing outside the root is touched;
+    // what was not removed is reported.
+    QCoro::Task<DocumentFileRemovalReport> deleteDocument(QString id);
+
+    // Column names that `create` and `autosave` accept.
+    static const QStringList &writableColumns();
+
+private:
+    static void checkColumns(const ColumnMap &columns);
+    static QString nextDocumentNumber(SqlConnection &connection, DocumentType type, const QDateTime &time);
+    static DocumentFileRemovalReport deleteDocumentFiles(const QString &id, const QStringList &filePaths);
+
+    AppDatabase &m_database;
+    ChangeRecorder m_recorder;
+    UnreadableRowHandler m_unreadableRowHandler;
+};
+
+} // namespace kelmor

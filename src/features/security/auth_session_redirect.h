@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kelmor {
+
+// The sign-in guard applied at every navigation: the path to go to instead, or none to
+// let the navigation pass. The flags are none while not yet known.
+std::optional<QString> authSessionRedirect(const QString &path, std::optional<bool> mustChangePassword,
+                                           std::optional<bool> hasSession);
+
+} // namespace kelmor

@@ -1,0 +1,79 @@
+#include "features/security/splash_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kelmor {
+namespace {
+
+QCoro::Task<> routeFromSplash(QPointer<SplashScreen> screen, Providers *providers, Navigator *navigator)
+{
+    StartupResult result{StartupOutcome::Error, QStringLiteral("STARTUP_FAILED")};
+    try {
+        auto running = providers->startupServiceProvider.read().run();
+        result = co_await std::move(running);
+    } catch (...) {
+        result = StartupResult{StartupOutcome::Error, QStringLiteral("STARTUP_FAILED")};
+    }
+    if (!screen)
+        co_return;
+    navigator->go(result.location());
+}
+
+} // namespace
+
+SplashScreen::SplashScreen(Providers &providers, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("SplashScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+
+    auto *badge = new QLabel(QStringLiteral("✓"), this);
+    badge->setObjectName(QStringLiteral("brandBadge"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(88, 88);
+    layout->addWidget(badge, 0, Qt::AlignHCenter);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("splashTitle"));
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.2);
+    titleFont.setWeight(QFont::ExtraBold);
+    m_title->setFont(titleFont);
+    m_title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_title);
+
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("splashMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_message);
+
+    auto *progress = new QProgressBar(this);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    layout->addWidget(progress, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    retranslate();
+    // The check starts right after the screen is built.
+    QTimer::singleShot(0, this, [this] { runDetached(routeFromSplash(this, &m_providers, &m_navigator)); });
+}
+
+void SplashScreen::retranslate()
+{
+    m_title->setText(AppLocalizations::text(QStringLiteral("dashboardTitle")));
+    m_message->setText(AppLocalizations::text(QStringLiteral("startupCheck")));
+}
+
+} // namespace kelmor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace kelmor {
+
+class Navigator;
+class Providers;
+
+// The screen of "/": runs the start-up check right after it is shown and routes on.
+class SplashScreen : public QWidget {
+    Q_OBJECT
+public:
+    SplashScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+
+private:
+    void retranslate();
+
+    Providers &m_providers;
+    Navigator &m_navigator;
+    QLabel *m_title = nullptr;
+    QLabel *m_message = nullptr;
+};
+
+} // namespace kelmor

@@ -1,0 +1,105 @@
+#include "features/security/startup_error_screen.h"
+
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &providers, Navigator &navigator,
+                                       QWidget *parent)
+    : QWidget(parent), m_code(std::move(code)), m_navigator(navigator)
+{
+    Q_UNUSED(providers);
+    setObjectName(QStringLiteral("StartupErrorScreen"));
+    auto *outer = new QVBoxLayout(this);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto *page = new QWidget(scroll);
+    auto *pageLayout = new QHBoxLayout(page);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(460);
+    pageLayout->addStretch();
+    pageLayout->addWidget(column, 1);
+    pageLayout->addStretch();
+    scroll->setWidget(page);
+
+    auto *layout = new QVBoxLayout(column);
+    layout->addStretch();
+    auto *icon = new QLabel(column);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(52, 52));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+
+    m_title = new QLabel(column);
+    m_title->setObjectName(QStringLiteral("startupErrorTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    layout->addWidget(m_title);
+
+    m_message = new QLabel(column);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    layout->addWidget(m_message);
+
+    m_codeChip = new QLabel(column);
+    m_codeChip->setObjectName(QStringLiteral("errorCodeChip"));
+    m_codeChip->setProperty("chip", true);
+    m_codeChip->setAlignment(Qt::AlignCenter);
+    m_codeChip->setVisible(m_code && !m_code->isEmpty());
+    layout->addWidget(m_codeChip, 0, Qt::AlignHCenter);
+
+    m_retry = new QPushButton(column);
+    m_retry->setObjectName(QStringLiteral("retryButton"));
+    m_retry->setProperty("kind", QStringLiteral("filled"));
+    m_retry->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_retry->setMinimumHeight(52);
+    layout->addWidget(m_retry);
+
+    m_diagnostics = new QPushButton(column);
+    m_diagnostics->setObjectName(QStringLiteral("diagnosticsButton"));
+    m_diagnostics->setProperty("kind", QStringLiteral("outlined"));
+    layout->addWidget(m_diagnostics);
+
+    m_restore = new QPushButton(column);
+    m_restore->setObjectName(QStringLiteral("restoreButton"));
+    m_restore->setProperty("kind", QStringLiteral("outlined"));
+    m_restore->setVisible(false);
+    layout->addWidget(m_restore);
+    layout->addStretch();
+
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_navigator.go(QStringLiteral("/")); });
+    connect(m_diagnostics, &QPushButton::clicked, this,
+            [this] { m_navigator.go(QStringLiteral("/settings/error-log")); });
+    retranslate();
+}
+
+void StartupErrorScreen::setBackupAvailable(bool available)
+{
+    m_restore->setVisible(available);
+}
+
+void StartupErrorScreen::retranslate()
+{
+    m_title->setText(AppLocalizations::text(QStringLiteral("startup_error_title")));
+    m_message->setText(AppLocalizations::text(QStringLiteral("startup_error_message")));
+    m_codeChip->setText(AppLocalizations::text(QStringLiteral("startup_error_code")) + QStringLiteral(": ") +
+                        m_code.value_or(QString()));
+    m_retry->setText(AppLocalizations::text(QStringLiteral("startup_retry")));
+    m_diagnostics->setText(AppLocalizations::text(QStringLiteral("open_diagnostics")));
+    m_restore->setText(AppLocalizations::text(QStringLiteral("restore_pre_migration_backup")));
+}
+
+} // namespace kelmor

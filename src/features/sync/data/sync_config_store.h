@@ -1,0 +1,86 @@
+#pragma once
+
+#include "features/sync/domain/sync_mode.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace kelmor {
+
+class AppDatabase;
+class CredentialStore;
+
+// The stored sync settings and the signed-in account's session: rows of `app_settings`,
+// plus the access token, which lives only in the credential store.
+class SyncConfigStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto kAccessTokenKey = "sync_access_token";
+
+    SyncConfigStore(AppDatabase &database, CredentialStore &credentials, QObject *parent = nullptr);
+
+    QCoro::Task<std::optional<QString>> accessToken();
+    QCoro::Task<> setAccessToken(QString token);
+
+    QCoro::Task<std::optional<QString>> baseUrl();
+    QCoro::Task<> setBaseUrl(QString url);
+    QCoro::Task<SyncMode> syncMode();
+    QCoro::Task<> setSyncMode(SyncMode mode);
+    // A missing, unparsable or below-one value reads 30.
+    QCoro::Task<int> syncIntervalMinutes();
+    QCoro::Task<> setSyncIntervalMinutes(int minutes);
+    // A missing or unparsable value reads 0.
+    QCoro::Task<qint64> cursor();
+    QCoro::Task<> setCursor(qint64 cursor);
+
+    // Given none, these delete their key.
+    QCoro::Task<std::optional<QString>> userId();
+    QCoro::Task<> setUserId(std::optional<QString> id);
+    QCoro::Task<std::optional<QString>> orgId();
+    QCoro::Task<> setOrgId(std::optional<QString> id);
+    QCoro::Task<std::optional<QString>> deviceId();
+    QCoro::Task<> setDeviceId(std::optional<QString> id);
+    QCoro::Task<std::optional<QString>> logoContentHash();
+    QCoro::Task<> setLogoContentHash(std::optional<QString> hash);
+    QCoro::Task<std::optional<QString>> accountEmail();
+    QCoro::Task<> setAccountEmail(QString email);
+
+    // Role and password flags: set is "true", clear deletes the key.
+    QCoro::Task<bool> isAdmin();
+    QCoro::Task<> setIsAdmin(bool flag);
+    QCoro::Task<bool> isManager();
+    QCoro::Task<> setIsManager(bool flag);
+    QCoro::Task<bool> mustChangePassword();
+    QCoro::Task<> setMustChangePassword(bool flag);
+
+    QCoro::Task<std::optional<QString>> readSetting(QString key);
+    QCoro::Task<> writeSetting(QString key, QString value);
+    // One-shot markers: "1" is true, any other stored value false, no row none.
+    QCoro::Task<std::optional<bool>> readFlag(QString key);
+    QCoro::Task<> writeFlag(QString key);
+
+    // Removes the token and the session keys; keeps the server address, the sync mode
+    // and interval, the device owner, the one-shot markers and the preferences.
+    QCoro::Task<> clearSession();
+
+Q_SIGNALS:
+    // The stored session (token, user, company or roles) changed.
+    void sessionChanged();
+
+private:
+    QCoro::Task<std::optional<QString>> read(QString key);
+    QCoro::Task<> write(QString key, QString value);
+    QCoro::Task<> remove(QString key);
+    QCoro::Task<> writeOrRemove(QString key, std::optional<QString> value);
+    QCoro::Task<bool> readTrueFlag(QString key);
+    QCoro::Task<> writeTrueFlag(QString key, bool flag);
+
+    AppDatabase &m_database;
+    CredentialStore &m_credentials;
+};
+
+} // namespace kelmor

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "features/documents/domain/column_map.h"
+#include "features/work_order/domain/work_order_line_kind.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace kelmor {
+
+// What every line item has. Money, quantities, hours, dates and times are kept as the
+// user typed them. The synchronisation columns are not carried.
+struct WorkOrderLine {
+    QString id;
+    QString documentId;
+    qint64 sortOrder = 0;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+};
+
+// Each fromMap throws RecordReadError when `id`, `document_id`, `created_at` or
+// `updated_at` is missing, or a column holds a value of the wrong kind. toMap writes
+// id, document_id, sort_order, the own columns, created_at, updated_at.
+
+struct WorkOrderOperation : WorkOrderLine {
+    std::optional<QString> defectReason;
+    QString operationName;
+    std::optional<QString> laborHours;
+
+    static WorkOrderOperation fromMap(const ColumnMap &row);
+    ColumnMap toMap() const;
+};
+
+struct WorkOrderCostLine : WorkOrderLine {
+    QString name;
+    std::optional<QString> unit;
+    std::optional<QString> quantity;
+    std::optional<QString> unitPrice;
+    std::optional<QString> totalPrice;
+
+    static WorkOrderCostLine fromMap(const ColumnMap &row);
+    ColumnMap toMap() const;
+};
+
+struct WorkOrderMaterial : WorkOrderLine {
+    QString articleOrName;
+    std::optional<QString> unit;
+    std::optional<QString> quantity;
+    std::optional<QString> unitPrice;
+    std::optional<QString> totalPrice;
+    // A `parts` row chosen from the directory.
+    std::optional<QString> partId;
+
+    static WorkOrderMaterial fromMap(const ColumnMap &row);
+    ColumnMap toMap() const;
+};
+
+struct WorkOrderPeriod : WorkOrderLine {
+    std::optional<QString> workDate;
+    std::optional<QString> startTime;
+    std::optional<QString> endTime;
+    std::optional<QString> comment;
+
+    static WorkOrderPeriod fromMap(const ColumnMap &row);
+    ColumnMap toMap() const;
+};
+
+// A line of any kind, as read by kind.
+using WorkOrderLineRecord = std::variant<WorkOrderOperation, WorkOrderCostLine, WorkOrderMaterial, WorkOrderPeriod>;
+
+WorkOrderLineRecord workOrderLineFromMap(WorkOrderLineKind kind, const ColumnMap &row);
+
+// The cost lines every new work order starts with: name and unit.
+struct StandardCostLine {
+    QString name;
+    QString unit;
+};
+const QList<StandardCostLine> &standardCostLines();
+
+} // namespace kelmor

@@ -1,0 +1,145 @@
+#include "core/database/app_database.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_controller.h"
+#include "core/settings/app_preferences_repository.h"
+#include "core/settings/settings_table.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kelmor;
+
+namespace {
+
+// Counts the QEvent::LanguageChange events that reach the application object.
+class LanguageChangeCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestLocaleController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { AppLocalizations::setCurrentLocale(QStringLiteral("ru")); }
+    void loadsTheStoredLanguage_data();
+    void loadsTheStoredLanguage();
+    void setLocaleSwitchesAtOnceAndStores();
+    void aChoiceDuringLoadIsKept();
+    void aFailingDatabaseKeepsRussianAndTheChoice();
+};
+
+void TestLocaleController::loadsTheStoredLanguage_data()
+{
+    QTest::addColumn<QString>("stored"); // null: no row
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("nothing stored") << QString() << "ru" << "Отмена" << 0;
+    QTest::newRow("empty") << "" << "ru" << "Отмена" << 0;
+    QTest::newRow("en") << "en" << "en" << "Cancel" << 1;
+    QTest::newRow("ru") << "ru" << "ru" << "Отмена" << 0;
+    // Kept as chosen, but the screens can only show Russian for it.
+    QTest::newRow("unsupported") << "de" << "de" << "Отмена" << 1;
+}
+
+void TestLocaleController::loadsTheStoredLanguage()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, locale);
+    QFETCH(QString, shown);
+    QFETCH(int, changes);
+
+    test::TempDataRoot root;
+    AppDatabase db;
+    if (!stored.isNull())
+        test::await(writeSetting(db, QStringLiteral("ui_locale"), stored));
+    AppPreferencesRepository preferences(db);
+    LocaleController controller(preferences);
+    QCOMPARE(controller.locale(), QStringLiteral("ru"));
+
+    QSignalSpy spy(&controller, &LocaleController::changed);
+    test::await(controller.load());
+    QCOMPARE(controller.locale(), locale);
+    QCOMPARE(spy.count(), changes);
+    QCOMPARE(l10n("cancel"), shown);
+}
+
+void TestLocaleController::setLocaleSwitchesAtOnceAndStores()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    AppPreferencesRepository preferences(db);
+    LocaleController controller(preferences);
+    LanguageChangeCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    QSignalSpy spy(&controller, &LocaleController::changed);
+
+    controller.setLocale(QStringLiteral("en"));
+    // Applied before anything was stored.
+    QCOMPARE(controller.locale(), QStringLiteral("en"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(counter.count, 1);
+    QCOMPARE(l10n("settings"), QStringLiteral("Settings"));
+    QCoreApplication::instance()->removeEventFilter(&counter);
+
+    // The write was queued first, so this read sees it.
+    const std::optional<QString> saved = test::await(preferences.localeCode());
+    QCOMPARE(saved, std::optional<QString>(QStringLiteral("en")));
+
+    LocaleController restarted(preferences);
+    test::await(restarted.load());
+    QCOMPARE(restarted.locale(), QStringLiteral("en"));
+}
+
+void TestLocaleController::aChoiceDuringLoadIsKept()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(writeSetting(db, QStringLiteral("ui_locale"), QStringLiteral("ru")));
+    AppPreferencesRepository preferences(db);
+    LocaleController controller(preferences);
+
+    auto loading = controller.load(); // its read is queued before the write below
+    controller.setLocale(QStringLiteral("en"));
+    test::await(std::move(loading));
+
+    QCOMPARE(controller.locale(), QStringLiteral("en"));
+    QCOMPARE(AppLocalizations::currentLocale(), QStringLiteral("en"));
+    QCOMPARE(test::await(preferences.localeCode()), std::optional<QString>(QStringLiteral("en")));
+}
+
+void TestLocaleController::aFailingDatabaseKeepsRussianAndTheChoice()
+{
+    test::TempDataRoot root;
+    // A folder where the database file belongs: every open fails.
+    QVERIFY(QDir().mkpath(root.databasePath()));
+    AppDatabase db;
+    AppPreferencesRepository preferences(db);
+    LocaleController controller(preferences);
+
+    test::await(controller.load());
+    QCOMPARE(controller.locale(), QStringLiteral("ru"));
+
+    controller.setLocale(QStringLiteral("en"));
+    QCOMPARE(controller.locale(), QStringLiteral("en"));
+    // Let the failed write finish; nothing is thrown at the caller.
+    QVERIFY_THROWS_EXCEPTION(std::exception, test::await(preferences.localeCode()));
+    QCOMPARE(controller.locale(), QStringLiteral("en"));
+}
+
+QTEST_GUILESS_MAIN(TestLocaleController)
+#include "test_locale_controller.moc"

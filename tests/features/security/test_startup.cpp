@@ -1,0 +1,224 @@
+#include "app/main_window.h"
+#include "app/providers.h"
+#include "app/route_host.h"
+#include "core/database/app_database.h"
+#include "features/security/auth_session_redirect.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+
+using namespace kelmor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The composition root over a fresh data root, with secrets kept in memory.
+struct App {
+    explicit App(AppDatabase::Options options = {}) : db(std::move(options)), repositories(db), providers(repositories)
+    {
+        auto store = std::make_unique<InMemoryCredentialStore>();
+        credentials = store.get();
+        providers.credentialStoreProvider.overrideWith(std::move(store));
+    }
+
+    void storeSession(bool mustChangePassword)
+    {
+        SyncConfigStore &store = providers.syncConfigStoreProvider.read();
+        test::await(store.setAccessToken("token"));
+        test::await(store.setBaseUrl("https://sync.example"));
+        test::await(store.setMustChangePassword(mustChangePassword));
+    }
+
+    StartupResult runStartup() { return test::await(providers.startupServiceProvider.read().run()); }
+
+    test::TempDataRoot root;
+    AppDatabase db;
+    AppRepositories repositories;
+    Providers providers;
+    InMemoryCredentialStore *credentials = nullptr;
+};
+
+std::optional<SqlRow> journalRow(AppDatabase &db)
+{
+    return test::await(db.run([](SqlConnection &c) { return c.queryOne("SELECT * FROM error_logs"); }));
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void redirect_data();
+    void redirect();
+    void outcomeFollowsTheStoredSession();
+    void failedOpenIsJournalledAndRetried();
+    void slowOpenTimesOutWithoutWaitingForTheJournal();
+    void errorWithoutCodeLeadsToStartupFailed();
+    void windowLandsOnWelcome();
+    void windowShowsTheErrorScreenAndRetries();
+    void adminFlagFollowsTheSession();
+};
+
+void TestStartup::redirect_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("mustChange"); // -1 unknown
+    QTest::addColumn<int>("hasSession"); // -1 unknown
+    QTest::addColumn<QString>("expected"); // "" passes
+    for (const char *open : {"/", "/auth/welcome", "/auth/change-password", "/startup-error", "/settings/error-log"})
+        QTest::newRow(open) << open << -1 << -1 << "";
+    QTest::newRow("unknown gate") << "/dashboard" << -1 << -1 << "/";
+    QTest::newRow("no session") << "/auth/join" << 0 << 0 << "/auth/welcome";
+    QTest::newRow("no session, password flag") << "/dashboard" << 1 << 0 << "/auth/welcome";
+    QTest::newRow("password to change") << "/dashboard" << 1 << 1 << "/auth/change-password";
+    QTest::newRow("signed in") << "/dashboard" << 0 << 1 << "";
+    QTest::newRow("signed in, flag unknown") << "/documents" << -1 << 1 << "";
+}
+
+void TestStartup::redirect()
+{
+    QFETCH(QString, path);
+    QFETCH(int, mustChange);
+    QFETCH(int, hasSession);
+    QFETCH(QString, expected);
+    auto flag = [](int v) { return v < 0 ? std::optional<bool>() : std::optional<bool>(v == 1); };
+    const auto result = authSessionRedirect(path, flag(mustChange), flag(hasSession));
+    QCOMPARE(result.value_or(QString()), expected);
+}
+
+void TestStartup::outcomeFollowsTheStoredSession()
+{
+    {
+        App app;
+        const StartupResult result = app.runStartup();
+        QCOMPARE(result.outcome, StartupOutcome::AuthWelcome);
+        QCOMPARE(result.location(), QStringLiteral("/auth/welcome"));
+        QVERIFY(QFile::exists(app.root.databasePath()));
+    }
+    {
+        App app;
+        app.storeSession(false);
+        QCOMPARE(app.runStartup().location(), QStringLiteral("/dashboard"));
+    }
+    {
+        App app;
+        app.storeSession(true);
+        QCOMPARE(app.runStartup().location(), QStringLiteral("/auth/change-password"));
+    }
+    {
+        // A token without the server address is no session.
+        App app;
+        test::await(app.providers.syncConfigStoreProvider.read().setAccessToken("token"));
+        QCOMPARE(app.runStartup().outcome, StartupOutcome::AuthWelcome);
+    }
+}
+
+void TestStartup::failedOpenIsJournalledAndRetried()
+{
+    int opens = 0;
+    App app(AppDatabase::Options{{}, [&opens] {
+                                     if (++opens == 1)
+                                         throw DatabaseException(QStringLiteral("disk I/O error"));
+                                 }});
+    const StartupResult result = app.runStartup();
+    QCOMPARE(result.outcome, StartupOutcome::Error);
+    QCOMPARE(result.location(), QStringLiteral("/startup-error?code=STARTUP_DB_FAILED"));
+    const auto row = journalRow(app.db);
+    QVERIFY(row);
+    QCOMPARE(row->text("action"), QStringLiteral("database_init"));
+    QCOMPARE(row->text("category"), QStringLiteral("startup"));
+    QCOMPARE(row->text("screen"), QStringLiteral("splash"));
+    QCOMPARE(row->text("user_message"), QStringLiteral("STARTUP_DB_FAILED"));
+    QCOMPARE(row->text("level"), QStringLiteral("error"));
+    QVERIFY(row->text("technical_message").contains("disk I/O error"));
+    // The failed open was forgotten: a retry opens afresh and goes on.
+    QCOMPARE(app.runStartup().outcome, StartupOutcome::AuthWelcome);
+}
+
+void TestStartup::slowOpenTimesOutWithoutWaitingForTheJournal()
+{
+    App app(AppDatabase::Options{{}, [] { QThread::msleep(2500); }});
+    app.repositories.localAccess().setLimit(300ms);
+    app.providers.startupServiceProvider.read().setJournalLimit(300ms);
+    QElapsedTimer timer;
+    timer.start();
+    const StartupResult result = app.runStartup();
+    QCOMPARE(result.location(), QStringLiteral("/startup-error?code=STARTUP_DB_TIMEOUT"));
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    // The open itself was not cancelled: it completes, and the journal entry lands.
+    test::await(app.db.instance());
+    QTRY_VERIFY_WITH_TIMEOUT(journalRow(app.db).has_value(), 3000);
+    const auto row = journalRow(app.db);
+    QCOMPARE(row->text("user_message"), QStringLiteral("STARTUP_DB_TIMEOUT"));
+    QVERIFY(row->text("technical_message").startsWith("LocalAccessException(DATABASE_TIMEOUT: "));
+}
+
+void TestStartup::errorWithoutCodeLeadsToStartupFailed()
+{
+    QCOMPARE((StartupResult{StartupOutcome::Error, std::nullopt}.location()),
+             QStringLiteral("/startup-error?code=STARTUP_FAILED"));
+    QCOMPARE((StartupResult{StartupOutcome::Error, QStringLiteral("A B&C")}.location()),
+             QStringLiteral("/startup-error?code=A%20B%26C"));
+}
+
+void TestStartup::windowLandsOnWelcome()
+{
+    App app;
+    MainWindow window(app.providers);
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    window.start();
+    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 2000);
+    QVERIFY(app.providers.autoSyncCoordinatorProvider.read().isStarted());
+    // Without a session every other route leads back to the welcome screen.
+    window.routes().go("/documents/new");
+    QCOMPARE(window.routes().currentLocation(), QStringLiteral("/auth/welcome"));
+    window.routes().go("/settings/error-log?x=1");
+    QCOMPARE(window.routes().currentLocation(), QStringLiteral("/settings/error-log?x=1"));
+}
+
+void TestStartup::windowShowsTheErrorScreenAndRetries()
+{
+    int opens = 0;
+    App app(AppDatabase::Options{{}, [&opens] {
+                                     if (++opens == 1)
+                                         throw DatabaseException(QStringLiteral("locked"));
+                                 }});
+    MainWindow window(app.providers);
+    window.show();
+    window.start();
+    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/startup-error?code=STARTUP_DB_FAILED"),
+                              3000);
+    auto *chip = window.findChild<QLabel *>("errorCodeChip");
+    QVERIFY(chip);
+    QVERIFY(chip->text().endsWith(": STARTUP_DB_FAILED"));
+    auto *restore = window.findChild<QPushButton *>("restoreButton");
+    QVERIFY(restore && restore->isHidden());
+    auto *retry = window.findChild<QPushButton *>("retryButton");
+    QVERIFY(retry);
+    retry->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 3000);
+}
+
+void TestStartup::adminFlagFollowsTheSession()
+{
+    App app;
+    SyncConfigStore &store = app.providers.syncConfigStoreProvider.read();
+    CompanyAdminState &admin = app.providers.isCompanyAdminProvider.read();
+    QTRY_COMPARE(admin.value(), std::optional<bool>(false));
+    test::await(store.setIsAdmin(true));
+    QTRY_COMPARE(admin.value(), std::optional<bool>(true));
+    // Another account signs in after a sign-out: the flag follows.
+    test::await(store.clearSession());
+    QTRY_COMPARE(admin.value(), std::optional<bool>(false));
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
