@@ -155,6 +155,14 @@ void TestCrashHooks::processEndingErrorsAreJournalledAsPlatform()
     QFETCH(QString, message);
 
     test::TempDataRoot root;
+    {
+        // The child only has a few seconds to journal before it ends: give it a database
+        // that exists already, as a running application has, so that a loaded machine
+        // does not spend them creating the schema.
+        AppDatabase prepared;
+        test::await(prepared.instance());
+        test::await(prepared.close());
+    }
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildMode, mode);
