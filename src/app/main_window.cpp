@@ -3,6 +3,8 @@
 #include "app/placeholder_screen.h"
 #include "app/providers.h"
 #include "app/route_host.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/theme/theme_applier.h"
 #include "features/security/auth_session_redirect.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
@@ -21,6 +23,8 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
         this);
     setCentralWidget(m_routes);
     resize(1024, 720);
+    // The theme is in force from the first frame: the default until the stored one is read.
+    m_themeApplier = new ThemeApplier(m_providers.themeModeProvider.read(), this);
 
     connect(&m_providers.credentialStoreProvider.read(), &CredentialStore::persistenceUnavailable, this, [this] {
         statusBar()->showMessage(QStringLiteral("Защищённое хранилище недоступно: вход не сохранится после "
@@ -32,6 +36,8 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
 void MainWindow::start()
 {
     m_providers.autoSyncCoordinatorProvider.read().start();
+    runDetached(m_providers.localeProvider.read().load());
+    runDetached(m_providers.themeModeProvider.read().load());
     m_routes->go(QStringLiteral("/"));
 }
 

@@ -6,6 +6,7 @@ namespace kelmor {
 
 class Providers;
 class RouteHost;
+class ThemeApplier;
 
 // The application's one window: hosts the routed screens, starts automatic sync once
 // and opens on the splash.
@@ -15,7 +16,8 @@ public:
     explicit MainWindow(Providers &providers, QWidget *parent = nullptr);
 
     RouteHost &routes() { return *m_routes; }
-    // Starts the application's flow: automatic sync, then the splash.
+    // Starts the application's flow: automatic sync, the stored language and theme,
+    // then the splash. All of them wait on the one database open.
     void start();
 
 private:
@@ -23,6 +25,7 @@ private:
 
     Providers &m_providers;
     RouteHost *m_routes = nullptr;
+    ThemeApplier *m_themeApplier = nullptr;
 };
 
 } // namespace kelmor

@@ -36,6 +36,8 @@ Providers::Providers(AppRepositories &repositories)
       autoSyncCoordinatorProvider(
           [this] { return std::make_unique<AutoSyncCoordinator>(syncConfigStoreProvider.read()); }),
       isCompanyAdminProvider([this] { return std::make_unique<CompanyAdminState>(syncConfigStoreProvider.read()); }),
+      localeProvider([this] { return std::make_unique<LocaleController>(appPreferencesRepository()); }),
+      themeModeProvider([this] { return std::make_unique<ThemeController>(appPreferencesRepository()); }),
       m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
 {
 }

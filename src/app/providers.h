@@ -2,6 +2,8 @@
 
 #include "app/company_admin_state.h"
 #include "app/provider.h"
+#include "core/l10n/locale_controller.h"
+#include "core/theme/theme_controller.h"
 #include "features/documents/application/app_repositories.h"
 #include "features/security/startup_service.h"
 #include "features/sync/application/auto_sync_coordinator.h"
@@ -40,6 +42,8 @@ public:
     Provider<StartupService> startupServiceProvider;
     Provider<AutoSyncCoordinator> autoSyncCoordinatorProvider;
     Provider<CompanyAdminState> isCompanyAdminProvider;
+    Provider<LocaleController> localeProvider;
+    Provider<ThemeController> themeModeProvider;
 
 private:
     AppRepositories &m_repositories;

@@ -4,7 +4,9 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
+#include "core/theme/theme_roles.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -41,21 +43,20 @@ SplashScreen::SplashScreen(Providers &providers, Navigator &navigator, QWidget *
     badge->setObjectName(QStringLiteral("brandBadge"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(88, 88);
+    badge->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text); "
+                                        "border-radius: 24px; font-size: 44px; font-weight: 800;"));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("splashTitle"));
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.2);
-    titleFont.setWeight(QFont::ExtraBold);
-    m_title->setFont(titleFont);
+    m_title->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: 800;"));
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("splashMessage"));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setForegroundRole(QPalette::PlaceholderText);
+    setTextStyle(m_message, TextStyle::BodyMedium);
     layout->addWidget(m_message);
 
     auto *progress = new QProgressBar(this);
@@ -68,6 +69,13 @@ SplashScreen::SplashScreen(Providers &providers, Navigator &navigator, QWidget *
     retranslate();
     // The check starts right after the screen is built.
     QTimer::singleShot(0, this, [this] { runDetached(routeFromSplash(this, &m_providers, &m_navigator)); });
+}
+
+void SplashScreen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void SplashScreen::retranslate()

@@ -15,6 +15,9 @@ class SplashScreen : public QWidget {
 public:
     SplashScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void retranslate();
 

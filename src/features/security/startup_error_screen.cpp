@@ -2,7 +2,9 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
+#include "core/theme/theme_roles.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,10 +45,7 @@ StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &p
     m_title->setObjectName(QStringLiteral("startupErrorTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    setTextStyle(m_title, TextStyle::TitleLarge);
     layout->addWidget(m_title);
 
     m_message = new QLabel(column);
@@ -56,26 +55,26 @@ StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &p
 
     m_codeChip = new QLabel(column);
     m_codeChip->setObjectName(QStringLiteral("errorCodeChip"));
-    m_codeChip->setProperty("chip", true);
+    markChip(m_codeChip);
     m_codeChip->setAlignment(Qt::AlignCenter);
     m_codeChip->setVisible(m_code && !m_code->isEmpty());
     layout->addWidget(m_codeChip, 0, Qt::AlignHCenter);
 
     m_retry = new QPushButton(column);
     m_retry->setObjectName(QStringLiteral("retryButton"));
-    m_retry->setProperty("kind", QStringLiteral("filled"));
+    setButtonKind(m_retry, ButtonKind::Filled);
     m_retry->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     m_retry->setMinimumHeight(52);
     layout->addWidget(m_retry);
 
     m_diagnostics = new QPushButton(column);
     m_diagnostics->setObjectName(QStringLiteral("diagnosticsButton"));
-    m_diagnostics->setProperty("kind", QStringLiteral("outlined"));
+    setButtonKind(m_diagnostics, ButtonKind::Outlined);
     layout->addWidget(m_diagnostics);
 
     m_restore = new QPushButton(column);
     m_restore->setObjectName(QStringLiteral("restoreButton"));
-    m_restore->setProperty("kind", QStringLiteral("outlined"));
+    setButtonKind(m_restore, ButtonKind::Outlined);
     m_restore->setVisible(false);
     layout->addWidget(m_restore);
     layout->addStretch();
@@ -89,6 +88,13 @@ StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &p
 void StartupErrorScreen::setBackupAvailable(bool available)
 {
     m_restore->setVisible(available);
+}
+
+void StartupErrorScreen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void StartupErrorScreen::retranslate()

@@ -24,6 +24,9 @@ public:
     // restore itself comes with schema upgrades; until then no such copy is ever made.
     void setBackupAvailable(bool available);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void retranslate();
 

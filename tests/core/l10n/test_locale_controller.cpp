@@ -48,12 +48,21 @@ void TestLocaleController::loadsTheStoredLanguage_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("changes");
-    QTest::newRow("nothing stored") << QString() << "ru" << "Отмена" << 0;
-    QTest::newRow("empty") << "" << "ru" << "Отмена" << 0;
-    QTest::newRow("en") << "en" << "en" << "Cancel" << 1;
-    QTest::newRow("ru") << "ru" << "ru" << "Отмена" << 0;
+    QTest::newRow("nothing stored") << QString() << "ru"
+                                    << "Отмена" << 0;
+    QTest::newRow("empty") << ""
+                           << "ru"
+                           << "Отмена" << 0;
+    QTest::newRow("en") << "en"
+                        << "en"
+                        << "Cancel" << 1;
+    QTest::newRow("ru") << "ru"
+                        << "ru"
+                        << "Отмена" << 0;
     // Kept as chosen, but the screens can only show Russian for it.
-    QTest::newRow("unsupported") << "de" << "de" << "Отмена" << 1;
+    QTest::newRow("unsupported") << "de"
+                                 << "de"
+                                 << "Отмена" << 1;
 }
 
 void TestLocaleController::loadsTheStoredLanguage()

@@ -74,29 +74,71 @@ void TestLocalizations::lookup_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("dictionary ru") << "dashboardTitle" << "ru" << "Kelmor";
-    QTest::newRow("dictionary en") << "dashboardTitle" << "en" << "Kelmor";
-    QTest::newRow("release ru") << "app_display_name" << "ru" << "Келмор";
-    QTest::newRow("release en") << "app_display_name" << "en" << "Kelmor";
-    QTest::newRow("release keeps ё") << "responsible_updated" << "ru" << "Ответственный обновлён";
-    QTest::newRow("pdf table ru") << "regeneratePdf" << "ru" << "Сформировать PDF заново";
-    QTest::newRow("pdf table en") << "regeneratePdf" << "en" << "Regenerate PDF";
-    QTest::newRow("placeholder untouched") << "photoCount" << "ru" << "Фото: {count}";
-    QTest::newRow("number placeholder") << "defect_number" << "en" << "Defect #{number}";
-    QTest::newRow("printf placeholder") << "deleteSelectedDone" << "ru" << "Удалено записей: %d";
-    QTest::newRow("unknown key") << "dashboardTitel" << "ru" << "dashboardTitel";
-    QTest::newRow("keys are case-sensitive") << "DashboardTitle" << "en" << "DashboardTitle";
-    QTest::newRow("keys are not trimmed") << " cancel" << "en" << " cancel";
-    QTest::newRow("near keys stay apart 1") << "signature" << "en" << "Signature";
-    QTest::newRow("near keys stay apart 2") << "blockSignatures" << "ru" << "Подписи сторон";
-    QTest::newRow("same text, separate key") << "defect_photos_count" << "en" << "Photos: {count}";
-    QTest::newRow("region ignored") << "cancel" << "en_GB" << "Cancel";
-    QTest::newRow("bcp47 form") << "cancel" << "ru-RU" << "Отмена";
+    QTest::newRow("dictionary ru") << "dashboardTitle"
+                                   << "ru"
+                                   << "Kelmor";
+    QTest::newRow("dictionary en") << "dashboardTitle"
+                                   << "en"
+                                   << "Kelmor";
+    QTest::newRow("release ru") << "app_display_name"
+                                << "ru"
+                                << "Келмор";
+    QTest::newRow("release en") << "app_display_name"
+                                << "en"
+                                << "Kelmor";
+    QTest::newRow("release keeps ё") << "responsible_updated"
+                                     << "ru"
+                                     << "Ответственный обновлён";
+    QTest::newRow("pdf table ru") << "regeneratePdf"
+                                  << "ru"
+                                  << "Сформировать PDF заново";
+    QTest::newRow("pdf table en") << "regeneratePdf"
+                                  << "en"
+                                  << "Regenerate PDF";
+    QTest::newRow("placeholder untouched") << "photoCount"
+                                           << "ru"
+                                           << "Фото: {count}";
+    QTest::newRow("number placeholder") << "defect_number"
+                                        << "en"
+                                        << "Defect #{number}";
+    QTest::newRow("printf placeholder") << "deleteSelectedDone"
+                                        << "ru"
+                                        << "Удалено записей: %d";
+    QTest::newRow("unknown key") << "dashboardTitel"
+                                 << "ru"
+                                 << "dashboardTitel";
+    QTest::newRow("keys are case-sensitive") << "DashboardTitle"
+                                             << "en"
+                                             << "DashboardTitle";
+    QTest::newRow("keys are not trimmed") << " cancel"
+                                          << "en"
+                                          << " cancel";
+    QTest::newRow("near keys stay apart 1") << "signature"
+                                            << "en"
+                                            << "Signature";
+    QTest::newRow("near keys stay apart 2") << "blockSignatures"
+                                            << "ru"
+                                            << "Подписи сторон";
+    QTest::newRow("same text, separate key") << "defect_photos_count"
+                                             << "en"
+                                             << "Photos: {count}";
+    QTest::newRow("region ignored") << "cancel"
+                                    << "en_GB"
+                                    << "Cancel";
+    QTest::newRow("bcp47 form") << "cancel"
+                                << "ru-RU"
+                                << "Отмена";
     // Another language: the release and PDF rows are Russian, the dictionaries fall back
     // to English.
-    QTest::newRow("other language, release") << "app_display_name" << "de" << "Келмор";
-    QTest::newRow("other language, dictionary") << "cancel" << "de" << "Cancel";
-    QTest::newRow("other language, pdf table") << "openPdf" << "de" << "Открыть PDF";
+    QTest::newRow("other language, release") << "app_display_name"
+                                             << "de"
+                                             << "Келмор";
+    QTest::newRow("other language, dictionary") << "cancel"
+                                                << "de"
+                                                << "Cancel";
+    QTest::newRow("other language, pdf table") << "openPdf"
+                                               << "de"
+                                               << "Открыть PDF";
 }
 
 void TestLocalizations::lookup()

@@ -186,10 +186,14 @@ void TestStartup::windowLandsOnWelcome()
 
 void TestStartup::windowShowsTheErrorScreenAndRetries()
 {
+    // Automatic sync, the language and the theme ask for the database before the splash
+    // does; a slow failing open is shared by all of them.
     int opens = 0;
     App app(AppDatabase::Options{{}, [&opens] {
-                                     if (++opens == 1)
+                                     if (++opens == 1) {
+                                         QThread::msleep(200);
                                          throw DatabaseException(QStringLiteral("locked"));
+                                     }
                                  }});
     MainWindow window(app.providers);
     window.show();

@@ -1,0 +1,225 @@
+#include "core/theme/app_theme.h"
+
+#include <QHash>
+
+// The application style sheet. Material look in Qt terms: every size below is in logical
+// pixels; a 1 px border is kept in every state (transparent where none shows) so that
+// content never shifts when the state changes. Hover and pressed states lay the content
+// colour over the container at 8 % and 12 %, as Material's state layers do.
+
+namespace kelmor {
+
+namespace {
+
+QString css(const QColor &color)
+{
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QColor over(const QColor &container, const QColor &content, double amount)
+{
+    return lerpColor(container, content, amount);
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+// "{name}" -> value for every entry.
+QString fill(QString text, const QHash<QString, QString> &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+    return text;
+}
+
+const char kTemplate[] = R"(
+* { font-size: 14px; }
+QWidget { color: {onSurface}; }
+QMainWindow, QDialog, QMessageBox, QWidget[surface="page"] { background: {page}; }
+QDialog, QMessageBox { background: {surface}; }
+QLabel { background: transparent; }
+QToolTip { background: {inverseSurface}; color: {onInverseSurface}; border: none; border-radius: 4px; padding: 4px 8px; }
+
+/* Text styles */
+QLabel[textStyle="headlineSmall"] { font-size: 24px; font-weight: 400; color: {onSurface}; }
+QLabel[textStyle="titleLarge"] { font-size: 22px; font-weight: 700; color: {onSurface}; }
+QLabel[textStyle="titleMedium"] { font-size: 16px; font-weight: 700; color: {onSurface}; }
+QLabel[textStyle="titleSmall"] { font-size: 14px; font-weight: 700; color: {onSurface}; }
+QLabel[textStyle="bodyLarge"] { font-size: 16px; color: {onSurface}; }
+QLabel[textStyle="bodyMedium"] { font-size: 14px; color: {onSurface}; }
+QLabel[textStyle="bodySmall"] { font-size: 12px; color: {onSurfaceVariant}; }
+QLabel[textStyle="labelLarge"] { font-size: 14px; font-weight: 700; }
+QLabel[textStyle="labelMedium"] { font-size: 12px; font-weight: 600; color: {onSurfaceVariant}; }
+QLabel[textStyle="labelSmall"] { font-size: 11px; font-weight: 600; color: {onSurfaceVariant}; }
+
+/* Cards, panels, dividers */
+QFrame[card="true"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; }
+QWidget[surface="subtlePanel"] { background: {subtleSurface}; border-radius: 12px; }
+QFrame[frameShape="4"], QFrame[frameShape="5"] { background: {border}; border: none; min-height: 1px; max-height: 1px; }
+QFrame[frameShape="5"] { min-width: 1px; max-width: 1px; max-height: 16777215px; }
+
+/* Buttons: outlined is the default */
+QPushButton {
+  min-height: 48px; min-width: 46px; padding: 0 24px; border-radius: 12px;
+  font-size: 14px; font-weight: 700;
+  background: transparent; color: {onSurface}; border: 1px solid {border};
+}
+QPushButton:hover { background: {onSurfaceHover}; }
+QPushButton:pressed { background: {onSurfacePressed}; }
+QPushButton:focus { border-color: {primary}; }
+QPushButton:disabled { color: {disabledText}; border-color: {disabledFill}; }
+
+QPushButton[kind="filled"] { background: {primary}; color: {onPrimary}; border-color: {primary}; }
+QPushButton[kind="filled"]:hover { background: {primaryHover}; border-color: {primaryHover}; }
+QPushButton[kind="filled"]:pressed { background: {primaryPressed}; border-color: {primaryPressed}; }
+QPushButton[kind="filled"]:focus { border-color: {onPrimaryContainer}; }
+
+QPushButton[kind="tonal"] { background: {secondaryContainer}; color: {onSecondaryContainer}; border-color: {secondaryContainer}; }
+QPushButton[kind="tonal"]:hover { background: {secondaryContainerHover}; border-color: {secondaryContainerHover}; }
+QPushButton[kind="tonal"]:pressed { background: {secondaryContainerPressed}; border-color: {secondaryContainerPressed}; }
+QPushButton[kind="tonal"]:focus { border-color: {primary}; }
+
+QPushButton[kind="filled"]:disabled, QPushButton[kind="tonal"]:disabled, QPushButton[kind="fab"]:disabled {
+  background: {disabledFill}; color: {disabledText}; border-color: transparent;
+}
+
+QPushButton[kind="text"] { min-height: 38px; padding: 0 12px; color: {primary}; border-color: transparent; }
+QPushButton[kind="text"]:hover { background: {primaryHoverLayer}; }
+QPushButton[kind="text"]:pressed { background: {primaryPressedLayer}; }
+QPushButton[kind="text"]:focus { border-color: {primary}; }
+QPushButton[kind="text"]:disabled { color: {disabledText}; background: transparent; }
+
+QPushButton[kind="fab"] {
+  min-height: 54px; min-width: 54px; padding: 0 16px; border-radius: 16px;
+  background: {primary}; color: {onPrimary}; border-color: {primary};
+}
+QPushButton[kind="fab"]:hover { background: {primaryHover}; border-color: {primaryHover}; }
+QPushButton[kind="fab"]:pressed { background: {primaryPressed}; border-color: {primaryPressed}; }
+
+/* Chips: stadium shape, 10 / 4 insets */
+QLabel[chip="true"], QPushButton[kind="chip"] {
+  min-height: 24px; max-height: 24px; padding: 0 10px; border-radius: 13px;
+  background: {surfaceContainerHigh}; color: {onSurfaceVariant}; border: 1px solid {border};
+  font-size: 12px; font-weight: 600;
+}
+QPushButton[kind="chip"] { min-width: 0; }
+QPushButton[kind="chip"]:hover { background: {chipHover}; }
+QPushButton[kind="chip"]:checked { background: {secondaryContainer}; color: {onSecondaryContainer}; border-color: {secondaryContainer}; }
+
+/* Segmented buttons */
+QPushButton[kind="segment"] {
+  min-height: 38px; padding: 0 16px; border-radius: 0; margin: 0;
+  background: {surface}; color: {onSurfaceVariant}; border: 1px solid {border};
+}
+QPushButton[kind="segment"]:hover { background: {segmentHover}; }
+QPushButton[kind="segment"]:checked { background: {primaryContainer}; color: {onPrimaryContainer}; }
+QPushButton[kind="segment"][segment="first"] { border-top-left-radius: 12px; border-bottom-left-radius: 12px; border-right: none; }
+QPushButton[kind="segment"][segment="middle"] { border-right: none; }
+QPushButton[kind="segment"][segment="last"] { border-top-right-radius: 12px; border-bottom-right-radius: 12px; }
+QPushButton[kind="segment"][segment="only"] { border-radius: 12px; }
+
+/* Text inputs: filled with surface, 16 / 14 insets, 12 px outline; 2 px when focused */
+QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QDateTimeEdit, QComboBox {
+  background: {surface}; color: {onSurface}; border: 1px solid {border}; border-radius: 12px;
+  padding: 13px 15px; selection-background-color: {primary}; selection-color: {onPrimary};
+}
+QTextEdit, QPlainTextEdit { padding: 9px 11px; }
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
+  border: 2px solid {primary}; padding: 12px 14px;
+}
+QTextEdit:focus, QPlainTextEdit:focus { padding: 8px 10px; }
+QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"], QComboBox[error="true"] { border-color: {error}; }
+QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus, QComboBox[error="true"]:focus { border: 2px solid {error}; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: {disabledText}; border-color: {disabledFill}; }
+QComboBox::drop-down { border: none; width: 32px; }
+QComboBox QAbstractItemView { background: {surfaceContainer}; border: 1px solid {border}; selection-background-color: {onSurfaceHover}; selection-color: {onSurface}; outline: none; }
+QLabel[fieldLabel="true"] { color: {onSurfaceVariant}; font-size: 12px; }
+QLabel[fieldLabel="true"][focused="true"] { color: {primary}; }
+QLabel[fieldError="true"] { color: {error}; font-size: 12px; }
+
+/* App bar, navigation rail, bottom bar, snack bar */
+QWidget[surface="appBar"] { background: {page}; border: none; }
+QWidget[surface="appBar"] QLabel { font-size: 22px; font-weight: 700; color: {onSurface}; }
+QWidget[surface="navigationRail"] { background: {surface}; border-right: 1px solid {border}; }
+QWidget[surface="bottomBar"] { background: {surface}; border-top: 1px solid {border}; min-height: 64px; max-height: 64px; }
+QWidget[surface="navigationRail"] QToolButton, QWidget[surface="bottomBar"] QToolButton {
+  background: transparent; border: none; border-radius: 16px; padding: 6px 4px; margin: 2px 6px;
+  color: {onSurfaceVariant}; font-size: 11px; font-weight: 700;
+}
+QWidget[surface="navigationRail"] QToolButton:hover, QWidget[surface="bottomBar"] QToolButton:hover { background: {onSurfaceHover}; }
+QWidget[surface="navigationRail"] QToolButton:checked, QWidget[surface="bottomBar"] QToolButton:checked {
+  background: {primaryContainer}; color: {primary};
+}
+QWidget[surface="snackBar"] { background: {snackBar}; border-radius: 12px; }
+QWidget[surface="snackBar"] QLabel { color: #EEF2F7; font-size: 14px; }
+QWidget[surface="snackBar"] QPushButton { color: {primary}; border-color: transparent; background: transparent; }
+
+/* Lists, menus, scroll bars */
+QListView, QTreeView, QTableView { background: {surface}; border: 1px solid {border}; border-radius: 12px; outline: none; }
+QListView::item { border-radius: 12px; padding: 8px 12px; }
+QListView::item:hover { background: {onSurfaceHover}; }
+QListView::item:selected { background: {secondaryContainer}; color: {onSecondaryContainer}; }
+QMenu { background: {surfaceContainer}; border: 1px solid {border}; border-radius: 4px; padding: 8px 0; }
+QMenu::item { padding: 8px 24px 8px 16px; }
+QMenu::item:selected { background: {onSurfaceHover}; }
+QMenu::separator { height: 1px; background: {border}; margin: 8px 0; }
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget > QWidget { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
+QScrollBar::handle { background: {scrollHandle}; border-radius: 5px; min-height: 32px; min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+)";
+
+} // namespace
+
+QString AppTheme::styleSheet() const
+{
+    const ColorScheme &s = scheme;
+    const QHash<QString, QString> values{
+        {QStringLiteral("page"), css(pageBackground)},
+        {QStringLiteral("snackBar"), css(snackBarBackground)},
+        {QStringLiteral("border"), css(colors.border)},
+        {QStringLiteral("subtleSurface"), css(colors.subtleSurface)},
+        {QStringLiteral("primary"), css(s.primary)},
+        {QStringLiteral("onPrimary"), css(s.onPrimary)},
+        {QStringLiteral("primaryContainer"), css(s.primaryContainer)},
+        {QStringLiteral("onPrimaryContainer"), css(s.onPrimaryContainer)},
+        {QStringLiteral("secondaryContainer"), css(s.secondaryContainer)},
+        {QStringLiteral("onSecondaryContainer"), css(s.onSecondaryContainer)},
+        {QStringLiteral("surface"), css(s.surface)},
+        {QStringLiteral("onSurface"), css(s.onSurface)},
+        {QStringLiteral("onSurfaceVariant"), css(s.onSurfaceVariant)},
+        {QStringLiteral("surfaceContainer"), css(s.surfaceContainer)},
+        {QStringLiteral("surfaceContainerHigh"), css(s.surfaceContainerHigh)},
+        {QStringLiteral("error"), css(s.error)},
+        {QStringLiteral("inverseSurface"), css(s.inverseSurface)},
+        {QStringLiteral("onInverseSurface"), css(s.onInverseSurface)},
+        {QStringLiteral("primaryHover"), css(over(s.primary, s.onPrimary, 0.08))},
+        {QStringLiteral("primaryPressed"), css(over(s.primary, s.onPrimary, 0.12))},
+        {QStringLiteral("primaryHoverLayer"), css(withAlpha(s.primary, 0.08))},
+        {QStringLiteral("primaryPressedLayer"), css(withAlpha(s.primary, 0.12))},
+        {QStringLiteral("secondaryContainerHover"), css(over(s.secondaryContainer, s.onSecondaryContainer, 0.08))},
+        {QStringLiteral("secondaryContainerPressed"), css(over(s.secondaryContainer, s.onSecondaryContainer, 0.12))},
+        {QStringLiteral("onSurfaceHover"), css(withAlpha(s.onSurface, 0.08))},
+        {QStringLiteral("onSurfacePressed"), css(withAlpha(s.onSurface, 0.12))},
+        {QStringLiteral("chipHover"), css(over(s.surfaceContainerHigh, s.onSurfaceVariant, 0.08))},
+        {QStringLiteral("segmentHover"), css(over(s.surface, s.onSurface, 0.08))},
+        {QStringLiteral("disabledText"), css(withAlpha(s.onSurface, 0.38))},
+        {QStringLiteral("disabledFill"), css(withAlpha(s.onSurface, 0.12))},
+        {QStringLiteral("scrollHandle"), css(withAlpha(s.onSurfaceVariant, 0.45))},
+    };
+    return fill(QString::fromUtf8(kTemplate), values);
+}
+
+} // namespace kelmor

@@ -1,0 +1,148 @@
+#include "core/theme/theme_roles.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QStyle>
+
+namespace kelmor {
+
+namespace {
+
+const char *buttonKindName(ButtonKind kind)
+{
+    switch (kind) {
+    case ButtonKind::Filled:
+        return "filled";
+    case ButtonKind::Tonal:
+        return "tonal";
+    case ButtonKind::Outlined:
+        return "outlined";
+    case ButtonKind::Text:
+        return "text";
+    case ButtonKind::Fab:
+        return "fab";
+    case ButtonKind::Chip:
+        return "chip";
+    case ButtonKind::Segment:
+        return "segment";
+    }
+    return "outlined";
+}
+
+const char *textStyleName(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::HeadlineSmall:
+        return "headlineSmall";
+    case TextStyle::TitleLarge:
+        return "titleLarge";
+    case TextStyle::TitleMedium:
+        return "titleMedium";
+    case TextStyle::TitleSmall:
+        return "titleSmall";
+    case TextStyle::BodyLarge:
+        return "bodyLarge";
+    case TextStyle::BodyMedium:
+        return "bodyMedium";
+    case TextStyle::BodySmall:
+        return "bodySmall";
+    case TextStyle::LabelLarge:
+        return "labelLarge";
+    case TextStyle::LabelMedium:
+        return "labelMedium";
+    case TextStyle::LabelSmall:
+        return "labelSmall";
+    }
+    return "bodyMedium";
+}
+
+const char *surfaceRoleName(SurfaceRole role)
+{
+    switch (role) {
+    case SurfaceRole::Page:
+        return "page";
+    case SurfaceRole::AppBar:
+        return "appBar";
+    case SurfaceRole::NavigationRail:
+        return "navigationRail";
+    case SurfaceRole::BottomBar:
+        return "bottomBar";
+    case SurfaceRole::SnackBar:
+        return "snackBar";
+    case SurfaceRole::SubtlePanel:
+        return "subtlePanel";
+    }
+    return "page";
+}
+
+const char *segmentName(SegmentPosition position)
+{
+    switch (position) {
+    case SegmentPosition::First:
+        return "first";
+    case SegmentPosition::Middle:
+        return "middle";
+    case SegmentPosition::Last:
+        return "last";
+    case SegmentPosition::Only:
+        return "only";
+    }
+    return "only";
+}
+
+void setProperty(QWidget *widget, const char *name, const char *value)
+{
+    widget->setProperty(name, QString::fromLatin1(value));
+    repolish(widget);
+}
+
+} // namespace
+
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+void setButtonKind(QAbstractButton *button, ButtonKind kind)
+{
+    if (kind == ButtonKind::Chip || kind == ButtonKind::Segment)
+        button->setCheckable(true);
+    setProperty(button, "kind", buttonKindName(kind));
+}
+
+void setSegmentPosition(QAbstractButton *button, SegmentPosition position)
+{
+    setProperty(button, "segment", segmentName(position));
+}
+
+void setTextStyle(QLabel *label, TextStyle style)
+{
+    setProperty(label, "textStyle", textStyleName(style));
+}
+
+void setSurfaceRole(QWidget *widget, SurfaceRole role)
+{
+    // Plain QWidgets draw a style-sheet background only with this attribute.
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    setProperty(widget, "surface", surfaceRoleName(role));
+}
+
+void markCard(QFrame *frame)
+{
+    setProperty(frame, "card", "true");
+}
+
+void markChip(QLabel *label)
+{
+    setProperty(label, "chip", "true");
+}
+
+void setFieldError(QWidget *field, bool error)
+{
+    setProperty(field, "error", error ? "true" : "false");
+}
+
+} // namespace kelmor

@@ -1,0 +1,60 @@
+#pragma once
+
+class QAbstractButton;
+class QFrame;
+class QLabel;
+class QWidget;
+
+namespace kelmor {
+
+// Dynamic properties that the app style sheet matches. Set them through these helpers,
+// which also re-polish a widget that is already shown.
+enum class ButtonKind {
+    Filled,   // primary action: primary fill
+    Tonal,    // secondary action: secondary-container fill
+    Outlined, // the default for a plain QPushButton
+    Text,     // low emphasis, primary text, no outline
+    Fab,      // floating action button
+    Chip,     // checkable filter chip
+    Segment,  // one segment of a segmented button; see SegmentPosition
+};
+
+enum class SegmentPosition { First, Middle, Last, Only };
+
+enum class TextStyle {
+    HeadlineSmall,
+    TitleLarge,
+    TitleMedium,
+    TitleSmall,
+    BodyLarge,
+    BodyMedium,
+    BodySmall,
+    LabelLarge,
+    LabelMedium,
+    LabelSmall,
+};
+
+enum class SurfaceRole {
+    Page,           // page background
+    AppBar,         // top bar in the page background
+    NavigationRail, // side navigation; its checkable QToolButtons are the destinations
+    BottomBar,      // bottom navigation bar, 64 high, same destinations
+    SnackBar,       // transient message bar
+    SubtlePanel,    // muted panel (the subtle surface)
+};
+
+void setButtonKind(QAbstractButton *button, ButtonKind kind);
+void setSegmentPosition(QAbstractButton *button, SegmentPosition position);
+void setTextStyle(QLabel *label, TextStyle style);
+void setSurfaceRole(QWidget *widget, SurfaceRole role);
+// A card: surface colour, 14 px corners, a border in the border colour.
+void markCard(QFrame *frame);
+// A non-interactive chip (a label in a stadium).
+void markChip(QLabel *label);
+// Draws a text input's outline in the error colour.
+void setFieldError(QWidget *field, bool error);
+
+// Applies a changed dynamic property to a shown widget.
+void repolish(QWidget *widget);
+
+} // namespace kelmor

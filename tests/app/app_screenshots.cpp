@@ -1,0 +1,77 @@
+// Renders the screens of the application in the light and the dark theme into
+// <folder>/<screen>-light.png and <folder>/<screen>-dark.png, over a fresh data root.
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include "app/providers.h"
+#include "core/database/app_database.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "features/documents/application/app_repositories.h"
+#include "features/security/splash_screen.h"
+#include "features/security/startup_error_screen.h"
+#include "support/temp_data_root.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QStyleFactory>
+#include <QTextStream>
+
+#include <functional>
+
+using namespace kelmor;
+
+namespace {
+
+// Screens are shown where they would be; navigating away is not part of a picture.
+class StillNavigator : public Navigator {
+public:
+    void go(const QString &, const QVariant &) override {}
+    void push(const QString &, const QVariant &) override {}
+    void pop() override {}
+    bool canPop() const override { return false; }
+    QString currentLocation() const override { return {}; }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: app_screenshots <output folder>\n";
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+
+    test::TempDataRoot root;
+    AppDatabase database;
+    AppRepositories repositories(database);
+    Providers providers(repositories);
+    providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
+    StillNavigator navigator;
+
+    const std::vector<std::pair<QString, std::function<QWidget *()>>> screens{
+        {QStringLiteral("splash"), [&] { return new SplashScreen(providers, navigator); }},
+        {QStringLiteral("startup-error"),
+         [&] { return new StartupErrorScreen(QStringLiteral("STARTUP_DB_TIMEOUT"), providers, navigator); }},
+    };
+    for (const auto &[name, make] : screens) {
+        for (const bool dark : {false, true}) {
+            ThemeApplier::apply(dark ? AppTheme::dark() : AppTheme::light());
+            std::unique_ptr<QWidget> screen(make());
+            screen->resize(900, 640);
+            screen->show();
+            QApplication::processEvents();
+            const QString path = folder.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            if (!screen->grab().save(path)) {
+                QTextStream(stderr) << "cannot write " << path << "\n";
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
