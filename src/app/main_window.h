@@ -5,7 +5,7 @@
 namespace kelmor {
 
 class Providers;
-class RouteHost;
+class Router;
 class ThemeApplier;
 
 // The application's one window: hosts the routed screens, starts automatic sync once
@@ -15,16 +15,14 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(Providers &providers, QWidget *parent = nullptr);
 
-    RouteHost &routes() { return *m_routes; }
+    Router &routes() { return *m_routes; }
     // Starts the application's flow: automatic sync, the stored language and theme,
     // then the splash. All of them wait on the one database open.
     void start();
 
 private:
-    QWidget *createScreen(const struct RouteLocation &location, class Navigator &navigator);
-
     Providers &m_providers;
-    RouteHost *m_routes = nullptr;
+    Router *m_routes = nullptr;
     ThemeApplier *m_themeApplier = nullptr;
 };
 

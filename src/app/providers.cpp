@@ -1,5 +1,6 @@
 #include "app/providers.h"
 
+#include "features/documents/presentation/file_dialog_image_picker.h"
 #include "features/sync/data/keychain_credential_store.h"
 
 namespace kelmor {
@@ -38,6 +39,11 @@ Providers::Providers(AppRepositories &repositories)
       isCompanyAdminProvider([this] { return std::make_unique<CompanyAdminState>(syncConfigStoreProvider.read()); }),
       localeProvider([this] { return std::make_unique<LocaleController>(appPreferencesRepository()); }),
       themeModeProvider([this] { return std::make_unique<ThemeController>(appPreferencesRepository()); }),
+      photoPickerServiceProvider([this] {
+          AppPreferencesRepository *preferences = &appPreferencesRepository();
+          return std::make_unique<PhotoPickerService>(std::make_unique<FileDialogImagePicker>(),
+                                                      [preferences] { return preferences->photoQuality(); });
+      }),
       m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
 {
 }

@@ -5,6 +5,7 @@
 #include "core/l10n/locale_controller.h"
 #include "core/theme/theme_controller.h"
 #include "features/documents/application/app_repositories.h"
+#include "features/documents/application/photo_picker_service.h"
 #include "features/security/startup_service.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/data/credential_store.h"
@@ -44,6 +45,8 @@ public:
     Provider<CompanyAdminState> isCompanyAdminProvider;
     Provider<LocaleController> localeProvider;
     Provider<ThemeController> themeModeProvider;
+    // Reads the photo quality at every pick, so a changed preference applies to the next one.
+    Provider<PhotoPickerService> photoPickerServiceProvider;
 
 private:
     AppRepositories &m_repositories;

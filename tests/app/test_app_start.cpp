@@ -33,7 +33,7 @@ void TestAppStart::freshHomeReachesTheWelcomeRoute()
     env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
     env.insert("XDG_RUNTIME_DIR", home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_LOGGING_RULES", "kelmor.routes.info=true");
+    env.insert("QT_LOGGING_RULES", "kelmor.router.info=true");
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
 

@@ -400,7 +400,8 @@ void TestDocumentRepository::deleteRemovesFilesOnlyInsideTheRoot()
     const QString looseFile = root.filePath("exports/old.pdf");
     const QString outside = outsideDir.filePath("precious.png");
     const QString neighbour = root.filePath("documents/other-doc/keep.png");
-    for (const QString &path : {pdf, signature, looseFile, outside, neighbour})
+    const QString photo = root.filePath("kelmor/documents/" + id + "/photos/general/p1.jpg");
+    for (const QString &path : {pdf, signature, looseFile, outside, neighbour, photo})
         writeFile(path);
 
     exec(db, "UPDATE documents SET pdf_path = ? WHERE id = ?", {AppPaths::store(pdf), id});
@@ -418,6 +419,8 @@ void TestDocumentRepository::deleteRemovesFilesOnlyInsideTheRoot()
     QVERIFY(!QFile::exists(looseFile));
     QVERIFY(!QDir(root.filePath("documents/" + id)).exists());
     QVERIFY(!QDir(root.filePath("generated/" + id)).exists());
+    QVERIFY(!QFile::exists(photo));
+    QVERIFY(QDir(root.filePath("kelmor/documents")).exists());
     QVERIFY(QFile::exists(outside));
     QVERIFY(QFile::exists(neighbour));
     // The two paths that lead out of the root are reported, nothing else.
@@ -450,14 +453,18 @@ void TestDocumentRepository::deleteWithUnsafeIdRemovesNoFolder()
     insertDocumentRow(db, id); // as a row from another device might arrive
     const QString neighbour = root.filePath("documents/other-doc/keep.png");
     const QString generated = root.filePath("generated/other-doc/keep.pdf");
+    const QString photo = root.filePath("kelmor/documents/other-doc/photos/general/keep.jpg");
     writeFile(neighbour);
     writeFile(generated);
+    writeFile(photo);
 
     const DocumentFileRemovalReport report = test::await(repository.deleteDocument(id));
     QVERIFY(QFile::exists(neighbour));
     QVERIFY(QFile::exists(generated));
+    QVERIFY(QFile::exists(photo));
     QVERIFY(QDir(root.path()).exists());
-    QCOMPARE(report.problems.size(), 2);
+    // One refusal for each of the three folders a document owns.
+    QCOMPARE(report.problems.size(), 3);
     for (const RemovalResult &problem : report.problems)
         QCOMPARE(problem.outcome, RemovalOutcome::Refused);
     QVERIFY(scalar(db, "SELECT deleted_at FROM documents WHERE id = ?", {id}).isValid());

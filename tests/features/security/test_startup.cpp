@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 #include "app/providers.h"
-#include "app/route_host.h"
+#include "core/routing/router.h"
 #include "core/database/app_database.h"
 #include "features/security/auth_session_redirect.h"
 #include "support/await_task.h"

@@ -21,8 +21,12 @@ QCoro::Task<> journalUnreadableDocument(ErrorLogService *log, QString documentId
 } // namespace
 
 AppRepositories::AppRepositories(AppDatabase &database)
-    : m_database(database), m_documents(database), m_localAccess(database), m_preferences(database),
-      m_workOrders(database, m_documents), m_errorLog(database)
+    : m_database(database), m_documents(database), m_directories(database), m_companyProfiles(database),
+      m_localAccess(database), m_preferences(database), m_workOrders(database, m_documents),
+      m_documentCreation(m_documents, m_companyProfiles, m_workOrders, m_directories), m_displayNames(m_directories),
+      m_defects(database, m_documents), m_inspectionStages(database, m_documents), m_signatures(database, m_documents),
+      m_photos(database, m_documents), m_photoAnnotations(database),
+      m_photoAnnotationService(m_photoAnnotations, m_photos), m_errorLog(database)
 {
     ErrorLogService *log = &m_errorLog;
     m_documents.setUnreadableRowHandler([log](const QString &documentId, const QString &error) {

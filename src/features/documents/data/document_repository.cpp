@@ -152,7 +152,7 @@ QCoro::Task<std::optional<QString>> DocumentRepository::findReusableDraft(Docume
     const QString typeKey = documentTypeStorage(type);
     auto read = m_database.run([typeKey](SqlConnection &c) {
         return c.scalar(QStringLiteral("SELECT id FROM documents WHERE document_type = ? AND status = ? "
-                                       "AND updated_at = created_at AND deleted_at IS NULL "
+                                       "AND updated_at = created_at AND deleted_at IS NULL AND is_demo = 0 "
                                        "ORDER BY created_at DESC LIMIT 1"),
                         {typeKey, documentStatusStorageValue(DocumentStatus::Draft)});
     });
@@ -284,8 +284,12 @@ DocumentFileRemovalReport DocumentRepository::deleteDocumentFiles(const QString 
             continue;
         keep(AppPaths::removeFile(path));
     }
-    for (const QString &area : {QStringLiteral("documents"), QStringLiteral("generated")}) {
-        const auto folder = AppPaths::childOfRoot({area, id});
+    // Signatures under "documents", PDFs under "generated", photographs under "kelmor/documents".
+    const QList<QStringList> folders{{QStringLiteral("documents"), id},
+                                     {QStringLiteral("generated"), id},
+                                     {QStringLiteral("kelmor"), QStringLiteral("documents"), id}};
+    for (const QStringList &segments : folders) {
+        const auto folder = AppPaths::childOfRoot(segments);
         if (!folder) {
             keep({RemovalOutcome::Refused, QString(),
                   QStringLiteral("Document id is not a safe folder name: \"%1\"").arg(id)});

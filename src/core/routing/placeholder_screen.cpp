@@ -1,4 +1,4 @@
-#include "app/placeholder_screen.h"
+#include "core/routing/placeholder_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

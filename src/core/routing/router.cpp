@@ -1,0 +1,237 @@
+#include "core/routing/router.h"
+
+#include "core/navigation/system_back.h"
+#include "core/routing/not_found_page.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+
+namespace kelmor {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRouter, "kelmor.router")
+
+// The path the redirect hook judges: "/" for an empty path, no trailing "/".
+QString guardPath(const ParsedLocation &location)
+{
+    QString path = location.decodedPath();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+bool isBackButtonEvent(const QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
+        event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    return static_cast<const QMouseEvent *>(event)->button() == Qt::BackButton;
+}
+
+} // namespace
+
+Router::Router(RouteTable table, Redirect redirect, QWidget *parent)
+    : QStackedWidget(parent), m_table(std::move(table)), m_redirect(std::move(redirect))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    // The mouse's back button acts wherever the pointer is, also over widgets that
+    // would take the click themselves.
+    qApp->installEventFilter(this);
+}
+
+Router::~Router()
+{
+    qApp->removeEventFilter(this);
+}
+
+Router::Resolved Router::resolve(const QString &location, const QVariant &extra) const
+{
+    Resolved resolved;
+    QString current = location;
+    QStringList trail{location};
+    int redirects = 0;
+    auto redirectTo = [&](const QString &next) {
+        ++redirects;
+        current = next;
+        trail.append(next);
+        return redirects <= kRedirectLimit;
+    };
+    for (;;) {
+        const ParsedLocation parsed = ParsedLocation::parse(current);
+        if (m_redirect) {
+            if (const std::optional<QString> next = m_redirect(guardPath(parsed))) {
+                if (!redirectTo(*next))
+                    break;
+                continue;
+            }
+        }
+        RouteMatch match;
+        const RouteTable::Route *route = m_table.match(parsed, &match);
+        if (!route) {
+            resolved.location = current;
+            resolved.error = QStringLiteral("No route matches the location %1").arg(current);
+            return resolved;
+        }
+        if (route->redirectTo) {
+            if (!redirectTo(*route->redirectTo))
+                break;
+            continue;
+        }
+        match.extra = extra;
+        resolved.location = current;
+        resolved.match = match;
+        resolved.route = route;
+        return resolved;
+    }
+    resolved.location = current;
+    resolved.error = QStringLiteral("Too many redirects: %1").arg(trail.join(QStringLiteral(" => ")));
+    return resolved;
+}
+
+Router::Page Router::build(const Resolved &resolved)
+{
+    Page page;
+    page.location = resolved.location;
+    if (resolved.route && resolved.route->factory) {
+        page.match = resolved.match;
+        page.pattern = resolved.route->pattern;
+        if (resolved.route->identity)
+            page.identity = resolved.route->identity(*resolved.match);
+        page.widget = resolved.route->factory(*resolved.match, *this);
+    }
+    if (!page.widget) {
+        const QString error = resolved.error.isEmpty()
+                                  ? QStringLiteral("No screen for the location %1").arg(resolved.location)
+                                  : resolved.error;
+        qCWarning(lcRouter).noquote() << error;
+        page.match.reset();
+        page.pattern.clear();
+        page.identity.clear();
+        page.widget = new NotFoundPage(error, *this);
+    }
+    return page;
+}
+
+void Router::clearPages()
+{
+    // A screen may be running the slot that navigates: let it go later.
+    for (const Page &page : std::as_const(m_pages)) {
+        if (page.widget) {
+            removeWidget(page.widget);
+            page.widget->deleteLater();
+        }
+    }
+    m_pages.clear();
+}
+
+void Router::showPage(Page page)
+{
+    if (indexOf(page.widget) < 0)
+        addWidget(page.widget);
+    setCurrentWidget(page.widget);
+    m_pages.append(std::move(page));
+    qCInfo(lcRouter).noquote() << "location" << m_pages.last().location;
+    Q_EMIT locationChanged(m_pages.last().location);
+}
+
+void Router::go(const QString &location, const QVariant &extra)
+{
+    const Resolved resolved = resolve(location, extra);
+    // The same route with the same identity keeps the screen shown, with its state.
+    if (!m_pages.isEmpty() && resolved.route && resolved.route->identity) {
+        Page &top = m_pages.last();
+        const QString identity = resolved.route->identity(*resolved.match);
+        if (top.widget && top.pattern == resolved.route->pattern && top.match &&
+            top.match->path == resolved.match->path && top.identity == identity) {
+            Page kept = top;
+            kept.location = resolved.location;
+            kept.match = resolved.match;
+            m_pages.removeLast();
+            clearPages();
+            showPage(std::move(kept));
+            return;
+        }
+    }
+    clearPages();
+    showPage(build(resolved));
+}
+
+void Router::push(const QString &location, const QVariant &extra)
+{
+    showPage(build(resolve(location, extra)));
+}
+
+void Router::pop()
+{
+    if (!canPop())
+        return;
+    const Page top = m_pages.takeLast();
+    if (top.widget) {
+        removeWidget(top.widget);
+        top.widget->deleteLater();
+    }
+    setCurrentWidget(m_pages.last().widget);
+    Q_EMIT locationChanged(m_pages.last().location);
+}
+
+bool Router::canPop() const
+{
+    return m_pages.size() > 1;
+}
+
+QString Router::currentLocation() const
+{
+    return m_pages.isEmpty() ? QString() : m_pages.last().location;
+}
+
+QWidget *Router::currentScreen() const
+{
+    return m_pages.isEmpty() ? nullptr : m_pages.last().widget.data();
+}
+
+std::optional<RouteMatch> Router::currentMatch() const
+{
+    return m_pages.isEmpty() ? std::nullopt : m_pages.last().match;
+}
+
+QString Router::currentIdentity() const
+{
+    return m_pages.isEmpty() ? QString() : m_pages.last().identity;
+}
+
+void Router::handleSystemBack()
+{
+    if (dispatchSystemBack(currentScreen()))
+        return;
+    pop();
+}
+
+void Router::keyPressEvent(QKeyEvent *event)
+{
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    const bool altLeft = event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier;
+    if (escape || altLeft || event->key() == Qt::Key_Back) {
+        event->accept();
+        handleSystemBack();
+        return;
+    }
+    QStackedWidget::keyPressEvent(event);
+}
+
+bool Router::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isBackButtonEvent(event) && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                handleSystemBack();
+            return true;
+        }
+    }
+    return QStackedWidget::eventFilter(watched, event);
+}
+
+} // namespace kelmor

@@ -1,0 +1,160 @@
+#include "core/widgets/app_icon.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <numbers>
+
+namespace kelmor {
+
+namespace {
+
+constexpr double kStrokeWidth = 1.8;
+
+QByteArray svgOf(const QString &path, const QColor &color, bool fill)
+{
+    const QString paint = fill ? QStringLiteral("fill=\"%1\" fill-opacity=\"%2\" fill-rule=\"evenodd\"")
+                                     .arg(color.name(QColor::HexRgb))
+                                     .arg(color.alphaF())
+                               : QStringLiteral("fill=\"none\" stroke=\"%1\" stroke-opacity=\"%2\" stroke-width=\"%3\" "
+                                                "stroke-linejoin=\"round\" stroke-linecap=\"round\"")
+                                     .arg(color.name(QColor::HexRgb))
+                                     .arg(color.alphaF())
+                                     .arg(kStrokeWidth);
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" "
+                          "height=\"24\"><path d=\"%1\" %2/></svg>")
+        .arg(path, paint)
+        .toUtf8();
+}
+
+void render(QPainter &painter, const QString &path, const QColor &color, bool fill, const QRectF &target)
+{
+    if (path.isEmpty())
+        return;
+    QSvgRenderer renderer(svgOf(path, color, fill));
+    renderer.render(&painter, target);
+}
+
+// A toothed wheel with a round hole, as path data.
+QString gearPath()
+{
+    constexpr int teeth = 8;
+    constexpr double outer = 10.0, inner = 7.6, hole = 3.2, cx = 12, cy = 12;
+    QString d;
+    for (int i = 0; i < teeth * 4; ++i) {
+        const double angle = (i - 0.5) * 2 * std::numbers::pi / (teeth * 4);
+        const double r = (i % 4 == 0 || i % 4 == 1) ? outer : inner;
+        d += QStringLiteral("%1%2 %3 ")
+                 .arg(i == 0 ? QLatin1Char('M') : QLatin1Char('L'))
+                 .arg(cx + r * std::cos(angle), 0, 'f', 2)
+                 .arg(cy + r * std::sin(angle), 0, 'f', 2);
+    }
+    d += QStringLiteral("Z M%1 %2 a%3 %3 0 1 0 %4 0 a%3 %3 0 1 0 %5 0 Z")
+             .arg(cx - hole)
+             .arg(cy)
+             .arg(hole)
+             .arg(2 * hole)
+             .arg(-2 * hole);
+    return d;
+}
+
+} // namespace
+
+QPixmap AppIcon::pixmap(int size, const QColor &color, bool filled, qreal devicePixelRatio) const
+{
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF target(0, 0, size, size);
+    if (filled && !m_shape.isEmpty()) {
+        render(painter, m_shape, color, true, target);
+        // Details are cut out of the solid shape.
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        render(painter, m_detail, Qt::black, false, target);
+    } else {
+        render(painter, m_shape, color, false, target);
+        render(painter, m_detail, color, false, target);
+    }
+    return pixmap;
+}
+
+QIcon AppIcon::icon(int size, const QColor &color, bool filled) const
+{
+    return QIcon(pixmap(size, color, filled));
+}
+
+QIcon AppIcon::toggleIcon(int size, const QColor &offColor, const QColor &onColor) const
+{
+    QIcon icon;
+    icon.addPixmap(pixmap(size, offColor, false), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(pixmap(size, onColor, true), QIcon::Normal, QIcon::On);
+    icon.addPixmap(pixmap(size, offColor, false), QIcon::Active, QIcon::Off);
+    icon.addPixmap(pixmap(size, onColor, true), QIcon::Active, QIcon::On);
+    return icon;
+}
+
+namespace AppIcons {
+
+AppIcon receiptLong()
+{
+    return {QStringLiteral("M6 3 H18 V21 L16 19.5 L14 21 L12 19.5 L10 21 L8 19.5 L6 21 Z"),
+            QStringLiteral("M9 8 H15 M9 11.5 H15 M9 15 H13")};
+}
+
+AppIcon folder()
+{
+    return {QStringLiteral("M3 6.5 A1.5 1.5 0 0 1 4.5 5 H9.5 L11.5 7 H19.5 A1.5 1.5 0 0 1 21 8.5 V17.5 "
+                           "A1.5 1.5 0 0 1 19.5 19 H4.5 A1.5 1.5 0 0 1 3 17.5 Z"),
+            QString()};
+}
+
+AppIcon house()
+{
+    return {QStringLiteral("M4 10.5 L12 4 L20 10.5 V20 H14.5 V14.5 H9.5 V20 H4 Z"), QString()};
+}
+
+AppIcon officeBuilding()
+{
+    return {QStringLiteral("M4 20.5 V5 A1 1 0 0 1 5 4 H13 A1 1 0 0 1 14 5 V9 H19 A1 1 0 0 1 20 10 V20.5 Z"),
+            QStringLiteral("M7.5 8 H10.5 M7.5 11.5 H10.5 M7.5 15 H10.5 M16.5 13 H17.5 M16.5 16.5 H17.5")};
+}
+
+AppIcon gear()
+{
+    return {gearPath(), QString()};
+}
+
+AppIcon arrowBack()
+{
+    return {QString(), QStringLiteral("M20 12 H5 M11 6 L5 12 L11 18")};
+}
+
+AppIcon checklist()
+{
+    return {QString(), QStringLiteral("M3.5 6.5 L5.2 8.2 L8 5.2 M3.5 12.5 L5.2 14.2 L8 11.2 M3.5 18.5 L5.2 20.2 "
+                                      "L8 17.2 M11 7 H20.5 M11 13 H20.5 M11 19 H20.5")};
+}
+
+AppIcon contacts()
+{
+    return {QStringLiteral("M12 4 a3.8 3.8 0 1 0 0.01 0 Z M4.5 20 C4.5 16 8 14.2 12 14.2 C16 14.2 19.5 16 19.5 20 Z"),
+            QString()};
+}
+
+AppIcon document()
+{
+    return {QStringLiteral("M6 3 H14 L19 8 V21 H6 Z"), QStringLiteral("M9 12.5 H16 M9 16 H16 M14 3 V8 H19")};
+}
+
+AppIcon inbox()
+{
+    return {QStringLiteral("M3 13 L6 5 H18 L21 13 V19 A1 1 0 0 1 20 20 H4 A1 1 0 0 1 3 19 Z"),
+            QStringLiteral("M3 13 H8 L9.5 15.5 H14.5 L16 13 H21")};
+}
+
+} // namespace AppIcons
+
+} // namespace kelmor

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_icon.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QLabel;
+class QTimer;
+
+namespace kelmor {
+
+class ElidedLabel;
+
+// One row of a list: an accent bar, an icon tile, a title with an optional subtitle
+// (each one line, cut with an ellipsis) and a trailing control. The whole card reacts
+// to a click and to a long press (holding the button, or the right button).
+class AppListCard : public QFrame {
+    Q_OBJECT
+public:
+    struct Options {
+        AppAccent accent;
+        AppIcon icon;
+        QString title;
+        std::optional<QString> subtitle; // shown only when present and not empty
+        QWidget *trailing = nullptr;     // the card takes ownership
+        std::function<void()> onTap;
+        std::function<void()> onLongPress;
+    };
+
+    explicit AppListCard(Options options, QWidget *parent = nullptr);
+
+    void setAccent(const AppAccent &accent);
+    ElidedLabel *titleLabel() const { return m_title; }
+    ElidedLabel *subtitleLabel() const { return m_subtitle; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void applyAccent();
+
+    AppAccent m_accent;
+    AppIcon m_icon;
+    std::function<void()> m_onTap;
+    std::function<void()> m_onLongPress;
+    QWidget *m_bar = nullptr;
+    QLabel *m_tile = nullptr;
+    ElidedLabel *m_title = nullptr;
+    ElidedLabel *m_subtitle = nullptr;
+    QTimer *m_hold = nullptr;
+    bool m_longPressed = false;
+};
+
+} // namespace kelmor

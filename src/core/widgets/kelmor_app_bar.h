@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace kelmor {
+
+class Navigator;
+
+// The top bar of a screen: an optional back arrow, the title and the actions at the
+// end, 56 logical pixels high. Back leads by goBackOrFallback to `fallbackRoute`. When
+// the bar both shows the arrow and intercepts the system back, Esc, Alt+Left and the
+// mouse's back button under the router follow the same rule.
+class KelmorAppBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString title;
+        QString fallbackRoute;
+        QList<QWidget *> actions; // the bar takes ownership
+        bool showBack = true;
+        bool interceptSystemBack = true;
+    };
+
+    static constexpr int kHeight = 56;
+
+    KelmorAppBar(Navigator &navigator, Options options, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    QString title() const;
+    QString fallbackRoute() const { return m_fallbackRoute; }
+    QToolButton *backButton() const { return m_back; }
+
+    QSize sizeHint() const override;
+
+public Q_SLOTS:
+    // The platform's back request, as the router hands it over.
+    void handleSystemBack();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+    void updateIcon();
+
+    Navigator &m_navigator;
+    QString m_fallbackRoute;
+    QToolButton *m_back = nullptr;
+    QLabel *m_title = nullptr;
+};
+
+} // namespace kelmor

@@ -1,0 +1,241 @@
+#include "features/company_branding/data/company_profile_repository.h"
+
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
+#include "core/storage/app_paths.h"
+#include "features/documents/domain/directory_argument_error.h"
+
+namespace kelmor {
+namespace {
+
+const QString kCompanies = QStringLiteral("companies");
+
+// Trimmed text, with an empty result as NULL.
+QVariant blankToNull(const std::optional<QString> &text)
+{
+    if (!text)
+        return QVariant();
+    const QString trimmed = text->trimmed();
+    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
+}
+
+QVariant colorOrDefault(const std::optional<QString> &color, const char *fallback)
+{
+    const QVariant value = blankToNull(color);
+    return value.isValid() ? value : QVariant(QString::fromLatin1(fallback));
+}
+
+QVariant storedPath(const std::optional<QString> &path)
+{
+    return path ? QVariant(AppPaths::store(*path)) : QVariant();
+}
+
+// The first value that is not NULL.
+QVariant firstSet(std::initializer_list<QVariant> values)
+{
+    for (const QVariant &value : values) {
+        if (value.isValid())
+            return value;
+    }
+    return QVariant();
+}
+
+// Clears every active flag, inside the caller's transaction. Only the companies that were
+// live and active are recorded, so other devices learn they no longer are; `updated_at`
+// stays as it was.
+void clearActive(SqlConnection &c, const ChangeRecorder &recorder, const QString &keptId)
+{
+    const auto rows = c.query(QStringLiteral("SELECT id FROM companies WHERE is_active = 1 AND deleted_at IS NULL"));
+    c.execute(QStringLiteral("UPDATE companies SET is_active = 0 WHERE is_active <> 0"));
+    for (const SqlRow &row : rows) {
+        const QString id = row.text(QStringLiteral("id"));
+        if (id != keptId)
+            recorder.markUpsert(c, kCompanies, id);
+    }
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+CompanyProfileRepository::CompanyProfileRepository(AppDatabase &database) : m_database(database)
+{
+}
+
+QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::selectOne(QString sql, QVariantList params)
+{
+    auto read = m_database.run([sql, params](SqlConnection &c) { return c.queryOne(sql, params); });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return CompanyProfile::fromMap(ColumnMap::fromRow(*row));
+}
+
+QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::active()
+{
+    auto read = m_database.run([](SqlConnection &c) {
+        auto row =
+            c.queryOne(QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"));
+        if (!row)
+            row = c.queryOne(
+                QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL ORDER BY updated_at DESC LIMIT 1"));
+        return row;
+    });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return CompanyProfile::fromMap(ColumnMap::fromRow(*row));
+}
+
+QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::chosen()
+{
+    auto read =
+        selectOne(QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"), {});
+    std::optional<CompanyProfile> profile = co_await std::move(read);
+    co_return profile;
+}
+
+QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::byId(QString id)
+{
+    auto read = selectOne(QStringLiteral("SELECT * FROM companies WHERE id = ? AND deleted_at IS NULL LIMIT 1"), {id});
+    std::optional<CompanyProfile> profile = co_await std::move(read);
+    co_return profile;
+}
+
+QCoro::Task<QList<CompanyProfile>> CompanyProfileRepository::list()
+{
+    auto read = m_database.run([](SqlConnection &c) {
+        return c.query(QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL "
+                                      "ORDER BY CASE WHEN is_active = 1 THEN 0 ELSE 1 END, updated_at DESC"));
+    });
+    const std::vector<SqlRow> rows = co_await std::move(read);
+    QList<CompanyProfile> profiles;
+    profiles.reserve(qsizetype(rows.size()));
+    for (const SqlRow &row : rows)
+        profiles.append(CompanyProfile::fromMap(ColumnMap::fromRow(row)));
+    co_return profiles;
+}
+
+QCoro::Task<> CompanyProfileRepository::setActive(QString id)
+{
+    const QString now = localIsoNow();
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([id, now, recorder](SqlConnection &c) {
+        clearActive(c, recorder, id);
+        c.execute(QStringLiteral("UPDATE companies SET is_active = 1, updated_at = ? WHERE id = ?"), {now, id});
+        recorder.markUpsert(c, kCompanies, id);
+    });
+    co_await std::move(write);
+}
+
+QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, QString name,
+                                                    CompanyProfileChanges changes)
+{
+    const QString trimmedName = name.trimmed();
+    if (trimmedName.isEmpty())
+        throw InvalidArgumentError(QStringLiteral("name"), QStringLiteral("Company name is required"));
+    const QString now = localIsoNow();
+    const bool idGiven = id.has_value();
+    const QString rowId = idGiven ? *id : newUuidV4();
+
+    // Stored forms of the arguments; NULL stands for "keep the stored value" where the
+    // existing row can supply one.
+    const QVariant innValue = blankToNull(changes.inn);
+    const QVariant originalPath = storedPath(changes.logoOriginalPath);
+    const QVariant optimizedPath = storedPath(changes.logoOptimizedPath);
+    const QVariant logoType = changes.logoType ? QVariant(companyLogoTypeStorage(*changes.logoType)) : QVariant();
+    const QVariant primaryColor = colorOrDefault(changes.brandPrimaryColor, kDefaultBrandPrimaryColor);
+    const QVariant accentColor = colorOrDefault(changes.brandAccentColor, kDefaultBrandAccentColor);
+    const QVariant address = blankToNull(changes.address);
+    const QVariant phone = blankToNull(changes.phone);
+    const QVariant email = blankToNull(changes.email);
+    const QVariant website = blankToNull(changes.website);
+    const bool makeActive = changes.makeActive;
+    const ChangeRecorder recorder = m_recorder;
+
+    auto write = m_database.transaction([=](SqlConnection &c) {
+        if (makeActive)
+            clearActive(c, recorder, rowId);
+        std::optional<SqlRow> existing;
+        if (idGiven)
+            existing = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ? LIMIT 1"), {rowId});
+        auto kept = [&existing](const char *column) {
+            return existing ? existing->value(QString::fromLatin1(column)) : QVariant();
+        };
+
+        ColumnMap row;
+        row.set(QStringLiteral("id"), rowId);
+        row.set(QStringLiteral("name"), trimmedName);
+        row.set(QStringLiteral("registration_number"), innValue);
+        row.set(QStringLiteral("inn"), innValue);
+        row.set(QStringLiteral("address"), address);
+        row.set(QStringLiteral("phone"), phone);
+        row.set(QStringLiteral("email"), email);
+        row.set(QStringLiteral("website"), website);
+        row.set(QStringLiteral("logo_original_path"), firstSet({originalPath, kept("logo_original_path")}));
+        row.set(QStringLiteral("logo_optimized_path"), firstSet({optimizedPath, kept("logo_optimized_path")}));
+        // `logo_path` mirrors the optimised logo for older readers.
+        row.set(QStringLiteral("logo_path"), firstSet({optimizedPath, kept("logo_optimized_path"), kept("logo_path")}));
+        row.set(QStringLiteral("logo_type"),
+                firstSet({logoType, kept("logo_type"), QVariant(QStringLiteral("unknown"))}));
+        row.set(QStringLiteral("brand_primary_color"), primaryColor);
+        row.set(QStringLiteral("primary_color"), primaryColor);
+        row.set(QStringLiteral("brand_accent_color"), accentColor);
+        row.set(QStringLiteral("secondary_color"), accentColor);
+        row.set(QStringLiteral("updated_at"), now);
+        row.set(QStringLiteral("is_active"),
+                makeActive ? QVariant(qint64(1)) : firstSet({kept("is_active"), qint64(0)}));
+
+        if (!existing) {
+            row.set(QStringLiteral("created_at"), now);
+            c.execute(QStringLiteral("INSERT INTO companies (%1) VALUES (%2)")
+                          .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+                      row.values());
+        } else {
+            QStringList assignments;
+            QVariantList params;
+            for (const auto &entry : row.entries()) {
+                if (entry.first == QLatin1String("id"))
+                    continue;
+                assignments.append(entry.first + QStringLiteral(" = ?"));
+                params.append(entry.second);
+            }
+            params.append(rowId);
+            c.execute(
+                QStringLiteral("UPDATE companies SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
+                params);
+        }
+        recorder.markUpsert(c, kCompanies, rowId);
+    });
+    co_await std::move(write);
+    co_return rowId;
+}
+
+QCoro::Task<> CompanyProfileRepository::clearLogo(QString id)
+{
+    const QString now = localIsoNow();
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([id, now, recorder](SqlConnection &c) {
+        c.execute(QStringLiteral("UPDATE companies SET logo_original_path = NULL, logo_optimized_path = NULL, "
+                                 "logo_path = NULL, logo_type = 'unknown', updated_at = ? WHERE id = ?"),
+                  {now, id});
+        recorder.markUpsert(c, kCompanies, id);
+    });
+    co_await std::move(write);
+}
+
+QCoro::Task<> CompanyProfileRepository::deleteCompany(QString id)
+{
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([id, recorder](SqlConnection &c) { recorder.markDelete(c, kCompanies, id); });
+    co_await std::move(write);
+}
+
+} // namespace kelmor

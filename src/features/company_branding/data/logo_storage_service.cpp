@@ -1,0 +1,146 @@
+#include "features/company_branding/data/logo_storage_service.h"
+
+#include "core/common/local_time.h"
+#include "core/storage/app_paths.h"
+#include "features/documents/domain/directory_argument_error.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+
+namespace kelmor {
+namespace {
+
+constexpr int kMaxOptimizedWidth = 1600;
+constexpr int kMaxOptimizedHeight = 1200;
+
+const QString kUnsupportedFormat = QStringLiteral("unsupported_logo_format");
+
+struct EncodedLogo {
+    bool decoded = false;
+    LogoAnalysis analysis;
+    QByteArray originalPng;
+    QByteArray optimizedPng;
+};
+
+QByteArray encodePng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw LogoFileError(QStringLiteral("Cannot encode the logo as PNG"));
+    return bytes;
+}
+
+// Decoding, analysis, reduction and encoding, off the UI thread.
+EncodedLogo encodeLogo(const QByteArray &bytes)
+{
+    EncodedLogo result;
+    // No format given: the content decides how the bytes are decoded.
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return result;
+    result.decoded = true;
+    result.analysis = LogoAnalyzerService().analyze(image);
+    const QSize target = LogoStorageService::optimizedSize(image.size());
+    const QImage optimized =
+        target == image.size() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    result.originalPng = encodePng(image);
+    result.optimizedPng = encodePng(optimized);
+    return result;
+}
+
+void writeFlushed(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw LogoFileError(QStringLiteral("Cannot write logo file: %1").arg(file.errorString()), path);
+    file.close();
+}
+
+// Removes the files directly in the folder; subfolders stay.
+void emptyFolder(const QString &folder)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const RemovalResult result = AppPaths::removeFile(entry.absoluteFilePath());
+        if (!result.ok())
+            throw LogoFileError(QStringLiteral("Cannot remove old logo file: %1").arg(result.reason), result.path);
+    }
+}
+
+} // namespace
+
+QString LogoStorageService::logoFolder(const QString &companyId)
+{
+    const auto folder = AppPaths::childOfRoot({QStringLiteral("companies"), companyId, QStringLiteral("logo")});
+    if (!folder)
+        throw InvalidArgumentError(QStringLiteral("companyId"), QStringLiteral("Company id is not a safe folder name"),
+                                   companyId.isNull() ? QStringLiteral("") : companyId);
+    return *folder;
+}
+
+QSize LogoStorageService::optimizedSize(QSize original)
+{
+    const int w = original.width();
+    const int h = original.height();
+    if (w <= kMaxOptimizedWidth && h <= kMaxOptimizedHeight)
+        return original;
+    const double scale = std::min(double(kMaxOptimizedWidth) / w, double(kMaxOptimizedHeight) / h);
+    return QSize(qRound(w * scale), qRound(h * scale));
+}
+
+QCoro::Task<StoredLogo> LogoStorageService::saveLogo(QString companyId, QString sourcePath) const
+{
+    const QString folder = logoFolder(companyId);
+    const QString extension = QFileInfo(sourcePath).suffix().toLower();
+    if (extension != QLatin1String("png") && extension != QLatin1String("jpg") && extension != QLatin1String("jpeg"))
+        throw LogoFormatError(kUnsupportedFormat);
+    if (!QFileInfo(sourcePath).isFile())
+        throw LogoFileError(QStringLiteral("logo_file_not_found"));
+
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw LogoFileError(QStringLiteral("Cannot read logo file: %1").arg(source.errorString()), sourcePath);
+    const QByteArray bytes = source.readAll();
+    source.close();
+
+    auto work = QtConcurrent::run(encodeLogo, bytes);
+    const EncodedLogo encoded = co_await work;
+    if (!encoded.decoded)
+        throw LogoFormatError(kUnsupportedFormat);
+
+    // Only now, with a usable image in hand, is the previous logo replaced.
+    if (!QDir().mkpath(folder))
+        throw LogoFileError(QStringLiteral("Cannot create the logo folder"), folder);
+    emptyFolder(folder);
+
+    const QString stamp = QString::number(localNow().toMSecsSinceEpoch());
+    const QDir dir(folder);
+    StoredLogo stored;
+    stored.originalPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("logo_original_%1.png").arg(stamp)));
+    stored.optimizedPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("logo_optimized_%1.png").arg(stamp)));
+    stored.analysis = encoded.analysis;
+    writeFlushed(stored.originalPath, encoded.originalPng);
+    writeFlushed(stored.optimizedPath, encoded.optimizedPng);
+    co_return stored;
+}
+
+QCoro::Task<> LogoStorageService::deleteLogoFiles(QString companyId) const
+{
+    const QString folder = logoFolder(companyId);
+    const RemovalResult result = AppPaths::removeFolder(folder);
+    if (!result.ok())
+        throw LogoFileError(QStringLiteral("Cannot remove the logo folder: %1").arg(result.reason), result.path);
+    co_return;
+}
+
+} // namespace kelmor

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "features/company_branding/data/logo_analyzer_service.h"
+
+#include <QSize>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <stdexcept>
+
+namespace kelmor {
+
+// The picked file is no PNG, JPG or JPEG, or its content is no image. The message is the
+// key "unsupported_logo_format".
+class LogoFormatError : public std::runtime_error {
+public:
+    explicit LogoFormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A file-system failure around the logo files: the picked file is missing
+// ("logo_file_not_found"), or a logo file could not be written or removed.
+class LogoFileError : public std::runtime_error {
+public:
+    explicit LogoFileError(const QString &message, QString path = QString())
+        : std::runtime_error(message.toStdString()), m_path(std::move(path))
+    {
+    }
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// The two files of a stored logo (absolute paths) and the logo's analysis.
+struct StoredLogo {
+    QString originalPath;
+    QString optimizedPath;
+    LogoAnalysis analysis;
+};
+
+// A company's logo files in "companies/<company id>/logo" under the data root: a full-size
+// copy and an optimised copy of at most 1600 x 1200, both PNG. The company id must be a
+// safe single folder name; any other id fails with InvalidArgumentError ("companyId")
+// before a file is touched.
+class LogoStorageService {
+public:
+    // Decodes the picked PNG or JPEG (the content decides the decoder), replaces the files
+    // of the company's previous logo with the two new ones and returns them.
+    QCoro::Task<StoredLogo> saveLogo(QString companyId, QString sourcePath) const;
+    // Removes the company's logo folder with everything in it, when it exists.
+    QCoro::Task<> deleteLogoFiles(QString companyId) const;
+
+    // The absolute logo folder of a company; throws InvalidArgumentError for an unsafe id.
+    static QString logoFolder(const QString &companyId);
+    // The size of the optimised copy: the image scaled to fit 1600 x 1200, never enlarged.
+    static QSize optimizedSize(QSize original);
+};
+
+} // namespace kelmor

@@ -1,0 +1,87 @@
+#include "features/documents/application/display_name_resolver.h"
+
+#include "features/documents/data/directory_repository.h"
+
+namespace kelmor {
+namespace {
+
+bool hasText(const QVariant &value)
+{
+    return value.isValid() && !value.toString().trimmed().isEmpty();
+}
+
+std::optional<QString> textOf(const DirectoryEntity &entity, const QString &column)
+{
+    const QVariant value = entity.values.value(column);
+    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// "<brand> <model>" of the parts that have text (else the row's title), then " / " and the
+// first identifier that has text.
+QString equipmentTitle(const DirectoryEntity &equipment)
+{
+    QStringList nameParts;
+    for (const char *column : {"brand", "model"}) {
+        const QVariant value = equipment.values.value(QString::fromLatin1(column));
+        if (hasText(value))
+            nameParts.append(value.toString());
+    }
+    QString name = nameParts.join(QLatin1Char(' '));
+    if (name.isEmpty())
+        name = equipment.title;
+    for (const char *column : {"vin", "chassis_number", "serial_number", "state_number"}) {
+        const QVariant value = equipment.values.value(QString::fromLatin1(column));
+        if (hasText(value))
+            return name + QStringLiteral(" / ") + value.toString();
+    }
+    return name;
+}
+
+} // namespace
+
+DisplayNameResolver::DisplayNameResolver(DirectoryRepository &directories) : m_directories(directories)
+{
+}
+
+QCoro::Task<DocumentDisplayNames> DisplayNameResolver::resolve(DocumentRecord document)
+{
+    const std::optional<QString> clientId =
+        document.workOrderCustomerId ? document.workOrderCustomerId : document.clientId;
+
+    DocumentDisplayNames names;
+    std::optional<DirectoryEntity> company;
+    std::optional<DirectoryEntity> client;
+    std::optional<DirectoryEntity> equipment;
+    // A lookup by an absent or blank id is not made.
+    if (document.companyId && !document.companyId->trimmed().isEmpty()) {
+        auto read = m_directories.byId(QStringLiteral("companies"), *document.companyId);
+        company = co_await std::move(read);
+    }
+    if (clientId && !clientId->trimmed().isEmpty()) {
+        auto read = m_directories.byId(QStringLiteral("clients"), *clientId);
+        client = co_await std::move(read);
+    }
+    if (document.equipmentId && !document.equipmentId->trimmed().isEmpty()) {
+        auto read = m_directories.byId(QStringLiteral("equipment"), *document.equipmentId);
+        equipment = co_await std::move(read);
+    }
+
+    if (company)
+        names.companyName = company->title;
+    if (client) {
+        names.clientName = client->title;
+        names.clientType = textOf(*client, QStringLiteral("client_type"));
+        names.clientInn = textOf(*client, QStringLiteral("inn"));
+        names.clientPhone = textOf(*client, QStringLiteral("phone"));
+    }
+    if (equipment)
+        names.equipmentTitle = equipmentTitle(*equipment);
+
+    // An id that is present but blank still names a row that is not there.
+    names.companyMissing = document.companyId.has_value() && !company;
+    names.clientMissing = clientId.has_value() && !client;
+    names.equipmentMissing = document.equipmentId.has_value() && !equipment;
+    co_return names;
+}
+
+} // namespace kelmor

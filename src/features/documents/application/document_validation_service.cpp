@@ -1,0 +1,66 @@
+#include "features/documents/application/document_validation_service.h"
+
+#include "features/documents/domain/repair_object.h"
+
+#include <algorithm>
+
+namespace kelmor {
+namespace {
+
+bool hasText(const std::optional<QString> &value)
+{
+    return value && !value->trimmed().isEmpty();
+}
+
+bool anySignatureHasImage(const QList<Signature> &signatures)
+{
+    return std::any_of(signatures.cbegin(), signatures.cend(),
+                       [](const Signature &s) { return hasText(s.signatureImagePath); });
+}
+
+} // namespace
+
+DocumentValidationResult DocumentValidationService::validate(const DocumentRecord &document,
+                                                             const QList<Defect> &defects,
+                                                             const QList<Signature> &signatures,
+                                                             const QList<InspectionStage> &stages,
+                                                             const QList<WorkOrderOperation> &operations,
+                                                             const QList<WorkOrderPeriod> &periods) const
+{
+    DocumentValidationResult result;
+    auto require = [&result](bool missing, DocumentBlock block) {
+        if (missing)
+            result.required.append({block});
+    };
+    auto recommend = [&result](bool missing, DocumentBlock block) {
+        if (missing)
+            result.recommended.append({block});
+    };
+
+    if (isWorkOrderFamily(document.documentType)) {
+        require(!hasText(document.workOrderCustomerId) && !hasText(document.clientId),
+                DocumentBlock::WorkOrderCustomer);
+        require(!hasText(document.workOrderMachineTypeModelArticle), DocumentBlock::WorkOrderMachine);
+        require(operations.isEmpty(), DocumentBlock::WorkOrderOperations);
+        require(periods.isEmpty(), DocumentBlock::WorkOrderPeriods);
+        recommend(!anySignatureHasImage(signatures), DocumentBlock::Signatures);
+        return result;
+    }
+
+    require(!hasText(document.clientId), DocumentBlock::Client);
+    require(!hasText(document.employeeName), DocumentBlock::Employee);
+    require(!hasText(document.conclusion), DocumentBlock::Conclusion);
+    if (document.documentType == DocumentType::InspectionAct) {
+        require(!hasText(document.equipmentId), DocumentBlock::Equipment);
+        require(stages.isEmpty(), DocumentBlock::Stages);
+    } else {
+        // A defect report may name its unit either as a repair object or as equipment.
+        require(!hasRepairObject(document) && !hasText(document.equipmentId), DocumentBlock::RepairObject);
+        require(defects.isEmpty(), DocumentBlock::Defects);
+    }
+    recommend(!anySignatureHasImage(signatures), DocumentBlock::Signatures);
+    recommend(!hasText(document.responsiblePersonName), DocumentBlock::ResponsiblePerson);
+    return result;
+}
+
+} // namespace kelmor

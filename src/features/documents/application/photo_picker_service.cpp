@@ -1,0 +1,122 @@
+#include "features/documents/application/photo_picker_service.h"
+
+#include "core/common/uuid.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <stdexcept>
+
+namespace kelmor {
+namespace {
+
+struct Prepared {
+    QStringList paths;
+    QString error;
+};
+
+Prepared prepareAll(const QStringList &sources, PhotoQualityProfile profile, const QString &folder)
+{
+    Prepared prepared;
+    try {
+        for (const QString &source : sources)
+            prepared.paths.append(PhotoPickerService::prepareNow(source, profile, folder));
+    } catch (const std::exception &error) {
+        prepared.error = QString::fromUtf8(error.what());
+    }
+    return prepared;
+}
+
+} // namespace
+
+PhotoPickerService::PhotoPickerService(std::unique_ptr<ImagePicker> picker, ProfileReader readProfile)
+    : m_picker(std::move(picker)), m_readProfile(std::move(readProfile))
+{
+}
+
+PhotoPickerService::~PhotoPickerService() = default;
+
+QString PhotoPickerService::prepareNow(const QString &source, PhotoQualityProfile profile, const QString &folder)
+{
+    const std::optional<int> maxSide = photoQualityMaxSide(profile);
+    if (!maxSide)
+        return source;
+    QImageReader reader(source);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return source;
+    if (image.width() > *maxSide || image.height() > *maxSide)
+        image = image.scaled(*maxSide, *maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    const QString target = QDir(folder).filePath(QStringLiteral("picked_%1.jpg").arg(newUuidV4()));
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(QStringLiteral("Cannot write %1").arg(target).toStdString());
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(photoQualityJpegQuality(profile));
+    if (!writer.write(image) || !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write %1").arg(target).toStdString());
+    return target;
+}
+
+QString PhotoPickerService::workFolder()
+{
+    if (!m_workDir || !m_workDir->isValid())
+        m_workDir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kelmor-picked-XXXXXX")));
+    if (!m_workDir->isValid())
+        throw std::runtime_error("Cannot create a folder for picked photos");
+    return m_workDir->path();
+}
+
+QCoro::Task<QStringList> PhotoPickerService::pickAndPrepare(bool allowMultiple)
+{
+    auto reading = m_readProfile();
+    const PhotoQualityProfile profile = co_await std::move(reading);
+    auto picking = m_picker->pickImages(allowMultiple);
+    QStringList sources = co_await std::move(picking);
+    if (!allowMultiple && sources.size() > 1)
+        sources = sources.mid(0, 1);
+    if (sources.isEmpty())
+        co_return sources;
+    const QString folder = photoQualityMaxSide(profile) ? workFolder() : QString();
+    QFuture<Prepared> preparing = QtConcurrent::run(&prepareAll, sources, profile, folder);
+    const Prepared prepared = co_await preparing;
+    if (!prepared.error.isEmpty())
+        throw std::runtime_error(prepared.error.toStdString());
+    co_return prepared.paths;
+}
+
+QCoro::Task<QStringList> PhotoPickerService::chooseFromGallery()
+{
+    auto picking = pickAndPrepare(true);
+    QStringList paths = co_await std::move(picking);
+    co_return paths;
+}
+
+QCoro::Task<std::optional<QString>> PhotoPickerService::chooseSingleFromGallery()
+{
+    auto picking = pickAndPrepare(false);
+    const QStringList paths = co_await std::move(picking);
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    co_return paths.first();
+}
+
+QCoro::Task<std::optional<QString>> PhotoPickerService::takePhoto()
+{
+    auto picking = chooseSingleFromGallery();
+    std::optional<QString> path = co_await std::move(picking);
+    co_return path;
+}
+
+} // namespace kelmor

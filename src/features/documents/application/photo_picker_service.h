@@ -1,0 +1,49 @@
+#pragma once
+
+#include "features/documents/application/image_picker.h"
+#include "features/documents/domain/photo_quality_profile.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kelmor {
+
+// Lets the user choose photographs and prepares them by the photo quality profile read
+// at every call: economy and standard decode the image (EXIF orientation applied),
+// reduce its longest side to the profile's limit and re-encode it as JPEG at the
+// profile's quality; original hands the chosen file on untouched. Prepared files are
+// written to a temporary folder that lives as long as the service; callers copy them
+// (PhotoRepository::addFromPath). A file that cannot be decoded is handed on as it is.
+class PhotoPickerService {
+public:
+    using ProfileReader = std::function<QCoro::Task<PhotoQualityProfile>()>;
+
+    PhotoPickerService(std::unique_ptr<ImagePicker> picker, ProfileReader readProfile);
+    ~PhotoPickerService();
+
+    QCoro::Task<QStringList> chooseFromGallery();
+    QCoro::Task<std::optional<QString>> chooseSingleFromGallery();
+    // Without a camera on the desktop this also picks one file.
+    QCoro::Task<std::optional<QString>> takePhoto();
+
+    // Prepares one file into `folder` under the profile; runs on the caller's thread.
+    // Answers the path to hand on. Throws std::runtime_error when writing fails.
+    static QString prepareNow(const QString &source, PhotoQualityProfile profile, const QString &folder);
+
+private:
+    QCoro::Task<QStringList> pickAndPrepare(bool allowMultiple);
+    QString workFolder();
+
+    std::unique_ptr<ImagePicker> m_picker;
+    ProfileReader m_readProfile;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+};
+
+} // namespace kelmor

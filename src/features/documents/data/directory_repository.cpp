@@ -1,0 +1,212 @@
+#include "features/documents/data/directory_repository.h"
+
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
+#include "features/documents/domain/directory_argument_error.h"
+
+#include <vector>
+
+namespace kelmor {
+namespace {
+
+const QString kEmployees = QStringLiteral("employees");
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+QList<DirectoryEntity> toEntities(const DirectoryDefinition &definition, const std::vector<SqlRow> &rows)
+{
+    QList<DirectoryEntity> entities;
+    entities.reserve(qsizetype(rows.size()));
+    for (const SqlRow &row : rows)
+        entities.append(DirectoryEntity::fromRow(definition, ColumnMap::fromRow(row)));
+    return entities;
+}
+
+// Leaves the saved employee as the only live primary one of its company.
+void demoteOtherPrimaries(SqlConnection &c, const ChangeRecorder &recorder, const QVariant &companyId,
+                          const QString &keptId, const QString &now)
+{
+    if (companyId.typeId() != QMetaType::QString || companyId.toString().trimmed().isEmpty())
+        return;
+    const auto rows = c.query(QStringLiteral("SELECT id FROM employees WHERE company_id = ? AND id <> ? "
+                                             "AND is_primary = 1 AND deleted_at IS NULL"),
+                              {companyId, keptId});
+    for (const SqlRow &row : rows) {
+        const QString otherId = row.text(QStringLiteral("id"));
+        c.execute(QStringLiteral("UPDATE employees SET is_primary = 0, updated_at = ? WHERE id = ?"), {now, otherId});
+        recorder.markUpsert(c, kEmployees, otherId);
+    }
+}
+
+} // namespace
+
+bool directoryFlagIsTrue(const QVariant &value)
+{
+    if (!value.isValid())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() != 0.0;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed().toLower();
+        return text == QLatin1String("1") || text == QLatin1String("true");
+    }
+    default:
+        return false;
+    }
+}
+
+DirectoryRepository::DirectoryRepository(AppDatabase &database) : m_database(database)
+{
+}
+
+QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::select(QString table, std::optional<QString> parentColumn,
+                                                                std::optional<QString> parentId)
+{
+    const DirectoryDefinition &definition = directoryDefinition(table);
+    if (parentColumn && !definition.hasField(*parentColumn))
+        throw InvalidArgumentError(QStringLiteral("parentColumn"), QStringLiteral("Not a column of the directory"),
+                                   *parentColumn);
+    // Both names come from the definition, never from the caller's text.
+    QString sql = QStringLiteral("SELECT * FROM %1 WHERE deleted_at IS NULL").arg(definition.table);
+    SqlParams params;
+    if (parentColumn) {
+        sql += QStringLiteral(" AND %1 = ?").arg(*parentColumn);
+        params.append(parentId.value_or(QString()));
+    }
+    sql += QStringLiteral(" ORDER BY updated_at DESC");
+    auto read = m_database.run([sql, params](SqlConnection &c) { return c.query(sql, params); });
+    const std::vector<SqlRow> rows = co_await std::move(read);
+    co_return toEntities(definition, rows);
+}
+
+QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::list(QString table)
+{
+    auto read = select(std::move(table), std::nullopt, std::nullopt);
+    QList<DirectoryEntity> entities = co_await std::move(read);
+    co_return entities;
+}
+
+QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::listForParent(QString table, QString parentColumn,
+                                                                       QString parentId)
+{
+    auto read = select(std::move(table), std::move(parentColumn), std::move(parentId));
+    QList<DirectoryEntity> entities = co_await std::move(read);
+    co_return entities;
+}
+
+QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::byId(QString table, QString id)
+{
+    const DirectoryDefinition &definition = directoryDefinition(table);
+    const QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND deleted_at IS NULL LIMIT 1").arg(definition.table);
+    auto read = m_database.run([sql, id](SqlConnection &c) { return c.queryOne(sql, {id}); });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return DirectoryEntity::fromRow(definition, ColumnMap::fromRow(*row));
+}
+
+QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, std::optional<QString> id)
+{
+    const DirectoryDefinition &definition = directoryDefinition(table);
+    const QString now = localIsoNow();
+    const bool isNew = !id.has_value();
+    const QString rowId = isNew ? newUuidV4() : *id;
+
+    ColumnMap row;
+    row.set(QStringLiteral("id"), rowId);
+    for (const DirectoryField &f : definition.fields)
+        row.set(f.key, values.contains(f.key) ? values.value(f.key) : QVariant());
+    row.set(QStringLiteral("updated_at"), now);
+
+    const bool isEmployee = definition.table == kEmployees;
+    bool savedAsPrimary = false;
+    if (isEmployee) {
+        savedAsPrimary = directoryFlagIsTrue(values.value(QStringLiteral("is_primary")));
+        row.set(QStringLiteral("is_primary"), qint64(savedAsPrimary ? 1 : 0));
+    }
+    // An edited built-in repair object type is the user's own from then on.
+    if (definition.table == QLatin1String("repair_object_types") && !isNew)
+        row.set(QStringLiteral("builtin_key"), QVariant());
+    if (isNew) {
+        row.set(QStringLiteral("created_at"), now);
+        if (definition.table == QLatin1String("defect_templates"))
+            row.set(QStringLiteral("is_active"), qint64(1));
+    }
+
+    QString sql;
+    QVariantList params = row.values();
+    if (isNew) {
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(definition.table, row.columns().join(QStringLiteral(", ")), placeholders(row.size()));
+    } else {
+        QStringList assignments;
+        for (const QString &column : row.columns()) {
+            if (column != QLatin1String("id"))
+                assignments.append(column + QStringLiteral(" = ?"));
+        }
+        params.removeFirst(); // the id goes to the WHERE clause
+        params.append(rowId);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                  .arg(definition.table, assignments.join(QStringLiteral(", ")));
+    }
+
+    const QString tableName = definition.table;
+    const QVariant companyId = row.value(QStringLiteral("company_id"));
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction(
+        [sql, params, tableName, rowId, recorder, savedAsPrimary, companyId, now](SqlConnection &c) {
+            c.execute(sql, params);
+            recorder.markUpsert(c, tableName, rowId);
+            if (savedAsPrimary)
+                demoteOtherPrimaries(c, recorder, companyId, rowId, now);
+        });
+    co_await std::move(write);
+    co_return rowId;
+}
+
+QCoro::Task<> DirectoryRepository::deleteRow(QString table, QString id)
+{
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([table, id, recorder](SqlConnection &c) {
+        const DirectoryDefinition &definition = directoryDefinition(table);
+        recorder.markDelete(c, definition.table, id);
+    });
+    co_await std::move(write);
+}
+
+QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::primaryEmployee(QString companyId)
+{
+    auto read = m_database.run([companyId](SqlConnection &c) {
+        return c.queryOne(QStringLiteral("SELECT * FROM employees WHERE company_id = ? AND is_primary = 1 "
+                                         "AND is_active = 1 AND deleted_at IS NULL "
+                                         "ORDER BY updated_at DESC LIMIT 1"),
+                          {companyId});
+    });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return DirectoryEntity::fromRow(directoryDefinition(kEmployees), ColumnMap::fromRow(*row));
+}
+
+} // namespace kelmor

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/sync/change_recorder.h"
+#include "features/documents/domain/column_map.h"
+#include "features/documents/domain/directory_definition.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace kelmor {
+
+class AppDatabase;
+
+// Reads and writes the nine reference-directory tables through their definitions. Every
+// operation first looks the table up among the definitions and throws
+// InvalidArgumentError ("table", "Unsupported directory") for any other name, so only
+// the fixed table and column names of the definitions reach SQL text. Writes run in one
+// transaction with their change records; deletes are soft.
+class DirectoryRepository {
+public:
+    explicit DirectoryRepository(AppDatabase &database);
+
+    // Live rows, most recently updated first.
+    QCoro::Task<QList<DirectoryEntity>> list(QString table);
+    // Live rows whose `parentColumn` equals `parentId`. The column must be one of the
+    // table's fields (InvalidArgumentError "parentColumn" otherwise).
+    QCoro::Task<QList<DirectoryEntity>> listForParent(QString table, QString parentColumn, QString parentId);
+    QCoro::Task<std::optional<DirectoryEntity>> byId(QString table, QString id);
+
+    // Inserts a new row (no id) or updates the row with `id`, and returns the row's id.
+    // Every field of the definition is written: a field missing from `values` is stored as
+    // NULL; keys that are no fields are ignored. Saving an employee as primary demotes
+    // the other primary employees of its company, each demotion recorded.
+    QCoro::Task<QString> save(QString table, ColumnMap values, std::optional<QString> id = std::nullopt);
+
+    // Soft-deletes the row; rows that point at it are left alone.
+    QCoro::Task<> deleteRow(QString table, QString id);
+
+    // The most recently updated live, active, primary employee of the company.
+    QCoro::Task<std::optional<DirectoryEntity>> primaryEmployee(QString companyId);
+
+private:
+    QCoro::Task<QList<DirectoryEntity>> select(QString table, std::optional<QString> parentColumn,
+                                               std::optional<QString> parentId);
+
+    AppDatabase &m_database;
+    ChangeRecorder m_recorder;
+};
+
+// The stored form of an employee's `is_primary` argument: true for a boolean true, a
+// number other than 0, or a text that is "1" or "true" after trimming and lower-casing.
+bool directoryFlagIsTrue(const QVariant &value);
+
+} // namespace kelmor

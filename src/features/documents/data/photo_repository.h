@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/sync/change_recorder.h"
+#include "features/documents/application/photo_storage_service.h"
+#include "features/documents/domain/child_records.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace kelmor {
+
+class AppDatabase;
+class DocumentRepository;
+
+// The photographs of documents (`document_photos`) and their files. A photo belongs to
+// the document in general, to a defect or to an inspection stage. Every write is one
+// transaction with its change records; the document is touched after the commit.
+//
+// Missing source files and unknown photos throw PhotoArgumentError.
+class PhotoRepository {
+public:
+    PhotoRepository(AppDatabase &database, DocumentRepository &documents, PhotoStorageService storage = {});
+
+    // Live photos of exactly that owner (no ids: the general photos), ordered
+    // "sort_order ASC, created_at ASC".
+    QCoro::Task<QList<DocumentPhoto>> list(QString documentId, std::optional<QString> defectId = std::nullopt,
+                                           std::optional<QString> inspectionStageId = std::nullopt);
+    QCoro::Task<std::optional<DocumentPhoto>> byId(QString id);
+    // Owner id -> number of live photos; owners without photos are absent.
+    QCoro::Task<QHash<QString, int>> countsByDefect(QString documentId);
+    QCoro::Task<QHash<QString, int>> countsByStage(QString documentId);
+
+    // Copies the file into the owner's folder and inserts its row at the end of the
+    // owner's list. The photo type defaults to "defect", "inspection_stage" or "general".
+    QCoro::Task<QString> addFromPath(QString documentId, QString sourcePath, std::optional<QString> defectId,
+                                     std::optional<QString> inspectionStageId, std::optional<QString> photoType);
+    // Puts a new image in place of the photo's, keeping its id, owner, order and comment.
+    // Its annotation is reset too (rows and annotated copy): marks drawn on the old
+    // picture do not belong on the new one.
+    QCoro::Task<> replace(QString documentId, QString photoId, QString sourcePath);
+    // Records (or, with none, clears) the annotated copy.
+    QCoro::Task<> updateAnnotatedPath(QString documentId, QString photoId, std::optional<QString> path);
+    // Soft-deletes the photo with its annotation rows, then removes its files.
+    QCoro::Task<> remove(QString documentId, QString photoId);
+    QCoro::Task<> deleteForDefect(QString documentId, QString defectId);
+    QCoro::Task<> deleteForStage(QString documentId, QString stageId);
+
+private:
+    QCoro::Task<QHash<QString, int>> countsByColumn(QString documentId, QString column);
+    QCoro::Task<> deleteFiles(QList<std::optional<QString>> paths, QString keep);
+
+    AppDatabase &m_database;
+    DocumentRepository &m_documents;
+    PhotoStorageService m_storage;
+    ChangeRecorder m_recorder;
+};
+
+} // namespace kelmor

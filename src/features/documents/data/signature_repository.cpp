@@ -1,0 +1,247 @@
+#include "features/documents/data/signature_repository.h"
+
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
+#include "core/storage/app_paths.h"
+#include "core/sync/content_hash.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/domain/column_reading.h"
+
+#include <stdexcept>
+
+namespace kelmor {
+namespace {
+
+const QString kTable = QStringLiteral("signatures");
+const QStringList kExecutorTypes{QStringLiteral("executor"), QStringLiteral("contractor"), QStringLiteral("company")};
+const QStringList kCustomerTypes{QStringLiteral("customer"), QStringLiteral("client")};
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+void insertSignature(SqlConnection &c, const ChangeRecorder &recorder, const Signature &signature)
+{
+    const ColumnMap row = signature.toMap();
+    c.execute(QStringLiteral("INSERT INTO signatures (%1) VALUES (%2)")
+                  .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+              row.values());
+    recorder.markUpsert(c, kTable, signature.id);
+}
+
+Signature newSlot(const QString &documentId, const QString &type, const std::optional<QString> &name,
+                  const std::optional<QString> &position)
+{
+    Signature s;
+    s.id = newUuidV4();
+    s.documentId = documentId;
+    s.signatureType = type;
+    s.personName = name.value_or(QStringLiteral(""));
+    s.personPosition = position;
+    s.createdAt = localNow();
+    s.updatedAt = s.createdAt;
+    return s;
+}
+
+} // namespace
+
+SignatureRepository::SignatureRepository(AppDatabase &database, DocumentRepository &documents,
+                                         SignatureStorageService storage)
+    : m_database(database), m_documents(documents), m_storage(storage)
+{
+}
+
+QCoro::Task<QList<Signature>> SignatureRepository::list(QString documentId)
+{
+    auto read = m_database.run([documentId](SqlConnection &c) {
+        return c.query(QStringLiteral("SELECT * FROM signatures WHERE document_id = ? AND deleted_at IS NULL "
+                                      "ORDER BY created_at ASC, rowid ASC"),
+                       {documentId});
+    });
+    const std::vector<SqlRow> rows = co_await std::move(read);
+    QList<Signature> signatures;
+    for (const SqlRow &row : rows)
+        signatures.append(Signature::fromMap(ColumnMap::fromRow(row)));
+    co_return signatures;
+}
+
+QCoro::Task<std::optional<Signature>> SignatureRepository::byId(QString id)
+{
+    auto read = m_database.run([id](SqlConnection &c) {
+        return c.queryOne(QStringLiteral("SELECT * FROM signatures WHERE id = ? AND deleted_at IS NULL LIMIT 1"), {id});
+    });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return Signature::fromMap(ColumnMap::fromRow(*row));
+}
+
+QCoro::Task<QString> SignatureRepository::save(SignatureSaveRequest request)
+{
+    const QString id = request.id.value_or(newUuidV4());
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([request, id, recorder](SqlConnection &c) {
+        using namespace columns;
+        const QDateTime now = localNow();
+        const auto existing = c.queryOne(QStringLiteral("SELECT deleted_at FROM signatures WHERE id = ?"), {id});
+        if (existing && !existing->isNull(QStringLiteral("deleted_at")))
+            return false;
+        if (!existing) {
+            Signature s;
+            s.id = id;
+            s.documentId = request.documentId;
+            s.signatureType = request.signatureType;
+            s.personName = request.personName;
+            s.personPosition = request.personPosition;
+            s.signatureImagePath = request.signatureImagePath;
+            s.signedAt = request.signedAt;
+            s.contentHash = request.contentHash;
+            s.createdAt = now;
+            s.updatedAt = now;
+            insertSignature(c, recorder, s);
+            return true;
+        }
+        // Only the given columns change; the image columns not given keep their values.
+        ColumnMap values{
+            {QStringLiteral("signature_type"), request.signatureType},
+            {QStringLiteral("person_name"), request.personName.isNull() ? QStringLiteral("") : request.personName},
+            {QStringLiteral("person_position"), nullable(request.personPosition)},
+            {QStringLiteral("updated_at"), timeValue(now)},
+        };
+        if (request.signatureImagePath)
+            values.set(QStringLiteral("signature_image_path"), AppPaths::store(*request.signatureImagePath));
+        if (request.signedAt)
+            values.set(QStringLiteral("signed_at"), timeValue(request.signedAt));
+        if (request.contentHash)
+            values.set(QStringLiteral("content_hash"), *request.contentHash);
+        QStringList assignments;
+        for (const QString &column : values.columns())
+            assignments.append(column + QStringLiteral(" = ?"));
+        QVariantList params = values.values();
+        params.append(id);
+        c.execute(QStringLiteral("UPDATE signatures SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
+                  params);
+        recorder.markUpsert(c, kTable, id);
+        return true;
+    });
+    const bool written = co_await std::move(write);
+    if (written && request.touchDocument) {
+        auto touch = m_documents.touch(request.documentId);
+        co_await std::move(touch);
+    }
+    co_return id;
+}
+
+QCoro::Task<> SignatureRepository::saveImage(QString id, QByteArray png)
+{
+    auto read = byId(id);
+    const std::optional<Signature> row = co_await std::move(read);
+    if (!row)
+        throw std::runtime_error("Signature not found");
+    auto store = m_storage.savePng(png, row->documentId, row->id);
+    const QString path = co_await std::move(store);
+
+    SignatureSaveRequest request;
+    request.documentId = row->documentId;
+    request.personName = row->personName;
+    request.personPosition = row->personPosition;
+    request.signatureType = row->signatureType;
+    request.id = row->id;
+    request.signatureImagePath = path;
+    request.signedAt = localNow();
+    request.contentHash = sha256OfBytes(png);
+    auto write = save(request);
+    co_await std::move(write);
+}
+
+QCoro::Task<> SignatureRepository::clearImage(QString id)
+{
+    auto read = byId(id);
+    const std::optional<Signature> row = co_await std::move(read);
+    if (!row)
+        co_return;
+    auto removal = m_storage.deleteIfExists(row->signatureImagePath);
+    co_await std::move(removal);
+
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([id, recorder](SqlConnection &c) {
+        c.execute(QStringLiteral("UPDATE signatures SET signature_image_path = NULL, signed_at = NULL, "
+                                 "content_hash = NULL, updated_at = ? WHERE id = ?"),
+                  {localIsoNow(), id});
+        recorder.markUpsert(c, kTable, id);
+    });
+    co_await std::move(write);
+    auto touch = m_documents.touch(row->documentId);
+    co_await std::move(touch);
+}
+
+QCoro::Task<> SignatureRepository::remove(QString documentId, QString id)
+{
+    auto read = byId(id);
+    const std::optional<Signature> row = co_await std::move(read);
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([id, recorder](SqlConnection &c) { recorder.markDelete(c, kTable, id); });
+    co_await std::move(write);
+    if (row) {
+        auto removal = m_storage.deleteIfExists(row->signatureImagePath);
+        co_await std::move(removal);
+    }
+    auto touch = m_documents.touch(documentId);
+    co_await std::move(touch);
+}
+
+QCoro::Task<QList<Signature>> SignatureRepository::ensureDefaultSignatures(QString documentId,
+                                                                           SignatureDefaults defaults)
+{
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([documentId, defaults, recorder](SqlConnection &c) {
+        QStringList types;
+        for (const SqlRow &row : c.query(
+                 QStringLiteral("SELECT signature_type FROM signatures WHERE document_id = ? AND deleted_at IS NULL"),
+                 {documentId}))
+            types.append(row.isNull(QStringLiteral("signature_type")) ? QStringLiteral("client")
+                                                                      : row.text(QStringLiteral("signature_type")));
+        auto hasAny = [&types](const QStringList &aliases) {
+            for (const QString &alias : aliases) {
+                if (types.contains(alias))
+                    return true;
+            }
+            return false;
+        };
+        if (!hasAny(kExecutorTypes))
+            insertSignature(
+                c, recorder,
+                newSlot(documentId, QStringLiteral("executor"), defaults.executorName, defaults.executorPosition));
+        if (!hasAny(kCustomerTypes))
+            insertSignature(
+                c, recorder,
+                newSlot(documentId, QStringLiteral("customer"), defaults.customerName, defaults.customerPosition));
+    });
+    co_await std::move(write);
+    auto read = list(documentId);
+    QList<Signature> signatures = co_await std::move(read);
+    co_return signatures;
+}
+
+QCoro::Task<QList<Signature>> SignatureRepository::ensureWorkOrderSignatures(QString documentId)
+{
+    auto read = m_documents.byId(documentId);
+    const std::optional<DocumentRecord> document = co_await std::move(read);
+    SignatureDefaults defaults;
+    if (document) {
+        defaults.executorName = document->workOrderServiceMechanicName;
+        defaults.executorPosition = document->workOrderServiceMechanicPosition;
+        defaults.customerName = document->responsiblePersonName;
+        defaults.customerPosition = document->responsiblePersonPosition;
+    }
+    auto ensure = ensureDefaultSignatures(documentId, defaults);
+    QList<Signature> signatures = co_await std::move(ensure);
+    co_return signatures;
+}
+
+} // namespace kelmor

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/sync/change_recorder.h"
+#include "features/documents/application/signature_storage_service.h"
+#include "features/documents/domain/child_records.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace kelmor {
+
+class AppDatabase;
+class DocumentRepository;
+
+// One call of SignatureRepository::save. The image fields left absent keep the stored
+// values (or stay empty on a new row); save never clears them, clearImage does.
+struct SignatureSaveRequest {
+    QString documentId;
+    QString personName;
+    std::optional<QString> personPosition;
+    QString signatureType;
+    std::optional<QString> id;
+    std::optional<QString> signatureImagePath;
+    std::optional<QDateTime> signedAt;
+    std::optional<QString> contentHash;
+    bool touchDocument = true;
+};
+
+// Names and positions for the default executor and customer slots.
+struct SignatureDefaults {
+    std::optional<QString> executorName;
+    std::optional<QString> executorPosition;
+    std::optional<QString> customerName;
+    std::optional<QString> customerPosition;
+};
+
+// The signature slots of a document (`signatures`) and their PNG images.
+class SignatureRepository {
+public:
+    SignatureRepository(AppDatabase &database, DocumentRepository &documents, SignatureStorageService storage = {});
+
+    // Live signatures, oldest first (rows of equal time in insertion order).
+    QCoro::Task<QList<Signature>> list(QString documentId);
+    QCoro::Task<std::optional<Signature>> byId(QString id);
+
+    // Inserts or updates in place. An id whose row was deleted stays deleted: nothing is
+    // written and the document is not touched.
+    QCoro::Task<QString> save(SignatureSaveRequest request);
+    // Writes the PNG and records path, signing time and hash; touches the document.
+    // Throws std::runtime_error "Signature not found" without a live row.
+    QCoro::Task<> saveImage(QString id, QByteArray png);
+    // Removes the image file and empties path, signing time and hash; a missing row does nothing.
+    QCoro::Task<> clearImage(QString id);
+    // Soft-deletes the row, then removes its image file.
+    QCoro::Task<> remove(QString documentId, QString id);
+
+    // Creates the missing executor and customer slots (in that order) and answers the
+    // live signatures. The check and the inserts are one transaction, so overlapping
+    // calls for one document create one pair. Does not touch the document.
+    QCoro::Task<QList<Signature>> ensureDefaultSignatures(QString documentId, SignatureDefaults defaults);
+    // The defaults of a work order: the service mechanic signs as executor, the
+    // responsible person as customer.
+    QCoro::Task<QList<Signature>> ensureWorkOrderSignatures(QString documentId);
+
+private:
+    AppDatabase &m_database;
+    DocumentRepository &m_documents;
+    SignatureStorageService m_storage;
+    ChangeRecorder m_recorder;
+};
+
+} // namespace kelmor

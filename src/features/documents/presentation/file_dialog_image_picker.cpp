@@ -1,0 +1,34 @@
+#include "features/documents/presentation/file_dialog_image_picker.h"
+
+#include <QFileDialog>
+#include <QImageReader>
+#include <QStandardPaths>
+
+namespace kelmor {
+namespace {
+
+QString imageFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    return QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+} // namespace
+
+QCoro::Task<QStringList> FileDialogImagePicker::pickImages(bool allowMultiple)
+{
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QStringList paths;
+    if (allowMultiple) {
+        paths = QFileDialog::getOpenFileNames(m_parent, QString(), start, imageFilter());
+    } else {
+        const QString path = QFileDialog::getOpenFileName(m_parent, QString(), start, imageFilter());
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    co_return paths;
+}
+
+} // namespace kelmor

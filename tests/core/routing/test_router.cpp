@@ -1,0 +1,454 @@
+#include "core/navigation/home_shell.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/router.h"
+#include "features/security/auth_session_redirect.h"
+#include "features/sync/data/sync_session_gate.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kelmor;
+
+namespace {
+
+// The sign-in guard over fixed flags.
+Router::Redirect guardWith(std::optional<bool> hasSession, std::optional<bool> mustChangePassword)
+{
+    return [=](const QString &path) { return authSessionRedirect(path, mustChangePassword, hasSession); };
+}
+
+Router::Redirect signedIn()
+{
+    return guardWith(true, false);
+}
+
+QString screenName(const Router &router)
+{
+    QWidget *screen = router.currentScreen();
+    return screen ? screen->property("screen").toString() : QString();
+}
+
+bool showsNotFound(const Router &router)
+{
+    QWidget *screen = router.currentScreen();
+    if (!screen || screen->objectName() != QLatin1String("NotFoundPage"))
+        return false;
+    auto *title = screen->findChild<QLabel *>(QStringLiteral("notFoundTitle"));
+    auto *home = screen->findChild<QPushButton *>(QStringLiteral("notFoundHome"));
+    return title && title->text() == QLatin1String("Page Not Found") && home && home->text() == QLatin1String("Home");
+}
+
+} // namespace
+
+class TestRouter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyPatternReachesItsOwnRoute();
+    void unmatchedLocationShowsErrorPage_data();
+    void unmatchedLocationShowsErrorPage();
+    void guard_data();
+    void guard();
+    void freshGateLeadsToSplash();
+    void redirectLimit_data();
+    void redirectLimit();
+    void parsedArguments_data();
+    void parsedArguments();
+    void identities_data();
+    void identities();
+    void dashboardTab_data();
+    void dashboardTab();
+    void sameIdentityKeepsScreen();
+    void pushPopAndExtra();
+    void setFactoryReplacesScreen();
+    void backKeysPop_data();
+    void backKeysPop();
+    void backWithNothingToPopStays();
+};
+
+void TestRouter::everyPatternReachesItsOwnRoute()
+{
+    const RouteTable table = appRouteTable();
+    QCOMPARE(table.size(), 59);
+    Router router(table, signedIn());
+    static const QRegularExpression parameter(QStringLiteral(":[A-Za-z]+"));
+    const QStringList redirects{QStringLiteral("/auth/companies"), QStringLiteral("/auth/companies/add")};
+    for (const QString &pattern : table.patterns()) {
+        if (redirects.contains(pattern))
+            continue;
+        QString location = pattern;
+        location.replace(parameter, QStringLiteral("p1"));
+        router.go(location);
+        const auto match = router.currentMatch();
+        QVERIFY2(match, qPrintable(location));
+        QCOMPARE(match->pattern, pattern);
+        QVERIFY(router.currentScreen());
+    }
+}
+
+void TestRouter::unmatchedLocationShowsErrorPage_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::newRow("unknown") << "/nowhere";
+    QTest::newRow("no preselected work completion act") << "/documents/new/work-completion-act";
+    QTest::newRow("route prefix only") << "/documents/abc";
+    QTest::newRow("empty path parameter") << "/documents//edit";
+}
+
+void TestRouter::unmatchedLocationShowsErrorPage()
+{
+    QFETCH(QString, location);
+    Router router(appRouteTable(), signedIn());
+    router.go(location);
+    QVERIFY(showsNotFound(router));
+    QCOMPARE(router.currentLocation(), location);
+
+    router.currentScreen()->findChild<QPushButton *>(QStringLiteral("notFoundHome"))->click();
+    QCOMPARE(router.currentLocation(), QStringLiteral("/"));
+    QCOMPARE(screenName(router), QStringLiteral("SplashScreen"));
+}
+
+void TestRouter::guard_data()
+{
+    QTest::addColumn<bool>("hasSession");
+    QTest::addColumn<bool>("mustChangePassword");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("expectedLocation");
+    QTest::addColumn<QString>("expectedScreen");
+
+    QTest::newRow("no session: join") << false << false << "/auth/join"
+                                      << "/auth/welcome"
+                                      << "AccountWelcomeScreen";
+    QTest::newRow("no session: redirect-only route") << false << false << "/auth/companies"
+                                                     << "/auth/welcome"
+                                                     << "AccountWelcomeScreen";
+    QTest::newRow("no session: error log with query") << false << false << "/settings/error-log?x=1"
+                                                      << "/settings/error-log?x=1"
+                                                      << "ErrorLogScreen";
+    QTest::newRow("no session: start-up error") << false << false << "/startup-error?code=db"
+                                                << "/startup-error?code=db"
+                                                << "StartupErrorScreen";
+    QTest::newRow("no session: empty path is the splash") << false << false << "?a=1"
+                                                          << "?a=1"
+                                                          << "SplashScreen";
+    QTest::newRow("password change: dashboard") << true << true << "/dashboard"
+                                                << "/auth/change-password"
+                                                << "AccountChangePasswordScreen";
+    QTest::newRow("password change: welcome stays") << true << true << "/auth/welcome"
+                                                    << "/auth/welcome"
+                                                    << "AccountWelcomeScreen";
+    QTest::newRow("session: add company") << true << false << "/auth/companies/add"
+                                          << "/settings/companies/new"
+                                          << "CompanyEditScreen";
+    QTest::newRow("session: trailing slash") << true << false << "/settings/"
+                                             << "/settings/"
+                                             << "SettingsScreen";
+}
+
+void TestRouter::guard()
+{
+    QFETCH(bool, hasSession);
+    QFETCH(bool, mustChangePassword);
+    QFETCH(QString, location);
+    QFETCH(QString, expectedLocation);
+    QFETCH(QString, expectedScreen);
+
+    Router router(appRouteTable(), guardWith(hasSession, mustChangePassword));
+    router.go(location);
+    QCOMPARE(router.currentLocation(), expectedLocation);
+    QCOMPARE(screenName(router), expectedScreen);
+}
+
+void TestRouter::freshGateLeadsToSplash()
+{
+    // A gate that was never refreshed knows nothing yet: only the open paths pass.
+    SyncSessionGate gate;
+    Router router(appRouteTable(), sessionGuard(gate));
+    router.go(QStringLiteral("/documents/history"));
+    QCOMPARE(router.currentLocation(), QStringLiteral("/"));
+    router.go(QStringLiteral("/settings/error-log"));
+    QCOMPARE(screenName(router), QStringLiteral("ErrorLogScreen"));
+}
+
+void TestRouter::redirectLimit_data()
+{
+    QTest::addColumn<int>("chainLength");
+    QTest::addColumn<bool>("reachesEnd");
+    QTest::newRow("five redirects") << 5 << true;
+    QTest::newRow("six redirects") << 6 << false;
+    QTest::newRow("endless loop") << 1000 << false;
+}
+
+void TestRouter::redirectLimit()
+{
+    QFETCH(int, chainLength);
+    QFETCH(bool, reachesEnd);
+
+    RouteTable table;
+    table.add(QStringLiteral("/step/:n"), [](const RouteMatch &m, Navigator &) {
+        auto *w = new QWidget;
+        w->setProperty("screen", m.param(QStringLiteral("n")));
+        return w;
+    });
+    int calls = 0;
+    Router router(table, [&](const QString &path) -> std::optional<QString> {
+        ++calls;
+        const int step = path.section(QLatin1Char('/'), 2).toInt();
+        if (step < chainLength)
+            return QStringLiteral("/step/%1").arg(step + 1);
+        return std::nullopt;
+    });
+    router.go(QStringLiteral("/step/0"));
+    if (reachesEnd) {
+        QCOMPARE(screenName(router), QString::number(chainLength));
+    } else {
+        QVERIFY(showsNotFound(router));
+        QCOMPARE(calls, Router::kRedirectLimit + 1);
+    }
+}
+
+void TestRouter::parsedArguments_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("decoded path parameter") << "/documents/a%20b/edit"
+                                            << "documentId" << QVariant("a b");
+    QTest::newRow("encoded slash stays in its segment") << "/directory/a%2Fb"
+                                                        << "table" << QVariant("a/b");
+    QTest::newRow("preview flag") << "/documents/X/defects?from=preview"
+                                  << "fromPreview" << QVariant(true);
+    QTest::newRow("preview flag is case-sensitive") << "/documents/X/defects?from=Preview"
+                                                    << "fromPreview" << QVariant(false);
+    QTest::newRow("empty from") << "/documents/X/defects?from="
+                                << "fromPreview" << QVariant(false);
+    QTest::newRow("missing query is absent") << "/documents/X/photos"
+                                             << "defectId" << QVariant();
+    QTest::newRow("empty query is present") << "/documents/X/photos?defectId="
+                                            << "defectId" << QVariant("");
+    QTest::newRow("decoded query") << "/documents/X/photos/P?stageId=s%201"
+                                   << "stageId" << QVariant("s 1");
+    QTest::newRow("unknown block") << "/documents/X/block/bogus"
+                                   << "block" << QVariant("inspectionBasis");
+    QTest::newRow("known block") << "/documents/X/block/agreement"
+                                 << "block" << QVariant("agreement");
+    QTest::newRow("unknown kind") << "/documents/X/work-order/items/nails"
+                                  << "kind" << QVariant("operations");
+    QTest::newRow("known kind") << "/documents/X/work-order/items/cost"
+                                << "kind" << QVariant("cost");
+    QTest::newRow("unknown import type") << "/excel/import/cars"
+                                         << "type" << QVariant("clients");
+    QTest::newRow("known import type") << "/excel/import/defects_report"
+                                       << "type" << QVariant("defects_report");
+    QTest::newRow("no preselected type") << "/documents/new"
+                                         << "preselectedType" << QVariant();
+    QTest::newRow("preselected type") << "/documents/new/work-order"
+                                      << "preselectedType" << QVariant("work_order");
+    QTest::newRow("new directory row has no id") << "/directory/clients/new?clientId=c1"
+                                                 << "id" << QVariant();
+    QTest::newRow("directory return query") << "/directory/clients/new?clientId=c1"
+                                            << "clientId" << QVariant("c1");
+    QTest::newRow("not embedded") << "/settings/companies"
+                                  << "embedded" << QVariant(false);
+    QTest::newRow("start-up error code") << "/startup-error?code=db_open"
+                                         << "code" << QVariant("db_open");
+    QTest::newRow("join without memberships") << "/auth/join"
+                                              << "memberships" << QVariant(0);
+}
+
+void TestRouter::parsedArguments()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
+
+    Router router(appRouteTable(), signedIn());
+    router.go(location);
+    QVERIFY(router.currentScreen());
+    const QVariant actual = router.currentScreen()->property(property.toLatin1().constData());
+    QCOMPARE(actual.isValid(), expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(actual.toString(), expected.toString());
+}
+
+void TestRouter::identities_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("identity");
+    QTest::newRow("unknown block") << "/documents/X/block/bogus"
+                                   << "block-X-inspectionBasis";
+    QTest::newRow("work-order block") << "/documents/X/work-order/block/workOrderNote"
+                                      << "wo-block-X-workOrderNote";
+    QTest::newRow("unknown kind") << "/documents/X/work-order/items/nails"
+                                  << "wo-items-X-operations";
+    QTest::newRow("new item") << "/documents/X/work-order/items/periods/new"
+                              << "wo-item-new-X-periods";
+    QTest::newRow("edit item") << "/documents/X/work-order/items/materials/I7/edit"
+                               << "wo-item-edit-X-materials-I7";
+    QTest::newRow("dashboard") << "/dashboard?tab=company"
+                               << "company";
+    QTest::newRow("no identity") << "/documents/X/edit"
+                                 << "";
+}
+
+void TestRouter::identities()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, identity);
+    Router router(appRouteTable(), signedIn());
+    router.go(location);
+    QCOMPARE(router.currentIdentity(), identity);
+}
+
+void TestRouter::dashboardTab_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<NavTab>("tab");
+    QTest::newRow("no tab") << "/dashboard" << NavTab::Home;
+    QTest::newRow("capitalised name") << "/dashboard?tab=History" << NavTab::Home;
+    QTest::newRow("unknown name") << "/dashboard?tab=reports" << NavTab::Home;
+    QTest::newRow("settings") << "/dashboard?tab=settings" << NavTab::Settings;
+    QTest::newRow("history") << "/dashboard?tab=history" << NavTab::History;
+}
+
+void TestRouter::dashboardTab()
+{
+    QFETCH(QString, location);
+    QFETCH(NavTab, tab);
+    Router router(appRouteTable(), signedIn());
+    router.go(location);
+    auto *shell = qobject_cast<HomeShell *>(router.currentScreen());
+    QVERIFY(shell);
+    QCOMPARE(shell->selectedTab(), tab);
+}
+
+void TestRouter::sameIdentityKeepsScreen()
+{
+    Router router(appRouteTable(), signedIn());
+    router.go(QStringLiteral("/dashboard?tab=home"));
+    auto *shell = qobject_cast<HomeShell *>(router.currentScreen());
+    QVERIFY(shell);
+    shell->selectTab(NavTab::Company);
+
+    // Same tab by identity: the shell and the user's choice stay.
+    router.go(QStringLiteral("/dashboard"));
+    QCOMPARE(router.currentScreen(), shell);
+    QCOMPARE(shell->selectedTab(), NavTab::Company);
+    QCOMPARE(router.currentLocation(), QStringLiteral("/dashboard"));
+    QCOMPARE(router.count(), 1);
+
+    // Another tab: a fresh shell on that tab.
+    router.go(QStringLiteral("/dashboard?tab=settings"));
+    auto *fresh = qobject_cast<HomeShell *>(router.currentScreen());
+    QVERIFY(fresh);
+    QVERIFY(fresh != shell);
+    QCOMPARE(fresh->selectedTab(), NavTab::Settings);
+
+    // Another block of the same editor: a fresh screen.
+    router.go(QStringLiteral("/documents/X/block/company"));
+    QWidget *block = router.currentScreen();
+    router.go(QStringLiteral("/documents/X/block/client"));
+    QVERIFY(router.currentScreen() != block);
+}
+
+void TestRouter::pushPopAndExtra()
+{
+    Router router(appRouteTable(), signedIn());
+    QSignalSpy changes(&router, &Router::locationChanged);
+    router.go(QStringLiteral("/settings"));
+    QVERIFY(!router.canPop());
+    router.pop(); // nothing to pop: stays
+    QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+
+    router.push(QStringLiteral("/auth/join"), QVariantList{QStringLiteral("m1"), QStringLiteral("m2")});
+    QVERIFY(router.canPop());
+    QCOMPARE(router.depth(), 2);
+    QCOMPARE(router.currentScreen()->property("memberships").toInt(), 2);
+
+    router.push(QStringLiteral("/nowhere"));
+    QVERIFY(showsNotFound(router));
+    QCOMPARE(router.depth(), 3);
+
+    router.pop();
+    router.pop();
+    QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+    QCOMPARE(screenName(router), QStringLiteral("SettingsScreen"));
+    QVERIFY(!router.canPop());
+    QCOMPARE(changes.size(), 5);
+    QCOMPARE(changes.last().first().toString(), QStringLiteral("/settings"));
+
+    router.push(QStringLiteral("/review"));
+    router.go(QStringLiteral("/excel"));
+    QCOMPARE(router.depth(), 1);
+    QCOMPARE(router.count(), 1);
+}
+
+void TestRouter::setFactoryReplacesScreen()
+{
+    RouteTable table = appRouteTable();
+    QVERIFY(table.setFactory(QStringLiteral("/startup-error"), [](const RouteMatch &m, Navigator &) {
+        auto *w = new QWidget;
+        w->setProperty("screen", QStringLiteral("real:") + m.queryValue(QStringLiteral("code")).value_or(QString()));
+        return w;
+    }));
+    QVERIFY(!table.setFactory(QStringLiteral("/no-such-route"), {}));
+    QVERIFY(!table.setFactory(QStringLiteral("/auth/companies"), {}));
+    Router router(table, guardWith(false, false));
+    router.go(QStringLiteral("/startup-error?code=x"));
+    QCOMPARE(screenName(router), QStringLiteral("real:x"));
+}
+
+void TestRouter::backKeysPop_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Alt+Left") << "alt-left";
+    QTest::newRow("mouse back button") << "mouse";
+}
+
+void TestRouter::backKeysPop()
+{
+    QFETCH(QString, input);
+    RouteTable table;
+    for (const QString &path : {QStringLiteral("/a"), QStringLiteral("/b")}) {
+        table.add(path, [](const RouteMatch &, Navigator &) {
+            auto *w = new QWidget;
+            auto *edit = new QLineEdit(w);
+            edit->setObjectName(QStringLiteral("field"));
+            return w;
+        });
+    }
+    Router router(table, {});
+    router.resize(400, 300);
+    router.show();
+    router.go(QStringLiteral("/a"));
+    router.push(QStringLiteral("/b"));
+    auto *field = router.currentScreen()->findChild<QLineEdit *>(QStringLiteral("field"));
+    QVERIFY(field);
+
+    if (input == QLatin1String("esc"))
+        QTest::keyClick(field, Qt::Key_Escape);
+    else if (input == QLatin1String("alt-left"))
+        QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+    else
+        QTest::mouseClick(field, Qt::BackButton);
+    QCOMPARE(router.currentLocation(), QStringLiteral("/a"));
+}
+
+void TestRouter::backWithNothingToPopStays()
+{
+    Router router(appRouteTable(), signedIn());
+    router.show();
+    router.go(QStringLiteral("/settings"));
+    QTest::keyClick(router.currentScreen(), Qt::Key_Escape);
+    QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+    QVERIFY(router.currentScreen());
+}
+
+QTEST_MAIN(TestRouter)
+#include "test_router.moc"

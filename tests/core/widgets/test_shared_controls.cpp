@@ -1,0 +1,229 @@
+#include "core/l10n/app_localizations.h"
+#include "core/routing/router.h"
+#include "core/widgets/app_list_card.h"
+#include "core/widgets/brand_badge.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/section_header.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleHints>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace kelmor;
+
+namespace {
+
+// A screen with an app bar, the way every routed screen builds one.
+struct BarOptions {
+    bool showBack = true;
+    bool interceptSystemBack = true;
+};
+
+RouteTable tableWithBars(const QHash<QString, BarOptions> &bars)
+{
+    RouteTable table;
+    for (auto it = bars.cbegin(); it != bars.cend(); ++it) {
+        const QString path = it.key();
+        const BarOptions options = it.value();
+        table.add(path, [path, options](const RouteMatch &, Navigator &navigator) {
+            auto *screen = new QWidget;
+            auto *layout = new QVBoxLayout(screen);
+            auto *bar = new KelmorAppBar(
+                navigator, {path, QStringLiteral("/home"), {}, options.showBack, options.interceptSystemBack}, screen);
+            layout->addWidget(bar);
+            layout->addStretch();
+            return screen;
+        });
+    }
+    table.add(QStringLiteral("/home"), [](const RouteMatch &, Navigator &) { return new QWidget; });
+    return table;
+}
+
+KelmorAppBar *shownBar(const Router &router)
+{
+    return router.currentScreen()->findChild<KelmorAppBar *>();
+}
+
+} // namespace
+
+class TestSharedControls : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
+    void backArrowPopsOrFallsBack();
+    void systemBackFollowsTheBar_data();
+    void systemBackFollowsTheBar();
+    void appBarLayout();
+    void emptyStateButtonNeedsLabelAndAction_data();
+    void emptyStateButtonNeedsLabelAndAction();
+    void listCard();
+    void sectionHeader_data();
+    void sectionHeader();
+    void brandBadgeSize();
+};
+
+void TestSharedControls::backArrowPopsOrFallsBack()
+{
+    Router router(tableWithBars({{QStringLiteral("/a"), {}}, {QStringLiteral("/b"), {}}}), {});
+    // Opened directly: nothing to pop, the arrow falls back.
+    router.go(QStringLiteral("/b"));
+    shownBar(router)->backButton()->click();
+    QCOMPARE(router.currentLocation(), QStringLiteral("/home"));
+
+    // Opened on top of another page: the arrow returns there.
+    router.go(QStringLiteral("/a"));
+    router.push(QStringLiteral("/b"));
+    shownBar(router)->backButton()->click();
+    QCOMPARE(router.currentLocation(), QStringLiteral("/a"));
+}
+
+void TestSharedControls::systemBackFollowsTheBar_data()
+{
+    QTest::addColumn<bool>("showBack");
+    QTest::addColumn<bool>("intercept");
+    QTest::addColumn<bool>("pushed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("intercepted, nothing to pop: fallback") << true << true << false << "/home";
+    QTest::newRow("intercepted, pushed: pop") << true << true << true << "/a";
+    QTest::newRow("not intercepted, nothing to pop: stays") << true << false << false << "/b";
+    QTest::newRow("not intercepted, pushed: router pops") << true << false << true << "/a";
+    QTest::newRow("no back arrow: stays") << false << true << false << "/b";
+}
+
+void TestSharedControls::systemBackFollowsTheBar()
+{
+    QFETCH(bool, showBack);
+    QFETCH(bool, intercept);
+    QFETCH(bool, pushed);
+    QFETCH(QString, expected);
+    Router router(tableWithBars({{QStringLiteral("/a"), {}}, {QStringLiteral("/b"), {showBack, intercept}}}), {});
+    router.show();
+    if (pushed) {
+        router.go(QStringLiteral("/a"));
+        router.push(QStringLiteral("/b"));
+    } else {
+        router.go(QStringLiteral("/b"));
+    }
+    QTest::keyClick(shownBar(router), Qt::Key_Escape);
+    QCOMPARE(router.currentLocation(), expected);
+}
+
+void TestSharedControls::appBarLayout()
+{
+    Router router(RouteTable{}, {});
+    auto *action = new QPushButton(QStringLiteral("Save"));
+    KelmorAppBar bar(router, {QStringLiteral("Title"), QStringLiteral("/"), {action}, true, true});
+    QCOMPARE(bar.sizeHint().height(), 56);
+    QCOMPARE(bar.backButton()->toolTip(), QStringLiteral("Back"));
+    QCOMPARE(action->parent(), &bar);
+    QCOMPARE(bar.title(), QStringLiteral("Title"));
+
+    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&bar, &change);
+    QCOMPARE(bar.backButton()->toolTip(), QString::fromUtf8("Назад"));
+    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+
+    KelmorAppBar embedded(router, {QStringLiteral("Tab"), QStringLiteral("/"), {}, false, true});
+    QVERIFY(!embedded.backButton());
+    QVERIFY(!embedded.findChild<QToolButton *>());
+}
+
+void TestSharedControls::emptyStateButtonNeedsLabelAndAction_data()
+{
+    QTest::addColumn<bool>("withLabel");
+    QTest::addColumn<bool>("withAction");
+    QTest::newRow("both") << true << true;
+    QTest::newRow("label only") << true << false;
+    QTest::newRow("action only") << false << true;
+}
+
+void TestSharedControls::emptyStateButtonNeedsLabelAndAction()
+{
+    QFETCH(bool, withLabel);
+    QFETCH(bool, withAction);
+    int calls = 0;
+    EmptyState state({AppIcons::inbox(), QStringLiteral("Nothing here"),
+                      withLabel ? std::optional<QString>(QStringLiteral("Add")) : std::nullopt,
+                      withAction ? std::function<void()>([&calls] { ++calls; }) : std::function<void()>()});
+    QCOMPARE(state.messageLabel()->text(), QStringLiteral("Nothing here"));
+    const bool expectButton = withLabel && withAction;
+    QCOMPARE(state.actionButton() != nullptr, expectButton);
+    QCOMPARE(state.findChild<QPushButton *>() != nullptr, expectButton);
+    if (expectButton) {
+        state.actionButton()->click();
+        QCOMPARE(calls, 1);
+    }
+}
+
+void TestSharedControls::listCard()
+{
+    int taps = 0;
+    int longPresses = 0;
+    const AppAccent accent = AppColors::light().workOrder;
+    AppListCard card({accent, AppIcons::document(), QStringLiteral("A rather long title that will not fit in the card"),
+                      QString(), new QLabel(QStringLiteral(">")), [&taps] { ++taps; },
+                      [&longPresses] { ++longPresses; }});
+    card.resize(220, 72);
+    card.show();
+    // An empty subtitle is not shown.
+    QVERIFY(!card.subtitleLabel());
+    QVERIFY(card.titleLabel()->shownText().endsWith(QChar(0x2026)));
+
+    QTest::mouseClick(&card, Qt::LeftButton);
+    QCOMPARE(taps, 1);
+    QTest::mousePress(&card, Qt::LeftButton);
+    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 150);
+    QTest::mouseRelease(&card, Qt::LeftButton);
+    QCOMPARE(longPresses, 1);
+    QCOMPARE(taps, 1); // a long press is not also a tap
+
+    AppListCard withSubtitle(
+        {accent, AppIcons::document(), QStringLiteral("T"), QStringLiteral("S"), new QLabel, {}, {}});
+    QVERIFY(withSubtitle.subtitleLabel());
+    QCOMPARE(withSubtitle.subtitleLabel()->text(), QStringLiteral("S"));
+}
+
+void TestSharedControls::sectionHeader_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("withAction");
+    QTest::newRow("latin") << "Recent"
+                           << "RECENT" << true;
+    QTest::newRow("cyrillic") << QString::fromUtf8("Недавние") << QString::fromUtf8("НЕДАВНИЕ") << false;
+}
+
+void TestSharedControls::sectionHeader()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    QFETCH(bool, withAction);
+    int calls = 0;
+    SectionHeader header({title, QStringLiteral("All"),
+                          withAction ? std::function<void()>([&calls] { ++calls; }) : std::function<void()>()});
+    QCOMPARE(header.titleLabel()->text(), shown);
+    QCOMPARE(header.actionButton()->text(), QStringLiteral("All"));
+    QCOMPARE(header.actionButton()->isEnabled(), withAction);
+    header.actionButton()->click();
+    QCOMPARE(calls, withAction ? 1 : 0);
+}
+
+void TestSharedControls::brandBadgeSize()
+{
+    BrandBadge badge;
+    QCOMPARE(badge.sizeHint(), QSize(88, 88));
+    const QImage image = badge.grab().toImage();
+    // A filled circle: the top of the circle has the fill, the corner outside it does not.
+    QVERIFY(image.pixelColor(image.width() / 2, 4) != image.pixelColor(1, 1));
+    QCOMPARE(image.pixelColor(image.width() / 2, 4), image.pixelColor(image.width() / 2, image.height() - 5));
+}
+
+QTEST_MAIN(TestSharedControls)
+#include "test_shared_controls.moc"

@@ -1,0 +1,214 @@
+#include "core/common/local_time.h"
+#include "core/database/app_database.h"
+#include "features/company_branding/data/company_profile_repository.h"
+#include "features/documents/application/document_creation_service.h"
+#include "features/documents/data/directory_repository.h"
+#include "features/documents/data/document_repository.h"
+#include "features/work_order/data/work_order_repository.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+
+#include <QtTest>
+
+#include <atomic>
+
+using namespace kelmor;
+
+namespace {
+
+void startSteppingClock()
+{
+    auto ticks = std::make_shared<std::atomic<qint64>>(0);
+    const QDateTime start(QDate(2025, 3, 10), QTime(9, 0));
+    setClockOverride([start, ticks] { return start.addMSecs(ticks->fetch_add(1)); });
+}
+
+struct Fixture {
+    test::TempDataRoot root;
+    AppDatabase db;
+    DocumentRepository documents{db};
+    WorkOrderRepository workOrders{db, documents};
+    CompanyProfileRepository companies{db};
+    DirectoryRepository directories{db};
+    DocumentCreationService service{documents, companies, workOrders, directories};
+
+    QVariant column(const QString &id, const QString &column)
+    {
+        const QString sql = QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(column);
+        return test::await(db.run([sql, id](SqlConnection &c) { return c.scalar(sql, {id}); }));
+    }
+    void exec(const QString &sql, const SqlParams &params = {})
+    {
+        test::await(db.run([sql, params](SqlConnection &c) { c.execute(sql, params); }));
+    }
+    // An active company with a primary employee; returns the company id.
+    QString activeCompanyWithEmployee()
+    {
+        const QString companyId = test::await(companies.save(std::nullopt, "Service Ltd", {.makeActive = true}));
+        test::await(directories.save("employees", ColumnMap{{"company_id", companyId},
+                                                            {"full_name", "Ivan Petrov"},
+                                                            {"position", "Mechanic"},
+                                                            {"phone", "+7 900 000 00 00"},
+                                                            {"email", "ivan@example.com"},
+                                                            {"is_primary", true}}));
+        return companyId;
+    }
+};
+
+const QStringList kEmployeeColumns{"employee_id", "employee_name", "employee_position", "employee_phone",
+                                   "employee_email"};
+const QStringList kMechanicColumns{"work_order_service_mechanic_id", "work_order_service_mechanic_name",
+                                   "work_order_service_mechanic_position", "work_order_service_mechanic_phone"};
+
+} // namespace
+
+class TestDocumentCreationService : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { startSteppingClock(); }
+    void cleanup() { clearClockOverride(); }
+
+    void untouchedDraftIsReused();
+    void workOrderFamilyIsNeverReused_data();
+    void workOrderFamilyIsNeverReused();
+    void demoDraftIsNeverReused();
+    void withoutCompanyNothingIsPrefilled();
+    void primaryEmployeeOfActiveCompanyIsPrefilled();
+    void derivedDocumentCopiesTheParties();
+    void missingSourceSetsNoParent();
+};
+
+void TestDocumentCreationService::untouchedDraftIsReused()
+{
+    Fixture f;
+    const QString first = test::await(f.service.create(DocumentType::DefectReport));
+    QCOMPARE(test::await(f.service.create(DocumentType::DefectReport)), first);
+    // Another type is not handed the draft.
+    QVERIFY(test::await(f.service.create(DocumentType::InspectionAct)) != first);
+    // Once edited it is no longer reusable.
+    test::await(f.documents.autosave(first, ColumnMap{{"conclusion", "ok"}}));
+    QVERIFY(test::await(f.service.create(DocumentType::DefectReport)) != first);
+}
+
+void TestDocumentCreationService::workOrderFamilyIsNeverReused_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::newRow("work order") << DocumentType::WorkOrder;
+    QTest::newRow("work completion act") << DocumentType::WorkCompletionAct;
+}
+
+void TestDocumentCreationService::workOrderFamilyIsNeverReused()
+{
+    QFETCH(DocumentType, type);
+    Fixture f;
+    const QString first = test::await(f.service.create(type));
+    const QString second = test::await(f.service.create(type));
+    QVERIFY(first != second);
+    QCOMPARE(test::await(f.workOrders.costLines(first)).size(), 4);
+    QCOMPARE(test::await(f.workOrders.costLines(second)).size(), 4);
+}
+
+void TestDocumentCreationService::demoDraftIsNeverReused()
+{
+    Fixture f;
+    const QString demo = test::await(f.service.create(DocumentType::DefectReport));
+    f.exec("UPDATE documents SET is_demo = 1 WHERE id = ?", {demo});
+    const QString created = test::await(f.service.create(DocumentType::DefectReport));
+    QVERIFY(created != demo);
+    QCOMPARE(f.column(created, "is_demo").toLongLong(), 0);
+    // The user's own untouched draft is still reused afterwards.
+    QCOMPARE(test::await(f.service.create(DocumentType::DefectReport)), created);
+}
+
+void TestDocumentCreationService::withoutCompanyNothingIsPrefilled()
+{
+    Fixture f;
+    const QString id = test::await(f.service.create(DocumentType::WorkOrder));
+    QVERIFY(!f.column(id, "company_id").isValid());
+    for (const QString &column : kEmployeeColumns + kMechanicColumns)
+        QVERIFY2(!f.column(id, column).isValid(), qPrintable(column));
+    QVERIFY(!f.column(id, "parent_document_id").isValid());
+}
+
+void TestDocumentCreationService::primaryEmployeeOfActiveCompanyIsPrefilled()
+{
+    Fixture f;
+    const QString companyId = f.activeCompanyWithEmployee();
+    const QString employeeId = test::await(f.directories.primaryEmployee(companyId))->id;
+
+    const QString workOrder = test::await(f.service.create(DocumentType::WorkOrder));
+    QCOMPARE(f.column(workOrder, "company_id").toString(), companyId);
+    QCOMPARE(f.column(workOrder, "employee_id").toString(), employeeId);
+    QCOMPARE(f.column(workOrder, "employee_name").toString(), QStringLiteral("Ivan Petrov"));
+    QCOMPARE(f.column(workOrder, "employee_position").toString(), QStringLiteral("Mechanic"));
+    QCOMPARE(f.column(workOrder, "employee_phone").toString(), QStringLiteral("+7 900 000 00 00"));
+    QCOMPARE(f.column(workOrder, "employee_email").toString(), QStringLiteral("ivan@example.com"));
+    QCOMPARE(f.column(workOrder, "work_order_service_mechanic_id").toString(), employeeId);
+    QCOMPARE(f.column(workOrder, "work_order_service_mechanic_name").toString(), QStringLiteral("Ivan Petrov"));
+    QCOMPARE(f.column(workOrder, "work_order_service_mechanic_position").toString(), QStringLiteral("Mechanic"));
+    QCOMPARE(f.column(workOrder, "work_order_service_mechanic_phone").toString(), QStringLiteral("+7 900 000 00 00"));
+
+    const QString act = test::await(f.service.create(DocumentType::InspectionAct));
+    QCOMPARE(f.column(act, "employee_name").toString(), QStringLiteral("Ivan Petrov"));
+    for (const QString &column : kMechanicColumns)
+        QVERIFY2(!f.column(act, column).isValid(), qPrintable(column));
+}
+
+void TestDocumentCreationService::derivedDocumentCopiesTheParties()
+{
+    Fixture f;
+    const QString activeCompany = f.activeCompanyWithEmployee();
+    const QString source = test::await(f.service.create(DocumentType::DefectReport));
+    test::await(f.documents.autosave(source, ColumnMap{{"company_id", "source-company"},
+                                                       {"client_id", "client-1"},
+                                                       {"equipment_id", "equipment-1"},
+                                                       {"responsible_id", "responsible-1"},
+                                                       {"responsible_person_name", "Sidorov"},
+                                                       {"responsible_person_position", "Chief"},
+                                                       {"responsible_person_phone", "123"},
+                                                       {"responsible_person_comment", "note"},
+                                                       {"repair_object_type", "gearbox"},
+                                                       {"repair_object_name", "Box"},
+                                                       {"conclusion", "Broken"},
+                                                       {"employee_name", "Someone else"}}));
+    const QString derived = test::await(f.service.create(DocumentType::WorkOrder, source));
+    QVERIFY(derived != source);
+    QCOMPARE(f.column(derived, "parent_document_id").toString(), source);
+    QCOMPARE(f.column(derived, "client_id").toString(), QStringLiteral("client-1"));
+    QCOMPARE(f.column(derived, "equipment_id").toString(), QStringLiteral("equipment-1"));
+    QCOMPARE(f.column(derived, "responsible_id").toString(), QStringLiteral("responsible-1"));
+    QCOMPARE(f.column(derived, "responsible_person_name").toString(), QStringLiteral("Sidorov"));
+    QCOMPARE(f.column(derived, "responsible_person_position").toString(), QStringLiteral("Chief"));
+    QCOMPARE(f.column(derived, "responsible_person_comment").toString(), QStringLiteral("note"));
+    QVERIFY(!f.column(derived, "responsible_person_email").isValid());
+    // The company comes from the source, the employee from the active company.
+    QCOMPARE(f.column(derived, "company_id").toString(), QStringLiteral("source-company"));
+    QCOMPARE(f.column(derived, "employee_name").toString(), QStringLiteral("Ivan Petrov"));
+    QVERIFY(!activeCompany.isEmpty());
+    for (const char *column : {"repair_object_type", "repair_object_name", "conclusion"})
+        QVERIFY2(!f.column(derived, column).isValid(), column);
+    QCOMPARE(test::await(f.workOrders.costLines(derived)).size(), 4);
+
+    // A derived defect report is new even while an untouched defect report draft exists.
+    const QString draft = test::await(f.service.create(DocumentType::DefectReport));
+    const QString derivedReport = test::await(f.service.create(DocumentType::DefectReport, source));
+    QVERIFY(derivedReport != draft);
+    QCOMPARE(f.column(derivedReport, "parent_document_id").toString(), source);
+}
+
+void TestDocumentCreationService::missingSourceSetsNoParent()
+{
+    Fixture f;
+    const QString companyId = f.activeCompanyWithEmployee();
+    const QString source = test::await(f.service.create(DocumentType::DefectReport));
+    test::await(f.documents.autosave(source, ColumnMap{{"client_id", "client-1"}}));
+    test::await(f.documents.deleteDocument(source));
+    const QString derived = test::await(f.service.create(DocumentType::InspectionAct, source));
+    QVERIFY(!f.column(derived, "parent_document_id").isValid());
+    QVERIFY(!f.column(derived, "client_id").isValid());
+    QCOMPARE(f.column(derived, "company_id").toString(), companyId);
+}
+
+QTEST_GUILESS_MAIN(TestDocumentCreationService)
+#include "test_document_creation_service.moc"
