@@ -5,6 +5,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/brand_badge.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -39,12 +40,8 @@ SplashScreen::SplashScreen(Providers &providers, Navigator &navigator, QWidget *
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
 
-    auto *badge = new QLabel(QStringLiteral("✓"), this);
-    badge->setObjectName(QStringLiteral("brandBadge"));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(88, 88);
-    badge->setStyleSheet(QStringLiteral("background: palette(highlight); color: palette(highlighted-text); "
-                                        "border-radius: 24px; font-size: 44px; font-weight: 800;"));
+    auto *badge = new BrandBadge(this);
+    badge->setFixedSize(badge->sizeHint());
     layout->addWidget(badge, 0, Qt::AlignHCenter);
 
     m_title = new QLabel(this);

@@ -1,7 +1,9 @@
 #include "features/documents/data/defect_stage_ordering.h"
 
 #include "core/common/local_time.h"
+#include "core/database/app_database.h"
 #include "core/database/sql_connection.h"
+#include "features/documents/data/document_repository.h"
 #include "core/sync/change_recorder.h"
 
 namespace kelmor::ordered_rows {
@@ -63,6 +65,30 @@ RowState rowState(SqlConnection &c, const QString &table, const QString &id)
     if (!row)
         return RowState::Missing;
     return row->isNull(QStringLiteral("deleted_at")) ? RowState::Live : RowState::Deleted;
+}
+
+QCoro::Task<> moveAndTouch(AppDatabase &database, DocumentRepository &documents, ChangeRecorder recorder,
+                           QString table, QString documentId, QString id, int offset)
+{
+    auto write = database.transaction([table, documentId, id, offset, recorder](SqlConnection &c) {
+        return move(c, recorder, table, documentId, id, offset);
+    });
+    const bool moved = co_await std::move(write);
+    if (moved) {
+        auto touching = documents.touch(documentId);
+        co_await std::move(touching);
+    }
+}
+
+QCoro::Task<> removeAndTouch(AppDatabase &database, DocumentRepository &documents, ChangeRecorder recorder,
+                             QString table, QString documentId, QString id)
+{
+    auto write = database.transaction([table, documentId, id, recorder](SqlConnection &c) {
+        deleteAndRenumber(c, recorder, table, documentId, id);
+    });
+    co_await std::move(write);
+    auto touching = documents.touch(documentId);
+    co_await std::move(touching);
 }
 
 } // namespace kelmor::ordered_rows

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/sync/change_recorder.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 namespace kelmor {
 
-class ChangeRecorder;
+class AppDatabase;
+class DocumentRepository;
 class SqlConnection;
 
 // The ordered child lists of a document (defects, inspection stages): a row's position
@@ -32,6 +37,14 @@ void deleteAndRenumber(SqlConnection &c, const ChangeRecorder &recorder, const Q
 // Whether a row with the id exists: none, live, or soft-deleted.
 enum class RowState { Missing, Live, Deleted };
 RowState rowState(SqlConnection &c, const QString &table, const QString &id);
+
+// Moves a row by `offset` places in one transaction and touches the document when
+// anything moved.
+QCoro::Task<> moveAndTouch(AppDatabase &database, DocumentRepository &documents, ChangeRecorder recorder,
+                           QString table, QString documentId, QString id, int offset);
+// Soft-deletes a row, renumbers the rest in one transaction, then touches the document.
+QCoro::Task<> removeAndTouch(AppDatabase &database, DocumentRepository &documents, ChangeRecorder recorder,
+                             QString table, QString documentId, QString id);
 
 } // namespace ordered_rows
 } // namespace kelmor

@@ -101,26 +101,14 @@ QCoro::Task<QString> InspectionStageRepository::save(QString documentId, std::op
 
 QCoro::Task<> InspectionStageRepository::move(QString documentId, QString id, int offset)
 {
-    const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([documentId, id, offset, recorder](SqlConnection &c) {
-        return ordered_rows::move(c, recorder, kTable, documentId, id, offset);
-    });
-    const bool moved = co_await std::move(write);
-    if (moved) {
-        auto touch = m_documents.touch(documentId);
-        co_await std::move(touch);
-    }
+    auto moving = ordered_rows::moveAndTouch(m_database, m_documents, m_recorder, kTable, documentId, id, offset);
+    co_await std::move(moving);
 }
 
 QCoro::Task<> InspectionStageRepository::remove(QString documentId, QString id)
 {
-    const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([documentId, id, recorder](SqlConnection &c) {
-        ordered_rows::deleteAndRenumber(c, recorder, kTable, documentId, id);
-    });
-    co_await std::move(write);
-    auto touch = m_documents.touch(documentId);
-    co_await std::move(touch);
+    auto removing = ordered_rows::removeAndTouch(m_database, m_documents, m_recorder, kTable, documentId, id);
+    co_await std::move(removing);
 }
 
 } // namespace kelmor
