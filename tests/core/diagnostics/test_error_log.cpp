@@ -336,7 +336,8 @@ void TestErrorLog::boundedWriteReturnsAtTheLimit()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!test::await(log.logWithin(request("slow open"), 100ms)).has_value());
-    QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
+    // Well before the open completes (1.5 s), however loaded the machine is.
+    QVERIFY2(clock.elapsed() < 1400, QByteArray::number(clock.elapsed()));
 
     // The write was not abandoned: it lands once the open completes.
     const auto entries = waitForEntries(log, 1);

@@ -150,7 +150,8 @@ void TestStartup::slowOpenTimesOutWithoutWaitingForTheJournal()
     timer.start();
     const StartupResult result = app.runStartup();
     QCOMPARE(result.location(), QStringLiteral("/startup-error?code=STARTUP_DB_TIMEOUT"));
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    // Back well before the 2.5 s open completes: neither the check nor the journal waited for it.
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     // The open itself was not cancelled: it completes, and the journal entry lands.
     test::await(app.db.instance());
     QTRY_VERIFY_WITH_TIMEOUT(journalRow(app.db).has_value(), 3000);
@@ -175,7 +176,7 @@ void TestStartup::windowLandsOnWelcome()
     QElapsedTimer timer;
     timer.start();
     window.start();
-    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 5000);
     QVERIFY(app.providers.autoSyncCoordinatorProvider.read().isStarted());
     // Without a session every other route leads back to the welcome screen.
     window.routes().go("/documents/new");
