@@ -46,6 +46,14 @@ private:
 
 } // namespace
 
+QString sqlPlaceholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
 SqlRow::SqlRow(std::shared_ptr<const QStringList> columns, QVariantList values)
     : m_columns(std::move(columns)), m_values(std::move(values))
 {

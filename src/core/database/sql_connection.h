@@ -16,6 +16,9 @@ struct sqlite3_stmt;
 
 namespace kelmor {
 
+// "?, ?, ?" for `count` bound values, for an INSERT whose columns come from a record.
+QString sqlPlaceholders(qsizetype count);
+
 // Values bound to the "?" placeholders of a statement, in order.
 // An invalid QVariant or a null QString binds SQL NULL; an empty QString binds ''.
 using SqlParams = QVariantList;

@@ -55,14 +55,6 @@ void clearActive(SqlConnection &c, const ChangeRecorder &recorder, const QString
     }
 }
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 CompanyProfileRepository::CompanyProfileRepository(AppDatabase &database) : m_database(database)
@@ -196,7 +188,7 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
         if (!existing) {
             row.set(QStringLiteral("created_at"), now);
             c.execute(QStringLiteral("INSERT INTO companies (%1) VALUES (%2)")
-                          .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+                          .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
                       row.values());
         } else {
             QStringList assignments;

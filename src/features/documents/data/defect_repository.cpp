@@ -12,14 +12,6 @@ namespace {
 
 const QString kTable = QStringLiteral("defects");
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 DefectRepository::DefectRepository(AppDatabase &database, DocumentRepository &documents)
@@ -85,7 +77,7 @@ QCoro::Task<QString> DefectRepository::save(QString documentId, std::optional<QS
             defect.updatedAt = now;
             const ColumnMap row = defect.toMap();
             c.execute(QStringLiteral("INSERT INTO defects (%1) VALUES (%2)")
-                          .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+                          .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
                       row.values());
             break;
         }

@@ -12,14 +12,6 @@ namespace {
 
 const QString kEmployees = QStringLiteral("employees");
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 QList<DirectoryEntity> toEntities(const DirectoryDefinition &definition, const std::vector<SqlRow> &rows)
 {
     QList<DirectoryEntity> entities;
@@ -158,7 +150,7 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
     QVariantList params = row.values();
     if (isNew) {
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(definition.table, row.columns().join(QStringLiteral(", ")), placeholders(row.size()));
+                  .arg(definition.table, row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size()));
     } else {
         QStringList assignments;
         for (const QString &column : row.columns()) {

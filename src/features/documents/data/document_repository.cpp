@@ -42,14 +42,6 @@ const QStringList kLegacyColumns{
     QStringLiteral("completion_period"),
 };
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 void markLiveRowsDeleted(SqlConnection &c, const ChangeRecorder &recorder, const QString &table, const QString &sql,
                          const QString &documentId)
 {
@@ -139,7 +131,7 @@ QCoro::Task<QString> DocumentRepository::create(DocumentType type, std::optional
         for (const auto &entry : extraColumns.entries())
             row.set(entry.first, entry.second);
         c.execute(QStringLiteral("INSERT INTO documents (%1) VALUES (%2)")
-                      .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+                      .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
                   row.values());
         recorder.markUpsert(c, kDocuments, record.id);
     });

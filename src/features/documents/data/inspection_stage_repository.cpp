@@ -12,14 +12,6 @@ namespace {
 
 const QString kTable = QStringLiteral("inspection_stages");
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 InspectionStageRepository::InspectionStageRepository(AppDatabase &database, DocumentRepository &documents)
@@ -83,7 +75,7 @@ QCoro::Task<QString> InspectionStageRepository::save(QString documentId, std::op
             stage.updatedAt = now;
             const ColumnMap row = stage.toMap();
             c.execute(QStringLiteral("INSERT INTO inspection_stages (%1) VALUES (%2)")
-                          .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+                          .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
                       row.values());
             break;
         }

@@ -19,14 +19,6 @@ namespace {
 const QString kPhotos = QStringLiteral("document_photos");
 const QString kAnnotations = QStringLiteral("photo_annotations");
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 // The owner conditions shared by `list` and the sort order of a new photo.
 QString ownerCondition(const std::optional<QString> &defectId, const std::optional<QString> &stageId,
                        QVariantList &params)
@@ -186,7 +178,7 @@ QCoro::Task<QString> PhotoRepository::addFromPath(QString documentId, QString so
         ColumnMap row = photo.toMap();
         row.set(QStringLiteral("content_hash"), columns::nullable(hash));
         c.execute(QStringLiteral("INSERT INTO document_photos (%1) VALUES (%2)")
-                      .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+                      .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
                   row.values());
         recorder.markUpsert(c, kPhotos, photo.id);
     });

@@ -17,19 +17,11 @@ const QString kTable = QStringLiteral("signatures");
 const QStringList kExecutorTypes{QStringLiteral("executor"), QStringLiteral("contractor"), QStringLiteral("company")};
 const QStringList kCustomerTypes{QStringLiteral("customer"), QStringLiteral("client")};
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 void insertSignature(SqlConnection &c, const ChangeRecorder &recorder, const Signature &signature)
 {
     const ColumnMap row = signature.toMap();
     c.execute(QStringLiteral("INSERT INTO signatures (%1) VALUES (%2)")
-                  .arg(row.columns().join(QStringLiteral(", ")), placeholders(row.size())),
+                  .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
               row.values());
     recorder.markUpsert(c, kTable, signature.id);
 }

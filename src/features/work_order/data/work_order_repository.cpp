@@ -18,14 +18,6 @@ QList<T> linesOf(const QList<WorkOrderLineRecord> &records)
     return lines;
 }
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 WorkOrderRepository::WorkOrderRepository(AppDatabase &database, DocumentRepository &documents)
@@ -132,7 +124,7 @@ QCoro::Task<QString> WorkOrderRepository::save(WorkOrderLineKind kind, QString d
                 updates.append(QStringLiteral("%1 = excluded.%1").arg(column));
         }
         c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4")
-                      .arg(table, row.columns().join(QStringLiteral(", ")), placeholders(row.size()),
+                      .arg(table, row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size()),
                            updates.join(QStringLiteral(", "))),
                   row.values());
         recorder.markUpsert(c, table, lineId);
