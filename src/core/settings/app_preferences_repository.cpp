@@ -18,22 +18,18 @@ QCoro::Task<std::optional<ThemeMode>> AppPreferencesRepository::themeMode()
 
 QCoro::Task<> AppPreferencesRepository::setThemeMode(ThemeMode mode)
 {
-    auto writing = writeSetting(m_database, QString::fromLatin1(kThemeModeKey),
+    return writeSetting(m_database, QString::fromLatin1(kThemeModeKey),
                                 mode == ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    co_await std::move(writing);
 }
 
 QCoro::Task<std::optional<QString>> AppPreferencesRepository::localeCode()
 {
-    auto reading = readSetting(m_database, QString::fromLatin1(kLocaleKey));
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return readSetting(m_database, QString::fromLatin1(kLocaleKey));
 }
 
 QCoro::Task<> AppPreferencesRepository::setLocaleCode(QString code)
 {
-    auto writing = writeSetting(m_database, QString::fromLatin1(kLocaleKey), code);
-    co_await std::move(writing);
+    return writeSetting(m_database, QString::fromLatin1(kLocaleKey), code);
 }
 
 QCoro::Task<PhotoQualityProfile> AppPreferencesRepository::photoQuality()
@@ -45,8 +41,7 @@ QCoro::Task<PhotoQualityProfile> AppPreferencesRepository::photoQuality()
 
 QCoro::Task<> AppPreferencesRepository::setPhotoQuality(PhotoQualityProfile profile)
 {
-    auto writing = writeSetting(m_database, QString::fromLatin1(kPhotoQualityKey), photoQualityStorage(profile));
-    co_await std::move(writing);
+    return writeSetting(m_database, QString::fromLatin1(kPhotoQualityKey), photoQualityStorage(profile));
 }
 
 } // namespace kelmor

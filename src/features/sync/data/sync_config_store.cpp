@@ -20,21 +20,17 @@ SyncConfigStore::SyncConfigStore(AppDatabase &database, CredentialStore &credent
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::read(QString key)
 {
-    auto reading = kelmor::readSetting(m_database, key);
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return kelmor::readSetting(m_database, key);
 }
 
 QCoro::Task<> SyncConfigStore::write(QString key, QString value)
 {
-    auto writing = kelmor::writeSetting(m_database, key, value);
-    co_await std::move(writing);
+    return kelmor::writeSetting(m_database, key, value);
 }
 
 QCoro::Task<> SyncConfigStore::remove(QString key)
 {
-    auto deleting = deleteSetting(m_database, key);
-    co_await std::move(deleting);
+    return deleteSetting(m_database, key);
 }
 
 QCoro::Task<> SyncConfigStore::writeOrRemove(QString key, std::optional<QString> value)
@@ -57,15 +53,12 @@ QCoro::Task<bool> SyncConfigStore::readTrueFlag(QString key)
 
 QCoro::Task<> SyncConfigStore::writeTrueFlag(QString key, bool flag)
 {
-    auto writing = writeOrRemove(key, flag ? std::optional<QString>(QStringLiteral("true")) : std::nullopt);
-    co_await std::move(writing);
+    return writeOrRemove(key, flag ? std::optional<QString>(QStringLiteral("true")) : std::nullopt);
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::accessToken()
 {
-    auto reading = m_credentials.read(key(kAccessTokenKey));
-    std::optional<QString> token = co_await std::move(reading);
-    co_return token;
+    return m_credentials.read(key(kAccessTokenKey));
 }
 
 QCoro::Task<> SyncConfigStore::setAccessToken(QString token)
@@ -77,15 +70,12 @@ QCoro::Task<> SyncConfigStore::setAccessToken(QString token)
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::baseUrl()
 {
-    auto reading = read(QStringLiteral("sync_base_url"));
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return read(QStringLiteral("sync_base_url"));
 }
 
 QCoro::Task<> SyncConfigStore::setBaseUrl(QString url)
 {
-    auto writing = write(QStringLiteral("sync_base_url"), url);
-    co_await std::move(writing);
+    return write(QStringLiteral("sync_base_url"), url);
 }
 
 QCoro::Task<SyncMode> SyncConfigStore::syncMode()
@@ -97,8 +87,7 @@ QCoro::Task<SyncMode> SyncConfigStore::syncMode()
 
 QCoro::Task<> SyncConfigStore::setSyncMode(SyncMode mode)
 {
-    auto writing = write(QStringLiteral("sync_mode"), syncModeStorage(mode));
-    co_await std::move(writing);
+    return write(QStringLiteral("sync_mode"), syncModeStorage(mode));
 }
 
 QCoro::Task<int> SyncConfigStore::syncIntervalMinutes()
@@ -112,8 +101,7 @@ QCoro::Task<int> SyncConfigStore::syncIntervalMinutes()
 
 QCoro::Task<> SyncConfigStore::setSyncIntervalMinutes(int minutes)
 {
-    auto writing = write(QStringLiteral("sync_interval_minutes"), QString::number(minutes));
-    co_await std::move(writing);
+    return write(QStringLiteral("sync_interval_minutes"), QString::number(minutes));
 }
 
 QCoro::Task<qint64> SyncConfigStore::cursor()
@@ -127,15 +115,12 @@ QCoro::Task<qint64> SyncConfigStore::cursor()
 
 QCoro::Task<> SyncConfigStore::setCursor(qint64 cursor)
 {
-    auto writing = write(QStringLiteral("sync_cursor"), QString::number(cursor));
-    co_await std::move(writing);
+    return write(QStringLiteral("sync_cursor"), QString::number(cursor));
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::userId()
 {
-    auto reading = read(QStringLiteral("sync_user_id"));
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return read(QStringLiteral("sync_user_id"));
 }
 
 QCoro::Task<> SyncConfigStore::setUserId(std::optional<QString> id)
@@ -147,9 +132,7 @@ QCoro::Task<> SyncConfigStore::setUserId(std::optional<QString> id)
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::orgId()
 {
-    auto reading = read(QStringLiteral("sync_org_id"));
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return read(QStringLiteral("sync_org_id"));
 }
 
 QCoro::Task<> SyncConfigStore::setOrgId(std::optional<QString> id)
@@ -161,48 +144,37 @@ QCoro::Task<> SyncConfigStore::setOrgId(std::optional<QString> id)
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::deviceId()
 {
-    auto reading = read(QStringLiteral("sync_device_id"));
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return read(QStringLiteral("sync_device_id"));
 }
 
 QCoro::Task<> SyncConfigStore::setDeviceId(std::optional<QString> id)
 {
-    auto writing = writeOrRemove(QStringLiteral("sync_device_id"), id);
-    co_await std::move(writing);
+    return writeOrRemove(QStringLiteral("sync_device_id"), id);
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::logoContentHash()
 {
-    auto reading = read(QStringLiteral("sync_logo_content_hash"));
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return read(QStringLiteral("sync_logo_content_hash"));
 }
 
 QCoro::Task<> SyncConfigStore::setLogoContentHash(std::optional<QString> hash)
 {
-    auto writing = writeOrRemove(QStringLiteral("sync_logo_content_hash"), hash);
-    co_await std::move(writing);
+    return writeOrRemove(QStringLiteral("sync_logo_content_hash"), hash);
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::accountEmail()
 {
-    auto reading = read(QStringLiteral("sync_account_email"));
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return read(QStringLiteral("sync_account_email"));
 }
 
 QCoro::Task<> SyncConfigStore::setAccountEmail(QString email)
 {
-    auto writing = write(QStringLiteral("sync_account_email"), email);
-    co_await std::move(writing);
+    return write(QStringLiteral("sync_account_email"), email);
 }
 
 QCoro::Task<bool> SyncConfigStore::isAdmin()
 {
-    auto reading = readTrueFlag(QStringLiteral("sync_is_admin"));
-    const bool flag = co_await std::move(reading);
-    co_return flag;
+    return readTrueFlag(QStringLiteral("sync_is_admin"));
 }
 
 QCoro::Task<> SyncConfigStore::setIsAdmin(bool flag)
@@ -214,9 +186,7 @@ QCoro::Task<> SyncConfigStore::setIsAdmin(bool flag)
 
 QCoro::Task<bool> SyncConfigStore::isManager()
 {
-    auto reading = readTrueFlag(QStringLiteral("sync_is_manager"));
-    const bool flag = co_await std::move(reading);
-    co_return flag;
+    return readTrueFlag(QStringLiteral("sync_is_manager"));
 }
 
 QCoro::Task<> SyncConfigStore::setIsManager(bool flag)
@@ -228,28 +198,22 @@ QCoro::Task<> SyncConfigStore::setIsManager(bool flag)
 
 QCoro::Task<bool> SyncConfigStore::mustChangePassword()
 {
-    auto reading = readTrueFlag(QStringLiteral("sync_must_change_password"));
-    const bool flag = co_await std::move(reading);
-    co_return flag;
+    return readTrueFlag(QStringLiteral("sync_must_change_password"));
 }
 
 QCoro::Task<> SyncConfigStore::setMustChangePassword(bool flag)
 {
-    auto writing = writeTrueFlag(QStringLiteral("sync_must_change_password"), flag);
-    co_await std::move(writing);
+    return writeTrueFlag(QStringLiteral("sync_must_change_password"), flag);
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::readSetting(QString key)
 {
-    auto reading = read(key);
-    std::optional<QString> value = co_await std::move(reading);
-    co_return value;
+    return read(key);
 }
 
 QCoro::Task<> SyncConfigStore::writeSetting(QString key, QString value)
 {
-    auto writing = write(key, value);
-    co_await std::move(writing);
+    return write(key, value);
 }
 
 QCoro::Task<std::optional<bool>> SyncConfigStore::readFlag(QString key)
@@ -263,8 +227,7 @@ QCoro::Task<std::optional<bool>> SyncConfigStore::readFlag(QString key)
 
 QCoro::Task<> SyncConfigStore::writeFlag(QString key)
 {
-    auto writing = write(key, QStringLiteral("1"));
-    co_await std::move(writing);
+    return write(key, QStringLiteral("1"));
 }
 
 QCoro::Task<> SyncConfigStore::clearSession()
