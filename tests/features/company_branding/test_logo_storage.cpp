@@ -3,6 +3,7 @@
 #include "features/company_branding/data/logo_storage_service.h"
 #include "features/documents/domain/directory_argument_error.h"
 #include "support/await_task.h"
+#include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
 #include <QImageReader>
@@ -13,13 +14,6 @@
 using namespace kelmor;
 
 namespace {
-
-void startSteppingClock()
-{
-    auto ticks = std::make_shared<std::atomic<qint64>>(0);
-    const QDateTime start(QDate(2025, 3, 10), QTime(9, 0));
-    setClockOverride([start, ticks] { return start.addMSecs(ticks->fetch_add(1)); });
-}
 
 // Writes an image of the given size, encoded as `format`, to `path` under the root.
 QString writeImage(const test::TempDataRoot &root, const QString &name, QSize size, const char *format = "PNG")
@@ -56,7 +50,7 @@ class TestLogoStorage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(); }
+    void init() { test::startSteppingClock(); }
     void cleanup() { clearClockOverride(); }
 
     void analyze_data();

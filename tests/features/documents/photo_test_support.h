@@ -5,6 +5,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "support/await_task.h"
+#include "support/stepping_clock.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -21,13 +22,6 @@
 namespace kelmor::phototest {
 
 // A clock that moves one millisecond per reading, so every stored time is distinct.
-inline void startSteppingClock()
-{
-    const QDateTime start(QDate(2025, 3, 10), QTime(9, 0));
-    auto ticks = std::make_shared<std::atomic<qint64>>(0);
-    setClockOverride([start, ticks] { return start.addMSecs(ticks->fetch_add(1)); });
-}
-
 inline QVariant scalar(AppDatabase &db, const QString &sql, const SqlParams &params = {})
 {
     return test::await(db.run([sql, params](SqlConnection &c) { return c.scalar(sql, params); }));

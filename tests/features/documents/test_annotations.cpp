@@ -50,7 +50,7 @@ class TestAnnotations : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(); }
+    void init() { test::startSteppingClock(); }
     void cleanup() { clearClockOverride(); }
 
     void jsonIsCompactWithKeysInOrder();

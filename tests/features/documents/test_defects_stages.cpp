@@ -40,7 +40,7 @@ class TestDefectsStages : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(); }
+    void init() { test::startSteppingClock(); }
     void cleanup() { clearClockOverride(); }
 
     void newDefectsAppendAndEditsKeepTheirPlace();

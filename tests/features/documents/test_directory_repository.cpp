@@ -3,6 +3,7 @@
 #include "features/documents/data/directory_repository.h"
 #include "features/documents/domain/directory_argument_error.h"
 #include "support/await_task.h"
+#include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
 #include <QtTest>
@@ -13,13 +14,6 @@
 using namespace kelmor;
 
 namespace {
-
-void startSteppingClock()
-{
-    auto ticks = std::make_shared<std::atomic<qint64>>(0);
-    const QDateTime start(QDate(2025, 3, 10), QTime(9, 0));
-    setClockOverride([start, ticks] { return start.addMSecs(ticks->fetch_add(1)); });
-}
 
 struct Fixture {
     test::TempDataRoot root;
@@ -75,7 +69,7 @@ class TestDirectoryRepository : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(); }
+    void init() { test::startSteppingClock(); }
     void cleanup() { clearClockOverride(); }
 
     void definitionsCoverTheNineTables();

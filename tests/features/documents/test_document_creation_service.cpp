@@ -6,6 +6,7 @@
 #include "features/documents/data/document_repository.h"
 #include "features/work_order/data/work_order_repository.h"
 #include "support/await_task.h"
+#include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
 #include <QtTest>
@@ -15,13 +16,6 @@
 using namespace kelmor;
 
 namespace {
-
-void startSteppingClock()
-{
-    auto ticks = std::make_shared<std::atomic<qint64>>(0);
-    const QDateTime start(QDate(2025, 3, 10), QTime(9, 0));
-    setClockOverride([start, ticks] { return start.addMSecs(ticks->fetch_add(1)); });
-}
 
 struct Fixture {
     test::TempDataRoot root;
@@ -66,7 +60,7 @@ class TestDocumentCreationService : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(); }
+    void init() { test::startSteppingClock(); }
     void cleanup() { clearClockOverride(); }
 
     void untouchedDraftIsReused();

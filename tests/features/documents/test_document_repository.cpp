@@ -3,6 +3,7 @@
 #include "core/storage/app_paths.h"
 #include "features/documents/data/document_repository.h"
 #include "support/await_task.h"
+#include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -18,12 +19,6 @@ namespace {
 
 // A clock that moves one millisecond per reading, from a fixed start, so every stored
 // time is distinct and the year is known.
-void startSteppingClock(const QDateTime &start)
-{
-    auto ticks = std::make_shared<std::atomic<qint64>>(0);
-    setClockOverride([start, ticks] { return start.addMSecs(ticks->fetch_add(1)); });
-}
-
 void exec(AppDatabase &db, const QString &sql, const SqlParams &params = {})
 {
     test::await(db.run([sql, params](SqlConnection &c) { c.execute(sql, params); }));
@@ -72,7 +67,7 @@ class TestDocumentRepository : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(QDateTime(QDate(2025, 3, 10), QTime(9, 0))); }
+    void init() { test::startSteppingClock(QDateTime(QDate(2025, 3, 10), QTime(9, 0))); }
     void cleanup() { clearClockOverride(); }
 
     void numbersCountPerTypeAndYear();
@@ -103,7 +98,7 @@ void TestDocumentRepository::numbersCountPerTypeAndYear()
     QCOMPARE(documentRow(db, second).text("document_number"), QStringLiteral("DV-2025-000002"));
     QCOMPARE(documentRow(db, act).text("document_number"), QStringLiteral("IA-2025-000001"));
 
-    startSteppingClock(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    test::startSteppingClock(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
     const QString nextYear = test::await(repository.create(DocumentType::DefectReport, std::nullopt));
     QCOMPARE(documentRow(db, nextYear).text("document_number"), QStringLiteral("DV-2026-000001"));
     QCOMPARE(scalar(db, "SELECT last_number FROM document_counters WHERE document_type = 'defect_report' "

@@ -73,7 +73,7 @@ class TestPhotos : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(); }
+    void init() { test::startSteppingClock(); }
     void cleanup() { clearClockOverride(); }
 
     void safeExtension_data();

@@ -39,7 +39,7 @@ class TestSignatures : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(); }
+    void init() { test::startSteppingClock(); }
     void cleanup() { clearClockOverride(); }
 
     void defaultsCreateExecutorThenCustomerOnce();

@@ -3,6 +3,7 @@
 #include "features/documents/data/document_repository.h"
 #include "features/work_order/data/work_order_repository.h"
 #include "support/await_task.h"
+#include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
 #include <QtTest>
@@ -12,13 +13,6 @@
 using namespace kelmor;
 
 namespace {
-
-void startSteppingClock()
-{
-    auto ticks = std::make_shared<std::atomic<qint64>>(0);
-    const QDateTime start(QDate(2025, 3, 10), QTime(9, 0));
-    setClockOverride([start, ticks] { return start.addMSecs(ticks->fetch_add(1)); });
-}
 
 QVariant scalar(AppDatabase &db, const QString &sql, const SqlParams &params = {})
 {
@@ -58,7 +52,7 @@ class TestWorkOrderRepository : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { startSteppingClock(); }
+    void init() { test::startSteppingClock(); }
     void cleanup() { clearClockOverride(); }
 
     void seedAddsTheStandardLinesOnce();
