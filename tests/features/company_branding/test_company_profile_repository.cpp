@@ -9,7 +9,6 @@
 
 #include <QtTest>
 
-#include <atomic>
 
 using namespace kelmor;
 

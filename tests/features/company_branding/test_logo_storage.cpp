@@ -9,7 +9,6 @@
 #include <QImageReader>
 #include <QtTest>
 
-#include <atomic>
 
 using namespace kelmor;
 

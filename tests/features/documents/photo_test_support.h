@@ -16,7 +16,6 @@
 #include <QImageReader>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 namespace kelmor::phototest {

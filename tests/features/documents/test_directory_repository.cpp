@@ -8,7 +8,6 @@
 
 #include <QtTest>
 
-#include <atomic>
 #include <functional>
 
 using namespace kelmor;

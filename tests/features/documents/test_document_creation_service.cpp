@@ -11,7 +11,6 @@
 
 #include <QtTest>
 
-#include <atomic>
 
 using namespace kelmor;
 

@@ -8,7 +8,6 @@
 
 #include <QtTest>
 
-#include <atomic>
 
 using namespace kelmor;
 
