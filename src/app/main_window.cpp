@@ -2,7 +2,7 @@
 
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
-#include "core/routing/app_routes.h"
+#include "app/app_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/theme_applier.h"
 #include "features/security/splash_screen.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/settings/theme_mode.h"
-#include "features/documents/domain/photo_quality_profile.h"
+#include "core/settings/photo_quality_profile.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
 #include "features/company_branding/data/company_profile_repository.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 #include "support/await_task.h"
 #include "support/stepping_clock.h"
 #include "support/temp_data_root.h"

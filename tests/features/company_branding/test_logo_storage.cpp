@@ -1,7 +1,7 @@
 #include "core/common/local_time.h"
 #include "features/company_branding/data/logo_analyzer_service.h"
 #include "features/company_branding/data/logo_storage_service.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 #include "support/await_task.h"
 #include "support/stepping_clock.h"
 #include "support/temp_data_root.h"

@@ -2,7 +2,7 @@
 #include "core/database/app_database.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/documents/application/document_creation_service.h"
-#include "features/documents/data/directory_repository.h"
+#include "features/directories/data/directory_repository.h"
 #include "features/documents/data/document_repository.h"
 #include "features/work_order/data/work_order_repository.h"
 #include "support/await_task.h"

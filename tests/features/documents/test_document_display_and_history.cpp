@@ -3,7 +3,7 @@
 #include "core/l10n/app_localizations.h"
 #include "features/documents/application/display_name_resolver.h"
 #include "features/documents/application/document_history_filter.h"
-#include "features/documents/data/directory_repository.h"
+#include "features/directories/data/directory_repository.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 

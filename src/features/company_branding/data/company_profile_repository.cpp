@@ -4,7 +4,7 @@
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 
 namespace kelmor {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/common/local_time.h"
 #include "core/storage/app_paths.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 
 #include <QBuffer>
 #include <QDir>

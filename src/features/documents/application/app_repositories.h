@@ -8,7 +8,7 @@
 #include "features/documents/application/document_creation_service.h"
 #include "features/documents/application/photo_annotation_service.h"
 #include "features/documents/data/defect_repository.h"
-#include "features/documents/data/directory_repository.h"
+#include "features/directories/data/directory_repository.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/inspection_stage_repository.h"
 #include "features/documents/data/photo_annotation_repository.h"

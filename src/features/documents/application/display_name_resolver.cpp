@@ -1,6 +1,6 @@
 #include "features/documents/application/display_name_resolver.h"
 
-#include "features/documents/data/directory_repository.h"
+#include "features/directories/data/directory_repository.h"
 
 namespace kelmor {
 namespace {

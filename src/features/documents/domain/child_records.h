@@ -18,8 +18,8 @@ namespace kelmor {
 // holds a value of the wrong kind, or a time is no ISO-8601 text.
 
 struct Defect {
-    QString id;
-    QString documentId;
+    QString id{};
+    QString documentId{};
     qint64 number = 0;
     std::optional<QString> objectGroup;
     std::optional<QString> category;
@@ -29,24 +29,24 @@ struct Defect {
     std::optional<QString> comment;
     // Absent in the row gives `number`.
     qint64 sortOrder = 0;
-    QDateTime createdAt;
-    QDateTime updatedAt;
+    QDateTime createdAt{};
+    QDateTime updatedAt{};
 
     static Defect fromMap(const ColumnMap &row);
     ColumnMap toMap() const;
 };
 
 struct InspectionStage {
-    QString id;
-    QString documentId;
+    QString id{};
+    QString documentId{};
     qint64 number = 0;
     QString title;
     std::optional<QString> comment;
     std::optional<QString> conclusion;
     // Absent in the row gives `number`.
     qint64 sortOrder = 0;
-    QDateTime createdAt;
-    QDateTime updatedAt;
+    QDateTime createdAt{};
+    QDateTime updatedAt{};
 
     static InspectionStage fromMap(const ColumnMap &row);
     ColumnMap toMap() const;

@@ -31,8 +31,7 @@ QCoro::Task<bool> finishedWithin(QKeychain::Job *job, std::chrono::milliseconds 
 
 } // namespace
 
-KeychainCredentialStore::KeychainCredentialStore(QString service, std::chrono::milliseconds timeLimit,
-                                                 QObject *parent)
+KeychainCredentialStore::KeychainCredentialStore(QString service, std::chrono::milliseconds timeLimit, QObject *parent)
     : CredentialStore(parent), m_service(std::move(service)), m_timeLimit(timeLimit)
 {
 }
@@ -47,57 +46,50 @@ void KeychainCredentialStore::markUnavailable(const QString &reason)
     Q_EMIT persistenceUnavailable();
 }
 
-QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
+QCoro::Task<KeychainCredentialStore::Answer> KeychainCredentialStore::call(QKeychain::Job *job, QString key)
 {
-    if (!m_available) {
-        auto reading = m_memory.read(key);
-        std::optional<QString> value = co_await std::move(reading);
-        co_return value;
-    }
-    auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setInsecureFallback(false);
     job->setKey(key);
     auto waiting = finishedWithin(job, m_timeLimit);
     const bool finished = co_await std::move(waiting);
-    std::optional<QString> value;
+    Answer answer;
     if (!finished) {
+        // The job deletes itself whenever it does finish.
         markUnavailable(QStringLiteral("no answer"));
-        value = m_memory.value(key);
-    } else if (job->error() == QKeychain::NoError) {
-        value = job->textData();
-    } else if (job->error() == QKeychain::EntryNotFound) {
-        value = std::nullopt;
+        co_return answer;
+    }
+    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) {
+        answer.reached = true;
+        answer.found = job->error() == QKeychain::NoError;
+        if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+            answer.text = reading->textData();
     } else {
         markUnavailable(job->errorString());
-        value = m_memory.value(key);
     }
-    if (finished)
-        job->deleteLater();
-    co_return value;
+    job->deleteLater();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
+{
+    if (m_available) {
+        auto calling = call(new QKeychain::ReadPasswordJob(m_service), key);
+        const Answer answer = co_await std::move(calling);
+        if (answer.reached)
+            co_return answer.found ? std::optional<QString>(answer.text) : std::nullopt;
+    }
+    co_return m_memory.value(key);
 }
 
 QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)
 {
-    if (!m_available) {
-        m_memory.set(key, value);
+    m_memory.set(key, value);
+    if (!m_available)
         co_return;
-    }
     auto *job = new QKeychain::WritePasswordJob(m_service);
-    job->setInsecureFallback(false);
-    job->setKey(key);
     job->setTextData(value);
-    auto waiting = finishedWithin(job, m_timeLimit);
-    const bool finished = co_await std::move(waiting);
-    if (!finished) {
-        markUnavailable(QStringLiteral("no answer"));
-        m_memory.set(key, value);
-        co_return;
-    }
-    if (job->error() != QKeychain::NoError) {
-        markUnavailable(job->errorString());
-        m_memory.set(key, value);
-    }
-    job->deleteLater();
+    auto calling = call(job, key);
+    co_await std::move(calling);
 }
 
 QCoro::Task<> KeychainCredentialStore::remove(QString key)
@@ -106,18 +98,8 @@ QCoro::Task<> KeychainCredentialStore::remove(QString key)
     co_await std::move(forgetting);
     if (!m_available)
         co_return;
-    auto *job = new QKeychain::DeletePasswordJob(m_service);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    auto waiting = finishedWithin(job, m_timeLimit);
-    const bool finished = co_await std::move(waiting);
-    if (!finished) {
-        markUnavailable(QStringLiteral("no answer"));
-        co_return;
-    }
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        markUnavailable(job->errorString());
-    job->deleteLater();
+    auto calling = call(new QKeychain::DeletePasswordJob(m_service), key);
+    co_await std::move(calling);
 }
 
 } // namespace kelmor

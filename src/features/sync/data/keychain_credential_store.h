@@ -4,12 +4,17 @@
 
 #include <chrono>
 
+namespace QKeychain {
+class Job;
+}
+
 namespace kelmor {
 
 // The system credential store through QtKeychain. Every call has a time limit: an error
 // or no answer marks the store unavailable for the rest of the run, and from then on
 // secrets live in memory only (never in a file or a setting), and
-// `persistenceUnavailable` is emitted once.
+// `persistenceUnavailable` is emitted once. Secrets written in this run are also kept in
+// memory, so a store that fails later still answers with them.
 class KeychainCredentialStore : public CredentialStore {
     Q_OBJECT
 public:
@@ -23,6 +28,16 @@ public:
     bool isAvailable() const { return m_available; }
 
 private:
+    // What one call of the system store came to.
+    struct Answer {
+        bool reached = false; // answered in time, with success or "not found"
+        bool found = false;
+        QString text; // the secret, for a read that found one
+    };
+
+    // Runs `job` for `key` within the time limit; anything but success or "not found"
+    // marks the store unavailable. Takes the job over.
+    QCoro::Task<Answer> call(QKeychain::Job *job, QString key);
     void markUnavailable(const QString &reason);
 
     QString m_service;

@@ -6,68 +6,47 @@
 #include "features/documents/data/document_repository.h"
 
 namespace kelmor {
-namespace {
-
-template <typename T>
-QList<T> linesOf(const QList<WorkOrderLineRecord> &records)
-{
-    QList<T> lines;
-    lines.reserve(records.size());
-    for (const WorkOrderLineRecord &record : records)
-        lines.append(std::get<T>(record));
-    return lines;
-}
-
-} // namespace
 
 WorkOrderRepository::WorkOrderRepository(AppDatabase &database, DocumentRepository &documents)
     : m_database(database), m_documents(documents)
 {
 }
 
-QCoro::Task<QList<WorkOrderLineRecord>> WorkOrderRepository::listLines(WorkOrderLineKind kind, QString documentId)
+template <typename Line>
+QCoro::Task<QList<Line>> WorkOrderRepository::lines(QString documentId)
 {
-    const QString table = workOrderLineTable(kind);
-    auto read = m_database.run([table, documentId](SqlConnection &c) {
+    auto read = m_database.run([table = workOrderLineTable(Line::kind), documentId](SqlConnection &c) {
         return c.query(QStringLiteral("SELECT * FROM %1 WHERE document_id = ? AND deleted_at IS NULL "
                                       "ORDER BY sort_order ASC, created_at ASC")
                            .arg(table),
                        {documentId});
     });
     const std::vector<SqlRow> rows = co_await std::move(read);
-    QList<WorkOrderLineRecord> records;
-    records.reserve(qsizetype(rows.size()));
+    QList<Line> result;
+    result.reserve(qsizetype(rows.size()));
     for (const SqlRow &row : rows)
-        records.append(workOrderLineFromMap(kind, ColumnMap::fromRow(row)));
-    co_return records;
+        result.append(Line::fromMap(ColumnMap::fromRow(row)));
+    co_return result;
 }
 
 QCoro::Task<QList<WorkOrderOperation>> WorkOrderRepository::operations(QString documentId)
 {
-    auto read = listLines(WorkOrderLineKind::Operation, std::move(documentId));
-    const QList<WorkOrderLineRecord> records = co_await std::move(read);
-    co_return linesOf<WorkOrderOperation>(records);
+    return lines<WorkOrderOperation>(std::move(documentId));
 }
 
 QCoro::Task<QList<WorkOrderCostLine>> WorkOrderRepository::costLines(QString documentId)
 {
-    auto read = listLines(WorkOrderLineKind::CostLine, std::move(documentId));
-    const QList<WorkOrderLineRecord> records = co_await std::move(read);
-    co_return linesOf<WorkOrderCostLine>(records);
+    return lines<WorkOrderCostLine>(std::move(documentId));
 }
 
 QCoro::Task<QList<WorkOrderMaterial>> WorkOrderRepository::materials(QString documentId)
 {
-    auto read = listLines(WorkOrderLineKind::Material, std::move(documentId));
-    const QList<WorkOrderLineRecord> records = co_await std::move(read);
-    co_return linesOf<WorkOrderMaterial>(records);
+    return lines<WorkOrderMaterial>(std::move(documentId));
 }
 
 QCoro::Task<QList<WorkOrderPeriod>> WorkOrderRepository::periods(QString documentId)
 {
-    auto read = listLines(WorkOrderLineKind::Period, std::move(documentId));
-    const QList<WorkOrderLineRecord> records = co_await std::move(read);
-    co_return linesOf<WorkOrderPeriod>(records);
+    return lines<WorkOrderPeriod>(std::move(documentId));
 }
 
 QCoro::Task<std::optional<WorkOrderLineRecord>> WorkOrderRepository::byId(WorkOrderLineKind kind, QString id)
@@ -135,21 +114,18 @@ QCoro::Task<QString> WorkOrderRepository::save(WorkOrderLineKind kind, QString d
     co_return lineId;
 }
 
+template <typename Line>
+QCoro::Task<QString> WorkOrderRepository::saveLine(QString documentId, std::optional<QString> id, const Line &line)
+{
+    return save(Line::kind, std::move(documentId), std::move(id), line.ownColumns());
+}
+
 QCoro::Task<QString> WorkOrderRepository::saveOperation(QString documentId, std::optional<QString> defectReason,
                                                         std::optional<QString> laborHours, QString operationName,
                                                         std::optional<QString> id)
 {
-    WorkOrderOperation line;
-    line.defectReason = defectReason;
-    line.operationName = operationName;
-    line.laborHours = laborHours;
-    ColumnMap own = line.toMap();
-    ColumnMap columns{{QStringLiteral("defect_reason"), own.value(QStringLiteral("defect_reason"))},
-                      {QStringLiteral("operation_name"), own.value(QStringLiteral("operation_name"))},
-                      {QStringLiteral("labor_hours"), own.value(QStringLiteral("labor_hours"))}};
-    auto write = save(WorkOrderLineKind::Operation, std::move(documentId), std::move(id), std::move(columns));
-    const QString saved = co_await std::move(write);
-    co_return saved;
+    return saveLine(std::move(documentId), std::move(id),
+                    WorkOrderOperation{{}, std::move(defectReason), std::move(operationName), std::move(laborHours)});
 }
 
 QCoro::Task<QString> WorkOrderRepository::saveCostLine(QString documentId, QString name, std::optional<QString> unit,
@@ -157,19 +133,10 @@ QCoro::Task<QString> WorkOrderRepository::saveCostLine(QString documentId, QStri
                                                        std::optional<QString> unitPrice,
                                                        std::optional<QString> totalPrice)
 {
-    WorkOrderCostLine line;
-    line.name = name;
-    line.unit = unit;
-    line.quantity = quantity;
-    line.unitPrice = unitPrice;
-    line.totalPrice = totalPrice;
-    const ColumnMap all = line.toMap();
-    ColumnMap columns;
-    for (const char *column : {"name", "unit", "quantity", "unit_price", "total_price"})
-        columns.set(QString::fromLatin1(column), all.value(QString::fromLatin1(column)));
-    auto write = save(WorkOrderLineKind::CostLine, std::move(documentId), std::move(id), std::move(columns));
-    const QString saved = co_await std::move(write);
-    co_return saved;
+    return saveLine(
+        std::move(documentId), std::move(id),
+        WorkOrderCostLine{
+            {}, std::move(name), std::move(unit), std::move(quantity), std::move(unitPrice), std::move(totalPrice)});
 }
 
 QCoro::Task<QString> WorkOrderRepository::saveMaterial(QString documentId, QString articleOrName,
@@ -178,38 +145,23 @@ QCoro::Task<QString> WorkOrderRepository::saveMaterial(QString documentId, QStri
                                                        std::optional<QString> totalPrice, std::optional<QString> partId,
                                                        std::optional<QString> id)
 {
-    WorkOrderMaterial line;
-    line.articleOrName = articleOrName;
-    line.unit = unit;
-    line.quantity = quantity;
-    line.unitPrice = unitPrice;
-    line.totalPrice = totalPrice;
-    line.partId = partId;
-    const ColumnMap all = line.toMap();
-    ColumnMap columns;
-    for (const char *column : {"article_or_name", "unit", "quantity", "unit_price", "total_price", "part_id"})
-        columns.set(QString::fromLatin1(column), all.value(QString::fromLatin1(column)));
-    auto write = save(WorkOrderLineKind::Material, std::move(documentId), std::move(id), std::move(columns));
-    const QString saved = co_await std::move(write);
-    co_return saved;
+    return saveLine(std::move(documentId), std::move(id),
+                    WorkOrderMaterial{{},
+                                      std::move(articleOrName),
+                                      std::move(unit),
+                                      std::move(quantity),
+                                      std::move(unitPrice),
+                                      std::move(totalPrice),
+                                      std::move(partId)});
 }
 
 QCoro::Task<QString> WorkOrderRepository::savePeriod(QString documentId, std::optional<QString> workDate,
                                                      std::optional<QString> startTime, std::optional<QString> endTime,
                                                      std::optional<QString> comment, std::optional<QString> id)
 {
-    WorkOrderPeriod line;
-    line.workDate = workDate;
-    line.startTime = startTime;
-    line.endTime = endTime;
-    line.comment = comment;
-    const ColumnMap all = line.toMap();
-    ColumnMap columns;
-    for (const char *column : {"work_date", "start_time", "end_time", "comment"})
-        columns.set(QString::fromLatin1(column), all.value(QString::fromLatin1(column)));
-    auto write = save(WorkOrderLineKind::Period, std::move(documentId), std::move(id), std::move(columns));
-    const QString saved = co_await std::move(write);
-    co_return saved;
+    return saveLine(
+        std::move(documentId), std::move(id),
+        WorkOrderPeriod{{}, std::move(workDate), std::move(startTime), std::move(endTime), std::move(comment)});
 }
 
 QCoro::Task<> WorkOrderRepository::deleteLine(WorkOrderLineKind kind, QString documentId, QString id)

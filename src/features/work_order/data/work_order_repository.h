@@ -58,7 +58,12 @@ public:
     QCoro::Task<> seedStandardCostLines(QString documentId);
 
 private:
-    QCoro::Task<QList<WorkOrderLineRecord>> listLines(WorkOrderLineKind kind, QString documentId);
+    // The live lines of one record type, as the public lists describe.
+    template <typename Line>
+    QCoro::Task<QList<Line>> lines(QString documentId);
+    // Writes all own columns of `line` (Line::ownColumns) under its kind's table.
+    template <typename Line>
+    QCoro::Task<QString> saveLine(QString documentId, std::optional<QString> id, const Line &line);
     // Writes the line's columns; `row` holds the own columns only. The sort order and
     // creation time are settled inside the writing transaction.
     QCoro::Task<QString> save(WorkOrderLineKind kind, QString documentId, std::optional<QString> id, ColumnMap row);

@@ -2,6 +2,8 @@
 
 #include "features/documents/domain/column_reading.h"
 
+#include <vector>
+
 namespace kelmor {
 namespace {
 
@@ -9,112 +11,176 @@ using namespace columns;
 
 const QString kEmpty = QStringLiteral("");
 
-void readBase(WorkOrderLine &line, const ColumnMap &row)
+// One own column of a line record: an optional text (absent is NULL), or a text that
+// reads as "" when absent and is never written as NULL.
+template <typename Line>
+struct OwnColumn {
+    const char *name;
+    std::optional<QString> Line::*optionalText = nullptr;
+    QString Line::*text = nullptr;
+};
+
+template <typename Line>
+using ColumnTable = std::vector<OwnColumn<Line>>;
+
+// The own columns of each record, in table order.
+template <typename Line>
+const ColumnTable<Line> &ownColumnTable();
+
+template <>
+const ColumnTable<WorkOrderOperation> &ownColumnTable()
 {
+    using L = WorkOrderOperation;
+    static const ColumnTable<L> table{
+        {"defect_reason", &L::defectReason},
+        {"operation_name", nullptr, &L::operationName},
+        {"labor_hours", &L::laborHours},
+    };
+    return table;
+}
+
+template <>
+const ColumnTable<WorkOrderCostLine> &ownColumnTable()
+{
+    using L = WorkOrderCostLine;
+    static const ColumnTable<L> table{
+        {"name", nullptr, &L::name},
+        {"unit", &L::unit},
+        {"quantity", &L::quantity},
+        {"unit_price", &L::unitPrice},
+        {"total_price", &L::totalPrice},
+    };
+    return table;
+}
+
+template <>
+const ColumnTable<WorkOrderMaterial> &ownColumnTable()
+{
+    using L = WorkOrderMaterial;
+    static const ColumnTable<L> table{
+        {"article_or_name", nullptr, &L::articleOrName},
+        {"unit", &L::unit},
+        {"quantity", &L::quantity},
+        {"unit_price", &L::unitPrice},
+        {"total_price", &L::totalPrice},
+        {"part_id", &L::partId},
+    };
+    return table;
+}
+
+template <>
+const ColumnTable<WorkOrderPeriod> &ownColumnTable()
+{
+    using L = WorkOrderPeriod;
+    static const ColumnTable<L> table{
+        {"work_date", &L::workDate},
+        {"start_time", &L::startTime},
+        {"end_time", &L::endTime},
+        {"comment", &L::comment},
+    };
+    return table;
+}
+
+template <typename Line>
+Line readLine(const ColumnMap &row)
+{
+    Line line;
     line.id = requiredText(row, QStringLiteral("id"));
     line.documentId = requiredText(row, QStringLiteral("document_id"));
     line.sortOrder = optionalInteger(row, QStringLiteral("sort_order")).value_or(0);
+    for (const OwnColumn<Line> &column : ownColumnTable<Line>()) {
+        const QString name = QString::fromLatin1(column.name);
+        if (column.text)
+            line.*column.text = textOr(row, name, kEmpty);
+        else
+            line.*column.optionalText = optionalText(row, name);
+    }
     line.createdAt = requiredTime(row, QStringLiteral("created_at"));
     line.updatedAt = requiredTime(row, QStringLiteral("updated_at"));
+    return line;
 }
 
-ColumnMap baseMap(const WorkOrderLine &line, std::initializer_list<QPair<QString, QVariant>> own)
+template <typename Line>
+ColumnMap ownMap(const Line &line)
+{
+    ColumnMap map;
+    for (const OwnColumn<Line> &column : ownColumnTable<Line>()) {
+        const QString name = QString::fromLatin1(column.name);
+        if (column.text) {
+            const QString &text = line.*column.text;
+            map.set(name, text.isNull() ? kEmpty : text);
+        } else {
+            map.set(name, nullable(line.*column.optionalText));
+        }
+    }
+    return map;
+}
+
+template <typename Line>
+ColumnMap fullMap(const Line &line)
 {
     ColumnMap map{{QStringLiteral("id"), line.id},
                   {QStringLiteral("document_id"), line.documentId},
                   {QStringLiteral("sort_order"), line.sortOrder}};
-    for (const auto &entry : own)
-        map.set(entry.first, entry.second);
+    for (const auto &[column, value] : ownMap(line).entries())
+        map.set(column, value);
     map.set(QStringLiteral("created_at"), timeValue(line.createdAt));
     map.set(QStringLiteral("updated_at"), timeValue(line.updatedAt));
     return map;
-}
-
-QString orEmpty(const QString &text)
-{
-    return text.isNull() ? kEmpty : text;
 }
 
 } // namespace
 
 WorkOrderOperation WorkOrderOperation::fromMap(const ColumnMap &row)
 {
-    WorkOrderOperation line;
-    readBase(line, row);
-    line.defectReason = optionalText(row, QStringLiteral("defect_reason"));
-    line.operationName = textOr(row, QStringLiteral("operation_name"), kEmpty);
-    line.laborHours = optionalText(row, QStringLiteral("labor_hours"));
-    return line;
+    return readLine<WorkOrderOperation>(row);
 }
-
 ColumnMap WorkOrderOperation::toMap() const
 {
-    return baseMap(*this, {{QStringLiteral("defect_reason"), nullable(defectReason)},
-                           {QStringLiteral("operation_name"), orEmpty(operationName)},
-                           {QStringLiteral("labor_hours"), nullable(laborHours)}});
+    return fullMap(*this);
+}
+ColumnMap WorkOrderOperation::ownColumns() const
+{
+    return ownMap(*this);
 }
 
 WorkOrderCostLine WorkOrderCostLine::fromMap(const ColumnMap &row)
 {
-    WorkOrderCostLine line;
-    readBase(line, row);
-    line.name = textOr(row, QStringLiteral("name"), kEmpty);
-    line.unit = optionalText(row, QStringLiteral("unit"));
-    line.quantity = optionalText(row, QStringLiteral("quantity"));
-    line.unitPrice = optionalText(row, QStringLiteral("unit_price"));
-    line.totalPrice = optionalText(row, QStringLiteral("total_price"));
-    return line;
+    return readLine<WorkOrderCostLine>(row);
 }
-
 ColumnMap WorkOrderCostLine::toMap() const
 {
-    return baseMap(*this, {{QStringLiteral("name"), orEmpty(name)},
-                           {QStringLiteral("unit"), nullable(unit)},
-                           {QStringLiteral("quantity"), nullable(quantity)},
-                           {QStringLiteral("unit_price"), nullable(unitPrice)},
-                           {QStringLiteral("total_price"), nullable(totalPrice)}});
+    return fullMap(*this);
+}
+ColumnMap WorkOrderCostLine::ownColumns() const
+{
+    return ownMap(*this);
 }
 
 WorkOrderMaterial WorkOrderMaterial::fromMap(const ColumnMap &row)
 {
-    WorkOrderMaterial line;
-    readBase(line, row);
-    line.articleOrName = textOr(row, QStringLiteral("article_or_name"), kEmpty);
-    line.unit = optionalText(row, QStringLiteral("unit"));
-    line.quantity = optionalText(row, QStringLiteral("quantity"));
-    line.unitPrice = optionalText(row, QStringLiteral("unit_price"));
-    line.totalPrice = optionalText(row, QStringLiteral("total_price"));
-    line.partId = optionalText(row, QStringLiteral("part_id"));
-    return line;
+    return readLine<WorkOrderMaterial>(row);
 }
-
 ColumnMap WorkOrderMaterial::toMap() const
 {
-    return baseMap(*this, {{QStringLiteral("article_or_name"), orEmpty(articleOrName)},
-                           {QStringLiteral("unit"), nullable(unit)},
-                           {QStringLiteral("quantity"), nullable(quantity)},
-                           {QStringLiteral("unit_price"), nullable(unitPrice)},
-                           {QStringLiteral("total_price"), nullable(totalPrice)},
-                           {QStringLiteral("part_id"), nullable(partId)}});
+    return fullMap(*this);
+}
+ColumnMap WorkOrderMaterial::ownColumns() const
+{
+    return ownMap(*this);
 }
 
 WorkOrderPeriod WorkOrderPeriod::fromMap(const ColumnMap &row)
 {
-    WorkOrderPeriod line;
-    readBase(line, row);
-    line.workDate = optionalText(row, QStringLiteral("work_date"));
-    line.startTime = optionalText(row, QStringLiteral("start_time"));
-    line.endTime = optionalText(row, QStringLiteral("end_time"));
-    line.comment = optionalText(row, QStringLiteral("comment"));
-    return line;
+    return readLine<WorkOrderPeriod>(row);
 }
-
 ColumnMap WorkOrderPeriod::toMap() const
 {
-    return baseMap(*this, {{QStringLiteral("work_date"), nullable(workDate)},
-                           {QStringLiteral("start_time"), nullable(startTime)},
-                           {QStringLiteral("end_time"), nullable(endTime)},
-                           {QStringLiteral("comment"), nullable(comment)}});
+    return fullMap(*this);
+}
+ColumnMap WorkOrderPeriod::ownColumns() const
+{
+    return ownMap(*this);
 }
 
 WorkOrderLineRecord workOrderLineFromMap(WorkOrderLineKind kind, const ColumnMap &row)

@@ -21,17 +21,21 @@ struct WorkOrderLine {
     QDateTime updatedAt;
 };
 
-// Each fromMap throws RecordReadError when `id`, `document_id`, `created_at` or
-// `updated_at` is missing, or a column holds a value of the wrong kind. toMap writes
-// id, document_id, sort_order, the own columns, created_at, updated_at.
+// Each record's own columns are one column table (work_order_lines.cpp) that drives
+// fromMap, toMap and ownColumns. fromMap throws RecordReadError when `id`,
+// `document_id`, `created_at` or `updated_at` is missing, or a column holds a value of
+// the wrong kind. toMap writes id, document_id, sort_order, the own columns, created_at,
+// updated_at; ownColumns the own columns alone, in table order.
 
 struct WorkOrderOperation : WorkOrderLine {
     std::optional<QString> defectReason;
     QString operationName;
     std::optional<QString> laborHours;
 
+    static constexpr WorkOrderLineKind kind = WorkOrderLineKind::Operation;
     static WorkOrderOperation fromMap(const ColumnMap &row);
     ColumnMap toMap() const;
+    ColumnMap ownColumns() const;
 };
 
 struct WorkOrderCostLine : WorkOrderLine {
@@ -41,8 +45,10 @@ struct WorkOrderCostLine : WorkOrderLine {
     std::optional<QString> unitPrice;
     std::optional<QString> totalPrice;
 
+    static constexpr WorkOrderLineKind kind = WorkOrderLineKind::CostLine;
     static WorkOrderCostLine fromMap(const ColumnMap &row);
     ColumnMap toMap() const;
+    ColumnMap ownColumns() const;
 };
 
 struct WorkOrderMaterial : WorkOrderLine {
@@ -54,8 +60,10 @@ struct WorkOrderMaterial : WorkOrderLine {
     // A `parts` row chosen from the directory.
     std::optional<QString> partId;
 
+    static constexpr WorkOrderLineKind kind = WorkOrderLineKind::Material;
     static WorkOrderMaterial fromMap(const ColumnMap &row);
     ColumnMap toMap() const;
+    ColumnMap ownColumns() const;
 };
 
 struct WorkOrderPeriod : WorkOrderLine {
@@ -64,8 +72,10 @@ struct WorkOrderPeriod : WorkOrderLine {
     std::optional<QString> endTime;
     std::optional<QString> comment;
 
+    static constexpr WorkOrderLineKind kind = WorkOrderLineKind::Period;
     static WorkOrderPeriod fromMap(const ColumnMap &row);
     ColumnMap toMap() const;
+    ColumnMap ownColumns() const;
 };
 
 // A line of any kind, as read by kind.

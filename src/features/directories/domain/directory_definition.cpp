@@ -1,7 +1,7 @@
-#include "features/documents/domain/directory_definition.h"
+#include "features/directories/domain/directory_definition.h"
 
 #include "core/common/local_time.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 
 namespace kelmor {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/routing/route_params.h"
+#include "app/route_params.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "features/documents/data/directory_repository.h"
+#include "features/directories/data/directory_repository.h"
 
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 
 #include <vector>
 

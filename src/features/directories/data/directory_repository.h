@@ -2,7 +2,7 @@
 
 #include "core/sync/change_recorder.h"
 #include "features/documents/domain/column_map.h"
-#include "features/documents/domain/directory_definition.h"
+#include "features/directories/domain/directory_definition.h"
 
 #include <QList>
 #include <QString>

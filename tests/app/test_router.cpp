@@ -1,5 +1,5 @@
 #include "core/navigation/home_shell.h"
-#include "core/routing/app_routes.h"
+#include "app/app_routes.h"
 #include "core/routing/router.h"
 #include "features/security/auth_session_redirect.h"
 #include "features/sync/data/sync_session_gate.h"

@@ -1,4 +1,4 @@
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 
 namespace kelmor {
 namespace {

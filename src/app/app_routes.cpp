@@ -1,7 +1,7 @@
-#include "core/routing/app_routes.h"
+#include "app/app_routes.h"
 
 #include "core/routing/placeholder_screen.h"
-#include "core/routing/route_params.h"
+#include "app/route_params.h"
 #include "features/documents/domain/document_type.h"
 #include "features/security/auth_session_redirect.h"
 #include "features/sync/data/sync_session_gate.h"

@@ -3,7 +3,7 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "core/l10n/app_localizations.h"
-#include "core/routing/app_routes.h"
+#include "app/app_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "features/documents/domain/photo_quality_profile.h"
+#include "core/settings/photo_quality_profile.h"
 
 namespace kelmor {
 
