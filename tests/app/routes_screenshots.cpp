@@ -3,6 +3,7 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "core/l10n/app_localizations.h"
+#include "core/navigation/home_shell.h"
 #include "app/app_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/app_colors.h"
@@ -91,6 +92,40 @@ bool controls(const QDir &folder, bool dark)
     return save(page, folder, QStringLiteral("shared-controls"), dark);
 }
 
+// The narrowest window from the keyboard: the app bar's long title elided, the focus
+// (reached with Tab) on the first list card, and the bottom bar below.
+bool narrowKeyboard(const QDir &folder, bool dark)
+{
+    Router router(RouteTable{}, {});
+    QWidget page;
+    setSurfaceRole(&page, SurfaceRole::Page);
+    page.resize(400, 520);
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new KelmorAppBar(
+        router, {QStringLiteral("Акт выполненных работ № 2025-000123"), QStringLiteral("/dashboard"), {}, true, true}));
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 8, 16, 8);
+    body->setSpacing(8);
+    const AppColors colors = AppColors::of(&page);
+    auto *focused = new AppListCard({colors.workCompletionAct, AppIcons::document(),
+                                     QStringLiteral("WCA-2025-0003"), QStringLiteral("ООО «Ромашка» · погрузчик"),
+                                     new QLabel(QStringLiteral("›")), [] {}, {}});
+    body->addWidget(focused);
+    body->addWidget(new AppListCard({colors.inspectionAct, AppIcons::document(), QStringLiteral("IA-2025-0011"),
+                                     std::nullopt, new QLabel(QStringLiteral("›")), [] {}, {}}));
+    body->addStretch();
+    layout->addLayout(body, 1);
+    auto *shell = new HomeShell(NavTab::History, [](NavTab) { return new QWidget; });
+    shell->setFixedHeight(72);
+    layout->addWidget(shell);
+
+    page.show();
+    QApplication::setActiveWindow(&page);
+    focused->setFocus(Qt::TabFocusReason);
+    return save(page, folder, QStringLiteral("keyboard-focus-400"), dark);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -116,7 +151,7 @@ int main(int argc, char *argv[])
                    dark) &&
             routed(folder, QStringLiteral("page-not-found"), QStringLiteral("/documents/new/work-completion-act"),
                    {800, 560}, dark) &&
-            controls(folder, dark);
+            controls(folder, dark) && narrowKeyboard(folder, dark);
         if (!ok)
             return 1;
     }

@@ -1,12 +1,12 @@
 #include "core/navigation/home_shell.h"
 
+#include "core/navigation/nav_button.h"
 #include "core/theme/theme_roles.h"
 
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -25,6 +25,14 @@ HomeShell::HomeShell(NavTab initialTab, const TabFactory &factory, QWidget *pare
     setObjectName(QStringLiteral("HomeShell"));
     setSurfaceRole(this, SurfaceRole::Page);
 
+    // Made in screen order, which is the order Tab follows: the rail at the left, the
+    // content, the bottom bar below it (only one of rail and bar shows at a time).
+    m_railGroup = new QButtonGroup(this);
+    m_barGroup = new QButtonGroup(this);
+    m_rail = buildBar(m_railGroup, m_railButtons, true);
+    m_rail->setObjectName(QStringLiteral("homeShellRail"));
+    setSurfaceRole(m_rail, SurfaceRole::NavigationRail);
+
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("homeShellStack"));
     for (NavTab tab : allNavTabs()) {
@@ -35,11 +43,6 @@ HomeShell::HomeShell(NavTab initialTab, const TabFactory &factory, QWidget *pare
         m_stack->addWidget(screen);
     }
 
-    m_railGroup = new QButtonGroup(this);
-    m_barGroup = new QButtonGroup(this);
-    m_rail = buildBar(m_railGroup, m_railButtons, true);
-    m_rail->setObjectName(QStringLiteral("homeShellRail"));
-    setSurfaceRole(m_rail, SurfaceRole::NavigationRail);
     m_bottomBar = buildBar(m_barGroup, m_barButtons, false);
     m_bottomBar->setObjectName(QStringLiteral("homeShellBottomBar"));
     setSurfaceRole(m_bottomBar, SurfaceRole::BottomBar);
@@ -61,16 +64,17 @@ HomeShell::HomeShell(NavTab initialTab, const TabFactory &factory, QWidget *pare
     updateLayout();
 }
 
-QWidget *HomeShell::buildBar(QButtonGroup *group, QList<QToolButton *> &buttons, bool vertical)
+QWidget *HomeShell::buildBar(QButtonGroup *group, QList<NavButton *> &buttons, bool vertical)
 {
     auto *bar = new QWidget(this);
     QBoxLayout *layout =
         vertical ? static_cast<QBoxLayout *>(new QVBoxLayout(bar)) : static_cast<QBoxLayout *>(new QHBoxLayout(bar));
-    layout->setContentsMargins(vertical ? 4 : 8, vertical ? 12 : 4, vertical ? 4 : 8, 4);
+    // The bottom bar gives all its width to the five labels.
+    layout->setContentsMargins(vertical ? 4 : 0, vertical ? 12 : 4, vertical ? 4 : 0, 4);
     layout->setSpacing(vertical ? 6 : 0);
     group->setExclusive(true);
     for (NavTab tab : allNavTabs()) {
-        auto *button = new QToolButton(bar);
+        auto *button = new NavButton(bar);
         button->setObjectName(QStringLiteral("navTab_") + navTabName(tab));
         button->setCheckable(true);
         button->setAutoRaise(true);
@@ -136,8 +140,10 @@ void HomeShell::updateLayout()
     m_rail->setVisible(side);
     m_bottomBar->setVisible(!side);
     m_rail->setFixedWidth(extended ? kExtendedRailWidth : kNarrowRailWidth);
-    for (QToolButton *button : std::as_const(m_railButtons))
+    for (NavButton *button : std::as_const(m_railButtons)) {
         button->setToolButtonStyle(extended ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
+        button->setLabel(button->label());
+    }
 }
 
 void HomeShell::updateLabelsAndIcons()
@@ -150,9 +156,9 @@ void HomeShell::updateLabelsAndIcons()
     const QList<NavDestination> bar = navDestinations();
     const QList<NavDestination> rail = navRailDestinations();
     for (qsizetype i = 0; i < bar.size(); ++i) {
-        m_barButtons.at(i)->setText(bar.at(i).label);
+        m_barButtons.at(i)->setLabel(bar.at(i).label);
         m_barButtons.at(i)->setIcon(bar.at(i).icon.toggleIcon(kIconSize, off, on));
-        m_railButtons.at(i)->setText(rail.at(i).label);
+        m_railButtons.at(i)->setLabel(rail.at(i).label);
         m_railButtons.at(i)->setIcon(rail.at(i).icon.toggleIcon(kIconSize, off, on));
     }
 }

@@ -9,15 +9,17 @@
 
 class QButtonGroup;
 class QStackedWidget;
-class QToolButton;
 
 namespace kelmor {
+
+class NavButton;
 
 // The screen of "/dashboard": five tabs, switched by a bottom bar on a compact window
 // and by a side rail otherwise (extended, labels beside the icons, on an expanded one).
 // All five tab screens are built at once and kept while the shell lives, so each keeps
 // its scroll position and state across switches. Choosing a tab does not change the
-// location.
+// location. Tab visits the destinations in screen order (rail, then content; content,
+// then bottom bar); the arrow keys move between them and Return or Space chooses one.
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +37,9 @@ public:
     bool showsBottomBar() const;
     bool showsRail() const;
     bool railExtended() const;
+    // The destinations of the bottom bar and of the rail, in tab order.
+    const QList<NavButton *> &barButtons() const { return m_barButtons; }
+    const QList<NavButton *> &railButtons() const { return m_railButtons; }
 
 Q_SIGNALS:
     void selectedTabChanged(NavTab tab);
@@ -45,7 +50,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QWidget *buildBar(QButtonGroup *group, QList<QToolButton *> &buttons, bool vertical);
+    QWidget *buildBar(QButtonGroup *group, QList<NavButton *> &buttons, bool vertical);
     void updateLayout();
     void updateLabelsAndIcons();
     void syncChecked();
@@ -57,8 +62,8 @@ private:
     QWidget *m_bottomBar = nullptr;
     QButtonGroup *m_railGroup = nullptr;
     QButtonGroup *m_barGroup = nullptr;
-    QList<QToolButton *> m_railButtons;
-    QList<QToolButton *> m_barButtons;
+    QList<NavButton *> m_railButtons;
+    QList<NavButton *> m_barButtons;
 };
 
 } // namespace kelmor

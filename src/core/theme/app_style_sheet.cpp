@@ -1,5 +1,7 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/style_sheet_template.h"
+
 #include <QHash>
 
 // The application style sheet. Material look in Qt terms: every size below is in logical
@@ -33,13 +35,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// "{name}" -> value for every entry.
-QString fill(QString text, const QHash<QString, QString> &values)
-{
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
-    return text;
-}
 
 const char kTemplate[] = R"(
 * { font-size: 14px; }
@@ -60,10 +55,14 @@ QLabel[textStyle="bodySmall"] { font-size: 12px; color: {onSurfaceVariant}; }
 QLabel[textStyle="labelLarge"] { font-size: 14px; font-weight: 700; }
 QLabel[textStyle="labelMedium"] { font-size: 12px; font-weight: 600; color: {onSurfaceVariant}; }
 QLabel[textStyle="labelSmall"] { font-size: 11px; font-weight: 600; color: {onSurfaceVariant}; }
+QLabel[textStyle="sectionTitle"] { font-size: 12px; font-weight: 700; color: {onSurfaceVariant}; }
+QLabel[textStyle="bodyMediumMuted"] { font-size: 14px; color: {onSurfaceVariant}; }
 
 /* Cards, panels, dividers */
 QFrame[card="true"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; }
+QFrame[card="true"]:focus { border: 2px solid {primary}; }
 QWidget[surface="subtlePanel"] { background: {subtleSurface}; border-radius: 12px; }
+QLabel[surface="iconCircle"] { background: {surfaceContainerHigh}; border-radius: 32px; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { background: {border}; border: none; min-height: 1px; max-height: 1px; }
 QFrame[frameShape="5"] { min-width: 1px; max-width: 1px; max-height: 16777215px; }
 
@@ -104,6 +103,21 @@ QPushButton[kind="fab"] {
 }
 QPushButton[kind="fab"]:hover { background: {primaryHover}; border-color: {primaryHover}; }
 QPushButton[kind="fab"]:pressed { background: {primaryPressed}; border-color: {primaryPressed}; }
+QPushButton[kind="fab"]:focus { border-color: {onPrimaryContainer}; }
+
+QPushButton[kind="compactText"] {
+  min-height: 0; min-width: 0; padding: 3px 7px; border: 2px solid transparent; border-radius: 8px; color: {primary};
+}
+QPushButton[kind="compactText"]:hover { background: {primaryHoverLayer}; }
+QPushButton[kind="compactText"]:pressed { background: {primaryPressedLayer}; }
+QPushButton[kind="compactText"]:focus { border-color: {primary}; }
+QPushButton[kind="compactText"]:disabled { color: {disabledText}; background: transparent; }
+
+/* Round icon buttons: a 2 px ring, transparent until focused */
+QToolButton[kind="icon"] { padding: 0; border: 2px solid transparent; border-radius: 20px; background: transparent; }
+QToolButton[kind="icon"]:hover { background: {onSurfaceHover}; }
+QToolButton[kind="icon"]:pressed { background: {onSurfacePressed}; }
+QToolButton[kind="icon"]:focus { border-color: {primary}; }
 
 /* Chips: stadium shape, 10 / 4 insets */
 QLabel[chip="true"], QPushButton[kind="chip"] {
@@ -114,6 +128,7 @@ QLabel[chip="true"], QPushButton[kind="chip"] {
 QPushButton[kind="chip"] { min-width: 0; }
 QPushButton[kind="chip"]:hover { background: {chipHover}; }
 QPushButton[kind="chip"]:checked { background: {secondaryContainer}; color: {onSecondaryContainer}; border-color: {secondaryContainer}; }
+QPushButton[kind="chip"]:focus { border-color: {primary}; }
 
 /* Segmented buttons */
 QPushButton[kind="segment"] {
@@ -122,6 +137,7 @@ QPushButton[kind="segment"] {
 }
 QPushButton[kind="segment"]:hover { background: {segmentHover}; }
 QPushButton[kind="segment"]:checked { background: {primaryContainer}; color: {onPrimaryContainer}; }
+QPushButton[kind="segment"]:focus { border-color: {primary}; }
 QPushButton[kind="segment"][segment="first"] { border-top-left-radius: 12px; border-bottom-left-radius: 12px; border-right: none; }
 QPushButton[kind="segment"][segment="middle"] { border-right: none; }
 QPushButton[kind="segment"][segment="last"] { border-top-right-radius: 12px; border-bottom-right-radius: 12px; }
@@ -151,20 +167,25 @@ QWidget[surface="appBar"] { background: {page}; border: none; }
 QWidget[surface="appBar"] QLabel { font-size: 22px; font-weight: 700; color: {onSurface}; }
 QWidget[surface="navigationRail"] { background: {surface}; border-right: 1px solid {border}; }
 QWidget[surface="bottomBar"] { background: {surface}; border-top: 1px solid {border}; min-height: 64px; max-height: 64px; }
+/* Destinations: labelSmall at 10.5 px, bold. A 2 px ring, transparent until focused; the
+   bottom bar gives its five destinations the whole width. */
 QWidget[surface="navigationRail"] QToolButton, QWidget[surface="bottomBar"] QToolButton {
-  background: transparent; border: none; border-radius: 16px; padding: 6px 4px; margin: 2px 6px;
-  color: {onSurfaceVariant}; font-size: 11px; font-weight: 700;
+  background: transparent; border: 2px solid transparent; border-radius: 16px; padding: 4px 2px; margin: 2px 6px;
+  color: {onSurfaceVariant}; font-size: {navLabelSize}; font-weight: 700;
 }
+QWidget[surface="bottomBar"] QToolButton { padding: 4px 0; margin: 2px 0; }
 QWidget[surface="navigationRail"] QToolButton:hover, QWidget[surface="bottomBar"] QToolButton:hover { background: {onSurfaceHover}; }
 QWidget[surface="navigationRail"] QToolButton:checked, QWidget[surface="bottomBar"] QToolButton:checked {
   background: {primaryContainer}; color: {primary};
 }
+QWidget[surface="navigationRail"] QToolButton:focus, QWidget[surface="bottomBar"] QToolButton:focus { border-color: {primary}; }
 QWidget[surface="snackBar"] { background: {snackBar}; border-radius: 12px; }
 QWidget[surface="snackBar"] QLabel { color: #EEF2F7; font-size: 14px; }
 QWidget[surface="snackBar"] QPushButton { color: {primary}; border-color: transparent; background: transparent; }
 
 /* Lists, menus, scroll bars */
 QListView, QTreeView, QTableView { background: {surface}; border: 1px solid {border}; border-radius: 12px; outline: none; }
+QListView:focus, QTreeView:focus, QTableView:focus { border-color: {primary}; }
 QListView::item { border-radius: 12px; padding: 8px 12px; }
 QListView::item:hover { background: {onSurfaceHover}; }
 QListView::item:selected { background: {secondaryContainer}; color: {onSecondaryContainer}; }
@@ -218,8 +239,10 @@ QString AppTheme::styleSheet() const
         {QStringLiteral("disabledText"), css(withAlpha(s.onSurface, 0.38))},
         {QStringLiteral("disabledFill"), css(withAlpha(s.onSurface, 0.12))},
         {QStringLiteral("scrollHandle"), css(withAlpha(s.onSurfaceVariant, 0.45))},
+        // Style sheets read "px" sizes as whole numbers; 10.5 px is given in points.
+        {QStringLiteral("navLabelSize"), QStringLiteral("%1pt").arg(10.5 * 72.0 / 96.0)},
     };
-    return fill(QString::fromUtf8(kTemplate), values);
+    return fillStyleSheetTemplate(QString::fromUtf8(kTemplate), values);
 }
 
 } // namespace kelmor

@@ -26,6 +26,10 @@ const char *buttonKindName(ButtonKind kind)
         return "chip";
     case ButtonKind::Segment:
         return "segment";
+    case ButtonKind::CompactText:
+        return "compactText";
+    case ButtonKind::Icon:
+        return "icon";
     }
     return "outlined";
 }
@@ -53,6 +57,10 @@ const char *textStyleName(TextStyle style)
         return "labelMedium";
     case TextStyle::LabelSmall:
         return "labelSmall";
+    case TextStyle::SectionTitle:
+        return "sectionTitle";
+    case TextStyle::BodyMediumMuted:
+        return "bodyMediumMuted";
     }
     return "bodyMedium";
 }
@@ -72,6 +80,8 @@ const char *surfaceRoleName(SurfaceRole role)
         return "snackBar";
     case SurfaceRole::SubtlePanel:
         return "subtlePanel";
+    case SurfaceRole::IconCircle:
+        return "iconCircle";
     }
     return "page";
 }

@@ -17,6 +17,8 @@ enum class ButtonKind {
     Fab,      // floating action button
     Chip,     // checkable filter chip
     Segment,  // one segment of a segmented button; see SegmentPosition
+    CompactText, // text button without a minimum size, 8 by 4 insets
+    Icon,        // round 40 px icon button (the app bar's back arrow)
 };
 
 enum class SegmentPosition { First, Middle, Last, Only };
@@ -32,6 +34,8 @@ enum class TextStyle {
     LabelLarge,
     LabelMedium,
     LabelSmall,
+    SectionTitle,    // labelMedium in bold; SectionHeader adds the letter spacing
+    BodyMediumMuted, // bodyMedium in the muted text colour
 };
 
 enum class SurfaceRole {
@@ -41,6 +45,7 @@ enum class SurfaceRole {
     BottomBar,      // bottom navigation bar, 64 high, same destinations
     SnackBar,       // transient message bar
     SubtlePanel,    // muted panel (the subtle surface)
+    IconCircle,     // 64 px circle in the raised surface colour (EmptyState)
 };
 
 void setButtonKind(QAbstractButton *button, ButtonKind kind);

@@ -6,8 +6,10 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +20,54 @@ namespace {
 
 constexpr int kTileSize = 44;
 constexpr int kIconSize = 22;
+constexpr int kBarWidth = 4;
+
+// The accent bar and the icon tile are painted in the card's own accent: a colour of the
+// theme's AppColors that differs from card to card, so no style sheet rule can hold it.
+class AccentBar : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Rounded on the left to follow the card's corners, square on the right.
+        QPainterPath path;
+        const QRectF r = rect();
+        const qreal radius = 13;
+        path.moveTo(r.right() + 1, r.top());
+        path.lineTo(r.left() + radius, r.top());
+        path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 90, 90);
+        path.lineTo(r.left(), r.bottom() + 1 - radius);
+        path.arcTo(QRectF(r.left(), r.bottom() + 1 - 2 * radius, 2 * radius, 2 * radius), 180, 90);
+        path.lineTo(r.right() + 1, r.bottom() + 1);
+        path.closeSubpath();
+        painter.setClipRect(rect());
+        painter.fillPath(path, color);
+    }
+};
+
+class IconTile : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor fill;
+    QPixmap icon;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 11, 11);
+        const QSizeF size = icon.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), icon);
+    }
+};
 
 } // namespace
 
@@ -27,18 +77,21 @@ AppListCard::AppListCard(Options options, QWidget *parent)
 {
     setObjectName(QStringLiteral("AppListCard"));
     markCard(this);
-    if (m_onTap || m_onLongPress)
+    if (m_onTap || m_onLongPress) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    setAccessibleName(options.title);
+    if (options.subtitle)
+        setAccessibleDescription(*options.subtitle);
 
-    m_bar = new QWidget(this);
+    m_bar = new AccentBar(this);
     m_bar->setObjectName(QStringLiteral("cardAccentBar"));
-    m_bar->setFixedWidth(4);
-    m_bar->setAttribute(Qt::WA_StyledBackground, true);
+    m_bar->setFixedWidth(kBarWidth);
 
-    m_tile = new QLabel(this);
+    m_tile = new IconTile(this);
     m_tile->setObjectName(QStringLiteral("cardIconTile"));
     m_tile->setFixedSize(kTileSize, kTileSize);
-    m_tile->setAlignment(Qt::AlignCenter);
 
     m_title = new ElidedLabel(options.title, this);
     m_title->setObjectName(QStringLiteral("cardTitle"));
@@ -95,12 +148,33 @@ void AppListCard::setAccent(const AppAccent &accent)
 
 void AppListCard::applyAccent()
 {
-    m_bar->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 13px; "
-                                        "border-bottom-left-radius: 13px;")
-                             .arg(m_accent.main.name(QColor::HexArgb)));
-    m_tile->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 11px;").arg(m_accent.soft.name(QColor::HexArgb)));
-    m_tile->setPixmap(m_icon.pixmap(kIconSize, m_accent.main, false, devicePixelRatioF()));
+    static_cast<AccentBar *>(m_bar)->color = m_accent.main;
+    auto *tile = static_cast<IconTile *>(m_tile);
+    tile->fill = m_accent.soft;
+    tile->icon = m_icon.pixmap(kIconSize, m_accent.main, false, devicePixelRatioF());
+    m_bar->update();
+    m_tile->update();
+}
+
+void AppListCard::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    const bool activate = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                          (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                           event->key() == Qt::Key_Space);
+    if (menuKey && m_onLongPress) {
+        event->accept();
+        m_onLongPress();
+        return;
+    }
+    if (activate && m_onTap) {
+        event->accept();
+        // Last: the action may navigate away and delete the card.
+        m_onTap();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void AppListCard::mousePressEvent(QMouseEvent *event)

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-class QLabel;
 class QTimer;
 
 namespace kelmor {
@@ -16,7 +15,9 @@ class ElidedLabel;
 
 // One row of a list: an accent bar, an icon tile, a title with an optional subtitle
 // (each one line, cut with an ellipsis) and a trailing control. The whole card reacts
-// to a click and to a long press (holding the button, or the right button).
+// to a click and to a long press (holding the button, or the right button). A card with
+// an action takes focus (Tab or click): Return, Enter and Space tap it, the Menu key and
+// Shift+F10 long-press it.
 class AppListCard : public QFrame {
     Q_OBJECT
 public:
@@ -37,6 +38,7 @@ public:
     ElidedLabel *subtitleLabel() const { return m_subtitle; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -49,7 +51,7 @@ private:
     std::function<void()> m_onTap;
     std::function<void()> m_onLongPress;
     QWidget *m_bar = nullptr;
-    QLabel *m_tile = nullptr;
+    QWidget *m_tile = nullptr;
     ElidedLabel *m_title = nullptr;
     ElidedLabel *m_subtitle = nullptr;
     QTimer *m_hold = nullptr;

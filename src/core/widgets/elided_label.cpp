@@ -1,6 +1,8 @@
 #include "core/widgets/elided_label.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QStyle>
 
 namespace kelmor {
@@ -20,6 +22,18 @@ QString ElidedLabel::shownText() const
 {
     const QRect area = contentsRect();
     return fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+}
+
+bool ElidedLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (shownText() != text())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)

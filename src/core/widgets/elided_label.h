@@ -4,7 +4,8 @@
 
 namespace kelmor {
 
-// One line of text cut with an ellipsis when it does not fit.
+// One line of text cut with an ellipsis when it does not fit; then its tooltip shows the
+// whole text.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -15,6 +16,7 @@ public:
     QString shownText() const;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };
 

@@ -24,10 +24,11 @@ EmptyState::EmptyState(Options options, QWidget *parent) : QWidget(parent), m_ic
     m_circle->setObjectName(QStringLiteral("emptyStateIcon"));
     m_circle->setFixedSize(kCircleSize, kCircleSize);
     m_circle->setAlignment(Qt::AlignCenter);
+    setSurfaceRole(m_circle, SurfaceRole::IconCircle);
 
     m_message = new QLabel(options.message, this);
     m_message->setObjectName(QStringLiteral("emptyStateMessage"));
-    setTextStyle(m_message, TextStyle::BodyMedium);
+    setTextStyle(m_message, TextStyle::BodyMediumMuted);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
 
@@ -61,12 +62,10 @@ void EmptyState::updateIcon()
 {
     if (!m_circle || !m_message)
         return;
-    const QColor raised = palette().color(QPalette::Midlight);
+    // The circle and the message take their colours from the theme; the icon is tinted
+    // in the same muted colour.
     const QColor muted = palette().color(QPalette::PlaceholderText);
-    m_circle->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(raised.name(QColor::HexArgb)).arg(kCircleSize / 2));
     m_circle->setPixmap(m_icon.pixmap(kIconSize, muted, false, devicePixelRatioF()));
-    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name(QColor::HexArgb)));
 }
 
 } // namespace kelmor

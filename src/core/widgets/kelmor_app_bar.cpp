@@ -4,7 +4,9 @@
 #include "core/navigation/go_back_or_fallback.h"
 #include "core/navigation/system_back.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
 #include "core/widgets/app_icon.h"
+#include "core/widgets/elided_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,10 +34,8 @@ KelmorAppBar::KelmorAppBar(Navigator &navigator, Options options, QWidget *paren
         m_back->setIconSize(QSize(24, 24));
         m_back->setFixedSize(40, 40);
         m_back->setCursor(Qt::PointingHandCursor);
-        m_back->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
-                           "QToolButton:hover { background: rgba(128, 128, 128, 40); }"
-                           "QToolButton:pressed { background: rgba(128, 128, 128, 64); }"));
+        setButtonKind(m_back, ButtonKind::Icon);
+        activateOnReturn(m_back);
         connect(m_back, &QToolButton::clicked, this, [this] { goBackOrFallback(m_navigator, m_fallbackRoute); });
         layout->addWidget(m_back);
     } else {
@@ -43,10 +43,10 @@ KelmorAppBar::KelmorAppBar(Navigator &navigator, Options options, QWidget *paren
     }
     setProperty(kInterceptsSystemBackProperty, options.showBack && options.interceptSystemBack);
 
-    m_title = new QLabel(options.title, this);
+    // Elided with "…" (the whole title in a tooltip) when the bar is too narrow.
+    m_title = new ElidedLabel(options.title, this);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     setTextStyle(m_title, TextStyle::TitleLarge);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_title, 1);
 
     for (QWidget *action : std::as_const(options.actions)) {
@@ -88,8 +88,10 @@ void KelmorAppBar::changeEvent(QEvent *event)
 
 void KelmorAppBar::retranslate()
 {
-    if (m_back)
+    if (m_back) {
         m_back->setToolTip(AppLocalizations::text(QStringLiteral("back")));
+        m_back->setAccessibleName(m_back->toolTip());
+    }
 }
 
 void KelmorAppBar::updateIcon()

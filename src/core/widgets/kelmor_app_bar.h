@@ -7,6 +7,8 @@ class QToolButton;
 
 namespace kelmor {
 
+class ElidedLabel;
+
 class Navigator;
 
 // The top bar of a screen: an optional back arrow, the title and the actions at the
@@ -49,7 +51,7 @@ private:
     Navigator &m_navigator;
     QString m_fallbackRoute;
     QToolButton *m_back = nullptr;
-    QLabel *m_title = nullptr;
+    ElidedLabel *m_title = nullptr;
 };
 
 } // namespace kelmor

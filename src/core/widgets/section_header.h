@@ -27,7 +27,15 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QPushButton *actionButton() const { return m_action; }
 
+    // Letter spacing of the title, in logical pixels.
+    static constexpr qreal kLetterSpacing = 1.2;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void keepLetterSpacing();
+
     QLabel *m_title = nullptr;
     QPushButton *m_action = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "core/theme/app_colors.h"
+#include "core/theme/style_sheet_template.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/theme/theme_applier.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void lerp();
     void textFieldOutlines_data();
     void textFieldOutlines();
+    void styleSheetTemplateFillsEveryPlaceholder();
 };
 
 void TestTheme::ofFallsBackToThePaletteBrightness()
@@ -301,6 +303,33 @@ void TestTheme::textFieldOutlines()
         QCOMPARE(image.pixelColor(x, y).name().toUpper(), colour);
     // Inside the outline: the field's fill.
     QCOMPARE(image.pixelColor(x, width), theme.scheme.surface);
+}
+
+void TestTheme::styleSheetTemplateFillsEveryPlaceholder()
+{
+    // Both themes fill every placeholder of the real template.
+    for (const AppTheme &theme : {AppTheme::light(), AppTheme::dark()}) {
+        QString sheet;
+        try {
+            sheet = theme.styleSheet();
+        } catch (const StyleSheetTemplateError &error) {
+            QFAIL(error.what());
+        }
+        QVERIFY(sheet.contains(theme.scheme.primary.name()));
+        QVERIFY(!sheet.contains(QStringLiteral("{primary}")));
+    }
+
+    const QHash<QString, QString> values{{QStringLiteral("primary"), QStringLiteral("#2563EB")}};
+    QCOMPARE(fillStyleSheetTemplate(QStringLiteral("QLabel { color: {primary}; }"), values),
+             QStringLiteral("QLabel { color: #2563EB; }"));
+    // A misspelt or missing role fails loudly and names itself.
+    try {
+        fillStyleSheetTemplate(QStringLiteral("QLabel { color: {primry}; background: {surface}; }"), values);
+        QFAIL("an unfilled placeholder was accepted");
+    } catch (const StyleSheetTemplateError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("style sheet placeholders without a value: primry, surface"));
+    }
 }
 
 QTEST_MAIN(TestTheme)

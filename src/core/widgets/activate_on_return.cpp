@@ -1,0 +1,37 @@
+#include "core/widgets/activate_on_return.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+
+namespace kelmor {
+namespace {
+
+class ReturnClicks : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!plain || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+            return false;
+        auto *button = static_cast<QAbstractButton *>(watched);
+        if (!button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void activateOnReturn(QAbstractButton *button)
+{
+    button->installEventFilter(new ReturnClicks(button));
+}
+
+} // namespace kelmor
