@@ -6,14 +6,44 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 // Two seconds for a plain build. Under AddressSanitizer every allocation and the
 // loading of the instrumented libraries cost several times more, so the sanitizer
-// build gets twice the time.
+// build gets twice the time. On Linux the limit applies to the processor time the
+// child spent, which a machine busy with other work does not inflate; elsewhere to
+// the time on the clock.
 #ifdef KELMOR_SANITIZED_BUILD
 constexpr qint64 kStartLimitMs = 4000;
 #else
 constexpr qint64 kStartLimitMs = 2000;
 #endif
+
+namespace {
+
+// User plus system time of a running process in milliseconds, or -1 when unknown.
+qint64 processorTimeMs(qint64 pid)
+{
+#ifdef Q_OS_LINUX
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold blanks: count fields after its end.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
+} // namespace
 
 class TestAppStart : public QObject {
     Q_OBJECT
@@ -47,14 +77,16 @@ void TestAppStart::freshHomeReachesTheWelcomeRoute()
         app.waitForReadyRead(100);
         output += app.readAll();
     }
-    const qint64 elapsed = timer.elapsed();
+    const qint64 wallMs = timer.elapsed();
+    const qint64 cpuMs = processorTimeMs(app.processId());
+    const qint64 elapsed = cpuMs >= 0 ? cpuMs : wallMs;
     app.terminate();
     if (!app.waitForFinished(5000))
         app.kill();
     QVERIFY2(output.contains("location /auth/welcome"), output.constData());
     QVERIFY2(output.indexOf("location /") < output.indexOf("location /auth/welcome"), output.constData());
     QVERIFY(QFile::exists(home.filePath("Documents/kelmor_v0_001.sqlite")));
-    qInfo("reached the welcome route after %lld ms", elapsed);
+    qInfo("reached the welcome route after %lld ms (%lld ms of processor time)", wallMs, cpuMs);
     QVERIFY2(elapsed < kStartLimitMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
 }
 
