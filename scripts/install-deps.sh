@@ -10,6 +10,7 @@ packages=(
   qtkeychain-qt6-dev libqrcodegencpp-dev
   libgl-dev fonts-dejavu-core
   poppler-utils
+  python3-openpyxl libreoffice-calc-nogui unzip
 )
 
 missing=()

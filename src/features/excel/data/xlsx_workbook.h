@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kelmor {
+
+// One sheet to write: its name and its rows of text cells (rows may differ in length).
+struct XlsxSheet {
+    QString name;
+    QList<QStringList> rows;
+};
+
+// The sheets of a workbook to write, in order: the first becomes sheet 1. Names are
+// distinct.
+using XlsxSheets = QList<XlsxSheet>;
+
+// The rows read from one sheet.
+struct XlsxRows {
+    // The first row's cell texts as stored, one per column position ("" where no cell
+    // stood); empty when the sheet has no rows.
+    QStringList header;
+    // The keys of every row: the distinct non-empty trimmed header texts, in the order
+    // in which they first appear in the header.
+    QStringList columns;
+    // The data rows that hold at least one non-empty value, in sheet order; each is
+    // aligned with `columns` and holds the trimmed cell texts ("" for a missing cell).
+    QList<QStringList> rows;
+
+    // The value of `column` in row `row`; "" when the sheet has no such column.
+    QString value(qsizetype row, const QString &column) const;
+};
+
+// What the reader accepts before it refuses a workbook as too large to be real. The
+// sizes count unpacked bytes of the parts the reader parses.
+struct XlsxReadLimits {
+    qint64 maxFileBytes = 64ll << 20;
+    int maxEntries = 4096;
+    qint64 maxPartBytes = 256ll << 20;
+    qint64 maxTotalBytes = 512ll << 20;
+};
+
+} // namespace kelmor

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/excel/data/xlsx_workbook.h"
+
+#include <QCoro/QCoroTask>
+
+namespace kelmor {
+
+// The application's workbook codec: writes sheets of text cells as an XLSX file that
+// spreadsheet programs open (inline strings, one Arial 11 style, no shared strings), and
+// reads the rows of one sheet of any workbook keyed by its header row. Both run off the
+// UI thread and stream the parts, so a workbook of many thousand rows is never held as
+// one text. Stateless apart from the read limits: one instance is shared.
+class XlsxWorkbookService {
+public:
+    explicit XlsxWorkbookService(XlsxReadLimits limits = {}) : m_limits(limits) {}
+
+    // Writes `sheets` to `file` (see writeXlsxWorkbook), replacing a file of that name.
+    QCoro::Task<> writeWorkbook(QString file, XlsxSheets sheets) const;
+    // The rows of the sheet called `sheetName`, or of the first sheet when no sheet has
+    // that name (see readXlsxRows).
+    QCoro::Task<XlsxRows> readRows(QString file, QString sheetName) const;
+
+private:
+    XlsxReadLimits m_limits;
+};
+
+} // namespace kelmor

@@ -1,0 +1,480 @@
+// The workbook reader: rows keyed by the header, cell kinds, the choice of sheet, the
+// workbooks that spreadsheet programs write, and the workbooks it refuses.
+
+#include "features/excel/data/xlsx_errors.h"
+#include "features/excel/data/xlsx_workbook_service.h"
+
+#include "support/await_task.h"
+#include "xlsx_test_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+using namespace kelmor;
+using kelmor::test::await;
+
+namespace {
+
+QByteArray inlineCell(const QByteArray &reference, const QByteArray &text)
+{
+    return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+QByteArray row(const QByteArray &cells)
+{
+    return "<row>" + cells + "</row>";
+}
+
+XlsxRows readHand(const test::ZipEntries &entries, const QString &sheetName = QStringLiteral("clients"),
+                  XlsxReadLimits limits = {})
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hand.xlsx"));
+    test::writeZip(path, entries);
+    return await(XlsxWorkbookService(limits).readRows(path, sheetName));
+}
+
+XlsxRows readSheetData(const QByteArray &sheetData, const QByteArray &sharedStrings = {})
+{
+    return readHand(test::handWorkbook({{QStringLiteral("clients"), sheetData}}, sharedStrings));
+}
+
+// The message of the XlsxFormatError that `work` throws; empty when it throws none.
+QString formatError(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const XlsxFormatError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+const QByteArray kRelsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const QByteArray kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const QByteArray kPackageRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+// "metadata" in sheet1.xml before "clients" in sheet2.xml, each with one data value.
+test::ZipEntries twoSheets()
+{
+    return test::handWorkbook({{QStringLiteral("metadata"), row(inlineCell("A1", "k")) + row(inlineCell("A2", "meta"))},
+                               {QStringLiteral("clients"), row(inlineCell("A1", "k")) + row(inlineCell("A2", "client"))}});
+}
+
+QByteArray workbookWithIds(const QByteArray &namespaces, const QByteArray &firstId, const QByteArray &secondId)
+{
+    return "<workbook xmlns=\"" + kMainNs + "\" " + namespaces + "><sheets><sheet name=\"metadata\" sheetId=\"1\" " +
+           firstId + "/><sheet name=\"clients\" sheetId=\"2\" " + secondId + "/></sheets></workbook>";
+}
+
+QByteArray relsWith(const QByteArray &relationships)
+{
+    return "<Relationships xmlns=\"" + kPackageRelsNs + "\">" + relationships + "</Relationships>";
+}
+
+QByteArray relationship(const QByteArray &id, const QByteArray &target)
+{
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelsNs + "/worksheet\"" +
+           (target.isNull() ? QByteArray() : " Target=\"" + target + "\"") + "/>";
+}
+
+// Writes an archive whose one entry unpacks to `size` zero bytes.
+void writeZipBomb(const QString &path, const QString &entry, qint64 size)
+{
+    QuaZip zip(path);
+    QVERIFY(zip.open(QuaZip::mdCreate));
+    QuaZipFile file(&zip);
+    QVERIFY(file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry), nullptr, 0, Z_DEFLATED, 1, false, -MAX_WBITS,
+                      DEF_MEM_LEVEL, Z_RLE));
+    const QByteArray zeros(1 << 20, '\0');
+    for (qint64 written = 0; written < size; written += zeros.size())
+        QCOMPARE(file.write(zeros), zeros.size());
+    file.close();
+    zip.close();
+}
+
+enum class Hostile {
+    FileTooLarge,
+    TooManyEntries,
+    PartTooLarge,
+    TotalTooLarge,
+    Dtd,
+    Malformed,
+    ColumnPastXfd,
+    LongColumnReference,
+    TooManyCells,
+    SharedStringIndexPastTable,
+    NegativeSharedStringIndex,
+    SharedStringIndexNotANumber,
+    NotAZip,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Hostile)
+
+class TestXlsxReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowsAreKeyedByTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QList<QStringList>>("rows");
+
+        QTest::newRow("blank header positions are skipped, header texts trimmed")
+            << row(inlineCell("A1", "name") + inlineCell("B1", "") + inlineCell("C1", "  city \xC2\xA0")) +
+                   row(inlineCell("A2", "n1") + inlineCell("B2", "under blank") + inlineCell("C2", " c1 ")) +
+                   row(inlineCell("B3", "only under blank"))
+            << QStringList{"name", "city"} << QList<QStringList>{{"n1", "c1"}};
+        QTest::newRow("short rows are padded, long rows cut")
+            << row(inlineCell("A1", "a") + inlineCell("B1", "b")) + row(inlineCell("A2", "1")) +
+                   row(inlineCell("A3", "1") + inlineCell("B3", "2") + inlineCell("C3", "3"))
+            << QStringList{"a", "b"} << QList<QStringList>{{"1", ""}, {"1", "2"}};
+        QTest::newRow("cells placed by their references")
+            << row(inlineCell("A1", "a") + inlineCell("B1", "b") + inlineCell("C1", "c") + inlineCell("D1", "d")) +
+                   row(inlineCell("B2", "x") + inlineCell("D2", "y"))
+            << QStringList{"a", "b", "c", "d"} << QList<QStringList>{{"", "x", "", "y"}};
+        QTest::newRow("cells without references count from their position")
+            << QByteArray("<row><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>b</t></is></c></row>"
+                          "<row><c/><c t=\"inlineStr\"><is><t>2</t></is></c></row>")
+            << QStringList{"a", "b"} << QList<QStringList>{{"", "2"}};
+        QTest::newRow("lower-case references")
+            << row(inlineCell("a1", "a") + inlineCell("b1", "b")) + row(inlineCell("b2", "x"))
+            << QStringList{"a", "b"} << QList<QStringList>{{"", "x"}};
+        QTest::newRow("blank rows are dropped")
+            << row(inlineCell("A1", "k")) + row(inlineCell("A2", "first")) + row(inlineCell("A3", " \t ")) +
+                   row(inlineCell("A4", "second"))
+            << QStringList{"k"} << QList<QStringList>{{"first"}, {"second"}};
+        QTest::newRow("the byte-order mark and no-break spaces are trimmed")
+            << row(inlineCell("A1", "\xEF\xBB\xBFk")) + row(inlineCell("A2", "\xC2\xA0 v \xEF\xBB\xBF"))
+            << QStringList{"k"} << QList<QStringList>{{"v"}};
+        QTest::newRow("a repeated header keeps its first place and the later value")
+            << row(inlineCell("A1", "k") + inlineCell("B1", "other") + inlineCell("C1", "k")) +
+                   row(inlineCell("A2", "first") + inlineCell("B2", "o") + inlineCell("C2", "last"))
+            << QStringList{"k", "other"} << QList<QStringList>{{"last", "o"}};
+        QTest::newRow("a later cell of the same column replaces the earlier one")
+            << row(inlineCell("A1", "k")) + row(inlineCell("A2", "first") + inlineCell("A2", "second"))
+            << QStringList{"k"} << QList<QStringList>{{"second"}};
+        QTest::newRow("header only") << row(inlineCell("A1", "k")) << QStringList{"k"} << QList<QStringList>{};
+        QTest::newRow("a first row without cells has no keys")
+            << QByteArray("<row/>") + row(inlineCell("A2", "data")) << QStringList{} << QList<QStringList>{};
+        QTest::newRow("no rows") << QByteArray() << QStringList{} << QList<QStringList>{};
+    }
+
+    void rowsAreKeyedByTheHeader()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QStringList, columns);
+        QFETCH(QList<QStringList>, rows);
+        const XlsxRows read = readSheetData(sheetData);
+        QCOMPARE(read.columns, columns);
+        QCOMPARE(read.rows, rows);
+    }
+
+    void headerRowIsReturnedAsStored()
+    {
+        const XlsxRows read = readSheetData(row(inlineCell("A1", " a ") + inlineCell("C1", "c")));
+        QCOMPARE(read.header, (QStringList{" a ", "", "c"}));
+        QCOMPARE(read.columns, (QStringList{"a", "c"}));
+    }
+
+    void cellKinds_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("inline rich text runs") << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><r><t>Ро</t></r><r><rPr/>"
+                                                             "<t xml:space=\"preserve\">машка</t></r></is></c>")
+                                               << "Ромашка";
+        QTest::newRow("shared string") << QByteArray("<c r=\"A2\" t=\"s\"><v>0</v></c>") << "plain";
+        QTest::newRow("shared rich text and phonetic runs joined")
+            << QByteArray("<c r=\"A2\" t=\"s\"><v>1</v></c>") << "ООО Ромашкаromashka";
+        QTest::newRow("boolean 1") << QByteArray("<c r=\"A2\" t=\"b\"><v>1</v></c>") << "true";
+        QTest::newRow("boolean 0") << QByteArray("<c r=\"A2\" t=\"b\"><v>0</v></c>") << "false";
+        QTest::newRow("number as stored") << QByteArray("<c r=\"A2\" s=\"3\"><v>1234.50</v></c>") << "1234.50";
+        QTest::newRow("date serial") << QByteArray("<c r=\"A2\" s=\"1\" t=\"n\"><v>45306</v></c>") << "45306";
+        QTest::newRow("formula gives its cached value") << QByteArray("<c r=\"A2\"><f>1+1</f><v>2</v></c>") << "2";
+        QTest::newRow("string formula") << QByteArray("<c r=\"A2\" t=\"str\"><f>A1&amp;\"x\"</f><v>a&amp;x</v></c>")
+                                        << "a&x";
+        QTest::newRow("error value") << QByteArray("<c r=\"A2\" t=\"e\"><v>#DIV/0!</v></c>") << "#DIV/0!";
+        QTest::newRow("CDATA") << QByteArray("<c r=\"A2\"><v><![CDATA[<7>]]></v></c>") << "<7>";
+        QTest::newRow("no value") << QByteArray("<c r=\"A2\" s=\"2\"/>") << "";
+        QTest::newRow("shared string cell without value") << QByteArray("<c r=\"A2\" t=\"s\"/>") << "";
+    }
+
+    void cellKinds()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, text);
+        const QByteArray shared = "<si><t>plain</t></si>"
+                                  "<si><r><t>ООО </t></r><r><rPr><b/></rPr><t>Ромашка</t></r>"
+                                  "<rPh sb=\"0\" eb=\"1\"><t>romashka</t></rPh></si>";
+        const XlsxRows read = readSheetData(row(inlineCell("A1", "v") + inlineCell("B1", "k")) +
+                                                "<row>" + cell + inlineCell("B2", "keeps the row") + "</row>",
+                                            shared);
+        QCOMPARE(read.value(0, QStringLiteral("v")), text);
+    }
+
+    void sheetChoice_data()
+    {
+        QTest::addColumn<QByteArray>("workbook");
+        QTest::addColumn<QByteArray>("rels");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("error");
+
+        const QByteArray r = "xmlns:r=\"" + kRelsNs + "\"";
+        const QByteArray bothRelations =
+            relsWith(relationship("rId1", "worksheets/sheet1.xml") + relationship("rId2", "worksheets/sheet2.xml"));
+        const QByteArray standard = workbookWithIds(r, "r:id=\"rId1\"", "r:id=\"rId2\"");
+
+        QTest::newRow("the named sheet") << standard << bothRelations << "clients" << "client" << "";
+        QTest::newRow("an unknown name gives the first sheet") << standard << bothRelations << "other" << "meta" << "";
+        QTest::newRow("target from the package root")
+            << standard << relsWith(relationship("rId2", "/xl/worksheets/sheet2.xml")) << "clients" << "client" << "";
+        QTest::newRow("target with the xl folder")
+            << standard << relsWith(relationship("rId2", "xl/worksheets/sheet2.xml")) << "clients" << "client" << "";
+        QTest::newRow("relation without target") << standard << relsWith(relationship("rId2", QByteArray()))
+                                                 << "clients" << "meta" << "";
+        QTest::newRow("relation id under another prefix of the same namespace")
+            << workbookWithIds("xmlns:rel=\"" + kRelsNs + "\"", "rel:id=\"rId1\"", "rel:id=\"rId2\"") << bothRelations
+            << "clients" << "client" << "";
+        QTest::newRow("relation id in a foreign namespace")
+            << workbookWithIds("xmlns:r=\"urn:other\"", "r:id=\"rId1\"", "r:id=\"rId2\"") << bothRelations
+            << "clients" << "meta" << "";
+        QTest::newRow("sheet without relation id") << workbookWithIds(r, "", "") << bothRelations << "clients"
+                                                   << "meta" << "";
+        QTest::newRow("no workbook part") << QByteArray() << bothRelations << "clients" << "meta" << "";
+        QTest::newRow("no sheets in the workbook")
+            << QByteArray("<workbook xmlns=\"" + kMainNs + "\"><sheets/></workbook>") << bothRelations << "clients"
+            << "meta" << "";
+        QTest::newRow("no relations part") << standard << QByteArray() << "clients" << "meta" << "";
+        QTest::newRow("unknown relation id") << standard << relsWith(relationship("rId1", "worksheets/sheet1.xml"))
+                                             << "clients" << "" << "Sheet relation not found";
+        QTest::newRow("relation to a missing part")
+            << standard << relsWith(relationship("rId2", "worksheets/sheet9.xml")) << "clients" << ""
+            << "Sheet not found";
+    }
+
+    void sheetChoice()
+    {
+        QFETCH(QByteArray, workbook);
+        QFETCH(QByteArray, rels);
+        QFETCH(QString, wanted);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        test::ZipEntries entries = twoSheets();
+        entries.remove(QStringLiteral("xl/workbook.xml"));
+        entries.remove(QStringLiteral("xl/_rels/workbook.xml.rels"));
+        if (!workbook.isEmpty())
+            entries.insert(QStringLiteral("xl/workbook.xml"), workbook);
+        if (!rels.isEmpty())
+            entries.insert(QStringLiteral("xl/_rels/workbook.xml.rels"), rels);
+
+        XlsxRows read;
+        const QString message = formatError([&] { read = readHand(entries, wanted); });
+        QCOMPARE(message, error);
+        if (error.isEmpty())
+            QCOMPARE(read.value(0, QStringLiteral("k")), value);
+    }
+
+    void elementsAreFoundWhateverTheirPrefix()
+    {
+        const QByteArray sheet = "<x:worksheet xmlns:x=\"" + kMainNs +
+                                 "\"><x:sheetData><x:row><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c></x:row>"
+                                 "<x:row><x:c r=\"A2\" t=\"inlineStr\"><x:is><x:t>value</x:t></x:is></x:c></x:row>"
+                                 "</x:sheetData></x:worksheet>";
+        test::ZipEntries entries = test::handWorkbook({{QStringLiteral("clients"), {}}});
+        entries.insert(QStringLiteral("xl/worksheets/sheet1.xml"), sheet);
+        entries.insert(QStringLiteral("xl/sharedStrings.xml"),
+                       "<s:sst xmlns:s=\"" + kMainNs + "\"><s:si><s:t>key</s:t></s:si></s:sst>");
+        const XlsxRows read = readHand(entries);
+        QCOMPARE(read.columns, QStringList{"key"});
+        QCOMPARE(read.rows, QList<QStringList>{{"value"}});
+    }
+
+    void workbooksOfSpreadsheetPrograms_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("header");
+        QTest::addColumn<QList<QStringList>>("rows");
+
+        const QStringList libreOfficeHeader{" organization_name ", "inn", "amount", "doubled", "visit_date", "comment"};
+        const QList<QStringList> libreOfficeRows{
+            {"ООО «Ромашка»", "7701234567", "42", "84", "45306", "padded"},
+            {"Merged across", "", "1.5", "3", "36525", "second"},
+            {"ИП Петров", "", "", "", "", "a&b<c>"}};
+        QTest::newRow("LibreOffice: shared strings, rich text, formulas, dates, merged cells")
+            << "libreoffice_rich.xlsx" << "clients" << libreOfficeHeader << libreOfficeRows;
+        QTest::newRow("LibreOffice: the named first sheet")
+            << "libreoffice_rich.xlsx" << "metadata" << QStringList{"type", "version"}
+            << QList<QStringList>{{"clients", "Kelmor v0.005"}};
+        QTest::newRow("LibreOffice: an unknown name reads the first sheet")
+            << "libreoffice_rich.xlsx" << "equipment" << QStringList{"type", "version"}
+            << QList<QStringList>{{"clients", "Kelmor v0.005"}};
+        QTest::newRow("the same workbook with prefixed elements")
+            << "prefixed_namespace.xlsx" << "clients" << libreOfficeHeader << libreOfficeRows;
+        QTest::newRow("openpyxl: inline strings, booleans, a formula without cached value")
+            << "openpyxl_inline.xlsx" << "clients" << QStringList{"name", "inn", "visit_date", "active", "total", " note "}
+            << QList<QStringList>{{"Иванов", "7700", "45306", "true", "", "first"},
+                                  {"Merged across", "", "", "false", "", "second"},
+                                  {"Иванов", "", "", "", "", "repeated text"}};
+    }
+
+    void workbooksOfSpreadsheetPrograms()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, header);
+        QFETCH(QList<QStringList>, rows);
+        const XlsxRows read = await(XlsxWorkbookService().readRows(test::fixturePath(fixture), sheet));
+        QCOMPARE(read.header, header);
+        QStringList columns;
+        for (const QString &text : header)
+            columns.append(text.trimmed());
+        QCOMPARE(read.columns, columns);
+        QCOMPARE(read.rows, rows);
+    }
+
+    void hostileWorkbooksAreRefused_data()
+    {
+        QTest::addColumn<Hostile>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file too large") << Hostile::FileTooLarge << "Workbook file is too large";
+        QTest::newRow("too many entries") << Hostile::TooManyEntries << "Workbook has too many entries";
+        QTest::newRow("zip bomb in one part")
+            << Hostile::PartTooLarge << "Workbook part xl/worksheets/sheet1.xml is too large when unpacked";
+        QTest::newRow("parts too large together") << Hostile::TotalTooLarge << "Workbook is too large when unpacked";
+        QTest::newRow("DTD with entities") << Hostile::Dtd << "contains a DTD";
+        QTest::newRow("malformed XML") << Hostile::Malformed << "Malformed XML in workbook part xl/worksheets/sheet1.xml";
+        QTest::newRow("column past XFD") << Hostile::ColumnPastXfd << "Cell reference out of range: \"XFE2\"";
+        QTest::newRow("ten-letter column") << Hostile::LongColumnReference
+                                           << "Cell reference out of range: \"ZZZZZZZZZZ1\"";
+        QTest::newRow("more cells than columns") << Hostile::TooManyCells << "Cell reference out of range: column 16385";
+        QTest::newRow("shared string index past the table")
+            << Hostile::SharedStringIndexPastTable << "Shared string index out of range: \"2\"";
+        QTest::newRow("negative shared string index")
+            << Hostile::NegativeSharedStringIndex << "Shared string index out of range: \"-1\"";
+        QTest::newRow("shared string index that is no number")
+            << Hostile::SharedStringIndexNotANumber << "Shared string index out of range: \"one\"";
+        QTest::newRow("not a ZIP archive") << Hostile::NotAZip << "The file is not a workbook";
+    }
+
+    void hostileWorkbooksAreRefused()
+    {
+        QFETCH(Hostile, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile.xlsx"));
+        XlsxReadLimits limits;
+        makeHostile(kind, path, &limits);
+        if (QTest::currentTestFailed())
+            return;
+
+        QString refused;
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 growthKb = test::peakMemoryGrowthKb([&] {
+            refused = formatError([&] { await(XlsxWorkbookService(limits).readRows(path, QStringLiteral("clients"))); });
+        });
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(refused.startsWith(message) || refused.contains(message), qPrintable(refused));
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        QVERIFY2(growthKb < 32 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
+    }
+
+    void missingFileIsAFileError()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(XlsxFileError, await(XlsxWorkbookService().readRows(
+                                                    dir.filePath(QStringLiteral("missing.xlsx")), QString())));
+    }
+
+private:
+    static void makeHostile(Hostile kind, const QString &path, XlsxReadLimits *limits)
+    {
+        const QByteArray header = row(inlineCell("A1", "k"));
+        switch (kind) {
+        case Hostile::FileTooLarge: {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(limits->maxFileBytes + 1));
+            break;
+        }
+        case Hostile::TooManyEntries: {
+            test::ZipEntries entries = test::handWorkbook({{QStringLiteral("clients"), header}});
+            for (int i = 0; i < limits->maxEntries; ++i)
+                entries.insert(QStringLiteral("padding/%1.txt").arg(i), QByteArray());
+            test::writeZip(path, entries);
+            break;
+        }
+        case Hostile::PartTooLarge:
+            writeZipBomb(path, QStringLiteral("xl/worksheets/sheet1.xml"), limits->maxPartBytes + 1);
+            break;
+        case Hostile::TotalTooLarge: {
+            // Each part within the part limit, the parts together past the total.
+            limits->maxPartBytes = 4000;
+            limits->maxTotalBytes = 6000;
+            const QByteArray padding(3000, ' ');
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"), header + padding}},
+                                                    "<si><t>x</t></si>" + padding));
+            break;
+        }
+        case Hostile::Dtd: {
+            test::ZipEntries entries = test::handWorkbook({{QStringLiteral("clients"), header}});
+            entries.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
+                           "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\">"
+                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                           "<worksheet xmlns=\"" + kMainNs + "\"><sheetData>" + row(inlineCell("A1", "&c;")) +
+                               "</sheetData></worksheet>");
+            test::writeZip(path, entries);
+            break;
+        }
+        case Hostile::Malformed:
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"),
+                                                      "<row><c r=\"A1\" t=\"inlineStr\"><is><t>k</t></is></row>"}}));
+            break;
+        case Hostile::ColumnPastXfd:
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"), header + row(inlineCell("XFE2", "v"))}}));
+            break;
+        case Hostile::LongColumnReference:
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"), row(inlineCell("ZZZZZZZZZZ1", "k"))}}));
+            break;
+        case Hostile::TooManyCells: {
+            QByteArray cells;
+            for (int i = 0; i <= 16384; ++i)
+                cells += "<c/>";
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"), header + row(cells)}}));
+            break;
+        }
+        case Hostile::SharedStringIndexPastTable:
+        case Hostile::NegativeSharedStringIndex:
+        case Hostile::SharedStringIndexNotANumber: {
+            const QByteArray index = kind == Hostile::SharedStringIndexPastTable  ? "2"
+                                     : kind == Hostile::NegativeSharedStringIndex ? "-1"
+                                                                                  : "one";
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"),
+                                                      header + "<row><c r=\"A2\" t=\"s\"><v>" + index + "</v></c></row>"}},
+                                                    "<si><t>a</t></si><si><t>b</t></si>"));
+            break;
+        }
+        case Hostile::NotAZip: {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("name;inn\nRomashka;7700\n");
+            break;
+        }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxReader)
+#include "test_xlsx_reader.moc"

@@ -1,0 +1,228 @@
+#include "xlsx_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void *, size_t),
+                                              void (*freeHook)(const volatile void *));
+size_t __sanitizer_get_allocated_size(const volatile void *pointer);
+}
+#endif
+
+namespace kelmor::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed memory stays resident in its quarantine, so resident
+// memory tells little; the live heap is followed through the allocator's hooks instead.
+std::atomic<bool> g_tracking{false};
+std::atomic<qint64> g_live{0};
+std::atomic<qint64> g_peak{0};
+
+void onMalloc(const volatile void *, size_t size)
+{
+    if (!g_tracking.load(std::memory_order_relaxed))
+        return;
+    const qint64 live = g_live.fetch_add(qint64(size)) + qint64(size);
+    qint64 peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+}
+
+void onFree(const volatile void *pointer)
+{
+    if (g_tracking.load(std::memory_order_relaxed) && pointer)
+        g_live.fetch_sub(qint64(__sanitizer_get_allocated_size(pointer)));
+}
+#endif
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+[[maybe_unused]] qint64 peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+void writeZip(const QString &path, const ZipEntries &entries)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        throw std::runtime_error("cannot create test archive");
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || file.write(it.value()) != it.value().size())
+            throw std::runtime_error("cannot write test archive entry");
+        file.close();
+    }
+    zip.close();
+}
+
+QByteArray zipEntry(const QString &path, const QString &name)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name, QuaZip::csSensitive))
+        return {};
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray worksheetXml(const QByteArray &sheetData)
+{
+    return kDeclaration +
+           "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + sheetData +
+           "</sheetData></worksheet>";
+}
+
+ZipEntries handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStrings)
+{
+    ZipEntries entries;
+    QByteArray sheetList;
+    QByteArray relations;
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        sheetList += "<sheet name=\"" + sheets[i].first.toUtf8() + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        relations += "<Relationship Id=\"rId" + n +
+                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                     "Target=\"worksheets/sheet" +
+                     n + ".xml\"/>";
+        entries.insert(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), worksheetXml(sheets[i].second));
+    }
+    entries.insert(QStringLiteral("xl/workbook.xml"),
+                   kDeclaration +
+                       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+                       sheetList + "</sheets></workbook>");
+    entries.insert(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                   kDeclaration +
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                       relations + "</Relationships>");
+    if (!sharedStrings.isNull()) {
+        entries.insert(QStringLiteral("xl/sharedStrings.xml"),
+                       kDeclaration + "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+                           sharedStrings + "</sst>");
+    }
+    return entries;
+}
+
+QString fixturePath(const QString &name)
+{
+    return QDir(QStringLiteral(KELMOR_EXCEL_TEST_DIR)).filePath(QStringLiteral("fixtures/") + name);
+}
+
+QString runProgram(const QString &program, const QStringList &arguments, QString *error, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        *error = QStringLiteral("%1 could not be started (%2)").arg(program, process.errorString());
+        return {};
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        *error = QStringLiteral("%1 did not finish in time").arg(program);
+        return {};
+    }
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = QStringLiteral("%1 failed (%2): %3")
+                     .arg(program)
+                     .arg(process.exitCode())
+                     .arg(QString::fromUtf8(process.readAllStandardError()));
+    }
+    return output;
+}
+
+ExternalRead readWithTool(const QString &tool, const QString &path)
+{
+    ExternalRead read;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("cells.json"));
+    const QString script = QDir(QStringLiteral(KELMOR_EXCEL_TEST_DIR)).filePath(QStringLiteral("tools/read_workbook.py"));
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+        read.error = QStringLiteral("/usr/bin/python3 is missing: run scripts/install-deps.sh");
+        return read;
+    }
+    runProgram(QStringLiteral("/usr/bin/python3"), {script, tool, path, out}, &read.error, 240'000);
+    if (!read.error.isEmpty())
+        return read;
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = QStringLiteral("the reader wrote no result");
+        return read;
+    }
+    const QJsonArray sheets = QJsonDocument::fromJson(file.readAll()).object().value(u"sheets").toArray();
+    for (const QJsonValue &sheet : sheets) {
+        ExternalSheet external;
+        external.name = sheet[u"name"].toString();
+        for (const QJsonValue &row : sheet[u"rows"].toArray()) {
+            QStringList cells;
+            for (const QJsonValue &cell : row.toArray())
+                cells.append(cell.toString());
+            external.rows.append(cells);
+        }
+        read.sheets.append(external);
+    }
+    return read;
+}
+
+QList<QStringList> withoutTrailingBlanks(QList<QStringList> rows)
+{
+    for (QStringList &row : rows) {
+        while (!row.isEmpty() && row.last().isEmpty())
+            row.removeLast();
+    }
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+qint64 peakMemoryGrowthKb(const std::function<void()> &work)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static std::once_flag installed;
+    std::call_once(installed, [] { __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree); });
+    g_live = 0;
+    g_peak = 0;
+    g_tracking = true;
+    work();
+    g_tracking = false;
+    return g_peak / 1024;
+#else
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const qint64 before = peakRssKb();
+    work();
+    return peakRssKb() - before;
+#endif
+}
+
+} // namespace kelmor::test

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kelmor::test {
+
+// Entries of a ZIP archive by name; written in name order.
+using ZipEntries = QMap<QString, QByteArray>;
+
+// Writes `entries` as a Deflate ZIP archive.
+void writeZip(const QString &path, const ZipEntries &entries);
+// The unpacked bytes of one entry; empty when the archive has none of that name.
+QByteArray zipEntry(const QString &path, const QString &name);
+
+// The parts of a minimal workbook laid out as spreadsheet programs write it: the sheets
+// named in `sheets` (name -> inner XML of its `sheetData`), related as rId1, rId2, ... to
+// "worksheets/sheet1.xml", ...; with `sharedStrings` (the inner XML of `sst`) when given.
+ZipEntries handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStrings = {});
+QByteArray worksheetXml(const QByteArray &sheetData);
+
+// A committed fixture workbook of tests/features/excel/fixtures.
+QString fixturePath(const QString &name);
+
+// Every cell of every sheet as an independent reader sees it.
+struct ExternalSheet {
+    QString name;
+    QList<QStringList> rows;
+};
+struct ExternalRead {
+    // Empty on success, else what the reader reported.
+    QString error;
+    QList<ExternalSheet> sheets;
+};
+// Reads `path` with "openpyxl" or "libreoffice" through tools/read_workbook.py run by
+// /usr/bin/python3.
+ExternalRead readWithTool(const QString &tool, const QString &path);
+
+// Rows without trailing empty cells, and without trailing empty rows.
+QList<QStringList> withoutTrailingBlanks(QList<QStringList> rows);
+
+// Runs `work` and returns by how many kilobytes it raised the memory in use at its peak:
+// the live heap in the AddressSanitizer build, else the resident memory (Linux).
+qint64 peakMemoryGrowthKb(const std::function<void()> &work);
+
+// Runs a program and returns its standard output; the error text is set when it could
+// not be started or did not exit with 0.
+QString runProgram(const QString &program, const QStringList &arguments, QString *error, int timeoutMs = 60'000);
+
+} // namespace kelmor::test
