@@ -274,7 +274,7 @@ RouteTable appRouteTable()
     t.add(QStringLiteral("/excel/log"), screen(QStringLiteral("ImportLogScreen")));
     t.add(QStringLiteral("/excel/export"), screen(QStringLiteral("ExportScreen")));
     t.add(QStringLiteral("/excel/import/:type"), screen(QStringLiteral("ImportPreviewScreen"), [](const RouteMatch &m) {
-              return Arguments{{"type", excelImportTypeFromStorage(m.param(QStringLiteral("type")))}};
+              return Arguments{{"type", excelDataTypeStorage(routeExcelType(m))}};
           }));
     t.add(QStringLiteral("/excel/result"), screen(QStringLiteral("ImportResultScreen"), [](const RouteMatch &m) {
               QVariantMap query;

@@ -1,7 +1,5 @@
 #include "app/route_params.h"
 
-#include <QStringList>
-
 namespace kelmor {
 
 DocumentBlock routeBlock(const RouteMatch &match)
@@ -14,14 +12,9 @@ WorkOrderLineKind routeLineKind(const RouteMatch &match)
     return workOrderLineKindFromStorage(match.param(QStringLiteral("kind")));
 }
 
-QString excelImportTypeFromStorage(const std::optional<QString> &text)
+ExcelDataType routeExcelType(const RouteMatch &match)
 {
-    static const QStringList types{QStringLiteral("clients"), QStringLiteral("equipment"),
-                                   QStringLiteral("defect_templates"), QStringLiteral("documents"),
-                                   QStringLiteral("defects_report")};
-    if (text && types.contains(*text))
-        return *text;
-    return types.first();
+    return excelDataTypeFromStorage(match.param(QStringLiteral("type")));
 }
 
 namespace {

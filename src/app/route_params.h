@@ -2,6 +2,7 @@
 
 #include "core/routing/route_match.h"
 #include "features/documents/domain/document_block.h"
+#include "features/excel/domain/excel_data_type.h"
 #include "features/work_order/domain/work_order_line_kind.h"
 
 #include <optional>
@@ -14,9 +15,9 @@ namespace kelmor {
 DocumentBlock routeBlock(const RouteMatch &match);
 // ":kind": "operations", "cost", "materials" or "periods"; anything else operations.
 WorkOrderLineKind routeLineKind(const RouteMatch &match);
-// ":type" of the spreadsheet import: "clients", "equipment", "defect_templates",
-// "documents" or "defects_report"; anything else gives "clients".
-QString excelImportTypeFromStorage(const std::optional<QString> &text);
+// ":type" of the spreadsheet import: the data kind of that storage string; anything else
+// gives clients.
+ExcelDataType routeExcelType(const RouteMatch &match);
 
 // Identities of the screens that must be rebuilt when their block, kind or item changes.
 QString blockIdentity(const RouteMatch &match);             // "block-<id>-<block>"
