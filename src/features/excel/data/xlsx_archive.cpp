@@ -9,6 +9,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 
+#include <climits>
+
 namespace kelmor {
 namespace {
 

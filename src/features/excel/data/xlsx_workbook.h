@@ -37,8 +37,8 @@ struct XlsxRows {
 struct XlsxReadLimits {
     qint64 maxFileBytes = 64ll << 20;
     int maxEntries = 4096;
-    qint64 maxPartBytes = 256ll << 20;
-    qint64 maxTotalBytes = 512ll << 20;
+    qint64 maxPartBytes = 128ll << 20;
+    qint64 maxTotalBytes = 256ll << 20;
 };
 
 } // namespace kelmor
