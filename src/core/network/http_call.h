@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+namespace kelmor {
+
+// The one HTTP client of the process, created on first use and owned by the application
+// object (destroying it while a reply is awaited would crash the awaiting coroutine).
+QNetworkAccessManager &processNetworkAccess();
+
+// A call that did not complete within its time limit; the reply was aborted.
+class HttpTimeoutError : public std::runtime_error {
+public:
+    explicit HttpTimeoutError(std::chrono::milliseconds limit);
+};
+
+// A failure below HTTP: connection refused or reset, name resolution, socket errors.
+class HttpTransportError : public std::runtime_error {
+public:
+    HttpTransportError(int networkError, const QString &text);
+    // The QNetworkReply::NetworkError code.
+    int networkError() const { return m_networkError; }
+
+private:
+    int m_networkError;
+};
+
+struct HttpRequest {
+    QByteArray method; // "GET", "POST", "PUT", "HEAD"
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // The whole call, from sending to the last byte of the answer.
+    std::chrono::milliseconds timeout{90'000};
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+};
+
+// Sends one request and awaits the whole answer. Any HTTP status is an answer; only a
+// time-out (HttpTimeoutError) or a transport failure (HttpTransportError) throws.
+// Redirects are not followed.
+QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request);
+
+} // namespace kelmor

@@ -1,0 +1,143 @@
+#include "features/sync/application/sync_apply_service.h"
+
+#include "core/common/local_time.h"
+#include "core/database/app_database.h"
+#include "core/diagnostics/error_log_service.h"
+#include "core/sync/synced_tables.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/domain/synced_tables.h"
+
+namespace kelmor {
+
+namespace {
+
+struct RefusedChange {
+    QString table;
+    QString id;
+    QString error;
+};
+
+void applyChange(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PullChange &change,
+                 const QString &now, QList<RefusedChange> &refused)
+{
+    // Only the synchronised tables' names ever reach SQL text.
+    if (!isSyncedTable(change.table))
+        return;
+    const TableColumns &columns = columnsOf(connection, cache, change.table);
+    if (columns.names.isEmpty())
+        return;
+    const auto idValue = change.data.find("id");
+    if (idValue == change.data.end() || !idValue->is_string())
+        return;
+    const QString id = QString::fromStdString(idValue->get<std::string>());
+    const std::optional<SqlRow> local =
+        connection.queryOne(QStringLiteral("SELECT dirty FROM %1 WHERE id = ?").arg(change.table), {id});
+    if (local && local->flag(QStringLiteral("dirty")))
+        return;
+
+    const std::optional<QString> error = runUnderSavepoint(connection, [&] {
+        LocalRow row = serverRowToLocal(change.data, columns.nameSet);
+        setColumn(row, QStringLiteral("server_rev"), change.serverRev);
+        setColumn(row, QStringLiteral("dirty"), qint64(0));
+        setColumn(row, QStringLiteral("last_synced_at"), now);
+
+        if (const std::optional<ParentLink> link = parentLinkOf(change.table)) {
+            QVariant parentId;
+            for (const auto &[column, value] : row) {
+                if (column == link->column)
+                    parentId = value;
+            }
+            if (parentId.isValid()) {
+                const QVariant parent = connection.scalar(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(link->parentTable), {parentId});
+                if (!parent.isValid())
+                    return;
+            }
+        }
+
+        if (!local) {
+            if (fileTables().contains(change.table) && columns.nameSet.contains(QStringLiteral("blob_status")))
+                setColumn(row, QStringLiteral("blob_status"), QStringLiteral("remote"));
+            fillLocalPaths(row, columns);
+            insertRow(connection, change.table, columns, row);
+        } else {
+            updateRowById(connection, change.table, columns, id, row);
+        }
+    });
+    if (error)
+        refused.append({change.table, id, *error});
+}
+
+} // namespace
+
+const TableColumns &columnsOf(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const QString &table)
+{
+    auto it = cache.find(table);
+    if (it == cache.end())
+        it = cache.insert(table, readTableColumns(connection, table));
+    return it.value();
+}
+
+void setColumn(LocalRow &row, const QString &column, const QVariant &value)
+{
+    for (auto &entry : row) {
+        if (entry.first == column) {
+            entry.second = value;
+            return;
+        }
+    }
+    row.append({column, value});
+}
+
+void fillLocalPaths(LocalRow &row, const TableColumns &columns)
+{
+    for (const QString &column : localPathColumns()) {
+        if (!columns.notNullWithoutDefault.contains(column))
+            continue;
+        bool present = false;
+        for (const auto &entry : row)
+            present = present || entry.first == column;
+        if (!present)
+            row.append({column, QStringLiteral("")});
+    }
+}
+
+SyncApplyService::SyncApplyService(AppDatabase &database, SyncConfigStore &store, ErrorLogService *journal)
+    : m_database(database), m_store(store), m_journal(journal)
+{
+}
+
+QCoro::Task<> SyncApplyService::applyPull(PullResponse response)
+{
+    const QList<PullChange> ordered =
+        orderedByDependency(response.changes, [](const PullChange &change) { return change.table; });
+    const QString now = localIsoNow();
+    std::shared_ptr<ColumnCache> cache = m_columns;
+    auto applying = m_database.transaction([ordered, cache, now](SqlConnection &connection) {
+        QList<RefusedChange> refused;
+        for (const PullChange &change : ordered)
+            applyChange(connection, *cache, change, now, refused);
+        return refused;
+    });
+    const QList<RefusedChange> refused = co_await applying;
+    m_refusedInLastPage = int(refused.size());
+    auto storing = m_store.setCursor(response.nextCursor);
+    co_await storing;
+
+    if (!m_journal)
+        co_return;
+    for (const RefusedChange &change : refused) {
+        ErrorLogRequest request;
+        request.category = QStringLiteral("sync");
+        request.action = QStringLiteral("apply_pulled_row");
+        request.error = QStringLiteral("%1 %2: %3").arg(change.table, change.id, change.error);
+        try {
+            auto logging = m_journal->log(request);
+            co_await logging;
+        } catch (const std::exception &) {
+            // Journal writes never fail their caller.
+        }
+    }
+}
+
+} // namespace kelmor

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "features/sync/data/row_codec.h"
+#include "features/sync/domain/sync_dtos.h"
+
+#include <QHash>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace kelmor {
+
+class AppDatabase;
+class ErrorLogService;
+class SqlConnection;
+class SyncConfigStore;
+
+// Writes pulled pages into the local database, parents before children, without the
+// change recorder. A local row with an unsent change (dirty) is left alone. One object
+// serves one sync cycle: it reads each table's columns once.
+class SyncApplyService {
+public:
+    // `journal`, when given, receives one entry per change that the table refused.
+    SyncApplyService(AppDatabase &database, SyncConfigStore &store, ErrorLogService *journal = nullptr);
+
+    // Applies one page in one transaction, then stores its "next_cursor" as the pull
+    // cursor. A change whose values the table refuses (a NULL in a NOT NULL column, an
+    // object, a broken constraint) is undone alone, journalled and passed over, so the
+    // cursor still moves past it; any other failure rolls the page back and leaves the
+    // cursor where it was.
+    QCoro::Task<> applyPull(PullResponse response);
+
+    // How many changes of the last applied page the tables refused.
+    int refusedInLastPage() const { return m_refusedInLastPage; }
+
+    using ColumnCache = QHash<QString, TableColumns>;
+
+private:
+    AppDatabase &m_database;
+    SyncConfigStore &m_store;
+    ErrorLogService *m_journal;
+    // Filled and read only inside database closures, one at a time.
+    std::shared_ptr<ColumnCache> m_columns = std::make_shared<ColumnCache>();
+    int m_refusedInLastPage = 0;
+};
+
+// The columns of a synchronised table, read once per cache; empty for any other table.
+const TableColumns &columnsOf(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const QString &table);
+
+// Gives the NOT NULL path columns without a default that a row to insert lacks an empty
+// text, since paths are never taken from the server.
+void fillLocalPaths(LocalRow &row, const TableColumns &columns);
+
+// Sets or replaces one column of a row to write.
+void setColumn(LocalRow &row, const QString &column, const QVariant &value);
+
+} // namespace kelmor

@@ -1,0 +1,210 @@
+#include "features/sync/data/row_codec.h"
+
+#include "core/database/sql_connection.h"
+#include "core/diagnostics/error_text.h"
+#include "core/sync/change_recorder.h"
+#include "core/sync/synced_tables.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace kelmor {
+
+UnsupportedSyncValue::UnsupportedSyncValue(const QString &column)
+    : std::invalid_argument(QStringLiteral("Column \"%1\" cannot hold an object or a list").arg(column).toStdString())
+{
+}
+
+const QStringList &localOnlyColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("is_active"), QStringLiteral("pdf_path"),  QStringLiteral("is_pdf_outdated"),
+        QStringLiteral("blob_status"), QStringLiteral("blob_key"), QStringLiteral("last_synced_at"),
+    };
+    return columns;
+}
+
+const QStringList &localPathColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("original_path"),       QStringLiteral("optimized_path"),     QStringLiteral("annotated_path"),
+        QStringLiteral("thumbnail_path"),      QStringLiteral("signature_image_path"), QStringLiteral("file_path"),
+        QStringLiteral("pdf_path"),            QStringLiteral("logo_path"),          QStringLiteral("logo_original_path"),
+        QStringLiteral("logo_optimized_path"),
+    };
+    return columns;
+}
+
+QString filePathColumnOf(const QString &table)
+{
+    if (table == QLatin1String("document_photos"))
+        return QStringLiteral("original_path");
+    if (table == QLatin1String("signatures"))
+        return QStringLiteral("signature_image_path");
+    if (table == QLatin1String("generated_files"))
+        return QStringLiteral("file_path");
+    return QString();
+}
+
+QVariant sqlValueFromJson(const SyncJson &value, const QString &column)
+{
+    switch (value.type()) {
+    case SyncJson::value_t::null:
+        return QVariant();
+    case SyncJson::value_t::boolean:
+        return QVariant(qint64(value.get<bool>() ? 1 : 0));
+    case SyncJson::value_t::number_integer:
+        return QVariant(qint64(value.get<std::int64_t>()));
+    case SyncJson::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            return QVariant(qint64(number));
+        return QVariant(double(number));
+    }
+    case SyncJson::value_t::number_float:
+        return QVariant(value.get<double>());
+    case SyncJson::value_t::string:
+        return QVariant(QString::fromStdString(value.get<std::string>()));
+    default:
+        throw UnsupportedSyncValue(column);
+    }
+}
+
+SyncJson jsonFromSqlValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return nullptr;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray().toBase64()).toStdString();
+    default:
+        return value.toString().toStdString();
+    }
+}
+
+SyncJson jsonFromSqlRow(const SqlRow &row)
+{
+    SyncJson json = SyncJson::object();
+    for (int i = 0; i < row.size(); ++i)
+        json[row.columns().at(i).toStdString()] = jsonFromSqlValue(row.at(i));
+    return json;
+}
+
+LocalRow serverRowToLocal(const SyncJson &serverRow, const QSet<QString> &columns)
+{
+    LocalRow row;
+    if (!serverRow.is_object())
+        return row;
+    for (auto it = serverRow.begin(); it != serverRow.end(); ++it) {
+        const QString column = QString::fromStdString(it.key());
+        if (!columns.contains(column))
+            continue;
+        if (localOnlyColumns().contains(column) || localPathColumns().contains(column))
+            continue;
+        row.append({column, sqlValueFromJson(it.value(), column)});
+    }
+    return row;
+}
+
+TableColumns readTableColumns(SqlConnection &connection, const QString &table)
+{
+    TableColumns columns;
+    if (!isSyncedTable(table))
+        return columns;
+    for (const SqlRow &info : connection.query(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        const QString name = info.text(QStringLiteral("name"));
+        columns.names.append(name);
+        columns.nameSet.insert(name);
+        if (info.flag(QStringLiteral("notnull")) && info.isNull(QStringLiteral("dflt_value")) &&
+            !info.flag(QStringLiteral("pk")))
+            columns.notNullWithoutDefault.insert(name);
+    }
+    return columns;
+}
+
+namespace {
+
+void checkColumns(const QString &table, const TableColumns &columns, const LocalRow &row)
+{
+    if (!isSyncedTable(table))
+        throw UnknownSyncTableError(table);
+    for (const auto &entry : row) {
+        if (!columns.nameSet.contains(entry.first))
+            throw std::invalid_argument(
+                QStringLiteral("No column \"%1\" in %2").arg(entry.first.left(80), table).toStdString());
+    }
+}
+
+bool isRowFault(const std::exception &error)
+{
+    if (dynamic_cast<const UnsupportedSyncValue *>(&error))
+        return true;
+    const auto *database = dynamic_cast<const DatabaseException *>(&error);
+    if (!database)
+        return false;
+    switch (database->code() & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int updateRowById(SqlConnection &connection, const QString &table, const TableColumns &columns, const QString &id,
+                  const LocalRow &row)
+{
+    checkColumns(table, columns, row);
+    QStringList assignments;
+    SqlParams params;
+    for (const auto &[column, value] : row) {
+        assignments.append(QStringLiteral("\"%1\" = ?").arg(column));
+        params.append(value);
+    }
+    if (assignments.isEmpty())
+        return 0;
+    params.append(id);
+    return connection.execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))), params);
+}
+
+void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row)
+{
+    checkColumns(table, columns, row);
+    QStringList names;
+    SqlParams params;
+    for (const auto &[column, value] : row) {
+        names.append(QStringLiteral("\"%1\"").arg(column));
+        params.append(value);
+    }
+    connection.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(table, names.join(QStringLiteral(", ")), sqlPlaceholders(params.size())),
+                       params);
+}
+
+std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::function<void()> &work)
+{
+    connection.exec(QStringLiteral("SAVEPOINT sync_row"));
+    try {
+        work();
+    } catch (const std::exception &error) {
+        connection.exec(QStringLiteral("ROLLBACK TO sync_row"));
+        connection.exec(QStringLiteral("RELEASE sync_row"));
+        if (!isRowFault(error))
+            throw;
+        return errorText(error);
+    }
+    connection.exec(QStringLiteral("RELEASE sync_row"));
+    return std::nullopt;
+}
+
+} // namespace kelmor

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "features/sync/domain/sync_dtos.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace kelmor {
+
+class SqlConnection;
+class SqlRow;
+
+// A row to write: column names and values in order.
+using LocalRow = QList<QPair<QString, QVariant>>;
+
+// A value of a server row that no column can hold (an object or a list).
+class UnsupportedSyncValue : public std::invalid_argument {
+public:
+    explicit UnsupportedSyncValue(const QString &column);
+};
+
+// Columns that describe this device and are never taken from a server row.
+const QStringList &localOnlyColumns();
+// Where this device keeps a row's files: paths mean nothing on another machine, so
+// they are never taken from a server row either.
+const QStringList &localPathColumns();
+// The column of a file table that names the row's file; empty for other tables.
+QString filePathColumnOf(const QString &table);
+
+// The server row reduced to the columns of the local table, without the local-only and
+// path columns, booleans as 1 or 0. Throws UnsupportedSyncValue for an object or list.
+LocalRow serverRowToLocal(const SyncJson &serverRow, const QSet<QString> &columns);
+
+// A JSON value as a value to bind (null as an invalid QVariant).
+QVariant sqlValueFromJson(const SyncJson &value, const QString &column);
+// A read column value as JSON (NULL as null).
+SyncJson jsonFromSqlValue(const QVariant &value);
+// Every column of a read row, in order.
+SyncJson jsonFromSqlRow(const SqlRow &row);
+
+// What PRAGMA table_info tells about a table's columns. Cached per table by the users;
+// a table that does not exist locally has no columns.
+struct TableColumns {
+    QStringList names;
+    QSet<QString> nameSet;
+    QSet<QString> notNullWithoutDefault;
+};
+// `table` must already be known to be a synchronised table: it becomes SQL text.
+TableColumns readTableColumns(SqlConnection &connection, const QString &table);
+
+// Updates the row `id` of `table` with the row's columns; returns the rows changed.
+// Every column must be one of `columns` (std::invalid_argument otherwise).
+int updateRowById(SqlConnection &connection, const QString &table, const TableColumns &columns, const QString &id,
+                  const LocalRow &row);
+void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row);
+
+// Runs `work` under a savepoint. When it fails because of the row itself (a value the
+// table refuses: a constraint, a type, an object), its writes are undone and the error's
+// text is returned; any other failure (disk full, I/O) is passed on. None on success.
+std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::function<void()> &work);
+
+} // namespace kelmor
