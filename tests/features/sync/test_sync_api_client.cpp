@@ -1,0 +1,374 @@
+#include "core/network/http_call.h"
+#include "core/network/service_url.h"
+#include "core/sync/content_hash.h"
+#include "features/sync/application/sync_api_errors.h"
+#include "features/sync/data/sync_api_client.h"
+#include "support/await_task.h"
+#include "support/test_sync_server.h"
+
+#include <QtTest>
+
+using namespace kelmor;
+using devserver::ScriptedReply;
+using std::chrono::milliseconds;
+
+namespace {
+
+ScriptedReply answer(int status, QByteArray body = {})
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+} // namespace
+
+class TestSyncApiClient : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void trailingSlashIsDropped_data();
+    void trailingSlashIsDropped();
+    void headersFollowTheCall();
+    void blobCalls();
+    void logoutAcceptsEmptyNoContent();
+    void sessionRecords();
+    void answersOfTheWrongShapeFail_data();
+    void answersOfTheWrongShapeFail();
+    void idsAreOneEncodedSegment();
+    void badHashesAreRefusedBeforeSending_data();
+    void badHashesAreRefusedBeforeSending();
+    void serviceAddressMustBeSafe_data();
+    void serviceAddressMustBeSafe();
+    void pushEventsKeepTheirKeyOrder();
+    void timeLimitCoversTheWholeCall();
+    void droppedConnectionIsATransportError();
+    void errorMessages_data();
+    void errorMessages();
+
+private:
+    std::unique_ptr<test::TestSyncServer> m_server;
+    QString m_token;
+    SyncApiClient client() const { return SyncApiClient(m_server->baseUrl(), m_token); }
+};
+
+void TestSyncApiClient::init()
+{
+    m_server = std::make_unique<test::TestSyncServer>();
+    m_token = m_server->createCompanyAccount(QStringLiteral("eng@example.ru"), QStringLiteral("password-1"),
+                                             QStringLiteral("Acme"));
+    m_server->clearRequests();
+    SyncApiClient::setDefaultTimeouts({});
+}
+
+void TestSyncApiClient::cleanup()
+{
+    m_server.reset();
+    SyncApiClient::setDefaultTimeouts({});
+}
+
+void TestSyncApiClient::trailingSlashIsDropped_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expectedPath");
+    QTest::newRow("none") << QString() << "/auth/account";
+    QTest::newRow("one slash") << "/" << "/auth/account";
+    // The server's own URL parsing folds "//", so only the address is compared there.
+    QTest::newRow("two slashes keep one") << "//" << QString();
+}
+
+void TestSyncApiClient::trailingSlashIsDropped()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, expectedPath);
+    const SyncApiClient api(m_server->baseUrl() + suffix, m_token);
+    QCOMPARE(api.baseUrl(), m_server->baseUrl() + suffix.left(suffix.size() - 1));
+    try {
+        test::await(api.accountInfo());
+    } catch (const SyncApiException &) {
+        // "//auth/account" is no route of the server; only the path sent matters here.
+    }
+    QCOMPARE(m_server->requests().size(), 1);
+    if (!expectedPath.isEmpty())
+        QCOMPARE(m_server->requests().first().path, expectedPath);
+}
+
+void TestSyncApiClient::headersFollowTheCall()
+{
+    const SyncApiClient api = client();
+    test::await(api.accountInfo());
+    test::await(api.pendingReview());
+    const QByteArray bytes("logo");
+    const QString hash = sha256OfBytes(bytes);
+    test::await(api.putBlob(hash, bytes));
+    QVERIFY(test::await(api.blobExists(hash)));
+    QCOMPARE(test::await(api.getBlob(hash)), bytes);
+    test::await(SyncApiClient(m_server->baseUrl()).signup(QStringLiteral("new@example.ru")));
+
+    const QList<test::RecordedRequest> &requests = m_server->requests();
+    QCOMPARE(requests.size(), 6);
+    const QByteArray bearer = "Bearer " + m_token.toUtf8();
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(requests[i].header("Authorization"), bearer);
+    QVERIFY(!requests[0].hasHeader("Content-Type")); // GET /auth/account
+    QCOMPARE(requests[1].header("Content-Type"), QByteArray("application/json")); // GET pending-review
+    QCOMPARE(requests[2].method, QByteArray("PUT"));
+    QCOMPARE(requests[2].header("Content-Type"), QByteArray("application/octet-stream"));
+    QCOMPARE(requests[3].method, QByteArray("HEAD"));
+    QVERIFY(!requests[3].hasHeader("Content-Type"));
+    QCOMPARE(requests[4].method, QByteArray("GET"));
+    QVERIFY(!requests[4].hasHeader("Content-Type"));
+    QVERIFY(!requests[5].hasHeader("Authorization")); // a client without a token
+    QCOMPARE(requests[5].header("Content-Type"), QByteArray("application/json"));
+}
+
+void TestSyncApiClient::blobCalls()
+{
+    const SyncApiClient api = client();
+    const QByteArray bytes("photo bytes");
+    const QString hash = sha256OfBytes(bytes);
+    const QString path = QStringLiteral("/blobs/") + hash;
+
+    QVERIFY(!test::await(api.blobExists(hash)));
+    try {
+        test::await(api.getBlob(hash));
+        QFAIL("a missing blob must throw");
+    } catch (const SyncApiException &error) {
+        QCOMPARE(error.statusCode(), 404);
+    }
+    test::await(api.putBlob(hash, bytes)); // the server answers 201 for a new file
+    QVERIFY(test::await(api.blobExists(hash)));
+
+    m_server->script("HEAD", path, answer(500));
+    QVERIFY_THROWS_EXCEPTION(SyncApiException, test::await(api.blobExists(hash)));
+    m_server->script("GET", path, answer(204));
+    QVERIFY_THROWS_EXCEPTION(SyncApiException, test::await(api.getBlob(hash)));
+    m_server->script("PUT", path, answer(202));
+    QVERIFY_THROWS_EXCEPTION(SyncApiException, test::await(api.putBlob(hash, bytes)));
+
+    // The server itself refuses bytes that do not match their hash.
+    try {
+        test::await(api.putBlob(hash, QByteArray("other bytes")));
+        QFAIL("mismatching bytes must be refused");
+    } catch (const SyncApiException &error) {
+        QCOMPARE(error.statusCode(), 422);
+    }
+}
+
+void TestSyncApiClient::logoutAcceptsEmptyNoContent()
+{
+    const SyncApiClient api = client();
+    test::await(api.logout());
+    QCOMPARE(m_server->requests().last().body, QByteArray("{}"));
+    // The token is gone now.
+    try {
+        test::await(api.accountInfo());
+        QFAIL("a revoked token must be refused");
+    } catch (const SyncApiException &error) {
+        QCOMPARE(error.statusCode(), 401);
+    }
+    m_server->script("POST", QStringLiteral("/auth/logout-all"), answer(500, "{\"detail\":\"down\"}"));
+    QVERIFY_THROWS_EXCEPTION(SyncApiException, test::await(api.logoutAll()));
+}
+
+void TestSyncApiClient::sessionRecords()
+{
+    const SyncApiClient api = client();
+    m_server->script("POST", QStringLiteral("/auth/select-company"), answer(200, R"({"access_token":"t1"})"));
+    const AuthSession bare = test::await(api.selectCompany(QStringLiteral("org")));
+    QCOMPARE(bare.accessToken, QStringLiteral("t1"));
+    QVERIFY(bare.companies.isEmpty());
+    QVERIFY(bare.pending.isEmpty());
+    QVERIFY(!bare.mustChangePassword);
+    QVERIFY(!bare.orgId);
+
+    m_server->script("GET", QStringLiteral("/auth/documents/pending-review"),
+                     answer(200, R"({"documents":[{"id":"d1","document_type":"work_order"},{"id":"d2","number":"7"}]})"));
+    const QList<PendingReviewDocument> documents = test::await(api.pendingReview());
+    QCOMPARE(documents.size(), 2);
+    QCOMPARE(documents[0].number, QString());
+    QCOMPARE(documents[0].documentType, QStringLiteral("work_order"));
+    QCOMPARE(documents[1].number, QStringLiteral("7"));
+    QCOMPARE(documents[1].documentType, QString());
+
+    // The real server's session for an account with one company.
+    const AccountInfo account = test::await(api.accountInfo());
+    QCOMPARE(account.companies.size(), 1);
+    QCOMPARE(account.companies.first().name, QStringLiteral("Acme"));
+    QVERIFY(account.companies.first().isAdmin);
+    QVERIFY(!account.mustChangePassword);
+}
+
+void TestSyncApiClient::answersOfTheWrongShapeFail_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("no access_token") << QByteArray(R"({"user_id":"u"})");
+    QTest::newRow("token not text") << QByteArray(R"({"access_token":5})");
+    QTest::newRow("a list") << QByteArray(R"([{"access_token":"t"}])");
+    QTest::newRow("not JSON") << QByteArray("<html>");
+    QTest::newRow("company without name") << QByteArray(R"({"access_token":"t","companies":[{"org_id":"o"}]})");
+}
+
+void TestSyncApiClient::answersOfTheWrongShapeFail()
+{
+    QFETCH(QByteArray, body);
+    m_server->script("POST", QStringLiteral("/auth/login"), answer(200, body));
+    QVERIFY_THROWS_EXCEPTION(SyncFormatError, test::await(SyncApiClient(m_server->baseUrl())
+                                                              .login(QStringLiteral("a@b.ru"), QStringLiteral("x"))));
+}
+
+void TestSyncApiClient::idsAreOneEncodedSegment()
+{
+    const SyncApiClient api = client();
+    try {
+        test::await(api.sendForApproval(QStringLiteral("../a/b c?d#e")));
+    } catch (const SyncApiException &error) {
+        QCOMPARE(error.statusCode(), 404); // no such document, but the route was found
+    }
+    QCOMPARE(m_server->requests().last().path, QStringLiteral("/auth/documents/..%2Fa%2Fb%20c%3Fd%23e/send-for-approval"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.sendForApproval(QString())));
+}
+
+void TestSyncApiClient::badHashesAreRefusedBeforeSending_data()
+{
+    QTest::addColumn<QString>("hash");
+    QTest::newRow("upper case") << sha256OfBytes("x").toUpper();
+    QTest::newRow("path") << QStringLiteral("../../auth/account");
+    QTest::newRow("short") << QStringLiteral("abc");
+    QTest::newRow("empty") << QString();
+}
+
+void TestSyncApiClient::badHashesAreRefusedBeforeSending()
+{
+    QFETCH(QString, hash);
+    const SyncApiClient api = client();
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.blobExists(hash)));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.getBlob(hash)));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.putBlob(hash, "x")));
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestSyncApiClient::serviceAddressMustBeSafe_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("acceptable");
+    QTest::newRow("https") << "https://sync.example.com" << true;
+    QTest::newRow("http loopback") << "http://127.0.0.1:8765" << true;
+    QTest::newRow("http loopback range") << "http://127.8.0.2" << true;
+    QTest::newRow("http localhost") << "http://localhost:8765/" << true;
+    QTest::newRow("http ipv6 loopback") << "http://[::1]:8765" << true;
+    QTest::newRow("http remote") << "http://sync.example.com" << false;
+    QTest::newRow("http private range") << "http://192.168.1.5:8765" << false;
+    QTest::newRow("http localhost lookalike") << "http://localhost.example.com" << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1" << false;
+    QTest::newRow("no scheme") << "127.0.0.1:8765" << false;
+}
+
+void TestSyncApiClient::serviceAddressMustBeSafe()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, acceptable);
+    QCOMPARE(isAcceptableServiceUrl(url), acceptable);
+    if (!acceptable) {
+        // Nothing is sent to such an address, the password least of all.
+        QVERIFY_THROWS_EXCEPTION(InsecureServiceUrlError,
+                                 test::await(SyncApiClient(url).login(QStringLiteral("a@b.ru"), QStringLiteral("pw"))));
+    }
+}
+
+void TestSyncApiClient::pushEventsKeepTheirKeyOrder()
+{
+    PushEvent event;
+    event.table = QStringLiteral("clients");
+    event.id = QStringLiteral("c1");
+    event.operation = QStringLiteral("upsert");
+    event.data = SyncJson{{"zeta", 1}, {"alpha", "a"}};
+    const PushResponse response = test::await(client().push({event}));
+    QCOMPARE(response.results.size(), 1);
+    QCOMPARE(response.results.first().status, QStringLiteral("ok"));
+    QCOMPARE(m_server->requests().last().body,
+             QByteArray(R"({"events":[{"table":"clients","id":"c1","operation":"upsert","base_rev":null,)"
+                        R"("data":{"zeta":1,"alpha":"a"}}]})"));
+}
+
+void TestSyncApiClient::timeLimitCoversTheWholeCall()
+{
+    SyncApiClient api = client();
+    api.setTimeouts({milliseconds(400), milliseconds(400)});
+
+    ScriptedReply hang;
+    hang.hang = true;
+    m_server->script("GET", QStringLiteral("/auth/account"), hang);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY_THROWS_EXCEPTION(HttpTimeoutError, test::await(api.accountInfo()));
+    QVERIFY(clock.elapsed() >= 350);
+
+    ScriptedReply slow;
+    slow.delay = milliseconds(1500);
+    m_server->script("GET", QStringLiteral("/auth/account"), slow);
+    QVERIFY_THROWS_EXCEPTION(HttpTimeoutError, test::await(api.accountInfo()));
+
+    ScriptedReply quick;
+    quick.delay = milliseconds(50);
+    m_server->script("GET", QStringLiteral("/auth/account"), quick);
+    QCOMPARE(test::await(api.accountInfo()).companies.size(), 1);
+
+    // The default seam reaches new clients.
+    SyncApiClient::setDefaultTimeouts({milliseconds(300), milliseconds(300)});
+    QCOMPARE(client().timeouts().standard, milliseconds(300));
+    QCOMPARE(SyncApiClient(m_server->baseUrl()).timeouts().upload, milliseconds(300));
+}
+
+void TestSyncApiClient::droppedConnectionIsATransportError()
+{
+    ScriptedReply drop;
+    drop.drop = true;
+    // The network layer resends a request once on a closed connection: drop every try.
+    m_server->script("POST", QStringLiteral("/sync/pull"), drop, -1);
+    QVERIFY_THROWS_EXCEPTION(HttpTransportError, test::await(client().pull(0)));
+    m_server->clearScripts();
+    // The next call goes through.
+    const PullResponse page = test::await(client().pull(0));
+    QVERIFY(!page.hasMore);
+}
+
+void TestSyncApiClient::errorMessages_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    const QString session = QStringLiteral("Сессия истекла. Выйдите из аккаунта и войдите снова.");
+    const QString innTaken = QStringLiteral("Компания с таким ИНН уже зарегистрирована на сервере. Если это ваша "
+                                            "организация, выберите её в аккаунте или обратитесь к администратору сервера.");
+    QTest::newRow("502 empty") << 502 << "" << "Ошибка сервера (502)";
+    QTest::newRow("401 any") << 401 << R"({"detail":"password inn"})" << session;
+    QTest::newRow("401 empty") << 401 << "" << session;
+    QTest::newRow("409 inn any case") << 409 << R"({"detail":"Company with this iNn exists"})" << innTaken;
+    QTest::newRow("400 same body") << 400 << R"({"detail":"Company with this iNn exists"})"
+                                   << "Company with this iNn exists";
+    QTest::newRow("422 msg list") << 422 << R"({"detail":[{"msg":"INN has a wrong length"}]})"
+                                  << "ИНН компании должен содержать 10 или 12 цифр. Исправьте в разделе «Компании».";
+    QTest::newRow("403 password") << 403 << R"({"detail":"Password change required"})"
+                                  << "Сначала смените временный пароль: Настройки → смена пароля или выйдите и "
+                                     "пройдите вход заново.";
+    QTest::newRow("403 other") << 403 << R"({"detail":"Forbidden"})" << "Forbidden";
+    QTest::newRow("403 empty detail") << 403 << R"({"detail":""})" << "Ошибка сервера (403)";
+    QTest::newRow("plain body") << 500 << "  Bad gateway \n" << "Bad gateway";
+    QTest::newRow("detail of another type") << 500 << R"({"detail":5})" << R"({"detail":5})";
+}
+
+void TestSyncApiClient::errorMessages()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    QCOMPARE(syncApiErrorMessage(SyncApiException(status, body)), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSyncApiClient)
+#include "test_sync_api_client.moc"

@@ -1,0 +1,157 @@
+#include "dev_sync_server.h"
+
+#include <QElapsedTimer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace kelmor::devserver {
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
+    }
+}
+
+void writeResponse(QHttpServerResponder &responder, const ServerRequest &request, const ServerResponse &response)
+{
+    const auto status = QHttpServerResponder::StatusCode(response.status);
+    // No body on HEAD, 204 and 304: the client would read it as the next answer.
+    if (request.method == "HEAD" || response.status == 204 || response.status == 304) {
+        responder.writeStatusLine(status);
+        responder.writeHeader("Content-Length", "0");
+        responder.writeBody(QByteArray());
+        return;
+    }
+    responder.write(response.body, response.contentType.isEmpty() ? QByteArray("application/json")
+                                                                  : response.contentType,
+                    status);
+}
+
+} // namespace
+
+DevSyncServer::DevSyncServer(ServerOptions options, QObject *parent)
+    : QAbstractHttpServer(parent), m_api(std::move(options))
+{
+}
+
+DevSyncServer::~DevSyncServer() = default;
+
+quint16 DevSyncServer::listenOnLoopback(quint16 port)
+{
+    m_port = listen(QHostAddress::LocalHost, port);
+    return m_port;
+}
+
+QString DevSyncServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+void DevSyncServer::setInterceptor(std::function<std::optional<ScriptedReply>(const ServerRequest &)> interceptor)
+{
+    m_interceptor = std::move(interceptor);
+}
+
+void DevSyncServer::setResponseFilter(std::function<void(const ServerRequest &, ServerResponse &)> filter)
+{
+    m_filter = std::move(filter);
+}
+
+void DevSyncServer::setRequestObserver(std::function<void(const ServerRequest &)> observer)
+{
+    m_observer = std::move(observer);
+}
+
+void DevSyncServer::setLogSink(std::function<void(const QString &)> sink) { m_log = std::move(sink); }
+
+bool DevSyncServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ServerRequest incoming;
+    incoming.method = methodName(request.method());
+    incoming.path = request.url().path(QUrl::FullyEncoded);
+    for (const auto &[name, value] : request.headers())
+        incoming.headers.insert(name.toLower(), value);
+    incoming.body = request.body();
+    if (m_observer)
+        m_observer(incoming);
+
+    std::optional<ScriptedReply> script;
+    if (m_interceptor)
+        script = m_interceptor(incoming);
+
+    const auto log = [this, incoming, clock](const QString &outcome) {
+        if (m_log)
+            m_log(QStringLiteral("%1 %2 %3 %4 ms")
+                      .arg(QString::fromLatin1(incoming.method), incoming.path, outcome)
+                      .arg(clock.elapsed()));
+    };
+
+    if (script && script->drop) {
+        log(QStringLiteral("dropped"));
+        socket->abort();
+        return true;
+    }
+    if (script && script->hang) {
+        // Nothing is written; the client gives up by itself.
+        log(QStringLiteral("hung"));
+        return true;
+    }
+
+    ServerResponse response;
+    if (script && script->status) {
+        response.status = *script->status;
+        response.body = script->body;
+    } else {
+        response = m_api.handle(incoming);
+        if (m_filter)
+            m_filter(incoming, response);
+    }
+
+    const std::chrono::milliseconds delay = script ? script->delay : std::chrono::milliseconds(0);
+    if (delay.count() <= 0) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        writeResponse(responder, incoming, response);
+        log(QString::number(response.status));
+        return true;
+    }
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(delay, this, [responder, guard, incoming, response, log] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+            log(QStringLiteral("gone"));
+            return;
+        }
+        writeResponse(*responder, incoming, response);
+        log(QString::number(response.status));
+    });
+    return true;
+}
+
+void DevSyncServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.write(QByteArrayLiteral("{\"detail\":\"Not found\"}"), "application/json",
+                    QHttpServerResponder::StatusCode::NotFound);
+}
+
+} // namespace kelmor::devserver

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "sync_server_api.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kelmor::devserver {
+
+// What a test script makes of one request, instead of or on top of the real answer.
+struct ScriptedReply {
+    // The answer to give; none lets the real server answer.
+    std::optional<int> status;
+    QByteArray body;
+    // Wait this long before answering.
+    std::chrono::milliseconds delay{0};
+    // Never answer (the client must give up by itself).
+    bool hang = false;
+    // Close the connection without answering.
+    bool drop = false;
+};
+
+// The development sync server over HTTP: every request is handled by SyncServerApi and
+// logged in one line. Listens on loopback only.
+class DevSyncServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit DevSyncServer(ServerOptions options, QObject *parent = nullptr);
+    ~DevSyncServer() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
+    quint16 listenOnLoopback(quint16 port = 0);
+    QString baseUrl() const;
+
+    SyncServerApi &api() { return m_api; }
+
+    // Seams for tests: see each request first (and answer in its place), change real
+    // answers, and watch every request.
+    void setInterceptor(std::function<std::optional<ScriptedReply>(const ServerRequest &)> interceptor);
+    void setResponseFilter(std::function<void(const ServerRequest &, ServerResponse &)> filter);
+    void setRequestObserver(std::function<void(const ServerRequest &)> observer);
+    // One line per request ("POST /sync/push 200 3 ms"); never bodies or tokens.
+    void setLogSink(std::function<void(const QString &)> sink);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    SyncServerApi m_api;
+    quint16 m_port = 0;
+    std::function<std::optional<ScriptedReply>(const ServerRequest &)> m_interceptor;
+    std::function<void(const ServerRequest &, ServerResponse &)> m_filter;
+    std::function<void(const ServerRequest &)> m_observer;
+    std::function<void(const QString &)> m_log;
+};
+
+} // namespace kelmor::devserver
