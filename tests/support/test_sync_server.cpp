@@ -37,6 +37,8 @@ void TestSyncServer::install(const QString &folder)
             Script &script = m_scripts[i];
             if (script.method != request.method || script.path != request.path)
                 continue;
+            if (!script.bodyPart.isEmpty() && !request.body.contains(script.bodyPart))
+                continue;
             const ScriptedReply reply = script.reply;
             if (script.remaining > 0 && --script.remaining == 0)
                 m_scripts.removeAt(i);
@@ -65,7 +67,13 @@ void TestSyncServer::install(const QString &folder)
 
 void TestSyncServer::script(const QByteArray &method, const QString &path, ScriptedReply reply, int times)
 {
-    m_scripts.append(Script{method, path, std::move(reply), times});
+    m_scripts.append(Script{method, path, std::move(reply), times, QByteArray()});
+}
+
+void TestSyncServer::scriptWhenBodyHas(const QByteArray &method, const QString &path, const QByteArray &bodyPart,
+                                       ScriptedReply reply, int times)
+{
+    m_scripts.append(Script{method, path, std::move(reply), times, bodyPart});
 }
 
 void TestSyncServer::omitPushResults(int count) { m_omitPushResults = count; }

@@ -42,6 +42,9 @@ public:
     // The next `times` requests (-1: all) with this method and path (exact, percent-encoded)
     // get `reply` instead of, or on top of, the real answer.
     void script(const QByteArray &method, const QString &path, devserver::ScriptedReply reply, int times = 1);
+    // The same for requests whose body holds `bodyPart`.
+    void scriptWhenBodyHas(const QByteArray &method, const QString &path, const QByteArray &bodyPart,
+                           devserver::ScriptedReply reply, int times = 1);
     void clearScripts() { m_scripts.clear(); }
     // Push answers lose the last `count` results (-1: all) from now on.
     void omitPushResults(int count);
@@ -62,6 +65,7 @@ private:
         QString path;
         devserver::ScriptedReply reply;
         int remaining;
+        QByteArray bodyPart;
     };
     void install(const QString &folder);
     QByteArray call(const QByteArray &method, const QString &path, const QByteArray &body, const QString &token);

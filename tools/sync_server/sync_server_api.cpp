@@ -956,7 +956,7 @@ struct SyncServerApi::Impl {
         const Caller caller = authenticate(request);
         requirePasswordChanged(caller);
         if (!isContentHashText(hash))
-            throw ApiError{400, QStringLiteral("Not a SHA-256 content hash")};
+            throw ApiError{422, QStringLiteral("Not a SHA-256 content hash")};
         const QString path = blobDir.filePath(hash);
         const bool known = db->scalar(QStringLiteral("SELECT 1 FROM blobs WHERE hash = ?"), {hash}).isValid() &&
                            QFile::exists(path);
