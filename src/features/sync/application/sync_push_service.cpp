@@ -6,6 +6,7 @@
 #include "core/network/http_call.h"
 #include "core/sync/synced_tables.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace kelmor {
@@ -145,39 +146,50 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
 {
     auto loading = m_database.transaction([skip](SqlConnection &connection) {
         Batch batch;
-        const std::vector<SqlRow> outbox = connection.query(
-            QStringLiteral("SELECT id, entity_table, entity_id, operation, base_rev FROM sync_outbox "
-                           "WHERE COALESCE(attempts, 0) < ? ORDER BY created_at ASC"),
-            {kMaxAttempts});
-        for (const SqlRow &entry : outbox) {
-            const QString table = entry.text(QStringLiteral("entity_table"));
-            const QString id = entry.text(QStringLiteral("entity_id"));
-            const QString key = entityKey(table, id);
-            if (skip.contains(key))
-                continue;
-            if (batch.events.size() >= kBatchSize)
-                break;
-            // Only the synchronised tables' names reach SQL text; other rows wait untouched.
-            if (!isSyncedTable(table))
-                continue;
-            const std::optional<SqlRow> row =
-                connection.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
-            if (!row) {
-                connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE id = ?"),
-                                   {entry.value(QStringLiteral("id"))});
-                continue;
+        // The outbox is read in order on the created_at index, chunk by chunk, until the
+        // batch is full: a chunk holds every skipped key and a full batch, so one chunk
+        // is enough unless rows of unknown tables are in the way.
+        const qint64 chunk = std::max<qint64>(qint64(skip.size()) + kBatchSize, 100);
+        qint64 offset = 0;
+        for (;;) {
+            const std::vector<SqlRow> outbox = connection.query(
+                QStringLiteral("SELECT id, entity_table, entity_id, operation, base_rev FROM sync_outbox "
+                               "WHERE COALESCE(attempts, 0) < ? ORDER BY created_at ASC, id ASC LIMIT ? OFFSET ?"),
+                {kMaxAttempts, chunk, offset});
+            qint64 removed = 0;
+            for (const SqlRow &entry : outbox) {
+                if (batch.events.size() >= kBatchSize)
+                    return batch;
+                const QString table = entry.text(QStringLiteral("entity_table"));
+                const QString id = entry.text(QStringLiteral("entity_id"));
+                const QString key = entityKey(table, id);
+                if (skip.contains(key))
+                    continue;
+                // Only the synchronised tables' names reach SQL text; other rows wait untouched.
+                if (!isSyncedTable(table))
+                    continue;
+                const std::optional<SqlRow> row =
+                    connection.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+                if (!row) {
+                    connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE id = ?"),
+                                       {entry.value(QStringLiteral("id"))});
+                    ++removed;
+                    continue;
+                }
+                batch.sentRev.insert(key, row->integer(QStringLiteral("rev"), 0));
+                PushEvent event;
+                event.table = table;
+                event.id = id;
+                event.operation = entry.text(QStringLiteral("operation"));
+                if (!entry.isNull(QStringLiteral("base_rev")))
+                    event.baseRev = entry.integer(QStringLiteral("base_rev"));
+                event.data = jsonFromSqlRow(*row);
+                batch.events.append(std::move(event));
             }
-            batch.sentRev.insert(key, row->integer(QStringLiteral("rev"), 0));
-            PushEvent event;
-            event.table = table;
-            event.id = id;
-            event.operation = entry.text(QStringLiteral("operation"));
-            if (!entry.isNull(QStringLiteral("base_rev")))
-                event.baseRev = entry.integer(QStringLiteral("base_rev"));
-            event.data = jsonFromSqlRow(*row);
-            batch.events.append(std::move(event));
+            if (batch.events.size() >= kBatchSize || qint64(outbox.size()) < chunk)
+                return batch;
+            offset += qint64(outbox.size()) - removed;
         }
-        return batch;
     });
     Batch batch = co_await loading;
     co_return batch;
