@@ -106,13 +106,17 @@ int main(int argc, char **argv)
     SyncApplyService applyService(target, store);
     int pulled = 0;
     int pages = 0;
+    qint64 applyMs = 0;
+    QElapsedTimer applyClock;
     clock.restart();
     for (;;) {
         const qint64 cursor = wait(store.cursor());
         const PullResponse page = wait(client.pull(cursor));
         pulled += int(page.changes.size());
         ++pages;
+        applyClock.start();
         QCoro::waitFor(applyService.applyPull(page));
+        applyMs += applyClock.elapsed();
         if (!page.hasMore)
             break;
     }
@@ -126,5 +130,7 @@ int main(int argc, char **argv)
                 "plain insert: %.1fx)\n",
                 static_cast<long long>(pullMs), rate(pulled, pullMs), pulled, pages,
                 plainMs > 0 ? double(pullMs) / double(plainMs) : 0.0);
+    std::printf("    of which applying the pages: %lld ms (%.1fx plain insert); the rest is HTTP and JSON\n",
+                static_cast<long long>(applyMs), plainMs > 0 ? double(applyMs) / double(plainMs) : 0.0);
     return 0;
 }

@@ -177,6 +177,8 @@ struct SyncServerApi::Impl {
         blobDir = QDir(dir.filePath(QStringLiteral("blobs")));
         db = SqlConnection::open(dir.filePath(QStringLiteral("sync_server.sqlite")));
         db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // WAL keeps the file sound on a crash; NORMAL spares an fsync per push batch.
+        db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         db->exec(QString::fromLatin1(kSchema));
     }
 
