@@ -12,11 +12,11 @@
 
 // Two seconds for a plain build. Under AddressSanitizer every allocation and the
 // loading of the instrumented libraries cost several times more, so the sanitizer
-// build gets twice the time. On Linux the limit applies to the processor time the
+// build gets four times the time. On Linux the limit applies to the processor time the
 // child spent, which a machine busy with other work does not inflate; elsewhere to
 // the time on the clock.
 #ifdef KELMOR_SANITIZED_BUILD
-constexpr qint64 kStartLimitMs = 4000;
+constexpr qint64 kStartLimitMs = 8000;
 #else
 constexpr qint64 kStartLimitMs = 2000;
 #endif

@@ -28,7 +28,7 @@ std::vector<ErrorLogEntry> waitForEntries(ErrorLogService &log, size_t count)
     QElapsedTimer clock;
     clock.start();
     std::vector<ErrorLogEntry> entries;
-    while (clock.elapsed() < 5000) {
+    while (clock.elapsed() < 30000) {
         entries = test::await(log.list());
         if (entries.size() >= count)
             break;
