@@ -1,6 +1,8 @@
 #include "core/database/app_database.h"
 
 #include "core/database/database_diagnostics.h"
+#include "core/database/database_files.h"
+#include "core/database/pre_migration_backup.h"
 #include "core/database/schema.h"
 #include "core/database/schema_upgrade.h"
 #include "core/storage/app_paths.h"
@@ -19,7 +21,9 @@ void initDesktopDatabase()
     probe.reset();
 }
 
-AppDatabase::AppDatabase() : AppDatabase(Options{}) {}
+AppDatabase::AppDatabase() : AppDatabase(Options{})
+{
+}
 
 AppDatabase::AppDatabase(Options options) : m_options(std::move(options))
 {
@@ -52,6 +56,27 @@ SqlConnection &AppDatabase::requireConnection()
     return *m_connection;
 }
 
+namespace {
+
+// A file whose schema is newer than this build's was written by a later version of the
+// application: it is refused and left exactly as it is.
+DatabaseException newerSchema(qint64 version)
+{
+    return DatabaseException(QStringLiteral("The database file has schema version %1, newer than this version of the "
+                                            "application reads (%2)")
+                                 .arg(version)
+                                 .arg(kSchemaVersion));
+}
+
+bool isNewerThanThisBuild(qint64 version)
+{
+    // SQLite reads the stored version as a signed number: a negative one is no version
+    // this build ever wrote either.
+    return version > kSchemaVersion || version < 0;
+}
+
+} // namespace
+
 void AppDatabase::openOnWorker(const QString &path)
 {
     if (m_connection)
@@ -59,24 +84,43 @@ void AppDatabase::openOnWorker(const QString &path)
     if (m_options.beforeOpen)
         m_options.beforeOpen();
 
+    // Nothing may write to a file that is refused or about to be copied: the header is
+    // read, and the copy taken, before the engine opens the file.
+    std::optional<qint64> onDisk;
+    try {
+        onDisk = onDiskUserVersion(path);
+    } catch (const DatabaseException &) {
+        // Unreadable: the engine reports it below.
+    }
+    if (onDisk && *onDisk > kSchemaVersion && hasSqliteHeader(path))
+        throw newerSchema(*onDisk);
     backupBeforeMigration(path);
+
     auto connection = SqlConnection::open(path);
     // Configure: foreign keys on every open, before anything else.
     connection->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 
-    const int stored = int(connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+    const qint64 stored = connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    if (isNewerThanThisBuild(stored))
+        throw newerSchema(stored);
+    // The file is accepted. In WAL mode an interrupted upgrade never reaches the file itself.
+    connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (stored != kSchemaVersion) {
         connection->transaction(
             [&] {
-                const int version = int(connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+                const qint64 version = connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+                if (isNewerThanThisBuild(version))
+                    throw newerSchema(version);
                 if (version == 0)
                     createSchema(*connection);
                 else if (version < kSchemaVersion)
-                    upgradeSchema(*connection, version, kSchemaVersion);
+                    upgradeSchema(*connection, int(version), kSchemaVersion);
                 connection->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
             },
             "BEGIN EXCLUSIVE");
+        // Write the new version into the file's header now: the next open decides on the
+        // pre-migration copy by that header.
+        connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     verifySchema(*connection);
     m_connection = std::move(connection);
@@ -119,14 +163,56 @@ QCoro::Task<> AppDatabase::instance()
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> AppDatabase::close()
+void AppDatabase::forgetOpen()
 {
     ++m_openGeneration;
     m_hasPendingOpen = false;
     m_pendingOpen = QFuture<void>();
     m_open = false;
+}
+
+QCoro::Task<> AppDatabase::close()
+{
+    forgetOpen();
     QFuture<void> closing = submit<void>([this] { m_connection.reset(); });
     co_await closing;
+}
+
+QCoro::Task<bool> AppDatabase::hasPreMigrationBackup()
+{
+    bool exists = false;
+    try {
+        exists = hasPreMigrationCopy(databasePath());
+    } catch (...) {
+        exists = false;
+    }
+    co_return exists;
+}
+
+QCoro::Task<bool> AppDatabase::restorePreMigrationBackup()
+{
+    QString path;
+    try {
+        path = databasePath();
+    } catch (...) {
+        co_return false;
+    }
+    if (!hasPreMigrationCopy(path))
+        co_return false;
+    // The close and the file work are one job on the worker: an open requested meanwhile
+    // is queued behind it and opens the restored file.
+    forgetOpen();
+    auto restoring = submit<bool>([this, path] {
+        m_connection.reset();
+        return restorePreMigrationCopy(path);
+    });
+    bool restored = false;
+    try {
+        restored = co_await restoring;
+    } catch (...) {
+        restored = false;
+    }
+    co_return restored;
 }
 
 QCoro::Task<QString> AppDatabase::diagnosticsReport()

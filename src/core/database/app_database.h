@@ -35,6 +35,8 @@ void initDesktopDatabase();
 //
 // The file is opened on the first request; callers that arrive while it opens share
 // that one open. A failed open is forgotten, so that the next request opens afresh.
+// An open creates a missing file, upgrades a file of an older schema (after copying it
+// aside, see pre_migration_backup.h) and refuses, untouched, a file of a newer schema.
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +70,14 @@ public:
     // A plain-text self-check of the database for the support screens; never fails.
     QCoro::Task<QString> diagnosticsReport();
 
+    // Whether a copy of the database taken before its last schema upgrade exists; false
+    // on any failure.
+    QCoro::Task<bool> hasPreMigrationBackup();
+    // Closes the connection and puts that copy back in place of the database's files.
+    // False, and nothing changed, when there is no copy; false after any failure, with the
+    // database's files as they were (the next request opens them again). Never throws.
+    QCoro::Task<bool> restorePreMigrationBackup();
+
     // The path that the next open uses.
     QString databasePath() const;
     bool isOpen() const { return m_open; }
@@ -77,6 +87,8 @@ private:
     QFuture<R> submit(Job job);
     SqlConnection &requireConnection();
     void openOnWorker(const QString &path);
+    // Caller side of a close: the pending open and the open state are forgotten.
+    void forgetOpen();
 
     Options m_options;
     QThread m_thread;

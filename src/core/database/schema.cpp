@@ -1,199 +1,18 @@
 #include "core/database/schema.h"
 
-#include "core/common/local_time.h"
+#include "core/database/schema_steps.h"
 #include "core/database/schema_tables.h"
 #include "core/database/sql_connection.h"
-#include "core/sync/synced_tables.h"
-
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
 
 namespace kelmor {
 namespace {
 
 using namespace kelmor::schema;
+using namespace kelmor::schema_steps;
 
 QString sql(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-bool tableExists(SqlConnection &connection, const QString &table)
-{
-    return connection
-        .queryOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
-        .has_value();
-}
-
-QStringList columnNames(SqlConnection &connection, const QString &table)
-{
-    QStringList names;
-    for (const SqlRow &row : connection.query(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-        names.append(row.text(QStringLiteral("name")));
-    return names;
-}
-
-// Adds one column when the table lacks it. `table` and `definition` come from the
-// fixed schema text only.
-void addColumn(SqlConnection &connection, const QString &table, const QString &definition)
-{
-    const QString trimmed = definition.trimmed();
-    const QString column = trimmed.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
-    if (columnNames(connection, table).contains(column))
-        return;
-    connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, trimmed));
-}
-
-void addColumns(SqlConnection &connection, const ColumnGroup &group)
-{
-    const QString table = QString::fromLatin1(group.table);
-    for (const QString &definition : group.definitions)
-        addColumn(connection, table, definition);
-}
-
-void addCompanyBrandingColumns(SqlConnection &connection)
-{
-    addColumns(connection, kCompanyBrandingColumns);
-    for (const QString &fill : kCompanyBrandingFills)
-        connection.exec(fill);
-}
-
-void addEmployeeManagementColumns(SqlConnection &connection)
-{
-    if (tableExists(connection, QStringLiteral("employees")))
-        addColumns(connection, kEmployeeManagementColumns);
-}
-
-void createWorkOrderTables(SqlConnection &connection)
-{
-    for (const char *statement : kCreateWorkOrderTables)
-        connection.exec(sql(statement));
-}
-
-void createClosedTestingTables(SqlConnection &connection)
-{
-    for (const char *statement : kCreateClosedTestingTables)
-        connection.exec(sql(statement));
-}
-
-// The defect categories are seeded only when this step creates the table, so a user's
-// deletions never come back.
-void createDefectCategoriesTable(SqlConnection &connection)
-{
-    const bool existed = tableExists(connection, QStringLiteral("defect_categories"));
-    connection.exec(sql(kCreateDefectCategories));
-    if (existed)
-        return;
-    const QString now = localIsoNow();
-    const bool ownTransaction = !connection.isInTransaction();
-    auto insertAll = [&] {
-        for (int i = 0; i < kSeedDefectCategoryNames.size(); ++i) {
-            connection.execute(
-                QStringLiteral("INSERT INTO defect_categories (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)"),
-                {QStringLiteral("seed_defect_category_%1").arg(i), kSeedDefectCategoryNames.at(i), now, now});
-        }
-    };
-    if (ownTransaction)
-        connection.transaction(insertAll);
-    else
-        insertAll();
-}
-
-void addSyncColumns(SqlConnection &connection)
-{
-    QSet<QString> existing;
-    for (const QString &table : syncedTables()) {
-        if (tableExists(connection, table))
-            existing.insert(table);
-    }
-    for (const QString &table : syncedTables()) {
-        if (!existing.contains(table))
-            continue;
-        for (const QString &definition : kSyncColumnDefinitions)
-            addColumn(connection, table, definition);
-    }
-    if (existing.contains(QStringLiteral("generated_files")))
-        addColumn(connection, QStringLiteral("generated_files"), QStringLiteral("updated_at TEXT"));
-    if (existing.contains(QStringLiteral("employees")))
-        addColumn(connection, QStringLiteral("employees"), QStringLiteral("account_user_id TEXT"));
-    for (const QString &table : documentOwnedTables()) {
-        if (existing.contains(table))
-            addColumn(connection, table, QStringLiteral("created_by_user_id TEXT"));
-    }
-    if (existing.contains(QStringLiteral("documents")))
-        addColumn(connection, QStringLiteral("documents"), QStringLiteral("server_document_number TEXT"));
-    for (const QString &table : fileTables()) {
-        if (!existing.contains(table))
-            continue;
-        for (const QString &definition : kFileColumnDefinitions)
-            addColumn(connection, table, definition);
-    }
-    for (const QString &table : syncedTables()) {
-        if (existing.contains(table))
-            connection.exec(QStringLiteral("UPDATE %1 SET org_id = 'local-default' WHERE org_id IS NULL").arg(table));
-    }
-    if (existing.contains(QStringLiteral("generated_files"))) {
-        if (columnNames(connection, QStringLiteral("generated_files")).contains(QStringLiteral("created_at"))) {
-            connection.exec(QStringLiteral("UPDATE generated_files SET updated_at = created_at WHERE updated_at IS NULL"));
-        } else {
-            connection.execute(QStringLiteral("UPDATE generated_files SET updated_at = ? WHERE updated_at IS NULL"),
-                               {localIsoNow()});
-        }
-    }
-}
-
-void createSyncTables(SqlConnection &connection)
-{
-    connection.exec(sql(kCreateSyncOutbox));
-    connection.exec(sql(kCreateSyncOutboxEntityIndex));
-}
-
-// A present row wins: a built-in type that the user changed or soft-deleted stays as
-// it is; one removed outright comes back.
-void seedBuiltinRepairObjectTypes(SqlConnection &connection)
-{
-    if (!tableExists(connection, QStringLiteral("repair_object_types")))
-        return;
-    addColumn(connection, QStringLiteral("repair_object_types"), QStringLiteral("builtin_key TEXT"));
-    const QString seedTime = QString::fromLatin1(kBuiltinSeedTime);
-    for (const BuiltinRepairObjectType &type : kBuiltinRepairObjectTypes) {
-        const QString key = QString::fromLatin1(type.key);
-        connection.execute(QStringLiteral("INSERT OR IGNORE INTO repair_object_types "
-                                          "(id, name, builtin_key, created_at, updated_at, rev, dirty, deleted_at) "
-                                          "VALUES (?, ?, ?, ?, ?, 0, 1, NULL)"),
-                           {QStringLiteral("builtin_repair_object_") + key, type.name, key, seedTime, seedTime});
-    }
-}
-
-// Creates each index whose table and columns exist; the table list is read once and
-// each table's columns at most once.
-void createIndexes(SqlConnection &connection)
-{
-    QSet<QString> tables;
-    for (const SqlRow &row : connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        tables.insert(row.text(QStringLiteral("name")));
-    QHash<QString, QStringList> columnsByTable;
-    for (const IndexDefinition &index : kIndexes) {
-        const QString table = QString::fromLatin1(index.table);
-        if (!tables.contains(table))
-            continue;
-        if (!columnsByTable.contains(table))
-            columnsByTable.insert(table, columnNames(connection, table));
-        const QStringList &columns = columnsByTable[table];
-        const QString columnText = QString::fromLatin1(index.columns);
-        bool allPresent = true;
-        for (const QString &name : columnText.split(QLatin1Char(','))) {
-            if (!columns.contains(name.trimmed())) {
-                allPresent = false;
-                break;
-            }
-        }
-        if (allPresent) {
-            connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
-                                .arg(QString::fromLatin1(index.name), table, columnText));
-        }
-    }
 }
 
 } // namespace
@@ -205,16 +24,16 @@ void createSchema(SqlConnection &connection)
         connection.exec(sql(statement));
     createWorkOrderTables(connection);
     connection.exec(sql(kCreateDocumentPhotos));
-    connection.exec(sql(kCreatePhotoAnnotations));
+    createPhotoAnnotationsTable(connection);
     for (const char *statement : {kCreateSignatures, kCreateGeneratedFiles, kCreateImportLogs, kCreateAppSettings})
         connection.exec(sql(statement));
     createClosedTestingTables(connection);
-    connection.exec(sql(kCreateEmployees));
+    createEmployeesTable(connection);
     addEmployeeManagementColumns(connection);
-    connection.exec(sql(kCreateResponsibles));
+    createResponsiblesTable(connection);
     createDefectCategoriesTable(connection);
-    connection.exec(sql(kCreateRepairObjectTypes));
-    connection.exec(sql(kCreateParts));
+    createRepairObjectTypesTable(connection);
+    createPartsTable(connection);
     addColumns(connection, kPartyReferenceDocumentColumns);
     addColumns(connection, kDocumentLineageColumn);
     addSyncColumns(connection);
@@ -234,13 +53,13 @@ void verifySchema(SqlConnection &connection)
     createWorkOrderTables(connection);
     addColumns(connection, kMaterialPartLinkColumn);
     createClosedTestingTables(connection);
-    connection.exec(sql(kCreatePhotoAnnotations));
-    connection.exec(sql(kCreateEmployees));
+    createPhotoAnnotationsTable(connection);
+    createEmployeesTable(connection);
     addEmployeeManagementColumns(connection);
-    connection.exec(sql(kCreateResponsibles));
+    createResponsiblesTable(connection);
     createDefectCategoriesTable(connection);
-    connection.exec(sql(kCreateRepairObjectTypes));
-    connection.exec(sql(kCreateParts));
+    createRepairObjectTypesTable(connection);
+    createPartsTable(connection);
     addSyncColumns(connection);
     createSyncTables(connection);
     seedBuiltinRepairObjectTypes(connection);

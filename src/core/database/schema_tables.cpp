@@ -431,27 +431,32 @@ const ColumnGroup kPartyReferenceDocumentColumns{
 
 const ColumnGroup kDocumentLineageColumn{"documents", {"parent_document_id TEXT"}};
 
+const ColumnGroup kWorkOrderDocumentColumns{
+    "documents",
+    {"work_order_request_date TEXT", "work_order_customer_id TEXT", "work_order_customer_contact TEXT",
+     "work_order_owner_id TEXT", "work_order_owner_contact TEXT", "work_order_executor_contact TEXT",
+     "work_order_brand TEXT", "work_order_machine_type_model_article TEXT", "work_order_chassis_or_serial_number TEXT",
+     "work_order_operating_hours TEXT", "work_order_client_reported_issue TEXT", "work_order_note TEXT"}};
+
+const ColumnGroup kWorkOrderContactPhoneColumns{"documents",
+                                                {"work_order_customer_phone TEXT", "work_order_owner_phone TEXT"}};
+
+const ColumnGroup kWorkOrderServiceMechanicColumns{
+    "documents",
+    {"work_order_service_mechanic_id TEXT", "work_order_service_mechanic_name TEXT",
+     "work_order_service_mechanic_position TEXT", "work_order_service_mechanic_phone TEXT"}};
+
+const ColumnGroup kWorkCompletionDocumentColumns{
+    "documents", {"completion_works TEXT", "completion_cost TEXT", "completion_period TEXT"}};
+
+const ColumnGroup kActDocumentColumns{
+    "documents",
+    {"act_warranty_work TEXT", "act_paid_work TEXT", "act_start_date TEXT", "act_end_date TEXT",
+     "act_commissioning_date TEXT", "act_warranty_period_from TEXT", "act_warranty_period_to TEXT"}};
+
 const std::vector<ColumnGroup> kDocumentColumnGroups{
-    // work order
-    {"documents",
-     {"work_order_request_date TEXT", "work_order_customer_id TEXT", "work_order_customer_contact TEXT",
-      "work_order_owner_id TEXT", "work_order_owner_contact TEXT", "work_order_executor_contact TEXT",
-      "work_order_brand TEXT", "work_order_machine_type_model_article TEXT",
-      "work_order_chassis_or_serial_number TEXT", "work_order_operating_hours TEXT",
-      "work_order_client_reported_issue TEXT", "work_order_note TEXT"}},
-    // work order contact phones
-    {"documents", {"work_order_customer_phone TEXT", "work_order_owner_phone TEXT"}},
-    // work order service mechanic
-    {"documents",
-     {"work_order_service_mechanic_id TEXT", "work_order_service_mechanic_name TEXT",
-      "work_order_service_mechanic_position TEXT", "work_order_service_mechanic_phone TEXT"}},
-    // work completion
-    {"documents", {"completion_works TEXT", "completion_cost TEXT", "completion_period TEXT"}},
-    // acts
-    {"documents",
-     {"act_warranty_work TEXT", "act_paid_work TEXT", "act_start_date TEXT", "act_end_date TEXT",
-      "act_commissioning_date TEXT", "act_warranty_period_from TEXT", "act_warranty_period_to TEXT"}},
-    kPartyReferenceDocumentColumns,
+    kWorkOrderDocumentColumns,     kWorkOrderContactPhoneColumns, kWorkOrderServiceMechanicColumns,
+    kWorkCompletionDocumentColumns, kActDocumentColumns,          kPartyReferenceDocumentColumns,
     kDocumentLineageColumn,
 };
 
@@ -461,6 +466,32 @@ const ColumnGroup kEmployeeManagementColumns{
      "is_primary INTEGER NOT NULL DEFAULT 0", "revoked_at TEXT"}};
 
 const ColumnGroup kMaterialPartLinkColumn{"work_order_materials", {"part_id TEXT"}};
+
+// Columns that only the upgrade of an older file adds: a new file has them from its
+// creation statements.
+const ColumnGroup kPartyContactDocumentColumns{
+    "documents",
+    {"responsible_person_email TEXT", "responsible_person_comment TEXT", "employee_email TEXT",
+     "employee_comment TEXT", "general_photo_comment TEXT"}};
+const ColumnGroup kDefectSortOrderColumn{"defects", {"sort_order INTEGER NOT NULL DEFAULT 0"}};
+const ColumnGroup kStageSortOrderColumn{"inspection_stages", {"sort_order INTEGER NOT NULL DEFAULT 0"}};
+const ColumnGroup kImportLogDetailColumns{
+    "import_logs",
+    {"file_name TEXT", "rows_updated INTEGER NOT NULL DEFAULT 0", "rows_skipped INTEGER NOT NULL DEFAULT 0",
+     "duplicate_mode TEXT", "error_report_path TEXT"}};
+const ColumnGroup kPhotoSizeColumns{"document_photos",
+                                    {"optimized_path TEXT", "width INTEGER", "height INTEGER", "file_size INTEGER"}};
+const ColumnGroup kSignatureSignedAtColumn{"signatures", {"signed_at TEXT"}};
+const std::vector<ColumnGroup> kDemoFlagColumns{
+    {"companies", {"is_demo INTEGER NOT NULL DEFAULT 0"}},   {"clients", {"is_demo INTEGER NOT NULL DEFAULT 0"}},
+    {"equipment", {"is_demo INTEGER NOT NULL DEFAULT 0"}},   {"defect_templates", {"is_demo INTEGER NOT NULL DEFAULT 0"}},
+    {"documents", {"is_demo INTEGER NOT NULL DEFAULT 0"}},
+};
+const ColumnGroup kRepairObjectDocumentColumns{
+    "documents",
+    {"repair_object_type TEXT", "repair_object_custom_type TEXT", "repair_object_name TEXT",
+     "repair_object_comment TEXT"}};
+const ColumnGroup kEmployeeAccountColumn{"employees", {"account_user_id TEXT"}};
 
 const QStringList kSyncColumnDefinitions{"org_id TEXT",       "rev INTEGER NOT NULL DEFAULT 0",
                                          "server_rev INTEGER", "dirty INTEGER NOT NULL DEFAULT 1",

@@ -50,11 +50,27 @@ extern const char *const kCreateSyncOutboxEntityIndex;
 // Column groups.
 extern const ColumnGroup kCompanyBrandingColumns;
 extern const QStringList kCompanyBrandingFills;
+extern const ColumnGroup kWorkOrderDocumentColumns;
+extern const ColumnGroup kWorkOrderContactPhoneColumns;
+extern const ColumnGroup kWorkOrderServiceMechanicColumns;
+extern const ColumnGroup kWorkCompletionDocumentColumns;
+extern const ColumnGroup kActDocumentColumns;
 extern const std::vector<ColumnGroup> kDocumentColumnGroups; // work order .. lineage, in pass order
 extern const ColumnGroup kPartyReferenceDocumentColumns;
 extern const ColumnGroup kDocumentLineageColumn;
 extern const ColumnGroup kEmployeeManagementColumns;
 extern const ColumnGroup kMaterialPartLinkColumn;
+
+// Columns that only the upgrade of an older file adds.
+extern const ColumnGroup kPartyContactDocumentColumns;
+extern const ColumnGroup kDefectSortOrderColumn;
+extern const ColumnGroup kStageSortOrderColumn;
+extern const ColumnGroup kImportLogDetailColumns;
+extern const ColumnGroup kPhotoSizeColumns;
+extern const ColumnGroup kSignatureSignedAtColumn;
+extern const std::vector<ColumnGroup> kDemoFlagColumns;
+extern const ColumnGroup kRepairObjectDocumentColumns;
+extern const ColumnGroup kEmployeeAccountColumn;
 
 // Synchronisation column groups.
 extern const QStringList kSyncColumnDefinitions;

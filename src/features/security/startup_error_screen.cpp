@@ -1,23 +1,60 @@
 #include "features/security/startup_error_screen.h"
 
+#include "app/providers.h"
+#include "core/database/app_database.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/transient_message.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace kelmor {
+namespace {
+
+QCoro::Task<> loadBackupAvailability(QPointer<StartupErrorScreen> screen, AppDatabase *database)
+{
+    bool available = false;
+    try {
+        auto asking = database->hasPreMigrationBackup();
+        available = co_await std::move(asking);
+    } catch (...) {
+        available = false;
+    }
+    if (screen)
+        screen->setBackupAvailable(available);
+}
+
+QCoro::Task<> restoreBackup(QPointer<StartupErrorScreen> screen, AppDatabase *database, Navigator *navigator)
+{
+    auto restoring = database->restorePreMigrationBackup();
+    const bool restored = co_await std::move(restoring);
+    if (!screen)
+        co_return;
+    if (restored) {
+        // The screen is being left: it stays busy, and the splash opens the restored file.
+        navigator->go(QStringLiteral("/"));
+        co_return;
+    }
+    screen->setBusy(false);
+    showTransientMessage(screen, AppLocalizations::text(QStringLiteral("unexpected_error")));
+}
+
+} // namespace
 
 StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &providers, Navigator &navigator,
                                        QWidget *parent)
-    : QWidget(parent), m_code(std::move(code)), m_navigator(navigator)
+    : QWidget(parent), m_code(std::move(code)), m_providers(providers), m_navigator(navigator)
 {
-    Q_UNUSED(providers);
     setObjectName(QStringLiteral("StartupErrorScreen"));
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);
@@ -75,19 +112,54 @@ StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &p
     m_restore = new QPushButton(column);
     m_restore->setObjectName(QStringLiteral("restoreButton"));
     setButtonKind(m_restore, ButtonKind::Outlined);
+    m_restore->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
     m_restore->setVisible(false);
     layout->addWidget(m_restore);
+
+    m_progress = new QProgressBar(column);
+    m_progress->setObjectName(QStringLiteral("busyIndicator"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setVisible(false);
+    layout->addWidget(m_progress);
     layout->addStretch();
 
     connect(m_retry, &QPushButton::clicked, this, [this] { m_navigator.go(QStringLiteral("/")); });
     connect(m_diagnostics, &QPushButton::clicked, this,
             [this] { m_navigator.go(QStringLiteral("/settings/error-log")); });
+    connect(m_restore, &QPushButton::clicked, this, &StartupErrorScreen::confirmRestore);
     retranslate();
+    runDetached(loadBackupAvailability(this, &m_providers.appDatabase()));
 }
 
 void StartupErrorScreen::setBackupAvailable(bool available)
 {
     m_restore->setVisible(available);
+}
+
+void StartupErrorScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QPushButton *button : {m_retry, m_diagnostics, m_restore})
+        button->setEnabled(!busy);
+    m_progress->setVisible(busy);
+}
+
+void StartupErrorScreen::confirmRestore()
+{
+    const ConfirmRequest request{
+        AppLocalizations::text(QStringLiteral("restore_pre_migration_backup")),
+        AppLocalizations::text(QStringLiteral("restore_pre_migration_confirm")),
+        AppLocalizations::text(QStringLiteral("cancel")),
+        AppLocalizations::text(QStringLiteral("restore_pre_migration_action")),
+    };
+    QPointer<StartupErrorScreen> screen(this);
+    askConfirmation(this, request, [screen](ConfirmAnswer answer) {
+        if (answer != ConfirmAnswer::Yes || !screen)
+            return;
+        screen->setBusy(true);
+        runDetached(restoreBackup(screen, &screen->m_providers.appDatabase(), &screen->m_navigator));
+    });
 }
 
 void StartupErrorScreen::changeEvent(QEvent *event)

@@ -165,8 +165,6 @@ private Q_SLOTS:
     void foreignKeysAreOnAndCascade();
     void verificationPassRepairsAnExistingFile();
     void builtinTypesReturnButDefectCategoriesDoNot();
-    void versionAboveCurrentIsMarkedCurrent();
-    void olderVersionIsRefusedAndLeftUntouched();
     void diagnosticsReportOfHealthyFile();
     void diagnosticsReportOfUnopenableFile();
 };
@@ -423,46 +421,6 @@ void TestAppDatabase::builtinTypesReturnButDefectCategoriesDoNot()
     QCOMPARE(pump[0].text("created_at"), QStringLiteral("2020-01-01T00:00:00.000Z"));
     QCOMPARE(scalar(db, "SELECT COUNT(*) FROM defect_categories").toInt(), 0);
     QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 0);
-}
-
-void TestAppDatabase::versionAboveCurrentIsMarkedCurrent()
-{
-    test::TempDataRoot root;
-    {
-        auto raw = SqlConnection::open(root.databasePath());
-        raw->exec("CREATE TABLE documents (id TEXT PRIMARY KEY, document_type TEXT NOT NULL, "
-                  "document_number TEXT NOT NULL, status TEXT NOT NULL, language TEXT NOT NULL, "
-                  "created_at TEXT NOT NULL, updated_at TEXT NOT NULL); PRAGMA user_version = 31;");
-    }
-    AppDatabase db;
-    QCOMPARE(scalar(db, "PRAGMA user_version").toInt(), 30);
-    // No creation step ran (no companies table), but the verification pass did.
-    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'companies'").toInt(), 0);
-    QVERIFY(columnsOf(db, "documents").contains("server_document_number"));
-    QVERIFY(columnsOf(db, "documents").contains("work_order_note"));
-    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sync_outbox'").toInt(), 1);
-}
-
-void TestAppDatabase::olderVersionIsRefusedAndLeftUntouched()
-{
-    test::TempDataRoot root;
-    {
-        auto raw = SqlConnection::open(root.databasePath());
-        raw->exec("CREATE TABLE companies (id TEXT PRIMARY KEY, name TEXT NOT NULL); PRAGMA user_version = 5;");
-    }
-    AppDatabase db;
-    bool failed = false;
-    try {
-        test::await(db.instance());
-    } catch (const DatabaseException &error) {
-        failed = true;
-        QVERIFY(error.message().contains("schema version 5"));
-    }
-    QVERIFY(failed);
-    QVERIFY(!db.isOpen());
-    auto raw = SqlConnection::open(root.databasePath());
-    QCOMPARE(raw->scalar("PRAGMA user_version").toInt(), 5);
-    QCOMPARE(raw->scalar("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'").toString(), QStringLiteral("companies"));
 }
 
 void TestAppDatabase::diagnosticsReportOfHealthyFile()

@@ -2,12 +2,19 @@
 #include "app/providers.h"
 #include "core/routing/router.h"
 #include "core/database/app_database.h"
+#include "core/database/database_files.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
 #include "features/security/auth_session_redirect.h"
+#include "features/security/startup_error_screen.h"
 #include "support/await_task.h"
+#include "support/older_schema.h"
 #include "support/temp_data_root.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QtTest>
@@ -43,6 +50,17 @@ struct App {
     InMemoryCredentialStore *credentials = nullptr;
 };
 
+// Remembers where a screen went.
+class RecordingNavigator : public Navigator {
+public:
+    void go(const QString &location, const QVariant &) override { locations << location; }
+    void push(const QString &location, const QVariant &) override { locations << location; }
+    void pop() override {}
+    bool canPop() const override { return false; }
+    QString currentLocation() const override { return locations.value(locations.size() - 1); }
+    QStringList locations;
+};
+
 std::optional<SqlRow> journalRow(AppDatabase &db)
 {
     return test::await(db.run([](SqlConnection &c) { return c.queryOne("SELECT * FROM error_logs"); }));
@@ -63,6 +81,9 @@ private Q_SLOTS:
     void windowLandsOnWelcome();
     void windowShowsTheErrorScreenAndRetries();
     void adminFlagFollowsTheSession();
+    void restoreButtonFollowsTheCopy();
+    void restoreAfterConfirmation_data();
+    void restoreAfterConfirmation();
 };
 
 void TestStartup::redirect_data()
@@ -223,6 +244,99 @@ void TestStartup::adminFlagFollowsTheSession()
     // Another account signs in after a sign-out: the flag follows.
     test::await(store.clearSession());
     QTRY_COMPARE(admin.value(), std::optional<bool>(false));
+}
+
+void TestStartup::restoreButtonFollowsTheCopy()
+{
+    App app;
+    test::writeOlderDatabase(app.root.databasePath(), 12);
+    RecordingNavigator navigator;
+    {
+        StartupErrorScreen screen(QStringLiteral("STARTUP_DB_FAILED"), app.providers, navigator);
+        auto *restore = screen.findChild<QPushButton *>("restoreButton");
+        QVERIFY(restore);
+        QTest::qWait(100);
+        QVERIFY(restore->isHidden());
+    }
+    test::await(app.db.instance()); // upgrades the file and leaves the copy
+    StartupErrorScreen screen(QStringLiteral("STARTUP_DB_FAILED"), app.providers, navigator);
+    screen.show();
+    auto *restore = screen.findChild<QPushButton *>("restoreButton");
+    QTRY_VERIFY(restore->isVisible());
+    QVERIFY(restore->isEnabled());
+}
+
+void TestStartup::restoreAfterConfirmation_data()
+{
+    QTest::addColumn<QString>("answer"); // "cancel", "escape", "confirm", "confirm, copy gone"
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<bool>("failureShown");
+    QTest::newRow("cancel") << "cancel" << false << false;
+    QTest::newRow("dismissed") << "escape" << false << false;
+    QTest::newRow("confirmed") << "confirm" << true << false;
+    QTest::newRow("confirmed, restore fails") << "confirm, copy gone" << false << true;
+}
+
+void TestStartup::restoreAfterConfirmation()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, restored);
+    QFETCH(bool, failureShown);
+    App app;
+    const QString path = app.root.databasePath();
+    test::writeOlderDatabase(path, 12);
+    test::await(app.db.instance());
+    const QByteArray copy = [&] {
+        QFile file(path + ".pre_migration");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!copy.isEmpty());
+
+    RecordingNavigator navigator;
+    QWidget window;
+    window.resize(600, 500);
+    auto *screen = new StartupErrorScreen(QStringLiteral("STARTUP_DB_FAILED"), app.providers, navigator, &window);
+    screen->resize(window.size());
+    window.show();
+    auto *restore = screen->findChild<QPushButton *>("restoreButton");
+    QTRY_VERIFY(restore->isVisible());
+    restore->click();
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = screen->findChild<QDialog *>("confirmDialog")) && dialog->isVisible());
+    if (answer == "cancel") {
+        dialog->findChild<QPushButton *>("cancelButton")->click();
+    } else if (answer == "escape") {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    } else {
+        if (answer.contains("gone"))
+            QVERIFY(QFile::remove(path + ".pre_migration"));
+        dialog->findChild<QPushButton *>("confirmButton")->click();
+    }
+    QTRY_VERIFY(!screen->findChild<QDialog *>("confirmDialog"));
+
+    if (restored) {
+        QTRY_COMPARE(navigator.locations, QStringList{"/"});
+        // The screen is being left: it stays busy.
+        QVERIFY(screen->isBusy());
+        QVERIFY(!restore->isEnabled());
+        QCOMPARE(onDiskUserVersion(path).value_or(-1), 12);
+        return;
+    }
+    if (failureShown) {
+        QLabel *message = nullptr;
+        QTRY_VERIFY((message = window.findChild<QLabel *>("transientMessageText")));
+        QCOMPARE(message->text(), AppLocalizations::text("unexpected_error"));
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!window.findChild<QLabel *>("transientMessageText"));
+    }
+    QTRY_VERIFY(!screen->isBusy());
+    QVERIFY(navigator.locations.isEmpty());
+    for (const char *name : {"retryButton", "diagnosticsButton", "restoreButton"})
+        QVERIFY2(screen->findChild<QPushButton *>(name)->isEnabled(), name);
+    QVERIFY(screen->findChild<QProgressBar *>("busyIndicator")->isHidden());
+    // The database was left as it was and is still there to open.
+    QCOMPARE(test::await(app.db.run([](SqlConnection &c) { return c.scalar("PRAGMA user_version").toInt(); })), 30);
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kelmor {
+
+// The suffixes of a database's files: the file itself, its write-ahead log and its
+// shared-memory index, in the order they are handled.
+const QStringList &databaseFileSuffixes();
+
+// The schema version stored in the header of the database file at `path` (the 4-byte
+// big-endian integer at byte 60), read without the SQLite engine: none when no file
+// exists, 0 when the file is shorter than 64 bytes. Throws DatabaseException when the
+// file exists but cannot be read.
+std::optional<qint64> onDiskUserVersion(const QString &path);
+
+// Whether the file at `path` begins with the header of a SQLite database.
+bool hasSqliteHeader(const QString &path);
+
+// Makes the files at `target` + suffix copies of those at `source` + suffix: the set at
+// `target` ends up mirroring the set at `source`, side files that `source` lacks are
+// removed. The copies are written under temporary names first; then the side files at
+// `target`, and the file itself, are moved aside, and the copies are renamed into place,
+// the file first. So a copied file never sits next to the other set's log, and any
+// failure puts back the files at `target` as they were and returns false. Nothing may
+// hold `target` open.
+bool replaceDatabaseFiles(const QString &target, const QString &source);
+
+} // namespace kelmor

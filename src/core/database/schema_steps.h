@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kelmor {
+
+class SqlConnection;
+
+namespace schema {
+struct ColumnGroup;
+}
+
+// The idempotent steps that build the schema, shared by the creation of a new file, the
+// upgrade of an older one and the verification pass of every open. Each step adds only
+// what is missing. Table and column names come from the fixed schema text only.
+namespace schema_steps {
+
+bool tableExists(SqlConnection &connection, const QString &table);
+QStringList columnNames(SqlConnection &connection, const QString &table);
+// Adds one column when the table lacks it; the table must exist.
+void addColumn(SqlConnection &connection, const QString &table, const QString &definition);
+void addColumns(SqlConnection &connection, const schema::ColumnGroup &group);
+
+void addCompanyBrandingColumns(SqlConnection &connection);
+void addEmployeeManagementColumns(SqlConnection &connection);
+void createWorkOrderTables(SqlConnection &connection);
+void createClosedTestingTables(SqlConnection &connection);
+void createPhotoAnnotationsTable(SqlConnection &connection);
+void createEmployeesTable(SqlConnection &connection);
+void createResponsiblesTable(SqlConnection &connection);
+void createDefectCategoriesTable(SqlConnection &connection);
+void createRepairObjectTypesTable(SqlConnection &connection);
+void createPartsTable(SqlConnection &connection);
+void addSyncColumns(SqlConnection &connection);
+void createSyncTables(SqlConnection &connection);
+void seedBuiltinRepairObjectTypes(SqlConnection &connection);
+void createIndexes(SqlConnection &connection);
+
+} // namespace schema_steps
+} // namespace kelmor
