@@ -1,14 +1,19 @@
-// Database benchmark: reopening a large v30 file, and the cost of recorded writes
+// Database benchmark: reopening a large v30 file, upgrading a large file of the first
+// schema version (with the copy taken before it), and the cost of recorded writes
 // against plain inserts. Prints the figures; it is not a test.
 
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/pre_migration_backup.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/change_recorder.h"
+#include "support/older_schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -52,6 +57,33 @@ void fillDocuments(AppDatabase &db)
                       {newUuidV4(), id, now, now});
         }
     }));
+}
+
+// The same documents in a file of schema version 1: no photographs or line items yet,
+// defects and stages without their sort order.
+void fillVersionOneDocuments(const QString &path)
+{
+    auto c = SqlConnection::open(path);
+    c->transaction([&] {
+        const QString now = localIsoNow();
+        for (int i = 0; i < kDocuments; ++i) {
+            const QString id = QStringLiteral("doc-%1").arg(i);
+            c->execute(QStringLiteral("INSERT INTO documents (id, document_type, document_number, status, language, "
+                                      "created_at, updated_at) VALUES (?, 'defect_report', ?, 'draft', 'ru', ?, ?)"),
+                       {id, QStringLiteral("DV-2020-%1").arg(i, 6, 10, QLatin1Char('0')), now, now});
+            for (int k = 0; k < 3; ++k) {
+                c->execute(QStringLiteral("INSERT INTO defects (id, document_id, number, description, created_at, "
+                                          "updated_at) VALUES (?, ?, ?, 'Leak at the seal', ?, ?)"),
+                           {newUuidV4(), id, k + 1, now, now});
+                c->execute(QStringLiteral("INSERT INTO inspection_stages (id, document_id, number, title, created_at, "
+                                          "updated_at) VALUES (?, ?, ?, 'Visual check', ?, ?)"),
+                           {newUuidV4(), id, k + 1, now, now});
+            }
+            c->execute(QStringLiteral("INSERT INTO signatures (id, document_id, signature_type, person_name, "
+                                      "created_at, updated_at) VALUES (?, ?, 'executor', 'Ivanov', ?, ?)"),
+                       {newUuidV4(), id, now, now});
+        }
+    });
 }
 
 double medianMs(std::vector<double> samples)
@@ -110,8 +142,28 @@ int main(int argc, char *argv[])
         QCoro::waitFor(db.close());
     }
     const double reopen = reopenMs(bigFile);
-    std::printf("reopen and verify (v30, %d documents with children): %.1f ms (target < 100 ms)\n", kDocuments,
-                reopen);
+    std::printf("reopen and verify (v30, %d documents with children): %.1f ms (target < 100 ms)\n", kDocuments, reopen);
+
+    const QString oldFile = dir.filePath(QStringLiteral("old.sqlite"));
+    test::writeOlderDatabase(oldFile, 1);
+    fillVersionOneDocuments(oldFile);
+    const QString copyProbe = dir.filePath(QStringLiteral("copy-probe.sqlite"));
+    QFile::copy(oldFile, copyProbe);
+    QElapsedTimer timer;
+    timer.start();
+    backupBeforeMigration(copyProbe);
+    const double copyMs = double(timer.nsecsElapsed()) / 1e6;
+    {
+        AppDatabase db(AppDatabase::Options{oldFile, {}});
+        timer.restart();
+        QCoro::waitFor(db.instance());
+        const double upgradeMs = double(timer.nsecsElapsed()) / 1e6;
+        QCoro::waitFor(db.close());
+        std::printf("pre-migration copy of a version-1 file of %.1f MB: %.1f ms\n",
+                    double(QFileInfo(copyProbe).size()) / 1e6, copyMs);
+        std::printf("open of that file: copy, upgrade 1 -> 30 and verify (%d documents): %.1f ms\n", kDocuments,
+                    upgradeMs);
+    }
 
     AppDatabase plainDb(AppDatabase::Options{dir.filePath(QStringLiteral("plain.sqlite")), {}});
     AppDatabase recordedDb(AppDatabase::Options{dir.filePath(QStringLiteral("recorded.sqlite")), {}});

@@ -4,17 +4,22 @@
 
 #include "app/providers.h"
 #include "core/database/app_database.h"
+#include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/widgets/confirm_dialog.h"
 #include "features/documents/application/app_repositories.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "support/temp_data_root.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFont>
+#include <QLayout>
 #include <QStyleFactory>
 #include <QTextStream>
 
@@ -53,11 +58,37 @@ int main(int argc, char *argv[])
     Providers providers(repositories);
     providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
     StillNavigator navigator;
+    // Widgets that a picture needs besides the one it shows.
+    std::vector<std::unique_ptr<QWidget>> owners;
+    const auto withPreMigrationCopy = [&] {
+        QFile copy(root.databasePath() + QStringLiteral(".pre_migration"));
+        copy.open(QIODevice::WriteOnly);
+    };
 
     const std::vector<std::pair<QString, std::function<QWidget *()>>> screens{
         {QStringLiteral("splash"), [&] { return new SplashScreen(providers, navigator); }},
         {QStringLiteral("startup-error"),
          [&] { return new StartupErrorScreen(QStringLiteral("STARTUP_DB_TIMEOUT"), providers, navigator); }},
+        {QStringLiteral("startup-error-restore"),
+         [&]() -> QWidget * {
+             withPreMigrationCopy();
+             return new StartupErrorScreen(QStringLiteral("STARTUP_DB_FAILED"), providers, navigator);
+         }},
+        {QStringLiteral("restore-confirm-dialog"),
+         [&]() -> QWidget * {
+             owners.push_back(
+                 std::make_unique<StartupErrorScreen>(QStringLiteral("STARTUP_DB_FAILED"), providers, navigator));
+             askConfirmation(owners.back().get(),
+                             {AppLocalizations::text(QStringLiteral("restore_pre_migration_backup")),
+                              AppLocalizations::text(QStringLiteral("restore_pre_migration_confirm")),
+                              AppLocalizations::text(QStringLiteral("cancel")),
+                              AppLocalizations::text(QStringLiteral("restore_pre_migration_action"))},
+                             [](ConfirmAnswer) {});
+             auto *dialog = owners.back()->findChild<QDialog *>(QStringLiteral("confirmDialog"));
+             dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+             dialog->setFixedSize(480, dialog->layout()->totalHeightForWidth(480));
+             return dialog;
+         }},
     };
     for (const auto &[name, make] : screens) {
         for (const bool dark : {false, true}) {
@@ -66,7 +97,8 @@ int main(int argc, char *argv[])
             screen->resize(900, 640);
             screen->show();
             QApplication::processEvents();
-            const QString path = folder.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            const QString path =
+                folder.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (!screen->grab().save(path)) {
                 QTextStream(stderr) << "cannot write " << path << "\n";
                 return 1;

@@ -155,6 +155,12 @@ AppIcon inbox()
             QStringLiteral("M3 13 H8 L9.5 15.5 H14.5 L16 13 H21")};
 }
 
+AppIcon restore()
+{
+    // A clock face drawn by an arrow running back round it.
+    return {QString(), QStringLiteral("M4 12 A8 8 0 1 1 6.3 17.7 M1.5 9.5 L4 12 L6.5 9.5 M12 8 V12 L15 14")};
+}
+
 } // namespace AppIcons
 
 } // namespace kelmor

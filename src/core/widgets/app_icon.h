@@ -40,6 +40,7 @@ AppIcon checklist();
 AppIcon contacts();
 AppIcon document();
 AppIcon inbox();
+AppIcon restore();
 } // namespace AppIcons
 
 } // namespace kelmor

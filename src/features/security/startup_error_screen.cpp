@@ -6,6 +6,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/transient_message.h"
 
@@ -112,7 +113,6 @@ StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &p
     m_restore = new QPushButton(column);
     m_restore->setObjectName(QStringLiteral("restoreButton"));
     setButtonKind(m_restore, ButtonKind::Outlined);
-    m_restore->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
     m_restore->setVisible(false);
     layout->addWidget(m_restore);
 
@@ -129,6 +129,7 @@ StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &p
             [this] { m_navigator.go(QStringLiteral("/settings/error-log")); });
     connect(m_restore, &QPushButton::clicked, this, &StartupErrorScreen::confirmRestore);
     retranslate();
+    updateIcons();
     runDetached(loadBackupAvailability(this, &m_providers.appDatabase()));
 }
 
@@ -166,7 +167,14 @@ void StartupErrorScreen::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    else if (event->type() == QEvent::PaletteChange)
+        updateIcons();
     QWidget::changeEvent(event);
+}
+
+void StartupErrorScreen::updateIcons()
+{
+    m_restore->setIcon(AppIcons::restore().icon(18, m_restore->palette().color(QPalette::ButtonText)));
 }
 
 void StartupErrorScreen::retranslate()

@@ -33,6 +33,7 @@ protected:
 
 private:
     void retranslate();
+    void updateIcons();
     void confirmRestore();
 
     std::optional<QString> m_code;
