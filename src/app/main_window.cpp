@@ -20,7 +20,7 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
         return new SplashScreen(m_providers, navigator);
     });
     table.setFactory(QStringLiteral("/startup-error"), [this](const RouteMatch &match, Navigator &navigator) {
-        return new StartupErrorScreen(match.queryValue(QStringLiteral("code")), m_providers, navigator);
+        return new StartupErrorScreen(match.queryValue(QStringLiteral("code")), m_providers.appDatabase(), navigator);
     });
     m_routes = new Router(std::move(table), sessionGuard(m_providers.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);

@@ -68,16 +68,16 @@ int main(int argc, char *argv[])
     const std::vector<std::pair<QString, std::function<QWidget *()>>> screens{
         {QStringLiteral("splash"), [&] { return new SplashScreen(providers, navigator); }},
         {QStringLiteral("startup-error"),
-         [&] { return new StartupErrorScreen(QStringLiteral("STARTUP_DB_TIMEOUT"), providers, navigator); }},
+         [&] { return new StartupErrorScreen(QStringLiteral("STARTUP_DB_TIMEOUT"), database, navigator); }},
         {QStringLiteral("startup-error-restore"),
          [&]() -> QWidget * {
              withPreMigrationCopy();
-             return new StartupErrorScreen(QStringLiteral("STARTUP_DB_FAILED"), providers, navigator);
+             return new StartupErrorScreen(QStringLiteral("STARTUP_DB_FAILED"), database, navigator);
          }},
         {QStringLiteral("restore-confirm-dialog"),
          [&]() -> QWidget * {
              owners.push_back(
-                 std::make_unique<StartupErrorScreen>(QStringLiteral("STARTUP_DB_FAILED"), providers, navigator));
+                 std::make_unique<StartupErrorScreen>(QStringLiteral("STARTUP_DB_FAILED"), database, navigator));
              askConfirmation(owners.back().get(),
                              {AppLocalizations::text(QStringLiteral("restore_pre_migration_backup")),
                               AppLocalizations::text(QStringLiteral("restore_pre_migration_confirm")),

@@ -37,22 +37,29 @@ QStringList columnNames(SqlConnection &connection, const QString &table)
     return names;
 }
 
-// Adds one column when the table lacks it. `table` and `definition` come from the
-// fixed schema text only.
+// Adds each column that the table lacks, reading its columns once. `table` and the
+// definitions come from the fixed schema text only.
+void addColumns(SqlConnection &connection, const QString &table, const QStringList &definitions)
+{
+    QStringList present = columnNames(connection, table);
+    for (const QString &definition : definitions) {
+        const QString trimmed = definition.trimmed();
+        const QString column = trimmed.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+        if (present.contains(column))
+            continue;
+        connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, trimmed));
+        present.append(column);
+    }
+}
+
 void addColumn(SqlConnection &connection, const QString &table, const QString &definition)
 {
-    const QString trimmed = definition.trimmed();
-    const QString column = trimmed.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
-    if (columnNames(connection, table).contains(column))
-        return;
-    connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, trimmed));
+    addColumns(connection, table, QStringList{definition});
 }
 
 void addColumns(SqlConnection &connection, const ColumnGroup &group)
 {
-    const QString table = QString::fromLatin1(group.table);
-    for (const QString &definition : group.definitions)
-        addColumn(connection, table, definition);
+    addColumns(connection, QString::fromLatin1(group.table), group.definitions);
 }
 
 void addCompanyBrandingColumns(SqlConnection &connection)
@@ -138,8 +145,7 @@ void addSyncColumns(SqlConnection &connection)
     for (const QString &table : syncedTables()) {
         if (!existing.contains(table))
             continue;
-        for (const QString &definition : kSyncColumnDefinitions)
-            addColumn(connection, table, definition);
+        addColumns(connection, table, kSyncColumnDefinitions);
     }
     if (existing.contains(QStringLiteral("generated_files")))
         addColumn(connection, QStringLiteral("generated_files"), QStringLiteral("updated_at TEXT"));
@@ -154,8 +160,7 @@ void addSyncColumns(SqlConnection &connection)
     for (const QString &table : fileTables()) {
         if (!existing.contains(table))
             continue;
-        for (const QString &definition : kFileColumnDefinitions)
-            addColumn(connection, table, definition);
+        addColumns(connection, table, kFileColumnDefinitions);
     }
     for (const QString &table : syncedTables()) {
         if (existing.contains(table))

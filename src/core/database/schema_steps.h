@@ -18,8 +18,9 @@ namespace schema_steps {
 
 bool tableExists(SqlConnection &connection, const QString &table);
 QStringList columnNames(SqlConnection &connection, const QString &table);
-// Adds one column when the table lacks it; the table must exist.
+// Adds a column, or each of several, that the table lacks; the table must exist.
 void addColumn(SqlConnection &connection, const QString &table, const QString &definition);
+void addColumns(SqlConnection &connection, const QString &table, const QStringList &definitions);
 void addColumns(SqlConnection &connection, const schema::ColumnGroup &group);
 
 void addCompanyBrandingColumns(SqlConnection &connection);

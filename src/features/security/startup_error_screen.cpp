@@ -1,6 +1,5 @@
 #include "features/security/startup_error_screen.h"
 
-#include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
@@ -52,9 +51,9 @@ QCoro::Task<> restoreBackup(QPointer<StartupErrorScreen> screen, AppDatabase *da
 
 } // namespace
 
-StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &providers, Navigator &navigator,
+StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, AppDatabase &database, Navigator &navigator,
                                        QWidget *parent)
-    : QWidget(parent), m_code(std::move(code)), m_providers(providers), m_navigator(navigator)
+    : QWidget(parent), m_code(std::move(code)), m_database(database), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("StartupErrorScreen"));
     auto *outer = new QVBoxLayout(this);
@@ -130,7 +129,7 @@ StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, Providers &p
     connect(m_restore, &QPushButton::clicked, this, &StartupErrorScreen::confirmRestore);
     retranslate();
     updateIcons();
-    runDetached(loadBackupAvailability(this, &m_providers.appDatabase()));
+    runDetached(loadBackupAvailability(this, &m_database));
 }
 
 void StartupErrorScreen::setBackupAvailable(bool available)
@@ -159,7 +158,7 @@ void StartupErrorScreen::confirmRestore()
         if (answer != ConfirmAnswer::Yes || !screen)
             return;
         screen->setBusy(true);
-        runDetached(restoreBackup(screen, &screen->m_providers.appDatabase(), &screen->m_navigator));
+        runDetached(restoreBackup(screen, &screen->m_database, &screen->m_navigator));
     });
 }
 

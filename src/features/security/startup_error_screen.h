@@ -10,8 +10,8 @@ class QPushButton;
 
 namespace kelmor {
 
+class AppDatabase;
 class Navigator;
-class Providers;
 
 // The screen of "/startup-error?code=...": what went wrong at start-up, a retry, the
 // way to the error journal and, when a copy of the database from before its last schema
@@ -19,7 +19,8 @@ class Providers;
 class StartupErrorScreen : public QWidget {
     Q_OBJECT
 public:
-    StartupErrorScreen(std::optional<QString> code, Providers &providers, Navigator &navigator,
+    // `database` answers whether a pre-migration copy exists and restores it.
+    StartupErrorScreen(std::optional<QString> code, AppDatabase &database, Navigator &navigator,
                        QWidget *parent = nullptr);
 
     // Shows or hides the restore button; the screen asks the database itself when built.
@@ -37,7 +38,7 @@ private:
     void confirmRestore();
 
     std::optional<QString> m_code;
-    Providers &m_providers;
+    AppDatabase &m_database;
     Navigator &m_navigator;
     bool m_busy = false;
     QLabel *m_title = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kelmor;
@@ -156,18 +157,22 @@ private Q_SLOTS:
     void failedRestoreLeavesTheDatabaseAsItWas();
 
 private:
+    // A file as a new database leaves it: made once, copied where a test needs one.
+    void writeCurrentDatabase(const QString &path) { QVERIFY(QFile::copy(m_newFile.filePath("new.sqlite"), path)); }
+
+    QTemporaryDir m_newFile;
     QMap<QString, QStringList> m_newFileSchema;
 };
 
 void TestSchemaUpgrade::initTestCase()
 {
-    test::TempDataRoot root;
+    const QString path = m_newFile.filePath("new.sqlite");
     {
-        AppDatabase db;
+        AppDatabase db(AppDatabase::Options{path, {}});
         test::await(db.instance());
         test::await(db.close());
     }
-    auto c = SqlConnection::open(root.databasePath());
+    auto c = SqlConnection::open(path);
     m_newFileSchema = schemaOf(*c);
     QCOMPARE(m_newFileSchema.size(), 28); // 27 tables and the index list
 }
@@ -221,9 +226,7 @@ void TestSchemaUpgrade::copyOnlyForOlderVersions()
     if (version == 0) {
         writeBytes(path, {});
     } else if (version == 30) {
-        AppDatabase db;
-        test::await(db.instance());
-        test::await(db.close());
+        writeCurrentDatabase(path);
     } else if (version > 0) {
         test::writeOlderDatabase(path, version);
         addBaseRows(path);
@@ -269,7 +272,9 @@ void TestSchemaUpgrade::copyMirrorsTheSideFiles()
 void TestSchemaUpgrade::olderVersionEndsLikeANewFile_data()
 {
     QTest::addColumn<int>("version");
-    for (int version = 1; version <= 29; ++version)
+    // The versions after which a step adds what the verification pass of every open does
+    // not add again, and those where the steps of the second group start.
+    for (int version : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 24, 26, 29})
         QTest::newRow(qPrintable(QStringLiteral("version %1").arg(version))) << version;
 }
 
@@ -458,12 +463,10 @@ void TestSchemaUpgrade::newerFileIsRefusedUntouched()
     QFETCH(QString, version);
     test::TempDataRoot root;
     const QString path = root.databasePath();
-    {
-        AppDatabase db;
-        exec(db, "INSERT INTO clients (id, name, created_at, updated_at) VALUES ('k1', 'Beta', 't', 't')");
-        test::await(db.close());
-    }
-    SqlConnection::open(path)->exec("PRAGMA user_version = " + version);
+    writeCurrentDatabase(path);
+    SqlConnection::open(path)->exec("INSERT INTO clients (id, name, created_at, updated_at) "
+                                    "VALUES ('k1', 'Beta', 't', 't'); PRAGMA user_version = " +
+                                    version);
     const QByteArray before = bytesOf(path);
     const QStringList files = filesIn(root.path());
     QCOMPARE(files, QStringList{"kelmor_v0_001.sqlite"});
@@ -485,6 +488,7 @@ void TestSchemaUpgrade::newerFileIsRefusedUntouched()
 void TestSchemaUpgrade::restoreWithoutCopyKeepsTheDatabaseOpen()
 {
     test::TempDataRoot root;
+    writeCurrentDatabase(root.databasePath());
     AppDatabase db;
     exec(db, "INSERT INTO clients (id, name, created_at, updated_at) VALUES ('k1', 'Beta', 't', 't')");
     QCOMPARE(test::await(db.hasPreMigrationBackup()), false);

@@ -252,14 +252,14 @@ void TestStartup::restoreButtonFollowsTheCopy()
     test::writeOlderDatabase(app.root.databasePath(), 12);
     RecordingNavigator navigator;
     {
-        StartupErrorScreen screen(QStringLiteral("STARTUP_DB_FAILED"), app.providers, navigator);
+        StartupErrorScreen screen(QStringLiteral("STARTUP_DB_FAILED"), app.db, navigator);
         auto *restore = screen.findChild<QPushButton *>("restoreButton");
         QVERIFY(restore);
         QTest::qWait(100);
         QVERIFY(restore->isHidden());
     }
     test::await(app.db.instance()); // upgrades the file and leaves the copy
-    StartupErrorScreen screen(QStringLiteral("STARTUP_DB_FAILED"), app.providers, navigator);
+    StartupErrorScreen screen(QStringLiteral("STARTUP_DB_FAILED"), app.db, navigator);
     screen.show();
     auto *restore = screen.findChild<QPushButton *>("restoreButton");
     QTRY_VERIFY(restore->isVisible());
@@ -295,7 +295,7 @@ void TestStartup::restoreAfterConfirmation()
     RecordingNavigator navigator;
     QWidget window;
     window.resize(600, 500);
-    auto *screen = new StartupErrorScreen(QStringLiteral("STARTUP_DB_FAILED"), app.providers, navigator, &window);
+    auto *screen = new StartupErrorScreen(QStringLiteral("STARTUP_DB_FAILED"), app.db, navigator, &window);
     screen->resize(window.size());
     window.show();
     auto *restore = screen->findChild<QPushButton *>("restoreButton");
