@@ -30,7 +30,6 @@ public:
         layout->setContentsMargins(16, 12, 16, 12);
         auto *label = new ElidedLabel(text, this);
         label->setObjectName(QStringLiteral("transientMessageText"));
-        label->setToolTip(text);
         layout->addWidget(label);
         window->installEventFilter(this);
         place();

@@ -5,6 +5,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/transient_message.h"
@@ -123,6 +124,8 @@ StartupErrorScreen::StartupErrorScreen(std::optional<QString> code, AppDatabase 
     layout->addWidget(m_progress);
     layout->addStretch();
 
+    for (QPushButton *button : {m_retry, m_diagnostics, m_restore})
+        activateOnReturn(button);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_navigator.go(QStringLiteral("/")); });
     connect(m_diagnostics, &QPushButton::clicked, this,
             [this] { m_navigator.go(QStringLiteral("/settings/error-log")); });

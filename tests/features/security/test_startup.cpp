@@ -1,10 +1,10 @@
 #include "app/main_window.h"
 #include "app/providers.h"
-#include "core/routing/router.h"
 #include "core/database/app_database.h"
 #include "core/database/database_files.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
+#include "core/routing/router.h"
 #include "features/security/auth_session_redirect.h"
 #include "features/security/startup_error_screen.h"
 #include "support/await_task.h"
@@ -89,8 +89,8 @@ private Q_SLOTS:
 void TestStartup::redirect_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("mustChange"); // -1 unknown
-    QTest::addColumn<int>("hasSession"); // -1 unknown
+    QTest::addColumn<int>("mustChange");   // -1 unknown
+    QTest::addColumn<int>("hasSession");   // -1 unknown
     QTest::addColumn<QString>("expected"); // "" passes
     for (const char *open : {"/", "/auth/welcome", "/auth/change-password", "/startup-error", "/settings/error-log"})
         QTest::newRow(open) << open << -1 << -1 << "";
@@ -220,8 +220,8 @@ void TestStartup::windowShowsTheErrorScreenAndRetries()
     MainWindow window(app.providers);
     window.show();
     window.start();
-    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/startup-error?code=STARTUP_DB_FAILED"),
-                              3000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(),
+                              QStringLiteral("/startup-error?code=STARTUP_DB_FAILED"), 3000);
     auto *chip = window.findChild<QLabel *>("errorCodeChip");
     QVERIFY(chip);
     QVERIFY(chip->text().endsWith(": STARTUP_DB_FAILED"));
@@ -268,12 +268,12 @@ void TestStartup::restoreButtonFollowsTheCopy()
 
 void TestStartup::restoreAfterConfirmation_data()
 {
-    QTest::addColumn<QString>("answer"); // "cancel", "escape", "confirm", "confirm, copy gone"
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("restored");
     QTest::addColumn<bool>("failureShown");
     QTest::newRow("cancel") << "cancel" << false << false;
     QTest::newRow("dismissed") << "escape" << false << false;
-    QTest::newRow("confirmed") << "confirm" << true << false;
+    QTest::newRow("confirmed from the keyboard") << "confirm by keyboard" << true << false;
     QTest::newRow("confirmed, restore fails") << "confirm, copy gone" << false << true;
 }
 
@@ -300,13 +300,21 @@ void TestStartup::restoreAfterConfirmation()
     window.show();
     auto *restore = screen->findChild<QPushButton *>("restoreButton");
     QTRY_VERIFY(restore->isVisible());
-    restore->click();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    restore->setFocus();
+    QTest::keyClick(restore, Qt::Key_Return);
     QDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = screen->findChild<QDialog *>("confirmDialog")) && dialog->isVisible());
     if (answer == "cancel") {
         dialog->findChild<QPushButton *>("cancelButton")->click();
     } else if (answer == "escape") {
         QTest::keyClick(dialog, Qt::Key_Escape);
+    } else if (answer == "confirm by keyboard") {
+        // Focus starts on cancel; Tab moves to the confirm button.
+        QCOMPARE(dialog->focusWidget(), dialog->findChild<QPushButton *>("cancelButton"));
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(dialog->focusWidget(), dialog->findChild<QPushButton *>("confirmButton"));
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
     } else {
         if (answer.contains("gone"))
             QVERIFY(QFile::remove(path + ".pre_migration"));
