@@ -8,6 +8,7 @@
 #include "core/database/pre_migration_backup.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/change_recorder.h"
+#include "peak_memory.h"
 #include "support/older_schema.h"
 
 #include <QCoreApplication>
@@ -155,14 +156,18 @@ int main(int argc, char *argv[])
     const double copyMs = double(timer.nsecsElapsed()) / 1e6;
     {
         AppDatabase db(AppDatabase::Options{oldFile, {}});
+        bench::resetPeakMemory();
+        const double residentBefore = bench::residentMemoryMiB();
         timer.restart();
         QCoro::waitFor(db.instance());
         const double upgradeMs = double(timer.nsecsElapsed()) / 1e6;
+        const double peakGrowth = bench::peakMemoryMiB() - residentBefore;
         QCoro::waitFor(db.close());
         std::printf("pre-migration copy of a version-1 file of %.1f MB: %.1f ms\n",
                     double(QFileInfo(copyProbe).size()) / 1e6, copyMs);
-        std::printf("open of that file: copy, upgrade 1 -> 30 and verify (%d documents): %.1f ms\n", kDocuments,
-                    upgradeMs);
+        std::printf("open of that file: copy, upgrade 1 -> 30 and verify (%d documents): %.1f ms, peak memory "
+                    "+%.1f MiB\n",
+                    kDocuments, upgradeMs, peakGrowth);
     }
 
     AppDatabase plainDb(AppDatabase::Options{dir.filePath(QStringLiteral("plain.sqlite")), {}});
