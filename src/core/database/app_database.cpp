@@ -118,9 +118,10 @@ void AppDatabase::openOnWorker(const QString &path)
                 connection->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
             },
             "BEGIN EXCLUSIVE");
-        // Write the new version into the file's header now: the next open decides on the
-        // pre-migration copy by that header.
-        connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // After an upgrade, write the new version into the file's header now: the next
+        // open decides on the pre-migration copy by that header.
+        if (stored != 0)
+            connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     verifySchema(*connection);
     m_connection = std::move(connection);
