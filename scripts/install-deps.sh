@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-svg-dev qt6-l10n-tools
   libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev
