@@ -9,7 +9,7 @@ packages=(
   qcoro-qt6-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev
   qtkeychain-qt6-dev libqrcodegencpp-dev
   libgl-dev fonts-dejavu-core
-  poppler-utils
+  poppler-utils zbar-tools
   python3-openpyxl libreoffice-calc-nogui unzip
 )
 

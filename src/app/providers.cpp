@@ -44,8 +44,14 @@ Providers::Providers(AppRepositories &repositories)
           return std::make_unique<PhotoPickerService>(std::make_unique<FileDialogImagePicker>(),
                                                       [preferences] { return preferences->photoQuality(); });
       }),
+      systemOpenerProvider([] { return std::make_unique<DesktopSystemOpener>(); }),
+      shareSinkProvider([this] { return std::make_unique<DesktopShareSink>(systemOpenerProvider.read()); }),
+      pdfShareServiceProvider([this] {
+          return std::make_unique<PdfShareService>(shareSinkProvider.read(), systemOpenerProvider.read());
+      }),
       m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
 {
+    m_repositories.pdfLifecycle().setServiceBaseUrl(m_serviceBaseUrl);
 }
 
 Providers::~Providers() = default;

@@ -3,9 +3,12 @@
 #include "app/company_admin_state.h"
 #include "app/provider.h"
 #include "core/l10n/locale_controller.h"
+#include "core/platform/share_sink.h"
+#include "core/platform/system_opener.h"
 #include "core/theme/theme_controller.h"
 #include "features/documents/application/app_repositories.h"
 #include "features/documents/application/photo_picker_service.h"
+#include "features/documents/data/pdf_share_service.h"
 #include "features/security/startup_service.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/data/credential_store.h"
@@ -32,10 +35,15 @@ public:
     AppPreferencesRepository &appPreferencesRepository() { return m_repositories.preferences(); }
     LocalAccessRepository &localAccessRepository() { return m_repositories.localAccess(); }
     ErrorLogService &errorLogService() { return m_repositories.errorLog(); }
+    PdfLifecycleService &pdfLifecycleService() { return m_repositories.pdfLifecycle(); }
 
     // The service address: the default of "sync_base_url", a build setting.
     QString serviceBaseUrl() const { return m_serviceBaseUrl; }
-    void setServiceBaseUrl(const QString &url) { m_serviceBaseUrl = url; }
+    void setServiceBaseUrl(const QString &url)
+    {
+        m_serviceBaseUrl = url;
+        m_repositories.pdfLifecycle().setServiceBaseUrl(url);
+    }
 
     Provider<CredentialStore> credentialStoreProvider;
     Provider<SyncConfigStore> syncConfigStoreProvider;
@@ -47,6 +55,10 @@ public:
     Provider<ThemeController> themeModeProvider;
     // Reads the photo quality at every pick, so a changed preference applies to the next one.
     Provider<PhotoPickerService> photoPickerServiceProvider;
+    // Platform seams: opening files and addresses with the system, and the share sheet.
+    Provider<SystemOpener> systemOpenerProvider;
+    Provider<ShareSink> shareSinkProvider;
+    Provider<PdfShareService> pdfShareServiceProvider;
 
 private:
     AppRepositories &m_repositories;

@@ -26,7 +26,9 @@ AppRepositories::AppRepositories(AppDatabase &database)
       m_documentCreation(m_documents, m_companyProfiles, m_workOrders, m_directories), m_displayNames(m_directories),
       m_defects(database, m_documents), m_inspectionStages(database, m_documents), m_signatures(database, m_documents),
       m_photos(database, m_documents), m_photoAnnotations(database),
-      m_photoAnnotationService(m_photoAnnotations, m_photos), m_errorLog(database)
+      m_photoAnnotationService(m_photoAnnotations, m_photos), m_errorLog(database),
+      m_pdfLifecycle(database, m_documents, m_directories, m_displayNames, m_photos, m_defects, m_inspectionStages,
+                     m_signatures, m_workOrders)
 {
     ErrorLogService *log = &m_errorLog;
     m_documents.setUnreadableRowHandler([log](const QString &documentId, const QString &error) {

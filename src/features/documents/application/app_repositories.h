@@ -11,6 +11,7 @@
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/inspection_stage_repository.h"
+#include "features/documents/data/pdf_lifecycle_service.h"
 #include "features/documents/data/photo_annotation_repository.h"
 #include "features/documents/data/photo_repository.h"
 #include "features/documents/data/signature_repository.h"
@@ -49,6 +50,7 @@ public:
     PhotoRepository &photos() { return m_photos; }
     PhotoAnnotationService &photoAnnotationService() { return m_photoAnnotationService; }
     ErrorLogService &errorLog() { return m_errorLog; }
+    PdfLifecycleService &pdfLifecycle() { return m_pdfLifecycle; }
 
 private:
     // Declared in the order of construction: each member is built from those above it.
@@ -69,6 +71,7 @@ private:
     PhotoAnnotationRepository m_photoAnnotations;
     PhotoAnnotationService m_photoAnnotationService;
     ErrorLogService m_errorLog;
+    PdfLifecycleService m_pdfLifecycle;
 };
 
 } // namespace kelmor

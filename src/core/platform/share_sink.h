@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+namespace kelmor {
+
+class SystemOpener;
+
+// One file handed to the share sheet.
+struct SharedFile {
+    QString path;
+    QString mimeType;
+    QString text;
+};
+
+// Where shared files go. A desktop has no share sheet: DesktopShareSink opens the
+// file's folder and puts the file's path on the clipboard, so the user can attach it
+// anywhere. Tests record what was handed over.
+class ShareSink {
+public:
+    virtual ~ShareSink() = default;
+    virtual QCoro::Task<> share(SharedFile file) = 0;
+};
+
+class DesktopShareSink : public ShareSink {
+public:
+    explicit DesktopShareSink(SystemOpener &opener) : m_opener(opener) {}
+    QCoro::Task<> share(SharedFile file) override;
+
+private:
+    SystemOpener &m_opener;
+};
+
+} // namespace kelmor
