@@ -16,7 +16,8 @@ class PdfActLayout {
 public:
     explicit PdfActLayout(const PdfInputs &inputs);
 
-    // The title page (one page) and the body flow with its footer.
+    // The title page (one page) and the body flow with its footer. The footers are built
+    // while the pages are painted: this layout must outlive the rendering.
     void addTo(pdf::PdfPageLayout &layout) const;
 
     pdf::BlockPtr titlePage() const;

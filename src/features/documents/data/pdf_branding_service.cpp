@@ -55,7 +55,7 @@ QColor PdfBrandingService::color(const QVariant &stored, const QColor &fallback)
     const quint32 value = text.toUInt(&ok, 16);
     if (!ok)
         return fallback;
-    return QColor::fromRgb(qRgba((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF, (value >> 24) & 0xFF));
+    return QColor::fromRgba(qRgba((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF, (value >> 24) & 0xFF));
 }
 
 std::optional<QByteArray> PdfBrandingService::logoBytes(const std::optional<QString> &path)

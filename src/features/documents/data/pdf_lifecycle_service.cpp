@@ -38,15 +38,8 @@ const QString kPdf = QStringLiteral("pdf");
 void renderToFile(const PdfInputs &inputs, const pdf::FontSet &fonts, const QString &path)
 {
     pdf::PdfPageLayout layout;
-    switch (inputs.document.documentType) {
-    case DocumentType::DefectReport:
-    case DocumentType::InspectionAct:
-        PdfActLayout(inputs).addTo(layout);
-        break;
-    case DocumentType::WorkOrder:
-    case DocumentType::WorkCompletionAct:
-        throw std::logic_error("No PDF layout for work orders and work completion acts yet");
-    }
+    const PdfActLayout act(inputs); // its footers are built while the pages are painted
+    act.addTo(layout);
     const QByteArray bytes = layout.render(fonts, inputs.title);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -68,6 +61,18 @@ QHash<QString, pdf::PdfImage> readSignatureImages(const QList<Signature> &signat
             images.insert(signature.id, pdf::PdfImage(image));
     }
     return images;
+}
+
+// A worker's exception reaches the awaiting side as it was thrown (a future would turn
+// every exception that is no QException into QUnhandledException).
+std::exception_ptr renderCatching(const PdfInputs &inputs, const pdf::FontSet &fonts, const QString &path)
+{
+    try {
+        renderToFile(inputs, fonts, path);
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
 }
 
 } // namespace
@@ -203,6 +208,8 @@ QCoro::Task<QString> PdfLifecycleService::writePdf(DocumentRecord document)
     const std::optional<QString> folder = AppPaths::childOfRoot({QStringLiteral("generated"), document.id});
     if (!folder)
         throw InvalidArgumentError(QStringLiteral("documentId"), QStringLiteral("Unsafe document id"), document.id);
+    if (isWorkOrderFamily(document.documentType))
+        throw std::logic_error("No PDF layout for work orders and work completion acts yet");
 
     auto gathering = gatherInputs(document);
     const PdfInputs inputs = co_await std::move(gathering);
@@ -213,8 +220,10 @@ QCoro::Task<QString> PdfLifecycleService::writePdf(DocumentRecord document)
         throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(*folder).toStdString());
     const QString path =
         QDir(*folder).filePath(m_fileNaming.buildFileName(document, inputs.displayNames.clientName));
-    QFuture<void> rendering = QtConcurrent::run(&renderToFile, inputs, registered.fontSet(), path);
-    co_await rendering;
+    QFuture<std::exception_ptr> rendering = QtConcurrent::run(&renderCatching, inputs, registered.fontSet(), path);
+    const std::exception_ptr failure = co_await rendering;
+    if (failure)
+        std::rethrow_exception(failure);
     co_return QFileInfo(path).absoluteFilePath();
 }
 

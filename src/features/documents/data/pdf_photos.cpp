@@ -34,6 +34,28 @@ QSize downscaledSizeForPdf(const QSize &size)
     return QSize(int(std::lround(size.width() * factor)), int(std::lround(size.height() * factor)));
 }
 
+QImage readUprightForPdf(const QByteArray &bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return {};
+    // Reduced while decoding (the JPEG decoder skips most of the work); a decoder that
+    // cannot reduce gets its picture reduced by the reader afterwards.
+    const QSize stored = reader.size();
+    if (stored.isValid() && downscaledSizeForPdf(stored) != stored) {
+        reader.setScaledSize(downscaledSizeForPdf(stored));
+        reader.setQuality(100); // smooth, averaging scaling
+    }
+    QImage upright = reader.read();
+    if (!upright.isNull() && downscaledSizeForPdf(upright.size()) != upright.size())
+        upright = upright.scaled(downscaledSizeForPdf(upright.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return upright;
+}
+
 PdfPhoto preparePdfPhoto(const PdfPhotoSource &source)
 {
     if (!source.path)
@@ -44,21 +66,7 @@ PdfPhoto preparePdfPhoto(const PdfPhotoSource &source)
     QByteArray bytes = file.readAll();
     file.close();
 
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    QImage upright;
-    if (reader.canRead()) {
-        // Reduced while decoding (the JPEG decoder skips most of the work); a decoder
-        // that cannot reduce gets its picture reduced by the reader afterwards.
-        const QSize stored = reader.size();
-        if (stored.isValid() && downscaledSizeForPdf(stored) != stored) {
-            reader.setScaledSize(downscaledSizeForPdf(stored));
-            reader.setQuality(100); // smooth, averaging scaling
-        }
-        upright = reader.read();
-    }
+    QImage upright = readUprightForPdf(bytes);
 
     PdfPhoto photo;
     if (upright.isNull()) {
@@ -70,9 +78,6 @@ PdfPhoto preparePdfPhoto(const PdfPhotoSource &source)
         photo.landscape = true;
         return photo;
     }
-    upright = downscaledSizeForPdf(upright.size()) == upright.size()
-                  ? upright
-                  : upright.scaled(downscaledSizeForPdf(upright.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (upright.hasAlphaChannel()) {
         // JPEG has no transparency: see-through parts print on white paper.
         QImage flat(upright.size(), QImage::Format_RGB32);

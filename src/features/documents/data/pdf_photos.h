@@ -2,6 +2,7 @@
 
 #include "core/pdf/pdf_image_block.h"
 
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,10 @@ inline constexpr int kPdfPhotoJpegQuality = 75;
 // The size a picture of `size` is reduced to: unchanged when its longer side is at most
 // 1600, else both sides times 1600 / longer side, rounded half away from zero.
 QSize downscaledSizeForPdf(const QSize &size);
+
+// Decodes a photograph turned upright (EXIF) and reduced to at most 1600 pixels a side;
+// a null image when no decoder reads it.
+QImage readUprightForPdf(const QByteArray &bytes);
 
 // Reads, turns upright (EXIF), reduces and re-encodes one photograph. The decoder reduces
 // while it decodes, so a large photograph is never held at full size. Bytes that no

@@ -1,0 +1,154 @@
+// PDF benchmark: an inspection act with 40 photographs of 12 megapixels, generated in
+// full, against decoding and reducing the same photographs alone in the same run.
+// Prints the times, their ratio and the peak memory; it is not a test. Pass a folder
+// to keep the generated PDF there.
+
+#include "core/common/local_time.h"
+#include "core/database/app_database.h"
+#include "core/storage/app_paths.h"
+#include "features/documents/application/app_repositories.h"
+#include "features/documents/data/pdf_photos.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <QCoro/QCoroTask>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace kelmor;
+
+namespace {
+
+constexpr int kStages = 10;
+constexpr int kPhotosPerStage = 4;
+constexpr QSize kPhotoSize(4000, 3000);
+
+double peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// A 12-megapixel picture with a photograph's kind of detail: gradients with grain.
+QByteArray cameraJpeg(int seed)
+{
+    QImage image(kPhotoSize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, kPhotoSize.width(), kPhotoSize.height());
+    gradient.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 120, 200));
+    gradient.setColorAt(1, QColor::fromHsv((seed * 37 + 140) % 360, 160, 90));
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QRandomGenerator random(quint32(seed + 1));
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.generate() & 31) - 16;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                           std::clamp(qBlue(p) + grain, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 92);
+    return bytes;
+}
+
+QImage decodeAndReduce(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return readUprightForPdf(file.readAll());
+}
+
+double baselineMs(const QStringList &paths)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFuture<QImage> future = QtConcurrent::mapped(paths, &decodeAndReduce);
+    future.waitForFinished();
+    for (const QImage &image : future.results()) {
+        if (image.size() != QSize(1600, 1200))
+            qFatal("unexpected reduced size");
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString keepIn = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    QTemporaryDir root;
+    AppPaths::initWithRoot(root.path());
+    AppDatabase db;
+    AppRepositories repositories(db);
+
+    std::printf("Writing %d photographs of %dx%d...\n", kStages * kPhotosPerStage, kPhotoSize.width(),
+                kPhotoSize.height());
+    const QString client = QCoro::waitFor(
+        repositories.directories().save(QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Alfa Trade")}}));
+    const QString doc = QCoro::waitFor(repositories.documents().create(
+        DocumentType::InspectionAct, std::nullopt, {{QStringLiteral("client_id"), client}}));
+    QStringList sources;
+    QTemporaryDir sourceDir;
+    for (int s = 0; s < kStages; ++s) {
+        const QString stage = QCoro::waitFor(repositories.inspectionStages().save(
+            doc, std::nullopt,
+            InspectionStageFields{QStringLiteral("Stage %1").arg(s + 1), QStringLiteral("Checked"), QStringLiteral("OK")}));
+        for (int p = 0; p < kPhotosPerStage; ++p) {
+            const QString path = sourceDir.filePath(QStringLiteral("photo_%1_%2.jpg").arg(s).arg(p));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(cameraJpeg(s * kPhotosPerStage + p));
+            file.close();
+            QCoro::waitFor(repositories.photos().addFromPath(doc, path, std::nullopt, stage, std::nullopt));
+            sources.append(path);
+        }
+    }
+    std::printf("Peak memory before the runs: %.0f MB\n", peakMemoryMb());
+
+    baselineMs(sources); // warm-up: files in the page cache for both sides
+    const double baseline = baselineMs(sources);
+    const double afterBaseline = peakMemoryMb();
+
+    QElapsedTimer timer;
+    timer.start();
+    const GeneratedFile file = QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
+    const double generation = timer.nsecsElapsed() / 1e6;
+    const double baselineAgain = baselineMs(sources);
+    const double reference = std::min(baseline, baselineAgain);
+
+    std::printf("Cores: %d\n", QThread::idealThreadCount());
+    std::printf("Decode and reduce alone: %.0f ms (%.0f ms on the second run)\n", baseline, baselineAgain);
+    std::printf("Generate the act: %.0f ms, PDF %.1f MB\n", generation, QFileInfo(file.filePath).size() / 1e6);
+    std::printf("Ratio: %.2fx (target at most 1.5x)\n", generation / reference);
+    std::printf("Peak memory: %.0f MB after the decode runs, %.0f MB at the end\n", afterBaseline, peakMemoryMb());
+    if (!keepIn.isEmpty()) {
+        const QString target = QDir(keepIn).filePath(QFileInfo(file.filePath).fileName());
+        QFile::remove(target);
+        QFile::copy(file.filePath, target);
+        std::printf("Kept %s\n", qPrintable(target));
+    }
+    return 0;
+}
