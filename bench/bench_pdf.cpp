@@ -70,24 +70,37 @@ QByteArray cameraJpeg(int seed)
     return bytes;
 }
 
-QImage decodeAndReduce(const QString &path)
+// Decodes and reduces one photograph as the PDF does; keeps only its size.
+QSize decodeAndReduce(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    return readUprightForPdf(file.readAll());
+    return readUprightForPdf(file.readAll()).size();
+}
+
+void countReduced(int &count, const QSize &size)
+{
+    if (size == QSize(1600, 1200))
+        ++count;
 }
 
 double baselineMs(const QStringList &paths)
 {
     QElapsedTimer timer;
     timer.start();
-    QFuture<QImage> future = QtConcurrent::mapped(paths, &decodeAndReduce);
-    future.waitForFinished();
-    for (const QImage &image : future.results()) {
-        if (image.size() != QSize(1600, 1200))
-            qFatal("unexpected reduced size");
-    }
+    QFuture<int> future = QtConcurrent::mappedReduced(paths, &decodeAndReduce, &countReduced);
+    if (future.result() != paths.size())
+        qFatal("unexpected reduced size");
     return timer.nsecsElapsed() / 1e6;
+}
+
+void readAll(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        file.readAll();
+    }
 }
 
 } // namespace
@@ -128,14 +141,14 @@ int main(int argc, char **argv)
     }
     std::printf("Peak memory before the runs: %.0f MB\n", peakMemoryMb());
 
-    baselineMs(sources); // warm-up: files in the page cache for both sides
-    const double baseline = baselineMs(sources);
-    const double afterBaseline = peakMemoryMb();
+    readAll(sources); // both sides read from the page cache
 
     QElapsedTimer timer;
     timer.start();
     const GeneratedFile file = QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
     const double generation = timer.nsecsElapsed() / 1e6;
+    const double afterGeneration = peakMemoryMb();
+    const double baseline = baselineMs(sources);
     const double baselineAgain = baselineMs(sources);
     const double reference = std::min(baseline, baselineAgain);
 
@@ -143,7 +156,8 @@ int main(int argc, char **argv)
     std::printf("Decode and reduce alone: %.0f ms (%.0f ms on the second run)\n", baseline, baselineAgain);
     std::printf("Generate the act: %.0f ms, PDF %.1f MB\n", generation, QFileInfo(file.filePath).size() / 1e6);
     std::printf("Ratio: %.2fx (target at most 1.5x)\n", generation / reference);
-    std::printf("Peak memory: %.0f MB after the decode runs, %.0f MB at the end\n", afterBaseline, peakMemoryMb());
+    std::printf("Peak memory: %.0f MB after the generation, %.0f MB after the decode runs\n", afterGeneration,
+                peakMemoryMb());
     if (!keepIn.isEmpty()) {
         const QString target = QDir(keepIn).filePath(QFileInfo(file.filePath).fileName());
         QFile::remove(target);

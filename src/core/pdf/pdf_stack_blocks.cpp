@@ -125,6 +125,9 @@ qreal RowBlock::height(LayoutContext &context, qreal width)
 
 qreal RowBlock::naturalWidth(LayoutContext &context)
 {
+    // A row that places its children along the whole width takes all of it.
+    if (m_main != MainAlign::Start)
+        return kUnbounded;
     qreal total = 0;
     for (const RowItem &item : m_items) {
         if (item.flex > 0)

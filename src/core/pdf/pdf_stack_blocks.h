@@ -36,7 +36,8 @@ struct RowItem {
     qreal flex = 0;
 };
 
-// Children side by side, aligned along and across the row. Never split.
+// Children side by side, aligned along and across the row. Only a row aligned to its
+// start is as wide as its children; the others take the whole width. Never split.
 class RowBlock : public Block {
 public:
     explicit RowBlock(QList<RowItem> items, MainAlign main = MainAlign::Start, VAlign cross = VAlign::Top);

@@ -152,6 +152,19 @@ private slots:
         QCOMPARE(table.rowHeights(*m_context, 200), (QList<qreal>{52, 30}));
     }
 
+    void rowsSpreadTheirChildrenOverTheWholeWidth()
+    {
+        auto left = box();
+        left->setWidth(180).setHeight(72);
+        auto right = box();
+        right->setWidth(82).setHeight(82);
+        ColumnBlock page({row({{left, 0}, {right, 0}}, MainAlign::SpaceBetween)});
+        QCOMPARE(page.childRects(*m_context, QRectF(0, 0, 500, 800)).first().width(), 500.0);
+        RowBlock packed({{left, 0}, {right, 0}});
+        QCOMPARE(packed.naturalWidth(*m_context), 262.0);
+        QCOMPARE(packed.height(*m_context, 500), 82.0);
+    }
+
     void flexibleSpacesShareTheFreeHeight()
     {
         ColumnBlock page({space(100), flexSpace(), space(50), flexSpace(), space(30)});
