@@ -88,6 +88,28 @@ QList<QSize> PdfReadBack::imageSizes() const
     return sizes;
 }
 
+QImage PdfReadBack::renderPage(int page, int dpi) const
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                     QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
+                                     QStringLiteral("-l"), QString::number(page), m_path, prefix});
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+QString PdfReadBack::readerWarnings() const
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {m_path, QStringLiteral("/dev/null")});
+    process.waitForFinished(60000);
+    QString warnings = QString::fromUtf8(process.readAllStandardError());
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_path});
+    process.waitForFinished(60000);
+    warnings += QString::fromUtf8(process.readAllStandardError());
+    return warnings.trimmed();
+}
+
 QStringList PdfReadBack::qrCodes(int page) const
 {
     QTemporaryDir dir;

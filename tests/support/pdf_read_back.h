@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,10 @@ public:
     QStringList embeddedFonts() const;
     // The pixel sizes of the embedded images (pdfimages -list), in page order.
     QList<QSize> imageSizes() const;
+    // One page rendered at `dpi` (pdftoppm).
+    QImage renderPage(int page, int dpi = 50) const;
+    // What poppler complained about while reading the whole file (empty for a sound file).
+    QString readerWarnings() const;
     // The QR codes found on a page rendered at 300 dpi (zbarimg), decoded.
     QStringList qrCodes(int page) const;
 

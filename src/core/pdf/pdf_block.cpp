@@ -1,5 +1,8 @@
 #include "core/pdf/pdf_block.h"
 
+#include "core/pdf/pdf_image_block.h"
+#include "core/pdf/pdf_jpeg_pass_through.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -60,6 +63,17 @@ void PaintContext::line(const QPointF &from, const QPointF &to, qreal width, con
 void PaintContext::drawImage(const QRectF &target, const QImage &image)
 {
     m_painter.drawImage(target, image);
+}
+
+void PaintContext::drawImage(const QRectF &target, const PdfImage &image)
+{
+    if (m_jpegs && image.isJpeg()) {
+        m_painter.drawImage(target, m_jpegs->standIn(image));
+        return;
+    }
+    const QImage decoded = image.decode();
+    if (!decoded.isNull())
+        m_painter.drawImage(target, decoded);
 }
 
 std::optional<Split> Block::split(LayoutContext &, qreal, qreal, SplitMode)

@@ -15,6 +15,11 @@ class QPainter;
 class QPaintDevice;
 class QImage;
 
+namespace kelmor::pdf {
+class JpegPassThrough;
+class PdfImage;
+} // namespace kelmor::pdf
+
 // A small page layout engine on QPdfWriter and QPainter. Lengths are points (1/72 inch).
 // A document is a tree of blocks that measure themselves for a width; the paginator
 // (pdf_page_layout.h) places them on pages, breaking tables between rows and texts
@@ -67,7 +72,12 @@ private:
 // The painter of one page, with its world transform in points.
 class PaintContext {
 public:
-    PaintContext(QPainter &painter, LayoutContext &layout) : m_painter(painter), m_layout(layout) {}
+    // With `jpegs`, JPEG photographs are painted as stand-ins that the writer's output
+    // later takes their bytes for.
+    PaintContext(QPainter &painter, LayoutContext &layout, JpegPassThrough *jpegs = nullptr)
+        : m_painter(painter), m_layout(layout), m_jpegs(jpegs)
+    {
+    }
 
     QPainter &painter() { return m_painter; }
     LayoutContext &layout() { return m_layout; }
@@ -76,10 +86,12 @@ public:
     void strokeRect(const QRectF &rect, qreal width, const QColor &color);
     void line(const QPointF &from, const QPointF &to, qreal width, const QColor &color);
     void drawImage(const QRectF &target, const QImage &image);
+    void drawImage(const QRectF &target, const PdfImage &image);
 
 private:
     QPainter &m_painter;
     LayoutContext &m_layout;
+    JpegPassThrough *m_jpegs;
 };
 
 class Block;

@@ -25,11 +25,8 @@ void ImageBlock::paint(PaintContext &context, const QRectF &rect)
 {
     const qreal w = m_width > 0 ? std::min(m_width, rect.width()) : rect.width();
     const QRectF target = imageRect(QRectF(rect.left(), rect.top(), w, m_height));
-    if (target.isEmpty())
-        return;
-    const QImage decoded = m_image.decode();
-    if (!decoded.isNull())
-        context.drawImage(target, decoded);
+    if (!target.isEmpty())
+        context.drawImage(target, m_image);
 }
 
 QImage PdfImage::decode() const

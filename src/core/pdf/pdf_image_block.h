@@ -14,8 +14,16 @@ public:
     PdfImage() = default;
     explicit PdfImage(QImage image) : m_image(std::move(image)), m_size(m_image.size()) {}
     PdfImage(QByteArray encoded, QSize size) : m_encoded(std::move(encoded)), m_size(size) {}
+    // Baseline JPEG bytes with three components (RGB): the writer can take them as they are.
+    static PdfImage jpeg(QByteArray bytes, QSize size)
+    {
+        PdfImage image(std::move(bytes), size);
+        image.m_jpeg = true;
+        return image;
+    }
 
     bool isNull() const { return m_size.isEmpty(); }
+    bool isJpeg() const { return m_jpeg; }
     QSize size() const { return m_size; }
     const QByteArray &encoded() const { return m_encoded; }
     QImage decode() const;
@@ -24,6 +32,7 @@ private:
     QImage m_image;
     QByteArray m_encoded;
     QSize m_size;
+    bool m_jpeg = false;
 };
 
 // An image scaled to fit a box with its aspect kept. The box is `width` wide (0: as wide

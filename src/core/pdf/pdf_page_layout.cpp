@@ -1,5 +1,7 @@
 #include "core/pdf/pdf_page_layout.h"
 
+#include "core/pdf/pdf_jpeg_pass_through.h"
+
 #include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
@@ -131,7 +133,7 @@ QList<LaidOutPage> PdfPageLayout::paginate(LayoutContext &context) const
     return pages;
 }
 
-QByteArray PdfPageLayout::render(const FontSet &fonts, const QString &title) const
+QByteArray PdfPageLayout::paintAll(const FontSet &fonts, const QString &title, JpegPassThrough *jpegs) const
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -151,7 +153,7 @@ QByteArray PdfPageLayout::render(const FontSet &fonts, const QString &title) con
         if (!painter.begin(&writer))
             throw PdfLayoutError("The PDF writer could not start");
         painter.setRenderHint(QPainter::Antialiasing);
-        PaintContext paintContext(painter, context);
+        PaintContext paintContext(painter, context, jpegs);
         for (int i = 0; i < pages.size(); ++i) {
             if (i > 0 && !writer.newPage())
                 throw PdfLayoutError("The PDF writer could not add a page");
@@ -169,6 +171,18 @@ QByteArray PdfPageLayout::render(const FontSet &fonts, const QString &title) con
         painter.end();
     }
     return bytes;
+}
+
+QByteArray PdfPageLayout::render(const FontSet &fonts, const QString &title) const
+{
+    JpegPassThrough jpegs;
+    const QByteArray bytes = paintAll(fonts, title, &jpegs);
+    if (jpegs.isEmpty())
+        return bytes;
+    if (std::optional<QByteArray> passed = jpegs.apply(bytes))
+        return *passed;
+    // The writer's file is not laid out as expected: paint once more, images and all.
+    return paintAll(fonts, title, nullptr);
 }
 
 } // namespace kelmor::pdf

@@ -10,6 +10,8 @@
 
 namespace kelmor::pdf {
 
+class JpegPassThrough;
+
 // The position of a page in the whole file, both counted from 1.
 struct PageContext {
     int pageNumber = 0;
@@ -85,6 +87,7 @@ private:
     };
 
     void paginateSection(LayoutContext &context, int index, QList<LaidOutPage> &pages) const;
+    QByteArray paintAll(const FontSet &fonts, const QString &title, JpegPassThrough *jpegs) const;
 
     QList<Section> m_sections;
 };

@@ -8,7 +8,7 @@
 #include "features/documents/data/pdf_photos.h"
 #include "features/documents/data/pdf_share_service.h"
 #include "features/documents/data/qr_code_service.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 #include "photo_test_support.h"
 #include "support/temp_data_root.h"
 

@@ -1,7 +1,7 @@
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "features/documents/application/app_repositories.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 #include "photo_test_support.h"
 #include "support/pdf_read_back.h"
 #include "support/temp_data_root.h"
@@ -135,6 +135,21 @@ private slots:
         QVERIFY(fonts.filter(QStringLiteral("Bold")).size() == 1);
         QVERIFY(fonts[0].endsWith(QLatin1String(" yes")) && fonts[1].endsWith(QLatin1String(" yes")));
         QVERIFY(pdf.imageSizes().contains(QSize(1600, 1200)));
+        QCOMPARE(pdf.readerWarnings(), QString());
+        // The photograph's own pixels are on a page (its JPEG bytes were taken as they are).
+        int photoPixels = 0;
+        for (int page = 2; page <= pages; ++page) {
+            const QImage image = pdf.renderPage(page);
+            for (int y = 0; y < image.height(); y += 4) {
+                for (int x = 0; x < image.width(); x += 4) {
+                    const QRgb p = image.pixel(x, y);
+                    if (qAbs(qRed(p) - 30) < 20 && qAbs(qGreen(p) - 120) < 20 && qAbs(qBlue(p) - 200) < 20)
+                        ++photoPixels;
+                }
+            }
+        }
+        // 347 by 260 points at 50 dpi, every fourth pixel each way: about 2700.
+        QVERIFY2(photoPixels > 1200, qPrintable(QString::number(photoPixels)));
         QCOMPARE(pdf.qrCodes(1), QStringList{kServiceUrl + QStringLiteral("/v/") + f.doc});
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/documents/domain/directory_definition.h"
+#include "features/directories/domain/directory_definition.h"
 
 #include <QByteArray>
 #include <QColor>

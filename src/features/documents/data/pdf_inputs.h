@@ -5,7 +5,7 @@
 #include "features/documents/data/pdf_labels.h"
 #include "features/documents/data/pdf_photos.h"
 #include "features/documents/domain/child_records.h"
-#include "features/documents/domain/directory_definition.h"
+#include "features/directories/domain/directory_definition.h"
 #include "features/documents/domain/document_display_names.h"
 #include "features/documents/domain/document_record.h"
 #include "features/work_order/domain/work_order_lines.h"

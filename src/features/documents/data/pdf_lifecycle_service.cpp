@@ -9,14 +9,14 @@
 #include "core/sync/content_hash.h"
 #include "features/documents/application/display_name_resolver.h"
 #include "features/documents/data/defect_repository.h"
-#include "features/documents/data/directory_repository.h"
+#include "features/directories/data/directory_repository.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/inspection_stage_repository.h"
 #include "features/documents/data/pdf_act_layout.h"
 #include "features/documents/data/pdf_fonts.h"
 #include "features/documents/data/photo_repository.h"
 #include "features/documents/data/signature_repository.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 #include "features/work_order/data/work_order_repository.h"
 
 #include <QDir>

@@ -86,6 +86,9 @@ PdfPhoto preparePdfPhoto(const PdfPhotoSource &source)
         painter.drawImage(0, 0, upright);
         painter.end();
         upright = flat;
+    } else if (upright.format() != QImage::Format_RGB32) {
+        // Three colour components also for grey pictures: the PDF takes the bytes as RGB.
+        upright = upright.convertToFormat(QImage::Format_RGB32);
     }
     QByteArray jpeg;
     QBuffer out(&jpeg);
@@ -94,7 +97,7 @@ PdfPhoto preparePdfPhoto(const PdfPhotoSource &source)
     writer.setQuality(kPdfPhotoJpegQuality);
     if (!writer.write(upright))
         return unavailable(source.photoId);
-    photo.image = pdf::PdfImage(jpeg, upright.size());
+    photo.image = pdf::PdfImage::jpeg(jpeg, upright.size());
     photo.landscape = upright.width() >= upright.height();
     return photo;
 }

@@ -3,7 +3,7 @@
 #include "core/platform/share_sink.h"
 #include "core/platform/system_opener.h"
 #include "core/storage/app_paths.h"
-#include "features/documents/domain/directory_argument_error.h"
+#include "features/directories/domain/directory_argument_error.h"
 
 #include <QFileInfo>
 #include <QUrl>
