@@ -1,6 +1,7 @@
 #include "core/pdf/pdf_box_block.h"
 #include "core/pdf/pdf_font_registration.h"
 #include "core/pdf/pdf_image_block.h"
+#include "core/pdf/pdf_jpeg_pass_through.h"
 #include "core/pdf/pdf_page_layout.h"
 #include "core/pdf/pdf_stack_blocks.h"
 #include "core/pdf/pdf_table_block.h"
@@ -317,6 +318,35 @@ private slots:
         QCOMPARE(block.imageRect(QRectF(0, 0, 180, 72)), QRectF(0, 13.5, 180, 45));
         ImageBlock centred{PdfImage(wide), 460, 260};
         QCOMPARE(centred.imageRect(QRectF(0, 0, 460, 260)), QRectF(0, 72.5, 460, 115));
+    }
+
+    void jpegPhotographsKeepTheirBytes()
+    {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor(30, 120, 200));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 75);
+        const PdfImage photo = PdfImage::jpeg(jpeg, picture.size());
+
+        PdfPageLayout layout;
+        layout.addFlow(PageFrame{QMarginsF(40, 40, 40, 40), {}, 0},
+                       {image(photo, 460, 260), pageBreak(), image(photo, 200, 100)});
+        const QByteArray bytes = layout.render(m_fonts->fontSet(), QStringLiteral("photos"));
+        // The very bytes, once, although the photograph is on two pages.
+        QCOMPARE(bytes.count(jpeg), 1);
+        const test::PdfReadBack pdf = test::PdfReadBack::fromBytes(bytes, m_dir.path());
+        QCOMPARE(pdf.readerWarnings(), QString());
+        QCOMPARE(pdf.imageSizes(), (QList<QSize>{QSize(800, 600), QSize(800, 600)}));
+        const QImage page = pdf.renderPage(2);
+        const QRgb centre = page.pixel(int((40 + 100) * 50 / 72.0), int((40 + 50) * 50 / 72.0));
+        QVERIFY2(qAbs(qBlue(centre) - 200) < 20 && qAbs(qRed(centre) - 30) < 20, qPrintable(QColor(centre).name()));
+
+        // A file not laid out as expected is left alone.
+        JpegPassThrough passThrough;
+        passThrough.standIn(photo);
+        QVERIFY(!passThrough.apply(QByteArray("%PDF-1.4 no cross-reference table")));
     }
 
     void qrCodesDecodeToTheirText()
