@@ -145,16 +145,28 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
+    QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
+    const double firstGeneration = timer.nsecsElapsed() / 1e6;
+    const double afterGeneration = peakMemoryMb();
+    // The first generation of a process also pays for the font system's start.
+    timer.restart();
     const GeneratedFile file = QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
     const double generation = timer.nsecsElapsed() / 1e6;
-    const double afterGeneration = peakMemoryMb();
     const double baseline = baselineMs(sources);
     const double baselineAgain = baselineMs(sources);
     const double reference = std::min(baseline, baselineAgain);
 
+    // The share of the generation that gathers the inputs (photographs prepared for print).
+    const std::optional<DocumentRecord> record = QCoro::waitFor(repositories.documents().byId(doc));
+    timer.restart();
+    const PdfInputs inputs = QCoro::waitFor(repositories.pdfLifecycle().gatherInputs(*record));
+    const double gathering = timer.nsecsElapsed() / 1e6;
+
     std::printf("Cores: %d\n", QThread::idealThreadCount());
     std::printf("Decode and reduce alone: %.0f ms (%.0f ms on the second run)\n", baseline, baselineAgain);
-    std::printf("Generate the act: %.0f ms, PDF %.1f MB\n", generation, QFileInfo(file.filePath).size() / 1e6);
+    std::printf("Generate the act: %.0f ms, PDF %.1f MB (gathering the inputs alone: %.0f ms; first generation "
+                "of the process: %.0f ms)\n",
+                generation, QFileInfo(file.filePath).size() / 1e6, gathering, firstGeneration);
     std::printf("Ratio: %.2fx (target at most 1.5x)\n", generation / reference);
     std::printf("Peak memory: %.0f MB after the generation, %.0f MB after the decode runs\n", afterGeneration,
                 peakMemoryMb());
