@@ -8,6 +8,7 @@
 #include "core/storage/app_paths.h"
 #include "features/documents/application/app_repositories.h"
 #include "features/documents/data/pdf_photos.h"
+#include "peak_memory.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,7 +25,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -35,13 +35,6 @@ namespace {
 constexpr int kStages = 10;
 constexpr int kPhotosPerStage = 4;
 constexpr QSize kPhotoSize(4000, 3000);
-
-double peakMemoryMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 // A 12-megapixel picture with a photograph's kind of detail: gradients with grain.
 QByteArray cameraJpeg(int seed)
@@ -139,15 +132,16 @@ int main(int argc, char **argv)
             sources.append(path);
         }
     }
-    std::printf("Peak memory before the runs: %.0f MB\n", peakMemoryMb());
+    std::printf("Peak memory before the runs: %.0f MiB\n", bench::peakMemoryMiB());
 
     readAll(sources); // both sides read from the page cache
 
+    bench::resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
     QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
     const double firstGeneration = timer.nsecsElapsed() / 1e6;
-    const double afterGeneration = peakMemoryMb();
+    const double afterGeneration = bench::peakMemoryMiB();
     // The first generation of a process also pays for the font system's start.
     timer.restart();
     const GeneratedFile file = QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
@@ -168,8 +162,7 @@ int main(int argc, char **argv)
                 "of the process: %.0f ms)\n",
                 generation, QFileInfo(file.filePath).size() / 1e6, gathering, firstGeneration);
     std::printf("Ratio: %.2fx (target at most 1.5x)\n", generation / reference);
-    std::printf("Peak memory: %.0f MB after the generation, %.0f MB after the decode runs\n", afterGeneration,
-                peakMemoryMb());
+    std::printf("Peak memory of the first generation: %.0f MiB\n", afterGeneration);
     if (!keepIn.isEmpty()) {
         const QString target = QDir(keepIn).filePath(QFileInfo(file.filePath).fileName());
         QFile::remove(target);
