@@ -3,6 +3,7 @@
 #include "core/navigation/home_shell.h"
 #include "core/routing/route_table.h"
 #include "core/routing/router.h"
+#include "features/documents/domain/document_type.h"
 
 namespace kelmor {
 
@@ -18,6 +19,10 @@ RouteTable appRouteTable();
 HomeShell *buildHomeShell(const RouteMatch &match, const HomeShell::TabFactory &tabs);
 // A placeholder tab screen for each tab of the home shell.
 QWidget *placeholderTabScreen(NavTab tab);
+
+// Stands in for the work-order editor that the document overview shows for work orders
+// and work completion acts, until that editor is built.
+QWidget *workOrderEditPlaceholder(const QString &documentId, DocumentType type);
 
 // The sign-in guard over the gate's flags as they are at each navigation; the gate must
 // outlive the router.

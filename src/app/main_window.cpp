@@ -3,6 +3,7 @@
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "app/app_routes.h"
+#include "app/document_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/theme_applier.h"
 #include "features/security/splash_screen.h"
@@ -22,6 +23,7 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
     table.setFactory(QStringLiteral("/startup-error"), [this](const RouteMatch &match, Navigator &navigator) {
         return new StartupErrorScreen(match.queryValue(QStringLiteral("code")), m_providers.appDatabase(), navigator);
     });
+    addDocumentScreens(table, m_providers);
     m_routes = new Router(std::move(table), sessionGuard(m_providers.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);
     resize(1024, 720);

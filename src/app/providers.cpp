@@ -49,6 +49,7 @@ Providers::Providers(AppRepositories &repositories)
       pdfShareServiceProvider([this] {
           return std::make_unique<PdfShareService>(shareSinkProvider.read(), systemOpenerProvider.read());
       }),
+      errorReportingProvider([this] { return std::make_unique<ErrorReporting>(errorLogService()); }),
       m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
 {
     m_repositories.pdfLifecycle().setServiceBaseUrl(m_serviceBaseUrl);

@@ -2,6 +2,7 @@
 
 #include "app/company_admin_state.h"
 #include "app/provider.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/l10n/locale_controller.h"
 #include "core/platform/share_sink.h"
 #include "core/platform/system_opener.h"
@@ -36,6 +37,8 @@ public:
     LocalAccessRepository &localAccessRepository() { return m_repositories.localAccess(); }
     ErrorLogService &errorLogService() { return m_repositories.errorLog(); }
     PdfLifecycleService &pdfLifecycleService() { return m_repositories.pdfLifecycle(); }
+    DocumentRepository &documentRepository() { return m_repositories.documents(); }
+    DocumentCreationService &documentCreationService() { return m_repositories.documentCreation(); }
 
     // The service address: the default of "sync_base_url", a build setting.
     QString serviceBaseUrl() const { return m_serviceBaseUrl; }
@@ -59,6 +62,8 @@ public:
     Provider<SystemOpener> systemOpenerProvider;
     Provider<ShareSink> shareSinkProvider;
     Provider<PdfShareService> pdfShareServiceProvider;
+    // How the document screens journal a failed action and pick its message.
+    Provider<ErrorReporting> errorReportingProvider;
 
 private:
     AppRepositories &m_repositories;

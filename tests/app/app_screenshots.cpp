@@ -10,13 +10,17 @@
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
 #include "features/documents/application/app_repositories.h"
+#include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/document_type_select_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
+#include "support/await_task.h"
 #include "support/temp_data_root.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QLayout>
@@ -38,6 +42,45 @@ public:
     bool canPop() const override { return false; }
     QString currentLocation() const override { return {}; }
 };
+
+DefectFields defectDescribedAs(const QString &description)
+{
+    DefectFields fields;
+    fields.description = description;
+    return fields;
+}
+
+// A defect report with some blocks filled, some partly and some not.
+QString sampleDefectReport(AppRepositories &repositories)
+{
+    const QString companyId = test::await(repositories.companyProfiles().save(
+        std::nullopt, QStringLiteral("ООО «ГидроСервис»"), {.makeActive = true}));
+    test::await(repositories.directories().save(
+        QStringLiteral("employees"),
+        ColumnMap{{"company_id", companyId}, {"full_name", "Иван Петров"}, {"position", "Механик"}, {"is_primary", true}}));
+    const QString id = test::await(repositories.documentCreation().create(DocumentType::DefectReport));
+    const QString clientId = test::await(repositories.directories().save(
+        QStringLiteral("clients"),
+        ColumnMap{{"name", "АО «Северный карьер»"}, {"inn", "7701234567"}, {"client_type", "organization"}}));
+    test::await(repositories.documents().autosave(id, ColumnMap{{"client_id", clientId},
+                                                                {"inspection_basis", "Заявка № 145 от 03.03.2025"},
+                                                                {"repair_object_type", "gearbox"},
+                                                                {"repair_object_name", "ZF 4WG-200"},
+                                                                {"general_photo_comment", "Общий вид узла"}}));
+    test::await(repositories.defects().save(id, std::nullopt, defectDescribedAs("Течь масла")));
+    test::await(repositories.defects().save(id, std::nullopt, defectDescribedAs("Износ шлицев")));
+    test::await(repositories.signatures().ensureDefaultSignatures(id, {}));
+    return id;
+}
+
+// Waits until `done` holds, handling events; at most a few seconds.
+void waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10'000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 } // namespace
 
@@ -64,6 +107,7 @@ int main(int argc, char *argv[])
         QFile copy(root.databasePath() + QStringLiteral(".pre_migration"));
         copy.open(QIODevice::WriteOnly);
     };
+    QString defectReport;
 
     const std::vector<std::pair<QString, std::function<QWidget *()>>> screens{
         {QStringLiteral("splash"), [&] { return new SplashScreen(providers, navigator); }},
@@ -88,6 +132,16 @@ int main(int argc, char *argv[])
              dialog->setAttribute(Qt::WA_DeleteOnClose, false);
              dialog->setFixedSize(480, dialog->layout()->totalHeightForWidth(480));
              return dialog;
+         }},
+        {QStringLiteral("document-type-select"),
+         [&] { return new DocumentTypeSelectScreen(std::nullopt, providers, navigator); }},
+        {QStringLiteral("document-edit"),
+         [&] {
+             if (defectReport.isEmpty())
+                 defectReport = sampleDefectReport(repositories);
+             auto *screen = new DocumentEditScreen(defectReport, providers, navigator, {});
+             waitFor([screen] { return screen->overview().has_value(); });
+             return screen;
          }},
     };
     for (const auto &[name, make] : screens) {

@@ -1,16 +1,12 @@
 #include "features/documents/application/document_validation_service.h"
 
+#include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/repair_object.h"
 
 #include <algorithm>
 
 namespace kelmor {
 namespace {
-
-bool hasText(const std::optional<QString> &value)
-{
-    return value && !value->trimmed().isEmpty();
-}
 
 bool anySignatureHasImage(const QList<Signature> &signatures)
 {

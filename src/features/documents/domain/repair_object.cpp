@@ -1,14 +1,11 @@
 #include "features/documents/domain/repair_object.h"
 
+#include "features/documents/domain/document_workflow_helpers.h"
+
 namespace kelmor {
 namespace {
 
 const QString kCustom = QStringLiteral("custom");
-
-bool hasText(const std::optional<QString> &value)
-{
-    return value && !value->trimmed().isEmpty();
-}
 
 } // namespace
 

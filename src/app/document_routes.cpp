@@ -1,0 +1,29 @@
+#include "app/document_routes.h"
+
+#include "app/app_routes.h"
+#include "core/routing/route_table.h"
+#include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/document_type_select_screen.h"
+
+namespace kelmor {
+
+void addDocumentScreens(RouteTable &table, Providers &providers)
+{
+    const QList<std::pair<QString, std::optional<DocumentType>>> creation{
+        {QStringLiteral("/documents/new"), std::nullopt},
+        {QStringLiteral("/documents/new/defect-report"), DocumentType::DefectReport},
+        {QStringLiteral("/documents/new/inspection-act"), DocumentType::InspectionAct},
+        {QStringLiteral("/documents/new/work-order"), DocumentType::WorkOrder},
+    };
+    for (const auto &[pattern, type] : creation) {
+        table.setFactory(pattern, [&providers, type](const RouteMatch &, Navigator &navigator) {
+            return new DocumentTypeSelectScreen(type, providers, navigator);
+        });
+    }
+    table.setFactory(QStringLiteral("/documents/:id/edit"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        return new DocumentEditScreen(match.param(QStringLiteral("id")), providers, navigator,
+                                      workOrderEditPlaceholder);
+    });
+}
+
+} // namespace kelmor

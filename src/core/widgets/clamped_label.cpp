@@ -1,0 +1,100 @@
+#include "core/widgets/clamped_label.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace kelmor {
+
+ClampedLabel::ClampedLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(std::max(1, maxLines))
+{
+    setTextFormat(Qt::PlainText);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList ClampedLabel::linesFor(int width) const
+{
+    QString text = this->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (text.isEmpty() || width <= 0)
+        return {};
+    const QFontMetrics metrics = fontMetrics();
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            // The last line that may be shown takes the rest of the text, cut to fit.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator));
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int ClampedLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const qsizetype count = std::max<qsizetype>(1, linesFor(width - margins.left() - margins.right()).size());
+    return int(count) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+}
+
+QSize ClampedLabel::sizeHint() const
+{
+    const int width = std::max(fontMetrics().horizontalAdvance(text()), 1) + contentsMargins().left() +
+                      contentsMargins().right();
+    return {std::min(width, 480), heightForWidth(std::min(width, 480))};
+}
+
+QSize ClampedLabel::minimumSizeHint() const
+{
+    return {0, fontMetrics().lineSpacing() + contentsMargins().top() + contentsMargins().bottom()};
+}
+
+bool ClampedLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QStringList lines = shownLines();
+        const bool cut = !lines.isEmpty() && lines.last().endsWith(QChar(0x2026));
+        if (cut)
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void ClampedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const int lineHeight = fontMetrics().lineSpacing();
+    int top = area.top();
+    for (const QString &line : shownLines()) {
+        style()->drawItemText(&painter, QRect(area.left(), top, area.width(), lineHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, palette(), isEnabled(), line,
+                              foregroundRole());
+        top += lineHeight;
+    }
+}
+
+} // namespace kelmor

@@ -1,0 +1,442 @@
+#include "features/documents/presentation/document_edit_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
+#include "core/l10n/app_localizations.h"
+#include "core/navigation/go_back_or_fallback.h"
+#include "core/navigation/system_back.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/document_workflow_colors.h"
+#include "features/documents/presentation/widgets/block_list_tile.h"
+#include "features/documents/presentation/widgets/document_edit_header.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/documents/presentation/widgets/document_progress_bar.h"
+#include "features/documents/presentation/widgets/document_review_save_button.h"
+#include "features/documents/presentation/widgets/document_status_chip.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kelmor {
+
+namespace {
+
+const QString kScreen = QStringLiteral("document_edit");
+constexpr int kContentMaxWidth = 840;
+constexpr int kIndicatorIconSize = 18;
+
+QCoro::Task<> loadOverview(QPointer<DocumentEditScreen> screen, AppRepositories *repositories,
+                           ErrorReporting *reporting, QString documentId)
+{
+    std::optional<DocumentOverview> overview;
+    std::optional<QString> error;
+    bool notFound = false;
+    try {
+        auto load = loadDocumentOverview(repositories, documentId);
+        overview = co_await std::move(load);
+    } catch (const DocumentNotFoundError &) {
+        notFound = true;
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (error)
+        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("load"), kScreen));
+    if (!screen)
+        co_return;
+    if (overview)
+        screen->showOverview(std::move(*overview));
+    else
+        screen->showLoadError(
+            AppLocalizations::text(notFound ? QStringLiteral("recordNotFound") : QStringLiteral("unexpected_error")));
+}
+
+QCoro::Task<> leaveOverview(QPointer<DocumentEditScreen> screen, DocumentRepository *documents,
+                            Navigator *navigator, ErrorReporting *reporting, QString documentId)
+{
+    std::optional<QString> error;
+    try {
+        // Only a check that the store answers; the document itself is not needed.
+        auto read = documents->byId(documentId);
+        co_await std::move(read);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (error) {
+        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("save_and_leave"), kScreen));
+        if (screen)
+            screen->leaveFailed();
+        co_return;
+    }
+    if (screen)
+        goBackOrFallback(*navigator, QStringLiteral("/dashboard"));
+}
+
+QCoro::Task<> reviewDocument(QPointer<DocumentEditScreen> screen, DocumentRepository *documents,
+                             Navigator *navigator, ErrorReporting *reporting, QString documentId,
+                             QDateTime updatedAtWhenOpened)
+{
+    std::optional<QString> error;
+    try {
+        auto stamp = touchIfChangedSince(documents, documentId, updatedAtWhenOpened);
+        co_await std::move(stamp);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (error) {
+        const QString key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("review_and_save"),
+                                                       QStringLiteral("saveError"), kScreen);
+        if (screen)
+            screen->reviewFailed(AppLocalizations::text(key));
+        co_return;
+    }
+    if (screen)
+        navigator->go(documentOverviewRoute(documentId, true));
+}
+
+QWidget *centred(QWidget *content, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(content, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+AutosaveIndicator::AutosaveIndicator(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AutosaveIndicator"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text());
+}
+
+void AutosaveIndicator::setState(State state)
+{
+    m_state = state;
+    setAccessibleName(text());
+    updateGeometry();
+    update();
+}
+
+QString AutosaveIndicator::text() const
+{
+    switch (m_state) {
+    case State::Saved:
+        break;
+    case State::Saving:
+        return AppLocalizations::text(QStringLiteral("saving"));
+    case State::Error:
+        return AppLocalizations::text(QStringLiteral("saveError"));
+    }
+    return AppLocalizations::text(QStringLiteral("saved"));
+}
+
+QSize AutosaveIndicator::sizeHint() const
+{
+    return {kIndicatorIconSize + 6 + fontMetrics().horizontalAdvance(text()),
+            std::max(kIndicatorIconSize, fontMetrics().height())};
+}
+
+void AutosaveIndicator::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &scheme = shownTheme(this).scheme;
+    const bool error = m_state == State::Error;
+    const QColor color = error ? scheme.error : scheme.primary;
+    const AppIcon icon = error ? DocumentIcons::errorOutline() : DocumentIcons::checkCircle();
+    QPainter painter(this);
+    painter.drawPixmap(0, (height() - kIndicatorIconSize) / 2,
+                       icon.pixmap(kIndicatorIconSize, color, false, devicePixelRatioF()));
+    painter.setPen(color);
+    const QRect textRect(kIndicatorIconSize + 6, 0, width() - kIndicatorIconSize - 6, height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+void AutosaveIndicator::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange) {
+        setAccessibleName(text());
+        updateGeometry();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+DocumentEditTopBar::DocumentEditTopBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DocumentEditTopBar"));
+    setSurfaceRole(this, SurfaceRole::AppBar);
+    setFixedHeight(56);
+    setProperty(kInterceptsSystemBackProperty, true);
+
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("documentEditBack"));
+    m_back->setAutoRaise(true);
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setFixedSize(40, 40);
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setFocusPolicy(Qt::StrongFocus);
+    m_title = new ElidedLabel(QString(), this);
+    m_title->setObjectName(QStringLiteral("documentEditTitle"));
+    setTextStyle(m_title, TextStyle::TitleLarge);
+    m_indicator = new AutosaveIndicator(this);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 16, 4);
+    layout->setSpacing(8);
+    layout->addWidget(m_back);
+    layout->addWidget(m_title, 1);
+    layout->addWidget(m_indicator);
+    connect(m_back, &QToolButton::clicked, this, &DocumentEditTopBar::backRequested);
+    refresh();
+}
+
+void DocumentEditTopBar::handleSystemBack()
+{
+    Q_EMIT backRequested();
+}
+
+void DocumentEditTopBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+void DocumentEditTopBar::refresh()
+{
+    if (!m_back || !m_title)
+        return;
+    m_back->setToolTip(AppLocalizations::text(QStringLiteral("back")));
+    m_back->setAccessibleName(m_back->toolTip());
+    m_back->setIcon(AppIcons::arrowBack().icon(24, shownTheme(this).scheme.onSurface));
+    m_title->setText(AppLocalizations::text(QStringLiteral("documentBlocks")));
+}
+
+// ---------------------------------------------------------------------------------------
+
+DocumentEditScreen::DocumentEditScreen(QString documentId, Providers &providers, Navigator &navigator,
+                                       WorkOrderEditorFactory workOrderEditor, QWidget *parent)
+    : QWidget(parent), m_documentId(std::move(documentId)), m_providers(providers), m_navigator(navigator),
+      m_workOrderEditorFactory(std::move(workOrderEditor))
+{
+    setObjectName(QStringLiteral("DocumentEditScreen"));
+    setSurfaceRole(this, SurfaceRole::Page);
+
+    m_pages = new QStackedWidget(this);
+    m_loading = centred(new ProgressRing(40, 4), m_pages);
+    m_loading->setObjectName(QStringLiteral("documentEditLoading"));
+    m_pages->addWidget(m_loading);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    runDetached(loadOverview(this, &m_providers.repositories(), &m_providers.errorReportingProvider.read(),
+                             m_documentId));
+}
+
+void DocumentEditScreen::showOverview(DocumentOverview overview)
+{
+    const DocumentType type = overview.record.documentType;
+    m_overview = std::move(overview);
+    if (isWorkOrderFamily(type)) {
+        m_workOrderEditor = m_workOrderEditorFactory ? m_workOrderEditorFactory(m_documentId, type) : nullptr;
+        if (m_workOrderEditor) {
+            m_pages->addWidget(m_workOrderEditor);
+            m_pages->setCurrentWidget(m_workOrderEditor);
+        }
+        return;
+    }
+    buildStandardEditor();
+}
+
+void DocumentEditScreen::showLoadError(const QString &message)
+{
+    m_loadError = new EmptyState({DocumentIcons::errorOutline(), message,
+                                  AppLocalizations::text(QStringLiteral("navHome")),
+                                  [this] { m_navigator.go(QStringLiteral("/dashboard")); }},
+                                 m_pages);
+    m_loadError->setObjectName(QStringLiteral("documentEditLoadError"));
+    m_pages->addWidget(m_loadError);
+    m_pages->setCurrentWidget(m_loadError);
+    if (m_loadError->actionButton())
+        m_loadError->actionButton()->setFocus();
+}
+
+void DocumentEditScreen::buildStandardEditor()
+{
+    m_editor = new QWidget(m_pages);
+    m_editor->setObjectName(QStringLiteral("documentEditOverview"));
+    m_topBar = new DocumentEditTopBar(m_editor);
+    connect(m_topBar, &DocumentEditTopBar::backRequested, this, &DocumentEditScreen::saveAndLeave);
+
+    m_scroll = new QScrollArea(m_editor);
+    m_scroll->setObjectName(QStringLiteral("documentEditScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto *bottom = new QWidget(m_editor);
+    bottom->setObjectName(QStringLiteral("documentEditBottom"));
+    m_reviewButton = new DocumentReviewSaveButton([this] { reviewAndSave(); }, bottom);
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(16, 8, 16, 16);
+    bottomLayout->addStretch(1);
+    bottomLayout->addWidget(m_reviewButton, 100);
+    bottomLayout->addStretch(1);
+    m_reviewButton->setMaximumWidth(kContentMaxWidth);
+
+    auto *layout = new QVBoxLayout(m_editor);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_topBar);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(bottom);
+
+    m_pages->addWidget(m_editor);
+    m_pages->setCurrentWidget(m_editor);
+    renderContent();
+    if (!m_cards.isEmpty())
+        m_cards.first()->setFocus();
+}
+
+void DocumentEditScreen::renderContent()
+{
+    if (!m_overview || !m_scroll)
+        return;
+    m_shownDark = shownTheme(this).isDark;
+    const DocumentOverview &o = *m_overview;
+    const DocumentRecord &record = o.record;
+    const Translate translate = appTranslate();
+    QWidget *focused = m_scroll->widget() ? m_scroll->widget()->focusWidget() : nullptr;
+    const qsizetype focusedCard = m_cards.indexOf(qobject_cast<BlockListTile *>(focused));
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("documentEditContent"));
+    auto *column = new QWidget(content);
+    column->setMaximumWidth(kContentMaxWidth);
+    auto *outer = new QHBoxLayout(content);
+    outer->setContentsMargins(16, 8, 16, 24);
+    outer->addWidget(column);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto *updated = new QLabel(record.updatedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    updated->setObjectName(QStringLiteral("documentUpdatedAt"));
+    setTextStyle(updated, TextStyle::BodySmall);
+    layout->addWidget(new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, column));
+
+    const QList<DocumentBlock> blocks = blocksForType(record.documentType);
+    QList<BlockStatus> statuses;
+    for (DocumentBlock block : blocks)
+        statuses.append(blockStatus(block, record, o.defects, o.stages, o.signatures,
+                                    {.generalPhotoCount = o.generalPhotoCount}));
+    const int completed = int(std::count(statuses.cbegin(), statuses.cend(), BlockStatus::Completed));
+    layout->addWidget(new DocumentProgressBar(completed, int(blocks.size()), column));
+
+    m_cards.clear();
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const DocumentBlock block = blocks.at(i);
+        const BlockStatus status = statuses.at(i);
+        const QString route = documentBlockRoute(m_documentId, block);
+        auto *card = new BlockListTile(
+            {compactBlockStatusColor(this, status, block, record.documentType),
+             status == BlockStatus::Completed ? DocumentIcons::checkCircle() : DocumentIcons::emptyCircle(),
+             status == BlockStatus::Completed, blockStatusLabel(translate, status),
+             DocumentBlockLabels::label(block, translate, record.documentType),
+             blockSummary(translate, block, record, o.defects, o.stages, o.signatures, o.generalPhotoCount,
+                          o.displayNames, {o.defectPhotoCounts, o.stagePhotoCounts}),
+             [this, route] { m_navigator.go(route); }},
+            column);
+        card->setProperty("block", documentBlockStorage(block));
+        layout->addWidget(card);
+        m_cards.append(card);
+    }
+    layout->addStretch();
+    m_scroll->setWidget(content); // deletes the previous content
+
+    // Tab goes from the back arrow through the cards to the review button.
+    QWidget *previous = m_topBar->backButton();
+    for (BlockListTile *card : std::as_const(m_cards)) {
+        setTabOrder(previous, card);
+        previous = card;
+    }
+    setTabOrder(previous, m_reviewButton);
+    if (focusedCard >= 0 && focusedCard < m_cards.size())
+        m_cards.at(focusedCard)->setFocus();
+}
+
+void DocumentEditScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Texts and status colours are computed when the cards are built: build them again.
+    if (event->type() == QEvent::LanguageChange ||
+        (event->type() == QEvent::PaletteChange && m_scroll && shownTheme(this).isDark != m_shownDark))
+        renderContent();
+}
+
+void DocumentEditScreen::setSaving(bool saving)
+{
+    m_reviewButton->setBusy(saving);
+    m_topBar->indicator()->setState(saving ? AutosaveIndicator::State::Saving : AutosaveIndicator::State::Saved);
+}
+
+void DocumentEditScreen::saveAndLeave()
+{
+    if (m_reviewButton->isBusy())
+        return;
+    setSaving(true);
+    runDetached(leaveOverview(this, &m_providers.documentRepository(), &m_navigator,
+                              &m_providers.errorReportingProvider.read(), m_documentId));
+}
+
+void DocumentEditScreen::reviewAndSave()
+{
+    if (!m_overview || m_reviewButton->isBusy())
+        return;
+    setSaving(true);
+    runDetached(reviewDocument(this, &m_providers.documentRepository(), &m_navigator,
+                               &m_providers.errorReportingProvider.read(), m_documentId,
+                               m_overview->record.updatedAt));
+}
+
+void DocumentEditScreen::leaveFailed()
+{
+    m_reviewButton->setBusy(false);
+    m_topBar->indicator()->setState(AutosaveIndicator::State::Error);
+}
+
+void DocumentEditScreen::reviewFailed(const QString &message)
+{
+    m_reviewButton->setBusy(false);
+    m_topBar->indicator()->setState(AutosaveIndicator::State::Error);
+    TransientMessageBar::showMessage(this, message);
+}
+
+} // namespace kelmor

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "features/documents/application/document_overview.h"
+#include "features/documents/domain/document_type.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace kelmor {
+
+class BlockListTile;
+class DocumentReviewSaveButton;
+class ElidedLabel;
+class EmptyState;
+class Navigator;
+class Providers;
+
+// The state the overview's top bar shows: "Saved", "Saving..." while an action runs,
+// "Save error" after one failed.
+class AutosaveIndicator : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Saved, Saving, Error };
+
+    explicit AutosaveIndicator(QWidget *parent = nullptr);
+
+    void setState(State state);
+    State state() const { return m_state; }
+    QString text() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    State m_state = State::Saved;
+};
+
+// The overview's top bar: a back arrow, the title and the indicator. It claims the
+// platform's back request (Esc, Alt+Left, the mouse's back button), which then does what
+// the arrow does.
+class DocumentEditTopBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DocumentEditTopBar(QWidget *parent = nullptr);
+
+    QToolButton *backButton() const { return m_back; }
+    ElidedLabel *titleLabel() const { return m_title; }
+    AutosaveIndicator *indicator() const { return m_indicator; }
+
+public Q_SLOTS:
+    void handleSystemBack();
+
+Q_SIGNALS:
+    void backRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+
+    QToolButton *m_back = nullptr;
+    ElidedLabel *m_title = nullptr;
+    AutosaveIndicator *m_indicator = nullptr;
+};
+
+// The overview of one document at "/documents/:id/edit": a header with the status and
+// the time of the last edit, the readiness bar and one card per block of the type, each
+// leading to the block's editor (replacing the navigation stack, so the overview is
+// built and read anew on every return). Back reads the document once more and leaves;
+// "Review and save" opens the preview. Work orders and work completion acts are handed
+// to their own editor, which the screen shows in its place.
+class DocumentEditScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the editor of a work order or work completion act.
+    using WorkOrderEditorFactory = std::function<QWidget *(const QString &documentId, DocumentType type)>;
+
+    DocumentEditScreen(QString documentId, Providers &providers, Navigator &navigator,
+                       WorkOrderEditorFactory workOrderEditor, QWidget *parent = nullptr);
+
+    QString documentId() const { return m_documentId; }
+    // The loaded document; none while the load runs and after it failed.
+    const std::optional<DocumentOverview> &overview() const { return m_overview; }
+    // The block cards in the order of the type's blocks.
+    QList<BlockListTile *> blockCards() const { return m_cards; }
+    DocumentEditTopBar *topBar() const { return m_topBar; }
+    DocumentReviewSaveButton *reviewButton() const { return m_reviewButton; }
+    // The work-order editor shown in place of the overview; none for other types.
+    QWidget *workOrderEditor() const { return m_workOrderEditor; }
+    // The view shown after a failed load; none otherwise.
+    EmptyState *loadErrorView() const { return m_loadError; }
+
+    // The steps of the running load and actions; not for other callers.
+    void showOverview(DocumentOverview overview);
+    void showLoadError(const QString &message);
+    void leaveFailed();
+    void reviewFailed(const QString &message);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildStandardEditor();
+    void renderContent();
+    void saveAndLeave();
+    void reviewAndSave();
+    void setSaving(bool saving);
+
+    QString m_documentId;
+    Providers &m_providers;
+    Navigator &m_navigator;
+    WorkOrderEditorFactory m_workOrderEditorFactory;
+    std::optional<DocumentOverview> m_overview;
+    bool m_shownDark = false;
+
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_loading = nullptr;
+    EmptyState *m_loadError = nullptr;
+    QWidget *m_editor = nullptr;
+    DocumentEditTopBar *m_topBar = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    DocumentReviewSaveButton *m_reviewButton = nullptr;
+    QList<BlockListTile *> m_cards;
+    QWidget *m_workOrderEditor = nullptr;
+};
+
+} // namespace kelmor

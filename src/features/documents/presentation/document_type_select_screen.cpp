@@ -1,0 +1,373 @@
+#include "features/documents/presentation/document_type_select_screen.h"
+
+#include "app/providers.h"
+#include "core/database/app_database.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
+#include "core/l10n/app_localizations.h"
+#include "core/navigation/nav_tab.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/progress_ring.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/document_workflow_colors.h"
+#include "features/documents/presentation/error_details_dialog.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/documents/presentation/widgets/icon_tile.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kelmor {
+
+namespace {
+
+constexpr int kListMargin = 16;
+constexpr int kTileGap = 12;
+constexpr std::chrono::milliseconds kJournalLimit{5000};
+
+// The 4 px stripe along a tile's left edge, following the card's rounded corners.
+class AccentStripe : public QWidget {
+public:
+    explicit AccentStripe(QWidget *parent) : QWidget(parent)
+    {
+        setFixedWidth(4);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        // A rounded rectangle twice as wide, cut at the stripe: only the left corners show.
+        path.addRoundedRect(QRectF(0, 0, width() * 4.0, height()), 13, 13);
+        painter.setClipRect(rect());
+        painter.fillPath(path, m_color);
+    }
+
+private:
+    QColor m_color;
+};
+
+QCoro::Task<> createDocument(QPointer<DocumentTypeSelectScreen> screen, Providers *providers, DocumentType type,
+                             bool fromDeepLink)
+{
+    std::optional<QString> documentId;
+    QString error;
+    try {
+        auto creation = providers->documentCreationService().create(type);
+        documentId = co_await std::move(creation);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (documentId) {
+        if (screen)
+            screen->creationSucceeded(*documentId, fromDeepLink);
+        co_return;
+    }
+
+    ErrorLogRequest request;
+    request.action = QStringLiteral("create_") + documentTypeStorage(type);
+    request.category = QStringLiteral("document");
+    request.error = error;
+    request.screen = QStringLiteral("document_type_select");
+    auto journal = providers->errorLogService().logWithin(request, kJournalLimit);
+    co_await std::move(journal);
+
+    QString diagnostics;
+    try {
+        auto report = providers->appDatabase().diagnosticsReport();
+        diagnostics = co_await std::move(report);
+    } catch (...) {
+        diagnostics = QStringLiteral("diagnostics_failed: ") + errorText(std::current_exception());
+    }
+    if (screen)
+        screen->creationFailed(error + QStringLiteral("\n\n") + diagnostics, fromDeepLink);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+DocumentTypeTile::DocumentTypeTile(DocumentType type, std::function<void()> onTap, QWidget *parent)
+    : QFrame(parent), m_type(type), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("DocumentTypeTile_") + documentTypeStorage(type));
+    markCard(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+
+    m_bar = new AccentStripe(this);
+    m_tile = new IconTile(48, 12, 26, this);
+    m_tile->setIcon(documentTypeIcon(type));
+    m_title = new ElidedLabel(QString(), this);
+    m_title->setObjectName(QStringLiteral("typeTitle"));
+    setTextStyle(m_title, TextStyle::TitleMedium);
+    m_plus = new IconTile(24, 0, 24, this);
+    m_plus->setIcon(DocumentIcons::plus());
+
+    auto *content = new QHBoxLayout;
+    content->setContentsMargins(16, 12, 16, 12);
+    content->setSpacing(16);
+    content->addWidget(m_tile, 0, Qt::AlignVCenter);
+    content->addWidget(m_title, 1);
+    content->addWidget(m_plus, 0, Qt::AlignVCenter);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(m_bar);
+    layout->addLayout(content, 1);
+    refresh();
+}
+
+void DocumentTypeTile::refresh()
+{
+    if (!m_plus)
+        return;
+    const AppAccent accent = documentTypeAccent(this, m_type);
+    static_cast<AccentStripe *>(m_bar)->setColor(accent.main);
+    m_tile->setColors(accent.soft, accent.main);
+    m_plus->setColors(Qt::transparent, shownTheme(this).scheme.onSurfaceVariant);
+    m_title->setText(documentTitle(appTranslate(), m_type));
+    setAccessibleName(m_title->text());
+}
+
+void DocumentTypeTile::tap()
+{
+    if (isEnabled() && m_onTap)
+        m_onTap();
+}
+
+void DocumentTypeTile::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        tap();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void DocumentTypeTile::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void DocumentTypeTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const bool inside = m_pressed && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        event->accept();
+        if (inside)
+            tap();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void DocumentTypeTile::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+// ---------------------------------------------------------------------------------------
+
+DocumentTypeSelectScreen::DocumentTypeSelectScreen(std::optional<DocumentType> initialType, Providers &providers,
+                                                   Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("DocumentTypeSelectScreen"));
+    setSurfaceRole(this, SurfaceRole::Page);
+    m_appBar = new KelmorAppBar(navigator, {QString(), QStringLiteral("/dashboard"), {}, true, true}, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    if (initialType) {
+        auto *progress = new ProgressRing(40, 4, this);
+        progress->setObjectName(QStringLiteral("creationProgress"));
+        layout->addStretch();
+        layout->addWidget(progress, 0, Qt::AlignCenter);
+        layout->addStretch();
+        const DocumentType type = *initialType;
+        // Created as soon as the screen is set up, not on a user's action.
+        QTimer::singleShot(0, this, [this, type] { create(type, true); });
+    } else {
+        layout->addWidget(buildTileList(), 1);
+        layout->addWidget(buildDestinations());
+    }
+    retranslate();
+}
+
+QWidget *DocumentTypeSelectScreen::buildTileList()
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("documentTypeList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    auto *layout = new QVBoxLayout(list);
+    layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
+    layout->setSpacing(kTileGap);
+    for (DocumentType type : allDocumentTypes()) {
+        auto *tile = new DocumentTypeTile(type, [this, type] { create(type); }, list);
+        tile->setMinimumHeight(kMinTileHeight);
+        layout->addWidget(tile);
+        m_tiles.append(tile);
+    }
+    layout->addStretch();
+    m_scroll->setWidget(list);
+    m_scroll->viewport()->installEventFilter(this);
+    return m_scroll;
+}
+
+QWidget *DocumentTypeSelectScreen::buildDestinations()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("typeSelectDestinations"));
+    setSurfaceRole(bar, SurfaceRole::BottomBar);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(0);
+    auto *group = new QButtonGroup(bar);
+    group->setExclusive(true);
+    for (NavTab tab : allNavTabs()) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("navTab_") + navTabName(tab));
+        button->setCheckable(true);
+        button->setChecked(tab == NavTab::Home);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::StrongFocus);
+        group->addButton(button);
+        layout->addWidget(button);
+        connect(button, &QToolButton::clicked, this,
+                [this, tab] { m_navigator.go(QStringLiteral("/dashboard?tab=") + navTabName(tab)); });
+        m_destinations.append(button);
+    }
+    return bar;
+}
+
+void DocumentTypeSelectScreen::create(DocumentType type, bool fromDeepLink)
+{
+    if (m_busy)
+        return;
+    setBusy(true);
+    runDetached(createDocument(this, &m_providers, type, fromDeepLink));
+}
+
+void DocumentTypeSelectScreen::creationSucceeded(const QString &documentId, bool fromDeepLink)
+{
+    const QString route = documentOverviewRoute(documentId, false);
+    if (fromDeepLink)
+        m_navigator.go(route);
+    else
+        m_navigator.push(route);
+    setBusy(false);
+}
+
+void DocumentTypeSelectScreen::creationFailed(const QString &details, bool fromDeepLink)
+{
+    m_dialog = new ErrorDetailsDialog(details, this);
+    m_dialog->setWindowModality(Qt::WindowModal);
+    QPointer<DocumentTypeSelectScreen> self(this);
+    connect(m_dialog, &QDialog::finished, this, [self, fromDeepLink] {
+        if (!self)
+            return;
+        self->m_dialog->deleteLater();
+        self->m_dialog = nullptr;
+        self->setBusy(false);
+        if (fromDeepLink)
+            self->m_navigator.go(QStringLiteral("/dashboard"));
+    });
+    m_dialog->open();
+}
+
+void DocumentTypeSelectScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (DocumentTypeTile *tile : std::as_const(m_tiles))
+        tile->setEnabled(!busy);
+}
+
+bool DocumentTypeSelectScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        updateTileHeights();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentTypeSelectScreen::updateTileHeights()
+{
+    if (m_tiles.isEmpty())
+        return;
+    // Four tiles fill the height exactly when there is room: margins and gaps take
+    // 2 * 16 + 3 * 12 = 68.
+    const int count = int(m_tiles.size());
+    const int available = m_scroll->viewport()->height() - 2 * kListMargin - (count - 1) * kTileGap;
+    const int height = std::max(kMinTileHeight, available / count);
+    for (DocumentTypeTile *tile : std::as_const(m_tiles))
+        tile->setFixedHeight(height);
+}
+
+void DocumentTypeSelectScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        retranslate();
+}
+
+void DocumentTypeSelectScreen::retranslate()
+{
+    if (!m_appBar)
+        return;
+    m_appBar->setTitle(AppLocalizations::text(QStringLiteral("documentType")));
+    const QList<NavDestination> destinations = navDestinations();
+    const ColorScheme &scheme = shownTheme(this).scheme;
+    for (qsizetype i = 0; i < m_destinations.size() && i < destinations.size(); ++i) {
+        m_destinations.at(i)->setText(destinations.at(i).label);
+        m_destinations.at(i)->setIcon(destinations.at(i).icon.toggleIcon(24, scheme.onSurfaceVariant, scheme.primary));
+    }
+}
+
+} // namespace kelmor

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "features/documents/domain/document_type.h"
+
+#include <QFrame>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QToolButton;
+
+namespace kelmor {
+
+class ElidedLabel;
+class ErrorDetailsDialog;
+class IconTile;
+class KelmorAppBar;
+class Navigator;
+class Providers;
+
+// One choice of the type list: an accent bar, the type's icon tile, its title and a
+// plus. A click, Return, Enter or Space runs the action while the tile is enabled.
+class DocumentTypeTile : public QFrame {
+    Q_OBJECT
+public:
+    DocumentTypeTile(DocumentType type, std::function<void()> onTap, QWidget *parent = nullptr);
+
+    DocumentType type() const { return m_type; }
+    ElidedLabel *titleLabel() const { return m_title; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+    void tap();
+
+    DocumentType m_type;
+    std::function<void()> m_onTap;
+    QWidget *m_bar = nullptr;
+    IconTile *m_tile = nullptr;
+    ElidedLabel *m_title = nullptr;
+    IconTile *m_plus = nullptr;
+    bool m_pressed = false;
+};
+
+// Where every new document begins ("/documents/new"): the four types as tiles that fill
+// the height (at least 88 each, then the list scrolls) over the home destinations.
+// Choosing one asks the creation service for a document and opens its overview on top.
+// With a type from a direct link the screen shows only progress, creates at once and
+// replaces the navigation stack with the overview. While a creation runs, the tiles are
+// disabled and further requests are ignored. A failure is journalled and shown with the
+// database's self-check; after a direct link the user then lands on the dashboard.
+class DocumentTypeSelectScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinTileHeight = 88;
+
+    DocumentTypeSelectScreen(std::optional<DocumentType> initialType, Providers &providers, Navigator &navigator,
+                             QWidget *parent = nullptr);
+
+    // Asks for a document of the type and opens it; ignored while a creation runs.
+    void create(DocumentType type, bool fromDeepLink = false);
+    bool isBusy() const { return m_busy; }
+
+    QList<DocumentTypeTile *> tiles() const { return m_tiles; }
+    QList<QToolButton *> destinationButtons() const { return m_destinations; }
+    KelmorAppBar *appBar() const { return m_appBar; }
+    // The error dialog while it is open.
+    ErrorDetailsDialog *errorDialog() const { return m_dialog; }
+
+    // The outcomes of the running creation; not for other callers.
+    void creationSucceeded(const QString &documentId, bool fromDeepLink);
+    void creationFailed(const QString &details, bool fromDeepLink);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *buildTileList();
+    QWidget *buildDestinations();
+    void setBusy(bool busy);
+    void updateTileHeights();
+    void retranslate();
+
+    Providers &m_providers;
+    Navigator &m_navigator;
+    bool m_busy = false;
+    KelmorAppBar *m_appBar = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QList<DocumentTypeTile *> m_tiles;
+    QList<QToolButton *> m_destinations;
+    ErrorDetailsDialog *m_dialog = nullptr;
+};
+
+} // namespace kelmor

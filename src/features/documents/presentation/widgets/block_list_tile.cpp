@@ -1,0 +1,125 @@
+#include "features/documents/presentation/widgets/block_list_tile.h"
+
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/clamped_label.h"
+#include "core/widgets/elided_label.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/documents/presentation/widgets/icon_tile.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+BlockListTile::BlockListTile(Options options, QWidget *parent)
+    : QFrame(parent), m_statusLabel(std::move(options.statusLabel)), m_onTap(std::move(options.onTap))
+{
+    setObjectName(QStringLiteral("BlockListTile"));
+    markCard(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+
+    m_tile = new IconTile(40, 11, 20, this);
+    m_tile->setObjectName(QStringLiteral("blockStatusTile"));
+    QColor fill = options.color;
+    fill.setAlphaF(0.14f);
+    m_tile->setColors(fill, options.color);
+    m_tile->setIcon(options.icon, options.iconFilled);
+    m_tile->setAccessibleName(m_statusLabel);
+
+    m_title = new ElidedLabel(options.title, this);
+    m_title->setObjectName(QStringLiteral("blockTitle"));
+    setTextStyle(m_title, TextStyle::TitleSmall);
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    texts->addStretch();
+    texts->addWidget(m_title);
+    if (!options.summary.isEmpty()) {
+        m_summary = new ClampedLabel(2, this);
+        m_summary->setObjectName(QStringLiteral("blockSummary"));
+        m_summary->setText(options.summary);
+        setTextStyle(m_summary, TextStyle::BodySmall);
+        texts->addWidget(m_summary);
+    }
+    texts->addStretch();
+
+    m_chevron = new IconTile(24, 0, 24, this);
+    m_chevron->setObjectName(QStringLiteral("blockChevron"));
+    m_chevron->setIcon(DocumentIcons::chevronRight());
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 12, 10, 12);
+    layout->setSpacing(12);
+    layout->addWidget(m_tile, 0, Qt::AlignVCenter);
+    layout->addLayout(texts, 1);
+    layout->addWidget(m_chevron, 0, Qt::AlignVCenter);
+
+    setAccessibleName(options.title);
+    setAccessibleDescription(options.summary.isEmpty() ? m_statusLabel
+                                                       : m_statusLabel + QStringLiteral(". ") + options.summary);
+    updateChevron();
+}
+
+void BlockListTile::tap()
+{
+    // Last: the action may navigate away and delete the tile.
+    if (m_onTap)
+        m_onTap();
+}
+
+void BlockListTile::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        tap();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void BlockListTile::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void BlockListTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const bool inside = m_pressed && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        event->accept();
+        if (inside)
+            tap();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void BlockListTile::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateChevron();
+}
+
+void BlockListTile::updateChevron()
+{
+    if (m_chevron)
+        m_chevron->setColors(Qt::transparent, shownTheme(this).scheme.onSurfaceVariant);
+}
+
+} // namespace kelmor

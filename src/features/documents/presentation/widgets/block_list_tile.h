@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/widgets/app_icon.h"
+
+#include <QColor>
+#include <QFrame>
+
+#include <functional>
+
+namespace kelmor {
+
+class ClampedLabel;
+class ElidedLabel;
+class IconTile;
+
+// The card of one block: a status tile (the icon in the given colour on that colour at
+// 14 %), the title over the summary (at most two lines, none when empty) and a chevron.
+// A click anywhere, Return, Enter or Space runs the action. The status label is the
+// tile's accessible name.
+class BlockListTile : public QFrame {
+    Q_OBJECT
+public:
+    struct Options {
+        QColor color;
+        AppIcon icon;
+        bool iconFilled = false;
+        QString statusLabel;
+        QString title;
+        QString summary;
+        std::function<void()> onTap;
+    };
+
+    explicit BlockListTile(Options options, QWidget *parent = nullptr);
+
+    IconTile *statusTile() const { return m_tile; }
+    ElidedLabel *titleLabel() const { return m_title; }
+    // None when the summary is empty.
+    ClampedLabel *summaryLabel() const { return m_summary; }
+    QString statusLabel() const { return m_statusLabel; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void tap();
+    void updateChevron();
+
+    QString m_statusLabel;
+    std::function<void()> m_onTap;
+    IconTile *m_tile = nullptr;
+    ElidedLabel *m_title = nullptr;
+    ClampedLabel *m_summary = nullptr;
+    IconTile *m_chevron = nullptr;
+    bool m_pressed = false;
+};
+
+} // namespace kelmor

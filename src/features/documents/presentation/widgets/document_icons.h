@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/widgets/app_icon.h"
+#include "features/documents/domain/document_type.h"
+
+namespace kelmor {
+
+// The outlined icon a document type wears everywhere: a description sheet for defect
+// reports, a checked sheet for inspection acts, a clipboard for work orders and a
+// ticked circle for work completion acts.
+AppIcon documentTypeIcon(DocumentType type);
+
+// The other glyphs of the document screens.
+namespace DocumentIcons {
+AppIcon factCheck();
+AppIcon assignment();
+AppIcon taskAlt();
+AppIcon checkCircle();   // filled: a solid circle with the tick cut out
+AppIcon emptyCircle();   // an unchecked radio button
+AppIcon chevronRight();
+AppIcon plus();
+AppIcon check();
+AppIcon arrowForward();
+AppIcon errorOutline();
+} // namespace DocumentIcons
+
+} // namespace kelmor

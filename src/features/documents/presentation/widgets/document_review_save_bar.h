@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <optional>
+
+namespace kelmor {
+
+class BusyButton;
+class Navigator;
+class Providers;
+
+// The bottom bar of a document's list screens: one full-width "Save" button, 52 high,
+// that marks the document reviewed and opens its preview, replacing the navigation
+// stack. The document is touched only when it changed since the bar was built (each
+// edit touches it already), so saving an unchanged document leaves a current PDF
+// current. A failure shows "Save error" and lets the user try again.
+class DocumentReviewSaveBar : public QWidget {
+    Q_OBJECT
+public:
+    DocumentReviewSaveBar(QString documentId, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+
+    BusyButton *button() const { return m_button; }
+
+    // Called by the running save; not for other callers.
+    void setBaseline(std::optional<QDateTime> updatedAt) { m_baseline = std::move(updatedAt); }
+    void saveFailed();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void save();
+    void refresh();
+
+    QString m_documentId;
+    Providers &m_providers;
+    Navigator &m_navigator;
+    std::optional<QDateTime> m_baseline;
+    BusyButton *m_button = nullptr;
+};
+
+} // namespace kelmor

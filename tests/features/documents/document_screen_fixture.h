@@ -1,0 +1,92 @@
+#pragma once
+
+// A data root, the database, the composition root and the application's router with the
+// document screens, for the tests of the document screens.
+
+#include "app/app_routes.h"
+#include "app/document_routes.h"
+#include "app/providers.h"
+#include "core/database/app_database.h"
+#include "core/diagnostics/error_log_service.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/router.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "features/documents/application/app_repositories.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace kelmor::test {
+
+struct DocumentScreenFixture {
+    TempDataRoot root;
+    AppDatabase db;
+    AppRepositories repositories{db};
+    Providers providers{repositories};
+    std::unique_ptr<Router> router;
+
+    DocumentScreenFixture()
+    {
+        RouteTable table = appRouteTable();
+        addDocumentScreens(table, providers);
+        // Signed in: no redirect.
+        router = std::make_unique<Router>(std::move(table), Router::Redirect{});
+        router->resize(900, 720);
+    }
+
+    ~DocumentScreenFixture()
+    {
+        router.reset();
+        // Let screens that were closed go before the database does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <typename Screen>
+    Screen *shown() const
+    {
+        return qobject_cast<Screen *>(router->currentScreen());
+    }
+
+    QVariant scalar(const QString &sql, const SqlParams &params = {})
+    {
+        return await(db.run([sql, params](SqlConnection &c) { return c.scalar(sql, params); }));
+    }
+    void exec(const QString &sql, const SqlParams &params = {})
+    {
+        await(db.run([sql, params](SqlConnection &c) { c.execute(sql, params); }));
+    }
+    QVariant documentColumn(const QString &id, const QString &column)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(column), {id});
+    }
+    qint64 documentCount() { return scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(); }
+
+    // Journal entries of an action, newest first.
+    QList<ErrorLogEntry> journalled(const QString &action)
+    {
+        QList<ErrorLogEntry> entries;
+        for (const ErrorLogEntry &entry : await(repositories.errorLog().list()))
+            if (entry.action == action)
+                entries.append(entry);
+        return entries;
+    }
+
+    // An active company with a primary employee; returns the company id.
+    QString activeCompanyWithEmployee()
+    {
+        const QString companyId =
+            await(repositories.companyProfiles().save(std::nullopt, QStringLiteral("Сервис"), {.makeActive = true}));
+        await(repositories.directories().save(QStringLiteral("employees"),
+                                              ColumnMap{{"company_id", companyId},
+                                                        {"full_name", "Иван Петров"},
+                                                        {"position", "Механик"},
+                                                        {"is_primary", true}}));
+        return companyId;
+    }
+};
+
+} // namespace kelmor::test

@@ -1,0 +1,385 @@
+#include "core/widgets/clamped_label.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/transient_message_bar.h"
+#include "document_screen_fixture.h"
+#include "features/documents/application/document_overview.h"
+#include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/widgets/block_list_tile.h"
+#include "features/documents/presentation/widgets/document_progress_bar.h"
+#include "features/documents/presentation/widgets/document_review_save_button.h"
+#include "features/documents/presentation/widgets/document_status_chip.h"
+#include "features/documents/presentation/widgets/icon_tile.h"
+#include "photo_test_support.h"
+#include "support/stepping_clock.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace kelmor;
+
+namespace {
+
+struct Fixture : test::DocumentScreenFixture {
+    QString create(DocumentType type)
+    {
+        return test::await(repositories.documentCreation().create(type));
+    }
+
+    // Opens the overview of the document and waits for its load.
+    DocumentEditScreen *open(const QString &id)
+    {
+        router->go(QStringLiteral("/documents/%1/edit").arg(id));
+        auto *screen = shown<DocumentEditScreen>();
+        if (!screen)
+            return nullptr;
+        if (!QTest::qWaitFor([screen] { return screen->overview() || screen->loadErrorView(); }, 10'000))
+            return nullptr;
+        return screen;
+    }
+
+    // Makes the document look as if its PDF had just been generated.
+    void giveCurrentPdf(const QString &id)
+    {
+        exec(QStringLiteral("UPDATE documents SET status = 'pdf_generated', pdf_path = ?, pdf_generated_at = "
+                            "updated_at, is_pdf_outdated = 0 WHERE id = ?"),
+             {root.filePath(QStringLiteral("generated/doc.pdf")), id});
+    }
+
+    // Every later UPDATE of `documents` fails with `message`.
+    void failDocumentUpdates(const QString &message)
+    {
+        exec(QStringLiteral("CREATE TRIGGER fail_updates BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, '%1'); "
+                            "END")
+                 .arg(message));
+    }
+};
+
+DefectFields defectDescribedAs(const QString &description)
+{
+    DefectFields fields;
+    fields.description = description;
+    return fields;
+}
+
+QStringList cardBlocks(const DocumentEditScreen *screen)
+{
+    QStringList blocks;
+    for (BlockListTile *card : screen->blockCards())
+        blocks.append(card->property("block").toString());
+    return blocks;
+}
+
+BlockListTile *card(const DocumentEditScreen *screen, const QString &block)
+{
+    for (BlockListTile *card : screen->blockCards())
+        if (card->property("block").toString() == block)
+            return card;
+    return nullptr;
+}
+
+QString summary(const DocumentEditScreen *screen, const QString &block)
+{
+    BlockListTile *tile = card(screen, block);
+    return tile && tile->summaryLabel() ? tile->summaryLabel()->text() : QString();
+}
+
+} // namespace
+
+class TestDocumentEditScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+        ThemeApplier::apply(AppTheme::light());
+    }
+    void cleanup() { clearClockOverride(); }
+
+    void freshDefectReportShowsItsSevenBlocksEmpty();
+    void cardsShowStatusAndSummaryOfTheRows();
+    void cardOpensItsBlockReplacingTheStack();
+    void workOrdersGoToTheirOwnEditor_data();
+    void workOrdersGoToTheirOwnEditor();
+    void reviewOfUnchangedDocumentKeepsItsPdfCurrent();
+    void reviewAfterAChangeTouchesTheDocument();
+    void failedReviewShowsWhyAndStays();
+    void backLeavesWithoutTouching_data();
+    void backLeavesWithoutTouching();
+    void failedLeaveStays();
+    void unknownDocumentOffersTheDashboard();
+    void touchOnlyWhenChanged();
+};
+
+void TestDocumentEditScreen::freshDefectReportShowsItsSevenBlocksEmpty()
+{
+    Fixture f;
+    f.activeCompanyWithEmployee();
+    const QString id = f.create(DocumentType::DefectReport);
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+
+    // Company and employee were prefilled, but neither is a block of a defect report.
+    QCOMPARE(cardBlocks(screen), QStringList({"client", "inspectionBasis", "repairObject", "photos", "defects",
+                                              "conclusion", "signatures"}));
+    auto *progress = screen->findChild<DocumentProgressBar *>();
+    QVERIFY(progress);
+    QCOMPARE(progress->progressText(), QStringLiteral("0 / 7 · 0%"));
+
+    auto *header = screen->findChild<QWidget *>(QStringLiteral("DocumentEditHeader"));
+    QVERIFY(header);
+    QCOMPARE(header->findChild<ElidedLabel *>(QStringLiteral("documentTypeTitle"))->text(),
+             QStringLiteral("Defect report"));
+    QCOMPARE(header->findChild<ElidedLabel *>(QStringLiteral("documentNumber"))->text(),
+             f.documentColumn(id, "document_number").toString());
+    QCOMPARE(header->findChild<DocumentStatusChip *>()->label(), QStringLiteral("Draft"));
+    QCOMPARE(header->findChild<QLabel *>(QStringLiteral("documentUpdatedAt"))->text(),
+             screen->overview()->record.updatedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+
+    // Empty required blocks are red, empty optional ones neutral; none is ticked.
+    const ColorScheme &scheme = AppTheme::light().scheme;
+    QCOMPARE(card(screen, "client")->statusTile()->iconColor(), scheme.error);
+    QCOMPARE(card(screen, "conclusion")->statusTile()->iconColor(), scheme.error);
+    QCOMPARE(card(screen, "inspectionBasis")->statusTile()->iconColor(), scheme.outline);
+    for (BlockListTile *tile : screen->blockCards())
+        QVERIFY(!tile->statusTile()->iconFilled());
+    QCOMPARE(card(screen, "client")->statusTile()->accessibleName(), QStringLiteral("Warning"));
+    QCOMPARE(card(screen, "client")->titleLabel()->text(), QStringLiteral("Client / Customer"));
+    QCOMPARE(summary(screen, "client"), QStringLiteral("Not selected"));
+    QCOMPARE(screen->topBar()->indicator()->text(), QStringLiteral("Saved"));
+}
+
+void TestDocumentEditScreen::cardsShowStatusAndSummaryOfTheRows()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString clientId = test::await(f.repositories.directories().save(
+        "clients", ColumnMap{{"name", "ООО Ромашка"}, {"inn", "7701234567"}, {"client_type", "organization"}}));
+    test::await(f.repositories.documents().autosave(
+        id, ColumnMap{{"client_id", clientId}, {"inspection_basis", "Заявка №5"}, {"conclusion", "Ремонт"}}));
+    test::await(f.repositories.defects().save(id, std::nullopt, defectDescribedAs("Течь")));
+    const QString second =
+        test::await(f.repositories.defects().save(id, std::nullopt, defectDescribedAs("Износ")));
+    const QString picture = f.root.filePath(QStringLiteral("source.jpg"));
+    phototest::writeBytes(picture, phototest::jpegBytes(QSize(40, 30)));
+    for (int i = 0; i < 2; ++i)
+        test::await(f.repositories.photos().addFromPath(id, picture, second, std::nullopt, std::nullopt));
+
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+    QCOMPARE(summary(screen, "defects"), QStringLiteral("Defects added: 2 · #1 Photos: 0; #2 Photos: 2"));
+    QCOMPARE(summary(screen, "client"), QStringLiteral("ООО Ромашка, Reg. No. 7701234567, Organization"));
+    QCOMPARE(summary(screen, "inspectionBasis"), QStringLiteral("Заявка №5"));
+    // Defect photographs are not general photographs.
+    QCOMPARE(summary(screen, "photos"), QStringLiteral("Not selected"));
+    QCOMPARE(screen->findChild<DocumentProgressBar *>()->progressText(), QStringLiteral("4 / 7 · 57%"));
+
+    BlockListTile *defects = card(screen, "defects");
+    QVERIFY(defects->statusTile()->iconFilled());
+    QCOMPARE(defects->statusTile()->iconColor(), QColor(0x38, 0x8E, 0x3C));
+    QCOMPARE(defects->statusTile()->accessibleName(), QStringLiteral("Completed"));
+}
+
+void TestDocumentEditScreen::cardOpensItsBlockReplacingTheStack()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::InspectionAct);
+    f.router->go(QStringLiteral("/dashboard"));
+    f.router->push(QStringLiteral("/documents/%1/edit").arg(id));
+    auto *screen = f.shown<DocumentEditScreen>();
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->overview());
+    QCOMPARE(cardBlocks(screen).size(), 7);
+
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    // The first card has the focus; Return opens it.
+    QTRY_COMPARE(QApplication::focusWidget(), screen->blockCards().first());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/block/client").arg(id));
+    QCOMPARE(f.router->depth(), 1);
+
+    screen = f.open(id);
+    QVERIFY(screen);
+    QTest::mouseClick(card(screen, "stages"), Qt::LeftButton);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/stages").arg(id));
+}
+
+void TestDocumentEditScreen::workOrdersGoToTheirOwnEditor_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("work order") << int(DocumentType::WorkOrder);
+    QTest::newRow("work completion act") << int(DocumentType::WorkCompletionAct);
+}
+
+void TestDocumentEditScreen::workOrdersGoToTheirOwnEditor()
+{
+    QFETCH(int, type);
+    Fixture f;
+    const QString id = f.create(DocumentType(type));
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+    QVERIFY(screen->workOrderEditor());
+    QCOMPARE(screen->workOrderEditor()->property("screen").toString(), QStringLiteral("WorkOrderEditScreen"));
+    QCOMPARE(screen->workOrderEditor()->property("documentId").toString(), id);
+    QCOMPARE(screen->workOrderEditor()->property("documentType").toString(),
+             documentTypeStorage(DocumentType(type)));
+    QVERIFY(screen->blockCards().isEmpty());
+    QVERIFY(!screen->reviewButton());
+}
+
+void TestDocumentEditScreen::reviewOfUnchangedDocumentKeepsItsPdfCurrent()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    f.giveCurrentPdf(id);
+    const QString updatedAt = f.documentColumn(id, "updated_at").toString();
+
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+    screen->reviewButton()->click();
+    QTRY_COMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id));
+    QCOMPARE(f.router->depth(), 1);
+    QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("pdf_generated"));
+    QCOMPARE(f.documentColumn(id, "is_pdf_outdated").toInt(), 0);
+    QCOMPARE(f.documentColumn(id, "updated_at").toString(), updatedAt);
+}
+
+void TestDocumentEditScreen::reviewAfterAChangeTouchesTheDocument()
+{
+    test::startSteppingClock();
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+    // Changed by someone else while the overview is open.
+    f.exec(QStringLiteral("UPDATE documents SET conclusion = 'x', updated_at = '2025-03-10T09:30:00.000' "
+                          "WHERE id = ?"),
+           {id});
+
+    screen->reviewButton()->click();
+    QVERIFY(screen->reviewButton()->isBusy());
+    QCOMPARE(screen->topBar()->indicator()->text(), QStringLiteral("Saving..."));
+    QTRY_COMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id));
+    QVERIFY(f.documentColumn(id, "updated_at").toString() != QStringLiteral("2025-03-10T09:30:00.000"));
+}
+
+void TestDocumentEditScreen::failedReviewShowsWhyAndStays()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+    test::await(f.repositories.documents().autosave(id, ColumnMap{{"conclusion", "x"}}));
+    f.failDocumentUpdates(QStringLiteral("database or disk is full"));
+
+    screen->reviewButton()->click();
+    QTRY_VERIFY(!screen->reviewButton()->isBusy());
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(id));
+    QCOMPARE(screen->topBar()->indicator()->text(), QStringLiteral("Save error"));
+    auto *message = TransientMessageBar::shownIn(screen);
+    QVERIFY(message);
+    QCOMPARE(message->message(), QStringLiteral("Not enough device storage. Free space and try again."));
+    QTRY_COMPARE(f.journalled(QStringLiteral("review_and_save")).size(), 1);
+    QCOMPARE(f.journalled(QStringLiteral("review_and_save")).first().screen.value_or(QString()),
+             QStringLiteral("document_edit"));
+
+    // Any other failure gives the general message, and the button works again.
+    f.exec(QStringLiteral("DROP TRIGGER fail_updates"));
+    f.failDocumentUpdates(QStringLiteral("constraint failed"));
+    screen->reviewButton()->click();
+    QTRY_COMPARE(f.journalled(QStringLiteral("review_and_save")).size(), 2);
+    QTRY_COMPARE(TransientMessageBar::shownIn(screen)->message(), QStringLiteral("Save error"));
+}
+
+void TestDocumentEditScreen::backLeavesWithoutTouching_data()
+{
+    QTest::addColumn<bool>("pushed");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("arrow, pushed") << true << false;
+    QTest::newRow("arrow, opened directly") << false << false;
+    QTest::newRow("escape, pushed") << true << true;
+    QTest::newRow("escape, opened directly") << false << true;
+}
+
+void TestDocumentEditScreen::backLeavesWithoutTouching()
+{
+    QFETCH(bool, pushed);
+    QFETCH(bool, escape);
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    f.giveCurrentPdf(id);
+    const QString updatedAt = f.documentColumn(id, "updated_at").toString();
+    const QString edit = QStringLiteral("/documents/%1/edit").arg(id);
+    if (pushed) {
+        f.router->go(QStringLiteral("/documents/history"));
+        f.router->push(edit);
+    } else {
+        f.router->go(edit);
+    }
+    auto *screen = f.shown<DocumentEditScreen>();
+    QTRY_VERIFY(screen->overview());
+
+    if (escape) {
+        f.router->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+        QTest::keyClick(screen->blockCards().first(), Qt::Key_Escape);
+    } else {
+        screen->topBar()->backButton()->click();
+    }
+    QTRY_COMPARE(f.router->currentLocation(), QString(pushed ? "/documents/history" : "/dashboard"));
+    QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("pdf_generated"));
+    QCOMPARE(f.documentColumn(id, "updated_at").toString(), updatedAt);
+}
+
+void TestDocumentEditScreen::failedLeaveStays()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+    f.exec(QStringLiteral("ALTER TABLE documents RENAME TO documents_gone"));
+
+    screen->topBar()->backButton()->click();
+    QTRY_COMPARE(screen->topBar()->indicator()->text(), QStringLiteral("Save error"));
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(id));
+    QVERIFY(screen->reviewButton()->isEnabled());
+    QTRY_COMPARE(f.journalled(QStringLiteral("save_and_leave")).size(), 1);
+}
+
+void TestDocumentEditScreen::unknownDocumentOffersTheDashboard()
+{
+    Fixture f;
+    DocumentEditScreen *screen = f.open(QStringLiteral("missing"));
+    QVERIFY(screen && screen->loadErrorView());
+    QVERIFY(!screen->overview());
+    QCOMPARE(screen->loadErrorView()->messageLabel()->text(), QStringLiteral("Record not found"));
+    screen->loadErrorView()->actionButton()->click();
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard"));
+}
+
+void TestDocumentEditScreen::touchOnlyWhenChanged()
+{
+    test::startSteppingClock();
+    Fixture f;
+    const QString id = f.create(DocumentType::InspectionAct);
+    f.giveCurrentPdf(id);
+    const DocumentRecord opened = *test::await(f.repositories.documents().byId(id));
+    DocumentRepository *documents = &f.repositories.documents();
+
+    QVERIFY(!test::await(touchIfChangedSince(documents, id, opened.updatedAt)));
+    QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("pdf_generated"));
+
+    test::await(documents->autosave(id, ColumnMap{{"conclusion", "x"}}));
+    const QString edited = f.documentColumn(id, "updated_at").toString();
+    QVERIFY(test::await(touchIfChangedSince(documents, id, opened.updatedAt)));
+    QVERIFY(f.documentColumn(id, "updated_at").toString() > edited);
+    QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("changed_after_pdf_generation"));
+
+    test::await(documents->deleteDocument(id));
+    QVERIFY(!test::await(touchIfChangedSince(documents, id, opened.updatedAt)));
+}
+
+QTEST_MAIN(TestDocumentEditScreen)
+#include "test_document_edit_screen.moc"

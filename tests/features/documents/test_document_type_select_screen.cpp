@@ -1,0 +1,241 @@
+#include "core/widgets/elided_label.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/transient_message_bar.h"
+#include "document_screen_fixture.h"
+#include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/document_type_select_screen.h"
+#include "features/documents/presentation/error_details_dialog.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+using namespace kelmor;
+
+namespace {
+
+// The document id of an overview location, empty for any other.
+QString editedDocument(const QString &location)
+{
+    static const QRegularExpression edit(QStringLiteral("^/documents/([^/]+)/edit$"));
+    const QRegularExpressionMatch match = edit.match(location);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+struct Fixture : test::DocumentScreenFixture {
+    DocumentTypeSelectScreen *openList()
+    {
+        router->go(QStringLiteral("/dashboard"));
+        router->push(QStringLiteral("/documents/new"));
+        return shown<DocumentTypeSelectScreen>();
+    }
+
+    // Follows a direct link and answers the id of the document it opened.
+    QString followDirectLink(const QString &location)
+    {
+        router->go(location);
+        if (!QTest::qWaitFor([this] { return !editedDocument(router->currentLocation()).isEmpty(); }, 10'000))
+            return {};
+        return editedDocument(router->currentLocation());
+    }
+
+    void failDocumentInserts()
+    {
+        exec(QStringLiteral("CREATE TRIGGER fail_inserts BEFORE INSERT ON documents BEGIN "
+                            "SELECT RAISE(ABORT, 'insert refused'); END"));
+    }
+};
+
+} // namespace
+
+class TestDocumentTypeSelectScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ThemeApplier::apply(AppTheme::light()); }
+    void init() { AppLocalizations::setCurrentLocale(QStringLiteral("ru")); }
+
+    void listsTheFourTypes();
+    void destinationsLeadHome();
+    void tilesFillTheHeightOrScroll();
+    void twoQuickTapsCreateOneDocument();
+    void returnOnAFocusedTileCreates();
+    void directLinkReusesTheUntouchedDraft();
+    void directLinkToWorkOrdersCreatesEachTime();
+    void failureFromTheListShowsDetails();
+    void failureFromADirectLinkLeadsToTheDashboard();
+};
+
+void TestDocumentTypeSelectScreen::listsTheFourTypes()
+{
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    QVERIFY(screen);
+    QCOMPARE(screen->appBar()->title(), QStringLiteral("Тип документа"));
+    QStringList titles;
+    for (DocumentTypeTile *tile : screen->tiles())
+        titles.append(tile->titleLabel()->text());
+    QCOMPARE(titles, QStringList({"Дефектная ведомость", "Акт осмотра техники", "Заказ-наряд",
+                                  "Акт выполненных работ"}));
+    QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("creationProgress")));
+
+    // Back returns to the screen beneath.
+    screen->appBar()->backButton()->click();
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard"));
+}
+
+void TestDocumentTypeSelectScreen::destinationsLeadHome()
+{
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    const QList<QToolButton *> destinations = screen->destinationButtons();
+    QCOMPARE(destinations.size(), 5);
+    QStringList checked;
+    for (QToolButton *button : destinations)
+        if (button->isChecked())
+            checked.append(button->objectName());
+    QCOMPARE(checked, QStringList({"navTab_home"}));
+    destinations.at(0)->click();
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard?tab=history"));
+    QCOMPARE(f.router->depth(), 1);
+}
+
+void TestDocumentTypeSelectScreen::tilesFillTheHeightOrScroll()
+{
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("documentTypeList"));
+
+    f.router->resize(600, 900);
+    QTRY_VERIFY(scroll->viewport()->height() > 4 * 125);
+    const int body = scroll->viewport()->height();
+    QTRY_COMPARE(screen->tiles().first()->height(), (body - 68) / 4);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+
+    f.router->resize(600, 400);
+    QTRY_VERIFY(scroll->viewport()->height() < 4 * 88 + 68);
+    for (DocumentTypeTile *tile : screen->tiles())
+        QTRY_COMPARE(tile->height(), DocumentTypeSelectScreen::kMinTileHeight);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+}
+
+void TestDocumentTypeSelectScreen::twoQuickTapsCreateOneDocument()
+{
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    QTest::mouseClick(screen->tiles().at(0), Qt::LeftButton);
+    QVERIFY(screen->isBusy());
+    QVERIFY(!screen->tiles().at(1)->isEnabled());
+    QTest::mouseClick(screen->tiles().at(1), Qt::LeftButton);
+    screen->create(DocumentType::WorkOrder);
+
+    QTRY_VERIFY(!editedDocument(f.router->currentLocation()).isEmpty());
+    const QString id = editedDocument(f.router->currentLocation());
+    QCOMPARE(f.documentCount(), 1);
+    QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("defect_report"));
+    // Opened on top: back returns to the list, which takes taps again.
+    QCOMPARE(f.router->depth(), 3);
+    QVERIFY(!screen->isBusy());
+    QVERIFY(screen->tiles().at(1)->isEnabled());
+}
+
+void TestDocumentTypeSelectScreen::returnOnAFocusedTileCreates()
+{
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    screen->tiles().at(1)->setFocus();
+    QTest::keyClick(screen->tiles().at(1), Qt::Key_Return);
+    QTRY_VERIFY(!editedDocument(f.router->currentLocation()).isEmpty());
+    QCOMPARE(f.documentColumn(editedDocument(f.router->currentLocation()), "document_type").toString(),
+             QStringLiteral("inspection_act"));
+}
+
+void TestDocumentTypeSelectScreen::directLinkReusesTheUntouchedDraft()
+{
+    Fixture f;
+    const QString first = f.followDirectLink(QStringLiteral("/documents/new/defect-report"));
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(f.router->depth(), 1);
+    QVERIFY(f.shown<DocumentEditScreen>());
+    const QString second = f.followDirectLink(QStringLiteral("/documents/new/defect-report"));
+    QCOMPARE(second, first);
+    QCOMPARE(f.documentCount(), 1);
+
+    const QString act = f.followDirectLink(QStringLiteral("/documents/new/inspection-act"));
+    QCOMPARE(f.documentColumn(act, "document_type").toString(), QStringLiteral("inspection_act"));
+}
+
+void TestDocumentTypeSelectScreen::directLinkToWorkOrdersCreatesEachTime()
+{
+    Fixture f;
+    const QString first = f.followDirectLink(QStringLiteral("/documents/new/work-order"));
+    const QString second = f.followDirectLink(QStringLiteral("/documents/new/work-order"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    // Its standard cost lines make every new work order an edited one.
+    QVERIFY(first != second);
+    QCOMPARE(f.documentCount(), 2);
+}
+
+void TestDocumentTypeSelectScreen::failureFromTheListShowsDetails()
+{
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    f.failDocumentInserts();
+    QTest::mouseClick(screen->tiles().at(0), Qt::LeftButton);
+
+    QTRY_VERIFY(screen->errorDialog());
+    ErrorDetailsDialog *dialog = screen->errorDialog();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Ошибка сохранения"));
+    const QString details = dialog->detailsLabel()->text();
+    QVERIFY2(details.contains(QLatin1String("insert refused")), qPrintable(details));
+    // The error, an empty line and the database's self-check.
+    QVERIFY2(details.contains(QLatin1String("\n\nintegrity")), qPrintable(details));
+    QVERIFY(screen->isBusy());
+
+    const QList<ErrorLogEntry> journal = f.journalled(QStringLiteral("create_defect_report"));
+    QCOMPARE(journal.size(), 1);
+    QCOMPARE(journal.first().category, QStringLiteral("document"));
+    QCOMPARE(journal.first().screen.value_or(QString()), QStringLiteral("document_type_select"));
+    QVERIFY(journal.first().technicalMessage->contains(QLatin1String("insert refused")));
+
+    dialog->copyButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), details);
+    QCOMPARE(TransientMessageBar::shownIn(screen)->message(), QStringLiteral("Техническая информация скопирована"));
+    QVERIFY(dialog->isVisible());
+
+    dialog->closeButton()->click();
+    QVERIFY(!screen->errorDialog());
+    QVERIFY(!screen->isBusy());
+    QVERIFY(screen->tiles().at(0)->isEnabled());
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/new"));
+    QCOMPARE(f.documentCount(), 0);
+}
+
+void TestDocumentTypeSelectScreen::failureFromADirectLinkLeadsToTheDashboard()
+{
+    Fixture f;
+    f.failDocumentInserts();
+    f.router->go(QStringLiteral("/documents/new/inspection-act"));
+    auto *screen = f.shown<DocumentTypeSelectScreen>();
+    QVERIFY(screen);
+    QVERIFY(screen->tiles().isEmpty());
+    QVERIFY(screen->findChild<QWidget *>(QStringLiteral("creationProgress")));
+    QTRY_VERIFY(screen->errorDialog());
+    QCOMPARE(f.journalled(QStringLiteral("create_inspection_act")).size(), 1);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/new/inspection-act"));
+
+    QTest::keyClick(screen->errorDialog(), Qt::Key_Escape);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard"));
+}
+
+QTEST_MAIN(TestDocumentTypeSelectScreen)
+#include "test_document_type_select_screen.moc"
