@@ -20,10 +20,11 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
             return new DocumentTypeSelectScreen(type, providers, navigator);
         });
     }
-    table.setFactory(QStringLiteral("/documents/:id/edit"), [&providers](const RouteMatch &match, Navigator &navigator) {
-        return new DocumentEditScreen(match.param(QStringLiteral("id")), providers, navigator,
-                                      workOrderEditPlaceholder);
-    });
+    table.setFactory(QStringLiteral("/documents/:id/edit"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new DocumentEditScreen(match.param(QStringLiteral("id")), providers, navigator,
+                                                       workOrderEditPlaceholder);
+                     });
 }
 
 } // namespace kelmor

@@ -53,11 +53,12 @@ DefectFields defectDescribedAs(const QString &description)
 // A defect report with some blocks filled, some partly and some not.
 QString sampleDefectReport(AppRepositories &repositories)
 {
-    const QString companyId = test::await(repositories.companyProfiles().save(
-        std::nullopt, QStringLiteral("ООО «ГидроСервис»"), {.makeActive = true}));
-    test::await(repositories.directories().save(
-        QStringLiteral("employees"),
-        ColumnMap{{"company_id", companyId}, {"full_name", "Иван Петров"}, {"position", "Механик"}, {"is_primary", true}}));
+    const QString companyId = test::await(
+        repositories.companyProfiles().save(std::nullopt, QStringLiteral("ООО «ГидроСервис»"), {.makeActive = true}));
+    test::await(repositories.directories().save(QStringLiteral("employees"), ColumnMap{{"company_id", companyId},
+                                                                                       {"full_name", "Иван Петров"},
+                                                                                       {"position", "Механик"},
+                                                                                       {"is_primary", true}}));
     const QString id = test::await(repositories.documentCreation().create(DocumentType::DefectReport));
     const QString clientId = test::await(repositories.directories().save(
         QStringLiteral("clients"),

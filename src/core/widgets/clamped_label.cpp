@@ -59,8 +59,8 @@ int ClampedLabel::heightForWidth(int width) const
 
 QSize ClampedLabel::sizeHint() const
 {
-    const int width = std::max(fontMetrics().horizontalAdvance(text()), 1) + contentsMargins().left() +
-                      contentsMargins().right();
+    const int width =
+        std::max(fontMetrics().horizontalAdvance(text()), 1) + contentsMargins().left() + contentsMargins().right();
     return {std::min(width, 480), heightForWidth(std::min(width, 480))};
 }
 

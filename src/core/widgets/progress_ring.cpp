@@ -25,8 +25,7 @@ void ProgressRing::setColor(const QColor &color)
     update();
 }
 
-void ProgressRing::paintArc(QPainter &painter, const QRectF &bounds, int angle, const QColor &color,
-                            qreal strokeWidth)
+void ProgressRing::paintArc(QPainter &painter, const QRectF &bounds, int angle, const QColor &color, qreal strokeWidth)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -42,7 +42,7 @@ TransientMessageBar *TransientMessageBar::shownIn(QWidget *anchor)
     if (!anchor)
         return nullptr;
     return anchor->window()->findChild<TransientMessageBar *>(QString::fromLatin1(kObjectName),
-                                                               Qt::FindDirectChildrenOnly);
+                                                              Qt::FindDirectChildrenOnly);
 }
 
 TransientMessageBar *TransientMessageBar::showMessage(QWidget *anchor, const QString &message, int durationMs)

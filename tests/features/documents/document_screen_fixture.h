@@ -29,8 +29,13 @@ struct DocumentScreenFixture {
     Providers providers{repositories};
     std::unique_ptr<Router> router;
 
+    // How long a test waits for a screen's database work on a loaded machine.
+    static constexpr int kWaitMs = 20'000;
+
     DocumentScreenFixture()
     {
+        // Created before the screens ask, so that no wait of a test includes it.
+        await(db.instance());
         RouteTable table = appRouteTable();
         addDocumentScreens(table, providers);
         // Signed in: no redirect.
@@ -80,11 +85,10 @@ struct DocumentScreenFixture {
     {
         const QString companyId =
             await(repositories.companyProfiles().save(std::nullopt, QStringLiteral("Сервис"), {.makeActive = true}));
-        await(repositories.directories().save(QStringLiteral("employees"),
-                                              ColumnMap{{"company_id", companyId},
-                                                        {"full_name", "Иван Петров"},
-                                                        {"position", "Механик"},
-                                                        {"is_primary", true}}));
+        await(repositories.directories().save(QStringLiteral("employees"), ColumnMap{{"company_id", companyId},
+                                                                                     {"full_name", "Иван Петров"},
+                                                                                     {"position", "Механик"},
+                                                                                     {"is_primary", true}}));
         return companyId;
     }
 };

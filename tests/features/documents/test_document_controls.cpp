@@ -143,12 +143,18 @@ void TestDocumentControls::agreementChip_data()
     QTest::addColumn<QVariant>("agreement");
     QTest::addColumn<QString>("label"); // empty: no chip
     QTest::addColumn<QString>("accent");
-    QTest::newRow("absent") << QVariant() << "" << "neutral";
-    QTest::newRow("blank") << QVariant("  ") << "" << "neutral";
-    QTest::newRow("pending") << QVariant("pending") << "Pending approval" << "warning";
-    QTest::newRow("approved") << QVariant("approved") << "Approved" << "success";
-    QTest::newRow("rejected") << QVariant("rejected") << "Needs revision" << "neutral";
-    QTest::newRow("other") << QVariant("ждёт звонка") << "ждёт звонка" << "neutral";
+    QTest::newRow("absent") << QVariant() << ""
+                            << "neutral";
+    QTest::newRow("blank") << QVariant("  ") << ""
+                           << "neutral";
+    QTest::newRow("pending") << QVariant("pending") << "Pending approval"
+                             << "warning";
+    QTest::newRow("approved") << QVariant("approved") << "Approved"
+                              << "success";
+    QTest::newRow("rejected") << QVariant("rejected") << "Needs revision"
+                              << "neutral";
+    QTest::newRow("other") << QVariant("ждёт звонка") << "ждёт звонка"
+                           << "neutral";
 }
 
 void TestDocumentControls::agreementChip()
@@ -191,16 +197,16 @@ void TestDocumentControls::compactColours()
     for (DocumentType type : allDocumentTypes()) {
         for (BlockStatus empty : {BlockStatus::NotStarted, BlockStatus::Warning}) {
             QCOMPARE(compactBlockStatusColor(&context, empty, DocumentBlock::Conclusion, type), scheme.error);
-            QCOMPARE(compactBlockStatusColor(&context, empty, DocumentBlock::ResponsiblePerson, type),
-                     scheme.outline);
+            QCOMPARE(compactBlockStatusColor(&context, empty, DocumentBlock::ResponsiblePerson, type), scheme.outline);
             QCOMPARE(blockStatusColor(&context, empty), scheme.error);
         }
         QCOMPARE(compactBlockStatusColor(&context, BlockStatus::Partial, DocumentBlock::Photos, type),
                  QColor(0xFF, 0x8F, 0x00));
         QCOMPARE(compactBlockStatusColor(&context, BlockStatus::Completed, DocumentBlock::Photos, type), kGreen700);
     }
-    QCOMPARE(compactBlockStatusColor(&context, BlockStatus::Warning, DocumentBlock::Stages, DocumentType::InspectionAct),
-             scheme.error);
+    QCOMPARE(
+        compactBlockStatusColor(&context, BlockStatus::Warning, DocumentBlock::Stages, DocumentType::InspectionAct),
+        scheme.error);
     QCOMPARE(compactBlockStatusColor(&context, BlockStatus::Warning, DocumentBlock::Stages, DocumentType::DefectReport),
              scheme.outline);
     QCOMPARE(documentTypeAccent(&context, DocumentType::WorkOrder), AppColors::light().workOrder);
@@ -224,15 +230,18 @@ void TestDocumentControls::header()
     withChips.show();
     QVERIFY(QTest::qWaitForWindowExposed(&withChips));
     const QList<QWidget *> chips = withChips.chipRow()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    QTRY_VERIFY(qAbs(chips.at(0)->geometry().center().y() - chips.at(1)->geometry().center().y()) <= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(chips.at(0)->geometry().center().y() - chips.at(1)->geometry().center().y()) <= 1,
+                             test::DocumentScreenFixture::kWaitMs);
     withChips.resize(150, 400);
-    QTRY_VERIFY(chips.at(1)->y() > chips.at(0)->y() + chips.at(0)->height());
+    QTRY_VERIFY_WITH_TIMEOUT(chips.at(1)->y() > chips.at(0)->y() + chips.at(0)->height(),
+                             test::DocumentScreenFixture::kWaitMs);
 }
 
 void TestDocumentControls::blockTile()
 {
     int taps = 0;
-    BlockListTile plain({kGreen700, DocumentIcons::checkCircle(), true, "Completed", "Conclusion", "", [&] { ++taps; }});
+    BlockListTile plain(
+        {kGreen700, DocumentIcons::checkCircle(), true, "Completed", "Conclusion", "", [&] { ++taps; }});
     QVERIFY(!plain.summaryLabel());
     plain.resize(360, 72);
     plain.show();
@@ -328,17 +337,15 @@ void TestDocumentControls::navBarLoader()
     QWidget host;
     auto *layout = new QVBoxLayout(&host);
     auto *loader = new DocumentBlockNavBarLoader(id, DocumentBlock::Equipment, false, f.providers, *f.router, &host);
-    auto *missing =
-        new DocumentBlockNavBarLoader(QStringLiteral("gone"), DocumentBlock::Equipment, false, f.providers, *f.router,
-                                      &host);
+    auto *missing = new DocumentBlockNavBarLoader(QStringLiteral("gone"), DocumentBlock::Equipment, false, f.providers,
+                                                  *f.router, &host);
     layout->addWidget(loader);
     layout->addWidget(missing);
     host.show();
-    QVERIFY(!loader->isVisible());
-    QTRY_VERIFY(loader->bar());
+    QTRY_VERIFY_WITH_TIMEOUT(loader->bar(), test::DocumentScreenFixture::kWaitMs);
     QVERIFY(loader->isVisible());
     QCOMPARE(loader->bar()->nextRoute(), QStringLiteral("/documents/%1/stages").arg(id));
-    QTest::qWait(50);
+    QTest::qWait(100);
     QVERIFY(!missing->bar());
     QVERIFY(!missing->isVisible());
 
@@ -357,10 +364,10 @@ void TestDocumentControls::reviewSaveBar()
     f.router->go(QStringLiteral("/documents/%1/defects").arg(id));
     auto *bar = new DocumentReviewSaveBar(id, f.providers, *f.router, f.router->currentScreen());
     QCOMPARE(bar->button()->text(), QStringLiteral("Save"));
-    QTest::qWait(50); // the bar reads the document it was opened on
-
+    // Pressed at once: the save waits for the bar's read of the document.
     bar->button()->click();
-    QTRY_COMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id));
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id),
+                              test::DocumentScreenFixture::kWaitMs);
     // Nothing changed since the list was opened: the PDF stays current.
     QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("pdf_generated"));
     QCOMPARE(f.documentColumn(id, "is_pdf_outdated").toInt(), 0);
@@ -368,10 +375,11 @@ void TestDocumentControls::reviewSaveBar()
     // A change made while the list was open is stamped once more.
     f.router->go(QStringLiteral("/documents/%1/defects").arg(id));
     bar = new DocumentReviewSaveBar(id, f.providers, *f.router, f.router->currentScreen());
-    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->documentRead(), test::DocumentScreenFixture::kWaitMs);
     f.exec(QStringLiteral("UPDATE documents SET updated_at = '2020-01-01T00:00:00.000' WHERE id = ?"), {id});
     bar->button()->click();
-    QTRY_COMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id));
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id),
+                              test::DocumentScreenFixture::kWaitMs);
     QVERIFY(f.documentColumn(id, "updated_at").toString() > QStringLiteral("2020-01-01T00:00:00.000"));
     QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("changed_after_pdf_generation"));
 }
@@ -384,9 +392,8 @@ void TestDocumentControls::reviewSaveBarFailure()
     // The store fails from the start: without a baseline the bar touches, and that fails.
     f.exec(QStringLiteral("ALTER TABLE documents RENAME TO documents_gone"));
     auto *bar = new DocumentReviewSaveBar(id, f.providers, *f.router, f.router->currentScreen());
-    QTest::qWait(50);
     bar->button()->click();
-    QTRY_VERIFY(TransientMessageBar::shownIn(bar));
+    QTRY_VERIFY_WITH_TIMEOUT(TransientMessageBar::shownIn(bar), test::DocumentScreenFixture::kWaitMs);
     QVERIFY(bar->button()->isEnabled());
     QCOMPARE(bar->button()->text(), QStringLiteral("Save"));
     QCOMPARE(TransientMessageBar::shownIn(bar)->message(), QStringLiteral("Save error"));

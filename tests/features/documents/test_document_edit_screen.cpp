@@ -21,10 +21,7 @@ using namespace kelmor;
 namespace {
 
 struct Fixture : test::DocumentScreenFixture {
-    QString create(DocumentType type)
-    {
-        return test::await(repositories.documentCreation().create(type));
-    }
+    QString create(DocumentType type) { return test::await(repositories.documentCreation().create(type)); }
 
     // Opens the overview of the document and waits for its load.
     DocumentEditScreen *open(const QString &id)
@@ -33,7 +30,8 @@ struct Fixture : test::DocumentScreenFixture {
         auto *screen = shown<DocumentEditScreen>();
         if (!screen)
             return nullptr;
-        if (!QTest::qWaitFor([screen] { return screen->overview() || screen->loadErrorView(); }, 10'000))
+        if (!QTest::qWaitFor([screen] { return screen->overview() || screen->loadErrorView(); },
+                             test::DocumentScreenFixture::kWaitMs))
             return nullptr;
         return screen;
     }
@@ -159,8 +157,7 @@ void TestDocumentEditScreen::cardsShowStatusAndSummaryOfTheRows()
     test::await(f.repositories.documents().autosave(
         id, ColumnMap{{"client_id", clientId}, {"inspection_basis", "Заявка №5"}, {"conclusion", "Ремонт"}}));
     test::await(f.repositories.defects().save(id, std::nullopt, defectDescribedAs("Течь")));
-    const QString second =
-        test::await(f.repositories.defects().save(id, std::nullopt, defectDescribedAs("Износ")));
+    const QString second = test::await(f.repositories.defects().save(id, std::nullopt, defectDescribedAs("Износ")));
     const QString picture = f.root.filePath(QStringLiteral("source.jpg"));
     phototest::writeBytes(picture, phototest::jpegBytes(QSize(40, 30)));
     for (int i = 0; i < 2; ++i)
@@ -189,13 +186,14 @@ void TestDocumentEditScreen::cardOpensItsBlockReplacingTheStack()
     f.router->push(QStringLiteral("/documents/%1/edit").arg(id));
     auto *screen = f.shown<DocumentEditScreen>();
     QVERIFY(screen);
-    QTRY_VERIFY(screen->overview());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->overview(), test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(cardBlocks(screen).size(), 7);
 
     f.router->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
     // The first card has the focus; Return opens it.
-    QTRY_COMPARE(QApplication::focusWidget(), screen->blockCards().first());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), screen->blockCards().first(),
+                              test::DocumentScreenFixture::kWaitMs);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/block/client").arg(id));
     QCOMPARE(f.router->depth(), 1);
@@ -223,8 +221,7 @@ void TestDocumentEditScreen::workOrdersGoToTheirOwnEditor()
     QVERIFY(screen->workOrderEditor());
     QCOMPARE(screen->workOrderEditor()->property("screen").toString(), QStringLiteral("WorkOrderEditScreen"));
     QCOMPARE(screen->workOrderEditor()->property("documentId").toString(), id);
-    QCOMPARE(screen->workOrderEditor()->property("documentType").toString(),
-             documentTypeStorage(DocumentType(type)));
+    QCOMPARE(screen->workOrderEditor()->property("documentType").toString(), documentTypeStorage(DocumentType(type)));
     QVERIFY(screen->blockCards().isEmpty());
     QVERIFY(!screen->reviewButton());
 }
@@ -239,7 +236,8 @@ void TestDocumentEditScreen::reviewOfUnchangedDocumentKeepsItsPdfCurrent()
     DocumentEditScreen *screen = f.open(id);
     QVERIFY(screen && screen->overview());
     screen->reviewButton()->click();
-    QTRY_COMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id));
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id),
+                              test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(f.router->depth(), 1);
     QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("pdf_generated"));
     QCOMPARE(f.documentColumn(id, "is_pdf_outdated").toInt(), 0);
@@ -261,7 +259,8 @@ void TestDocumentEditScreen::reviewAfterAChangeTouchesTheDocument()
     screen->reviewButton()->click();
     QVERIFY(screen->reviewButton()->isBusy());
     QCOMPARE(screen->topBar()->indicator()->text(), QStringLiteral("Saving..."));
-    QTRY_COMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id));
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id),
+                              test::DocumentScreenFixture::kWaitMs);
     QVERIFY(f.documentColumn(id, "updated_at").toString() != QStringLiteral("2025-03-10T09:30:00.000"));
 }
 
@@ -275,13 +274,14 @@ void TestDocumentEditScreen::failedReviewShowsWhyAndStays()
     f.failDocumentUpdates(QStringLiteral("database or disk is full"));
 
     screen->reviewButton()->click();
-    QTRY_VERIFY(!screen->reviewButton()->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->reviewButton()->isBusy(), test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(id));
     QCOMPARE(screen->topBar()->indicator()->text(), QStringLiteral("Save error"));
     auto *message = TransientMessageBar::shownIn(screen);
     QVERIFY(message);
     QCOMPARE(message->message(), QStringLiteral("Not enough device storage. Free space and try again."));
-    QTRY_COMPARE(f.journalled(QStringLiteral("review_and_save")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.journalled(QStringLiteral("review_and_save")).size(), 1,
+                              test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(f.journalled(QStringLiteral("review_and_save")).first().screen.value_or(QString()),
              QStringLiteral("document_edit"));
 
@@ -289,8 +289,10 @@ void TestDocumentEditScreen::failedReviewShowsWhyAndStays()
     f.exec(QStringLiteral("DROP TRIGGER fail_updates"));
     f.failDocumentUpdates(QStringLiteral("constraint failed"));
     screen->reviewButton()->click();
-    QTRY_COMPARE(f.journalled(QStringLiteral("review_and_save")).size(), 2);
-    QTRY_COMPARE(TransientMessageBar::shownIn(screen)->message(), QStringLiteral("Save error"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.journalled(QStringLiteral("review_and_save")).size(), 2,
+                              test::DocumentScreenFixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(TransientMessageBar::shownIn(screen)->message(), QStringLiteral("Save error"),
+                              test::DocumentScreenFixture::kWaitMs);
 }
 
 void TestDocumentEditScreen::backLeavesWithoutTouching_data()
@@ -319,7 +321,7 @@ void TestDocumentEditScreen::backLeavesWithoutTouching()
         f.router->go(edit);
     }
     auto *screen = f.shown<DocumentEditScreen>();
-    QTRY_VERIFY(screen->overview());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->overview(), test::DocumentScreenFixture::kWaitMs);
 
     if (escape) {
         f.router->show();
@@ -328,7 +330,8 @@ void TestDocumentEditScreen::backLeavesWithoutTouching()
     } else {
         screen->topBar()->backButton()->click();
     }
-    QTRY_COMPARE(f.router->currentLocation(), QString(pushed ? "/documents/history" : "/dashboard"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QString(pushed ? "/documents/history" : "/dashboard"),
+                              test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("pdf_generated"));
     QCOMPARE(f.documentColumn(id, "updated_at").toString(), updatedAt);
 }
@@ -342,10 +345,12 @@ void TestDocumentEditScreen::failedLeaveStays()
     f.exec(QStringLiteral("ALTER TABLE documents RENAME TO documents_gone"));
 
     screen->topBar()->backButton()->click();
-    QTRY_COMPARE(screen->topBar()->indicator()->text(), QStringLiteral("Save error"));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->topBar()->indicator()->text(), QStringLiteral("Save error"),
+                              test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(id));
     QVERIFY(screen->reviewButton()->isEnabled());
-    QTRY_COMPARE(f.journalled(QStringLiteral("save_and_leave")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.journalled(QStringLiteral("save_and_leave")).size(), 1,
+                              test::DocumentScreenFixture::kWaitMs);
 }
 
 void TestDocumentEditScreen::unknownDocumentOffersTheDashboard()

@@ -1,3 +1,4 @@
+#include "core/navigation/nav_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
@@ -38,7 +39,8 @@ struct Fixture : test::DocumentScreenFixture {
     QString followDirectLink(const QString &location)
     {
         router->go(location);
-        if (!QTest::qWaitFor([this] { return !editedDocument(router->currentLocation()).isEmpty(); }, 10'000))
+        if (!QTest::qWaitFor([this] { return !editedDocument(router->currentLocation()).isEmpty(); },
+                             test::DocumentScreenFixture::kWaitMs))
             return {};
         return editedDocument(router->currentLocation());
     }
@@ -79,8 +81,8 @@ void TestDocumentTypeSelectScreen::listsTheFourTypes()
     QStringList titles;
     for (DocumentTypeTile *tile : screen->tiles())
         titles.append(tile->titleLabel()->text());
-    QCOMPARE(titles, QStringList({"Дефектная ведомость", "Акт осмотра техники", "Заказ-наряд",
-                                  "Акт выполненных работ"}));
+    QCOMPARE(titles,
+             QStringList({"Дефектная ведомость", "Акт осмотра техники", "Заказ-наряд", "Акт выполненных работ"}));
     QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("creationProgress")));
 
     // Back returns to the screen beneath.
@@ -92,10 +94,10 @@ void TestDocumentTypeSelectScreen::destinationsLeadHome()
 {
     Fixture f;
     DocumentTypeSelectScreen *screen = f.openList();
-    const QList<QToolButton *> destinations = screen->destinationButtons();
+    const QList<NavButton *> destinations = screen->destinationButtons();
     QCOMPARE(destinations.size(), 5);
     QStringList checked;
-    for (QToolButton *button : destinations)
+    for (NavButton *button : destinations)
         if (button->isChecked())
             checked.append(button->objectName());
     QCOMPARE(checked, QStringList({"navTab_home"}));
@@ -113,16 +115,17 @@ void TestDocumentTypeSelectScreen::tilesFillTheHeightOrScroll()
     auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("documentTypeList"));
 
     f.router->resize(600, 900);
-    QTRY_VERIFY(scroll->viewport()->height() > 4 * 125);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->viewport()->height() > 4 * 125, test::DocumentScreenFixture::kWaitMs);
     const int body = scroll->viewport()->height();
-    QTRY_COMPARE(screen->tiles().first()->height(), (body - 68) / 4);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->tiles().first()->height(), (body - 68) / 4, test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
 
     f.router->resize(600, 400);
-    QTRY_VERIFY(scroll->viewport()->height() < 4 * 88 + 68);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->viewport()->height() < 4 * 88 + 68, test::DocumentScreenFixture::kWaitMs);
     for (DocumentTypeTile *tile : screen->tiles())
-        QTRY_COMPARE(tile->height(), DocumentTypeSelectScreen::kMinTileHeight);
-    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(tile->height(), DocumentTypeSelectScreen::kMinTileHeight,
+                                  test::DocumentScreenFixture::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 0, test::DocumentScreenFixture::kWaitMs);
 }
 
 void TestDocumentTypeSelectScreen::twoQuickTapsCreateOneDocument()
@@ -135,7 +138,8 @@ void TestDocumentTypeSelectScreen::twoQuickTapsCreateOneDocument()
     QTest::mouseClick(screen->tiles().at(1), Qt::LeftButton);
     screen->create(DocumentType::WorkOrder);
 
-    QTRY_VERIFY(!editedDocument(f.router->currentLocation()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!editedDocument(f.router->currentLocation()).isEmpty(),
+                             test::DocumentScreenFixture::kWaitMs);
     const QString id = editedDocument(f.router->currentLocation());
     QCOMPARE(f.documentCount(), 1);
     QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("defect_report"));
@@ -153,7 +157,8 @@ void TestDocumentTypeSelectScreen::returnOnAFocusedTileCreates()
     QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
     screen->tiles().at(1)->setFocus();
     QTest::keyClick(screen->tiles().at(1), Qt::Key_Return);
-    QTRY_VERIFY(!editedDocument(f.router->currentLocation()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!editedDocument(f.router->currentLocation()).isEmpty(),
+                             test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(f.documentColumn(editedDocument(f.router->currentLocation()), "document_type").toString(),
              QStringLiteral("inspection_act"));
 }
@@ -191,7 +196,7 @@ void TestDocumentTypeSelectScreen::failureFromTheListShowsDetails()
     f.failDocumentInserts();
     QTest::mouseClick(screen->tiles().at(0), Qt::LeftButton);
 
-    QTRY_VERIFY(screen->errorDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->errorDialog(), test::DocumentScreenFixture::kWaitMs);
     ErrorDetailsDialog *dialog = screen->errorDialog();
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Ошибка сохранения"));
@@ -229,7 +234,7 @@ void TestDocumentTypeSelectScreen::failureFromADirectLinkLeadsToTheDashboard()
     QVERIFY(screen);
     QVERIFY(screen->tiles().isEmpty());
     QVERIFY(screen->findChild<QWidget *>(QStringLiteral("creationProgress")));
-    QTRY_VERIFY(screen->errorDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->errorDialog(), test::DocumentScreenFixture::kWaitMs);
     QCOMPARE(f.journalled(QStringLiteral("create_inspection_act")).size(), 1);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/new/inspection-act"));
 

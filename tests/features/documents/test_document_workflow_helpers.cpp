@@ -10,12 +10,9 @@ namespace {
 // A document of `type` with the given columns over a fresh draft's.
 DocumentRecord document(const QVariantMap &columns = {}, DocumentType type = DocumentType::DefectReport)
 {
-    ColumnMap row{{"id", "d1"},
-                  {"document_type", documentTypeStorage(type)},
-                  {"document_number", "DV-2025-000001"},
-                  {"status", "draft"},
-                  {"created_at", "2025-03-01T10:00:00.000"},
-                  {"updated_at", "2025-03-01T10:00:00.000"}};
+    ColumnMap row{
+        {"id", "d1"},        {"document_type", documentTypeStorage(type)}, {"document_number", "DV-2025-000001"},
+        {"status", "draft"}, {"created_at", "2025-03-01T10:00:00.000"},    {"updated_at", "2025-03-01T10:00:00.000"}};
     for (auto it = columns.cbegin(); it != columns.cend(); ++it)
         row.set(it.key(), it.value());
     return DocumentRecord::fromMap(row);
@@ -129,8 +126,8 @@ void TestDocumentWorkflowHelpers::blockStatusOfRecordColumns_data()
     QTest::newRow("conclusion blank") << B::Conclusion << QVariantMap{{"conclusion", "   "}} << S::Warning;
     QTest::newRow("agreement") << B::Agreement << QVariantMap{{"agreement_status", "pending"}} << S::Completed;
     QTest::newRow("agreement missing") << B::Agreement << none << S::NotStarted;
-    QTest::newRow("main info complete")
-        << B::WorkOrderMainInfo << QVariantMap{{"work_order_request_date", "01.03.2025"}} << S::Completed;
+    QTest::newRow("main info complete") << B::WorkOrderMainInfo
+                                        << QVariantMap{{"work_order_request_date", "01.03.2025"}} << S::Completed;
     QTest::newRow("main info date without number")
         << B::WorkOrderMainInfo << QVariantMap{{"document_number", ""}, {"work_order_request_date", "01.03.2025"}}
         << S::Warning;
@@ -139,8 +136,8 @@ void TestDocumentWorkflowHelpers::blockStatusOfRecordColumns_data()
         << B::WorkOrderCustomer << QVariantMap{{"work_order_customer_id", ""}, {"client_id", "c1"}} << S::Completed;
     QTest::newRow("customer missing") << B::WorkOrderCustomer << none << S::Warning;
     QTest::newRow("owner missing") << B::WorkOrderOwner << none << S::NotStarted;
-    QTest::newRow("executor is the company") << B::WorkOrderExecutor << QVariantMap{{"company_id", "c1"}}
-                                             << S::Completed;
+    QTest::newRow("executor is the company")
+        << B::WorkOrderExecutor << QVariantMap{{"company_id", "c1"}} << S::Completed;
     QTest::newRow("machine needs type and model")
         << B::WorkOrderMachine << QVariantMap{{"work_order_brand", "CAT"}} << S::Warning;
     QTest::newRow("client info missing") << B::WorkOrderClientInfo << none << S::NotStarted;
@@ -230,9 +227,8 @@ void TestDocumentWorkflowHelpers::summaries_data()
                              {"clientType", "private_person"},
                              {"clientInn", "7701"},
                              {"clientPhone", "+7 900 000-00-00"}};
-    QTest::newRow("client organization")
-        << B::Client << QVariantMap{{"client_id", "c1"}} << organization
-        << "ООО Ромашка, Reg. No. 7701234567, Organization";
+    QTest::newRow("client organization") << B::Client << QVariantMap{{"client_id", "c1"}} << organization
+                                         << "ООО Ромашка, Reg. No. 7701234567, Organization";
     QTest::newRow("client private person")
         << B::Client << QVariantMap{{"client_id", "c1"}} << person << "Иван Петров, +7 900 000-00-00, Client";
     QTest::newRow("client of another type")
@@ -256,9 +252,9 @@ void TestDocumentWorkflowHelpers::summaries_data()
                                  << "Not selected";
     QTest::newRow("equipment") << B::Equipment << QVariantMap{{"equipment_id", "e1"}}
                                << QVariantMap{{"equipmentTitle", "Экскаватор"}} << "Экскаватор";
-    QTest::newRow("repair object")
-        << B::RepairObject << QVariantMap{{"repair_object_type", "gearbox"}, {"repair_object_name", " КПП-1 "}}
-        << none << "Gearbox — КПП-1";
+    QTest::newRow("repair object") << B::RepairObject
+                                   << QVariantMap{{"repair_object_type", "gearbox"}, {"repair_object_name", " КПП-1 "}}
+                                   << none << "Gearbox — КПП-1";
     QTest::newRow("legacy equipment") << B::RepairObject << QVariantMap{{"equipment_id", "e1"}}
                                       << QVariantMap{{"equipmentTitle", "Экскаватор"}}
                                       << "Legacy equipment data: Экскаватор";
@@ -266,25 +262,23 @@ void TestDocumentWorkflowHelpers::summaries_data()
         << B::RepairObject << QVariantMap{{"equipment_id", "e1"}} << QVariantMap{{"equipmentMissing", true}}
         << "Legacy equipment data: Record not found";
     QTest::newRow("repair object empty") << B::RepairObject << none << none << "Not selected";
-    QTest::newRow("agreement as stored")
-        << B::Agreement << QVariantMap{{"agreement_status", " pending "}} << none << "pending";
+    QTest::newRow("agreement as stored") << B::Agreement << QVariantMap{{"agreement_status", " pending "}} << none
+                                         << "pending";
     QTest::newRow("main info neither") << B::WorkOrderMainInfo << QVariantMap{{"document_number", ""}} << none << "";
-    QTest::newRow("main info both")
-        << B::WorkOrderMainInfo << QVariantMap{{"work_order_request_date", "01.03.2025"}} << none
-        << "DV-2025-000001 · 01.03.2025";
+    QTest::newRow("main info both") << B::WorkOrderMainInfo << QVariantMap{{"work_order_request_date", "01.03.2025"}}
+                                    << none << "DV-2025-000001 · 01.03.2025";
     QTest::newRow("empty customer does not fall back")
         << B::WorkOrderCustomer << QVariantMap{{"work_order_customer_id", ""}, {"client_id", "c1"}}
         << QVariantMap{{"clientName", "Клиент"}} << "Not selected";
-    QTest::newRow("null customer falls back")
-        << B::WorkOrderCustomer << QVariantMap{{"client_id", "c1"}} << QVariantMap{{"clientName", "Клиент"}}
-        << "Клиент";
-    QTest::newRow("machine")
-        << B::WorkOrderMachine
-        << QVariantMap{{"work_order_brand", "CAT"}, {"work_order_chassis_or_serial_number", "SN-1"}} << none
-        << "CAT / SN-1";
+    QTest::newRow("null customer falls back") << B::WorkOrderCustomer << QVariantMap{{"client_id", "c1"}}
+                                              << QVariantMap{{"clientName", "Клиент"}} << "Клиент";
+    QTest::newRow("machine") << B::WorkOrderMachine
+                             << QVariantMap{{"work_order_brand", "CAT"},
+                                            {"work_order_chassis_or_serial_number", "SN-1"}}
+                             << none << "CAT / SN-1";
     QTest::newRow("machine empty") << B::WorkOrderMachine << none << none << "Not selected";
-    QTest::newRow("executor") << B::WorkOrderExecutor
-                              << QVariantMap{{"work_order_service_mechanic_name", "Сидоров"}} << none << "Сидоров";
+    QTest::newRow("executor") << B::WorkOrderExecutor << QVariantMap{{"work_order_service_mechanic_name", "Сидоров"}}
+                              << none << "Сидоров";
     QTest::newRow("line items") << B::WorkOrderCost << none << none << "Open to edit";
 }
 
@@ -403,8 +397,8 @@ void TestDocumentWorkflowHelpers::labels()
         QCOMPARE(documentTitle(english, type), titles.at(int(type)));
     QCOMPARE(documentTitle(appTranslate(), DocumentType::WorkCompletionAct), QStringLiteral("Акт выполненных работ"));
 
-    const QStringList statuses{"Draft",  "Ready for review", "PDF generated", "Changed after PDF",
-                               "Sent",   "Waiting for sync", "Synced"};
+    const QStringList statuses{"Draft", "Ready for review", "PDF generated", "Changed after PDF",
+                               "Sent",  "Waiting for sync", "Synced"};
     for (DocumentStatus status : allDocumentStatuses())
         QCOMPARE(statusLabel(english, status), statuses.at(int(status)));
 
@@ -477,12 +471,9 @@ void TestDocumentWorkflowHelpers::machineFieldsFromEquipment_data()
 {
     QTest::addColumn<QVariantMap>("row");
     QTest::addColumn<QStringList>("expected"); // brand, type and model, number, hours
-    QTest::newRow("everything") << QVariantMap{{"brand", "CAT"},
-                                               {"equipment_type", "Экскаватор"},
-                                               {"model", "320D"},
-                                               {"chassis_number", "CH-1"},
-                                               {"serial_number", "SN-1"},
-                                               {"operating_hours", "1200"}}
+    QTest::newRow("everything") << QVariantMap{{"brand", "CAT"},          {"equipment_type", "Экскаватор"},
+                                               {"model", "320D"},         {"chassis_number", "CH-1"},
+                                               {"serial_number", "SN-1"}, {"operating_hours", "1200"}}
                                 << QStringList{"CAT", "Экскаватор 320D", "CH-1", "1200"};
     QTest::newRow("model only, blank chassis, vin")
         << QVariantMap{{"model", "320D"}, {"equipment_type", " "}, {"chassis_number", "  "}, {"vin", "VIN9"}}
@@ -497,9 +488,8 @@ void TestDocumentWorkflowHelpers::machineFieldsFromEquipment()
     QFETCH(QVariantMap, row);
     QFETCH(QStringList, expected);
     const ColumnMap fields = workOrderMachineFieldsFromEquipment(equipmentRow(row));
-    QCOMPARE(fields.columns(),
-             QStringList({"work_order_brand", "work_order_machine_type_model_article",
-                          "work_order_chassis_or_serial_number", "work_order_operating_hours"}));
+    QCOMPARE(fields.columns(), QStringList({"work_order_brand", "work_order_machine_type_model_article",
+                                            "work_order_chassis_or_serial_number", "work_order_operating_hours"}));
     QStringList values;
     for (const QVariant &value : fields.values()) {
         QVERIFY(!value.isNull());

@@ -31,8 +31,7 @@ QCoro::Task<DocumentOverview> loadDocumentOverview(AppRepositories *repositories
     co_return overview;
 }
 
-QCoro::Task<bool> touchIfChangedSince(DocumentRepository *documents, QString documentId,
-                                      QDateTime updatedAtWhenOpened)
+QCoro::Task<bool> touchIfChangedSince(DocumentRepository *documents, QString documentId, QDateTime updatedAtWhenOpened)
 {
     auto read = documents->byId(documentId);
     const std::optional<DocumentRecord> current = co_await std::move(read);

@@ -45,7 +45,6 @@ QCoro::Task<DocumentOverview> loadDocumentOverview(AppRepositories *repositories
 // was read with `updatedAtWhenOpened`: a look at an unchanged document must not make
 // its PDF outdated. Every edit already touches the document when it is written. Answers
 // whether it touched; a document that is no longer live is left alone.
-QCoro::Task<bool> touchIfChangedSince(DocumentRepository *documents, QString documentId,
-                                      QDateTime updatedAtWhenOpened);
+QCoro::Task<bool> touchIfChangedSince(DocumentRepository *documents, QString documentId, QDateTime updatedAtWhenOpened);
 
 } // namespace kelmor

@@ -295,8 +295,8 @@ QString blockSummary(const Translate &translate, DocumentBlock block, const Docu
         return joinPresent({d.documentNumber, d.workOrderRequestDate}, QStringLiteral(" · "));
     case DocumentBlock::WorkOrderCustomer:
         // Only a NULL customer falls back to the client; an empty one stays empty.
-        return directorySummary(translate, d.workOrderCustomerId ? d.workOrderCustomerId : d.clientId,
-                                names.clientName, names.clientMissing);
+        return directorySummary(translate, d.workOrderCustomerId ? d.workOrderCustomerId : d.clientId, names.clientName,
+                                names.clientMissing);
     case DocumentBlock::WorkOrderOwner:
         return textSummary(translate, d.workOrderOwnerId);
     case DocumentBlock::WorkOrderExecutor:
@@ -446,7 +446,8 @@ ColumnMap workOrderMachineFieldsFromEquipment(const DirectoryEntity &equipment)
             typeAndModel.append(*value);
     }
     QString number = QStringLiteral("");
-    for (const QString &column : {QStringLiteral("chassis_number"), QStringLiteral("serial_number"), QStringLiteral("vin")}) {
+    for (const QString &column :
+         {QStringLiteral("chassis_number"), QStringLiteral("serial_number"), QStringLiteral("vin")}) {
         const std::optional<QString> value = textColumn(row, column);
         if (hasText(value)) {
             number = *value;

@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/progress_ring.h"
@@ -69,8 +70,8 @@ QCoro::Task<> loadOverview(QPointer<DocumentEditScreen> screen, AppRepositories 
             AppLocalizations::text(notFound ? QStringLiteral("recordNotFound") : QStringLiteral("unexpected_error")));
 }
 
-QCoro::Task<> leaveOverview(QPointer<DocumentEditScreen> screen, DocumentRepository *documents,
-                            Navigator *navigator, ErrorReporting *reporting, QString documentId)
+QCoro::Task<> leaveOverview(QPointer<DocumentEditScreen> screen, DocumentRepository *documents, Navigator *navigator,
+                            ErrorReporting *reporting, QString documentId)
 {
     std::optional<QString> error;
     try {
@@ -90,9 +91,8 @@ QCoro::Task<> leaveOverview(QPointer<DocumentEditScreen> screen, DocumentReposit
         goBackOrFallback(*navigator, QStringLiteral("/dashboard"));
 }
 
-QCoro::Task<> reviewDocument(QPointer<DocumentEditScreen> screen, DocumentRepository *documents,
-                             Navigator *navigator, ErrorReporting *reporting, QString documentId,
-                             QDateTime updatedAtWhenOpened)
+QCoro::Task<> reviewDocument(QPointer<DocumentEditScreen> screen, DocumentRepository *documents, Navigator *navigator,
+                             ErrorReporting *reporting, QString documentId, QDateTime updatedAtWhenOpened)
 {
     std::optional<QString> error;
     try {
@@ -200,6 +200,8 @@ DocumentEditTopBar::DocumentEditTopBar(QWidget *parent) : QWidget(parent)
     m_back->setFixedSize(40, 40);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setFocusPolicy(Qt::StrongFocus);
+    setButtonKind(m_back, ButtonKind::Icon);
+    activateOnReturn(m_back);
     m_title = new ElidedLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("documentEditTitle"));
     setTextStyle(m_title, TextStyle::TitleLarge);
@@ -256,8 +258,8 @@ DocumentEditScreen::DocumentEditScreen(QString documentId, Providers &providers,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
 
-    runDetached(loadOverview(this, &m_providers.repositories(), &m_providers.errorReportingProvider.read(),
-                             m_documentId));
+    runDetached(
+        loadOverview(this, &m_providers.repositories(), &m_providers.errorReportingProvider.read(), m_documentId));
 }
 
 void DocumentEditScreen::showOverview(DocumentOverview overview)
@@ -277,10 +279,10 @@ void DocumentEditScreen::showOverview(DocumentOverview overview)
 
 void DocumentEditScreen::showLoadError(const QString &message)
 {
-    m_loadError = new EmptyState({DocumentIcons::errorOutline(), message,
-                                  AppLocalizations::text(QStringLiteral("navHome")),
-                                  [this] { m_navigator.go(QStringLiteral("/dashboard")); }},
-                                 m_pages);
+    m_loadError =
+        new EmptyState({DocumentIcons::errorOutline(), message, AppLocalizations::text(QStringLiteral("navHome")),
+                        [this] { m_navigator.go(QStringLiteral("/dashboard")); }},
+                       m_pages);
     m_loadError->setObjectName(QStringLiteral("documentEditLoadError"));
     m_pages->addWidget(m_loadError);
     m_pages->setCurrentWidget(m_loadError);
@@ -355,8 +357,8 @@ void DocumentEditScreen::renderContent()
     const QList<DocumentBlock> blocks = blocksForType(record.documentType);
     QList<BlockStatus> statuses;
     for (DocumentBlock block : blocks)
-        statuses.append(blockStatus(block, record, o.defects, o.stages, o.signatures,
-                                    {.generalPhotoCount = o.generalPhotoCount}));
+        statuses.append(
+            blockStatus(block, record, o.defects, o.stages, o.signatures, {.generalPhotoCount = o.generalPhotoCount}));
     const int completed = int(std::count(statuses.cbegin(), statuses.cend(), BlockStatus::Completed));
     layout->addWidget(new DocumentProgressBar(completed, int(blocks.size()), column));
 
@@ -422,8 +424,7 @@ void DocumentEditScreen::reviewAndSave()
         return;
     setSaving(true);
     runDetached(reviewDocument(this, &m_providers.documentRepository(), &m_navigator,
-                               &m_providers.errorReportingProvider.read(), m_documentId,
-                               m_overview->record.updatedAt));
+                               &m_providers.errorReportingProvider.read(), m_documentId, m_overview->record.updatedAt));
 }
 
 void DocumentEditScreen::leaveFailed()

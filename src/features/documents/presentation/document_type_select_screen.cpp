@@ -5,6 +5,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/navigation/nav_button.h"
 #include "core/navigation/nav_tab.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
@@ -247,7 +248,8 @@ QWidget *DocumentTypeSelectScreen::buildTileList()
     layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
     layout->setSpacing(kTileGap);
     for (DocumentType type : allDocumentTypes()) {
-        auto *tile = new DocumentTypeTile(type, [this, type] { create(type); }, list);
+        auto *tile = new DocumentTypeTile(
+            type, [this, type] { create(type); }, list);
         tile->setMinimumHeight(kMinTileHeight);
         layout->addWidget(tile);
         m_tiles.append(tile);
@@ -264,12 +266,13 @@ QWidget *DocumentTypeSelectScreen::buildDestinations()
     bar->setObjectName(QStringLiteral("typeSelectDestinations"));
     setSurfaceRole(bar, SurfaceRole::BottomBar);
     auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 4, 8, 4);
+    // All the width goes to the five labels, as in the home shell's bar.
+    layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);
     auto *group = new QButtonGroup(bar);
     group->setExclusive(true);
     for (NavTab tab : allNavTabs()) {
-        auto *button = new QToolButton(bar);
+        auto *button = new NavButton(bar);
         button->setObjectName(QStringLiteral("navTab_") + navTabName(tab));
         button->setCheckable(true);
         button->setChecked(tab == NavTab::Home);
@@ -278,7 +281,6 @@ QWidget *DocumentTypeSelectScreen::buildDestinations()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::StrongFocus);
         group->addButton(button);
         layout->addWidget(button);
         connect(button, &QToolButton::clicked, this,
@@ -363,10 +365,11 @@ void DocumentTypeSelectScreen::retranslate()
         return;
     m_appBar->setTitle(AppLocalizations::text(QStringLiteral("documentType")));
     const QList<NavDestination> destinations = navDestinations();
-    const ColorScheme &scheme = shownTheme(this).scheme;
+    const QColor off = palette().color(QPalette::PlaceholderText);
+    const QColor on = palette().color(QPalette::Highlight);
     for (qsizetype i = 0; i < m_destinations.size() && i < destinations.size(); ++i) {
-        m_destinations.at(i)->setText(destinations.at(i).label);
-        m_destinations.at(i)->setIcon(destinations.at(i).icon.toggleIcon(24, scheme.onSurfaceVariant, scheme.primary));
+        m_destinations.at(i)->setLabel(destinations.at(i).label);
+        m_destinations.at(i)->setIcon(destinations.at(i).icon.toggleIcon(24, off, on));
     }
 }
 

@@ -9,7 +9,6 @@
 #include <optional>
 
 class QScrollArea;
-class QToolButton;
 
 namespace kelmor {
 
@@ -17,6 +16,7 @@ class ElidedLabel;
 class ErrorDetailsDialog;
 class IconTile;
 class KelmorAppBar;
+class NavButton;
 class Navigator;
 class Providers;
 
@@ -69,7 +69,7 @@ public:
     bool isBusy() const { return m_busy; }
 
     QList<DocumentTypeTile *> tiles() const { return m_tiles; }
-    QList<QToolButton *> destinationButtons() const { return m_destinations; }
+    QList<NavButton *> destinationButtons() const { return m_destinations; }
     KelmorAppBar *appBar() const { return m_appBar; }
     // The error dialog while it is open.
     ErrorDetailsDialog *errorDialog() const { return m_dialog; }
@@ -95,7 +95,7 @@ private:
     KelmorAppBar *m_appBar = nullptr;
     QScrollArea *m_scroll = nullptr;
     QList<DocumentTypeTile *> m_tiles;
-    QList<QToolButton *> m_destinations;
+    QList<NavButton *> m_destinations;
     ErrorDetailsDialog *m_dialog = nullptr;
 };
 

@@ -11,8 +11,7 @@
 
 namespace kelmor {
 
-AddItemButton::AddItemButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
-    : QWidget(parent)
+AddItemButton::AddItemButton(const QString &label, std::function<void()> onPressed, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AddItemButton"));
     m_button = new QPushButton(label, this);

@@ -19,16 +19,14 @@ namespace kelmor {
 
 namespace {
 
-QString targetRoute(const QString &documentId, DocumentType type, DocumentBlock block, bool fromPreview,
-                    bool forward)
+QString targetRoute(const QString &documentId, DocumentType type, DocumentBlock block, bool fromPreview, bool forward)
 {
     const std::optional<DocumentBlock> target = adjacentDocumentBlock(type, block, forward);
     return target ? documentBlockRoute(documentId, *target, fromPreview)
                   : documentOverviewRoute(documentId, fromPreview);
 }
 
-QCoro::Task<> loadNavBar(QPointer<DocumentBlockNavBarLoader> loader, DocumentRepository *documents,
-                         QString documentId)
+QCoro::Task<> loadNavBar(QPointer<DocumentBlockNavBarLoader> loader, DocumentRepository *documents, QString documentId)
 {
     std::optional<DocumentRecord> document;
     try {
@@ -43,9 +41,8 @@ QCoro::Task<> loadNavBar(QPointer<DocumentBlockNavBarLoader> loader, DocumentRep
 
 } // namespace
 
-DocumentBlockNavBar::DocumentBlockNavBar(QString documentId, DocumentType type, DocumentBlock block,
-                                         bool fromPreview, std::function<void(const QString &)> onNavigate,
-                                         QWidget *parent)
+DocumentBlockNavBar::DocumentBlockNavBar(QString documentId, DocumentType type, DocumentBlock block, bool fromPreview,
+                                         std::function<void(const QString &)> onNavigate, QWidget *parent)
     : QWidget(parent), m_backRoute(targetRoute(documentId, type, block, fromPreview, false)),
       m_nextRoute(targetRoute(documentId, type, block, fromPreview, true))
 {
@@ -106,12 +103,13 @@ void DocumentBlockNavBarLoader::showFor(DocumentType type)
 {
     QPointer<DocumentBlockNavBarLoader> self(this);
     Navigator *navigator = &m_navigator;
-    m_bar = new DocumentBlockNavBar(m_documentId, type, m_block, m_fromPreview,
-                                    [self, navigator](const QString &route) {
-                                        if (self)
-                                            navigator->go(route);
-                                    },
-                                    this);
+    m_bar = new DocumentBlockNavBar(
+        m_documentId, type, m_block, m_fromPreview,
+        [self, navigator](const QString &route) {
+            if (self)
+                navigator->go(route);
+        },
+        this);
     layout()->addWidget(m_bar);
     if (parentWidget())
         setVisible(true);

@@ -14,8 +14,7 @@
 
 namespace kelmor {
 
-DocumentEditHeader::DocumentEditHeader(const DocumentRecord &document, const QList<QWidget *> &chips,
-                                       QWidget *parent)
+DocumentEditHeader::DocumentEditHeader(const DocumentRecord &document, const QList<QWidget *> &chips, QWidget *parent)
     : QFrame(parent), m_type(document.documentType)
 {
     setObjectName(QStringLiteral("DocumentEditHeader"));

@@ -15,8 +15,8 @@ namespace DocumentIcons {
 AppIcon factCheck();
 AppIcon assignment();
 AppIcon taskAlt();
-AppIcon checkCircle();   // filled: a solid circle with the tick cut out
-AppIcon emptyCircle();   // an unchecked radio button
+AppIcon checkCircle(); // filled: a solid circle with the tick cut out
+AppIcon emptyCircle(); // an unchecked radio button
 AppIcon chevronRight();
 AppIcon plus();
 AppIcon check();

@@ -36,8 +36,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const ColorScheme &scheme = shownTheme(this).scheme;
-        const QColor track =
-            scheme.surfaceContainerHighest.isValid() ? scheme.surfaceContainerHighest : scheme.surface;
+        const QColor track = scheme.surfaceContainerHighest.isValid() ? scheme.surfaceContainerHighest : scheme.surface;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -58,20 +57,6 @@ private:
     const DocumentProgressBar *m_owner;
 };
 
-// Body-medium text in the muted colour of the theme.
-class MutedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(shownTheme(this).scheme.onSurfaceVariant);
-        painter.drawText(contentsRect(), int(alignment()), text());
-    }
-};
-
 } // namespace
 
 DocumentProgressBar::DocumentProgressBar(int completed, int total, QWidget *parent)
@@ -83,9 +68,9 @@ DocumentProgressBar::DocumentProgressBar(int completed, int total, QWidget *pare
     m_title = new ElidedLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("readinessTitle"));
     setTextStyle(m_title, TextStyle::TitleSmall);
-    m_progress = new MutedLabel(this);
+    m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("readinessProgress"));
-    setTextStyle(m_progress, TextStyle::BodyMedium);
+    setTextStyle(m_progress, TextStyle::BodyMediumMuted);
     m_bar = new ReadinessBar(this, this);
 
     auto *row = new QHBoxLayout;

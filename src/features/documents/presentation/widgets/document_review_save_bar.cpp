@@ -80,7 +80,17 @@ DocumentReviewSaveBar::DocumentReviewSaveBar(QString documentId, Providers &prov
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &DocumentReviewSaveBar::save);
     refresh();
-    runDetached(readBaseline(this, &m_providers.repositories().documents(), m_documentId));
+    runDetached(readBaseline(this, &m_providers.documentRepository(), m_documentId));
+}
+
+void DocumentReviewSaveBar::setBaseline(std::optional<QDateTime> updatedAt)
+{
+    m_baseline = std::move(updatedAt);
+    m_baselineRead = true;
+    if (m_saveWaiting) {
+        m_saveWaiting = false;
+        startSave();
+    }
 }
 
 void DocumentReviewSaveBar::save()
@@ -88,8 +98,16 @@ void DocumentReviewSaveBar::save()
     if (m_button->isBusy())
         return;
     m_button->setBusy(true);
-    runDetached(saveAndOpenPreview(this, &m_providers.repositories().documents(), &m_navigator, m_documentId,
-                                   m_baseline));
+    // A press that comes before the read waits for it.
+    if (m_baselineRead)
+        startSave();
+    else
+        m_saveWaiting = true;
+}
+
+void DocumentReviewSaveBar::startSave()
+{
+    runDetached(saveAndOpenPreview(this, &m_providers.documentRepository(), &m_navigator, m_documentId, m_baseline));
 }
 
 void DocumentReviewSaveBar::saveFailed()

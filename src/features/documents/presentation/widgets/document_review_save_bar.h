@@ -22,9 +22,12 @@ public:
     DocumentReviewSaveBar(QString documentId, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
 
     BusyButton *button() const { return m_button; }
+    // Whether the bar has read the document it compares a save with.
+    bool documentRead() const { return m_baselineRead; }
 
-    // Called by the running save; not for other callers.
-    void setBaseline(std::optional<QDateTime> updatedAt) { m_baseline = std::move(updatedAt); }
+    // Called by the running read and save; not for other callers. Without a time (the
+    // read failed) a save touches the document.
+    void setBaseline(std::optional<QDateTime> updatedAt);
     void saveFailed();
 
 protected:
@@ -32,11 +35,14 @@ protected:
 
 private:
     void save();
+    void startSave();
     void refresh();
 
     QString m_documentId;
     Providers &m_providers;
     Navigator &m_navigator;
+    bool m_baselineRead = false;
+    bool m_saveWaiting = false; // pressed before the document was read
     std::optional<QDateTime> m_baseline;
     BusyButton *m_button = nullptr;
 };
