@@ -14,6 +14,7 @@
 #include "support/stepping_clock.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace kelmor;
@@ -98,6 +99,8 @@ private Q_SLOTS:
     void freshDefectReportShowsItsSevenBlocksEmpty();
     void cardsShowStatusAndSummaryOfTheRows();
     void cardOpensItsBlockReplacingTheStack();
+    void longTextsFitTheWidth_data();
+    void longTextsFitTheWidth();
     void workOrdersGoToTheirOwnEditor_data();
     void workOrdersGoToTheirOwnEditor();
     void reviewOfUnchangedDocumentKeepsItsPdfCurrent();
@@ -202,6 +205,47 @@ void TestDocumentEditScreen::cardOpensItsBlockReplacingTheStack()
     QVERIFY(screen);
     QTest::mouseClick(card(screen, "stages"), Qt::LeftButton);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/stages").arg(id));
+}
+
+void TestDocumentEditScreen::longTextsFitTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 400;
+    QTest::newRow("wide") << 1400;
+}
+
+void TestDocumentEditScreen::longTextsFitTheWidth()
+{
+    QFETCH(int, width);
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString longText = QStringLiteral("Гидравлический распределитель рабочего оборудования ").repeated(8);
+    test::await(f.repositories.documents().autosave(id, ColumnMap{{"inspection_basis", longText}}));
+    f.router->resize(width, 720);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+
+    auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("documentEditScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    const int viewport = scroll->viewport()->width();
+    BlockListTile *basis = card(screen, "inspectionBasis");
+    // The card stays inside the page; its summary is cut to two lines ending in an ellipsis.
+    const QRect inPage(basis->mapTo(scroll->widget(), QPoint(0, 0)), basis->size());
+    QVERIFY2(inPage.left() >= 0 && inPage.right() < viewport,
+             qPrintable(QStringLiteral("%1..%2 of %3").arg(inPage.left()).arg(inPage.right()).arg(viewport)));
+    const QStringList lines = basis->summaryLabel()->shownLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    // On a wide window the column keeps a readable width, centred.
+    if (width > 1000) {
+        QVERIFY(basis->width() < viewport - 200);
+        QVERIFY(qAbs(inPage.left() - (viewport - 1 - inPage.right())) <= 2);
+    }
+    // The review button stays whole.
+    QVERIFY(screen->reviewButton()->width() <= width - 32);
 }
 
 void TestDocumentEditScreen::workOrdersGoToTheirOwnEditor_data()
