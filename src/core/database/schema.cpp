@@ -1,5 +1,6 @@
 #include "core/database/schema.h"
 
+#include "core/database/new_table_statements.h"
 #include "core/database/schema_steps.h"
 #include "core/database/schema_tables.h"
 #include "core/database/sql_connection.h"
@@ -17,26 +18,34 @@ QString sql(const char *text)
 
 } // namespace
 
+// Every table of a new file is created with all its columns in one statement; the
+// steps that add columns to an existing file write them into these statements instead.
 void createSchema(SqlConnection &connection)
 {
+    NewTableStatements tables;
     for (const char *statement : {kCreateCompanies, kCreateClients, kCreateEquipment, kCreateDefectTemplates,
                                   kCreateDocuments, kCreateDocumentCounters, kCreateDefects, kCreateInspectionStages})
-        connection.exec(sql(statement));
-    createWorkOrderTables(connection);
-    connection.exec(sql(kCreateDocumentPhotos));
-    createPhotoAnnotationsTable(connection);
-    for (const char *statement : {kCreateSignatures, kCreateGeneratedFiles, kCreateImportLogs, kCreateAppSettings})
-        connection.exec(sql(statement));
-    createClosedTestingTables(connection);
-    createEmployeesTable(connection);
-    addEmployeeManagementColumns(connection);
-    createResponsiblesTable(connection);
-    createDefectCategoriesTable(connection);
-    createRepairObjectTypesTable(connection);
-    createPartsTable(connection);
-    addColumns(connection, kPartyReferenceDocumentColumns);
-    addColumns(connection, kDocumentLineageColumn);
-    addSyncColumns(connection);
+        tables.addTable(sql(statement));
+    for (const char *statement : kCreateWorkOrderTables)
+        tables.addTable(sql(statement));
+    for (const char *statement : {kCreateDocumentPhotos, kCreatePhotoAnnotations, kCreateSignatures,
+                                  kCreateGeneratedFiles, kCreateImportLogs, kCreateAppSettings})
+        tables.addTable(sql(statement));
+    for (const char *statement : kCreateClosedTestingTables)
+        tables.addTable(sql(statement));
+    for (const char *statement : {kCreateEmployees, kCreateResponsibles, kCreateDefectCategories,
+                                  kCreateRepairObjectTypes, kCreateParts})
+        tables.addTable(sql(statement));
+
+    addEmployeeManagementColumns(tables);
+    addColumns(tables, kPartyReferenceDocumentColumns);
+    addColumns(tables, kDocumentLineageColumn);
+    addSyncColumns(tables);
+    addRepairObjectTypeKeyColumn(tables);
+
+    for (const QString &statement : tables.statements())
+        connection.exec(statement);
+    seedDefectCategories(connection);
     createSyncTables(connection);
     seedBuiltinRepairObjectTypes(connection);
     createIndexes(connection);

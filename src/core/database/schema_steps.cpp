@@ -37,19 +37,29 @@ QStringList columnNames(SqlConnection &connection, const QString &table)
     return names;
 }
 
-// Adds each column that the table lacks, reading its columns once. `table` and the
-// definitions come from the fixed schema text only.
-void addColumns(SqlConnection &connection, const QString &table, const QStringList &definitions)
+bool FileColumns::hasTable(const QString &table)
 {
-    QStringList present = columnNames(connection, table);
+    return tableExists(m_connection, table);
+}
+
+// Reads the table's columns once. `table` and the definitions come from the fixed
+// schema text only.
+void FileColumns::addColumns(const QString &table, const QStringList &definitions)
+{
+    QStringList present = columnNames(m_connection, table);
     for (const QString &definition : definitions) {
         const QString trimmed = definition.trimmed();
         const QString column = trimmed.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
         if (present.contains(column))
             continue;
-        connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, trimmed));
+        m_connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, trimmed));
         present.append(column);
     }
+}
+
+void addColumns(SqlConnection &connection, const QString &table, const QStringList &definitions)
+{
+    FileColumns(connection).addColumns(table, definitions);
 }
 
 void addColumn(SqlConnection &connection, const QString &table, const QString &definition)
@@ -59,7 +69,13 @@ void addColumn(SqlConnection &connection, const QString &table, const QString &d
 
 void addColumns(SqlConnection &connection, const ColumnGroup &group)
 {
-    addColumns(connection, QString::fromLatin1(group.table), group.definitions);
+    FileColumns target(connection);
+    addColumns(target, group);
+}
+
+void addColumns(ColumnTarget &target, const ColumnGroup &group)
+{
+    target.addColumns(QString::fromLatin1(group.table), group.definitions);
 }
 
 void addCompanyBrandingColumns(SqlConnection &connection)
@@ -71,8 +87,14 @@ void addCompanyBrandingColumns(SqlConnection &connection)
 
 void addEmployeeManagementColumns(SqlConnection &connection)
 {
-    if (tableExists(connection, QStringLiteral("employees")))
-        addColumns(connection, kEmployeeManagementColumns);
+    FileColumns target(connection);
+    addEmployeeManagementColumns(target);
+}
+
+void addEmployeeManagementColumns(ColumnTarget &target)
+{
+    if (target.hasTable(QStringLiteral("employees")))
+        addColumns(target, kEmployeeManagementColumns);
 }
 
 void createWorkOrderTables(SqlConnection &connection)
@@ -118,8 +140,12 @@ void createDefectCategoriesTable(SqlConnection &connection)
 {
     const bool existed = tableExists(connection, QStringLiteral("defect_categories"));
     connection.exec(sql(kCreateDefectCategories));
-    if (existed)
-        return;
+    if (!existed)
+        seedDefectCategories(connection);
+}
+
+void seedDefectCategories(SqlConnection &connection)
+{
     const QString now = localIsoNow();
     const bool ownTransaction = !connection.isInTransaction();
     auto insertAll = [&] {
@@ -137,36 +163,46 @@ void createDefectCategoriesTable(SqlConnection &connection)
 
 void addSyncColumns(SqlConnection &connection)
 {
+    FileColumns target(connection);
+    addSyncColumns(target);
+    fillSyncColumns(connection);
+}
+
+void addSyncColumns(ColumnTarget &target)
+{
     QSet<QString> existing;
     for (const QString &table : syncedTables()) {
-        if (tableExists(connection, table))
+        if (target.hasTable(table))
             existing.insert(table);
     }
     for (const QString &table : syncedTables()) {
-        if (!existing.contains(table))
-            continue;
-        addColumns(connection, table, kSyncColumnDefinitions);
+        if (existing.contains(table))
+            target.addColumns(table, kSyncColumnDefinitions);
     }
     if (existing.contains(QStringLiteral("generated_files")))
-        addColumn(connection, QStringLiteral("generated_files"), QStringLiteral("updated_at TEXT"));
+        target.addColumns(QStringLiteral("generated_files"), {QStringLiteral("updated_at TEXT")});
     if (existing.contains(QStringLiteral("employees")))
-        addColumn(connection, QStringLiteral("employees"), QStringLiteral("account_user_id TEXT"));
+        target.addColumns(QStringLiteral("employees"), {QStringLiteral("account_user_id TEXT")});
     for (const QString &table : documentOwnedTables()) {
         if (existing.contains(table))
-            addColumn(connection, table, QStringLiteral("created_by_user_id TEXT"));
+            target.addColumns(table, {QStringLiteral("created_by_user_id TEXT")});
     }
     if (existing.contains(QStringLiteral("documents")))
-        addColumn(connection, QStringLiteral("documents"), QStringLiteral("server_document_number TEXT"));
+        target.addColumns(QStringLiteral("documents"), {QStringLiteral("server_document_number TEXT")});
     for (const QString &table : fileTables()) {
-        if (!existing.contains(table))
-            continue;
-        addColumns(connection, table, kFileColumnDefinitions);
-    }
-    for (const QString &table : syncedTables()) {
         if (existing.contains(table))
+            target.addColumns(table, kFileColumnDefinitions);
+    }
+}
+
+// Rows written before the synchronisation columns existed get their defaults.
+void fillSyncColumns(SqlConnection &connection)
+{
+    for (const QString &table : syncedTables()) {
+        if (tableExists(connection, table))
             connection.exec(QStringLiteral("UPDATE %1 SET org_id = 'local-default' WHERE org_id IS NULL").arg(table));
     }
-    if (existing.contains(QStringLiteral("generated_files"))) {
+    if (tableExists(connection, QStringLiteral("generated_files"))) {
         if (columnNames(connection, QStringLiteral("generated_files")).contains(QStringLiteral("created_at"))) {
             connection.exec(
                 QStringLiteral("UPDATE generated_files SET updated_at = created_at WHERE updated_at IS NULL"));
@@ -183,13 +219,19 @@ void createSyncTables(SqlConnection &connection)
     connection.exec(sql(kCreateSyncOutboxEntityIndex));
 }
 
+void addRepairObjectTypeKeyColumn(ColumnTarget &target)
+{
+    target.addColumns(QStringLiteral("repair_object_types"), {QStringLiteral("builtin_key TEXT")});
+}
+
 // A present row wins: a built-in type that the user changed or soft-deleted stays as
 // it is; one removed outright comes back.
 void seedBuiltinRepairObjectTypes(SqlConnection &connection)
 {
-    if (!tableExists(connection, QStringLiteral("repair_object_types")))
+    FileColumns target(connection);
+    if (!target.hasTable(QStringLiteral("repair_object_types")))
         return;
-    addColumn(connection, QStringLiteral("repair_object_types"), QStringLiteral("builtin_key TEXT"));
+    addRepairObjectTypeKeyColumn(target);
     const QString seedTime = QString::fromLatin1(kBuiltinSeedTime);
     for (const BuiltinRepairObjectType &type : kBuiltinRepairObjectTypes) {
         const QString key = QString::fromLatin1(type.key);

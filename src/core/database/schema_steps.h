@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/column_target.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,19 +24,25 @@ QStringList columnNames(SqlConnection &connection, const QString &table);
 void addColumn(SqlConnection &connection, const QString &table, const QString &definition);
 void addColumns(SqlConnection &connection, const QString &table, const QStringList &definitions);
 void addColumns(SqlConnection &connection, const schema::ColumnGroup &group);
+void addColumns(ColumnTarget &target, const schema::ColumnGroup &group);
 
 void addCompanyBrandingColumns(SqlConnection &connection);
 void addEmployeeManagementColumns(SqlConnection &connection);
+void addEmployeeManagementColumns(ColumnTarget &target);
 void createWorkOrderTables(SqlConnection &connection);
 void createClosedTestingTables(SqlConnection &connection);
 void createPhotoAnnotationsTable(SqlConnection &connection);
 void createEmployeesTable(SqlConnection &connection);
 void createResponsiblesTable(SqlConnection &connection);
 void createDefectCategoriesTable(SqlConnection &connection);
+void seedDefectCategories(SqlConnection &connection);
 void createRepairObjectTypesTable(SqlConnection &connection);
 void createPartsTable(SqlConnection &connection);
 void addSyncColumns(SqlConnection &connection);
+void addSyncColumns(ColumnTarget &target);
+void fillSyncColumns(SqlConnection &connection);
 void createSyncTables(SqlConnection &connection);
+void addRepairObjectTypeKeyColumn(ColumnTarget &target);
 void seedBuiltinRepairObjectTypes(SqlConnection &connection);
 void createIndexes(SqlConnection &connection);
 
