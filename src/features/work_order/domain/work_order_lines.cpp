@@ -122,7 +122,9 @@ ColumnMap fullMap(const Line &line)
     ColumnMap map{{QStringLiteral("id"), line.id},
                   {QStringLiteral("document_id"), line.documentId},
                   {QStringLiteral("sort_order"), line.sortOrder}};
-    for (const auto &[column, value] : ownMap(line).entries())
+    // Bound to a local: a range-for over a temporary's member would outlive the temporary.
+    const ColumnMap own = ownMap(line);
+    for (const auto &[column, value] : own.entries())
         map.set(column, value);
     map.set(QStringLiteral("created_at"), timeValue(line.createdAt));
     map.set(QStringLiteral("updated_at"), timeValue(line.updatedAt));
