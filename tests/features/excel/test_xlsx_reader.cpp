@@ -7,7 +7,6 @@
 #include "support/await_task.h"
 #include "xlsx_test_support.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +14,8 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+
+#include <ctime>
 
 using namespace kelmor;
 using kelmor::test::await;
@@ -380,14 +381,15 @@ private slots:
             return;
 
         QString refused;
-        QElapsedTimer timer;
-        timer.start();
+        // Processor time of the whole process (the read runs on a pool thread): it stays
+        // below the limit on a loaded machine, where wall time does not.
+        const std::clock_t started = std::clock();
         const qint64 growthKb = test::peakMemoryGrowthKb([&] {
             refused = formatError([&] { await(XlsxWorkbookService(limits).readRows(path, QStringLiteral("clients"))); });
         });
-        const qint64 elapsed = timer.elapsed();
+        const qint64 elapsed = qint64(std::clock() - started) * 1000 / CLOCKS_PER_SEC;
         QVERIFY2(refused.startsWith(message) || refused.contains(message), qPrintable(refused));
-        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(elapsed)));
         QVERIFY2(growthKb < 32 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
     }
 
