@@ -23,8 +23,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -116,12 +114,10 @@ QCoro::Task<> createDocument(QPointer<DocumentTypeSelectScreen> screen, Provider
 // ---------------------------------------------------------------------------------------
 
 DocumentTypeTile::DocumentTypeTile(DocumentType type, std::function<void()> onTap, QWidget *parent)
-    : QFrame(parent), m_type(type), m_onTap(std::move(onTap))
+    : TappableFrame(std::move(onTap), parent), m_type(type)
 {
     setObjectName(QStringLiteral("DocumentTypeTile_") + documentTypeStorage(type));
     markCard(this);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
 
     m_bar = new AccentStripe(this);
     m_tile = new IconTile(48, 12, 26, this);
@@ -158,50 +154,9 @@ void DocumentTypeTile::refresh()
     setAccessibleName(m_title->text());
 }
 
-void DocumentTypeTile::tap()
-{
-    if (isEnabled() && m_onTap)
-        m_onTap();
-}
-
-void DocumentTypeTile::keyPressEvent(QKeyEvent *event)
-{
-    const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        event->accept();
-        tap();
-        return;
-    }
-    QFrame::keyPressEvent(event);
-}
-
-void DocumentTypeTile::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QFrame::mousePressEvent(event);
-}
-
-void DocumentTypeTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const bool inside = m_pressed && rect().contains(event->position().toPoint());
-        m_pressed = false;
-        event->accept();
-        if (inside)
-            tap();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
 void DocumentTypeTile::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    TappableFrame::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
         refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/tappable_frame.h"
 #include "features/documents/domain/document_type.h"
 
 #include <QFrame>
@@ -22,7 +23,7 @@ class Providers;
 
 // One choice of the type list: an accent bar, the type's icon tile, its title and a
 // plus. A click, Return, Enter or Space runs the action while the tile is enabled.
-class DocumentTypeTile : public QFrame {
+class DocumentTypeTile : public TappableFrame {
     Q_OBJECT
 public:
     DocumentTypeTile(DocumentType type, std::function<void()> onTap, QWidget *parent = nullptr);
@@ -31,22 +32,16 @@ public:
     ElidedLabel *titleLabel() const { return m_title; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
-    void tap();
 
     DocumentType m_type;
-    std::function<void()> m_onTap;
     QWidget *m_bar = nullptr;
     IconTile *m_tile = nullptr;
     ElidedLabel *m_title = nullptr;
     IconTile *m_plus = nullptr;
-    bool m_pressed = false;
 };
 
 // Where every new document begins ("/documents/new"): the four types as tiles that fill

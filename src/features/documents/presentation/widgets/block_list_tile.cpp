@@ -10,19 +10,15 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace kelmor {
 
 BlockListTile::BlockListTile(Options options, QWidget *parent)
-    : QFrame(parent), m_statusLabel(std::move(options.statusLabel)), m_onTap(std::move(options.onTap))
+    : TappableFrame(std::move(options.onTap), parent), m_statusLabel(std::move(options.statusLabel))
 {
     setObjectName(QStringLiteral("BlockListTile"));
     markCard(this);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
 
     m_tile = new IconTile(40, 11, 20, this);
     m_tile->setObjectName(QStringLiteral("blockStatusTile"));
@@ -67,51 +63,9 @@ BlockListTile::BlockListTile(Options options, QWidget *parent)
     updateChevron();
 }
 
-void BlockListTile::tap()
-{
-    // Last: the action may navigate away and delete the tile.
-    if (m_onTap)
-        m_onTap();
-}
-
-void BlockListTile::keyPressEvent(QKeyEvent *event)
-{
-    const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        event->accept();
-        tap();
-        return;
-    }
-    QFrame::keyPressEvent(event);
-}
-
-void BlockListTile::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        event->accept();
-        return;
-    }
-    QFrame::mousePressEvent(event);
-}
-
-void BlockListTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const bool inside = m_pressed && rect().contains(event->position().toPoint());
-        m_pressed = false;
-        event->accept();
-        if (inside)
-            tap();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
 void BlockListTile::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    TappableFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         updateChevron();
 }

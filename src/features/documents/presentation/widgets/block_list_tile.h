@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/widgets/app_icon.h"
+#include "core/widgets/tappable_frame.h"
 
 #include <QColor>
-#include <QFrame>
 
 #include <functional>
 
@@ -17,7 +17,7 @@ class IconTile;
 // 14 %), the title over the summary (at most two lines, none when empty) and a chevron.
 // A click anywhere, Return, Enter or Space runs the action. The status label is the
 // tile's accessible name.
-class BlockListTile : public QFrame {
+class BlockListTile : public TappableFrame {
     Q_OBJECT
 public:
     struct Options {
@@ -39,22 +39,16 @@ public:
     QString statusLabel() const { return m_statusLabel; }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void tap();
     void updateChevron();
 
     QString m_statusLabel;
-    std::function<void()> m_onTap;
     IconTile *m_tile = nullptr;
     ElidedLabel *m_title = nullptr;
     ClampedLabel *m_summary = nullptr;
     IconTile *m_chevron = nullptr;
-    bool m_pressed = false;
 };
 
 } // namespace kelmor
