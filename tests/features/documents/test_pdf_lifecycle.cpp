@@ -234,6 +234,46 @@ private slots:
         QCOMPARE(last.left(last.size() - right.size()).trimmed(), left);
     }
 
+    void defectPhotographsAreCountedAndAGoneFileIsShownByItsRow()
+    {
+        Fixture f({}, DocumentType::DefectReport);
+        const QString paired = test::await(f.repositories.defects().save(
+            f.doc, std::nullopt, DefectFields{std::nullopt, QStringLiteral("Cylinder"), QStringLiteral("Rod scratched"),
+                                              QStringLiteral("critical"), std::nullopt, std::nullopt}));
+        const QString gone = test::await(f.repositories.defects().save(
+            f.doc, std::nullopt,
+            DefectFields{std::nullopt, std::nullopt, QStringLiteral("Seal worn"), std::nullopt, std::nullopt, std::nullopt}));
+        const QString source = f.sources.filePath(QStringLiteral("portrait.jpg"));
+        writeBytes(source, jpegBytes(QSize(900, 1200), QColor(30, 120, 200)));
+        for (int i = 0; i < 3; ++i)
+            test::await(f.repositories.photos().addFromPath(f.doc, source, paired, std::nullopt, std::nullopt));
+        const QString goneSource = f.sources.filePath(QStringLiteral("gone.jpg"));
+        writeBytes(goneSource, jpegBytes(QSize(1200, 900), QColor(200, 60, 40)));
+        const QString goneId =
+            test::await(f.repositories.photos().addFromPath(f.doc, goneSource, gone, std::nullopt, std::nullopt));
+        const DocumentPhoto row = *test::await(f.repositories.photos().byId(goneId));
+        for (const std::optional<QString> &path : {row.annotatedPath, row.optimizedPath, row.originalPath}) {
+            if (path && !path->isEmpty())
+                QFile::remove(*path);
+        }
+
+        const test::PdfReadBack pdf(f.generate().filePath);
+        QStringList lines;
+        for (int page = 2, pages = pdf.pageCount(); page <= pages; ++page) {
+            for (const QString &line : pdf.pageLines(page))
+                lines.append(line.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
+        }
+        const qsizetype header = lines.indexOf(QStringLiteral("# Категория Описание Критичность Фото"));
+        QVERIFY2(header > 0, qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines[header + 1], QStringLiteral("1 Cylinder Rod scratched Критическая 3"));
+        QCOMPARE(lines[header + 2], QStringLiteral("2 - Seal worn - 1"));
+        const qsizetype placeholder = lines.indexOf(QStringLiteral("Фотография недоступна"));
+        QVERIFY(placeholder > lines.indexOf(QStringLiteral("Дефект 2")));
+        QCOMPARE(lines[placeholder + 1], goneId);
+        // The three portraits, reduced to at most 1600 pixels a side, and nothing for the gone one.
+        QCOMPARE(pdf.imageSizes(), (QList<QSize>{QSize(900, 1200), QSize(900, 1200), QSize(900, 1200)}));
+    }
+
     void aRowTallerThanAPageIsSplitInsteadOfFailing()
     {
         Fixture f({{QStringLiteral("inspection_basis"), numberedLines(160)}});

@@ -5,29 +5,13 @@
 #include "core/pdf/pdf_stack_blocks.h"
 #include "core/pdf/pdf_table_block.h"
 #include "core/pdf/pdf_text_block.h"
+#include "features/documents/data/pdf_act_style.h"
 #include "features/documents/domain/repair_object.h"
 
 namespace kelmor {
 
 using namespace pdf;
-
-namespace {
-
-const QColor kGrey(0x61, 0x61, 0x61);
-const QColor kLabelFill(0xF5, 0xF5, 0xF5);
-const QColor kMissingFrame(0x9E, 0x9E, 0x9E);
-
-bool hasText(const std::optional<QString> &value)
-{
-    return value && !value->trimmed().isEmpty();
-}
-
-TextStyle style(qreal size, bool bold = false, QColor color = Qt::black)
-{
-    return TextStyle{size, bold, color};
-}
-
-} // namespace
+using namespace act_style;
 
 PdfActLayout::PdfActLayout(const PdfInputs &inputs)
     : m_inputs(inputs), m_labels(inputs.labels), m_branding(inputs.branding)
@@ -244,88 +228,6 @@ QList<QPair<QString, QString>> PdfActLayout::generalInfoRows() const
     return rows;
 }
 
-QList<QList<int>> PdfActLayout::photoLayoutRows(const QList<bool> &landscape)
-{
-    QList<QList<int>> rows;
-    int i = 0;
-    const int count = int(landscape.size());
-    while (i < count) {
-        if (!landscape[i] && i + 1 < count && !landscape[i + 1]) {
-            rows.append(QList<int>{i, i + 1});
-            i += 2;
-        } else {
-            rows.append(QList<int>{i});
-            ++i;
-        }
-    }
-    return rows;
-}
-
-BlockPtr PdfActLayout::photoBox(const PdfPhoto &photo, bool pairedPortrait) const
-{
-    const qreal width = pairedPortrait ? 210 : 460;
-    const qreal height = !pairedPortrait && photo.landscape ? 260 : 280;
-    if (!photo.image.isNull()) {
-        auto holder = box(image(photo.image, width, height));
-        holder->setWidth(width).setHeight(height);
-        return holder;
-    }
-    auto placeholder = box(text(m_labels.photoUnavailable() + QLatin1Char('\n') + photo.missingPhotoId.value_or(QString()),
-                                style(10, false, kGrey), HAlign::Center));
-    placeholder->setWidth(width).setHeight(height).setInset(10).setFrame(0.8, kMissingFrame)
-        .setAlignment(HAlign::Center, VAlign::Center);
-    return placeholder;
-}
-
-qreal PdfActLayout::firstPhotoHeight(const QList<PdfPhoto> &photos)
-{
-    if (photos.isEmpty())
-        return 0;
-    return photos.first().landscape ? 268 : 288;
-}
-
-QList<BlockPtr> PdfActLayout::photoGroup(const QList<PdfPhoto> &photos, const std::optional<QString> &comment) const
-{
-    QList<BlockPtr> blocks;
-    const bool hasComment = comment && !comment->isEmpty();
-    if (photos.isEmpty()) {
-        blocks.append(paragraph(m_labels.noPhotos()));
-        if (hasComment)
-            blocks.append(paragraph(*comment));
-        return blocks;
-    }
-    QList<bool> landscape;
-    for (const PdfPhoto &photo : photos)
-        landscape.append(photo.landscape);
-    for (const QList<int> &indexes : photoLayoutRows(landscape)) {
-        const PdfPhoto &first = photos[indexes.first()];
-        if (indexes.size() == 1 || first.landscape) {
-            blocks.append(centered(photoBox(first)));
-        } else {
-            blocks.append(row({{photoBox(first, true), 0}, {space(0, 10), 0}, {photoBox(photos[indexes[1]], true), 0}},
-                              MainAlign::Center, VAlign::Center));
-        }
-        blocks.append(space(8));
-    }
-    if (hasComment)
-        blocks.append(paragraph(*comment));
-    return blocks;
-}
-
-QList<BlockPtr> PdfActLayout::stageDetail(const InspectionStage &stage, const QList<PdfPhoto> &photos) const
-{
-    QList<BlockPtr> blocks{
-        conditionalBreak(72 + firstPhotoHeight(photos)),
-        text(QString::number(stage.number) + QStringLiteral(". ") + stage.title,
-             style(13, true, m_branding.headerColor)),
-        space(6),
-        paragraph(stage.comment.value_or(QString())),
-    };
-    blocks.append(photoGroup(photos, std::nullopt));
-    blocks.append(keyValueTable({{m_labels.conclusion(), orDash(stage.conclusion)}}));
-    return blocks;
-}
-
 QList<BlockPtr> PdfActLayout::body() const
 {
     const DocumentRecord &document = m_inputs.document;
@@ -338,13 +240,17 @@ QList<BlockPtr> PdfActLayout::body() const
         blocks.append(guardedSection(3, m_labels.photosBeforeDefectInspection(), 120));
         blocks.append(photoGroup(m_inputs.generalPhotos, document.generalPhotoComment));
         blocks.append(guardedSection(4, m_labels.defectsSummary()));
+        blocks.append(defectsSummary());
         blocks.append(guardedSection(5, m_labels.defectDetails(), 132));
+        for (const Defect &defect : m_inputs.defects)
+            blocks.append(defectDetail(defect, m_inputs.defectPhotos.value(defect.id)));
         blocks.append(guardedSection(6, m_labels.conclusion(), 44));
         blocks.append(paragraph(document.conclusion.value_or(QString())));
         blocks.append(guardedSection(7, m_labels.approval()));
         blocks.append(keyValueTable({{m_labels.status(), document.agreementStatus.value_or(QString())},
                                      {m_labels.comment(), document.agreementComment.value_or(QString())}}));
         blocks.append(guardedSection(8, m_labels.signatures()));
+        blocks.append(signatureTable());
     } else {
         blocks.append(guardedSection(1, m_labels.generalInfo()));
         blocks.append(keyValueTable(generalInfoRows()));
@@ -356,6 +262,7 @@ QList<BlockPtr> PdfActLayout::body() const
         blocks.append(guardedSection(4, m_labels.generalConclusion(), 44));
         blocks.append(paragraph(document.conclusion.value_or(QString())));
         blocks.append(guardedSection(5, m_labels.signatures()));
+        blocks.append(signatureTable());
     }
     return blocks;
 }

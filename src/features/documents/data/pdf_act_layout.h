@@ -3,11 +3,20 @@
 #include "core/pdf/pdf_page_layout.h"
 #include "features/documents/data/pdf_inputs.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
 
 namespace kelmor {
+
+// One row of the signature table.
+struct PdfSignatureRow {
+    QString side;
+    QString nameAndPosition;
+    std::optional<pdf::PdfImage> image;
+    std::optional<QDateTime> signedAt;
+};
 
 // The layout of defect reports and inspection acts: a title page with logo and QR code,
 // then numbered sections flowing over as many pages as they need, each body page with a
@@ -37,6 +46,13 @@ public:
     QList<pdf::BlockPtr> repairObjectTable() const;
     QList<QPair<QString, QString>> generalInfoRows() const;
 
+    // The defect report's summary table of defects, or a paragraph "-" without defects.
+    pdf::BlockPtr defectsSummary() const;
+    // A page break keeping the heading with the first photograph, then the heading,
+    // the defect's table and its photographs.
+    QList<pdf::BlockPtr> defectDetail(const Defect &defect, const QList<PdfPhoto> &photos) const;
+    QString defectHeading(const Defect &defect) const;
+
     // Photographs in rows: landscape ones alone, portrait ones in pairs.
     QList<pdf::BlockPtr> photoGroup(const QList<PdfPhoto> &photos, const std::optional<QString> &comment) const;
     static QList<QList<int>> photoLayoutRows(const QList<bool> &landscape);
@@ -44,6 +60,13 @@ public:
     // The page break that keeps a heading with its first photograph: 0, 268 or 288.
     static qreal firstPhotoHeight(const QList<PdfPhoto> &photos);
     QList<pdf::BlockPtr> stageDetail(const InspectionStage &stage, const QList<PdfPhoto> &photos) const;
+
+    // Without signatures, two placeholder rows (contractor and client) with signing lines.
+    QList<PdfSignatureRow> signatureRows() const;
+    pdf::BlockPtr signatureTable() const;
+    pdf::BlockPtr signatureArea(const std::optional<pdf::PdfImage> &image) const;
+    // "contractor", "customer", "executor" and "owner" by their labels; others as stored.
+    static QString signatureTypeLabel(const QString &type, const PdfLabels &labels);
 
     // Name, position and phone, those present and not blank, joined by ", ".
     static QString person(const std::optional<QString> &name, const std::optional<QString> &position,
