@@ -1,0 +1,206 @@
+#include "features/sync/application/sync_blob_service.h"
+
+#include "core/database/app_database.h"
+#include "core/storage/app_paths.h"
+#include "core/sync/content_hash.h"
+#include "core/sync/synced_tables.h"
+#include "features/sync/data/row_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+namespace kelmor {
+namespace {
+
+struct FileRow {
+    QString table;
+    QString pathColumn;
+    QString id;
+    QString hash;
+    QString path;
+};
+
+// The rows of every file table that `where` selects, tables in their fixed order.
+std::vector<FileRow> readFileRows(SqlConnection &connection, const QString &where)
+{
+    std::vector<FileRow> rows;
+    for (const QString &table : fileTables()) {
+        const QString column = filePathColumnOf(table);
+        const auto found = connection.query(
+            QStringLiteral("SELECT id, content_hash, %1 AS path FROM %2 WHERE %3").arg(column, table, where));
+        for (const SqlRow &row : found)
+            rows.push_back({table, column, row.text(QStringLiteral("id")), row.text(QStringLiteral("content_hash")),
+                            row.text(QStringLiteral("path"))});
+    }
+    return rows;
+}
+
+struct ReadFile {
+    QByteArray bytes;
+    QString hash;
+};
+
+// The bytes and their hash, read off the event loop; none when the file cannot be read.
+std::optional<ReadFile> readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    ReadFile read;
+    read.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    read.hash = sha256OfBytes(read.bytes);
+    return read;
+}
+
+bool fileExists(const std::optional<QString> &path) { return path && QFileInfo(*path).isFile(); }
+
+// Replaces the file at `path` with `bytes` in one step; the error text when it cannot.
+QString writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return QString();
+}
+
+// Marks a row whose file the server holds; a row whose hash changed meanwhile is a new
+// file and keeps its own state.
+void markUploaded(SqlConnection &connection, const FileRow &row, const std::optional<QString> &storedPath)
+{
+    if (storedPath) {
+        connection.execute(QStringLiteral("UPDATE %1 SET %2 = ?, blob_status = 'uploaded', blob_key = ? "
+                                          "WHERE id = ? AND content_hash = ?")
+                               .arg(row.table, row.pathColumn),
+                           {*storedPath, row.hash, row.id, row.hash});
+    } else {
+        connection.execute(QStringLiteral("UPDATE %1 SET blob_status = 'uploaded', blob_key = ? "
+                                          "WHERE id = ? AND content_hash = ?")
+                               .arg(row.table),
+                           {row.hash, row.id, row.hash});
+    }
+}
+
+} // namespace
+
+std::optional<QString> resolveInsideRoot(const QString &storedPath)
+{
+    if (storedPath.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> absolute = AppPaths::resolve(storedPath);
+    if (!absolute || !AppPaths::isStrictlyInsideRoot(*absolute))
+        return std::nullopt;
+    return absolute;
+}
+
+SyncBlobService::SyncBlobService(AppDatabase &database, SyncApiClient client, BlobDirectory blobDirectory)
+    : m_database(database), m_client(std::move(client)), m_blobDirectory(std::move(blobDirectory))
+{
+}
+
+QCoro::Task<int> SyncBlobService::uploadPending(UploadProgress onUploadProgress)
+{
+    auto reading = m_database.run([](SqlConnection &c) {
+        return readFileRows(c, QStringLiteral("content_hash IS NOT NULL AND deleted_at IS NULL"));
+    });
+    const std::vector<FileRow> rows = co_await std::move(reading);
+    const int total = int(rows.size());
+    if (onUploadProgress)
+        onUploadProgress(0, total);
+
+    int uploaded = 0;
+    int processed = 0;
+    for (const FileRow &row : rows) {
+        ++processed;
+        std::exception_ptr failure;
+        try {
+            const std::optional<QString> path = resolveInsideRoot(row.path);
+            if (fileExists(path)) {
+                QFuture<std::optional<ReadFile>> loading = QtConcurrent::run(&readWhole, *path);
+                const std::optional<ReadFile> file = co_await loading;
+                // A file that changed after its hash was taken waits for its new hash.
+                if (file && file->hash == row.hash) {
+                    auto asking = m_client.blobExists(row.hash);
+                    const bool known = co_await std::move(asking);
+                    if (!known) {
+                        auto sending = m_client.putBlob(row.hash, file->bytes);
+                        co_await std::move(sending);
+                    }
+                    auto marking = m_database.run([row](SqlConnection &c) { markUploaded(c, row, std::nullopt); });
+                    co_await std::move(marking);
+                    ++uploaded;
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (onUploadProgress)
+            onUploadProgress(processed, total);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    co_return uploaded;
+}
+
+QCoro::Task<int> SyncBlobService::downloadMissing()
+{
+    auto reading = m_database.run([](SqlConnection &c) {
+        return readFileRows(c, QStringLiteral("blob_status != 'local' AND content_hash IS NOT NULL AND deleted_at IS NULL"));
+    });
+    const std::vector<FileRow> rows = co_await std::move(reading);
+
+    std::optional<QString> folder;
+    int downloaded = 0;
+    for (const FileRow &row : rows) {
+        // The hash becomes a file name: only the plain form may.
+        if (!isContentHash(row.hash))
+            continue;
+        if (fileExists(resolveInsideRoot(row.path)))
+            continue;
+
+        QByteArray bytes;
+        try {
+            auto fetching = m_client.getBlob(row.hash);
+            bytes = co_await std::move(fetching);
+        } catch (const SyncApiException &error) {
+            if (error.statusCode() == 404)
+                continue;
+            throw;
+        }
+        if (sha256OfBytes(bytes) != row.hash)
+            continue; // not the file asked for: nothing is stored, the row stays as it was
+
+        if (!folder) {
+            auto preparing = ensureCacheDir();
+            folder = co_await std::move(preparing);
+        }
+        const QString target = QDir(*folder).filePath(row.hash);
+        QFuture<QString> writing = QtConcurrent::run(&writeWhole, target, bytes);
+        const QString writeError = co_await writing;
+        if (!writeError.isNull())
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, writeError).toStdString());
+
+        const QString stored = AppPaths::store(target);
+        auto marking = m_database.run([row, stored](SqlConnection &c) { markUploaded(c, row, stored); });
+        co_await std::move(marking);
+        ++downloaded;
+    }
+    co_return downloaded;
+}
+
+QCoro::Task<QString> SyncBlobService::ensureCacheDir()
+{
+    auto asking = m_blobDirectory();
+    const QString folder = co_await std::move(asking);
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+    co_return folder;
+}
+
+} // namespace kelmor

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/sync/data/sync_api_client.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace kelmor {
+
+class AppDatabase;
+
+// Receives (processed, total) while files are uploaded.
+using UploadProgress = std::function<void(int processed, int total)>;
+// Gives the folder for files received by hash.
+using BlobDirectory = std::function<QCoro::Task<QString>()>;
+
+// Moves the files of photographs, signature images and PDFs between this device and the
+// server, addressed by the SHA-256 of their bytes. Rows are marked without the change
+// recorder: where a file lives is this device's business, not a change to send. A file
+// is only read or written inside the data root. One object serves one sync cycle.
+class SyncBlobService {
+public:
+    SyncBlobService(AppDatabase &database, SyncApiClient client, BlobDirectory blobDirectory);
+
+    // Sends each file whose row has a content hash and that the server lacks (HEAD, then
+    // PUT), and marks the row "uploaded". A missing file, one outside the data root or
+    // one whose bytes no longer match the hash is skipped unmarked. Returns the number
+    // of rows whose file the server now holds. A server or network failure ends the run.
+    QCoro::Task<int> uploadPending(UploadProgress onUploadProgress = {});
+
+    // Fetches each file of a row that is not "local" and whose file is not here into
+    // the blob folder, named by its hash. Bytes whose SHA-256 is not the hash asked for
+    // are discarded and the row stays as it was. A file the server does not have yet
+    // (404) is asked for again next time. Returns the number of files stored.
+    QCoro::Task<int> downloadMissing();
+
+private:
+    QCoro::Task<QString> ensureCacheDir();
+
+    AppDatabase &m_database;
+    SyncApiClient m_client;
+    BlobDirectory m_blobDirectory;
+};
+
+// The absolute path of a stored file path when it names a place strictly inside the
+// data root; none for an empty, escaping or outside path.
+std::optional<QString> resolveInsideRoot(const QString &storedPath);
+
+} // namespace kelmor
