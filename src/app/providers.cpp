@@ -1,7 +1,10 @@
 #include "app/providers.h"
 
+#include "core/storage/app_paths.h"
 #include "features/documents/presentation/file_dialog_image_picker.h"
 #include "features/sync/data/keychain_credential_store.h"
+
+#include <QDir>
 
 namespace kelmor {
 namespace {
@@ -36,6 +39,12 @@ Providers::Providers(AppRepositories &repositories)
       }),
       autoSyncCoordinatorProvider(
           [this] { return std::make_unique<AutoSyncCoordinator>(syncConfigStoreProvider.read()); }),
+      syncServiceProvider([this] {
+          return std::make_unique<SyncService>(
+              appDatabase(), syncConfigStoreProvider.read(), &syncSessionGateProvider.read(),
+              []() -> QCoro::Task<QString> { co_return QDir(AppPaths::root()).filePath(QStringLiteral("sync_blobs")); },
+              serviceBaseUrl(), &errorLogService());
+      }),
       isCompanyAdminProvider([this] { return std::make_unique<CompanyAdminState>(syncConfigStoreProvider.read()); }),
       localeProvider([this] { return std::make_unique<LocaleController>(appPreferencesRepository()); }),
       themeModeProvider([this] { return std::make_unique<ThemeController>(appPreferencesRepository()); }),

@@ -12,6 +12,7 @@
 #include "features/documents/data/pdf_share_service.h"
 #include "features/security/startup_service.h"
 #include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/sync_service.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
@@ -53,6 +54,9 @@ public:
     Provider<SyncSessionGate> syncSessionGateProvider;
     Provider<StartupService> startupServiceProvider;
     Provider<AutoSyncCoordinator> autoSyncCoordinatorProvider;
+    // Sign-in and out, company binding and the sync cycle; files received by hash go to
+    // the data root's "sync_blobs".
+    Provider<SyncService> syncServiceProvider;
     Provider<CompanyAdminState> isCompanyAdminProvider;
     Provider<LocaleController> localeProvider;
     Provider<ThemeController> themeModeProvider;

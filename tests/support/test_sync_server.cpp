@@ -109,27 +109,49 @@ QByteArray TestSyncServer::call(const QByteArray &method, const QString &path, c
     return response.body;
 }
 
-QString TestSyncServer::createCompanyAccount(const QString &email, const QString &password,
-                                             const QString &companyName)
+QString TestSyncServer::signupAccount(const QString &email)
 {
     using Json = nlohmann::ordered_json;
     Json signupBody = {{"email", email.toStdString()}};
     const Json signup = Json::parse(call("POST", QStringLiteral("/auth/signup"),
                                          QByteArray::fromStdString(signupBody.dump()), QString()).toStdString());
-    const QString temporary = QString::fromStdString(signup["temp_password"].get<std::string>());
+    return QString::fromStdString(signup["temp_password"].get<std::string>());
+}
+
+QString TestSyncServer::createAccount(const QString &email, const QString &password)
+{
+    using Json = nlohmann::ordered_json;
+    const QString temporary = signupAccount(email);
     Json loginBody = {{"email", email.toStdString()}, {"password", temporary.toStdString()}};
-    Json session = Json::parse(
+    const Json session = Json::parse(
         call("POST", QStringLiteral("/auth/login"), QByteArray::fromStdString(loginBody.dump()), QString()).toStdString());
-    QString token = QString::fromStdString(session["access_token"].get<std::string>());
+    const QString token = QString::fromStdString(session["access_token"].get<std::string>());
     Json passwordBody = {{"new_password", password.toStdString()}};
     call("POST", QStringLiteral("/auth/change-password"), QByteArray::fromStdString(passwordBody.dump()), token);
+    return token;
+}
+
+QString TestSyncServer::createCompanyAccount(const QString &email, const QString &password,
+                                             const QString &companyName, const QString &inn)
+{
+    using Json = nlohmann::ordered_json;
+    const QString token = createAccount(email, password);
     Json companyBody = {{"name", companyName.toStdString()}};
+    if (!inn.isEmpty())
+        companyBody["inn"] = inn.toStdString();
     const Json company = Json::parse(call("POST", QStringLiteral("/auth/companies"),
                                           QByteArray::fromStdString(companyBody.dump()), token).toStdString());
     Json selectBody = {{"org_id", company["org_id"]}};
-    session = Json::parse(call("POST", QStringLiteral("/auth/select-company"),
-                               QByteArray::fromStdString(selectBody.dump()), token).toStdString());
+    const Json session = Json::parse(call("POST", QStringLiteral("/auth/select-company"),
+                                          QByteArray::fromStdString(selectBody.dump()), token).toStdString());
     return QString::fromStdString(session["access_token"].get<std::string>());
+}
+
+QString TestSyncServer::createInvite(const QString &token)
+{
+    const nlohmann::ordered_json invite = nlohmann::ordered_json::parse(
+        call("POST", QStringLiteral("/auth/company/invites"), QByteArrayLiteral("{}"), token).toStdString());
+    return QString::fromStdString(invite["code"].get<std::string>());
 }
 
 } // namespace kelmor::test

@@ -57,7 +57,14 @@ public:
 
     // Sets up an account that works in a new company of its own, straight through the
     // server (not recorded), and returns its session token.
-    QString createCompanyAccount(const QString &email, const QString &password, const QString &companyName);
+    QString createCompanyAccount(const QString &email, const QString &password, const QString &companyName,
+                                 const QString &inn = QString());
+    // An account that signed up and got its temporary password (returned), straight through the server.
+    QString signupAccount(const QString &email);
+    // An account with its own password and no company yet; returns its session token.
+    QString createAccount(const QString &email, const QString &password);
+    // An invitation code to the company of the administrator's session `token`.
+    QString createInvite(const QString &token);
 
 private:
     struct Script {

@@ -1,8 +1,42 @@
 #include "features/sync/application/sync_service.h"
 
+#include "core/database/app_database.h"
+#include "features/sync/application/device_owner.h"
+#include "features/sync/application/document_pdf_linker.h"
+#include "features/sync/application/foreign_document_cleanup.h"
+#include "features/sync/application/sync_api_errors.h"
+#include "features/sync/application/sync_apply_service.h"
+#include "features/sync/application/sync_company_matcher.h"
+#include "features/sync/application/sync_push_service.h"
 #include "features/sync/data/sync_config_store.h"
+#include "features/sync/data/sync_session_gate.h"
+
+#include <QCoro/QCoroSignal>
 
 namespace kelmor {
+namespace {
+
+QString membershipEndedText(int kept)
+{
+    QString text = QStringLiteral("Вы больше не состоите в компании. Рабочие данные удалены с этого устройства; "
+                                  "документы остались у компании.");
+    if (kept > 0)
+        text += QStringLiteral(" Документы с неотправленными изменениями (%1) оставлены на этом устройстве.").arg(kept);
+    return text;
+}
+
+} // namespace
+
+SyncMembershipEnded::SyncMembershipEnded(int keptDocuments)
+    : std::runtime_error(membershipEndedText(keptDocuments).toStdString()), m_kept(keptDocuments)
+{
+}
+
+bool isMembershipEnded(const SyncApiException &exception)
+{
+    return exception.statusCode() == 401 &&
+           syncErrorDetailText(exception.body()) == QStringLiteral("membership_ended");
+}
 
 QCoro::Task<SyncApiClient> buildSyncApiClient(SyncConfigStore &store)
 {
@@ -13,6 +47,457 @@ QCoro::Task<SyncApiClient> buildSyncApiClient(SyncConfigStore &store)
     if (!baseUrl || baseUrl->isEmpty() || !token || token->isEmpty())
         throw SyncNotConfigured();
     co_return SyncApiClient(*baseUrl, *token);
+}
+
+SyncService::SyncService(AppDatabase &database, SyncConfigStore &store, SyncSessionGate *gate,
+                         BlobDirectory blobDirectory, QString serviceBaseUrl, ErrorLogService *journal,
+                         QObject *parent)
+    : QObject(parent), m_database(database), m_store(store), m_gate(gate), m_blobDirectory(std::move(blobDirectory)),
+      m_serviceBaseUrl(std::move(serviceBaseUrl)), m_journal(journal)
+{
+}
+
+// ---- the lock and the cycle ------------------------------------------------------------
+
+template <typename T>
+QCoro::Task<T> SyncService::withSyncLock(std::function<QCoro::Task<T>()> action)
+{
+    // Every waiter looks again when the holder lets go; the first to look takes it.
+    while (m_lockHeld) {
+        auto released = qCoro(this, &SyncService::syncLockReleased);
+        co_await released;
+    }
+    m_lockHeld = true;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    try {
+        auto running = action();
+        result = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_lockHeld = false;
+    Q_EMIT syncLockReleased();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*result);
+}
+
+QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress)
+{
+    auto building = api();
+    const SyncApiClient client = co_await std::move(building);
+    SyncPushService push(m_database, client, m_journal);
+    SyncApplyService apply(m_database, m_store, m_journal);
+    SyncBlobService blobs(m_database, client, m_blobDirectory);
+    SyncSummary summary;
+
+    if (!options.skipPush) {
+        auto pushing = push.pushPending();
+        const SyncPushOutcome outcome = co_await std::move(pushing);
+        summary.pushed = outcome.pushed;
+        summary.conflicts = outcome.conflicts;
+    }
+    if (options.withFiles) {
+        auto uploading = blobs.uploadPending(onUploadProgress);
+        summary.uploaded = co_await std::move(uploading);
+    }
+    {
+        ForeignDocumentCleanup cleanup(m_database, m_store);
+        auto purging = cleanup.run(client);
+        co_await std::move(purging);
+    }
+    for (int page = 0; page < options.maxPullPages; ++page) {
+        auto readingCursor = m_store.cursor();
+        const qint64 cursor = co_await std::move(readingCursor);
+        auto pulling = client.pull(cursor);
+        PullResponse response = co_await std::move(pulling);
+        const bool hasMore = response.hasMore;
+        summary.pulled += int(response.changes.size());
+        auto applying = apply.applyPull(std::move(response));
+        co_await std::move(applying);
+        if (!hasMore)
+            break;
+    }
+    auto activating = runHook(m_afterPullActivateCompany);
+    co_await std::move(activating);
+    auto publishing = runHook(m_afterPullPublishLogo);
+    co_await std::move(publishing);
+    if (options.withFiles) {
+        auto downloading = blobs.downloadMissing();
+        summary.downloaded = co_await std::move(downloading);
+        auto linking = linkPdfsFor(m_database);
+        co_await std::move(linking);
+    }
+    auto counting = push.stuckCount();
+    summary.stuck = co_await std::move(counting);
+    co_return summary;
+}
+
+QCoro::Task<> SyncService::runHook(const Hook &hook)
+{
+    if (!hook)
+        co_return;
+    try {
+        auto running = hook();
+        co_await std::move(running);
+    } catch (...) {
+        // A hook never fails the operation around it.
+    }
+}
+
+QCoro::Task<SyncSummary> SyncService::syncNow(UploadProgress onUploadProgress)
+{
+    std::optional<SyncApiException> ended;
+    try {
+        auto locked = withSyncLock<SyncSummary>(
+            [this, onUploadProgress] { return runSyncCycle(SyncRunOptions::syncNow(), onUploadProgress); });
+        const SyncSummary summary = co_await std::move(locked);
+        co_return summary;
+    } catch (const SyncApiException &error) {
+        if (!isMembershipEnded(error))
+            throw;
+        ended = error;
+    }
+    // The lock is free again: wipe what the company owns, keep unsent work, close the session.
+    DeviceOwner owner(m_database, m_store);
+    auto wiping = owner.clearSyncedWorkKeepingUnsent();
+    const MembershipWipeResult wiped = co_await std::move(wiping);
+    auto signingOut = signOut(false);
+    co_await std::move(signingOut);
+    throw SyncMembershipEnded(wiped.kept);
+}
+
+QCoro::Task<ApprovalRequest> SyncService::sendForApproval(QString documentId)
+{
+    return withSyncLock<ApprovalRequest>([this, documentId] { return runSendForApproval(documentId); });
+}
+
+QCoro::Task<ApprovalRequest> SyncService::runSendForApproval(QString documentId)
+{
+    auto before = runSyncCycle(SyncRunOptions::beforeApproval(), {});
+    co_await std::move(before);
+    auto building = api();
+    const SyncApiClient client = co_await std::move(building);
+    auto asking = client.sendForApproval(documentId);
+    const ApprovalRequest answer = co_await std::move(asking);
+    auto after = runSyncCycle(SyncRunOptions::afterApproval(), {});
+    co_await std::move(after);
+    co_return answer;
+}
+
+// ---- account operations ------------------------------------------------------------------
+
+QCoro::Task<AuthSession> SyncService::signIn(QString baseUrl, QString deviceName, QString email, QString password)
+{
+    const QString account = email.trimmed().toLower();
+    SyncApiClient client(baseUrl);
+    auto loggingIn = client.login(account, password);
+    const AuthSession session = co_await std::move(loggingIn);
+
+    DeviceOwner owner(m_database, m_store);
+    auto claiming = owner.claimFor(account);
+    co_await std::move(claiming);
+
+    auto storingUrl = m_store.setBaseUrl(baseUrl);
+    co_await std::move(storingUrl);
+    auto storingEmail = m_store.setAccountEmail(account);
+    co_await std::move(storingEmail);
+    auto storingFlag = m_store.setMustChangePassword(session.mustChangePassword);
+    co_await std::move(storingFlag);
+
+    if (!session.userId || !session.orgId) {
+        // An account without a company yet: a session, but nothing to bind to.
+        auto storingToken = m_store.setAccessToken(session.accessToken);
+        co_await std::move(storingToken);
+        auto clearingOrg = m_store.setOrgId(std::nullopt);
+        co_await std::move(clearingOrg);
+        auto clearingDevice = m_store.setDeviceId(std::nullopt);
+        co_await std::move(clearingDevice);
+        auto clearingUser = m_store.setUserId(std::nullopt);
+        co_await std::move(clearingUser);
+    } else {
+        auto persisting = persistDeviceSession(client, deviceName, session);
+        co_await std::move(persisting);
+    }
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+    co_return session;
+}
+
+QCoro::Task<SignupResponse> SyncService::signup(QString email)
+{
+    SyncApiClient client(m_serviceBaseUrl);
+    auto signingUp = client.signup(email.trimmed());
+    SignupResponse response = co_await std::move(signingUp);
+    co_return response;
+}
+
+QCoro::Task<AccountInfo> SyncService::changePassword(QString password)
+{
+    auto building = api();
+    const SyncApiClient client = co_await std::move(building);
+    auto changing = client.changePassword(password);
+    const AccountInfo info = co_await std::move(changing);
+    auto storing = m_store.setMustChangePassword(info.mustChangePassword);
+    co_await std::move(storing);
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+    co_return info;
+}
+
+QCoro::Task<bool> SyncService::signOut(bool everywhere)
+{
+    bool confirmed = false;
+    try {
+        auto building = api();
+        const SyncApiClient client = co_await std::move(building);
+        auto revoking = everywhere ? client.logoutAll() : client.logout();
+        co_await std::move(revoking);
+        confirmed = true;
+    } catch (const SyncNotConfigured &) {
+        confirmed = true; // nothing to revoke
+    } catch (...) {
+        confirmed = false;
+    }
+    auto clearing = m_store.clearSession();
+    co_await std::move(clearing);
+    if (m_gate)
+        m_gate->clear();
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+    co_return confirmed;
+}
+
+QCoro::Task<> SyncService::persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session)
+{
+    client.setToken(session.accessToken);
+    auto storingToken = m_store.setAccessToken(session.accessToken);
+    co_await std::move(storingToken);
+    auto storingOrg = m_store.setOrgId(session.orgId);
+    co_await std::move(storingOrg);
+    auto storingUser = m_store.setUserId(session.userId);
+    co_await std::move(storingUser);
+
+    std::optional<CompanySummary> company;
+    for (const CompanySummary &candidate : session.companies) {
+        if (session.orgId && candidate.orgId == *session.orgId) {
+            company = candidate;
+            break;
+        }
+    }
+    auto storingAdmin = m_store.setIsAdmin(company && company->isAdmin);
+    co_await std::move(storingAdmin);
+    auto storingManager = m_store.setIsManager(company && company->isManager);
+    co_await std::move(storingManager);
+    if (company && m_onCompanySelected) {
+        try {
+            auto adopting = m_onCompanySelected(*company);
+            co_await std::move(adopting);
+        } catch (...) {
+            // The session stands without the local profile update.
+        }
+    }
+
+    std::optional<AuthSession> device;
+    try {
+        auto registering = client.registerDevice(deviceName);
+        device = co_await std::move(registering);
+    } catch (...) {
+        device.reset(); // the first token stays in use
+    }
+    if (device) {
+        auto storingDeviceToken = m_store.setAccessToken(device->accessToken);
+        co_await std::move(storingDeviceToken);
+        auto storingDevice = m_store.setDeviceId(device->deviceId);
+        co_await std::move(storingDevice);
+    } else {
+        auto clearingDevice = m_store.setDeviceId(std::nullopt);
+        co_await std::move(clearingDevice);
+    }
+}
+
+QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std::optional<QString> email,
+                                                         std::optional<QString> inn, QString name,
+                                                         std::optional<QString> phone)
+{
+    auto checking = isSignedIn();
+    if (!co_await std::move(checking))
+        throw SyncNotConfigured();
+    auto readingFlag = m_store.mustChangePassword();
+    if (co_await std::move(readingFlag))
+        throw SyncMustChangePassword();
+    const QString companyName = name.trimmed();
+    if (companyName.isEmpty())
+        throw std::runtime_error("У активной компании не указано название");
+    const std::optional<QString> normalized = normalizeServerInn(inn);
+
+    auto building = api();
+    const SyncApiClient client = co_await std::move(building);
+    auto reading = client.accountInfo();
+    const AccountInfo account = co_await std::move(reading);
+    auto readingOrg = m_store.orgId();
+    const std::optional<QString> storedOrg = co_await std::move(readingOrg);
+
+    const std::optional<CompanySummary> company =
+        resolveServerCompanyForLocalProfile(account.companies, normalized ? normalized : inn, companyName);
+    if (!company) {
+        bool retryWithoutInn = false;
+        try {
+            auto adding = addCompany(email, phone, deviceName, companyName, normalized);
+            co_await std::move(adding);
+        } catch (const SyncApiException &error) {
+            if (error.statusCode() != 422 || !normalized)
+                throw;
+            retryWithoutInn = true;
+        }
+        if (retryWithoutInn) {
+            auto adding = addCompany(email, phone, deviceName, companyName, std::nullopt);
+            co_await std::move(adding);
+        }
+        co_return;
+    }
+    if (company->orgId == storedOrg)
+        co_return;
+    auto selecting = client.selectCompany(company->orgId);
+    const AuthSession session = co_await std::move(selecting);
+    auto persisting = persistDeviceSession(client, deviceName, session);
+    co_await std::move(persisting);
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<AddedCompany> SyncService::addCompany(std::optional<QString> email, std::optional<QString> phone,
+                                                  QString deviceName, QString name, std::optional<QString> inn)
+{
+    auto building = api();
+    const SyncApiClient client = co_await std::move(building);
+    std::optional<SyncApiException> conflict;
+    try {
+        auto creating = client.createCompany(email, phone, inn, name);
+        const CreatedCompany created = co_await std::move(creating);
+        auto selecting = client.selectCompany(created.orgId);
+        const AuthSession session = co_await std::move(selecting);
+        auto persisting = persistDeviceSession(client, deviceName, session);
+        co_await std::move(persisting);
+        auto refreshing = refreshGate();
+        co_await std::move(refreshing);
+        co_return AddedCompany{session.companies, created.orgId};
+    } catch (const SyncApiException &error) {
+        if (error.statusCode() != 409)
+            throw;
+        conflict = error;
+    }
+    auto recovering = recoverCompanyAfterInnConflict(client, deviceName, inn, name);
+    const std::optional<AddedCompany> recovered = co_await std::move(recovering);
+    if (!recovered)
+        throw *conflict;
+    co_return *recovered;
+}
+
+QCoro::Task<std::optional<AddedCompany>> SyncService::recoverCompanyAfterInnConflict(SyncApiClient client,
+                                                                                     QString deviceName,
+                                                                                     std::optional<QString> inn,
+                                                                                     QString name)
+{
+    auto reading = client.accountInfo();
+    const AccountInfo account = co_await std::move(reading);
+    const std::optional<QString> normalized = normalizeServerInn(inn);
+    const std::optional<CompanySummary> company =
+        resolveServerCompanyForLocalProfile(account.companies, normalized ? normalized : inn, name);
+    if (!company)
+        co_return std::nullopt;
+    auto selecting = client.selectCompany(company->orgId);
+    const AuthSession session = co_await std::move(selecting);
+    auto persisting = persistDeviceSession(client, deviceName, session);
+    co_await std::move(persisting);
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+    co_return AddedCompany{session.companies, company->orgId};
+}
+
+QCoro::Task<AuthSession> SyncService::joinByInn(QString inn)
+{
+    auto building = api();
+    const SyncApiClient client = co_await std::move(building);
+    auto joining = client.joinByInn(inn.trimmed());
+    const AuthSession session = co_await std::move(joining);
+    auto storingToken = m_store.setAccessToken(session.accessToken);
+    co_await std::move(storingToken);
+    // No company until an administrator accepts the request.
+    auto clearingOrg = m_store.setOrgId(std::nullopt);
+    co_await std::move(clearingOrg);
+    auto clearingDevice = m_store.setDeviceId(std::nullopt);
+    co_await std::move(clearingDevice);
+    auto clearingUser = m_store.setUserId(std::nullopt);
+    co_await std::move(clearingUser);
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+    co_return session;
+}
+
+QCoro::Task<AuthSession> SyncService::joinByInvite(QString code, QString deviceName)
+{
+    auto building = api();
+    const SyncApiClient client = co_await std::move(building);
+    auto joining = client.joinByInvite(code.trimmed());
+    const AuthSession session = co_await std::move(joining);
+    auto persisting = persistDeviceSession(client, deviceName, session);
+    co_await std::move(persisting);
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+    co_return session;
+}
+
+QCoro::Task<> SyncService::registerOrganization(QString baseUrl, QString deviceName, QString email,
+                                                QString registrationCode, QString orgName, QString password)
+{
+    SyncApiClient client(baseUrl);
+    auto registering = client.registerOrganization(registrationCode, email, orgName, password);
+    co_await std::move(registering);
+    auto loggingIn = client.login(email, password);
+    const AuthSession session = co_await std::move(loggingIn);
+    auto storingUrl = m_store.setBaseUrl(baseUrl);
+    co_await std::move(storingUrl);
+    auto storingEmail = m_store.setAccountEmail(email);
+    co_await std::move(storingEmail);
+    auto clearingFlag = m_store.setMustChangePassword(false);
+    co_await std::move(clearingFlag);
+    auto persisting = persistDeviceSession(client, deviceName, session);
+    co_await std::move(persisting);
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+}
+
+// ---- queries ------------------------------------------------------------------------------
+
+QCoro::Task<bool> SyncService::isSignedIn()
+{
+    auto readingUrl = m_store.baseUrl();
+    const std::optional<QString> url = co_await std::move(readingUrl);
+    auto readingToken = m_store.accessToken();
+    const std::optional<QString> token = co_await std::move(readingToken);
+    co_return url && !url->isEmpty() && token && !token->isEmpty();
+}
+
+QCoro::Task<bool> SyncService::isConfigured()
+{
+    auto checking = isSignedIn();
+    if (!co_await std::move(checking))
+        co_return false;
+    auto readingOrg = m_store.orgId();
+    const std::optional<QString> org = co_await std::move(readingOrg);
+    co_return org && !org->isEmpty();
+}
+
+QCoro::Task<SyncApiClient> SyncService::api() { return buildSyncApiClient(m_store); }
+
+QCoro::Task<> SyncService::refreshGate()
+{
+    if (!m_gate)
+        co_return;
+    auto refreshing = m_gate->refresh(m_store);
+    co_await std::move(refreshing);
 }
 
 } // namespace kelmor

@@ -1,14 +1,24 @@
 #pragma once
 
+#include "features/sync/application/sync_blob_service.h"
+#include "features/sync/application/sync_run_options.h"
 #include "features/sync/data/sync_api_client.h"
+
+#include <QObject>
+#include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace kelmor {
 
+class AppDatabase;
+class ErrorLogService;
 class SyncConfigStore;
+class SyncSessionGate;
 
 // No server address or no access token is stored.
 class SyncNotConfigured : public std::runtime_error {
@@ -16,8 +26,110 @@ public:
     SyncNotConfigured() : std::runtime_error("Sync is not configured (missing server URL or token)") {}
 };
 
+// No local company profile is active.
+class SyncNoActiveCompany : public std::runtime_error {
+public:
+    SyncNoActiveCompany() : std::runtime_error("No active company selected in settings") {}
+};
+
+// The company ended the account's membership: the synchronised document data is gone
+// from this device and the session is closed. Documents with work that never reached
+// the server are kept, and the message says so.
+class SyncMembershipEnded : public std::runtime_error {
+public:
+    explicit SyncMembershipEnded(int keptDocuments = 0);
+    int keptDocuments() const { return m_kept; }
+
+private:
+    int m_kept;
+};
+
+// The server's answer to a 401 that ends a membership: detail "membership_ended".
+bool isMembershipEnded(const SyncApiException &exception);
+
 // A client for the stored server address with the stored access token; throws
 // SyncNotConfigured when either is missing.
 QCoro::Task<SyncApiClient> buildSyncApiClient(SyncConfigStore &store);
+
+// The session's companies and the company the device was bound to.
+struct AddedCompany {
+    QList<CompanySummary> companies;
+    QString orgId;
+};
+
+// The one way the application signs in and out of the sync service, binds the device to
+// a server company and runs synchronisation. A cycle and a send-for-approval hold the
+// sync lock, so they run one after the other; account operations take no lock.
+class SyncService : public QObject {
+    Q_OBJECT
+public:
+    using CompanyHook = std::function<QCoro::Task<>(CompanySummary)>;
+    using Hook = std::function<QCoro::Task<>()>;
+
+    // `serviceBaseUrl` is the built-in service address (sign-up); `blobDirectory` gives the
+    // folder for files received by hash. `gate` and `journal` may be null.
+    SyncService(AppDatabase &database, SyncConfigStore &store, SyncSessionGate *gate, BlobDirectory blobDirectory,
+                QString serviceBaseUrl, ErrorLogService *journal = nullptr, QObject *parent = nullptr);
+
+    // Copies the server company's profile into the local one when a session binds to it.
+    void setOnCompanySelected(CompanyHook hook) { m_onCompanySelected = std::move(hook); }
+    // Run after every pull, in this order; failures are ignored.
+    void setAfterPullActivateCompany(Hook hook) { m_afterPullActivateCompany = std::move(hook); }
+    void setAfterPullPublishLogo(Hook hook) { m_afterPullPublishLogo = std::move(hook); }
+
+    // Push, upload, foreign-document purge, up to 100 pages of pull, hooks, download and
+    // PDF relinking. Throws SyncMembershipEnded (after the wipe and a local sign-out)
+    // when the company ended the membership.
+    QCoro::Task<SyncSummary> syncNow(UploadProgress onUploadProgress = {});
+    // A cycle without pull, the request, then a cycle of at most 3 pages without push or files.
+    QCoro::Task<ApprovalRequest> sendForApproval(QString documentId);
+
+    // Throws DeviceHasUnsentWork, storing nothing, when another account's document
+    // changes wait here.
+    QCoro::Task<AuthSession> signIn(QString baseUrl, QString deviceName, QString email, QString password);
+    QCoro::Task<SignupResponse> signup(QString email);
+    QCoro::Task<AccountInfo> changePassword(QString password);
+    // Whether the server confirmed; the local session is cleared in every case.
+    QCoro::Task<bool> signOut(bool everywhere = false);
+    // Binds the device to the server company of the active local profile, creating it
+    // when the account has none that matches.
+    QCoro::Task<> ensureSyncOrgForActiveProfile(QString deviceName, std::optional<QString> email,
+                                                std::optional<QString> inn, QString name, std::optional<QString> phone);
+    QCoro::Task<AddedCompany> addCompany(std::optional<QString> email, std::optional<QString> phone, QString deviceName,
+                                         QString name, std::optional<QString> inn = std::nullopt);
+    QCoro::Task<AuthSession> joinByInn(QString inn);
+    QCoro::Task<AuthSession> joinByInvite(QString code, QString deviceName);
+    QCoro::Task<> registerOrganization(QString baseUrl, QString deviceName, QString email, QString registrationCode,
+                                       QString orgName, QString password);
+
+    QCoro::Task<bool> isSignedIn();
+    QCoro::Task<bool> isConfigured();
+
+Q_SIGNALS:
+    void syncLockReleased();
+
+private:
+    template <typename T>
+    QCoro::Task<T> withSyncLock(std::function<QCoro::Task<T>()> action);
+    QCoro::Task<SyncSummary> runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress);
+    QCoro::Task<ApprovalRequest> runSendForApproval(QString documentId);
+    QCoro::Task<SyncApiClient> api();
+    QCoro::Task<> persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session);
+    QCoro::Task<std::optional<AddedCompany>> recoverCompanyAfterInnConflict(SyncApiClient client, QString deviceName,
+                                                                            std::optional<QString> inn, QString name);
+    QCoro::Task<> refreshGate();
+    QCoro::Task<> runHook(const Hook &hook);
+
+    AppDatabase &m_database;
+    SyncConfigStore &m_store;
+    SyncSessionGate *m_gate;
+    BlobDirectory m_blobDirectory;
+    QString m_serviceBaseUrl;
+    ErrorLogService *m_journal;
+    CompanyHook m_onCompanySelected;
+    Hook m_afterPullActivateCompany;
+    Hook m_afterPullPublishLogo;
+    bool m_lockHeld = false;
+};
 
 } // namespace kelmor

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace kelmor {
+
+// What one sync cycle does.
+struct SyncRunOptions {
+    bool skipPush = false;
+    bool withFiles = true;
+    int maxPullPages = 100;
+
+    // A manual or automatic sync.
+    static constexpr SyncRunOptions syncNow() { return {false, true, 100}; }
+    // Send for approval: everything but the pull before the request ...
+    static constexpr SyncRunOptions beforeApproval() { return {false, true, 0}; }
+    // ... and a short pull without push or files after it.
+    static constexpr SyncRunOptions afterApproval() { return {true, false, 3}; }
+};
+
+// The counts of one cycle; a step that did not run counts 0.
+struct SyncSummary {
+    int pushed = 0;
+    int conflicts = 0;
+    int pulled = 0; // changes in the pulled pages, applied or not
+    int uploaded = 0;
+    int downloaded = 0;
+    int stuck = 0; // outbox rows refused three times
+};
+
+} // namespace kelmor

@@ -1,0 +1,552 @@
+#include "core/database/app_database.h"
+#include "core/sync/change_recorder.h"
+#include "core/sync/content_hash.h"
+#include "features/sync/application/device_owner.h"
+#include "features/sync/application/sync_api_errors.h"
+#include "features/sync/application/sync_service.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/data/sync_session_gate.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+#include "support/test_sync_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace kelmor;
+using devserver::ScriptedReply;
+
+namespace {
+
+const char *const kTime = "2025-03-01T10:00:00.000";
+const QString kPassword = QStringLiteral("password-1");
+
+ScriptedReply answer(int status, QByteArray body = {})
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+qint64 cursorOf(const test::RecordedRequest &pull)
+{
+    return nlohmann::json::parse(pull.body.toStdString())["cursor"].get<qint64>();
+}
+
+struct Fixture {
+    test::TempDataRoot root;
+    AppDatabase db;
+    InMemoryCredentialStore credentials;
+    SyncConfigStore store{db, credentials};
+    SyncSessionGate gate;
+    test::TestSyncServer server;
+    SyncService service{db, store, &gate,
+                        [folder = root.filePath(QStringLiteral("sync_blobs"))]() -> QCoro::Task<QString> { co_return folder; },
+                        server.baseUrl()};
+    QList<CompanySummary> selected;
+
+    Fixture()
+    {
+        service.setOnCompanySelected([this](CompanySummary company) -> QCoro::Task<> {
+            selected.append(company);
+            co_return;
+        });
+    }
+
+    // An account working in a company of its own, signed in here.
+    AuthSession signInWithCompany(const QString &email, const QString &companyName = QStringLiteral("Acme"))
+    {
+        server.createCompanyAccount(email, kPassword, companyName);
+        server.clearRequests();
+        return test::await(service.signIn(server.baseUrl(), QStringLiteral("test-host"), email, kPassword));
+    }
+
+    void exec(const QString &sql, const SqlParams &params = {})
+    {
+        test::await(db.run([sql, params](SqlConnection &c) { c.execute(sql, params); }));
+    }
+
+    qint64 count(const QString &sql)
+    {
+        return test::await(db.run([sql](SqlConnection &c) { return c.queryOne(sql)->at(0).toLongLong(); }));
+    }
+
+    void addDocument(const QString &id)
+    {
+        test::await(db.transaction([id](SqlConnection &c) {
+            c.execute(QStringLiteral("INSERT INTO documents (id, document_type, document_number, status, language, "
+                                     "created_at, updated_at) VALUES (?, 'defect_report', 'D', 'draft', 'ru', ?, ?)"),
+                      {id, kTime, kTime});
+            ChangeRecorder().markUpsert(c, QStringLiteral("documents"), id);
+        }));
+    }
+
+    std::optional<QString> setting(const QString &key) { return test::await(store.readSetting(key)); }
+    std::optional<QString> token() { return test::await(store.accessToken()); }
+    QList<test::RecordedRequest> pulls() const { return server.requestsTo(QStringLiteral("/sync/pull")); }
+};
+
+} // namespace
+
+class TestSyncService : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signInBindsTheCompanyAndTheDevice();
+    void signInWithoutCompanyStoresOnlyTheToken();
+    void anotherAccountWithUnsentWorkIsRefused();
+    void anotherAccountEmptiesTheDocuments();
+    void cycleSendsRowsAndFiles();
+    void syncRunsOneAfterTheOther();
+    void endlessPullStopsAfterAHundredPages();
+    void sendForApprovalPushesAsksThenPullsBriefly();
+    void endedMembership_data();
+    void endedMembership();
+    void signOut_data();
+    void signOut();
+    void passwordChangeClearsTheFlag();
+    void bindingNeedsACompanyName();
+    void bindingRetriesWithoutRefusedInn();
+    void existingCompanyIsSelectedAfterConflict();
+    void joiningByInviteBindsTheCompany();
+    void joiningByInnLeavesNoCompany();
+    void registrationSignsInToTheNewOrganisation();
+};
+
+void TestSyncService::signInBindsTheCompanyAndTheDevice()
+{
+    Fixture f;
+    const AuthSession session = f.signInWithCompany(QStringLiteral("  Eng@Example.RU "));
+
+    QCOMPARE(f.setting(QStringLiteral("sync_base_url")), f.server.baseUrl());
+    QCOMPARE(f.setting(QStringLiteral("sync_account_email")), QStringLiteral("eng@example.ru"));
+    QCOMPARE(f.setting(QStringLiteral("device_owner_account")), QStringLiteral("eng@example.ru"));
+    QCOMPARE(test::await(f.store.orgId()), session.orgId);
+    QCOMPARE(test::await(f.store.userId()), session.userId);
+    QVERIFY(test::await(f.store.deviceId()).has_value());
+    QVERIFY(test::await(f.store.isAdmin()));
+    // The device's own token replaces the session token.
+    QVERIFY(f.token().has_value());
+    QVERIFY(*f.token() != session.accessToken);
+    QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/devices")).size(), 1);
+    QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/devices")).first().header("authorization"),
+             QByteArray("Bearer ") + session.accessToken.toUtf8());
+    QCOMPARE(f.selected.size(), 1);
+    QCOMPARE(f.selected.first().name, QStringLiteral("Acme"));
+    QCOMPARE(f.gate.hasSession(), std::optional<bool>(true));
+    QVERIFY(test::await(f.service.isConfigured()));
+    // The stored device token works.
+    const SyncApiClient client = test::await(buildSyncApiClient(f.store));
+    QCOMPARE(test::await(client.accountInfo()).companies.size(), 1);
+}
+
+void TestSyncService::signInWithoutCompanyStoresOnlyTheToken()
+{
+    Fixture f;
+    f.server.createAccount(QStringLiteral("new@example.ru"), kPassword);
+    test::await(f.store.setOrgId(QStringLiteral("old-org")));
+    test::await(f.store.setUserId(QStringLiteral("old-user")));
+    test::await(f.store.setDeviceId(QStringLiteral("old-device")));
+
+    const AuthSession session =
+        test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"), QStringLiteral("new@example.ru"), kPassword));
+    QCOMPARE(f.token(), session.accessToken);
+    QCOMPARE(test::await(f.store.orgId()), std::nullopt);
+    QCOMPARE(test::await(f.store.userId()), std::nullopt);
+    QCOMPARE(test::await(f.store.deviceId()), std::nullopt);
+    QVERIFY(f.selected.isEmpty());
+    QVERIFY(f.server.requestsTo(QStringLiteral("/auth/devices")).isEmpty());
+    QVERIFY(test::await(f.service.isSignedIn()));
+    QVERIFY(!test::await(f.service.isConfigured()));
+}
+
+void TestSyncService::anotherAccountWithUnsentWorkIsRefused()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("first@example.ru"));
+    const std::optional<QString> firstToken = f.token();
+    for (const char *id : {"a", "b", "c"})
+        f.addDocument(QString::fromLatin1(id));
+    f.server.createCompanyAccount(QStringLiteral("second@example.ru"), kPassword, QStringLiteral("Beta"));
+
+    try {
+        test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"), QStringLiteral("second@example.ru"),
+                                     kPassword));
+        QFAIL("sign-in was not refused");
+    } catch (const DeviceHasUnsentWork &error) {
+        QCOMPARE(error.count(), 3);
+        QCOMPARE(error.owner(), QStringLiteral("first@example.ru"));
+    }
+    QCOMPARE(f.token(), firstToken);
+    QCOMPARE(f.setting(QStringLiteral("sync_account_email")), QStringLiteral("first@example.ru"));
+    QCOMPARE(f.setting(QStringLiteral("device_owner_account")), QStringLiteral("first@example.ru"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 3);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 3);
+}
+
+void TestSyncService::anotherAccountEmptiesTheDocuments()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("first@example.ru"));
+    f.addDocument(QStringLiteral("a"));
+    f.addDocument(QStringLiteral("b"));
+    test::await(f.service.syncNow());
+    QVERIFY(test::await(f.store.cursor()) > 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")), 0);
+
+    f.signInWithCompany(QStringLiteral("second@example.ru"), QStringLiteral("Beta"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
+    QCOMPARE(f.setting(QStringLiteral("sync_cursor")).value_or(QStringLiteral("0")), QStringLiteral("0"));
+    QCOMPARE(f.setting(QStringLiteral("device_owner_account")), QStringLiteral("second@example.ru"));
+}
+
+void TestSyncService::cycleSendsRowsAndFiles()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("doc"));
+    const QByteArray bytes("photo bytes");
+    QDir().mkpath(f.root.filePath(QStringLiteral("photos")));
+    QFile file(f.root.filePath(QStringLiteral("photos/p.jpg")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    test::await(f.db.transaction([hash = sha256OfBytes(bytes)](SqlConnection &c) {
+        c.execute(QStringLiteral("INSERT INTO document_photos (id, document_id, original_path, created_at, updated_at, "
+                                 "content_hash) VALUES ('p', 'doc', 'photos/p.jpg', ?, ?, ?)"),
+                  {kTime, kTime, hash});
+        ChangeRecorder().markUpsert(c, QStringLiteral("document_photos"), QStringLiteral("p"));
+    }));
+
+    QList<QPair<int, int>> progress;
+    const SyncSummary summary = test::await(f.service.syncNow([&](int d, int t) { progress.append({d, t}); }));
+    QCOMPARE(summary.pushed, 2);
+    QCOMPARE(summary.conflicts, 0);
+    QCOMPARE(summary.uploaded, 1);
+    QCOMPARE(summary.downloaded, 0);
+    QCOMPARE(summary.stuck, 0);
+    QVERIFY(summary.pulled >= 0);
+    QCOMPARE(progress, (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
+    const SyncApiClient client = test::await(buildSyncApiClient(f.store));
+    QVERIFY(test::await(client.blobExists(sha256OfBytes(bytes))));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE dirty = 0 AND last_synced_at IS NOT NULL")), 1);
+    QVERIFY(test::await(f.store.readFlag(QStringLiteral("foreign_documents_cleaned:") + *test::await(f.store.userId())))
+                .value_or(false));
+}
+
+void TestSyncService::syncRunsOneAfterTheOther()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("a"));
+    // The first cycle's pull answers slowly; a second cycle that did not wait would ask meanwhile.
+    ScriptedReply slow;
+    slow.delay = std::chrono::milliseconds(400);
+    f.server.script("POST", QStringLiteral("/sync/pull"), slow);
+    f.server.clearRequests();
+
+    QCoro::Task<SyncSummary> first = f.service.syncNow();
+    QCoro::Task<SyncSummary> second = f.service.syncNow();
+    test::await(std::move(first));
+    const qint64 cursorAfterFirst = test::await(f.store.cursor());
+    test::await(std::move(second));
+
+    const QList<test::RecordedRequest> pulls = f.pulls();
+    QCOMPARE(pulls.size(), 2);
+    QCOMPARE(cursorOf(pulls.at(0)), 0);
+    QVERIFY(cursorAfterFirst > 0);
+    // The second cycle read the cursor only after the first one had stored it.
+    QCOMPARE(cursorOf(pulls.at(1)), cursorAfterFirst);
+}
+
+void TestSyncService::endlessPullStopsAfterAHundredPages()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.server.setEndlessHasMore(true);
+    test::await(f.service.syncNow());
+    QCOMPARE(f.pulls().size(), 100);
+}
+
+void TestSyncService::sendForApprovalPushesAsksThenPullsBriefly()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("doc"));
+    f.server.setEndlessHasMore(true);
+    f.server.clearRequests();
+
+    const ApprovalRequest answer = test::await(f.service.sendForApproval(QStringLiteral("doc")));
+    QCOMPARE(answer.status, QStringLiteral("pending_review"));
+
+    QStringList order;
+    for (const test::RecordedRequest &request : f.server.requests()) {
+        if (request.path == QLatin1String("/sync/push") || request.path == QLatin1String("/sync/pull") ||
+            request.path.endsWith(QLatin1String("/send-for-approval")))
+            order.append(request.path.section(QLatin1Char('/'), -1));
+    }
+    QCOMPARE(order, (QStringList{QStringLiteral("push"), QStringLiteral("send-for-approval"), QStringLiteral("pull"),
+                                 QStringLiteral("pull"), QStringLiteral("pull")}));
+}
+
+void TestSyncService::endedMembership_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("membership ended") << QByteArray(R"({"detail":"membership_ended"})") << true;
+    QTest::newRow("plain 401") << QByteArray(R"({"detail":"Invalid token"})") << false;
+    QTest::newRow("code only inside another text") << QByteArray(R"({"detail":"not membership_ended yet"})") << false;
+}
+
+void TestSyncService::endedMembership()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ended);
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("synced"));
+    test::await(f.service.syncNow());
+    f.addDocument(QStringLiteral("unsent"));
+    f.server.script("POST", QStringLiteral("/sync/push"), answer(401, body));
+
+    try {
+        test::await(f.service.syncNow());
+        QFAIL("the sync did not fail");
+    } catch (const SyncMembershipEnded &error) {
+        QVERIFY(ended);
+        QCOMPARE(error.keptDocuments(), 1);
+        QVERIFY(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Вы больше не состоите в компании.")));
+    } catch (const SyncApiException &error) {
+        QVERIFY(!ended);
+        QCOMPARE(error.statusCode(), 401);
+    }
+    if (ended) {
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE id = 'unsent'")), 1);
+        QCOMPARE(f.token(), std::nullopt);
+        QCOMPARE(f.gate.hasSession(), std::optional<bool>(false));
+    } else {
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 2);
+        QVERIFY(f.token().has_value());
+    }
+}
+
+void TestSyncService::signOut_data()
+{
+    QTest::addColumn<bool>("everywhere");
+    QTest::addColumn<bool>("serverDown");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("here") << false << false << true << true;
+    QTest::newRow("everywhere") << true << false << true << true;
+    QTest::newRow("everywhere, server unreachable") << true << true << true << false;
+    QTest::newRow("no token stored") << false << false << false << true;
+}
+
+void TestSyncService::signOut()
+{
+    QFETCH(bool, everywhere);
+    QFETCH(bool, serverDown);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, confirmed);
+    Fixture f;
+    std::optional<SyncApiClient> client;
+    if (signedIn) {
+        f.signInWithCompany(QStringLiteral("eng@example.ru"));
+        client = test::await(buildSyncApiClient(f.store));
+    }
+    if (serverDown) {
+        ScriptedReply drop;
+        drop.drop = true;
+        f.server.script("POST", QStringLiteral("/auth/logout-all"), drop, -1);
+    }
+    f.server.clearRequests();
+
+    QCOMPARE(test::await(f.service.signOut(everywhere)), confirmed);
+    QCOMPARE(f.token(), std::nullopt);
+    QCOMPARE(test::await(f.store.orgId()), std::nullopt);
+    QCOMPARE(f.gate.hasSession(), std::optional<bool>(false));
+    QCOMPARE(f.setting(QStringLiteral("device_owner_account")).has_value(), signedIn);
+    if (signedIn) {
+        QVERIFY(!f.server.requestsTo(everywhere ? QStringLiteral("/auth/logout-all") : QStringLiteral("/auth/logout")).isEmpty());
+        if (!serverDown)
+            QVERIFY_THROWS_EXCEPTION(SyncApiException, test::await(client->accountInfo()));
+    } else {
+        QVERIFY(f.server.requests().isEmpty());
+    }
+}
+
+void TestSyncService::passwordChangeClearsTheFlag()
+{
+    Fixture f;
+    const QString temporary = f.server.signupAccount(QStringLiteral("temp@example.ru"));
+    test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"), QStringLiteral("temp@example.ru"), temporary));
+    QVERIFY(test::await(f.store.mustChangePassword()));
+    QCOMPARE(f.gate.mustChangePassword(), std::optional<bool>(true));
+    QVERIFY_THROWS_EXCEPTION(SyncMustChangePassword,
+                             test::await(f.service.ensureSyncOrgForActiveProfile(QStringLiteral("host"), std::nullopt,
+                                                                                 std::nullopt, QStringLiteral("Acme"),
+                                                                                 std::nullopt)));
+
+    const AccountInfo info = test::await(f.service.changePassword(QStringLiteral("new-password-1")));
+    QVERIFY(!info.mustChangePassword);
+    QVERIFY(!test::await(f.store.mustChangePassword()));
+    QCOMPARE(f.gate.mustChangePassword(), std::optional<bool>(false));
+    QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/change-password")).last().body,
+             QByteArray(R"({"new_password":"new-password-1"})"));
+}
+
+void TestSyncService::bindingNeedsACompanyName()
+{
+    Fixture f;
+    QVERIFY_THROWS_EXCEPTION(SyncNotConfigured,
+                             test::await(f.service.ensureSyncOrgForActiveProfile(QStringLiteral("host"), std::nullopt,
+                                                                                 std::nullopt, QStringLiteral("Acme"),
+                                                                                 std::nullopt)));
+    f.server.createAccount(QStringLiteral("eng@example.ru"), kPassword);
+    test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("host"), QStringLiteral("eng@example.ru"), kPassword));
+    f.server.clearRequests();
+    try {
+        test::await(f.service.ensureSyncOrgForActiveProfile(QStringLiteral("host"), std::nullopt, std::nullopt,
+                                                            QStringLiteral("   "), std::nullopt));
+        QFAIL("a blank name was accepted");
+    } catch (const std::runtime_error &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("У активной компании не указано название"));
+    }
+    QVERIFY(f.server.requests().isEmpty());
+}
+
+void TestSyncService::bindingRetriesWithoutRefusedInn()
+{
+    Fixture f;
+    f.server.createAccount(QStringLiteral("eng@example.ru"), kPassword);
+    test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("host"), QStringLiteral("eng@example.ru"), kPassword));
+    f.server.scriptWhenBodyHas("POST", QStringLiteral("/auth/companies"), "\"inn\"",
+                               answer(422, R"({"detail":"Invalid INN"})"));
+
+    test::await(f.service.ensureSyncOrgForActiveProfile(QStringLiteral("host"), QStringLiteral("boss@acme.ru"),
+                                                        QStringLiteral("77-07 083 893"), QStringLiteral(" Acme "),
+                                                        QStringLiteral("+7 900 000-00-00")));
+    const QList<test::RecordedRequest> creations = f.server.requestsTo(QStringLiteral("/auth/companies"));
+    QCOMPARE(creations.size(), 2);
+    QVERIFY(creations.at(0).body.contains("\"inn\":\"7707083893\""));
+    QVERIFY(!creations.at(1).body.contains("\"inn\""));
+    QVERIFY(test::await(f.service.isConfigured()));
+    QVERIFY(test::await(f.store.deviceId()).has_value());
+    QCOMPARE(f.selected.last().name, QStringLiteral("Acme"));
+
+    // Bound already: a second binding changes nothing.
+    f.server.clearRequests();
+    test::await(f.service.ensureSyncOrgForActiveProfile(QStringLiteral("host"), std::nullopt, std::nullopt,
+                                                        QStringLiteral("acme"), std::nullopt));
+    QVERIFY(f.server.requestsTo(QStringLiteral("/auth/companies")).isEmpty());
+    QVERIFY(f.server.requestsTo(QStringLiteral("/auth/select-company")).isEmpty());
+}
+
+void TestSyncService::existingCompanyIsSelectedAfterConflict()
+{
+    Fixture f;
+    f.server.createAccount(QStringLiteral("eng@example.ru"), kPassword);
+    test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("host"), QStringLiteral("eng@example.ru"), kPassword));
+    // The account already belongs to a company with this tax number.
+    const AddedCompany first = test::await(f.service.addCompany(std::nullopt, std::nullopt, QStringLiteral("host"),
+                                                                QStringLiteral("Acme"), QStringLiteral("7707083893")));
+    f.server.clearRequests();
+
+    const AddedCompany again = test::await(f.service.addCompany(std::nullopt, std::nullopt, QStringLiteral("host"),
+                                                                QStringLiteral("Acme Service"), QStringLiteral("7707083893")));
+    QCOMPARE(again.orgId, first.orgId);
+    QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/companies")).size(), 1);
+    QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/select-company")).size(), 1);
+    QCOMPARE(test::await(f.store.orgId()), first.orgId);
+
+    // A company of another account holds the number and this account has none: the conflict stands.
+    Fixture g;
+    g.server.createCompanyAccount(QStringLiteral("other@example.ru"), kPassword, QStringLiteral("Other"),
+                                  QStringLiteral("1234567894"));
+    g.server.createAccount(QStringLiteral("x@example.ru"), kPassword);
+    test::await(g.service.signIn(g.server.baseUrl(), QStringLiteral("host"), QStringLiteral("x@example.ru"), kPassword));
+    try {
+        test::await(g.service.addCompany(std::nullopt, std::nullopt, QStringLiteral("host"), QStringLiteral("Third"),
+                                         QStringLiteral("1234567894")));
+        QFAIL("the conflict was not passed on");
+    } catch (const SyncApiException &error) {
+        QCOMPARE(error.statusCode(), 409);
+    }
+    QVERIFY(!test::await(g.service.isConfigured()));
+}
+
+void TestSyncService::joiningByInviteBindsTheCompany()
+{
+    Fixture f;
+    const QString adminToken = f.server.createCompanyAccount(QStringLiteral("admin@example.ru"), kPassword, QStringLiteral("Acme"));
+    const QString code = f.server.createInvite(adminToken);
+    f.server.createAccount(QStringLiteral("eng@example.ru"), kPassword);
+    test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("host"), QStringLiteral("eng@example.ru"), kPassword));
+    QVERIFY(!test::await(f.service.isConfigured()));
+
+    const AuthSession session = test::await(f.service.joinByInvite(QStringLiteral("  ") + code + QStringLiteral(" "), QStringLiteral("host")));
+    QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/join/invite")).last().body,
+             QByteArray(R"({"code":")") + code.toUtf8() + QByteArray(R"("})"));
+    QCOMPARE(test::await(f.store.orgId()), session.orgId);
+    QVERIFY(test::await(f.store.deviceId()).has_value());
+    QVERIFY(!test::await(f.store.isAdmin()));
+    QVERIFY(test::await(f.service.isConfigured()));
+    QCOMPARE(f.selected.last().name, QStringLiteral("Acme"));
+}
+
+void TestSyncService::joiningByInnLeavesNoCompany()
+{
+    Fixture f;
+    f.server.createCompanyAccount(QStringLiteral("admin@example.ru"), kPassword, QStringLiteral("Acme"),
+                                  QStringLiteral("7707083893"));
+    f.server.createAccount(QStringLiteral("eng@example.ru"), kPassword);
+    test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("host"), QStringLiteral("eng@example.ru"), kPassword));
+    test::await(f.store.setOrgId(QStringLiteral("stale")));
+
+    const AuthSession session = test::await(f.service.joinByInn(QStringLiteral(" 7707083893 ")));
+    QCOMPARE(session.pending.size(), 1);
+    QCOMPARE(session.pending.first().name, QStringLiteral("Acme"));
+    QCOMPARE(f.token(), session.accessToken);
+    QCOMPARE(test::await(f.store.orgId()), std::nullopt);
+    QCOMPARE(test::await(f.store.deviceId()), std::nullopt);
+
+    try {
+        test::await(f.service.joinByInn(QStringLiteral("1234567894")));
+        QFAIL("an unknown tax number was accepted");
+    } catch (const SyncApiException &error) {
+        QCOMPARE(error.statusCode(), 404);
+    }
+}
+
+void TestSyncService::registrationSignsInToTheNewOrganisation()
+{
+    Fixture f;
+    test::await(f.service.registerOrganization(f.server.baseUrl(), QStringLiteral("host"), QStringLiteral("boss@acme.ru"),
+                                               QString::fromLatin1(test::TestSyncServer::kRegistrationCode),
+                                               QStringLiteral("Acme"), QStringLiteral("long-password")));
+    QCOMPARE(f.setting(QStringLiteral("sync_base_url")), f.server.baseUrl());
+    QCOMPARE(f.setting(QStringLiteral("sync_account_email")), QStringLiteral("boss@acme.ru"));
+    QVERIFY(test::await(f.service.isConfigured()));
+    QVERIFY(test::await(f.store.isAdmin()));
+    QVERIFY(test::await(f.store.deviceId()).has_value());
+    QVERIFY(!f.setting(QStringLiteral("device_owner_account")).has_value());
+
+    Fixture g;
+    try {
+        test::await(g.service.registerOrganization(g.server.baseUrl(), QStringLiteral("host"), QStringLiteral("a@b.ru"),
+                                                   QStringLiteral("wrong"), QStringLiteral("Org"), QStringLiteral("long-password")));
+        QFAIL("a wrong registration code was accepted");
+    } catch (const SyncApiException &error) {
+        QCOMPARE(error.statusCode(), 403);
+    }
+    QVERIFY(!test::await(g.service.isSignedIn()));
+}
+
+QTEST_GUILESS_MAIN(TestSyncService)
+#include "test_sync_service.moc"
