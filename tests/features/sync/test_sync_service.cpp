@@ -33,6 +33,22 @@ ScriptedReply answer(int status, QByteArray body = {})
     return reply;
 }
 
+// Hook bodies: the coroutines take what they touch as parameters, so no lambda capture
+// has to outlive its call.
+QCoro::Task<> remember(QList<CompanySummary> *selected, CompanySummary company)
+{
+    selected->append(company);
+    co_return;
+}
+
+QCoro::Task<> record(QStringList *ran, QString name, bool fail)
+{
+    ran->append(name);
+    if (fail)
+        throw std::runtime_error("hook failed");
+    co_return;
+}
+
 qint64 cursorOf(const test::RecordedRequest &pull)
 {
     return nlohmann::json::parse(pull.body.toStdString())["cursor"].get<qint64>();
@@ -52,10 +68,7 @@ struct Fixture {
 
     Fixture()
     {
-        service.setOnCompanySelected([this](CompanySummary company) -> QCoro::Task<> {
-            selected.append(company);
-            co_return;
-        });
+        service.setOnCompanySelected([this](CompanySummary company) { return remember(&selected, company); });
     }
 
     // An account working in a company of its own, signed in here.
@@ -99,6 +112,7 @@ class TestSyncService : public QObject {
 private Q_SLOTS:
     void signInBindsTheCompanyAndTheDevice();
     void signInWithoutCompanyStoresOnlyTheToken();
+    void failingHooksAndDeviceRegistrationDoNotFailTheOperation();
     void anotherAccountWithUnsentWorkIsRefused();
     void anotherAccountEmptiesTheDocuments();
     void cycleSendsRowsAndFiles();
@@ -163,6 +177,25 @@ void TestSyncService::signInWithoutCompanyStoresOnlyTheToken()
     QVERIFY(f.server.requestsTo(QStringLiteral("/auth/devices")).isEmpty());
     QVERIFY(test::await(f.service.isSignedIn()));
     QVERIFY(!test::await(f.service.isConfigured()));
+}
+
+void TestSyncService::failingHooksAndDeviceRegistrationDoNotFailTheOperation()
+{
+    Fixture f;
+    QStringList ran;
+    f.service.setOnCompanySelected([&ran](CompanySummary) { return record(&ran, QStringLiteral("company"), true); });
+    f.service.setAfterPullActivateCompany([&ran] { return record(&ran, QStringLiteral("activate"), true); });
+    f.service.setAfterPullPublishLogo([&ran] { return record(&ran, QStringLiteral("logo"), false); });
+    f.server.script("POST", QStringLiteral("/auth/devices"), answer(503), -1);
+    test::await(f.store.setDeviceId(QStringLiteral("old-device")));
+
+    const AuthSession session = f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    QCOMPARE(f.token(), session.accessToken); // the first token stays in use
+    QCOMPARE(test::await(f.store.deviceId()), std::nullopt);
+    QVERIFY(test::await(f.service.isConfigured()));
+
+    test::await(f.service.syncNow());
+    QCOMPARE(ran, (QStringList{QStringLiteral("company"), QStringLiteral("activate"), QStringLiteral("logo")}));
 }
 
 void TestSyncService::anotherAccountWithUnsentWorkIsRefused()
