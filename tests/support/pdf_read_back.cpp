@@ -21,13 +21,6 @@ QString PdfReadBack::run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QString PdfReadBack::plainText(const QString &extracted)
-{
-    // The text is shaped with the font's ligatures, which pdftotext hands back as single
-    // characters ("ff" as U+FB00); compatibility normalisation spells them out again.
-    return extracted.normalized(QString::NormalizationForm_KC);
-}
-
 PdfReadBack PdfReadBack::fromBytes(const QByteArray &bytes, const QString &folder)
 {
     const QString path =
@@ -47,13 +40,13 @@ int PdfReadBack::pageCount() const
 
 QString PdfReadBack::pageText(int page) const
 {
-    return plainText(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                             QStringLiteral("-l"), QString::number(page), m_path, QStringLiteral("-")}));
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                             QStringLiteral("-l"), QString::number(page), m_path, QStringLiteral("-")});
 }
 
 QString PdfReadBack::allText() const
 {
-    return plainText(run(QStringLiteral("pdftotext"), {m_path, QStringLiteral("-")}));
+    return run(QStringLiteral("pdftotext"), {m_path, QStringLiteral("-")});
 }
 
 QStringList PdfReadBack::pageLines(int page) const

@@ -36,8 +36,6 @@ public:
     QStringList qrCodes(int page) const;
 
     static QString run(const QString &program, const QStringList &arguments);
-    // Extracted text with ligatures spelled out as their letters.
-    static QString plainText(const QString &extracted);
 
 private:
     QString m_path;

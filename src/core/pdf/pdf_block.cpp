@@ -21,10 +21,11 @@ QFont LayoutContext::font(const TextStyle &style) const
     QFont font(style.bold ? m_fonts.boldFamily : m_fonts.regularFamily);
     font.setPointSizeF(style.size);
     font.setBold(style.bold);
-    font.setKerning(true);
     font.setHintingPreference(QFont::PreferNoHinting);
-    // Only the embedded faces: never a substitute from the system.
-    font.setStyleStrategy(QFont::NoFontMerging);
+    // Only the embedded faces: never a substitute from the system. No ligatures: a serial
+    // number or VIN copied or searched in the PDF must hold the letters that were typed,
+    // not one "ff" or "fi" glyph (Qt offers no way to drop ligatures and keep kerning).
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
     return font;
 }
 

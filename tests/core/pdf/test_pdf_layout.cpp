@@ -297,6 +297,17 @@ private slots:
         QCOMPARE(pdf.pageLines(1), (QStringList{QStringLiteral("Cover"), QStringLiteral("bottom")}));
     }
 
+    void textReadsBackAsTypedWithoutLigatures()
+    {
+        // Serial numbers and ids are copied out of the PDF: "ff", "fi" and "fl" must stay
+        // two letters each, in both faces.
+        const QString typed = QStringLiteral("ffa1e-official-fluid WVWZZZ1Kffi");
+        PdfPageLayout layout;
+        layout.addFlow(PageFrame{QMarginsF(40, 40, 40, 40), {}, 0},
+                       {text(typed), text(typed, TextStyle{12, true})});
+        QCOMPARE(render(layout).pageLines(1), (QStringList{typed, typed}));
+    }
+
     void bothFacesAreEmbedded()
     {
         PdfPageLayout layout;
