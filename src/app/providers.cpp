@@ -5,6 +5,7 @@
 #include "features/sync/data/keychain_credential_store.h"
 
 #include <QDir>
+#include <QHostInfo>
 
 namespace kelmor {
 namespace {
@@ -44,6 +45,12 @@ Providers::Providers(AppRepositories &repositories)
               appDatabase(), syncConfigStoreProvider.read(), &syncSessionGateProvider.read(),
               []() -> QCoro::Task<QString> { co_return QDir(AppPaths::root()).filePath(QStringLiteral("sync_blobs")); },
               serviceBaseUrl(), &errorLogService());
+      }),
+      updateStatusProvider([] { return std::make_unique<UpdateChecker>(); }),
+      syncControllerProvider([this] {
+          return std::make_unique<SyncController>(syncServiceProvider.read(), syncConfigStoreProvider.read(),
+                                                  m_repositories.companyProfiles(), &syncSessionGateProvider.read(),
+                                                  &updateStatusProvider.read(), [] { return QHostInfo::localHostName(); });
       }),
       isCompanyAdminProvider([this] { return std::make_unique<CompanyAdminState>(syncConfigStoreProvider.read()); }),
       localeProvider([this] { return std::make_unique<LocaleController>(appPreferencesRepository()); }),

@@ -12,7 +12,9 @@
 #include "features/documents/data/pdf_share_service.h"
 #include "features/security/startup_service.h"
 #include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
+#include "features/sync/application/update_checker.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
@@ -57,6 +59,10 @@ public:
     // Sign-in and out, company binding and the sync cycle; files received by hash go to
     // the data root's "sync_blobs".
     Provider<SyncService> syncServiceProvider;
+    // Whether a newer release exists (reports the status as unknown for now).
+    Provider<UpdateChecker> updateStatusProvider;
+    // The screens' way into synchronisation: visible runs, their state, the account.
+    Provider<SyncController> syncControllerProvider;
     Provider<CompanyAdminState> isCompanyAdminProvider;
     Provider<LocaleController> localeProvider;
     Provider<ThemeController> themeModeProvider;

@@ -1,0 +1,344 @@
+#include "features/sync/application/sync_controller.h"
+
+#include "core/common/await_within.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/network/http_call.h"
+#include "features/company_branding/data/company_profile_repository.h"
+#include "features/sync/application/sync_api_errors.h"
+#include "features/sync/application/update_checker.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/data/sync_session_gate.h"
+
+#include <QUrl>
+
+#include <QCoro/QCoroSignal>
+
+
+namespace kelmor {
+namespace {
+
+const QString kBindingTimedOut = QStringLiteral("Сервер не ответил вовремя. Проверьте интернет и повторите.");
+const QString kCheckAddress = QStringLiteral(". Проверьте интернет и адрес сервера в разделе «Синхронизация».");
+constexpr qint64 kUpdateCheckIntervalMs = 3'600'000;
+
+QCoro::Task<> ignoreFailure(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+std::optional<QString> syncNetworkErrorMessage(std::exception_ptr failure, const QString &label)
+{
+    const QString unreachable = QStringLiteral("Не удалось связаться с ") + label + kCheckAddress;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpTimeoutError &) {
+        return label + QStringLiteral(" не ответил вовремя. Проверьте интернет и адрес сервера в разделе «Синхронизация».");
+    } catch (const HttpTransportError &) {
+        return unreachable;
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what()).toLower();
+        if (text.contains(QStringLiteral("timed out")) || text.contains(QStringLiteral("socketexception")))
+            return unreachable;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+SyncController::SyncController(SyncService &service, SyncConfigStore &store, CompanyProfileRepository &companies,
+                               SyncSessionGate *gate, UpdateChecker *updates, HostName hostName, QObject *parent)
+    : QObject(parent), m_service(service), m_store(store), m_companies(companies), m_gate(gate), m_updates(updates),
+      m_hostName(std::move(hostName))
+{
+}
+
+void SyncController::setState(SyncState state)
+{
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+void SyncController::invalidateAccount()
+{
+    Q_EMIT accountInvalidated();
+}
+
+template <typename T>
+QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action)
+{
+    while (m_runPending)
+        co_await qCoro(this, &SyncController::visibleRunFinished);
+    m_runPending = true;
+    setState(m_state.copyWith({.phase = SyncPhase::Syncing, .uploadProcessed = 0, .uploadTotal = 0}));
+
+    std::exception_ptr failure;
+    std::optional<T> result;
+    try {
+        auto running = action();
+        result = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        auto labelling = serverLabel();
+        const QString label = co_await std::move(labelling);
+        setState(m_state.copyWith({.phase = SyncPhase::Error, .error = syncErrorMessage(failure, label)}));
+    } else if constexpr (std::is_same_v<T, SyncSummary>) {
+        SyncState done;
+        done.summary = *result;
+        done.lastSyncedAt = m_now();
+        setState(done);
+    } else {
+        setState(m_state.copyWith({.phase = SyncPhase::Idle, .lastSyncedAt = m_now()}));
+    }
+    m_runPending = false;
+    Q_EMIT visibleRunFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*result);
+}
+
+QCoro::Task<> SyncController::checkReady()
+{
+    auto checking = m_service.isSignedIn();
+    if (!co_await std::move(checking))
+        throw SyncNotConfigured();
+    auto reading = m_companies.active();
+    if (!co_await std::move(reading))
+        throw SyncNoActiveCompany();
+    auto binding = ensureSyncReady();
+    co_await std::move(binding);
+}
+
+QCoro::Task<SyncSummary> SyncController::syncAction()
+{
+    auto checking = checkReady();
+    co_await std::move(checking);
+    auto syncing = m_service.syncNow([this](int processed, int total) {
+        setState(m_state.copyWith({.uploadProcessed = processed, .uploadTotal = total}));
+    });
+    SyncSummary summary = co_await std::move(syncing);
+    refreshUpdateStatus();
+    co_return summary;
+}
+
+QCoro::Task<> SyncController::syncNow()
+{
+    auto running = runVisible<SyncSummary>([this] { return syncAction(); });
+    co_await std::move(running);
+}
+
+QCoro::Task<ApprovalRequest> SyncController::sendForApproval(QString documentId)
+{
+    auto checking = checkReady();
+    co_await std::move(checking);
+    auto running = runVisible<ApprovalRequest>([this, documentId] { return m_service.sendForApproval(documentId); });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<> SyncController::bindActiveCompany(quint64 generation)
+{
+    auto reading = m_companies.active();
+    const std::optional<CompanyProfile> company = co_await std::move(reading);
+    if (!company)
+        throw SyncNoActiveCompany();
+    auto binding = m_service.ensureSyncOrgForActiveProfile(m_hostName(), company->email, company->inn, company->name,
+                                                           company->phone);
+    co_await std::move(binding);
+    if (generation != m_sessionGeneration)
+        co_return;
+    invalidateAccount();
+    Q_EMIT activeCompanyInvalidated();
+    auto refreshing = refreshSessionGate();
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> SyncController::ensureSyncReady()
+{
+    auto checking = m_service.isSignedIn();
+    if (!co_await std::move(checking))
+        throw SyncNotConfigured();
+    auto readingFlag = m_store.mustChangePassword();
+    if (co_await std::move(readingFlag))
+        throw SyncMustChangePassword();
+    auto reading = m_companies.active();
+    if (!co_await std::move(reading))
+        throw SyncNoActiveCompany();
+
+    try {
+        auto waiting = awaitWithin(bindActiveCompany(m_sessionGeneration), m_bindingLimit);
+        if (!co_await std::move(waiting))
+            throw std::runtime_error(kBindingTimedOut.toStdString());
+    } catch (const HttpTimeoutError &) {
+        throw std::runtime_error(kBindingTimedOut.toStdString());
+    } catch (const SyncApiException &error) {
+        throw std::runtime_error(syncApiErrorMessage(error).toStdString());
+    }
+}
+
+void SyncController::ensureSyncReadyInBackground()
+{
+    runDetached(ignoreFailure(ensureSyncReady()));
+}
+
+QCoro::Task<> SyncController::refreshSessionGate()
+{
+    if (!m_gate)
+        co_return;
+    auto refreshing = m_gate->refresh(m_store);
+    co_await std::move(refreshing);
+}
+
+void SyncController::refreshUpdateStatus()
+{
+    if (!m_updates)
+        return;
+    const QDateTime now = m_now();
+    if (m_updates->hasFeedResult() && m_lastUpdateCheck && m_lastUpdateCheck->msecsTo(now) < kUpdateCheckIntervalMs)
+        return;
+    m_lastUpdateCheck = now;
+    m_updates->invalidate();
+}
+
+QCoro::Task<AuthSession> SyncController::signIn(QString baseUrl, QString email, QString password)
+{
+    ++m_sessionGeneration;
+    auto signing = m_service.signIn(baseUrl, m_hostName(), email, password);
+    AuthSession session = co_await std::move(signing);
+    invalidateAccount();
+    auto refreshing = refreshSessionGate();
+    co_await std::move(refreshing);
+    co_return session;
+}
+
+QCoro::Task<SignupResponse> SyncController::signup(QString email)
+{
+    auto signing = m_service.signup(email);
+    co_return co_await std::move(signing);
+}
+
+QCoro::Task<bool> SyncController::signOut(bool everywhere)
+{
+    ++m_sessionGeneration;
+    auto signing = m_service.signOut(everywhere);
+    const bool confirmed = co_await std::move(signing);
+    invalidateAccount();
+    setState(SyncState{});
+    co_return confirmed;
+}
+
+QCoro::Task<AccountInfo> SyncController::changePassword(QString password)
+{
+    auto changing = m_service.changePassword(password);
+    AccountInfo info = co_await std::move(changing);
+    invalidateAccount();
+    auto refreshing = refreshSessionGate();
+    co_await std::move(refreshing);
+    co_return info;
+}
+
+QCoro::Task<AuthSession> SyncController::joinByInn(QString inn)
+{
+    auto joining = m_service.joinByInn(inn);
+    AuthSession session = co_await std::move(joining);
+    invalidateAccount();
+    auto refreshing = refreshSessionGate();
+    co_await std::move(refreshing);
+    co_return session;
+}
+
+QCoro::Task<AuthSession> SyncController::joinByInvite(QString code)
+{
+    auto joining = m_service.joinByInvite(code, m_hostName());
+    AuthSession session = co_await std::move(joining);
+    invalidateAccount();
+    auto refreshing = refreshSessionGate();
+    co_await std::move(refreshing);
+    co_return session;
+}
+
+QString syncServerLabel(const std::optional<QString> &storedAddress)
+{
+    const QString text = storedAddress.value_or(QString()).trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("Сервер");
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && !url.host().isEmpty())
+        return url.host();
+    return text;
+}
+
+QCoro::Task<QString> SyncController::serverLabel()
+{
+    std::optional<QString> stored;
+    try {
+        auto reading = m_store.baseUrl();
+        stored = co_await std::move(reading);
+    } catch (...) {
+        co_return syncServerLabel(std::nullopt);
+    }
+    co_return syncServerLabel(stored);
+}
+
+QString SyncController::syncErrorMessage(std::exception_ptr failure, const QString &label) const
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SyncNoActiveCompany &) {
+        return QStringLiteral("Выберите активную компанию в разделе «Компании».");
+    } catch (const SyncNotConfigured &) {
+        return QStringLiteral("Войдите в аккаунт в разделе «Синхронизация».");
+    } catch (const SyncMustChangePassword &) {
+        return syncApiErrorMessage(
+            SyncApiException(403, QStringLiteral(R"({"detail":"Change the temporary password first"})")));
+    } catch (const SyncApiException &error) {
+        return syncApiErrorMessage(error);
+    } catch (...) {
+    }
+    if (const auto network = syncNetworkErrorMessage(failure, label))
+        return *network;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        QString text = QString::fromUtf8(error.what());
+        if (text.startsWith(QStringLiteral("Exception: ")))
+            text = text.mid(11);
+        return text;
+    } catch (...) {
+    }
+    return QStringLiteral("Неизвестная ошибка синхронизации.");
+}
+
+QCoro::Task<SyncAccount> SyncController::account()
+{
+    // Read in the same order every time: address, company, device, e-mail, token.
+    SyncAccount account;
+    auto readingUrl = m_store.baseUrl();
+    account.baseUrl = co_await std::move(readingUrl);
+    auto readingOrg = m_store.orgId();
+    account.orgId = co_await std::move(readingOrg);
+    auto readingDevice = m_store.deviceId();
+    account.deviceId = co_await std::move(readingDevice);
+    auto readingEmail = m_store.accountEmail();
+    account.email = co_await std::move(readingEmail);
+    auto readingToken = m_store.accessToken();
+    const std::optional<QString> token = co_await std::move(readingToken);
+    account.signedIn = token && !token->isEmpty() && account.baseUrl && !account.baseUrl->isEmpty();
+    auto readingFlag = m_store.mustChangePassword();
+    account.mustChangePassword = co_await std::move(readingFlag);
+    account.hasCompany = account.orgId && !account.orgId->isEmpty();
+    auto readingAdmin = m_store.isAdmin();
+    account.canViewAllDocuments = co_await std::move(readingAdmin);
+    if (!account.canViewAllDocuments) {
+        auto readingManager = m_store.isManager();
+        account.canViewAllDocuments = co_await std::move(readingManager);
+    }
+    co_return account;
+}
+
+} // namespace kelmor

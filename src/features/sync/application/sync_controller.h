@@ -1,0 +1,115 @@
+#pragma once
+
+#include "features/sync/application/sync_service.h"
+#include "features/sync/application/sync_state.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace kelmor {
+
+class CompanyProfileRepository;
+class SyncConfigStore;
+class SyncSessionGate;
+class UpdateChecker;
+
+// What the account screens show about the stored sync account.
+struct SyncAccount {
+    std::optional<QString> baseUrl;
+    bool canViewAllDocuments = false;
+    std::optional<QString> deviceId;
+    std::optional<QString> email;
+    bool hasCompany = false;
+    bool mustChangePassword = false;
+    std::optional<QString> orgId;
+    bool signedIn = false;
+};
+
+// How messages name the server: the host of the stored address, the trimmed address when
+// it has no host, "Сервер" when nothing is stored.
+QString syncServerLabel(const std::optional<QString> &storedAddress);
+
+// The text of a failure to reach the server named `label`, or none for other failures.
+std::optional<QString> syncNetworkErrorMessage(std::exception_ptr failure, const QString &label);
+
+// The screens' one way into synchronisation. Visible runs (a sync, a send for approval)
+// run one after the other and leave their outcome in `state()`; account operations
+// keep the session gate and the account record current.
+class SyncController : public QObject {
+    Q_OBJECT
+public:
+    using HostName = std::function<QString()>;
+
+    // `gate` and `updates` may be null. `hostName` names this device on the server.
+    SyncController(SyncService &service, SyncConfigStore &store, CompanyProfileRepository &companies,
+                   SyncSessionGate *gate, UpdateChecker *updates, HostName hostName, QObject *parent = nullptr);
+
+    const SyncState &state() const { return m_state; }
+
+    // How long `ensureSyncReady` waits for the company binding; the calls under way go on.
+    void setBindingLimit(std::chrono::milliseconds limit) { m_bindingLimit = limit; }
+    // The clock of the update-check throttle.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    QCoro::Task<> syncNow();
+    QCoro::Task<ApprovalRequest> sendForApproval(QString documentId);
+    QCoro::Task<> ensureSyncReady();
+    // Starts `ensureSyncReady` and ignores how it ends.
+    void ensureSyncReadyInBackground();
+    QCoro::Task<> refreshSessionGate();
+    // Asks for a new update check, at most once an hour after one that read the feed.
+    void refreshUpdateStatus();
+
+    QCoro::Task<AuthSession> signIn(QString baseUrl, QString email, QString password);
+    QCoro::Task<SignupResponse> signup(QString email);
+    // False when the server did not confirm; the state is reset in every case.
+    QCoro::Task<bool> signOut(bool everywhere = false);
+    QCoro::Task<AccountInfo> changePassword(QString password);
+    QCoro::Task<AuthSession> joinByInn(QString inn);
+    QCoro::Task<AuthSession> joinByInvite(QString code);
+
+    QCoro::Task<SyncAccount> account();
+
+Q_SIGNALS:
+    void stateChanged();
+    // The account record must be read again.
+    void accountInvalidated();
+    // The active company may have changed.
+    void activeCompanyInvalidated();
+    void visibleRunFinished();
+
+private:
+    QCoro::Task<SyncSummary> syncAction();
+    QCoro::Task<> checkReady();
+    QCoro::Task<> bindActiveCompany(quint64 generation);
+    template <typename T>
+    QCoro::Task<T> runVisible(std::function<QCoro::Task<T>()> action);
+    QCoro::Task<QString> serverLabel();
+    QString syncErrorMessage(std::exception_ptr failure, const QString &label) const;
+    void setState(SyncState state);
+    void invalidateAccount();
+
+    SyncService &m_service;
+    SyncConfigStore &m_store;
+    CompanyProfileRepository &m_companies;
+    SyncSessionGate *m_gate;
+    UpdateChecker *m_updates;
+    HostName m_hostName;
+    SyncState m_state;
+    bool m_runPending = false;
+    std::optional<QDateTime> m_lastUpdateCheck;
+    std::chrono::milliseconds m_bindingLimit{15'000};
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    // Bumped by every sign-in and sign-out: a binding that started under an older
+    // session must not touch the newer one.
+    quint64 m_sessionGeneration = 0;
+};
+
+} // namespace kelmor

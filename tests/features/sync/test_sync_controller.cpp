@@ -1,0 +1,267 @@
+#include "core/database/app_database.h"
+#include "features/company_branding/data/company_profile_repository.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
+#include "features/sync/application/update_checker.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/data/sync_session_gate.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+#include "support/test_sync_server.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kelmor;
+using devserver::ScriptedReply;
+
+namespace {
+
+const QString kPassword = QStringLiteral("password-1");
+
+struct Fixture {
+    test::TempDataRoot root;
+    AppDatabase db;
+    InMemoryCredentialStore credentials;
+    SyncConfigStore store{db, credentials};
+    SyncSessionGate gate;
+    CompanyProfileRepository companies{db};
+    UpdateChecker updates;
+    test::TestSyncServer server;
+    SyncService service{db, store, &gate,
+                        [folder = root.filePath(QStringLiteral("sync_blobs"))]() -> QCoro::Task<QString> { co_return folder; },
+                        server.baseUrl()};
+    SyncController controller{service, store, companies, &gate, &updates, [] { return QStringLiteral("test-host"); }};
+
+    void signInWithCompany(const QString &email)
+    {
+        server.createCompanyAccount(email, kPassword, QStringLiteral("Acme"));
+        test::await(controller.signIn(server.baseUrl(), email, kPassword));
+    }
+
+    void addActiveCompany()
+    {
+        CompanyProfileChanges changes;
+        changes.makeActive = true;
+        test::await(companies.save(std::nullopt, QStringLiteral("Acme"), changes));
+    }
+
+    // The failure's text, empty when the run succeeded.
+    QString syncNowFailure()
+    {
+        try {
+            test::await(controller.syncNow());
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return {};
+    }
+};
+
+enum class Setup { NoSession, NoCompany, Unreachable, BindingTooSlow };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class TestSyncController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void failedRunShowsItsMessage_data();
+    void failedRunShowsItsMessage();
+    void serverLabel_data();
+    void serverLabel();
+    void successfulRunKeepsTheSummary();
+    void runsStartedTogetherRunOneAfterTheOther();
+    void signOutResetsTheStateEvenWhenTheServerFails();
+    void lateBindingDoesNotTouchTheNextSession();
+    void updateStatusIsAskedForUntilTheFeedWasRead();
+    void accountRecordFollowsTheStore();
+};
+
+void TestSyncController::failedRunShowsItsMessage_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no session") << Setup::NoSession << QStringLiteral("Войдите в аккаунт в разделе «Синхронизация».");
+    QTest::newRow("no active company")
+        << Setup::NoCompany << QStringLiteral("Выберите активную компанию в разделе «Компании».");
+    QTest::newRow("unreachable server")
+        << Setup::Unreachable
+        << QStringLiteral("Не удалось связаться с 127.0.0.1. Проверьте интернет и адрес сервера в разделе «Синхронизация».");
+    QTest::newRow("binding past the limit")
+        << Setup::BindingTooSlow << QStringLiteral("Сервер не ответил вовремя. Проверьте интернет и повторите.");
+}
+
+void TestSyncController::failedRunShowsItsMessage()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QString, message);
+    Fixture f;
+    if (setup != Setup::NoSession)
+        f.signInWithCompany(QStringLiteral("owner@example.com"));
+    if (setup != Setup::NoCompany && setup != Setup::NoSession)
+        f.addActiveCompany();
+    if (setup == Setup::NoSession)
+        f.addActiveCompany();
+    if (setup == Setup::Unreachable) {
+        // A port nothing listens on, with a path: the label is the host alone.
+        test::await(f.store.setBaseUrl(QStringLiteral("http://127.0.0.1:9/api/v1")));
+    }
+    if (setup == Setup::BindingTooSlow) {
+        f.controller.setBindingLimit(std::chrono::milliseconds(200));
+        ScriptedReply slow;
+        slow.delay = std::chrono::milliseconds(1000);
+        f.server.script("GET", QStringLiteral("/auth/account"), slow);
+    }
+
+    QVERIFY(!f.syncNowFailure().isEmpty());
+    QCOMPARE(f.controller.state().phase, SyncPhase::Error);
+    QCOMPARE(f.controller.state().error.value_or(QString()), message);
+    QVERIFY(!f.controller.state().lastSyncedAt);
+
+    if (setup == Setup::BindingTooSlow) {
+        // The binding goes on after the wait gave up; let it end before the fixture goes.
+        QTest::qWait(1500);
+    }
+}
+
+void TestSyncController::serverLabel_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("nothing stored") << QString() << QStringLiteral("Сервер");
+    QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("Сервер");
+    QTest::newRow("scheme, host, port and path")
+        << QStringLiteral(" https://sync.example.com:8443/api/v1 ") << QStringLiteral("sync.example.com");
+    QTest::newRow("no host part") << QStringLiteral("  sync-box  ") << QStringLiteral("sync-box");
+}
+
+void TestSyncController::serverLabel()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, label);
+    QCOMPARE(syncServerLabel(stored.isNull() ? std::nullopt : std::optional<QString>(stored)), label);
+}
+
+void TestSyncController::successfulRunKeepsTheSummary()
+{
+    Fixture f;
+    f.addActiveCompany();
+    f.signInWithCompany(QStringLiteral("ok@example.com"));
+    QCOMPARE(f.syncNowFailure(), QString());
+    const SyncState state = f.controller.state();
+    QCOMPARE(state.phase, SyncPhase::Idle);
+    QVERIFY(state.summary);
+    QVERIFY(state.lastSyncedAt);
+    QVERIFY(!state.error);
+    QCOMPARE(f.server.requestsTo(QStringLiteral("/sync/pull")).isEmpty(), false);
+    // The run bound the device to the company and asked for a fresh update check.
+    QVERIFY(test::await(f.store.orgId()));
+    QVERIFY(f.updates.checksRequested() >= 1);
+}
+
+void TestSyncController::runsStartedTogetherRunOneAfterTheOther()
+{
+    Fixture f;
+    f.addActiveCompany();
+    f.signInWithCompany(QStringLiteral("two@example.com"));
+    QList<SyncPhase> phases;
+    QObject::connect(&f.controller, &SyncController::stateChanged,
+                     [&] { phases.append(f.controller.state().phase); });
+    ScriptedReply slow;
+    slow.delay = std::chrono::milliseconds(300);
+    f.server.script("POST", QStringLiteral("/sync/pull"), slow);
+
+    auto first = f.controller.syncNow();
+    auto second = f.controller.syncNow();
+    test::await(std::move(first));
+    test::await(std::move(second));
+
+    // Each run starts syncing only after the one before it went back to idle.
+    QList<SyncPhase> starts;
+    for (const SyncPhase phase : phases) {
+        if (phase != SyncPhase::Syncing || starts.isEmpty() || starts.last() != SyncPhase::Syncing)
+            starts.append(phase);
+    }
+    const QList<SyncPhase> expected{SyncPhase::Syncing, SyncPhase::Idle, SyncPhase::Syncing, SyncPhase::Idle};
+    QCOMPARE(starts, expected);
+}
+
+void TestSyncController::signOutResetsTheStateEvenWhenTheServerFails()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("out@example.com"));
+    f.syncNowFailure(); // no active company: error state
+    QCOMPARE(f.controller.state().phase, SyncPhase::Error);
+    ScriptedReply failing;
+    failing.status = 500;
+    f.server.script("POST", QStringLiteral("/auth/logout"), failing);
+
+    QCOMPARE(test::await(f.controller.signOut()), false);
+    QCOMPARE(f.controller.state().phase, SyncPhase::Idle);
+    QVERIFY(!f.controller.state().error);
+    QVERIFY(!f.controller.state().summary);
+    QVERIFY(!test::await(f.store.accessToken()));
+}
+
+void TestSyncController::lateBindingDoesNotTouchTheNextSession()
+{
+    Fixture f;
+    f.addActiveCompany();
+    f.signInWithCompany(QStringLiteral("late@example.com"));
+    ScriptedReply slow;
+    slow.delay = std::chrono::milliseconds(600);
+    f.server.script("GET", QStringLiteral("/auth/account"), slow);
+
+    QSignalSpy invalidations(&f.controller, &SyncController::accountInvalidated);
+    auto binding = f.controller.ensureSyncReady();
+    QTest::qWait(100);
+    test::await(f.controller.signOut());
+    const int afterSignOut = invalidations.count();
+    try {
+        test::await(std::move(binding));
+    } catch (const std::exception &) {
+        // The binding may fail once the session is gone; only what it leaves behind matters.
+    }
+    QTest::qWait(100);
+    QCOMPARE(invalidations.count(), afterSignOut);
+}
+
+void TestSyncController::updateStatusIsAskedForUntilTheFeedWasRead()
+{
+    Fixture f;
+    f.controller.refreshUpdateStatus();
+    f.controller.refreshUpdateStatus();
+    f.controller.refreshUpdateStatus();
+    // No check has read the feed yet, so every call asks again.
+    QCOMPARE(f.updates.checksRequested(), 3);
+}
+
+void TestSyncController::accountRecordFollowsTheStore()
+{
+    Fixture f;
+    SyncAccount account = test::await(f.controller.account());
+    QVERIFY(!account.signedIn);
+    QVERIFY(!account.hasCompany);
+
+    QSignalSpy invalidations(&f.controller, &SyncController::accountInvalidated);
+    f.signInWithCompany(QStringLiteral("Rec@Example.com"));
+    QVERIFY(invalidations.count() >= 1);
+    account = test::await(f.controller.account());
+    QVERIFY(account.signedIn);
+    QVERIFY(account.hasCompany);
+    QCOMPARE(account.baseUrl.value_or(QString()), f.server.baseUrl());
+    QCOMPARE(account.email.value_or(QString()), QStringLiteral("rec@example.com"));
+    QVERIFY(account.deviceId);
+    QVERIFY(account.canViewAllDocuments); // the owner administers the company
+
+    test::await(f.controller.signOut());
+    account = test::await(f.controller.account());
+    QVERIFY(!account.signedIn);
+}
+
+QTEST_MAIN(TestSyncController)
+#include "test_sync_controller.moc"
