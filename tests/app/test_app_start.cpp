@@ -1,5 +1,8 @@
 // Starts the real application binary with an empty home folder and watches where it goes.
 
+#include "core/database/schema.h"
+#include "core/database/sql_connection.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -54,8 +57,9 @@ private Q_SLOTS:
 
 void TestAppStart::freshHomeReachesTheWelcomeRoute()
 {
+    // Nothing is made beforehand: a fresh account has no documents folder.
     QTemporaryDir home;
-    QVERIFY(QDir(home.path()).mkpath("Documents"));
+    QVERIFY(home.isValid());
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
@@ -85,7 +89,12 @@ void TestAppStart::freshHomeReachesTheWelcomeRoute()
         app.kill();
     QVERIFY2(output.contains("location /auth/welcome"), output.constData());
     QVERIFY2(output.indexOf("location /") < output.indexOf("location /auth/welcome"), output.constData());
-    QVERIFY(QFile::exists(home.filePath("Documents/kelmor_v0_001.sqlite")));
+    const QString databaseFile = home.filePath("Documents/kelmor_v0_001.sqlite");
+    QVERIFY2(QFile::exists(databaseFile), output.constData());
+    {
+        auto connection = kelmor::SqlConnection::open(databaseFile);
+        QCOMPARE(connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), kelmor::kSchemaVersion);
+    }
     qInfo("reached the welcome route after %lld ms (%lld ms of processor time)", wallMs, cpuMs);
     QVERIFY2(elapsed < kStartLimitMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
 }

@@ -8,6 +8,7 @@
 #include "core/storage/app_paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -95,6 +96,12 @@ void AppDatabase::openOnWorker(const QString &path)
     if (onDisk && *onDisk > kSchemaVersion && hasSqliteHeader(path))
         throw newerSchema(*onDisk);
     backupBeforeMigration(path);
+
+    // The folder may not exist yet (a fresh account, a removed data root): the engine
+    // would refuse to create the file, and a retry could never succeed.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DatabaseException(QStringLiteral("Cannot create the database folder: %1").arg(folder));
 
     auto connection = SqlConnection::open(path);
     // Configure: foreign keys on every open, before anything else.

@@ -2,6 +2,7 @@
 
 #include "core/common/local_time.h"
 #include "core/database/sql_connection.h"
+#include "core/settings/setting_keys.h"
 
 #include <functional>
 
@@ -43,7 +44,7 @@ QString buildDiagnosticsReport(SqlConnection &connection)
         return joinFirstColumn(connection, QStringLiteral("PRAGMA table_info(documents)"), QStringLiteral("name"));
     });
     probe(QStringLiteral("write_probe"), [&] {
-        const QString key = QStringLiteral("__diagnostic_write_probe__");
+        const QString key = QString::fromLatin1(setting_keys::kDiagnosticWriteProbe);
         connection.transaction([&] {
             connection.execute(QStringLiteral("INSERT INTO app_settings (key, value, updated_at) VALUES (?, ?, ?) "
                                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "

@@ -24,6 +24,9 @@ QString UserFriendlyErrorService::messageKey(const QString &error, const QString
     // Storage comes first: whatever the operation, a full disk is what the user can fix.
     if (containsAny(text, {"no space", "not enough space", "enospc", "disk is full", "disk full", "sqlite_full"}))
         return QStringLiteral("not_enough_storage");
+    // Whatever the screen was saving: the row is gone, and retrying cannot bring it back.
+    if (text.contains(QLatin1String("record was deleted")))
+        return QStringLiteral("record_deleted");
     if (is("backup"))
         return QStringLiteral("backup_failed");
     if (is("restore"))

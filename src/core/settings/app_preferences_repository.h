@@ -2,6 +2,7 @@
 
 #include "core/settings/theme_mode.h"
 #include "core/settings/photo_quality_profile.h"
+#include "core/settings/setting_keys.h"
 
 #include <QString>
 
@@ -26,9 +27,9 @@ public:
     QCoro::Task<PhotoQualityProfile> photoQuality();
     QCoro::Task<> setPhotoQuality(PhotoQualityProfile profile);
 
-    static constexpr auto kThemeModeKey = "ui_theme_mode";
-    static constexpr auto kLocaleKey = "ui_locale";
-    static constexpr auto kPhotoQualityKey = "photo_quality_profile";
+    static constexpr auto kThemeModeKey = setting_keys::kThemeMode;
+    static constexpr auto kLocaleKey = setting_keys::kLocale;
+    static constexpr auto kPhotoQualityKey = setting_keys::kPhotoQualityProfile;
 
 private:
     AppDatabase &m_database;

@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace kelmor {
 namespace {
+
+Q_LOGGING_CATEGORY(lcPaths, "kelmor.paths")
 
 QMutex rootMutex;
 QString rootPath; // normalised, with '/' separators; empty before init
@@ -56,6 +59,9 @@ bool isStrictlyWithin(const QString &path, const QString &root)
 void AppPaths::init()
 {
     initWithRoot(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Many accounts have no documents folder yet; everything the application writes
+    // lies below it, so it is made here, before anything opens a file in it.
+    QDir().mkpath(currentRoot());
 }
 
 void AppPaths::initWithRoot(const QString &root)
@@ -150,6 +156,49 @@ bool AppPaths::isStrictlyInsideRoot(const QString &path)
     return isStrictlyWithin(normalised, root);
 }
 
+const QStringList &AppPaths::ownedFolders()
+{
+    static const QStringList folders{
+        QStringLiteral("kelmor"),      // photographs: kelmor/documents/<id>/photos
+        QStringLiteral("documents"),   // signature images: documents/<id>/signatures
+        QStringLiteral("generated"),   // PDFs
+        QStringLiteral("companies"),   // logos
+        QStringLiteral("sync_blobs"),  // files received by hash
+        QStringLiteral("annotations"), // annotated copies of photographs stored at the root
+        QStringLiteral("excel"),       // exports, templates, import error reports
+        QStringLiteral("backups"),     QStringLiteral("diagnostics"), QStringLiteral("feedback"),
+    };
+    return folders;
+}
+
+namespace {
+
+// `path` normalised and absolute, `root` normalised.
+bool isInsideOwnedFolderOf(const QString &path, const QString &root)
+{
+    if (!isStrictlyWithin(path, root))
+        return false;
+    const QStringList segments = QDir(root).relativeFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (segments.size() < 2)
+        return false;
+    for (const QString &folder : AppPaths::ownedFolders()) {
+        if (QString::compare(segments.first(), folder, pathCase()) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool AppPaths::isInsideOwnedFolder(const QString &path)
+{
+    const QString root = currentRoot();
+    if (root.isEmpty() || path.isEmpty())
+        return false;
+    const QString normalised = normalise(path);
+    return QDir::isAbsolutePath(normalised) && isInsideOwnedFolderOf(normalised, root);
+}
+
 bool AppPaths::isSafeSegment(const QString &segment)
 {
     if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
@@ -193,21 +242,48 @@ std::optional<QString> removableTarget(const QString &storedOrAbsolute, RemovalR
                   QStringLiteral("Path is not inside the data root: %1").arg(*resolved)};
         return std::nullopt;
     }
-    // A link on the way must not lead out of the root: the folder that holds the target
-    // has to be the root or lie inside it once links are followed.
-    const QString canonicalRoot = QFileInfo(AppPaths::root()).canonicalFilePath();
-    const QString canonicalParent = QFileInfo(QFileInfo(*resolved).absolutePath()).canonicalFilePath();
-    if (!canonicalParent.isEmpty() && !canonicalRoot.isEmpty() && !isWithin(canonicalParent, canonicalRoot)) {
+    // Stored paths arrive from other devices: only what lies in a folder of our own may
+    // go, never the database beside them or the user's own files.
+    if (!AppPaths::isInsideOwnedFolder(*resolved)) {
         result = {RemovalOutcome::Refused, *resolved,
-                  QStringLiteral("Path leads out of the data root through a link: %1").arg(*resolved)};
+                  QStringLiteral("Path is not inside a folder of the application: %1").arg(*resolved)};
         return std::nullopt;
     }
+    // A link on the way must not lead elsewhere: the folder that holds the target has to
+    // lie inside the root, and the target inside an owned folder, once links are followed.
+    const QString canonicalRoot = normalise(QFileInfo(AppPaths::root()).canonicalFilePath());
+    const QString canonicalParent = normalise(QFileInfo(QFileInfo(*resolved).absolutePath()).canonicalFilePath());
+    if (!canonicalParent.isEmpty() && !canonicalRoot.isEmpty()) {
+        const QString followed = canonicalParent + QLatin1Char('/') + QFileInfo(*resolved).fileName();
+        if (!isWithin(canonicalParent, canonicalRoot) || !isInsideOwnedFolderOf(followed, canonicalRoot)) {
+            result = {RemovalOutcome::Refused, *resolved,
+                      QStringLiteral("Path leads out of the application's folders through a link: %1").arg(*resolved)};
+            return std::nullopt;
+        }
+    }
     return resolved;
+}
+
+RemovalResult logged(RemovalResult result)
+{
+    if (result.outcome == RemovalOutcome::Refused)
+        qCWarning(lcPaths).noquote() << "Left alone:" << result.reason;
+    return result;
 }
 
 } // namespace
 
 RemovalResult AppPaths::removeFile(const QString &storedOrAbsolute)
+{
+    return logged(removeFileInOwnedFolder(storedOrAbsolute));
+}
+
+RemovalResult AppPaths::removeFolder(const QString &storedOrAbsolute)
+{
+    return logged(removeFolderInOwnedFolder(storedOrAbsolute));
+}
+
+RemovalResult AppPaths::removeFileInOwnedFolder(const QString &storedOrAbsolute)
 {
     RemovalResult result{RemovalOutcome::Missing, {}, {}};
     const auto target = removableTarget(storedOrAbsolute, result);
@@ -225,7 +301,7 @@ RemovalResult AppPaths::removeFile(const QString &storedOrAbsolute)
     return result;
 }
 
-RemovalResult AppPaths::removeFolder(const QString &storedOrAbsolute)
+RemovalResult AppPaths::removeFolderInOwnedFolder(const QString &storedOrAbsolute)
 {
     RemovalResult result{RemovalOutcome::Missing, {}, {}};
     const auto target = removableTarget(storedOrAbsolute, result);

@@ -28,7 +28,8 @@ class AppPaths {
 public:
     AppPaths() = delete;
 
-    // Makes the user's documents folder the root. Called once at start-up.
+    // Makes the user's documents folder the root and creates it when missing. Called
+    // once at start-up.
     static void init();
     // Makes `root` the data root (tests and tools).
     static void initWithRoot(const QString &root);
@@ -54,12 +55,22 @@ public:
     static std::optional<QString> childOfRoot(const QStringList &segments);
     static bool isSafeSegment(const QString &segment);
 
+    // The folders directly under the root that hold the files the application writes.
+    // The root is the user's whole documents folder: everything else in it (the
+    // database and its side files, the user's own files) belongs to someone else.
+    static const QStringList &ownedFolders();
+    // True when `path` lies strictly inside one of the owned folders, after normalisation.
+    static bool isInsideOwnedFolder(const QString &path);
+
     // Removes a file or a folder (with its contents) only when it lies strictly inside
-    // the root. `storedOrAbsolute` is resolved first.
+    // one of the owned folders; anything else is refused, left alone and logged.
+    // `storedOrAbsolute` is resolved first.
     static RemovalResult removeFile(const QString &storedOrAbsolute);
     static RemovalResult removeFolder(const QString &storedOrAbsolute);
 
 private:
+    static RemovalResult removeFileInOwnedFolder(const QString &storedOrAbsolute);
+    static RemovalResult removeFolderInOwnedFolder(const QString &storedOrAbsolute);
     static std::optional<QString> rebase(const QString &absolute);
 };
 

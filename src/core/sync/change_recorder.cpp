@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/sql_connection.h"
+#include "core/settings/setting_keys.h"
 #include "core/sync/synced_tables.h"
 
 namespace kelmor {
@@ -75,7 +76,7 @@ QString ChangeRecorder::signedInUserId(SqlConnection &transaction) const
     // A failed read stamps nothing rather than failing the user's change.
     try {
         const QVariant value = transaction.scalar(
-            QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"), {QStringLiteral("sync_user_id")});
+            QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"), {QString::fromLatin1(setting_keys::kSyncUserId)});
         return value.isValid() ? value.toString() : QString();
     } catch (const std::exception &) {
         return QString();

@@ -430,6 +430,12 @@ void TestErrorLog::messageKey_data()
     QTest::newRow("disk full") << "Disk Full"
                                << ""
                                << "not_enough_storage";
+    QTest::newRow("deleted record, database save") << "This record was deleted"
+                                                   << "database"
+                                                   << "record_deleted";
+    QTest::newRow("deleted record, signature save") << "This record was deleted"
+                                                    << "signature"
+                                                    << "record_deleted";
     QTest::newRow("sqlite_full") << "code SQLITE_FULL"
                                  << "restore"
                                  << "not_enough_storage";

@@ -28,8 +28,8 @@ void TestLocalizations::tablesHaveTheirKeysInBothLanguages_data()
 {
     QTest::addColumn<Table>("table");
     QTest::addColumn<int>("count");
-    QTest::newRow("release") << Table::Release << 349;
-    QTest::newRow("dictionaries") << Table::Dictionary << 306;
+    QTest::newRow("release") << Table::Release << 350;
+    QTest::newRow("dictionaries") << Table::Dictionary << 307;
     QTest::newRow("pdf and spreadsheet") << Table::Pdf << 26;
 }
 
@@ -65,7 +65,7 @@ void TestLocalizations::noKeyStandsInTwoTables()
             QVERIFY2(!seen.contains(key), qPrintable(key));
         seen.unite(QSet<QString>(keys.begin(), keys.end()));
     }
-    QCOMPARE(total, 681);
+    QCOMPARE(total, 683);
 }
 
 void TestLocalizations::lookup_data()

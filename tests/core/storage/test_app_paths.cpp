@@ -42,6 +42,9 @@ private Q_SLOTS:
     void childOfRootTakesSafeSegmentsOnly();
     void removalStaysInsideTheRoot();
     void removalRefusesALinkOutOfTheRoot();
+    void removalKeepsToTheApplicationsFolders_data();
+    void removalKeepsToTheApplicationsFolders();
+    void removalRefusesALinkBackToTheRoot();
     void hashes();
 
 private:
@@ -188,6 +191,63 @@ void TestAppPaths::removalRefusesALinkOutOfTheRoot()
     // The link itself lies inside and is no folder of ours to empty.
     QCOMPARE(AppPaths::removeFolder("escape").outcome, RemovalOutcome::Refused);
     QVERIFY(QFile::exists(m_parent.path() + "/outside/secret.txt"));
+}
+
+void TestAppPaths::removalKeepsToTheApplicationsFolders_data()
+{
+    // The root is the user's documents folder: a stored path that names anything but a
+    // file in one of our folders arrives through sync and must not cost the user a file.
+    QTest::addColumn<QString>("file");   // made beforehand, relative to the root
+    QTest::addColumn<QString>("stored"); // the path handed to the removal
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("database") << "kelmor_v0_001.sqlite" << "kelmor_v0_001.sqlite" << false;
+    QTest::newRow("database side file") << "kelmor_v0_001.sqlite-wal" << "kelmor_v0_001.sqlite-wal" << false;
+    QTest::newRow("database, absolute") << "kelmor_v0_001.sqlite" << "<root>/kelmor_v0_001.sqlite" << false;
+    QTest::newRow("user's file") << "Thesis.docx" << "Thesis.docx" << false;
+    QTest::newRow("user's folder") << "Projects/Thesis.docx" << "Projects/Thesis.docx" << false;
+    QTest::newRow("back out of ours") << "Thesis.docx" << "documents/../Thesis.docx" << false;
+    QTest::newRow("name like ours") << "documents2/a.png" << "documents2/a.png" << false;
+    QTest::newRow("signature") << "documents/d1/signatures/a.png" << "documents/d1/signatures/a.png" << true;
+    QTest::newRow("photograph") << "kelmor/documents/d1/photos/general/p.jpg"
+                                << "kelmor/documents/d1/photos/general/p.jpg" << true;
+    QTest::newRow("annotated copy") << "kelmor/documents/d1/photos/general/annotations/p.jpg"
+                                    << "kelmor/documents/d1/photos/general/annotations/p.jpg" << true;
+    QTest::newRow("pdf") << "generated/d1/act.pdf" << "<root>/generated/d1/act.pdf" << true;
+    QTest::newRow("received file") << "sync_blobs/abc" << "sync_blobs/abc" << true;
+    QTest::newRow("logo") << "companies/c1/logo/logo.png" << "companies/c1/logo/logo.png" << true;
+}
+
+void TestAppPaths::removalKeepsToTheApplicationsFolders()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, stored);
+    QFETCH(bool, removed);
+    touch(m_root + "/" + file);
+    stored.replace("<root>", m_root);
+
+    const RemovalResult result = AppPaths::removeFile(stored);
+    QCOMPARE(result.outcome, removed ? RemovalOutcome::Removed : RemovalOutcome::Refused);
+    QCOMPARE(QFile::exists(m_root + "/" + file), !removed);
+    if (!removed) {
+        QVERIFY(!result.reason.isEmpty());
+        // Nor can the folder that holds it go.
+        const QString folder = QFileInfo(stored).path();
+        if (folder != ".") {
+            QCOMPARE(AppPaths::removeFolder(folder).outcome, RemovalOutcome::Refused);
+            QVERIFY(QFile::exists(m_root + "/" + file));
+        }
+    }
+    // An owned folder itself is never removed whole.
+    QCOMPARE(AppPaths::removeFolder("documents").outcome, RemovalOutcome::Refused);
+}
+
+void TestAppPaths::removalRefusesALinkBackToTheRoot()
+{
+    touch(m_root + "/kelmor_v0_001.sqlite");
+    QDir().mkpath(m_root + "/documents");
+    QVERIFY(QFile::link(m_root, m_root + "/documents/up"));
+    QCOMPARE(AppPaths::removeFile("documents/up/kelmor_v0_001.sqlite").outcome, RemovalOutcome::Refused);
+    QVERIFY(QFile::exists(m_root + "/kelmor_v0_001.sqlite"));
 }
 
 void TestAppPaths::hashes()

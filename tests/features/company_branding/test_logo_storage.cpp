@@ -6,7 +6,10 @@
 #include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QtTest>
 
 
@@ -36,6 +39,55 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    out.writeRawData(type.constData(), int(type.size()));
+    out.writeRawData(data.constData(), int(data.size()));
+    out << crc32Of(type + data);
+    return chunk;
+}
+
+// A PNG whose header announces `size` (no pixel data follows): what a decoder reads
+// before it allocates anything.
+QByteArray pngHeaderOnly(QSize size)
+{
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(size.width()) << quint32(size.height()) << quint8(8) << quint8(6) << quint8(0) << quint8(0)
+        << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IEND", {});
+}
+
+// A JPEG of noise (so that it is long) cut off after `fraction` of its bytes.
+QByteArray truncatedJpeg(double fraction)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random.generate() | 0xFF000000u);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes.left(qsizetype(bytes.size() * fraction));
+}
+
 QByteArray formatOf(const QString &path)
 {
     QImageReader reader(path);
@@ -57,6 +109,7 @@ private Q_SLOTS:
     void largeLogoIsReducedToFit();
     void smallLogoIsKeptAsIs();
     void contentDecidesTheDecoder();
+    void pictureBeyondQtsDefaultLimitIsALogo();
     void refusedFilesLeaveThePreviousLogo_data();
     void refusedFilesLeaveThePreviousLogo();
     void newLogoReplacesTheOldFilesOnly();
@@ -143,6 +196,18 @@ void TestLogoStorage::contentDecidesTheDecoder()
     QCOMPARE(QImage(fromUpper.originalPath).size(), QSize(600, 600));
 }
 
+void TestLogoStorage::pictureBeyondQtsDefaultLimitIsALogo()
+{
+    // 6000 x 6000 is 144 MB of 32-bit pixels, above the 128 MB Qt decodes by default.
+    test::TempDataRoot root;
+    const QString source = writeImage(root, "big.png", QSize(6000, 6000));
+    const StoredLogo stored = test::await(LogoStorageService().saveLogo("co1", source));
+    QCOMPARE(QImageReader(stored.originalPath).size(), QSize(6000, 6000));
+    QImage optimized(stored.optimizedPath);
+    QCOMPARE(optimized.size(), QSize(1200, 1200));
+    QCOMPARE(optimized.pixelColor(600, 600), QColor(30, 136, 229));
+}
+
 void TestLogoStorage::refusedFilesLeaveThePreviousLogo_data()
 {
     QTest::addColumn<QString>("name");
@@ -160,6 +225,9 @@ void TestLogoStorage::refusedFilesLeaveThePreviousLogo_data()
     QTest::newRow("no extension") << "logo" << png << "unsupported_logo_format";
     QTest::newRow("undecodable") << "logo.jpg" << QByteArray("not an image") << "unsupported_logo_format";
     QTest::newRow("missing") << "missing.png" << QByteArray() << "logo_file_not_found";
+    // The decoder still gives a picture, grey where the data stops; its warning refuses it.
+    QTest::newRow("truncated jpeg") << "logo.jpg" << truncatedJpeg(0.6) << "unsupported_logo_format";
+    QTest::newRow("too large") << "logo.png" << pngHeaderOnly(QSize(9000, 8000)) << "logo_too_large";
 }
 
 void TestLogoStorage::refusedFilesLeaveThePreviousLogo()
@@ -183,11 +251,14 @@ void TestLogoStorage::refusedFilesLeaveThePreviousLogo()
         QCOMPARE(QString::fromUtf8(error.what()), message);
         if (message == QLatin1String("logo_file_not_found"))
             QVERIFY(dynamic_cast<const LogoFileError *>(&error));
+        else if (message == QLatin1String("logo_too_large"))
+            QVERIFY(dynamic_cast<const LogoTooLargeError *>(&error));
         else
             QVERIFY(dynamic_cast<const LogoFormatError *>(&error));
     }
     QVERIFY(QFile::exists(previous.originalPath));
     QVERIFY(QFile::exists(previous.optimizedPath));
+    QCOMPARE(filesIn(logoFolder(root, "co1")).size(), 2);
 }
 
 void TestLogoStorage::newLogoReplacesTheOldFilesOnly()

@@ -92,6 +92,7 @@ inline QByteArray withExifOrientation(const QByteArray &jpeg, quint16 orientatio
 inline QImage decodeUpright(const QString &path)
 {
     QImageReader reader(path);
+    reader.setAllocationLimit(1024); // photographs of 48 megapixels and more
     reader.setAutoTransform(true);
     return reader.read();
 }

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace kelmor;
 using namespace kelmor::phototest;
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void jsonIsCompactWithKeysInOrder();
     void rectangleIsKeptInsideTheImage();
     void fromJsonReadsLeniently();
+    void nonFiniteValuesTakeTheFallback_data();
+    void nonFiniteValuesTakeTheFallback();
     void fromJsonRejectsUnknownTypes_data();
     void fromJsonRejectsUnknownTypes();
     void movedStopsAtTheEdges();
@@ -63,11 +66,14 @@ private Q_SLOTS:
     void thicknessIsClamped();
     void arrowLandsOnTheRoundedPixels();
     void renderDrawsIntoTheDecodedPicture();
+    void renderTakesAFortyEightMegapixelPhotograph();
     void mapperFitsAndCentresTheImage();
     void savingTwiceReplacesRowsAndOverwritesTheCopy();
     void listSkipsRowsThatDoNotRead();
     void savingAnEmptyListResets();
     void savingForAMissingPhotoFails();
+    void resetLeavesFilesOutsideOurFolders_data();
+    void resetLeavesFilesOutsideOurFolders();
     void marksLandOnTheUprightPictureWhateverTheRowSays();
 };
 
@@ -112,6 +118,38 @@ void TestAnnotations::fromJsonReadsLeniently()
     QCOMPARE(texts.strokeWidth(), 6.0);
     QCOMPARE(texts.start(), (AnnotationPoint{0.5, 0}));
     QCOMPARE(texts.end(), (AnnotationPoint{1, 0.25}));
+}
+
+void TestAnnotations::nonFiniteValuesTakeTheFallback_data()
+{
+    // Stored JSON arrives through sync: texts that read as non-finite numbers or
+    // overflow a double.
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("stored"); // the element's JSON form afterwards
+    QTest::newRow("rectangle of texts")
+        << R"({"type":"rectangle","x":"nan","y":"inf","width":"-inf","height":"NaN","strokeWidth":"nan"})"
+        << R"({"type":"rectangle","color":"#FF0000","strokeWidth":4.0,"x":0.0,"y":0.0,"width":0.01,"height":0.01})";
+    QTest::newRow("rectangle, overflowing texts")
+        << R"({"type":"rectangle","x":0.5,"y":"1e999","width":"-1e999","height":0.2,"strokeWidth":"+inf"})"
+        << R"({"type":"rectangle","color":"#FF0000","strokeWidth":4.0,"x":0.5,"y":0.0,"width":0.01,"height":0.2})";
+    QTest::newRow("arrow")
+        << R"({"type":"arrow","strokeWidth":"inf","start":{"x":"nan","y":"-inf"},"end":{"x":"infinity","y":0.5}})"
+        << R"({"type":"arrow","color":"#FF0000","strokeWidth":4.0,"start":{"x":0.0,"y":0.0},"end":{"x":0.0,"y":0.5}})";
+}
+
+void TestAnnotations::nonFiniteValuesTakeTheFallback()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, stored);
+    const auto element = PhotoAnnotationElement::fromJson(nlohmann::json::parse(json.toStdString()));
+    QCOMPARE(element.toJsonText(), stored);
+    // The copy is drawn with what is stored.
+    QCOMPARE(AnnotationRenderService::thickness(element.strokeWidth()), 4);
+    // The constructors hold the same line for values that come from elsewhere.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto built = PhotoAnnotationElement::rectangle(kRed, nan, 0.5, nan, nan, nan);
+    QCOMPARE(built.toJsonText(), QStringLiteral(R"({"type":"rectangle","color":"#FF0000","strokeWidth":4.0,)"
+                                                R"("x":0.0,"y":0.5,"width":0.01,"height":0.01})"));
 }
 
 void TestAnnotations::fromJsonRejectsUnknownTypes_data()
@@ -213,6 +251,23 @@ void TestAnnotations::renderDrawsIntoTheDecodedPicture()
     }
 }
 
+void TestAnnotations::renderTakesAFortyEightMegapixelPhotograph()
+{
+    // 8000 x 6000 is 192 MB of pixels, above the 128 MB Qt decodes by default.
+    QTemporaryDir dir;
+    const QString source = dir.filePath("big.jpg");
+    writeBytes(source, jpegBytes({8000, 6000}, Qt::white, 80));
+    const QString target = dir.filePath("annotations/big_annotated.jpg");
+    const auto arrow = PhotoAnnotationElement::arrow(kRed, {0.25, 0.5}, {0.75, 0.5}, 20);
+
+    QCOMPARE(test::await(AnnotationRenderService().renderToFile({arrow}, source, target)), target);
+
+    const QImage out = decodeUpright(target);
+    QCOMPARE(out.size(), QSize(8000, 6000));
+    QVERIFY(isRedish(out.pixel(4000, int(std::lround(0.5 * 5999)))));
+    QVERIFY(!isRedish(out.pixel(4000, 1000)));
+}
+
 void TestAnnotations::mapperFitsAndCentresTheImage()
 {
     const QRectF rect = AnnotationCoordinateMapper::imageRect({400, 300}, {4000, 2000});
@@ -300,6 +355,31 @@ void TestAnnotations::savingAnEmptyListResets()
     QVERIFY(!QFile::exists(path));
     QVERIFY(test::await(f.annotations.listRows(photoId)).isEmpty());
     QVERIFY(!test::await(f.photos.byId(photoId))->annotatedPath);
+}
+
+void TestAnnotations::resetLeavesFilesOutsideOurFolders_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("database") << "kelmor_v0_001.sqlite";
+    QTest::newRow("user's file") << "Thesis.docx";
+    QTest::newRow("absolute user's file") << "<root>/Thesis.docx";
+}
+
+void TestAnnotations::resetLeavesFilesOutsideOurFolders()
+{
+    QFETCH(QString, stored);
+    Fixture f;
+    const QString id = f.addPhoto(jpegBytes({8, 8}));
+    stored.replace("<root>", f.root.path());
+    const QString target = QDir(f.root.path()).absoluteFilePath(stored);
+    if (!QFile::exists(target))
+        writeBytes(target, "keep");
+    exec(f.db, "UPDATE document_photos SET annotated_path = ? WHERE id = ?", {stored, id});
+
+    test::await(f.service.reset(f.doc, id));
+
+    QVERIFY(QFile::exists(target));
+    QVERIFY(!test::await(f.photos.byId(id))->annotatedPath);
 }
 
 void TestAnnotations::savingForAMissingPhotoFails()

@@ -1,3 +1,4 @@
+#include "core/database/record_deleted_error.h"
 #include "features/documents/data/defect_repository.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/inspection_stage_repository.h"
@@ -197,12 +198,26 @@ void TestDefectsStages::savingUnderADeletedIdKeepsItDeleted()
     test::await(defects.remove(doc, id));
     const QString touchedBefore = documentUpdatedAt(db, doc);
 
+    const QString outboxBefore =
+        scalar(db, "SELECT operation || ':' || created_at FROM sync_outbox WHERE entity_id = ?", {id}).toString();
+
+    // The edit is refused aloud: the row stays deleted, nothing is queued or touched.
     DefectFields late;
     late.description = "late edit";
-    QCOMPARE(test::await(defects.save(doc, id, late)), id);
+    QVERIFY_THROWS_EXCEPTION(RecordDeletedError, test::await(defects.save(doc, id, late)));
     QVERIFY(!test::await(defects.byId(id)));
     QCOMPARE(scalar(db, "SELECT description FROM defects WHERE id = ?", {id}).toString(), QStringLiteral("gone"));
+    QCOMPARE(scalar(db, "SELECT operation || ':' || created_at FROM sync_outbox WHERE entity_id = ?", {id}).toString(),
+             outboxBefore);
     QCOMPARE(documentUpdatedAt(db, doc), touchedBefore);
+
+    // Stages share the rule.
+    InspectionStageRepository stages(db, documents);
+    const QString stage = test::await(stages.save(doc, std::nullopt, InspectionStageFields{"s", std::nullopt, "ok"}));
+    test::await(stages.remove(doc, stage));
+    QVERIFY_THROWS_EXCEPTION(RecordDeletedError,
+                             test::await(stages.save(doc, stage, InspectionStageFields{"late", std::nullopt, "ok"})));
+    QCOMPARE(scalar(db, "SELECT title FROM inspection_stages WHERE id = ?", {stage}).toString(), QStringLiteral("s"));
 
     // A given id without any row is a new row at the end.
     const QString fresh = test::await(defects.save(doc, QStringLiteral("given-id"), late));

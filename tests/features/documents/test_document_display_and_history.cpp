@@ -4,10 +4,13 @@
 #include "features/documents/application/display_name_resolver.h"
 #include "features/documents/application/document_history_filter.h"
 #include "features/directories/data/directory_repository.h"
+#include "features/documents/data/document_repository.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
 #include <QtTest>
+
+#include <ctime>
 
 using namespace kelmor;
 
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void queryIsNormalised_data();
     void queryIsNormalised();
     void typeAndStatusFilters();
+    void timesAreSearchedAsStored_data();
+    void timesAreSearchedAsStored();
     void fieldsSearchedPerType();
     void labelsFollowTheLanguage();
 };
@@ -170,6 +175,54 @@ void TestDocumentDisplayAndHistory::queryIsNormalised()
     second.displayNames.clientType = "organization";
     const auto kept = DocumentHistoryFilter().apply({first, act, second}, kTranslate, query);
     QCOMPARE(numbers(kept), expected);
+}
+
+void TestDocumentDisplayAndHistory::timesAreSearchedAsStored_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("day as stored") << "2025-03-31" << true;
+    QTest::newRow("time as stored") << "2025-03-31t22:00" << true;
+    QTest::newRow("zone mark") << "22:00:00.000z" << true;
+    QTest::newRow("local day in another zone") << "2025-04-01" << false;
+    QTest::newRow("update as stored") << "2025-04-02t10:15" << true;
+}
+
+void TestDocumentDisplayAndHistory::timesAreSearchedAsStored()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, found);
+    // Nine hours east of UTC: the stored 22:00 UTC is the next morning here.
+    struct ZoneOverride {
+        QByteArray before = qgetenv("TZ");
+        bool had = qEnvironmentVariableIsSet("TZ");
+        ZoneOverride()
+        {
+            qputenv("TZ", "JST-9");
+            tzset();
+        }
+        ~ZoneOverride()
+        {
+            if (had)
+                qputenv("TZ", before);
+            else
+                qunsetenv("TZ");
+            tzset();
+        }
+    } zone;
+    Fixture f;
+    DocumentRepository documents(f.db);
+    const QString id = test::await(documents.create(DocumentType::DefectReport, std::nullopt));
+    test::await(f.db.run([id](SqlConnection &c) {
+        c.execute("UPDATE documents SET created_at = '2025-03-31T22:00:00.000Z', "
+                  "updated_at = '2025-04-02T10:15:00.000' WHERE id = ?",
+                  {id});
+    }));
+    const DocumentRecord stored = *test::await(documents.byId(id));
+    QCOMPARE(stored.createdAt.toLocalTime().date(), QDate(2025, 4, 1));
+
+    const auto kept = DocumentHistoryFilter().apply({DocumentHistoryItem{stored, {}}}, kTranslate, query);
+    QCOMPARE(kept.size(), found ? 1 : 0);
 }
 
 void TestDocumentDisplayAndHistory::typeAndStatusFilters()

@@ -85,9 +85,11 @@ private Q_SLOTS:
     void undecodableFileIsStoredWithoutSize();
     void sortOrdersCountLiveRowsAndTiesGoOldestFirst();
     void countsPerOwner();
-    void replaceSwapsTheFileAndResetsTheAnnotation();
+    void replaceSwapsTheFileAndKeepsTheMarks();
     void deleteRemovesRowsAndFiles();
     void deleteForDefectWithoutPhotosWritesNothing();
+    void deleteLeavesFilesOutsideOurFolders_data();
+    void deleteLeavesFilesOutsideOurFolders();
     void pickingReducesByTheProfile_data();
     void pickingReducesByTheProfile();
     void pickingStoresExifRotatedPhotosUpright();
@@ -260,7 +262,7 @@ void TestPhotos::countsPerOwner()
              std::optional<QString>("inspection_stage"));
 }
 
-void TestPhotos::replaceSwapsTheFileAndResetsTheAnnotation()
+void TestPhotos::replaceSwapsTheFileAndKeepsTheMarks()
 {
     Fixture f;
     const QString defect = f.defect();
@@ -292,8 +294,9 @@ void TestPhotos::replaceSwapsTheFileAndResetsTheAnnotation()
     QCOMPARE(now.createdAt, old.createdAt);
     QCOMPARE(scalar(f.db, "SELECT content_hash FROM document_photos WHERE id = ?", {id}).toString(),
              *sha256OfFileNow(replacement));
-    // The old marks do not come back over the new picture.
-    QVERIFY(scalar(f.db, "SELECT deleted_at FROM photo_annotations WHERE id = 'a1'").isValid());
+    // The marks stay, to be adjusted on the new picture; peers get no delete for them.
+    QVERIFY(!scalar(f.db, "SELECT deleted_at FROM photo_annotations WHERE id = 'a1'").isValid());
+    QCOMPARE(outboxCount(f.db, "photo_annotations"), 0);
 
     try {
         test::await(f.photos.replace(f.doc, "missing", replacement));
@@ -349,6 +352,36 @@ void TestPhotos::deleteForDefectWithoutPhotosWritesNothing()
     QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM sync_outbox").toLongLong(), outboxBefore);
 }
 
+void TestPhotos::deleteLeavesFilesOutsideOurFolders_data()
+{
+    // Stored paths arrive from other devices; the root is the user's documents folder.
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    for (const char *column : {"original_path", "optimized_path", "annotated_path"}) {
+        QTest::addRow("%s, database", column) << column << "kelmor_v0_001.sqlite";
+        QTest::addRow("%s, user's file", column) << column << "Thesis.docx";
+    }
+}
+
+void TestPhotos::deleteLeavesFilesOutsideOurFolders()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    Fixture f;
+    const QString id = test::await(
+        f.photos.addFromPath(f.doc, sourceJpeg(f.sources, "a.jpg", {8, 8}), std::nullopt, std::nullopt, std::nullopt));
+    // The database named is the fixture's own, open beside the test.
+    const QString target = f.root.filePath(stored);
+    if (!QFile::exists(target))
+        writeBytes(target, "keep");
+    exec(f.db, QString("UPDATE document_photos SET %1 = ? WHERE id = ?").arg(column), {stored, id});
+
+    test::await(f.photos.remove(f.doc, id));
+
+    QVERIFY(QFile::exists(target));
+    QVERIFY(!test::await(f.photos.byId(id)));
+}
+
 void TestPhotos::pickingReducesByTheProfile_data()
 {
     QTest::addColumn<int>("profile");
@@ -360,6 +393,13 @@ void TestPhotos::pickingReducesByTheProfile_data()
     QTest::newRow("standard, small stays")
         << int(PhotoQualityProfile::Standard) << QSize(800, 600) << QSize(800, 600) << false;
     QTest::newRow("original") << int(PhotoQualityProfile::Original) << QSize(4000, 3000) << QSize(4000, 3000) << true;
+    // A phone's 48-megapixel photograph: 192 MB of pixels, above what Qt decodes by default.
+    QTest::newRow("economy, 48 MP") << int(PhotoQualityProfile::Economy) << QSize(8000, 6000) << QSize(1600, 1200)
+                                    << false;
+    QTest::newRow("standard, 48 MP") << int(PhotoQualityProfile::Standard) << QSize(8000, 6000) << QSize(2048, 1536)
+                                     << false;
+    QTest::newRow("original, 48 MP") << int(PhotoQualityProfile::Original) << QSize(8000, 6000) << QSize(8000, 6000)
+                                     << true;
 }
 
 void TestPhotos::pickingReducesByTheProfile()
@@ -378,8 +418,15 @@ void TestPhotos::pickingReducesByTheProfile()
     const QString defect = f.defect();
     const QString id = test::await(f.photos.addFromPath(f.doc, *path, defect, std::nullopt, std::nullopt));
     const DocumentPhoto photo = *test::await(f.photos.byId(id));
+    QVERIFY(photo.width && photo.height);
     QCOMPARE(QSize(int(*photo.width), int(*photo.height)), stored);
     QCOMPARE(decodeUpright(*photo.originalPath).size(), stored);
+
+    // Once stored, the reduced copy goes; the user's own file never does.
+    QCOMPARE(picker.discardPrepared(*path), !untouched);
+    QCOMPARE(QFile::exists(*path), untouched);
+    QVERIFY(QFile::exists(picked));
+    QVERIFY(QFile::exists(*photo.originalPath));
 }
 
 void TestPhotos::pickingStoresExifRotatedPhotosUpright()

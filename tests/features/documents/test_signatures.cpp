@@ -1,3 +1,4 @@
+#include "core/database/record_deleted_error.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "features/documents/application/signature_storage_service.h"
@@ -52,6 +53,9 @@ private Q_SLOTS:
     void deleteRemovesRowAndFile();
     void saveImageOfMissingSignatureFails();
     void unsafeIdsNeverLeaveTheSignatureFolder();
+    void clearingLeavesFilesOutsideOurFolders_data();
+    void clearingLeavesFilesOutsideOurFolders();
+    void savingUnderADeletedSignatureWritesNothing();
 };
 
 void TestSignatures::defaultsCreateExecutorThenCustomerOnce()
@@ -268,6 +272,63 @@ void TestSignatures::unsafeIdsNeverLeaveTheSignatureFolder()
     writeBytes(foreign, "x");
     test::await(storage.deleteIfExists(foreign));
     QVERIFY(QFile::exists(foreign));
+}
+
+
+void TestSignatures::clearingLeavesFilesOutsideOurFolders_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("removeRow"); // else the image alone is cleared
+    QTest::newRow("clear, database") << "kelmor_v0_001.sqlite" << false;
+    QTest::newRow("clear, user's file") << "Thesis.docx" << false;
+    QTest::newRow("delete, database") << "kelmor_v0_001.sqlite" << true;
+    QTest::newRow("delete, user's file") << "Thesis.docx" << true;
+}
+
+void TestSignatures::clearingLeavesFilesOutsideOurFolders()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, removeRow);
+    test::TempDataRoot root;
+    AppDatabase db;
+    DocumentRepository documents(db);
+    SignatureRepository signatures(db, documents);
+    const QString doc = test::await(documents.create(DocumentType::DefectReport, std::nullopt));
+    const QString id = test::await(signatures.ensureWorkOrderSignatures(doc)).at(0).id;
+    const QString target = root.filePath(stored);
+    if (!QFile::exists(target))
+        writeBytes(target, "keep");
+    exec(db, "UPDATE signatures SET signature_image_path = ? WHERE id = ?", {stored, id});
+
+    if (removeRow)
+        test::await(signatures.remove(doc, id));
+    else
+        test::await(signatures.clearImage(id));
+
+    QVERIFY(QFile::exists(target));
+}
+
+void TestSignatures::savingUnderADeletedSignatureWritesNothing()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    DocumentRepository documents(db);
+    SignatureRepository signatures(db, documents);
+    const QString doc = test::await(documents.create(DocumentType::WorkOrder, std::nullopt));
+    const Signature slot = test::await(signatures.ensureWorkOrderSignatures(doc)).at(0);
+    test::await(signatures.remove(doc, slot.id));
+    const QString touchedBefore = documentUpdatedAt(db, doc);
+
+    SignatureSaveRequest request;
+    request.documentId = doc;
+    request.id = slot.id;
+    request.signatureType = slot.signatureType;
+    request.personName = QStringLiteral("Late Name");
+    QVERIFY_THROWS_EXCEPTION(RecordDeletedError, test::await(signatures.save(request)));
+    QCOMPARE(scalar(db, "SELECT person_name FROM signatures WHERE id = ?", {slot.id}).toString(), slot.personName);
+    QCOMPARE(scalar(db, "SELECT operation FROM sync_outbox WHERE entity_id = ?", {slot.id}).toString(),
+             QStringLiteral("delete"));
+    QCOMPARE(documentUpdatedAt(db, doc), touchedBefore);
 }
 
 QTEST_MAIN(TestSignatures)

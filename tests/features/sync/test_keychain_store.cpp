@@ -34,10 +34,12 @@ void TestKeychainStore::roundTripWithOrWithoutTheSystemStore()
 
     QElapsedTimer timer;
     timer.start();
-    test::await(store.write("sync_access_token", secret));
+    // Whether the system store took the secret is reported, never assumed.
+    const bool kept = test::await(store.write("sync_access_token", secret));
+    QCOMPARE(kept, store.isAvailable());
     QCOMPARE(test::await(store.read("sync_access_token")), std::optional<QString>(secret));
     QCOMPARE(test::await(store.read("missing_key")), std::optional<QString>());
-    test::await(store.remove("sync_access_token"));
+    QCOMPARE(test::await(store.remove("sync_access_token")), store.isAvailable());
     QCOMPARE(test::await(store.read("sync_access_token")), std::optional<QString>());
     // Five calls, each bounded by the limit.
     QVERIFY(timer.elapsed() < 5 * 1500 + 1000);

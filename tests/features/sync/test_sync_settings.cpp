@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <QCoro/QCoroTimer>
+
 using namespace kelmor;
 
 namespace {
@@ -22,6 +24,76 @@ struct Fixture {
 
     void set(const QString &key, const QString &value) { test::await(writeSetting(db, key, value)); }
     std::optional<QString> get(const QString &key) { return test::await(readSetting(db, key)); }
+};
+
+// Stands in for the operating system's credential store between runs: `system` is what
+// outlives a run, and each run makes a new double over it. A failing double keeps writes
+// in memory and answers false, as the system store does after an error or a time-out;
+// a hanging one takes its time before it answers false.
+class FlakyCredentialStore : public CredentialStore {
+public:
+    enum class Mode { Working, Failing, Hanging };
+
+    explicit FlakyCredentialStore(QHash<QString, QString> &system) : m_system(system) {}
+    Mode mode = Mode::Working;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (mode == Mode::Working && m_system.contains(key))
+            co_return m_system.value(key);
+        co_return m_memory.contains(key) ? std::optional<QString>(m_memory.value(key)) : std::nullopt;
+    }
+    QCoro::Task<bool> write(QString key, QString value) override
+    {
+        m_memory.insert(key, value);
+        auto answering = answer();
+        const bool reached = co_await std::move(answering);
+        if (reached)
+            m_system.insert(key, value);
+        co_return reached;
+    }
+    QCoro::Task<bool> remove(QString key) override
+    {
+        m_memory.remove(key);
+        auto answering = answer();
+        const bool reached = co_await std::move(answering);
+        if (reached)
+            m_system.remove(key);
+        co_return reached;
+    }
+
+private:
+    QCoro::Task<bool> answer()
+    {
+        if (mode == Mode::Hanging) {
+            auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(50));
+            co_await std::move(sleeping);
+        }
+        co_return mode == Mode::Working;
+    }
+
+    QHash<QString, QString> &m_system;
+    QHash<QString, QString> m_memory;
+};
+
+// One start of the application over a database and the system store.
+struct Run {
+    FlakyCredentialStore credentials;
+    SyncConfigStore store;
+    SyncSessionGate gate;
+
+    Run(AppDatabase &db, QHash<QString, QString> &system) : credentials(system), store(db, credentials) {}
+    bool hasSession()
+    {
+        test::await(gate.refresh(store));
+        return gate.hasSession().value_or(false);
+    }
+    void signIn(const QString &token, const QString &user)
+    {
+        test::await(store.setAccessToken(token));
+        test::await(store.setBaseUrl("https://sync.example"));
+        test::await(store.setUserId(user));
+    }
 };
 
 } // namespace
@@ -42,6 +114,9 @@ private Q_SLOTS:
     void gateNeedsTokenAndAddress();
     void writingTwiceLeavesOneRow();
     void tokenNeverReachesTheDatabase();
+    void signOutThatCannotDeleteRevokesTheStoredToken_data();
+    void signOutThatCannotDeleteRevokesTheStoredToken();
+    void memoryOnlyTokenNeverRevivesAnOlderOne();
 };
 
 void TestSyncSettings::intervalReadsThirtyUnlessPositive_data()
@@ -220,6 +295,71 @@ void TestSyncSettings::tokenNeverReachesTheDatabase()
                         "OR key = 'sync_access_token'").toInt();
     }));
     QCOMPARE(rows, 0);
+}
+
+void TestSyncSettings::signOutThatCannotDeleteRevokesTheStoredToken_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("delete fails") << int(FlakyCredentialStore::Mode::Failing);
+    QTest::newRow("delete hangs") << int(FlakyCredentialStore::Mode::Hanging);
+}
+
+void TestSyncSettings::signOutThatCannotDeleteRevokesTheStoredToken()
+{
+    QFETCH(int, mode);
+    test::TempDataRoot root;
+    AppDatabase db;
+    QHash<QString, QString> system;
+    {
+        Run first(db, system);
+        first.signIn("token-a", "user-a");
+        QVERIFY(first.hasSession());
+        first.credentials.mode = FlakyCredentialStore::Mode(mode);
+        test::await(first.store.clearSession());
+        QVERIFY(!first.hasSession());
+    }
+    QCOMPARE(system.value("sync_access_token"), QStringLiteral("token-a")); // the store kept it
+
+    {
+        Run second(db, system);
+        QVERIFY(!second.hasSession());
+        QCOMPARE(test::await(second.store.accessToken()), std::optional<QString>());
+        // Signing in again puts the store's token back into service.
+        second.signIn("token-b", "user-b");
+        QVERIFY(second.hasSession());
+    }
+    Run third(db, system);
+    QVERIFY(third.hasSession());
+    QCOMPARE(test::await(third.store.accessToken()), std::optional<QString>("token-b"));
+
+    // A sign-out whose delete works leaves nothing to revoke.
+    test::await(third.store.clearSession());
+    QVERIFY(!system.contains("sync_access_token"));
+    Run fourth(db, system);
+    QVERIFY(!fourth.hasSession());
+}
+
+void TestSyncSettings::memoryOnlyTokenNeverRevivesAnOlderOne()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    QHash<QString, QString> system;
+    {
+        Run first(db, system);
+        first.signIn("token-a", "user-a");
+    }
+    {
+        // The store stops answering; another account signs in for this run only.
+        Run second(db, system);
+        second.credentials.mode = FlakyCredentialStore::Mode::Hanging;
+        second.signIn("token-b", "user-b");
+        QVERIFY(second.hasSession());
+        QCOMPARE(test::await(second.store.accessToken()), std::optional<QString>("token-b"));
+    }
+    QCOMPARE(system.value("sync_access_token"), QStringLiteral("token-a"));
+    Run third(db, system);
+    QCOMPARE(test::await(third.store.accessToken()), std::optional<QString>());
+    QVERIFY(!third.hasSession());
 }
 
 QTEST_GUILESS_MAIN(TestSyncSettings)

@@ -1,5 +1,6 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
+#include "core/database/record_deleted_error.h"
 #include "features/documents/data/document_repository.h"
 #include "features/work_order/data/work_order_repository.h"
 #include "support/await_task.h"
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void seedAddsTheStandardLinesOnce();
     void savingAnExistingLineKeepsItsPlace();
     void deletedLinesLeaveTheirSortOrderUnused();
+    void savingUnderADeletedLineWritesNothing_data();
+    void savingUnderADeletedLineWritesNothing();
     void concurrentSavesGetDistinctSortOrders();
     void eachKindRoundTrips();
     void saveTouchesTheDocument();
@@ -140,6 +143,60 @@ void TestWorkOrderRepository::deletedLinesLeaveTheirSortOrderUnused()
     const QList<WorkOrderCostLine> lines = test::await(f.lines.costLines(f.documentId));
     QCOMPARE(sortOrders(lines), (QList<qint64>{1, 3, 4}));
     QCOMPARE(lines.last().id, fourth);
+}
+
+void TestWorkOrderRepository::savingUnderADeletedLineWritesNothing_data()
+{
+    QTest::addColumn<int>("kindValue");
+    QTest::newRow("operation") << int(WorkOrderLineKind::Operation);
+    QTest::newRow("cost line") << int(WorkOrderLineKind::CostLine);
+    QTest::newRow("material") << int(WorkOrderLineKind::Material);
+    QTest::newRow("period") << int(WorkOrderLineKind::Period);
+}
+
+void TestWorkOrderRepository::savingUnderADeletedLineWritesNothing()
+{
+    QFETCH(int, kindValue);
+    const auto kind = WorkOrderLineKind(kindValue);
+    Fixture f;
+    const auto saveLine = [&f, kind](const QString &text, std::optional<QString> id) {
+        switch (kind) {
+        case WorkOrderLineKind::Operation:
+            return f.lines.saveOperation(f.documentId, std::nullopt, std::nullopt, text, id);
+        case WorkOrderLineKind::CostLine:
+            return f.lines.saveCostLine(f.documentId, text, std::nullopt, id);
+        case WorkOrderLineKind::Material:
+            return f.lines.saveMaterial(f.documentId, text, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt, id);
+        case WorkOrderLineKind::Period:
+            break;
+        }
+        return f.lines.savePeriod(f.documentId, std::nullopt, std::nullopt, std::nullopt, text, id);
+    };
+    const QString table = workOrderLineTable(kind);
+    const QString id = test::await(saveLine("first", std::nullopt));
+    test::await(f.lines.deleteLine(kind, f.documentId, id));
+    const QVariantList rowBefore = test::await(f.db.run([table, id](SqlConnection &c) {
+        return c.queryOne(QString("SELECT * FROM %1 WHERE id = ?").arg(table), {id})->values();
+    }));
+    const QString outboxBefore =
+        scalar(f.db, "SELECT operation || ':' || created_at FROM sync_outbox WHERE entity_id = ?", {id}).toString();
+    const QString touchedBefore = f.documentUpdatedAt();
+
+    try {
+        test::await(saveLine("late edit", id));
+        QFAIL("a save under a deleted line should fail");
+    } catch (const RecordDeletedError &error) {
+        QCOMPARE(error.id(), id);
+    }
+    QVERIFY(!test::await(f.lines.byId(kind, id)));
+    const QVariantList rowAfter = test::await(f.db.run([table, id](SqlConnection &c) {
+        return c.queryOne(QString("SELECT * FROM %1 WHERE id = ?").arg(table), {id})->values();
+    }));
+    QCOMPARE(rowAfter, rowBefore);
+    QCOMPARE(scalar(f.db, "SELECT operation || ':' || created_at FROM sync_outbox WHERE entity_id = ?", {id}).toString(),
+             outboxBefore);
+    QCOMPARE(f.documentUpdatedAt(), touchedBefore);
 }
 
 void TestWorkOrderRepository::concurrentSavesGetDistinctSortOrders()

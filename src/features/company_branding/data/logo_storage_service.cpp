@@ -1,5 +1,6 @@
 #include "features/company_branding/data/logo_storage_service.h"
 
+#include "core/common/image_reading.h"
 #include "core/common/local_time.h"
 #include "core/storage/app_paths.h"
 #include "features/directories/domain/directory_argument_error.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -21,9 +23,12 @@ constexpr int kMaxOptimizedWidth = 1600;
 constexpr int kMaxOptimizedHeight = 1200;
 
 const QString kUnsupportedFormat = QStringLiteral("unsupported_logo_format");
+const QString kTooLarge = QStringLiteral("logo_too_large");
+
+enum class LogoDecoding { Decoded, NotAnImage, TooLarge };
 
 struct EncodedLogo {
-    bool decoded = false;
+    LogoDecoding decoding = LogoDecoding::NotAnImage;
     LogoAnalysis analysis;
     QByteArray originalPng;
     QByteArray optimizedPng;
@@ -43,11 +48,29 @@ QByteArray encodePng(const QImage &image)
 EncodedLogo encodeLogo(const QByteArray &bytes)
 {
     EncodedLogo result;
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
     // No format given: the content decides how the bytes are decoded.
-    const QImage image = QImage::fromData(bytes);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const auto tooLarge = [](const QSize &size) {
+        return size.isValid() && qint64(size.width()) * size.height() > LogoStorageService::kMaxLogoPixels;
+    };
+    if (tooLarge(reader.size())) {
+        result.decoding = LogoDecoding::TooLarge;
+        return result;
+    }
+    // A damaged file still decodes to a picture with grey gaps: the decoder's warnings
+    // refuse it, so the previous logo stays.
+    const QImage image = readUprightImage(reader, ImageReadOptions{std::nullopt, true});
     if (image.isNull())
         return result;
-    result.decoded = true;
+    if (tooLarge(image.size())) {
+        result.decoding = LogoDecoding::TooLarge;
+        return result;
+    }
+    result.decoding = LogoDecoding::Decoded;
     result.analysis = LogoAnalyzerService().analyze(image);
     const QSize target = LogoStorageService::optimizedSize(image.size());
     const QImage optimized =
@@ -115,7 +138,9 @@ QCoro::Task<StoredLogo> LogoStorageService::saveLogo(QString companyId, QString 
 
     auto work = QtConcurrent::run(encodeLogo, bytes);
     const EncodedLogo encoded = co_await work;
-    if (!encoded.decoded)
+    if (encoded.decoding == LogoDecoding::TooLarge)
+        throw LogoTooLargeError(kTooLarge);
+    if (encoded.decoding != LogoDecoding::Decoded)
         throw LogoFormatError(kUnsupportedFormat);
 
     // Only now, with a usable image in hand, is the previous logo replaced.

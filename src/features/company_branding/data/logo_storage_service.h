@@ -19,6 +19,13 @@ public:
     explicit LogoFormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The picture is too large to use as a logo (more than kMaxLogoPixels). The message is
+// the key "logo_too_large".
+class LogoTooLargeError : public std::runtime_error {
+public:
+    explicit LogoTooLargeError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
 // A file-system failure around the logo files: the picked file is missing
 // ("logo_file_not_found"), or a logo file could not be written or removed.
 class LogoFileError : public std::runtime_error {
@@ -46,6 +53,10 @@ struct StoredLogo {
 // before a file is touched.
 class LogoStorageService {
 public:
+    // A logo is kept whole as a PNG and analysed pixel by pixel: beyond 64 megapixels
+    // (a 6000 x 6000 picture is 36) it is refused with LogoTooLargeError.
+    static constexpr qint64 kMaxLogoPixels = 64'000'000;
+
     // Decodes the picked PNG or JPEG (the content decides the decoder), replaces the files
     // of the company's previous logo with the two new ones and returns them.
     QCoro::Task<StoredLogo> saveLogo(QString companyId, QString sourcePath) const;

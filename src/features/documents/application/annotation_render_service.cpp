@@ -1,5 +1,6 @@
 #include "features/documents/application/annotation_render_service.h"
 
+#include "core/common/image_reading.h"
 #include "features/documents/domain/photo_argument_error.h"
 
 #include <QBuffer>
@@ -45,8 +46,9 @@ RenderOutcome renderNow(const QList<PhotoAnnotationElement> &elements, const QSt
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true); // pixels as the user saw them; the copy carries no orientation mark
-    QImage image = reader.read();
+    // Pixels as the user saw them (the copy carries no orientation mark), at full size
+    // also for photographs beyond Qt's default limit.
+    QImage image = readUprightImage(reader);
     if (image.isNull())
         return {RenderFailure::InvalidImage, {}};
     image = image.convertToFormat(QImage::Format_RGB32);

@@ -52,8 +52,10 @@ QString DocumentHistoryFilter::searchText(const DocumentHistoryItem &item, const
     add(d.employeePosition);
     add(d.responsiblePersonName);
     add(d.responsiblePersonPosition);
-    parts.append(toLocalIso(d.createdAt));
-    parts.append(toLocalIso(d.updatedAt));
+    // The stored texts: a time that came with a zone is found by the date it was written
+    // with, wherever the reader is.
+    parts.append(d.storedCreatedAt.isEmpty() ? toLocalIso(d.createdAt) : d.storedCreatedAt);
+    parts.append(d.storedUpdatedAt.isEmpty() ? toLocalIso(d.updatedAt) : d.storedUpdatedAt);
     return normalize(parts.join(QLatin1Char(' ')));
 }
 

@@ -1,6 +1,7 @@
 #include "features/documents/application/photo_metadata_service.h"
 
-#include <QBuffer>
+#include "core/common/image_reading.h"
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -16,18 +17,15 @@ PhotoMetadata PhotoMetadataService::readNow(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return metadata;
-    QByteArray bytes = file.readAll();
-    metadata.fileSize = bytes.size();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // The format is taken from the content; the orientation mark is applied so that an
-    // upright photograph reports its upright size.
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (!image.isNull()) {
-        metadata.width = image.width();
-        metadata.height = image.height();
+    metadata.fileSize = file.size();
+    // The format is taken from the content; the size and the orientation mark come from
+    // the header, so an upright photograph reports its upright size without a decode.
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = uprightImageSize(reader);
+    if (size.isValid()) {
+        metadata.width = size.width();
+        metadata.height = size.height();
     }
     return metadata;
 }

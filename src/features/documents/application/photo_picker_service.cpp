@@ -1,10 +1,12 @@
 #include "features/documents/application/photo_picker_service.h"
 
+#include "core/common/image_reading.h"
 #include "core/common/uuid.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -51,12 +53,10 @@ QString PhotoPickerService::prepareNow(const QString &source, PhotoQualityProfil
         return source;
     QImageReader reader(source);
     reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    // Decoded at the reduced size: a 50-megapixel photograph never sits whole in memory.
+    const QImage image = readUprightImage(reader, ImageReadOptions{*maxSide});
     if (image.isNull())
         return source;
-    if (image.width() > *maxSide || image.height() > *maxSide)
-        image = image.scaled(*maxSide, *maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     const QString target = QDir(folder).filePath(QStringLiteral("picked_%1.jpg").arg(newUuidV4()));
     QSaveFile file(target);
@@ -67,6 +67,16 @@ QString PhotoPickerService::prepareNow(const QString &source, PhotoQualityProfil
     if (!writer.write(image) || !file.commit())
         throw std::runtime_error(QStringLiteral("Cannot write %1").arg(target).toStdString());
     return target;
+}
+
+bool PhotoPickerService::discardPrepared(const QString &path)
+{
+    if (!m_workDir || !m_workDir->isValid() || path.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    if (QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(QFileInfo(m_workDir->path()).absoluteFilePath()))
+        return false;
+    return QFile::remove(file.absoluteFilePath());
 }
 
 QString PhotoPickerService::workFolder()

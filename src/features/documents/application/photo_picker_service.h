@@ -19,8 +19,9 @@ namespace kelmor {
 // at every call: economy and standard decode the image (EXIF orientation applied),
 // reduce its longest side to the profile's limit and re-encode it as JPEG at the
 // profile's quality; original hands the chosen file on untouched. Prepared files are
-// written to a temporary folder that lives as long as the service; callers copy them
-// (PhotoRepository::addFromPath). A file that cannot be decoded is handed on as it is.
+// written to a temporary folder; callers copy them (PhotoRepository::addFromPath or
+// replace) and then hand each back to discardPrepared. A file that cannot be decoded is
+// handed on as it is.
 class PhotoPickerService {
 public:
     using ProfileReader = std::function<QCoro::Task<PhotoQualityProfile>()>;
@@ -32,6 +33,12 @@ public:
     QCoro::Task<std::optional<QString>> chooseSingleFromGallery();
     // Without a camera on the desktop this also picks one file.
     QCoro::Task<std::optional<QString>> takePhoto();
+
+    // Removes a prepared copy once it has been stored, so that reduced copies never pile
+    // up in the temporary folder (a crash would leave them there for good). A path that
+    // is no copy of this service (the user's own file, handed on under "original") is
+    // left alone. Answers whether a copy was removed.
+    bool discardPrepared(const QString &path);
 
     // Prepares one file into `folder` under the profile; runs on the caller's thread.
     // Answers the path to hand on. Throws std::runtime_error when writing fails.

@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/record_deleted_error.h"
 #include "features/documents/data/defect_stage_ordering.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/domain/column_reading.h"
@@ -51,7 +52,7 @@ QCoro::Task<QString> OrderedChildRows::save(QString documentId, std::optional<QS
             const QVariant now = columns::timeValue(localNow());
             switch (ordered_rows::rowState(c, table, rowId)) {
             case ordered_rows::RowState::Deleted:
-                return false;
+                throw RecordDeletedError(table, rowId);
             case ordered_rows::RowState::Live: {
                 record.set(QStringLiteral("updated_at"), now);
                 QStringList assignments;
@@ -83,13 +84,10 @@ QCoro::Task<QString> OrderedChildRows::save(QString documentId, std::optional<QS
             }
             }
             recorder.markUpsert(c, table, rowId);
-            return true;
         });
-    const bool written = co_await std::move(write);
-    if (written) {
-        auto touch = m_documents.touch(documentId);
-        co_await std::move(touch);
-    }
+    co_await std::move(write);
+    auto touch = m_documents.touch(documentId);
+    co_await std::move(touch);
     co_return rowId;
 }
 

@@ -215,8 +215,9 @@ QCoro::Task<> PhotoRepository::replace(QString documentId, QString photoId, QStr
                                  "blob_status = 'local', updated_at = ? WHERE id = ?"),
                   {AppPaths::store(stored.path), nullable(stored.metadata.width), nullable(stored.metadata.height),
                    stored.metadata.fileSize, nullable(hash), localIsoNow(), photoId});
+        // The marks stay: the editor shows them over the new picture, and the next save
+        // renders a new annotated copy. Peers expect no deletes for them.
         recorder.markUpsert(c, kPhotos, photoId);
-        markAnnotationsDeleted(c, recorder, photoId);
     });
     auto failure = awaitCapturingFailure(std::move(write));
     const Failure result = co_await std::move(failure);

@@ -40,8 +40,8 @@ public:
     QCoro::Task<QString> addFromPath(QString documentId, QString sourcePath, std::optional<QString> defectId,
                                      std::optional<QString> inspectionStageId, std::optional<QString> photoType);
     // Puts a new image in place of the photo's, keeping its id, owner, order and comment.
-    // Its annotation is reset too (rows and annotated copy): marks drawn on the old
-    // picture do not belong on the new one.
+    // The annotated copy goes (its path is emptied); the mark rows stay, so the editor
+    // shows them over the new picture and the next save renders a new copy.
     QCoro::Task<> replace(QString documentId, QString photoId, QString sourcePath);
     // Records (or, with none, clears) the annotated copy.
     QCoro::Task<> updateAnnotatedPath(QString documentId, QString photoId, std::optional<QString> path);

@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/record_deleted_error.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "features/documents/data/document_repository.h"
@@ -82,7 +83,7 @@ QCoro::Task<QString> SignatureRepository::save(SignatureSaveRequest request)
         const QDateTime now = localNow();
         const auto existing = c.queryOne(QStringLiteral("SELECT deleted_at FROM signatures WHERE id = ?"), {id});
         if (existing && !existing->isNull(QStringLiteral("deleted_at")))
-            return false;
+            throw RecordDeletedError(kTable, id);
         if (!existing) {
             Signature s;
             s.id = id;

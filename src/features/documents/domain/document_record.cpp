@@ -137,9 +137,11 @@ DocumentRecord DocumentRecord::fromMap(const ColumnMap &row)
             break;
         case Kind::CreatedAt:
             record.createdAt = columns::requiredTime(row, name);
+            record.storedCreatedAt = row.value(name).toString();
             break;
         case Kind::UpdatedAt:
             record.updatedAt = columns::requiredTime(row, name);
+            record.storedUpdatedAt = row.value(name).toString();
             break;
         case Kind::PdfGeneratedAt:
             record.pdfGeneratedAt = columns::optionalTime(row, name);

@@ -74,6 +74,11 @@ struct DocumentRecord {
     std::optional<QString> actWarrantyPeriodTo;
     QDateTime createdAt;
     QDateTime updatedAt;
+    // The two times as the row holds them (local time without a zone, or with one when
+    // they arrived through sync); empty for a record not read from a row. Searches match
+    // these, not a conversion that depends on the zone of the reader.
+    QString storedCreatedAt;
+    QString storedUpdatedAt;
     std::optional<QDateTime> pdfGeneratedAt;
     // Absolute path of the last PDF; stored relative to the data root.
     std::optional<QString> pdfPath;

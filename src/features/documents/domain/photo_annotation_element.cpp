@@ -1,6 +1,7 @@
 #include "features/documents/domain/photo_annotation_element.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace kelmor {
@@ -9,23 +10,30 @@ namespace {
 const QString kDefaultColor = QStringLiteral("#FF0000");
 constexpr double kMinimumSide = 0.01;
 
-double clamp01(double v)
+// "nan" and "inf" read as numbers and slip through every comparison: they take the
+// fallback, so that what is drawn and what is stored agree.
+double finiteOr(double v, double fallback)
 {
-    return std::clamp(v, 0.0, 1.0);
+    return std::isfinite(v) ? v : fallback;
 }
 
-// A number, or a text that reads as one; anything else gives the fallback.
+double clamp01(double v)
+{
+    return std::clamp(finiteOr(v, 0.0), 0.0, 1.0);
+}
+
+// A finite number, or a text that reads as one; anything else gives the fallback.
 double readDouble(const nlohmann::json &map, const char *key, double fallback = 0)
 {
     const auto it = map.find(key);
     if (it == map.end())
         return fallback;
     if (it->is_number())
-        return it->get<double>();
+        return finiteOr(it->get<double>(), fallback);
     if (it->is_string()) {
         bool ok = false;
         const double value = QString::fromStdString(it->get<std::string>()).trimmed().toDouble(&ok);
-        return ok ? value : fallback;
+        return ok ? finiteOr(value, fallback) : fallback;
     }
     return fallback;
 }
@@ -84,7 +92,7 @@ PhotoAnnotationElement PhotoAnnotationElement::arrow(QString color, AnnotationPo
     PhotoAnnotationElement e;
     e.m_kind = PhotoAnnotationTool::Arrow;
     e.m_color = std::move(color);
-    e.m_strokeWidth = strokeWidth;
+    e.m_strokeWidth = finiteOr(strokeWidth, kDefaultStrokeWidth);
     e.m_start = start.normalized();
     e.m_end = end.normalized();
     return e;
@@ -96,11 +104,11 @@ PhotoAnnotationElement PhotoAnnotationElement::rectangle(QString color, double x
     PhotoAnnotationElement e;
     e.m_kind = PhotoAnnotationTool::Rectangle;
     e.m_color = std::move(color);
-    e.m_strokeWidth = strokeWidth;
+    e.m_strokeWidth = finiteOr(strokeWidth, kDefaultStrokeWidth);
     e.m_x = clamp01(x);
     e.m_y = clamp01(y);
-    e.m_width = std::max(std::min(width, 1 - e.m_x), kMinimumSide);
-    e.m_height = std::max(std::min(height, 1 - e.m_y), kMinimumSide);
+    e.m_width = std::max(std::min(finiteOr(width, 0.0), 1 - e.m_x), kMinimumSide);
+    e.m_height = std::max(std::min(finiteOr(height, 0.0), 1 - e.m_y), kMinimumSide);
     return e;
 }
 

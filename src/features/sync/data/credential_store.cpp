@@ -7,16 +7,17 @@ QCoro::Task<std::optional<QString>> InMemoryCredentialStore::read(QString key)
     co_return value(key);
 }
 
-QCoro::Task<> InMemoryCredentialStore::write(QString key, QString value)
+// This store is all there is: what it holds is all that could outlive the call.
+QCoro::Task<bool> InMemoryCredentialStore::write(QString key, QString value)
 {
     m_values.insert(key, value);
-    co_return;
+    co_return true;
 }
 
-QCoro::Task<> InMemoryCredentialStore::remove(QString key)
+QCoro::Task<bool> InMemoryCredentialStore::remove(QString key)
 {
     m_values.remove(key);
-    co_return;
+    co_return true;
 }
 
 std::optional<QString> InMemoryCredentialStore::value(const QString &key) const

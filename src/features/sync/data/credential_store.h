@@ -23,8 +23,12 @@ public:
     ~CredentialStore() override = default;
 
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
-    virtual QCoro::Task<> write(QString key, QString value) = 0;
-    virtual QCoro::Task<> remove(QString key) = 0;
+    // Answers true when the secret is kept beyond this run; false when it could only be
+    // kept in memory (whatever the store held before may still be there).
+    virtual QCoro::Task<bool> write(QString key, QString value) = 0;
+    // Answers true when the store confirmed the secret gone (or never had it); false
+    // when it may still hold it. The copy of this run is gone either way.
+    virtual QCoro::Task<bool> remove(QString key) = 0;
 
 Q_SIGNALS:
     // Emitted once per run when secrets can only be kept in memory: a sign-in will not
@@ -40,8 +44,8 @@ public:
     using CredentialStore::CredentialStore;
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<> write(QString key, QString value) override;
-    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
 
     std::optional<QString> value(const QString &key) const;
     void set(const QString &key, const QString &value) { m_values.insert(key, value); }

@@ -81,25 +81,23 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
     co_return m_memory.value(key);
 }
 
-QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)
+QCoro::Task<bool> KeychainCredentialStore::write(QString key, QString value)
 {
     m_memory.set(key, value);
-    if (!m_available)
-        co_return;
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setTextData(value);
     auto calling = call(job, key);
-    co_await std::move(calling);
+    const Answer answer = co_await std::move(calling);
+    co_return answer.reached;
 }
 
-QCoro::Task<> KeychainCredentialStore::remove(QString key)
+QCoro::Task<bool> KeychainCredentialStore::remove(QString key)
 {
     auto forgetting = m_memory.remove(key);
     co_await std::move(forgetting);
-    if (!m_available)
-        co_return;
     auto calling = call(new QKeychain::DeletePasswordJob(m_service), key);
-    co_await std::move(calling);
+    const Answer answer = co_await std::move(calling);
+    co_return answer.reached;
 }
 
 } // namespace kelmor

@@ -11,10 +11,12 @@ class Job;
 namespace kelmor {
 
 // The system credential store through QtKeychain. Every call has a time limit: an error
-// or no answer marks the store unavailable for the rest of the run, and from then on
-// secrets live in memory only (never in a file or a setting), and
-// `persistenceUnavailable` is emitted once. Secrets written in this run are also kept in
-// memory, so a store that fails later still answers with them.
+// or no answer marks the store unavailable for the rest of the run and emits
+// `persistenceUnavailable` once. From then on reads answer from memory only, but writes
+// and removals still try the system store (one slow answer at start-up must not leave an
+// old token behind after a sign-out) and report whether it took them. Secrets written in
+// this run are also kept in memory (never in a file or a setting), so a store that fails
+// later still answers with them.
 class KeychainCredentialStore : public CredentialStore {
     Q_OBJECT
 public:
@@ -22,8 +24,8 @@ public:
                                      QObject *parent = nullptr);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<> write(QString key, QString value) override;
-    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
 
     bool isAvailable() const { return m_available; }
 

@@ -1,10 +1,13 @@
 #include "features/sync/data/sync_config_store.h"
 
+#include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "features/sync/data/credential_store.h"
 
 namespace kelmor {
 namespace {
+
+using namespace setting_keys;
 
 QString key(const char *name)
 {
@@ -58,41 +61,56 @@ QCoro::Task<> SyncConfigStore::writeTrueFlag(QString key, bool flag)
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::accessToken()
 {
-    return m_credentials.read(key(kAccessTokenKey));
+    // A token set in this run is the session, wherever it is kept. Otherwise what the
+    // store holds counts only while no sign-out or memory-only write has disowned it.
+    if (!m_tokenSetThisRun) {
+        auto readingMark = read(key(kSyncStoredTokenRevoked));
+        const std::optional<QString> revoked = co_await std::move(readingMark);
+        if (revoked)
+            co_return std::nullopt;
+    }
+    auto reading = m_credentials.read(key(kAccessToken));
+    const std::optional<QString> token = co_await std::move(reading);
+    co_return token;
 }
 
 QCoro::Task<> SyncConfigStore::setAccessToken(QString token)
 {
-    auto writing = m_credentials.write(key(kAccessTokenKey), token);
-    co_await std::move(writing);
+    auto writing = m_credentials.write(key(kAccessToken), token);
+    const bool kept = co_await std::move(writing);
+    m_tokenSetThisRun = true;
+    // Kept in memory only: the store may still hold an older token, maybe another
+    // account's, which the next start must not take for this session.
+    auto marking = kept ? remove(key(kSyncStoredTokenRevoked)) : write(key(kSyncStoredTokenRevoked), QStringLiteral("1"));
+    co_await std::move(marking);
     Q_EMIT sessionChanged();
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::baseUrl()
 {
-    return read(QStringLiteral("sync_base_url"));
+    return read(key(kSyncBaseUrl));
 }
 
 QCoro::Task<> SyncConfigStore::setBaseUrl(QString url)
 {
-    return write(QStringLiteral("sync_base_url"), url);
+    return write(key(kSyncBaseUrl), url);
 }
 
 QCoro::Task<SyncMode> SyncConfigStore::syncMode()
 {
-    auto reading = read(QStringLiteral("sync_mode"));
+    auto reading = read(key(kSyncMode));
     const std::optional<QString> value = co_await std::move(reading);
     co_return syncModeFromStorage(value);
 }
 
 QCoro::Task<> SyncConfigStore::setSyncMode(SyncMode mode)
 {
-    return write(QStringLiteral("sync_mode"), syncModeStorage(mode));
+    return write(key(kSyncMode), syncModeStorage(mode));
 }
 
 QCoro::Task<int> SyncConfigStore::syncIntervalMinutes()
 {
-    auto reading = read(QStringLiteral("sync_interval_minutes"));
+    auto reading = read(key(kSyncIntervalMinutes));
     const std::optional<QString> value = co_await std::move(reading);
     bool ok = false;
     const int minutes = value.value_or(QString()).toInt(&ok);
@@ -101,12 +119,12 @@ QCoro::Task<int> SyncConfigStore::syncIntervalMinutes()
 
 QCoro::Task<> SyncConfigStore::setSyncIntervalMinutes(int minutes)
 {
-    return write(QStringLiteral("sync_interval_minutes"), QString::number(minutes));
+    return write(key(kSyncIntervalMinutes), QString::number(minutes));
 }
 
 QCoro::Task<qint64> SyncConfigStore::cursor()
 {
-    auto reading = read(QStringLiteral("sync_cursor"));
+    auto reading = read(key(kSyncCursor));
     const std::optional<QString> value = co_await std::move(reading);
     bool ok = false;
     const qint64 cursor = value.value_or(QString()).toLongLong(&ok);
@@ -115,95 +133,95 @@ QCoro::Task<qint64> SyncConfigStore::cursor()
 
 QCoro::Task<> SyncConfigStore::setCursor(qint64 cursor)
 {
-    return write(QStringLiteral("sync_cursor"), QString::number(cursor));
+    return write(key(kSyncCursor), QString::number(cursor));
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::userId()
 {
-    return read(QStringLiteral("sync_user_id"));
+    return read(key(kSyncUserId));
 }
 
 QCoro::Task<> SyncConfigStore::setUserId(std::optional<QString> id)
 {
-    auto writing = writeOrRemove(QStringLiteral("sync_user_id"), id);
+    auto writing = writeOrRemove(key(kSyncUserId), id);
     co_await std::move(writing);
     Q_EMIT sessionChanged();
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::orgId()
 {
-    return read(QStringLiteral("sync_org_id"));
+    return read(key(kSyncOrgId));
 }
 
 QCoro::Task<> SyncConfigStore::setOrgId(std::optional<QString> id)
 {
-    auto writing = writeOrRemove(QStringLiteral("sync_org_id"), id);
+    auto writing = writeOrRemove(key(kSyncOrgId), id);
     co_await std::move(writing);
     Q_EMIT sessionChanged();
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::deviceId()
 {
-    return read(QStringLiteral("sync_device_id"));
+    return read(key(kSyncDeviceId));
 }
 
 QCoro::Task<> SyncConfigStore::setDeviceId(std::optional<QString> id)
 {
-    return writeOrRemove(QStringLiteral("sync_device_id"), id);
+    return writeOrRemove(key(kSyncDeviceId), id);
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::logoContentHash()
 {
-    return read(QStringLiteral("sync_logo_content_hash"));
+    return read(key(kSyncLogoContentHash));
 }
 
 QCoro::Task<> SyncConfigStore::setLogoContentHash(std::optional<QString> hash)
 {
-    return writeOrRemove(QStringLiteral("sync_logo_content_hash"), hash);
+    return writeOrRemove(key(kSyncLogoContentHash), hash);
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::accountEmail()
 {
-    return read(QStringLiteral("sync_account_email"));
+    return read(key(kSyncAccountEmail));
 }
 
 QCoro::Task<> SyncConfigStore::setAccountEmail(QString email)
 {
-    return write(QStringLiteral("sync_account_email"), email);
+    return write(key(kSyncAccountEmail), email);
 }
 
 QCoro::Task<bool> SyncConfigStore::isAdmin()
 {
-    return readTrueFlag(QStringLiteral("sync_is_admin"));
+    return readTrueFlag(key(kSyncIsAdmin));
 }
 
 QCoro::Task<> SyncConfigStore::setIsAdmin(bool flag)
 {
-    auto writing = writeTrueFlag(QStringLiteral("sync_is_admin"), flag);
+    auto writing = writeTrueFlag(key(kSyncIsAdmin), flag);
     co_await std::move(writing);
     Q_EMIT sessionChanged();
 }
 
 QCoro::Task<bool> SyncConfigStore::isManager()
 {
-    return readTrueFlag(QStringLiteral("sync_is_manager"));
+    return readTrueFlag(key(kSyncIsManager));
 }
 
 QCoro::Task<> SyncConfigStore::setIsManager(bool flag)
 {
-    auto writing = writeTrueFlag(QStringLiteral("sync_is_manager"), flag);
+    auto writing = writeTrueFlag(key(kSyncIsManager), flag);
     co_await std::move(writing);
     Q_EMIT sessionChanged();
 }
 
 QCoro::Task<bool> SyncConfigStore::mustChangePassword()
 {
-    return readTrueFlag(QStringLiteral("sync_must_change_password"));
+    return readTrueFlag(key(kSyncMustChangePassword));
 }
 
 QCoro::Task<> SyncConfigStore::setMustChangePassword(bool flag)
 {
-    return writeTrueFlag(QStringLiteral("sync_must_change_password"), flag);
+    return writeTrueFlag(key(kSyncMustChangePassword), flag);
 }
 
 QCoro::Task<std::optional<QString>> SyncConfigStore::readSetting(QString key)
@@ -232,11 +250,16 @@ QCoro::Task<> SyncConfigStore::writeFlag(QString key)
 
 QCoro::Task<> SyncConfigStore::clearSession()
 {
-    auto forgetting = m_credentials.remove(key(kAccessTokenKey));
-    co_await std::move(forgetting);
-    for (const char *name : {"sync_device_id", "sync_org_id", "sync_user_id", "sync_cursor", "sync_account_email",
-                             "sync_must_change_password", "sync_is_admin", "sync_is_manager",
-                             "sync_logo_content_hash"}) {
+    m_tokenSetThisRun = false;
+    auto forgetting = m_credentials.remove(key(kAccessToken));
+    const bool gone = co_await std::move(forgetting);
+    if (!gone) {
+        // The store may still hold the token: no later start may treat it as a session.
+        auto marking = write(key(kSyncStoredTokenRevoked), QStringLiteral("1"));
+        co_await std::move(marking);
+    }
+    for (const char *name : {kSyncDeviceId, kSyncOrgId, kSyncUserId, kSyncCursor, kSyncAccountEmail,
+                             kSyncMustChangePassword, kSyncIsAdmin, kSyncIsManager, kSyncLogoContentHash}) {
         auto removing = remove(key(name));
         co_await std::move(removing);
     }

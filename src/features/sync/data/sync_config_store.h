@@ -19,10 +19,10 @@ class CredentialStore;
 class SyncConfigStore : public QObject {
     Q_OBJECT
 public:
-    static constexpr auto kAccessTokenKey = "sync_access_token";
-
     SyncConfigStore(AppDatabase &database, CredentialStore &credentials, QObject *parent = nullptr);
 
+    // The token of the stored session, or none. A token the credential store could
+    // only keep in memory counts for this run alone.
     QCoro::Task<std::optional<QString>> accessToken();
     QCoro::Task<> setAccessToken(QString token);
 
@@ -64,7 +64,8 @@ public:
     QCoro::Task<> writeFlag(QString key);
 
     // Removes the token and the session keys; keeps the server address, the sync mode
-    // and interval, the device owner, the one-shot markers and the preferences.
+    // and interval, the device owner, the one-shot markers and the preferences. When the
+    // credential store cannot confirm the token gone, the stored token is marked revoked.
     QCoro::Task<> clearSession();
 
 Q_SIGNALS:
@@ -81,6 +82,7 @@ private:
 
     AppDatabase &m_database;
     CredentialStore &m_credentials;
+    bool m_tokenSetThisRun = false;
 };
 
 } // namespace kelmor

@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/record_deleted_error.h"
 #include "features/documents/data/document_repository.h"
 
 namespace kelmor {
@@ -73,8 +74,11 @@ QCoro::Task<QString> WorkOrderRepository::save(WorkOrderLineKind kind, QString d
         // The existing line and the next sort order are read in the writing transaction,
         // so two new lines of one document never share a sort order.
         const auto existing = c.queryOne(
-            QStringLiteral("SELECT sort_order, created_at FROM %1 WHERE id = ? AND deleted_at IS NULL").arg(table),
-            {lineId});
+            QStringLiteral("SELECT sort_order, created_at, deleted_at FROM %1 WHERE id = ?").arg(table), {lineId});
+        // Writing over a deleted line would bring nothing back on screen and lose the edit
+        // without a word.
+        if (existing && !existing->isNull(QStringLiteral("deleted_at")))
+            throw RecordDeletedError(table, lineId);
         QVariant sortOrder;
         QVariant createdAt = now;
         if (existing) {

@@ -1,0 +1,36 @@
+#pragma once
+
+// The keys of `app_settings` rows, in one place: every reader and writer names a row
+// through these. The access token is no setting: it lives in the credential store under
+// kAccessToken and never enters the table.
+namespace kelmor::setting_keys {
+
+inline constexpr const char *kThemeMode = "ui_theme_mode";
+inline constexpr const char *kLocale = "ui_locale";
+inline constexpr const char *kPhotoQualityProfile = "photo_quality_profile";
+
+inline constexpr const char *kSyncBaseUrl = "sync_base_url";
+inline constexpr const char *kSyncMode = "sync_mode";
+inline constexpr const char *kSyncIntervalMinutes = "sync_interval_minutes";
+inline constexpr const char *kSyncCursor = "sync_cursor";
+inline constexpr const char *kSyncUserId = "sync_user_id";
+inline constexpr const char *kSyncOrgId = "sync_org_id";
+inline constexpr const char *kSyncIsAdmin = "sync_is_admin";
+inline constexpr const char *kSyncIsManager = "sync_is_manager";
+inline constexpr const char *kSyncAccountEmail = "sync_account_email";
+inline constexpr const char *kSyncMustChangePassword = "sync_must_change_password";
+inline constexpr const char *kSyncDeviceId = "sync_device_id";
+inline constexpr const char *kSyncLogoContentHash = "sync_logo_content_hash";
+// "1" while the credential store may still hold a token that is no session: its delete
+// at sign-out failed, or a newer token could only be kept in memory. A start then
+// ignores whatever token the store holds; the next token the store takes clears it.
+inline constexpr const char *kSyncStoredTokenRevoked = "sync_stored_token_revoked";
+inline constexpr const char *kDeviceOwnerAccount = "device_owner_account";
+// Followed by the user id, or by "anonymous".
+inline constexpr const char *kForeignDocumentsCleanedPrefix = "foreign_documents_cleaned:";
+inline constexpr const char *kDiagnosticWriteProbe = "__diagnostic_write_probe__";
+
+// The credential store's entry of the sync access token.
+inline constexpr const char *kAccessToken = "sync_access_token";
+
+} // namespace kelmor::setting_keys
