@@ -61,15 +61,17 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
     return chunk;
 }
 
-// A PNG whose header announces `size` (no pixel data follows): what a decoder reads
-// before it allocates anything.
+// A PNG whose header announces `size`, with a few bytes of data that decode to nothing:
+// what a decoder reads before it allocates anything.
 QByteArray pngHeaderOnly(QSize size)
 {
     QByteArray header;
     QDataStream out(&header, QIODevice::WriteOnly);
     out << quint32(size.width()) << quint32(size.height()) << quint8(8) << quint8(6) << quint8(0) << quint8(0)
         << quint8(0);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IEND", {});
+    // The decoder reads the header chunks up to the first data chunk.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", QByteArray(16, '\0')) +
+           pngChunk("IEND", {});
 }
 
 // A JPEG of noise (so that it is long) cut off after `fraction` of its bytes.

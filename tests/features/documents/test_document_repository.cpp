@@ -391,11 +391,13 @@ void TestDocumentRepository::deleteRemovesFilesOnlyInsideTheRoot()
 
     const QString pdf = root.filePath("generated/" + id + "/DV.pdf");
     const QString signature = root.filePath("documents/" + id + "/signatures/client.png");
-    const QString looseFile = root.filePath("exports/old.pdf");
+    const QString looseFile = root.filePath("excel/exports/old.pdf");
+    // Inside the root but none of the application's folders: the user's own.
+    const QString usersFile = root.filePath("Thesis.docx");
     const QString outside = outsideDir.filePath("precious.png");
     const QString neighbour = root.filePath("documents/other-doc/keep.png");
     const QString photo = root.filePath("kelmor/documents/" + id + "/photos/general/p1.jpg");
-    for (const QString &path : {pdf, signature, looseFile, outside, neighbour, photo})
+    for (const QString &path : {pdf, signature, looseFile, usersFile, outside, neighbour, photo})
         writeFile(path);
 
     exec(db, "UPDATE documents SET pdf_path = ? WHERE id = ?", {AppPaths::store(pdf), id});
@@ -406,6 +408,8 @@ void TestDocumentRepository::deleteRemovesFilesOnlyInsideTheRoot()
           QDir::toNativeSeparators("../escape.png"), t, t});
     exec(db, "INSERT INTO generated_files (id, document_id, file_type, file_path, created_at) VALUES (?, ?, ?, ?, ?)",
          {"g1", id, "pdf", AppPaths::store(looseFile), t});
+    exec(db, "INSERT INTO generated_files (id, document_id, file_type, file_path, created_at) VALUES (?, ?, ?, ?, ?)",
+         {"g2", id, "pdf", AppPaths::store(usersFile), t});
 
     const DocumentFileRemovalReport report = test::await(repository.deleteDocument(id));
     QVERIFY(!QFile::exists(pdf));
@@ -417,8 +421,9 @@ void TestDocumentRepository::deleteRemovesFilesOnlyInsideTheRoot()
     QVERIFY(QDir(root.filePath("kelmor/documents")).exists());
     QVERIFY(QFile::exists(outside));
     QVERIFY(QFile::exists(neighbour));
-    // The two paths that lead out of the root are reported, nothing else.
-    QCOMPARE(report.problems.size(), 2);
+    QVERIFY(QFile::exists(usersFile));
+    // The two paths that lead out of the root and the user's file are reported, nothing else.
+    QCOMPARE(report.problems.size(), 3);
     for (const RemovalResult &problem : report.problems)
         QCOMPARE(problem.outcome, RemovalOutcome::Refused);
 
