@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/setting_keys.h"
+
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -36,7 +38,7 @@ struct MembershipWipeResult {
 // previous one's document data is gone, and never while some of it is unsent.
 class DeviceOwner {
 public:
-    static constexpr auto kOwnerKey = "device_owner_account";
+    static constexpr auto kOwnerKey = setting_keys::kDeviceOwnerAccount;
 
     DeviceOwner(AppDatabase &database, SyncConfigStore &store);
 

@@ -1,6 +1,7 @@
 #include "features/sync/application/foreign_document_cleanup.h"
 
 #include "core/database/app_database.h"
+#include "core/settings/setting_keys.h"
 #include "features/sync/application/document_data_wipe.h"
 #include "features/sync/data/sync_config_store.h"
 
@@ -13,7 +14,7 @@ ForeignDocumentCleanup::ForeignDocumentCleanup(AppDatabase &database, SyncConfig
 
 QString ForeignDocumentCleanup::doneKeyFor(const std::optional<QString> &userId)
 {
-    return QStringLiteral("foreign_documents_cleaned:") + userId.value_or(QStringLiteral("anonymous"));
+    return QString::fromLatin1(setting_keys::kForeignDocumentsCleanedPrefix) + userId.value_or(QStringLiteral("anonymous"));
 }
 
 QCoro::Task<QString> ForeignDocumentCleanup::doneKey()
