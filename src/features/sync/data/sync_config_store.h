@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/setting_keys.h"
 #include "features/sync/domain/sync_mode.h"
 
 #include <QObject>
@@ -19,6 +20,9 @@ class CredentialStore;
 class SyncConfigStore : public QObject {
     Q_OBJECT
 public:
+    // The credential store's entry of the access token.
+    static constexpr auto kAccessTokenKey = setting_keys::kAccessToken;
+
     SyncConfigStore(AppDatabase &database, CredentialStore &credentials, QObject *parent = nullptr);
 
     // The token of the stored session, or none. A token the credential store could
