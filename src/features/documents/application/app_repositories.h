@@ -15,6 +15,12 @@
 #include "features/documents/data/photo_annotation_repository.h"
 #include "features/documents/data/photo_repository.h"
 #include "features/documents/data/signature_repository.h"
+#include "features/excel/data/duplicate_detection_service.h"
+#include "features/excel/data/excel_import_service.h"
+#include "features/excel/data/import_apply_service.h"
+#include "features/excel/data/import_error_report_service.h"
+#include "features/excel/data/import_log_repository.h"
+#include "features/excel/data/xlsx_workbook_service.h"
 #include "features/security/local_access_repository.h"
 #include "features/work_order/data/work_order_repository.h"
 
@@ -51,6 +57,10 @@ public:
     PhotoAnnotationService &photoAnnotationService() { return m_photoAnnotationService; }
     ErrorLogService &errorLog() { return m_errorLog; }
     PdfLifecycleService &pdfLifecycle() { return m_pdfLifecycle; }
+    const XlsxWorkbookService &workbooks() const { return m_workbooks; }
+    ExcelImportService &excelImport() { return m_excelImport; }
+    ImportApplyService &importApply() { return m_importApply; }
+    ImportLogRepository &importLogs() { return m_importLogs; }
 
 private:
     // Declared in the order of construction: each member is built from those above it.
@@ -72,6 +82,12 @@ private:
     PhotoAnnotationService m_photoAnnotationService;
     ErrorLogService m_errorLog;
     PdfLifecycleService m_pdfLifecycle;
+    XlsxWorkbookService m_workbooks;
+    DuplicateDetectionService m_duplicateDetection;
+    ExcelImportService m_excelImport;
+    ImportErrorReportService m_importErrorReports;
+    ImportLogRepository m_importLogs;
+    ImportApplyService m_importApply;
 };
 
 } // namespace kelmor

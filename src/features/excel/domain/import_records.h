@@ -45,6 +45,9 @@ struct ExcelImportPreview {
     QString fileName;
     // The column list of `type`.
     QList<ExcelColumnDefinition> columns;
+    // The column names the workbook's header row holds, as read. An update writes only
+    // the stored columns these feed, so a column the workbook lacks keeps its value.
+    QStringList sheetColumns;
     // In sheet order; empty when `error` is set.
     QList<ExcelImportRow> rows;
     DuplicateMode duplicateMode = DuplicateMode::SkipDuplicates;

@@ -1,0 +1,61 @@
+#include "features/excel/data/duplicate_detection_service.h"
+
+#include "core/database/app_database.h"
+#include "features/excel/data/import_identity_index.h"
+
+namespace kelmor {
+
+QCoro::Task<ExcelImportPreview> DuplicateDetectionService::markDuplicates(ExcelImportPreview preview)
+{
+    const ExcelDataType type = preview.type;
+    auto read = m_database.run([type](SqlConnection &c) { return ImportIdentityIndex::read(c, type); });
+    const ImportIdentityIndex index = co_await std::move(read);
+    co_return markWith(index, preview);
+}
+
+ExcelImportPreview DuplicateDetectionService::markWith(const ImportIdentityIndex &index,
+                                                       const ExcelImportPreview &preview)
+{
+    QList<ExcelImportRow> rows;
+    rows.reserve(preview.rows.size());
+    for (const ExcelImportRow &read : preview.rows) {
+        if (read.status == ImportRowStatus::Error) {
+            rows.append(read);
+            continue;
+        }
+        ExcelImportRow row = preview.type == ExcelDataType::Equipment
+                                 ? warnMissingEquipmentClient(read, index.clients())
+                                 : read;
+        if (const std::optional<QString> existing = index.findExisting(row.values))
+            row = mark(row, preview.duplicateMode, *existing);
+        rows.append(std::move(row));
+    }
+    return preview.copyWith(std::move(rows));
+}
+
+ExcelImportRow DuplicateDetectionService::mark(const ExcelImportRow &row, DuplicateMode mode,
+                                               const QString &existingId)
+{
+    ImportRowStatus status = ImportRowStatus::Duplicate;
+    if (mode == DuplicateMode::SkipDuplicates)
+        status = ImportRowStatus::WillSkip;
+    else if (mode == DuplicateMode::UpdateExisting)
+        status = ImportRowStatus::WillUpdate;
+    return row.copyWith(row.messages + QStringList{QStringLiteral("Duplicate found")}, status, existingId);
+}
+
+ExcelImportRow DuplicateDetectionService::warnMissingEquipmentClient(const ExcelImportRow &row,
+                                                                     const ClientIdentityIndex &clients)
+{
+    const QString inn = row.values.value(QStringLiteral("client_inn")).trimmed();
+    const QString name = row.values.value(QStringLiteral("client_name")).trimmed();
+    if (inn.isEmpty() && name.isEmpty())
+        return row;
+    if (clients.clientFor(inn, name))
+        return row;
+    return row.copyWith(
+        row.messages + QStringList{QStringLiteral("Client not found; equipment will import without client link")},
+        row.status == ImportRowStatus::Valid ? ImportRowStatus::Warning : row.status);
+}
+
+} // namespace kelmor

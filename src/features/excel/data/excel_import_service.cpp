@@ -1,0 +1,32 @@
+#include "features/excel/data/excel_import_service.h"
+
+#include "features/directories/domain/directory_argument_error.h"
+#include "features/excel/data/duplicate_detection_service.h"
+#include "features/excel/data/xlsx_workbook_service.h"
+
+#include <QFileInfo>
+
+namespace kelmor {
+
+QCoro::Task<ExcelImportPreview> ExcelImportService::preview(QString filePath, ExcelDataType type,
+                                                            DuplicateMode duplicateMode)
+{
+    if (!excelDataTypeImportable(type))
+        throw InvalidArgumentError(QStringLiteral("type"), QStringLiteral("Unsupported import type"),
+                                   excelDataTypeStorage(type));
+    const QFileInfo file(filePath);
+    if (!file.isFile())
+        throw InvalidArgumentError(QStringLiteral("filePath"), QStringLiteral("Excel file not found"), filePath);
+
+    auto reading = m_workbooks.readRows(filePath, excelDataTypeStorage(type));
+    const XlsxRows read = co_await std::move(reading);
+    ExcelImportPreview validated =
+        m_validation.validate(type, read.columns, read.rows, filePath, file.fileName(), duplicateMode);
+    if (validated.error)
+        co_return validated;
+    auto marking = m_duplicates.markDuplicates(std::move(validated));
+    ExcelImportPreview marked = co_await std::move(marking);
+    co_return marked;
+}
+
+} // namespace kelmor

@@ -1,0 +1,234 @@
+#include "features/excel/data/import_apply_service.h"
+
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
+#include "features/directories/domain/directory_argument_error.h"
+#include "features/excel/data/import_error_report_service.h"
+#include "features/excel/data/import_identity_index.h"
+#include "features/excel/data/import_log_repository.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kelmor {
+namespace {
+
+// One stored column that an import writes, and where its value comes from.
+struct ImportedColumn {
+    enum class Kind {
+        Text,     // the row's value under `key`, NULL when absent
+        Flag,     // 1 or 0 from the row's value under `key`
+        ClientId, // the client found by the row's client INN or name
+    };
+    QString column;
+    Kind kind = Kind::Text;
+    // What an inserted row holds when the value is absent; none writes NULL.
+    std::optional<QString> fallback;
+    // The workbook columns that feed it: an update writes the column only when the
+    // header holds one of them.
+    QStringList sources;
+};
+
+ImportedColumn text(const char *column)
+{
+    const QString name = QString::fromLatin1(column);
+    return ImportedColumn{name, ImportedColumn::Kind::Text, std::nullopt, {name}};
+}
+
+ImportedColumn textOr(const char *column, const char *fallback)
+{
+    ImportedColumn c = text(column);
+    c.fallback = QString::fromUtf8(fallback);
+    return c;
+}
+
+struct ImportTable {
+    QString name;
+    QList<ImportedColumn> columns;
+};
+
+const ImportTable &importTable(ExcelDataType type)
+{
+    static const ImportTable clients{
+        QStringLiteral("clients"),
+        {textOr("client_type", "organization"),
+         ImportedColumn{QStringLiteral("name"), ImportedColumn::Kind::Text, QString(QLatin1String("")),
+                        {QStringLiteral("name"), QStringLiteral("client_name"), QStringLiteral("organization_name"),
+                         QStringLiteral("full_name")}},
+         text("inn"), text("address"), text("phone"), text("email"), text("contact_person"),
+         text("contact_position"), text("comment")}};
+    static const ImportTable equipment{
+        QStringLiteral("equipment"),
+        {ImportedColumn{QStringLiteral("client_id"), ImportedColumn::Kind::ClientId, std::nullopt,
+                        {QStringLiteral("client_inn"), QStringLiteral("client_name")}},
+         text("equipment_type"), text("brand"), text("model"), text("vin"), text("chassis_number"),
+         text("serial_number"), text("state_number"), text("inventory_number"), text("operating_hours"),
+         text("comment")}};
+    static const ImportTable defectTemplates{
+        QStringLiteral("defect_templates"),
+        {textOr("category", "other"), textOr("defect_name", ""), text("defect_description"),
+         text("default_recommendation"), textOr("severity", "medium"), text("object_group"),
+         ImportedColumn{QStringLiteral("is_active"), ImportedColumn::Kind::Flag, std::nullopt,
+                        {QStringLiteral("is_active")}},
+         text("comment")}};
+    switch (type) {
+    case ExcelDataType::Clients:
+        return clients;
+    case ExcelDataType::Equipment:
+        return equipment;
+    case ExcelDataType::DefectTemplates:
+        return defectTemplates;
+    case ExcelDataType::Documents:
+    case ExcelDataType::DefectsReport:
+        break;
+    }
+    throw InvalidArgumentError(QStringLiteral("type"), QStringLiteral("Unsupported import type"),
+                               excelDataTypeStorage(type));
+}
+
+QVariant valueOf(const ImportedColumn &column, const QHash<QString, QString> &values,
+                 const ClientIdentityIndex &clients)
+{
+    switch (column.kind) {
+    case ImportedColumn::Kind::Flag:
+        return ImportApplyService::flagValue(values.value(column.column));
+    case ImportedColumn::Kind::ClientId: {
+        const std::optional<QString> id =
+            clients.clientFor(values.value(QStringLiteral("client_inn")), values.value(QStringLiteral("client_name")));
+        return id ? QVariant(*id) : QVariant();
+    }
+    case ImportedColumn::Kind::Text:
+        break;
+    }
+    const auto it = values.constFind(column.column);
+    // An empty cell is stored as "", never as NULL (a null QString would bind NULL).
+    if (it != values.cend())
+        return it.value().isNull() ? QVariant(QStringLiteral("")) : QVariant(it.value());
+    return column.fallback ? QVariant(*column.fallback) : QVariant();
+}
+
+// Writes the rows of one preview on the transaction's connection.
+class ImportWriter {
+public:
+    ImportWriter(SqlConnection &connection, const ChangeRecorder &recorder, const ExcelImportPreview &preview)
+        : m_connection(connection), m_recorder(recorder), m_table(importTable(preview.type)),
+          m_now(localIsoNow())
+    {
+        if (preview.type == ExcelDataType::Equipment)
+            m_clients = ClientIdentityIndex::read(connection);
+        QStringList names{QStringLiteral("id")};
+        for (const ImportedColumn &column : m_table.columns) {
+            names.append(column.column);
+            if (std::any_of(column.sources.cbegin(), column.sources.cend(),
+                            [&](const QString &source) { return preview.sheetColumns.contains(source); }))
+                m_updated.append(column);
+        }
+        names << QStringLiteral("created_at") << QStringLiteral("updated_at");
+        m_insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(m_table.name, names.join(QStringLiteral(", ")), sqlPlaceholders(names.size()));
+    }
+
+    void insert(const QHash<QString, QString> &values)
+    {
+        const QString id = newUuidV4();
+        SqlParams params{id};
+        for (const ImportedColumn &column : m_table.columns)
+            params.append(valueOf(column, values, m_clients));
+        params << m_now << m_now;
+        m_connection.execute(m_insert, params);
+        m_recorder.markUpsert(m_connection, m_table.name, id);
+    }
+
+    // False when the row is gone (deleted since the preview): nothing is written then.
+    bool update(const QString &existingId, const QHash<QString, QString> &values)
+    {
+        QStringList assignments;
+        SqlParams params;
+        for (const ImportedColumn &column : m_updated) {
+            const QVariant value = valueOf(column, values, m_clients);
+            // An equipment row whose client is not found keeps its stored link.
+            if (column.kind == ImportedColumn::Kind::ClientId && !value.isValid())
+                continue;
+            assignments.append(column.column + QStringLiteral(" = ?"));
+            params.append(value);
+        }
+        assignments.append(QStringLiteral("updated_at = ?"));
+        params << m_now << existingId;
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND deleted_at IS NULL")
+                                .arg(m_table.name, assignments.join(QStringLiteral(", ")));
+        if (m_connection.execute(sql, params) == 0)
+            return false;
+        m_recorder.markUpsert(m_connection, m_table.name, existingId);
+        return true;
+    }
+
+private:
+    SqlConnection &m_connection;
+    const ChangeRecorder &m_recorder;
+    const ImportTable &m_table;
+    QString m_now;
+    ClientIdentityIndex m_clients;
+    QList<ImportedColumn> m_updated;
+    QString m_insert;
+};
+
+} // namespace
+
+int ImportApplyService::flagValue(const QString &text)
+{
+    const QString lower = text.trimmed().toLower();
+    return lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes")
+                   || lower == QStringLiteral("да")
+               ? 1
+               : 0;
+}
+
+QCoro::Task<ImportApplyResult> ImportApplyService::apply(ExcelImportPreview preview)
+{
+    importTable(preview.type); // refuses a kind that cannot be imported before the report
+
+    auto reporting = m_reports.createReport(preview);
+    const std::optional<QString> reportPath = co_await std::move(reporting);
+
+    ImportApplyResult counted;
+    counted.type = preview.type;
+    counted.rowsTotal = preview.rowsTotal();
+    counted.rowsSkipped = preview.rowsSkipped();
+    counted.rowsFailed = preview.rowsErrors();
+    counted.errorReportPath = reportPath;
+
+    auto writing = m_database.transaction([recorder = m_recorder, preview = std::move(preview),
+                                           counted](SqlConnection &c) {
+        ImportApplyResult result = counted;
+        ImportWriter writer(c, recorder, preview);
+        for (const ExcelImportRow &row : preview.rows) {
+            switch (row.status) {
+            case ImportRowStatus::Error:
+            case ImportRowStatus::WillSkip:
+                continue;
+            case ImportRowStatus::WillUpdate:
+                if (row.existingId) {
+                    if (writer.update(*row.existingId, row.values))
+                        ++result.rowsUpdated;
+                    else
+                        ++result.rowsSkipped; // the matched row was deleted since the preview
+                    continue;
+                }
+                break;
+            case ImportRowStatus::Valid:
+            case ImportRowStatus::Warning:
+            case ImportRowStatus::Duplicate:
+                break;
+            }
+            writer.insert(row.values);
+            ++result.rowsSuccess;
+        }
+        ImportLogRepository::create(c, preview, result);
+        return result;
+    });
+    ImportApplyResult result = co_await std::move(writing);
+    co_return result;
+}
+
+} // namespace kelmor

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "features/excel/domain/excel_data_type.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace kelmor {
+
+class SqlConnection;
+
+// How identity values are compared: trimmed and Unicode case-folded on both sides, so
+// " ООО Ромашка " matches "ооо ромашка" (SQLite's LOWER folds ASCII letters only).
+QString identityFold(const QString &text);
+
+// The clients an imported row may name: live clients by folded INN and by folded name,
+// the first stored row winning. Read once, matched in memory.
+class ClientIdentityIndex {
+public:
+    static ClientIdentityIndex read(SqlConnection &connection);
+
+    // The client an equipment row names: by INN first, then by name; none when neither
+    // is filled or found.
+    std::optional<QString> clientFor(const QString &inn, const QString &name) const;
+    // The live client that an imported client row duplicates: by INN when it has one,
+    // else by name and phone, else by name.
+    std::optional<QString> duplicateOf(const QHash<QString, QString> &values) const;
+
+private:
+    QHash<QString, QString> m_byInn;
+    QHash<QString, QString> m_byName;
+    QHash<QString, QString> m_byNameAndPhone;
+};
+
+// The live rows of one import table by their identity keys, read once so that a whole
+// workbook is matched in memory instead of with one table scan per row.
+class ImportIdentityIndex {
+public:
+    // Throws InvalidArgumentError ("type", "Unsupported import type") for a kind that
+    // cannot be imported.
+    static ImportIdentityIndex read(SqlConnection &connection, ExcelDataType type);
+
+    // The id of the live row that an imported row duplicates, or none when no key of
+    // the row applies or its key matches nothing. Only the first key that applies is
+    // tried.
+    std::optional<QString> findExisting(const QHash<QString, QString> &values) const;
+
+    // The clients, for the client link of equipment rows (empty for the other kinds).
+    const ClientIdentityIndex &clients() const { return m_clients; }
+
+private:
+    ExcelDataType m_type = ExcelDataType::Clients;
+    ClientIdentityIndex m_clients;
+    // Equipment: "vin", "chassis_number", "serial_number" and "brand+model+state";
+    // defect templates: "template".
+    QHash<QString, QHash<QString, QString>> m_keys;
+};
+
+} // namespace kelmor

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "features/excel/domain/duplicate_mode.h"
+#include "features/excel/domain/excel_data_type.h"
+#include "features/excel/domain/import_records.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kelmor {
+
+// Turns the rows read from a workbook into an import preview: every row is normalised
+// (client types and names, defect-template category, severity and activity) and checked
+// against the column schema of its kind. Row problems become messages and statuses; only
+// missing required columns fail the whole file. Stateless and synchronous.
+class ExcelValidationService {
+public:
+    // `headers` are the workbook's column names (trimmed, distinct, in header order) and
+    // each of `rows` holds one cell text per header. The required columns are looked for
+    // in the header row itself, so a workbook of a header alone is read as having no rows;
+    // a sheet without even a header row has no columns at all.
+    ExcelImportPreview validate(ExcelDataType type, const QStringList &headers, const QList<QStringList> &rows,
+                                QString filePath, QString fileName, DuplicateMode duplicateMode) const;
+
+    // The normalised copy of one row: every entry trimmed, then the rules of its kind.
+    static QHash<QString, QString> normalize(ExcelDataType type, const QHash<QString, QString> &row);
+    // "true" for true/1/yes/да, "false" for false/0/no/нет, "" for an empty text, and any
+    // other text unchanged.
+    static QString boolString(const QString &text);
+};
+
+} // namespace kelmor

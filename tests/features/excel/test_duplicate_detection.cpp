@@ -1,0 +1,253 @@
+// Marking imported rows that match live directory rows: identity keys per kind, the
+// three duplicate modes, case folding beyond ASCII, and the client warning of equipment.
+
+#include "core/database/app_database.h"
+#include "features/excel/data/duplicate_detection_service.h"
+#include "features/excel/domain/excel_validation_service.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+
+#include <QtTest>
+
+using namespace kelmor;
+
+Q_DECLARE_METATYPE(ExcelDataType)
+Q_DECLARE_METATYPE(DuplicateMode)
+Q_DECLARE_METATYPE(ImportRowStatus)
+
+namespace {
+
+const QString kStamp = QStringLiteral("2025-01-01T00:00:00.000");
+
+struct Fixture {
+    test::TempDataRoot root;
+    AppDatabase db;
+    DuplicateDetectionService service{db};
+
+    void exec(const QString &sql, const SqlParams &params = {})
+    {
+        test::await(db.run([sql, params](SqlConnection &c) { c.execute(sql, params); }));
+    }
+    void client(const QString &id, const QVariant &name, const QVariant &inn, const QVariant &phone = {},
+                const QVariant &deletedAt = {})
+    {
+        exec("INSERT INTO clients (id, client_type, name, inn, phone, deleted_at, created_at, updated_at) "
+             "VALUES (?, 'organization', ?, ?, ?, ?, ?, ?)",
+             {id, name, inn, phone, deletedAt, kStamp, kStamp});
+    }
+    void equipment(const QString &id, const QVariant &vin, const QVariant &serial, const QVariant &brand,
+                   const QVariant &model, const QVariant &state, const QVariant &deletedAt = {})
+    {
+        exec("INSERT INTO equipment (id, vin, serial_number, brand, model, state_number, deleted_at, created_at, "
+             "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {id, vin, serial, brand, model, state, deletedAt, kStamp, kStamp});
+    }
+    void defectTemplate(const QString &id, const QVariant &category, const QString &name, const QVariant &group)
+    {
+        exec("INSERT INTO defect_templates (id, category, defect_name, object_group, created_at, updated_at) "
+             "VALUES (?, ?, ?, ?, ?, ?)",
+             {id, category, name, group, kStamp, kStamp});
+    }
+
+    // Stored rows every case of the table below sees.
+    void seed()
+    {
+        client("c-inn", "ООО Альфа", " 7700 ");
+        client("c-name", "ООО Ромашка", QVariant(), "+7 900 111-22-33");
+        client("c-deleted", "Удалённый", "5000", QVariant(), kStamp);
+        client("c-null-name-phone", "ИП Кузнецов", QVariant(), QVariant());
+        equipment("e-vin", "XTA21099", QVariant(), "Lada", "2109", QVariant());
+        equipment("e-serial", QVariant(), "SN-1", QVariant(), QVariant(), QVariant());
+        equipment("e-plate", QVariant(), QVariant(), "КамАЗ", "Ё-65115", "А123ВС77");
+        equipment("e-deleted", "VIN-GONE", QVariant(), QVariant(), QVariant(), QVariant(), kStamp);
+        defectTemplate("t-full", "Гидравлика", "Течь масла", "Стрела");
+        defectTemplate("t-other", "other", "Износ", "");
+        defectTemplate("t-null-group", "other", "Трещина", QVariant());
+    }
+};
+
+ExcelImportPreview validated(ExcelDataType type, const QStringList &headers, const QList<QStringList> &rows,
+                             DuplicateMode mode)
+{
+    return ExcelValidationService().validate(type, headers, rows, QStringLiteral("/tmp/in.xlsx"),
+                                             QStringLiteral("in.xlsx"), mode);
+}
+
+} // namespace
+
+class TestDuplicateDetection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void identityKeys_data()
+    {
+        QTest::addColumn<ExcelDataType>("type");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QString>("existing"); // "" for no duplicate
+
+        const auto clients = ExcelDataType::Clients;
+        const auto equipment = ExcelDataType::Equipment;
+        const auto templates = ExcelDataType::DefectTemplates;
+
+        QTest::newRow("INN stored with blanks") << clients << QStringList{"name", "inn"} << QStringList{"X", "7700"}
+                                                << "c-inn";
+        QTest::newRow("INN alone decides") << clients << QStringList{"name", "inn"}
+                                           << QStringList{"ООО Ромашка", "1234"} << "";
+        QTest::newRow("Cyrillic name in another case")
+            << clients << QStringList{"name"} << QStringList{"ооо ромашка"} << "c-name";
+        QTest::newRow("name and the same phone")
+            << clients << QStringList{"name", "phone"} << QStringList{"ООО РОМАШКА", "+7 900 111-22-33"} << "c-name";
+        QTest::newRow("name and another phone text")
+            << clients << QStringList{"name", "phone"} << QStringList{"ООО Ромашка", "+79001112233"} << "";
+        QTest::newRow("stored phone NULL never matches name and phone")
+            << clients << QStringList{"name", "phone"} << QStringList{"ИП Кузнецов", "12345"} << "";
+        QTest::newRow("private person by name")
+            << clients << QStringList{"client_type", "full_name", "inn"}
+            << QStringList{"person", "ИП КУЗНЕЦОВ", "7700"} << "c-null-name-phone";
+        QTest::newRow("soft-deleted client") << clients << QStringList{"name", "inn"} << QStringList{"Удалённый", "5000"}
+                                             << "";
+
+        QTest::newRow("VIN in another case") << equipment << QStringList{"vin"} << QStringList{"xta21099"} << "e-vin";
+        QTest::newRow("VIN alone decides over a matching serial")
+            << equipment << QStringList{"vin", "serial_number"} << QStringList{"OTHER", "SN-1"} << "";
+        QTest::newRow("serial number") << equipment << QStringList{"serial_number", "brand"} << QStringList{"sn-1", "X"}
+                                       << "e-serial";
+        QTest::newRow("brand, model and plate in Cyrillic")
+            << equipment << QStringList{"brand", "model", "state_number"} << QStringList{"камаз", "ё-65115", "а123вс77"}
+            << "e-plate";
+        QTest::newRow("plate missing: no key")
+            << equipment << QStringList{"brand", "model", "state_number"} << QStringList{"КамАЗ", "Ё-65115", ""} << "";
+        QTest::newRow("soft-deleted equipment") << equipment << QStringList{"vin"} << QStringList{"VIN-GONE"} << "";
+
+        QTest::newRow("template by category, name and group")
+            << templates << QStringList{"category", "defect_name", "object_group"}
+            << QStringList{"гидравлика", "ТЕЧЬ МАСЛА", "стрела"} << "t-full";
+        QTest::newRow("template without category or group")
+            << templates << QStringList{"defect_name"} << QStringList{"износ"} << "t-other";
+        QTest::newRow("stored NULL group never matches")
+            << templates << QStringList{"defect_name"} << QStringList{"Трещина"} << "";
+        QTest::newRow("template in another group")
+            << templates << QStringList{"category", "defect_name", "object_group"}
+            << QStringList{"Гидравлика", "Течь масла", "Рама"} << "";
+    }
+
+    void identityKeys()
+    {
+        QFETCH(ExcelDataType, type);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, cells);
+        QFETCH(QString, existing);
+
+        Fixture f;
+        f.seed();
+        const ExcelImportPreview marked =
+            test::await(f.service.markDuplicates(validated(type, headers, {cells}, DuplicateMode::UpdateExisting)));
+        QCOMPARE(marked.rows.size(), 1);
+        const ExcelImportRow &row = marked.rows.first();
+        QCOMPARE(row.existingId.value_or(QString()), existing);
+        QCOMPARE(row.status == ImportRowStatus::WillUpdate, !existing.isEmpty());
+        QCOMPARE(row.messages.contains(QStringLiteral("Duplicate found")), !existing.isEmpty());
+    }
+
+    void modesMarkRows_data()
+    {
+        QTest::addColumn<DuplicateMode>("mode");
+        QTest::addColumn<ImportRowStatus>("status");
+        QTest::newRow("skip") << DuplicateMode::SkipDuplicates << ImportRowStatus::WillSkip;
+        QTest::newRow("update") << DuplicateMode::UpdateExisting << ImportRowStatus::WillUpdate;
+        QTest::newRow("create new") << DuplicateMode::CreateNew << ImportRowStatus::Duplicate;
+    }
+
+    // A warning row keeps its messages before "Duplicate found"; an error row is never
+    // marked; two rows of one workbook with the same key are not duplicates of each other.
+    void modesMarkRows()
+    {
+        QFETCH(DuplicateMode, mode);
+        QFETCH(ImportRowStatus, status);
+
+        Fixture f;
+        f.seed();
+        const ExcelImportPreview preview =
+            validated(ExcelDataType::Clients, {"client_type", "name", "inn", "phone"},
+                      {{"", "Альфа", "7700", "12"},
+                       {"partner", "", "7700", ""},
+                       {"", "Новый", "9900", ""},
+                       {"", "Новый 2", "9900", ""}},
+                      mode);
+        const ExcelImportPreview marked = test::await(f.service.markDuplicates(preview));
+        QCOMPARE(marked.rows.size(), 4);
+
+        QCOMPARE(int(marked.rows.at(0).status), int(status));
+        QCOMPARE(marked.rows.at(0).existingId.value_or(QString()), QStringLiteral("c-inn"));
+        QCOMPARE(marked.rows.at(0).messages, (QStringList{"Phone format looks unusual", "Duplicate found"}));
+
+        QCOMPARE(marked.rows.at(1).status, ImportRowStatus::Error);
+        QVERIFY(!marked.rows.at(1).existingId);
+        QVERIFY(!marked.rows.at(1).messages.contains(QStringLiteral("Duplicate found")));
+
+        for (int i : {2, 3}) {
+            QCOMPARE(marked.rows.at(i).status, ImportRowStatus::Valid);
+            QVERIFY(!marked.rows.at(i).existingId);
+        }
+        QCOMPARE(marked.duplicateMode, mode);
+        QCOMPARE(marked.fileName, QStringLiteral("in.xlsx"));
+    }
+
+    void equipmentClientWarning_data()
+    {
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("client by INN") << QStringList{"vin", "client_inn"} << QStringList{"V1", "7700"} << false;
+        QTest::newRow("unknown INN but known Cyrillic name")
+            << QStringList{"vin", "client_inn", "client_name"} << QStringList{"V1", "1111", "ооо альфа"} << false;
+        QTest::newRow("neither found")
+            << QStringList{"vin", "client_inn", "client_name"} << QStringList{"V1", "1111", "ООО Бета"} << true;
+        QTest::newRow("deleted client") << QStringList{"vin", "client_inn"} << QStringList{"V1", "5000"} << true;
+        QTest::newRow("no client named") << QStringList{"vin", "client_name"} << QStringList{"V1", "  "} << false;
+    }
+
+    void equipmentClientWarning()
+    {
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, cells);
+        QFETCH(bool, warned);
+
+        Fixture f;
+        f.seed();
+        const ExcelImportPreview marked = test::await(f.service.markDuplicates(
+            validated(ExcelDataType::Equipment, headers, {cells}, DuplicateMode::SkipDuplicates)));
+        const ExcelImportRow &row = marked.rows.first();
+        QCOMPARE(row.messages.contains(
+                     QStringLiteral("Client not found; equipment will import without client link")),
+                 warned);
+        QCOMPARE(row.status, warned ? ImportRowStatus::Warning : ImportRowStatus::Valid);
+    }
+
+    // The client warning comes before the duplicate mark, which then sets the status.
+    void missingClientAndDuplicate()
+    {
+        Fixture f;
+        f.seed();
+        const ExcelImportPreview marked = test::await(f.service.markDuplicates(validated(
+            ExcelDataType::Equipment, {"vin", "client_name"}, {{"XTA21099", "Нет такого"}}, DuplicateMode::CreateNew)));
+        const ExcelImportRow &row = marked.rows.first();
+        QCOMPARE(row.messages, (QStringList{"Client not found; equipment will import without client link",
+                                            "Duplicate found"}));
+        QCOMPARE(row.status, ImportRowStatus::Duplicate);
+        QCOMPARE(row.existingId.value_or(QString()), QStringLiteral("e-vin"));
+    }
+
+    void databaseErrorReachesTheCaller()
+    {
+        Fixture f;
+        f.exec("ALTER TABLE clients RENAME TO clients_gone");
+        QVERIFY_THROWS_EXCEPTION(DatabaseException,
+                                 test::await(f.service.markDuplicates(validated(
+                                     ExcelDataType::Clients, {"name"}, {{"A"}}, DuplicateMode::SkipDuplicates))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDuplicateDetection)
+#include "test_duplicate_detection.moc"

@@ -1,0 +1,404 @@
+// Applying an import preview: rows inserted and updated with their change records in
+// one transaction, the import log row, the error report workbook (read back with
+// openpyxl) and the rollback of a failing import.
+
+#include "core/common/local_time.h"
+#include "core/database/app_database.h"
+#include "features/directories/domain/directory_argument_error.h"
+#include "features/documents/application/app_repositories.h"
+#include "features/excel/data/xlsx_writer.h"
+#include "support/await_task.h"
+#include "support/stepping_clock.h"
+#include "support/temp_data_root.h"
+#include "xlsx_test_support.h"
+
+#include <QtTest>
+
+using namespace kelmor;
+
+Q_DECLARE_METATYPE(DuplicateMode)
+
+namespace {
+
+const QString kStamp = QStringLiteral("2025-01-01T00:00:00.000");
+
+struct Fixture {
+    test::TempDataRoot root;
+    AppDatabase db;
+    AppRepositories repositories{db};
+
+    QVariant scalar(const QString &sql, const SqlParams &params = {})
+    {
+        return test::await(db.run([sql, params](SqlConnection &c) { return c.scalar(sql, params); }));
+    }
+    std::optional<SqlRow> row(const QString &sql, const SqlParams &params = {})
+    {
+        return test::await(db.run([sql, params](SqlConnection &c) { return c.queryOne(sql, params); }));
+    }
+    void exec(const QString &sql, const SqlParams &params = {})
+    {
+        test::await(db.run([sql, params](SqlConnection &c) { c.execute(sql, params); }));
+    }
+    qint64 count(const QString &table)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+    }
+
+    ExcelImportPreview preview(ExcelDataType type, const QList<QStringList> &sheet, DuplicateMode mode,
+                               const QString &name = QStringLiteral("import.xlsx"))
+    {
+        const QString path = root.filePath(name);
+        writeXlsxWorkbook(path, {XlsxSheet{excelDataTypeStorage(type), sheet}});
+        return test::await(repositories.excelImport().preview(path, type, mode));
+    }
+    ImportApplyResult apply(const ExcelImportPreview &preview)
+    {
+        return test::await(repositories.importApply().apply(preview));
+    }
+};
+
+// The one log row of an import agrees with its result, and its counters add up.
+void checkLog(Fixture &f, const ExcelImportPreview &preview, const ImportApplyResult &result)
+{
+    QCOMPARE(f.count("import_logs"), 1);
+    const std::optional<SqlRow> log = f.row("SELECT * FROM import_logs");
+    QVERIFY(log);
+    QCOMPARE(log->text("import_type"), excelDataTypeStorage(preview.type));
+    QCOMPARE(log->text("file_path"), preview.filePath);
+    QCOMPARE(log->text("file_name"), preview.fileName);
+    QCOMPARE(log->text("duplicate_mode"), duplicateModeStorage(preview.duplicateMode));
+    QCOMPARE(log->integer("rows_total"), qint64(result.rowsTotal));
+    QCOMPARE(log->integer("rows_success"), qint64(result.rowsSuccess));
+    QCOMPARE(log->integer("rows_updated"), qint64(result.rowsUpdated));
+    QCOMPARE(log->integer("rows_skipped"), qint64(result.rowsSkipped));
+    QCOMPARE(log->integer("rows_failed"), qint64(result.rowsFailed));
+    QCOMPARE(log->isNull("error_report_path"), !result.errorReportPath);
+    if (result.errorReportPath)
+        QCOMPARE(log->text("error_report_path"), *result.errorReportPath);
+    QVERIFY(parseIsoDateTime(log->text("created_at")).isValid());
+    QCOMPARE(result.rowsTotal, result.rowsSuccess + result.rowsUpdated + result.rowsSkipped + result.rowsFailed);
+    QCOMPARE(result.rowsTotal, int(preview.rows.size()));
+}
+
+} // namespace
+
+class TestImportApply : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { test::startSteppingClock(QDateTime(QDate(2025, 3, 10), QTime(9, 15, 20))); }
+    void cleanup() { clearClockOverride(); }
+
+    void insertsRowsWithChangeRecordsAndLog()
+    {
+        Fixture f;
+        f.exec("INSERT INTO clients (id, client_type, name, inn, created_at, updated_at) "
+               "VALUES ('old', 'organization', 'ООО Альфа', '7700', ?, ?)",
+               {kStamp, kStamp});
+        const ExcelImportPreview preview = f.preview(
+            ExcelDataType::Clients,
+            {{"client_type", "name", "inn", "phone", "email", "registration_number", "address"},
+             {"company", "ООО Ромашка", "7701", "+7 900 123-45-67", "info@romashka.ru", "", "Москва"},
+             {"", "ИП Петров", "", "", "", "1027700000001", ""},
+             {"partner", "", "", "", "", "", ""},
+             {"", "ооо альфа", "7700", "", "", "", ""}},
+            DuplicateMode::SkipDuplicates);
+        QCOMPARE(preview.rowsTotal(), 4);
+
+        const ImportApplyResult result = f.apply(preview);
+        QCOMPARE(result.type, ExcelDataType::Clients);
+        QCOMPARE(result.rowsSuccess, 2);
+        QCOMPARE(result.rowsUpdated, 0);
+        QCOMPARE(result.rowsSkipped, 1);
+        QCOMPARE(result.rowsFailed, 1);
+        checkLog(f, preview, result);
+
+        QCOMPARE(f.count("clients"), 3);
+        const std::optional<SqlRow> romashka = f.row("SELECT * FROM clients WHERE inn = '7701'");
+        QVERIFY(romashka);
+        QCOMPARE(romashka->text("client_type"), QStringLiteral("organization"));
+        QCOMPARE(romashka->text("name"), QStringLiteral("ООО Ромашка"));
+        QCOMPARE(romashka->text("email"), QStringLiteral("info@romashka.ru"));
+        QCOMPARE(romashka->text("address"), QStringLiteral("Москва"));
+        QVERIFY(romashka->isNull("comment")); // no such column in the workbook
+        QCOMPARE(romashka->integer("rev"), 1);
+        QCOMPARE(romashka->integer("dirty"), 1);
+        QCOMPARE(romashka->text("created_at"), romashka->text("updated_at"));
+        // A registration number is no INN.
+        QCOMPARE(f.scalar("SELECT inn FROM clients WHERE name = 'ИП Петров'").toString(), QString());
+        QCOMPARE(f.scalar("SELECT COUNT(*) FROM sync_outbox WHERE entity_table = 'clients' AND operation = 'upsert' "
+                          "AND entity_id IN (SELECT id FROM clients WHERE id <> 'old')")
+                     .toLongLong(),
+                 2);
+        QCOMPARE(f.scalar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = 'old'").toLongLong(), 0);
+
+        // The report lists the error and the skipped duplicate in preview order.
+        QVERIFY(result.errorReportPath);
+        QCOMPARE(QFileInfo(*result.errorReportPath).fileName(),
+                 QStringLiteral("Kelmor_import_errors_2025-03-10_09-15.xlsx"));
+        QCOMPARE(QFileInfo(*result.errorReportPath).absolutePath(),
+                 QFileInfo(f.root.filePath("excel/errors")).absoluteFilePath());
+        const test::ExternalRead read = test::readWithTool(QStringLiteral("openpyxl"), *result.errorReportPath);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.sheets.size(), 2);
+        QCOMPARE(read.sheets.at(0).name, QStringLiteral("errors"));
+        const QList<QStringList> errors = test::withoutTrailingBlanks(read.sheets.at(0).rows);
+        QStringList header{"row_number", "status", "reason"};
+        for (const ExcelColumnDefinition &column : ExcelSchema::columns(ExcelDataType::Clients))
+            header.append(column.name);
+        QCOMPARE(errors.value(0), header);
+        QCOMPARE(errors.size(), 3);
+        QCOMPARE(errors.at(1).mid(0, 3),
+                 (QStringList{"4", "error",
+                              "Invalid value for client_type: partner; "
+                              "Required value is empty: organization_name or legacy name"}));
+        QCOMPARE(errors.at(2).mid(0, 3), (QStringList{"5", "willSkip", "Duplicate found"}));
+        QCOMPARE(errors.at(2).value(header.indexOf("inn")), QStringLiteral("7700"));
+        QCOMPARE(errors.at(2).value(header.indexOf("name")), QStringLiteral("ооо альфа"));
+        QCOMPARE(read.sheets.at(1).name, QStringLiteral("metadata"));
+        QCOMPARE(test::withoutTrailingBlanks(read.sheets.at(1).rows),
+                 (QList<QStringList>{{"file_name", "import.xlsx"},
+                                     {"import_type", "clients"},
+                                     {"created_at", "2025-03-10 09:15"}}));
+    }
+
+    void noReportWithoutLeftOutRows()
+    {
+        Fixture f;
+        const ExcelImportPreview preview = f.preview(ExcelDataType::DefectTemplates,
+                                                     {{"defect_name", "is_active", "severity"},
+                                                      {"Течь масла", "false", "urgent"},
+                                                      {"Износ", "Да", ""},
+                                                      {"Трещина", "", "low"}},
+                                                     DuplicateMode::SkipDuplicates);
+        const ImportApplyResult result = f.apply(preview);
+        QVERIFY(!result.errorReportPath);
+        QVERIFY(!QFileInfo::exists(f.root.filePath("excel/errors")));
+        QCOMPARE(result.rowsSuccess, 3);
+        checkLog(f, preview, result);
+
+        const auto flag = [&](const char *name) {
+            return f.scalar("SELECT is_active FROM defect_templates WHERE defect_name = ?", {QString::fromUtf8(name)})
+                .toLongLong();
+        };
+        QCOMPARE(flag("Течь масла"), 0);
+        QCOMPARE(flag("Износ"), 1);
+        QCOMPARE(flag("Трещина"), 1);
+        const std::optional<SqlRow> leak = f.row("SELECT * FROM defect_templates WHERE defect_name = 'Течь масла'");
+        QCOMPARE(leak->text("severity"), QStringLiteral("medium"));
+        QCOMPARE(leak->text("category"), QStringLiteral("other"));
+        QVERIFY(leak->isNull("object_group"));
+    }
+
+    // Update mode writes only what the workbook's header holds: a lacking column keeps
+    // its stored value, also those normalisation fills in; an empty cell stores "".
+    void updateKeepsColumnsTheWorkbookLacks()
+    {
+        Fixture f;
+        f.exec("INSERT INTO clients (id, client_type, name, inn, phone, email, comment, contact_person, created_at, "
+               "updated_at) VALUES ('c1', 'private_person', 'Иванов Иван', NULL, '+7 900 000-00-01', 'old@x.ru', "
+               "'keep me', 'Пётр', ?, ?)",
+               {kStamp, kStamp});
+        f.exec("INSERT INTO defect_templates (id, category, defect_name, defect_description, severity, object_group, "
+               "is_active, comment, created_at, updated_at) VALUES ('t1', 'Гидравлика', 'Течь масла', 'old', 'high', "
+               "'Стрела', 0, 'note', ?, ?)",
+               {kStamp, kStamp});
+
+        const ExcelImportPreview clients =
+            f.preview(ExcelDataType::Clients,
+                      {{"name", "phone", "comment"}, {"ИВАНОВ ИВАН", "+7 900 000-00-01", ""}},
+                      DuplicateMode::UpdateExisting, QStringLiteral("clients.xlsx"));
+        QCOMPARE(clients.rows.first().existingId.value_or(QString()), QStringLiteral("c1"));
+        const ImportApplyResult clientResult = f.apply(clients);
+        QCOMPARE(clientResult.rowsUpdated, 1);
+        QCOMPARE(clientResult.rowsSuccess, 0);
+
+        const std::optional<SqlRow> c1 = f.row("SELECT * FROM clients WHERE id = 'c1'");
+        QCOMPARE(c1->text("name"), QStringLiteral("ИВАНОВ ИВАН"));
+        QCOMPARE(c1->text("comment"), QStringLiteral(""));
+        QVERIFY(!c1->isNull("comment"));
+        QCOMPARE(c1->text("client_type"), QStringLiteral("private_person"));
+        QCOMPARE(c1->text("email"), QStringLiteral("old@x.ru"));
+        QCOMPARE(c1->text("contact_person"), QStringLiteral("Пётр"));
+        QCOMPARE(c1->text("created_at"), kStamp);
+        QVERIFY(c1->text("updated_at") > kStamp);
+        QCOMPARE(c1->integer("rev"), 1);
+        QCOMPARE(f.scalar("SELECT operation FROM sync_outbox WHERE entity_id = 'c1'").toString(),
+                 QStringLiteral("upsert"));
+
+        const ExcelImportPreview templates = f.preview(
+            ExcelDataType::DefectTemplates,
+            {{"category", "defect_name", "object_group", "defect_description"}, {"гидравлика", "течь масла", "СТРЕЛА", "new"}},
+            DuplicateMode::UpdateExisting, QStringLiteral("templates.xlsx"));
+        QCOMPARE(f.apply(templates).rowsUpdated, 1);
+        const std::optional<SqlRow> t1 = f.row("SELECT * FROM defect_templates WHERE id = 't1'");
+        QCOMPARE(t1->text("defect_description"), QStringLiteral("new"));
+        QCOMPARE(t1->text("category"), QStringLiteral("гидравлика"));
+        QCOMPARE(t1->text("severity"), QStringLiteral("high"));
+        QCOMPARE(t1->integer("is_active"), 0);
+        QCOMPARE(t1->text("comment"), QStringLiteral("note"));
+        QCOMPARE(f.count("defect_templates"), 1);
+    }
+
+    // Equipment finds its client by INN, then by name (case-folded); an update whose
+    // client cannot be found keeps the stored link, an insert stores none.
+    void equipmentClientLinks()
+    {
+        Fixture f;
+        f.exec("INSERT INTO clients (id, client_type, name, inn, created_at, updated_at) VALUES "
+               "('alpha', 'organization', 'ООО Альфа', '7700', ?, ?), "
+               "('beta', 'organization', 'ООО Бета', NULL, ?, ?)",
+               {kStamp, kStamp, kStamp, kStamp});
+        f.exec("INSERT INTO equipment (id, client_id, vin, brand, model, created_at, updated_at) VALUES "
+               "('e1', 'beta', 'V1', 'Old', 'M1', ?, ?), ('e2', 'beta', 'V2', 'Old', 'M2', ?, ?)",
+               {kStamp, kStamp, kStamp, kStamp});
+
+        const ExcelImportPreview preview = f.preview(ExcelDataType::Equipment,
+                                                     {{"vin", "client_inn", "client_name", "brand"},
+                                                      {"v1", "", "ооо альфа", "New"},
+                                                      {"V2", "9999", "Нет такого", "Newer"},
+                                                      {"V3", "7700", "", "Third"},
+                                                      {"V4", "", "", "Fourth"}},
+                                                     DuplicateMode::UpdateExisting);
+        const ImportApplyResult result = f.apply(preview);
+        QCOMPARE(result.rowsUpdated, 2);
+        QCOMPARE(result.rowsSuccess, 2);
+        checkLog(f, preview, result);
+
+        const auto link = [&](const char *vin) {
+            return f.scalar("SELECT client_id FROM equipment WHERE vin = ?", {QString::fromLatin1(vin)});
+        };
+        QCOMPARE(f.scalar("SELECT client_id FROM equipment WHERE id = 'e1'").toString(), QStringLiteral("alpha"));
+        QCOMPARE(f.scalar("SELECT client_id FROM equipment WHERE id = 'e2'").toString(), QStringLiteral("beta"));
+        QCOMPARE(f.scalar("SELECT vin FROM equipment WHERE id = 'e1'").toString(), QStringLiteral("v1"));
+        QCOMPARE(link("V3").toString(), QStringLiteral("alpha"));
+        QVERIFY(!link("V4").isValid());
+        QCOMPARE(f.scalar("SELECT brand FROM equipment WHERE id = 'e2'").toString(), QStringLiteral("Newer"));
+        // "model" is no column of the workbook.
+        QCOMPARE(f.scalar("SELECT model FROM equipment WHERE id = 'e1'").toString(), QStringLiteral("M1"));
+    }
+
+    void createNewInsertsBesideTheMatch()
+    {
+        Fixture f;
+        f.exec("INSERT INTO clients (id, client_type, name, inn, email, created_at, updated_at) "
+               "VALUES ('old', 'organization', 'ООО Альфа', '7700', 'a@alpha.ru', ?, ?)",
+               {kStamp, kStamp});
+        const ExcelImportPreview preview = f.preview(
+            ExcelDataType::Clients, {{"name", "inn", "email"}, {"Альфа-2", "7700", "b@alpha.ru"}}, DuplicateMode::CreateNew);
+        QCOMPARE(preview.rows.first().status, ImportRowStatus::Duplicate);
+        const ImportApplyResult result = f.apply(preview);
+        QCOMPARE(result.rowsSuccess, 1);
+        QVERIFY(!result.errorReportPath);
+        QCOMPARE(f.count("clients"), 2);
+        const std::optional<SqlRow> old = f.row("SELECT * FROM clients WHERE id = 'old'");
+        QCOMPARE(old->text("email"), QStringLiteral("a@alpha.ru"));
+        QCOMPARE(old->text("updated_at"), kStamp);
+        QCOMPARE(f.scalar("SELECT COUNT(*) FROM clients WHERE id <> 'old' AND email = 'b@alpha.ru'").toLongLong(), 1);
+    }
+
+    // A row deleted between preview and apply is not brought back; it counts as skipped.
+    void updateOfARowDeletedSincePreview()
+    {
+        Fixture f;
+        f.exec("INSERT INTO clients (id, client_type, name, inn, created_at, updated_at) "
+               "VALUES ('old', 'organization', 'ООО Альфа', '7700', ?, ?)",
+               {kStamp, kStamp});
+        const ExcelImportPreview preview =
+            f.preview(ExcelDataType::Clients, {{"name", "inn"}, {"Альфа новая", "7700"}}, DuplicateMode::UpdateExisting);
+        f.exec("UPDATE clients SET deleted_at = ? WHERE id = 'old'", {kStamp});
+        const ImportApplyResult result = f.apply(preview);
+        QCOMPARE(result.rowsUpdated, 0);
+        QCOMPARE(result.rowsSkipped, 1);
+        checkLog(f, preview, result);
+        QCOMPARE(f.scalar("SELECT name FROM clients WHERE id = 'old'").toString(), QStringLiteral("ООО Альфа"));
+        QCOMPARE(f.count("sync_outbox"), 0);
+    }
+
+    void failureRollsBackEverything_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the log row") << "CREATE TRIGGER refuse BEFORE INSERT ON import_logs "
+                                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END";
+        QTest::newRow("the third row") << "CREATE TRIGGER refuse BEFORE INSERT ON clients WHEN NEW.name = 'C' "
+                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END";
+        QTest::newRow("a change record") << "CREATE TRIGGER refuse BEFORE INSERT ON sync_outbox WHEN "
+                                            "(SELECT COUNT(*) FROM sync_outbox) = 1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END";
+        QTest::newRow("an update") << "CREATE TRIGGER refuse BEFORE UPDATE ON clients "
+                                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END";
+    }
+
+    void failureRollsBackEverything()
+    {
+        QFETCH(QString, trigger);
+        Fixture f;
+        f.exec("INSERT INTO clients (id, client_type, name, inn, created_at, updated_at) "
+               "VALUES ('old', 'organization', 'Old', '7700', ?, ?)",
+               {kStamp, kStamp});
+        const ExcelImportPreview preview = f.preview(
+            ExcelDataType::Clients,
+            {{"name", "inn", "client_type"}, {"A", "1", ""}, {"B", "2", ""}, {"C", "3", ""}, {"", "", "x"}, {"New", "7700", ""}},
+            DuplicateMode::UpdateExisting);
+        f.exec(trigger);
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseException, f.apply(preview));
+        QCOMPARE(f.count("clients"), 1);
+        QCOMPARE(f.scalar("SELECT name FROM clients WHERE id = 'old'").toString(), QStringLiteral("Old"));
+        QCOMPARE(f.count("import_logs"), 0);
+        QCOMPARE(f.count("sync_outbox"), 0);
+        QCOMPARE(f.scalar("SELECT rev FROM clients WHERE id = 'old'").toLongLong(), 0);
+        // The report was written before the transaction and stays.
+        QCOMPARE(QDir(f.root.filePath("excel/errors")).entryList(QDir::Files).size(), 1);
+    }
+
+    // Two imports within one minute keep both reports; each log row names its own.
+    void twoImportsInOneMinute()
+    {
+        Fixture f;
+        const QList<QStringList> sheet{{"name", "client_type"}, {"A", ""}, {"", "partner"}};
+        const ImportApplyResult first = f.apply(f.preview(ExcelDataType::Clients, sheet, DuplicateMode::SkipDuplicates,
+                                                          QStringLiteral("first.xlsx")));
+        const ImportApplyResult second = f.apply(f.preview(ExcelDataType::Clients, sheet, DuplicateMode::SkipDuplicates,
+                                                           QStringLiteral("second.xlsx")));
+        QVERIFY(first.errorReportPath && second.errorReportPath);
+        QCOMPARE(QFileInfo(*first.errorReportPath).fileName(),
+                 QStringLiteral("Kelmor_import_errors_2025-03-10_09-15.xlsx"));
+        QCOMPARE(QFileInfo(*second.errorReportPath).fileName(),
+                 QStringLiteral("Kelmor_import_errors_2025-03-10_09-15_2.xlsx"));
+        QVERIFY(QFileInfo::exists(*first.errorReportPath));
+        QVERIFY(QFileInfo::exists(*second.errorReportPath));
+
+        const QList<ImportLogEntry> log = test::await(f.repositories.importLogs().list());
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.at(0).fileName.value_or(QString()), QStringLiteral("second.xlsx"));
+        QCOMPARE(log.at(0).errorReportPath.value_or(QString()), *second.errorReportPath);
+        QCOMPARE(log.at(1).fileName.value_or(QString()), QStringLiteral("first.xlsx"));
+        QCOMPARE(log.at(1).errorReportPath.value_or(QString()), *first.errorReportPath);
+        QCOMPARE(log.at(1).rowsSuccess, 1);
+        QCOMPARE(log.at(1).rowsFailed, 1);
+        QCOMPARE(log.at(1).type, ExcelDataType::Clients);
+    }
+
+    void refusesAKindThatCannotBeImported()
+    {
+        Fixture f;
+        ExcelImportPreview preview;
+        preview.type = ExcelDataType::Documents;
+        ExcelImportRow row;
+        row.values.insert(QStringLiteral("name"), QStringLiteral("x"));
+        row.status = ImportRowStatus::Error;
+        preview.rows.append(row);
+        try {
+            f.apply(preview);
+            QFAIL("expected InvalidArgumentError");
+        } catch (const InvalidArgumentError &error) {
+            QCOMPARE(error.argument(), QStringLiteral("type"));
+            QCOMPARE(error.message(), QStringLiteral("Unsupported import type"));
+        }
+        QVERIFY(!QFileInfo::exists(f.root.filePath("excel/errors")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportApply)
+#include "test_import_apply.moc"
