@@ -16,6 +16,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -67,8 +69,19 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*result);
 }
 
+// Processor time of the whole process (all threads) in ms: on a loaded machine it shows
+// the work itself where the wall-clock time also counts waiting for a processor.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 struct Phase {
     double ms = 0;
+    double cpuMs = 0;
     double peakMiB = 0;
 };
 
@@ -78,8 +91,28 @@ Phase measure(Fn work)
     bench::resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = processCpuMs();
     work();
-    return Phase{double(timer.nsecsElapsed()) / 1e6, bench::peakMemoryMiB()};
+    return Phase{double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpuBefore, bench::peakMemoryMiB()};
+}
+
+// Where the preview's time goes: reading the sheet, validating the rows, marking duplicates.
+void printPreviewStages(AppRepositories &repositories, const QString &path, DuplicateMode mode)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const XlsxRows read = awaitTask(repositories.workbooks().readRows(path, QStringLiteral("clients")));
+    const double readMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    const ExcelImportPreview validated = ExcelValidationService().validate(
+        ExcelDataType::Clients, read.columns, read.rows, path, QStringLiteral("clients.xlsx"), mode);
+    const double validateMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    DuplicateDetectionService duplicates(repositories.database());
+    const ExcelImportPreview marked = awaitTask(duplicates.markDuplicates(validated));
+    const double markMs = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("  preview stages: read %.0f ms, validate %.0f ms, mark duplicates %.0f ms (%d rows)\n", readMs,
+                validateMs, markMs, marked.rowsTotal());
 }
 
 bool runCase(AppRepositories &repositories, const QString &path, DuplicateMode mode, const char *label,
@@ -93,11 +126,14 @@ bool runCase(AppRepositories &repositories, const QString &path, DuplicateMode m
     const Phase applyPhase = measure([&] { result = awaitTask(repositories.importApply().apply(preview)); });
 
     std::printf("%s:\n", label);
-    std::printf("  preview: %.0f ms, peak resident %.1f MiB (%d rows, %d marked)\n", previewPhase.ms,
-                previewPhase.peakMiB, preview.rowsTotal(), preview.rowsWarnings());
-    std::printf("  apply:   %.0f ms, peak resident %.1f MiB (%d inserted, %d updated)\n", applyPhase.ms,
-                applyPhase.peakMiB, result.rowsSuccess, result.rowsUpdated);
-    std::printf("  preview + apply: %.0f ms (target < 2000 ms)\n", previewPhase.ms + applyPhase.ms);
+    std::printf("  preview: %.0f ms (processor %.0f ms), peak resident %.1f MiB (%d rows, %d marked)\n",
+                previewPhase.ms, previewPhase.cpuMs, previewPhase.peakMiB, preview.rowsTotal(),
+                preview.rowsWarnings());
+    std::printf("  apply:   %.0f ms (processor %.0f ms), peak resident %.1f MiB (%d inserted, %d updated)\n",
+                applyPhase.ms, applyPhase.cpuMs, applyPhase.peakMiB, result.rowsSuccess, result.rowsUpdated);
+    std::printf("  preview + apply: %.0f ms, processor %.0f ms (target < 2000 ms)\n", previewPhase.ms + applyPhase.ms,
+                previewPhase.cpuMs + applyPhase.cpuMs);
+    printPreviewStages(repositories, path, mode);
     if (result.rowsSuccess != expectInserted || result.rowsUpdated != expectUpdated) {
         std::printf("  wrong counts\n");
         return false;

@@ -42,6 +42,9 @@ public:
     PdfLifecycleService &pdfLifecycleService() { return m_repositories.pdfLifecycle(); }
     DocumentRepository &documentRepository() { return m_repositories.documents(); }
     DocumentCreationService &documentCreationService() { return m_repositories.documentCreation(); }
+    ExcelImportService &excelImportService() { return m_repositories.excelImport(); }
+    ImportApplyService &importApplyService() { return m_repositories.importApply(); }
+    ImportLogRepository &importLogRepository() { return m_repositories.importLogs(); }
 
     // The service address: the default of "sync_base_url", a build setting.
     QString serviceBaseUrl() const { return m_serviceBaseUrl; }

@@ -278,6 +278,39 @@ private Q_SLOTS:
         QCOMPARE(f.scalar("SELECT model FROM equipment WHERE id = 'e1'").toString(), QStringLiteral("M1"));
     }
 
+    // A workbook that a spreadsheet program wrote with number cells: they arrive and are
+    // stored as the text of the cell, and a numeric INN still finds its client.
+    void numberCellsArriveAsText()
+    {
+        Fixture f;
+        f.exec("INSERT INTO clients (id, client_type, name, inn, created_at, updated_at) "
+               "VALUES ('alpha', 'organization', 'ООО Альфа', '7700123456', ?, ?)",
+               {kStamp, kStamp});
+        const QString path = f.root.filePath(QStringLiteral("numbers.xlsx"));
+        QString error;
+        test::runProgram(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import openpyxl, sys\n"
+                                         "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'equipment'\n"
+                                         "ws.append(['vin', 'client_inn', 'operating_hours', 'inventory_number'])\n"
+                                         "ws.append(['VIN-1', 7700123456, 1200.5, 42])\n"
+                                         "wb.save(sys.argv[1])\n"),
+                          path},
+                         &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        const ExcelImportPreview preview =
+            test::await(f.repositories.excelImport().preview(path, ExcelDataType::Equipment, DuplicateMode::SkipDuplicates));
+        QCOMPARE(preview.rows.size(), 1);
+        QCOMPARE(preview.rows.first().status, ImportRowStatus::Valid);
+        QCOMPARE(f.apply(preview).rowsSuccess, 1);
+        const std::optional<SqlRow> row = f.row("SELECT * FROM equipment WHERE vin = 'VIN-1'");
+        QVERIFY(row);
+        QCOMPARE(row->text("client_id"), QStringLiteral("alpha"));
+        QCOMPARE(row->value("operating_hours"), QVariant(QStringLiteral("1200.5")));
+        QCOMPARE(row->value("inventory_number"), QVariant(QStringLiteral("42")));
+    }
+
     void createNewInsertsBesideTheMatch()
     {
         Fixture f;
