@@ -1,7 +1,9 @@
 #include "app/document_routes.h"
 
 #include "app/app_routes.h"
+#include "app/route_params.h"
 #include "core/routing/route_table.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 
@@ -24,6 +26,11 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
                      [&providers](const RouteMatch &match, Navigator &navigator) {
                          return new DocumentEditScreen(match.param(QStringLiteral("id")), providers, navigator,
                                                        workOrderEditPlaceholder);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/block/:block"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new DocumentBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match),
+                                                            match.fromPreview(), providers, navigator);
                      });
 }
 

@@ -10,6 +10,7 @@
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
 #include "features/documents/application/app_repositories.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/security/splash_screen.h"
@@ -63,6 +64,10 @@ QString sampleDefectReport(AppRepositories &repositories)
     const QString clientId = test::await(repositories.directories().save(
         QStringLiteral("clients"),
         ColumnMap{{"name", "АО «Северный карьер»"}, {"inn", "7701234567"}, {"client_type", "organization"}}));
+    test::await(repositories.directories().save(QStringLiteral("responsibles"),
+                                                ColumnMap{{"client_id", clientId},
+                                                          {"full_name", "Сергей Волков"},
+                                                          {"position", "Главный механик"}}));
     test::await(repositories.documents().autosave(id, ColumnMap{{"client_id", clientId},
                                                                 {"inspection_basis", "Заявка № 145 от 03.03.2025"},
                                                                 {"repair_object_type", "gearbox"},
@@ -109,6 +114,17 @@ int main(int argc, char *argv[])
         copy.open(QIODevice::WriteOnly);
     };
     QString defectReport;
+    // The editor of one block of the sample report, once its document and lists are read.
+    const auto blockEditor = [&](DocumentBlock block) -> QWidget * {
+        if (defectReport.isEmpty())
+            defectReport = sampleDefectReport(repositories);
+        auto *screen = new DocumentBlockEditScreen(defectReport, block, false, providers, navigator);
+        waitFor([screen] { return screen->body() != nullptr; });
+        QElapsedTimer lists;
+        lists.start();
+        waitFor([&lists] { return lists.elapsed() > 300; });
+        return screen;
+    };
 
     const std::vector<std::pair<QString, std::function<QWidget *()>>> screens{
         {QStringLiteral("splash"), [&] { return new SplashScreen(providers, navigator); }},
@@ -144,6 +160,12 @@ int main(int argc, char *argv[])
              waitFor([screen] { return screen->overview().has_value(); });
              return screen;
          }},
+        {QStringLiteral("document-block-client"), [&] { return blockEditor(DocumentBlock::Client); }},
+        {QStringLiteral("document-block-employee"), [&] { return blockEditor(DocumentBlock::Employee); }},
+        {QStringLiteral("document-block-repair-object"), [&] { return blockEditor(DocumentBlock::RepairObject); }},
+        {QStringLiteral("document-block-agreement"), [&] { return blockEditor(DocumentBlock::Agreement); }},
+        {QStringLiteral("document-block-inspection-basis"),
+         [&] { return blockEditor(DocumentBlock::InspectionBasis); }},
     };
     for (const auto &[name, make] : screens) {
         for (const bool dark : {false, true}) {

@@ -151,7 +151,15 @@ QString AutosaveIndicator::text() const
     case State::Error:
         return AppLocalizations::text(QStringLiteral("saveError"));
     }
-    return AppLocalizations::text(QStringLiteral("saved"));
+    return AppLocalizations::text(m_savedKey);
+}
+
+void AutosaveIndicator::setSavedTextKey(const QString &key)
+{
+    m_savedKey = key;
+    setAccessibleName(text());
+    updateGeometry();
+    update();
 }
 
 QSize AutosaveIndicator::sizeHint() const

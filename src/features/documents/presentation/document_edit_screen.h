@@ -32,6 +32,8 @@ public:
 
     void setState(State state);
     State state() const { return m_state; }
+    // The text key of the saved state; "saved" unless a screen says otherwise.
+    void setSavedTextKey(const QString &key);
     QString text() const;
 
     QSize sizeHint() const override;
@@ -43,6 +45,7 @@ protected:
 
 private:
     State m_state = State::Saved;
+    QString m_savedKey = QStringLiteral("saved");
 };
 
 // The overview's top bar: a back arrow, the title and the indicator. It claims the

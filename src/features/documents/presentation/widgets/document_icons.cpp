@@ -79,6 +79,58 @@ AppIcon errorOutline()
     return {kCircle, QStringLiteral("M12 7.5 V13 M12 16.2 V16.4")};
 }
 
+AppIcon cancelCircle()
+{
+    return {kCircle, QStringLiteral("M9 9 L15 15 M15 9 L9 15")};
+}
+
+AppIcon photoLibrary()
+{
+    return {QStringLiteral("M7 3 H20 A1 1 0 0 1 21 4 V17 A1 1 0 0 1 20 18 H7 A1 1 0 0 1 6 17 V4 A1 1 0 0 1 7 3 Z"),
+            QStringLiteral("M3 7 V20 A1 1 0 0 0 4 21 H17 M8.5 15 L11.5 11 L13.5 13.5 L15.5 11 L18.5 15 Z")};
+}
+
+AppIcon edit()
+{
+    return {QStringLiteral("M4 20 V16.5 L15.5 5 A1.4 1.4 0 0 1 17.5 5 L19 6.5 A1.4 1.4 0 0 1 19 8.5 L7.5 20 Z"),
+            QStringLiteral("M13.5 7 L17 10.5")};
+}
+
+AppIcon deleteOutline()
+{
+    return {QStringLiteral("M6.5 7 H17.5 L16.6 19.2 A1 1 0 0 1 15.6 20 H8.4 A1 1 0 0 1 7.4 19.2 Z"),
+            QStringLiteral("M4.5 7 H19.5 M9.5 7 V4.5 H14.5 V7 M10.5 10.5 V16.5 M13.5 10.5 V16.5")};
+}
+
+AppIcon minus()
+{
+    return {QString(), QStringLiteral("M5 12 H19")};
+}
+
+AppIcon personAdd()
+{
+    return {QStringLiteral("M6 8 A3.5 3.5 0 1 0 13 8 A3.5 3.5 0 1 0 6 8 Z"),
+            QStringLiteral("M3 20 C3 15.5 16 15.5 16 20 M19 8 V14 M16 11 H22")};
+}
+
+AppIcon groupAdd()
+{
+    return {QStringLiteral("M4 8 A3 3 0 1 0 10 8 A3 3 0 1 0 4 8 Z"),
+            QStringLiteral("M1.5 19 C1.5 15 12.5 15 12.5 19 M12 5.5 A3 3 0 0 1 12 10.5 M14 15 C15.5 15.5 16 17 16 19 "
+                           "M19.5 8 V14 M16.5 11 H22.5")};
+}
+
+AppIcon save()
+{
+    return {QStringLiteral("M4 4 H16.5 L20 7.5 V20 H4 Z"), QStringLiteral("M7.5 4 V9 H15 V4 M9 14 A3 3 0 1 0 15 14 "
+                                                                      "A3 3 0 1 0 9 14")};
+}
+
+AppIcon close()
+{
+    return {QString(), QStringLiteral("M6 6 L18 18 M18 6 L6 18")};
+}
+
 } // namespace DocumentIcons
 
 } // namespace kelmor

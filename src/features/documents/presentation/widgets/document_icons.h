@@ -22,6 +22,15 @@ AppIcon plus();
 AppIcon check();
 AppIcon arrowForward();
 AppIcon errorOutline();
+AppIcon cancelCircle(); // a cross in a circle
+AppIcon photoLibrary();
+AppIcon edit();
+AppIcon deleteOutline();
+AppIcon minus();
+AppIcon personAdd();
+AppIcon groupAdd();
+AppIcon save();
+AppIcon close();
 } // namespace DocumentIcons
 
 } // namespace kelmor

@@ -1,0 +1,136 @@
+#include "core/widgets/labeled_text_field.h"
+
+#include "core/theme/theme_roles.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/text_input_binding.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kelmor {
+
+LabeledTextField::LabeledTextField(const QString &label, int lines, const KelmorTextInputConfig &config,
+                                   QWidget *parent)
+    : QWidget(parent), m_lines(std::max(1, lines))
+{
+    m_label = new ElidedLabel(label, this);
+    m_label->setProperty("fieldLabel", true);
+
+    m_row = new QHBoxLayout;
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(8);
+    if (m_lines == 1) {
+        m_line = new QLineEdit(this);
+        applyTextInputConfig(m_line, config);
+        m_line->installEventFilter(this);
+        connect(m_line, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (!m_settingText)
+                Q_EMIT textEdited(text);
+        });
+        connect(m_line, &QLineEdit::returnPressed, this, [this, action = config.action] {
+            if (action == TextInputAction::Next)
+                focusNextChild();
+        });
+        m_row->addWidget(m_line, 1);
+    } else {
+        m_multi = new QPlainTextEdit(this);
+        applyTextInputConfig(m_multi, config);
+        m_multi->setTabChangesFocus(true);
+        m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m_multi->installEventFilter(this);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_settingText)
+                Q_EMIT textEdited(m_multi->toPlainText());
+        });
+        m_row->addWidget(m_multi, 1);
+        fitLines();
+    }
+    m_label->setBuddy(input());
+    setFocusProxy(input());
+    setAccessibleName(label);
+    input()->setAccessibleName(label);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_label);
+    layout->addLayout(m_row);
+}
+
+QString LabeledTextField::text() const
+{
+    return m_line ? m_line->text() : m_multi->toPlainText();
+}
+
+void LabeledTextField::setText(const QString &text)
+{
+    if (text == this->text())
+        return;
+    m_settingText = true;
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_multi->setPlainText(text);
+    m_settingText = false;
+}
+
+void LabeledTextField::setLabel(const QString &label)
+{
+    m_label->setText(label);
+    setAccessibleName(label);
+    input()->setAccessibleName(label);
+}
+
+QString LabeledTextField::label() const
+{
+    return m_label->text();
+}
+
+void LabeledTextField::setTrailingWidget(QWidget *widget)
+{
+    m_row->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+QWidget *LabeledTextField::input() const
+{
+    return m_line ? static_cast<QWidget *>(m_line) : static_cast<QWidget *>(m_multi);
+}
+
+bool LabeledTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == input() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The label takes the primary colour while its input has the focus.
+        m_label->setProperty("focused", event->type() == QEvent::FocusIn);
+        repolish(m_label);
+    }
+    if (watched == m_multi && event->type() == QEvent::FontChange)
+        fitLines();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LabeledTextField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (m_multi && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        fitLines();
+}
+
+void LabeledTextField::fitLines()
+{
+    // Exactly `m_lines` lines of the editor's font, plus the frame and the insets the
+    // style gives it.
+    const QFontMetrics metrics(m_multi->font());
+    const QMargins margins = m_multi->contentsMargins();
+    const int documentMargin = int(m_multi->document()->documentMargin());
+    const int height = metrics.lineSpacing() * m_lines + 2 * documentMargin + margins.top() + margins.bottom() + 2;
+    m_multi->setFixedHeight(height);
+}
+
+} // namespace kelmor

@@ -1,0 +1,145 @@
+#include "features/documents/presentation/directory_record_picker.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/widgets/elided_label.h"
+#include "features/directories/data/directory_repository.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+namespace {
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QCoro::Task<> readPickerRows(QPointer<DirectoryRecordPicker> picker, DirectoryRepository *directories, QString table)
+{
+    QList<DirectoryEntity> rows;
+    bool ok = true;
+    try {
+        auto read = directories->list(table);
+        rows = co_await std::move(read);
+    } catch (...) {
+        ok = false;
+        qWarning().noquote() << "Directory rows not read:" << errorText(std::current_exception());
+    }
+    // A failed read shows no entries.
+    if (picker)
+        picker->showRows(ok ? rows : QList<DirectoryEntity>{}, true);
+}
+
+} // namespace
+
+std::optional<QString> pickerTable(DocumentBlock block)
+{
+    switch (block) {
+    case DocumentBlock::Company:
+        return QStringLiteral("companies");
+    case DocumentBlock::Client:
+        return QStringLiteral("clients");
+    case DocumentBlock::Equipment:
+        return QStringLiteral("equipment");
+    default:
+        return std::nullopt;
+    }
+}
+
+QString directoryFormRoute(const QString &table, const QString &documentId, DocumentBlock block, bool fromPreview,
+                           const std::optional<QString> &clientId, const std::optional<QString> &id)
+{
+    QString route = QStringLiteral("/directory/") + encoded(table) +
+                    (id ? QLatin1Char('/') + encoded(*id) + QStringLiteral("/edit") : QStringLiteral("/new"));
+    route += QStringLiteral("?returnDocumentId=") + encoded(documentId);
+    route += QStringLiteral("&returnBlock=") + encoded(documentBlockStorage(block));
+    if (fromPreview)
+        route += QStringLiteral("&from=preview");
+    if (block == DocumentBlock::Equipment && clientId && !clientId->isEmpty())
+        route += QStringLiteral("&clientId=") + encoded(*clientId);
+    return route;
+}
+
+DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepository &directories, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options)), m_table(pickerTable(m_options.block).value_or(QString()))
+{
+    setObjectName(QStringLiteral("DirectoryRecordPicker"));
+    const ColorScheme &scheme = shownTheme(this).scheme;
+
+    auto *label = new ElidedLabel(AppLocalizations::text(QStringLiteral("selectRecord")), this);
+    label->setProperty("fieldLabel", true);
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("pickerCombo"));
+    m_combo->setAccessibleName(label->text());
+    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_combo->setMinimumContentsLength(8);
+    label->setBuddy(m_combo);
+    connect(m_combo, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_combo->itemData(index).toString();
+        if (!id.isEmpty() && m_options.onChosen)
+            m_options.onChosen(id);
+    });
+
+    m_create = new QPushButton(AppLocalizations::text(QStringLiteral("createInDirectory")), this);
+    m_create->setObjectName(QStringLiteral("pickerCreate"));
+    m_create->setIcon(DocumentIcons::plus().icon(18, scheme.primary));
+    connect(m_create, &QPushButton::clicked, this, [this] {
+        if (m_options.onNavigate)
+            m_options.onNavigate(directoryFormRoute(m_table, m_options.documentId, m_options.block,
+                                                    m_options.fromPreview, m_options.clientId));
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(label);
+    layout->addWidget(m_combo);
+    layout->addSpacing(4);
+    layout->addWidget(m_create, 0, Qt::AlignLeft);
+    if (m_options.selectedId && !m_options.selectedId->isEmpty()) {
+        m_edit = new QPushButton(AppLocalizations::text(QStringLiteral("editSelectedRecord")), this);
+        m_edit->setObjectName(QStringLiteral("pickerEdit"));
+        m_edit->setIcon(DocumentIcons::edit().icon(18, scheme.primary));
+        connect(m_edit, &QPushButton::clicked, this, [this] {
+            if (m_options.onNavigate)
+                m_options.onNavigate(directoryFormRoute(m_table, m_options.documentId, m_options.block,
+                                                        m_options.fromPreview, m_options.clientId,
+                                                        m_options.selectedId));
+        });
+        layout->addWidget(m_edit, 0, Qt::AlignLeft);
+    }
+    layout->addSpacing(12);
+
+    showRows(m_options.shownRows, false);
+    runDetached(readPickerRows(this, &directories, m_table));
+}
+
+void DirectoryRecordPicker::showRows(QList<DirectoryEntity> rows, bool fromRead)
+{
+    m_combo->clear();
+    int selected = -1;
+    for (const DirectoryEntity &row : rows) {
+        m_combo->addItem(row.title, row.id);
+        if (m_options.selectedId && row.id == *m_options.selectedId)
+            selected = m_combo->count() - 1;
+    }
+    // A chosen row that is no longer listed shows no value.
+    m_combo->setCurrentIndex(selected);
+    if (fromRead) {
+        m_read = true;
+        if (m_options.onRowsRead)
+            m_options.onRowsRead(rows);
+    }
+}
+
+} // namespace kelmor

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "features/directories/domain/directory_definition.h"
+#include "features/documents/domain/document_block.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QPushButton;
+
+namespace kelmor {
+
+class DirectoryRepository;
+
+// The directory table a block points the document at: "companies", "clients" or
+// "equipment"; none for the other blocks.
+std::optional<QString> pickerTable(DocumentBlock block);
+
+// Where the directory form of `table` opens from a block editor: a new row, or the row
+// `id`, with the document and block to return to, "from=preview" when the editor came
+// from the preview and, for the equipment block, the document's client.
+QString directoryFormRoute(const QString &table, const QString &documentId, DocumentBlock block, bool fromPreview,
+                           const std::optional<QString> &clientId, const std::optional<QString> &id = std::nullopt);
+
+// The drop-down of a directory's live rows (most recently updated first) with the
+// buttons that open the directory form for a new row or for the chosen one. Choosing a
+// row hands its id to `onChosen`; the buttons hand the form's location to `onNavigate`.
+class DirectoryRecordPicker : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        DocumentBlock block = DocumentBlock::Company;
+        QString documentId;
+        bool fromPreview = false;
+        std::optional<QString> clientId;   // the document's client, for the equipment block
+        std::optional<QString> selectedId; // the row the document points at
+        // Rows to show until this picker's own read ends (the last read of the editor).
+        QList<DirectoryEntity> shownRows;
+        std::function<void(const QString &id)> onChosen;
+        std::function<void(const QString &route)> onNavigate;
+        // Called with the rows of each finished read.
+        std::function<void(const QList<DirectoryEntity> &rows)> onRowsRead;
+    };
+
+    DirectoryRecordPicker(Options options, DirectoryRepository &directories, QWidget *parent = nullptr);
+
+    QComboBox *comboBox() const { return m_combo; }
+    QPushButton *createButton() const { return m_create; }
+    QPushButton *editButton() const { return m_edit; } // none without a selected id
+    bool hasRead() const { return m_read; }
+
+    // Called by the running read; not for other callers.
+    void showRows(QList<DirectoryEntity> rows, bool fromRead);
+
+private:
+    Options m_options;
+    QString m_table;
+    QComboBox *m_combo = nullptr;
+    QPushButton *m_create = nullptr;
+    QPushButton *m_edit = nullptr;
+    bool m_read = false;
+};
+
+} // namespace kelmor

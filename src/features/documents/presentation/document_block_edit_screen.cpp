@@ -1,0 +1,612 @@
+#include "features/documents/presentation/document_block_edit_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/labeled_text_field.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/directories/data/directory_repository.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/agreement_fields.h"
+#include "features/documents/presentation/block_field_set.h"
+#include "features/documents/presentation/directory_record_picker.h"
+#include "features/documents/presentation/party_sections.h"
+#include "features/documents/presentation/repair_object_fields.h"
+#include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/widgets/document_block_nav_bar.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/documents/presentation/widgets/icon_tile.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+namespace {
+
+const QString kScreen = QStringLiteral("document_block_edit");
+constexpr int kContentMaxWidth = 840;
+constexpr int kFieldGap = 12;
+
+QStringList fieldColumns(DocumentBlock block)
+{
+    QStringList columns;
+    for (const BlockFieldSpec &spec : blockFieldSpecs(block))
+        columns.append(spec.column);
+    return columns;
+}
+
+std::optional<QString> recordColumnText(const DocumentRecord &document, const QString &column)
+{
+    const QVariant value = document.toMap().value(column);
+    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+bool isBlank(const std::optional<QString> &text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+// The label of a generic field: some depend on the document type.
+QString genericFieldLabel(const BlockFieldSpec &spec, DocumentType type)
+{
+    QString key = spec.labelKey;
+    if (spec.column == QStringLiteral("conclusion") && type == DocumentType::InspectionAct)
+        key = QStringLiteral("generalConclusion");
+    else if (spec.column == QStringLiteral("inspection_basis") && type == DocumentType::DefectReport)
+        key = QStringLiteral("blockBasisDefect");
+    else if (spec.column == QStringLiteral("inspection_basis") && type == DocumentType::WorkCompletionAct)
+        key = QStringLiteral("blockBasisWork");
+    return AppLocalizations::text(key);
+}
+
+QCoro::Task<> loadBlockDocument(QPointer<DocumentBlockEditScreen> screen, DocumentRepository *documents,
+                                ErrorReporting *reporting, QString documentId)
+{
+    std::optional<DocumentRecord> document;
+    std::optional<QString> error;
+    try {
+        auto read = documents->byId(documentId);
+        document = co_await std::move(read);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (error)
+        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("load"), kScreen));
+    if (screen)
+        screen->showLoaded(std::move(document));
+}
+
+QCoro::Task<> loadDirectoryRows(QPointer<DocumentBlockEditScreen> screen, DirectoryRepository *directories,
+                                bool responsibles, quint64 generation, QString parentId)
+{
+    QList<DirectoryEntity> rows;
+    try {
+        auto read = responsibles ? directories->listForParent(QStringLiteral("responsibles"),
+                                                              QStringLiteral("client_id"), parentId)
+                                 : directories->listForParent(QStringLiteral("employees"),
+                                                              QStringLiteral("company_id"), parentId);
+        rows = co_await std::move(read);
+    } catch (...) {
+        // A list that cannot be read shows no entries.
+        qWarning().noquote() << "Directory list not read:" << errorText(std::current_exception());
+    }
+    if (screen)
+        screen->setDirectoryList(responsibles, generation, std::move(rows));
+}
+
+// The save of a screen that is going away: started at once, so that it is queued on the
+// database before the next screen reads the document.
+QCoro::Task<> flushBlock(DocumentRepository *documents, ErrorReporting *reporting, QString documentId,
+                         ColumnMap changed)
+{
+    std::optional<QString> error;
+    try {
+        auto write = documents->autosave(documentId, changed);
+        co_await std::move(write);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (error)
+        reporting->reportSaveError(*error, std::nullopt, QStringLiteral("autosave_on_close"),
+                                   QStringLiteral("saveError"), kScreen);
+}
+
+QCoro::Task<> saveAndNavigate(QPointer<DocumentBlockEditScreen> screen, QString route)
+{
+    auto save = DocumentBlockEditScreen::saveNow(screen);
+    const bool saved = co_await std::move(save);
+    if (saved && screen)
+        screen->navigator().go(route);
+}
+
+} // namespace
+
+DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview,
+                                                 Providers &providers, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_documentId(std::move(documentId)), m_block(block), m_fromPreview(fromPreview),
+      m_providers(providers), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("DocumentBlockEditScreen"));
+    setSurfaceRole(this, SurfaceRole::Page);
+
+    m_fields = new BlockFieldSet(fieldColumns(m_block), this);
+    connect(m_fields, &BlockFieldSet::changed, this, [this] { scheduleSave(); });
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kAutosaveDelayMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { runDetached(saveNow(this)); });
+
+    m_indicator = new AutosaveIndicator;
+    m_indicator->setSavedTextKey(QStringLiteral("autosaved"));
+    m_appBar = new KelmorAppBar(m_navigator,
+                                {AppLocalizations::text(QStringLiteral("edit")),
+                                 documentOverviewRoute(m_documentId, m_fromPreview), {m_indicator}},
+                                this);
+
+    m_pages = new QStackedWidget(this);
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("blockEditLoading"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(new ProgressRing(40, 4), 0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+    m_pages->addWidget(loading);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    layout->addWidget(m_pages, 1);
+
+    m_documents = &m_providers.documentRepository();
+    runDetached(loadBlockDocument(this, m_documents, &m_providers.errorReportingProvider.read(), m_documentId));
+}
+
+DocumentBlockEditScreen::~DocumentBlockEditScreen()
+{
+    flushOnLeave();
+}
+
+QWidget *DocumentBlockEditScreen::body() const
+{
+    return m_scroll ? m_scroll->widget() : nullptr;
+}
+
+void DocumentBlockEditScreen::showLoaded(std::optional<DocumentRecord> document)
+{
+    if (document) {
+        m_document = std::move(document);
+        const DocumentRecord &record = *m_document;
+        if (const auto column = blockRecordColumn(m_block))
+            m_selection.recordId = recordColumnText(record, *column);
+        for (const QString &column : m_fields->texts().keys())
+            m_fields->setText(column, documentTextColumn(record, column));
+        m_selection.responsibleId = record.responsibleId;
+        m_selection.employeeId = record.employeeId;
+        if (m_block == DocumentBlock::Client || m_block == DocumentBlock::ResponsiblePerson)
+            reloadResponsibles(record.clientId);
+        if (m_block == DocumentBlock::Employee)
+            reloadEmployees(record.companyId);
+        for (const QString &column : externalEmployeeColumns())
+            if (!documentTextColumn(record, column).trimmed().isEmpty())
+                m_selection.externalEmployeeShown = true;
+        m_stored = currentValues();
+        m_requested = m_stored;
+    }
+    // Set only now, so that filling the texts above saved nothing.
+    m_loaded = true;
+    if (!m_document)
+        return;
+
+    m_content = new QWidget(m_pages);
+    m_content->setObjectName(QStringLiteral("blockEditContent"));
+    m_scroll = new QScrollArea(m_content);
+    m_scroll->setObjectName(QStringLiteral("blockEditScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_navBar = new DocumentBlockNavBar(m_documentId, m_document->documentType, m_block, m_fromPreview,
+                                       [this](const QString &route) { saveAndGo(route); }, m_content);
+    auto *layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_navBar);
+    m_pages->addWidget(m_content);
+    m_pages->setCurrentWidget(m_content);
+    retranslate();
+    redraw();
+    // The first text field takes the focus, so typing can start at once.
+    for (QWidget *widget : body()->findChildren<QWidget *>()) {
+        if (widget->property("blockColumn").isValid()) {
+            widget->setFocus();
+            break;
+        }
+    }
+}
+
+void DocumentBlockEditScreen::reloadResponsibles(const std::optional<QString> &clientId)
+{
+    const quint64 generation = ++m_responsibles.generation;
+    m_responsibles.requested = !isBlank(clientId);
+    m_responsibles.answered = false;
+    if (m_responsibles.requested)
+        runDetached(loadDirectoryRows(this, &m_providers.repositories().directories(), true, generation,
+                                      clientId->trimmed()));
+    else
+        m_responsibles.rows.clear();
+}
+
+void DocumentBlockEditScreen::reloadEmployees(const std::optional<QString> &companyId)
+{
+    const quint64 generation = ++m_employees.generation;
+    m_employees.requested = !isBlank(companyId);
+    m_employees.answered = false;
+    if (m_employees.requested)
+        runDetached(loadDirectoryRows(this, &m_providers.repositories().directories(), false, generation,
+                                      companyId->trimmed()));
+    else
+        m_employees.rows.clear();
+}
+
+void DocumentBlockEditScreen::setDirectoryList(bool responsibles, quint64 generation, QList<DirectoryEntity> rows)
+{
+    BlockDirectoryList &list = responsibles ? m_responsibles : m_employees;
+    if (generation != list.generation)
+        return; // a newer request replaced this one
+    list.answered = true;
+    list.rows = std::move(rows);
+    redraw();
+}
+
+ColumnMap DocumentBlockEditScreen::currentValues() const
+{
+    return blockSaveValues(m_block, m_fields->texts(), m_selection);
+}
+
+void DocumentBlockEditScreen::scheduleSave()
+{
+    if (!m_loaded || m_left || !m_document)
+        return;
+    m_timer->start();
+}
+
+bool DocumentBlockEditScreen::isSavePending() const
+{
+    return m_timer->isActive();
+}
+
+std::optional<DocumentBlockEditScreen::SavePlan> DocumentBlockEditScreen::beginSave()
+{
+    if (!m_loaded || !m_document)
+        return std::nullopt;
+    SavePlan plan;
+    plan.documents = m_documents;
+    plan.reporting = &m_providers.errorReportingProvider.read();
+    plan.documentId = m_documentId;
+    plan.values = currentValues();
+    plan.changed = changedBlockValues(plan.values, m_stored);
+    for (const QString &column : std::as_const(m_writeAnyway))
+        if (plan.values.contains(column))
+            plan.changed.set(column, plan.values.value(column));
+    if (!plan.changed.isEmpty()) {
+        ++m_savesRunning;
+        m_requested = plan.values;
+        updateIndicator();
+    }
+    return plan;
+}
+
+void DocumentBlockEditScreen::finishSave(const SavePlan &plan, std::optional<DocumentRecord> reread,
+                                         const std::optional<QString> &error)
+{
+    --m_savesRunning;
+    if (error) {
+        m_lastSaveFailed = true;
+        // The next save tries again everything the row does not hold yet.
+        m_requested = m_stored;
+        const QString key = plan.reporting->reportSaveError(*error, std::nullopt, QStringLiteral("autosave"),
+                                                            QStringLiteral("saveError"), kScreen);
+        TransientMessageBar::showMessage(this, AppLocalizations::text(key));
+    } else {
+        m_lastSaveFailed = false;
+        m_stored = plan.values;
+        for (const QString &column : plan.changed.columns())
+            m_writeAnyway.remove(column);
+        if (reread) {
+            const bool partyChanged =
+                reread->clientId != m_document->clientId || reread->companyId != m_document->companyId;
+            m_document = std::move(reread);
+            // The sections read the client and the company from the document.
+            if (partyChanged)
+                redraw();
+        }
+    }
+    updateIndicator();
+}
+
+QCoro::Task<bool> DocumentBlockEditScreen::saveNow(QPointer<DocumentBlockEditScreen> screen)
+{
+    if (!screen)
+        co_return false;
+    const std::optional<SavePlan> started = screen->beginSave();
+    if (!started)
+        co_return false;
+    const SavePlan plan = *started;
+    if (plan.changed.isEmpty())
+        co_return true; // the row already holds these values
+    std::optional<DocumentRecord> reread;
+    std::optional<QString> error;
+    try {
+        auto write = plan.documents->autosave(plan.documentId, plan.changed);
+        co_await std::move(write);
+        auto read = plan.documents->byId(plan.documentId);
+        reread = co_await std::move(read);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (screen)
+        screen->finishSave(plan, std::move(reread), error);
+    else if (error)
+        plan.reporting->reportSaveError(*error, std::nullopt, QStringLiteral("autosave"), QStringLiteral("saveError"),
+                                        kScreen);
+    co_return !error;
+}
+
+QCoro::Task<> DocumentBlockEditScreen::saveSelection(QPointer<DocumentBlockEditScreen> screen, QString id)
+{
+    if (!screen)
+        co_return;
+    const bool clientChanged = screen->m_block == DocumentBlock::Client && screen->m_selection.recordId != id;
+    screen->m_selection.recordId = id;
+    if (clientChanged) {
+        // The person of the previous client goes: stored empty, also where the row held NULL.
+        screen->m_selection.responsibleId.reset();
+        for (const QString &column : responsiblePersonColumns()) {
+            screen->m_fields->setText(column, QString());
+            screen->m_writeAnyway.insert(column);
+        }
+    }
+    auto save = saveNow(screen);
+    co_await std::move(save);
+    if (!screen)
+        co_return;
+    if (clientChanged)
+        screen->reloadResponsibles(id);
+    // The picker shows the choice and offers to edit it.
+    screen->redraw();
+}
+
+void DocumentBlockEditScreen::saveAndGo(const QString &route)
+{
+    runDetached(saveAndNavigate(this, route));
+}
+
+void DocumentBlockEditScreen::updateIndicator()
+{
+    m_indicator->setState(m_savesRunning > 0 ? AutosaveIndicator::State::Saving
+                          : m_lastSaveFailed ? AutosaveIndicator::State::Error
+                                             : AutosaveIndicator::State::Saved);
+}
+
+bool DocumentBlockEditScreen::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        watchNavigationStack();
+    return QWidget::event(event);
+}
+
+void DocumentBlockEditScreen::watchNavigationStack()
+{
+    // The router takes a screen off its stack before it builds the next one, and deletes
+    // it only later: leaving is noticed here, so that the save of the last changes is on
+    // the database's queue ahead of the next screen's read.
+    auto *stack = qobject_cast<QStackedWidget *>(parentWidget());
+    if (!stack)
+        return;
+    connect(stack, &QStackedWidget::widgetRemoved, this, [this, stack] {
+        if (parentWidget() == stack && stack->indexOf(this) < 0)
+            flushOnLeave();
+    });
+}
+
+void DocumentBlockEditScreen::flushOnLeave()
+{
+    if (m_left)
+        return;
+    m_left = true;
+    m_timer->stop();
+    if (!m_loaded || !m_document)
+        return;
+    ColumnMap changed = changedBlockValues(currentValues(), m_requested);
+    for (const QString &column : std::as_const(m_writeAnyway))
+        if (currentValues().contains(column))
+            changed.set(column, currentValues().value(column));
+    if (changed.isEmpty())
+        return;
+    m_requested = currentValues();
+    runDetached(flushBlock(m_documents, &m_providers.errorReportingProvider.read(), m_documentId, changed));
+}
+
+void DocumentBlockEditScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_document) {
+        retranslate();
+        redraw();
+    }
+}
+
+void DocumentBlockEditScreen::retranslate()
+{
+    m_appBar->setTitle(m_document ? DocumentBlockLabels::label(m_block, appTranslate(), m_document->documentType)
+                                  : AppLocalizations::text(QStringLiteral("edit")));
+}
+
+void DocumentBlockEditScreen::redraw()
+{
+    if (!m_scroll || !m_document)
+        return;
+    QString focusedColumn;
+    QString focusedName;
+    if (QWidget *focused = body() ? body()->focusWidget() : nullptr) {
+        if (body()->isAncestorOf(focused)) {
+            focusedColumn = focused->property("blockColumn").toString();
+            focusedName = focused->objectName();
+        }
+    }
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("blockEditBody"));
+    auto *column = new QWidget(content);
+    column->setMaximumWidth(kContentMaxWidth);
+    auto *outer = new QHBoxLayout(content);
+    outer->setContentsMargins(16, 16, 16, 24);
+    outer->addWidget(column);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildBody(layout);
+    layout->addStretch();
+    // The previous body may be running the slot that asked for this redraw: it goes later.
+    if (QWidget *previous = m_scroll->takeWidget())
+        previous->deleteLater();
+    m_scroll->setWidget(content);
+
+    // Tab runs from the back arrow through the body to the navigation bar.
+    QWidget *previous = m_appBar->backButton();
+    for (QWidget *widget : content->findChildren<QWidget *>()) {
+        // Popups of drop-downs are windows of their own.
+        if (widget->window() != window() || widget->isWindow())
+            continue;
+        if (widget->focusPolicy() & Qt::TabFocus && !widget->focusProxy()) {
+            if (previous)
+                setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
+    if (previous && m_navBar) {
+        setTabOrder(previous, m_navBar->backButton());
+        setTabOrder(m_navBar->backButton(), m_navBar->nextButton());
+    }
+
+    for (QWidget *widget : content->findChildren<QWidget *>()) {
+        if ((!focusedColumn.isEmpty() && widget->property("blockColumn").toString() == focusedColumn) ||
+            (focusedColumn.isEmpty() && !focusedName.isEmpty() && widget->objectName() == focusedName)) {
+            widget->setFocus();
+            break;
+        }
+    }
+}
+
+void DocumentBlockEditScreen::buildBody(QVBoxLayout *layout)
+{
+    if (pickerTable(m_block)) {
+        DirectoryRecordPicker::Options options;
+        options.block = m_block;
+        options.documentId = m_documentId;
+        options.fromPreview = m_fromPreview;
+        options.clientId = m_document->clientId;
+        options.selectedId = m_selection.recordId;
+        options.shownRows = m_pickerRows;
+        options.onChosen = [this](const QString &id) { runDetached(saveSelection(this, id)); };
+        options.onNavigate = [this](const QString &route) { m_navigator.go(route); };
+        options.onRowsRead = [this](const QList<DirectoryEntity> &rows) { m_pickerRows = rows; };
+        layout->addWidget(new DirectoryRecordPicker(std::move(options), m_providers.repositories().directories()));
+    }
+    switch (m_block) {
+    case DocumentBlock::InspectionBasis:
+    case DocumentBlock::InspectionLocation:
+    case DocumentBlock::Conclusion:
+        addGenericFields(layout);
+        break;
+    case DocumentBlock::Photos:
+        addGenericFields(layout);
+        layout->addWidget(photosCard());
+        break;
+    case DocumentBlock::Client:
+        layout->addWidget(new PartySection(PartySection::Kind::ClientResponsible, *this));
+        break;
+    case DocumentBlock::ResponsiblePerson:
+        layout->addWidget(new PartySection(PartySection::Kind::Responsible, *this));
+        break;
+    case DocumentBlock::Employee:
+        layout->addWidget(new PartySection(PartySection::Kind::Employee, *this));
+        break;
+    case DocumentBlock::RepairObject:
+        layout->addWidget(new RepairObjectFields(*m_fields, m_providers.repositories().directories()));
+        break;
+    case DocumentBlock::Agreement:
+        layout->addWidget(new AgreementFields(*m_fields, this));
+        layout->addSpacing(kFieldGap);
+        break;
+    default:
+        break;
+    }
+}
+
+void DocumentBlockEditScreen::addGenericFields(QVBoxLayout *layout)
+{
+    const QList<BlockFieldSpec> specs = blockFieldSpecs(m_block);
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        const BlockFieldSpec &spec = specs.at(i);
+        const TextInputAction action = i + 1 < specs.size() ? TextInputAction::Next : TextInputAction::Done;
+        const KelmorTextInputConfig config = KelmorTextInputConfig::forProfile(
+            kelmorProfileForField(spec.column, spec.lines), action, spec.lines > 1);
+        auto *field = new LabeledTextField(genericFieldLabel(spec, m_document->documentType), spec.lines, config);
+        field->setObjectName(QStringLiteral("field_") + spec.column);
+        m_fields->bind(field, spec.column);
+        layout->addWidget(field);
+        layout->addSpacing(kFieldGap);
+    }
+}
+
+QWidget *DocumentBlockEditScreen::photosCard()
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("blockPhotosCard"));
+    markCard(card);
+    const ColorScheme &scheme = shownTheme(this).scheme;
+    auto *icon = new IconTile(40, 10, 24, card);
+    icon->setIcon(DocumentIcons::photoLibrary());
+    icon->setColors(scheme.primaryContainer, scheme.onPrimaryContainer);
+    const bool defectReport = m_document->documentType == DocumentType::DefectReport;
+    auto *title = new QLabel(
+        AppLocalizations::text(defectReport ? QStringLiteral("photosBeforeDefectInspection") : QStringLiteral("blockPhotos")),
+        card);
+    title->setWordWrap(true);
+    setTextStyle(title, TextStyle::TitleMedium);
+    auto *placeholder = new QLabel(AppLocalizations::text(QStringLiteral("photosPlaceholder")), card);
+    placeholder->setWordWrap(true);
+    setTextStyle(placeholder, TextStyle::BodyMediumMuted);
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(title);
+    text->addWidget(placeholder);
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(14);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addLayout(text, 1);
+    return card;
+}
+
+} // namespace kelmor

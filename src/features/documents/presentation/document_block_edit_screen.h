@@ -1,0 +1,161 @@
+#pragma once
+
+#include "features/directories/domain/directory_definition.h"
+#include "features/documents/domain/block_edit_fields.h"
+#include "features/documents/domain/document_block.h"
+#include "features/documents/domain/document_record.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace kelmor {
+
+class AutosaveIndicator;
+class BlockFieldSet;
+class DocumentBlockNavBar;
+class DocumentRepository;
+class ErrorReporting;
+class KelmorAppBar;
+class Navigator;
+class Providers;
+
+// One directory list the editor asked for: none asked, asked and not answered yet, or
+// the rows of the last answer.
+struct BlockDirectoryList {
+    bool requested = false;
+    bool answered = false;
+    QList<DirectoryEntity> rows;
+    quint64 generation = 0;
+};
+
+// The editor of one block kept in the document row, at "/documents/:id/block/:block".
+//
+// It reads the document once and fills the block's texts; from then on every change
+// arms a 450 ms timer whose expiry saves, choices and section actions save at once,
+// Back/Next saves before it moves, and leaving the screen with changes not yet stored
+// queues their save on the database before the next screen can read the document. A
+// save writes only the columns whose values differ from those last stored, and nothing
+// when none does, so looking at a block never makes the document's PDF outdated. A
+// failed save keeps the typed texts, shows the save-error message and is tried again by
+// the next save.
+class DocumentBlockEditScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAutosaveDelayMs = 450;
+
+    DocumentBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview, Providers &providers,
+                            Navigator &navigator, QWidget *parent = nullptr);
+    ~DocumentBlockEditScreen() override;
+
+    QString documentId() const { return m_documentId; }
+    DocumentBlock block() const { return m_block; }
+    bool fromPreview() const { return m_fromPreview; }
+    bool isLoaded() const { return m_loaded; }
+    bool isSaving() const { return m_savesRunning > 0; }
+    // The document as last read; none before the load and when there is no document.
+    const std::optional<DocumentRecord> &document() const { return m_document; }
+
+    BlockFieldSet &fields() const { return *m_fields; }
+    BlockSelection &selection() { return m_selection; }
+    const BlockSelection &selection() const { return m_selection; }
+    const BlockDirectoryList &responsibles() const { return m_responsibles; }
+    const BlockDirectoryList &employees() const { return m_employees; }
+    // Asks for the client's responsibles (none for a blank id) and the company's employees.
+    void reloadResponsibles(const std::optional<QString> &clientId);
+    void reloadEmployees(const std::optional<QString> &companyId);
+
+    Providers &providers() const { return m_providers; }
+    Navigator &navigator() const { return m_navigator; }
+    KelmorAppBar *appBar() const { return m_appBar; }
+    AutosaveIndicator *indicator() const { return m_indicator; }
+    DocumentBlockNavBar *navBar() const { return m_navBar; }
+    // The scrolling body between the bars; none until the load ends with a document.
+    QWidget *body() const;
+
+    // Restarts the 450 ms timer; nothing before the load has ended.
+    void scheduleSave();
+    bool isSavePending() const;
+    // Saves the block now; true once the document was written (or nothing needed
+    // writing) and read again, false when the save failed or could not start.
+    static QCoro::Task<bool> saveNow(QPointer<DocumentBlockEditScreen> screen);
+    // A directory row chosen in the block's picker: stores it at once; a new client also
+    // clears the responsible person.
+    static QCoro::Task<> saveSelection(QPointer<DocumentBlockEditScreen> screen, QString id);
+    // Saves, then replaces the location with `route` unless the save failed.
+    void saveAndGo(const QString &route);
+    // Rebuilds the body from the current state, keeping the focused column focused.
+    void redraw();
+
+    // The steps of the running load and saves; not for other callers.
+    void showLoaded(std::optional<DocumentRecord> document);
+    void setDirectoryList(bool responsibles, quint64 generation, QList<DirectoryEntity> rows);
+    struct SavePlan {
+        DocumentRepository *documents = nullptr;
+        ErrorReporting *reporting = nullptr;
+        QString documentId;
+        ColumnMap values;  // the whole block
+        ColumnMap changed; // what differs from the stored values
+    };
+    std::optional<SavePlan> beginSave();
+    void finishSave(const SavePlan &plan, std::optional<DocumentRecord> reread, const std::optional<QString> &error);
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    ColumnMap currentValues() const;
+    void watchNavigationStack();
+    void flushOnLeave();
+    void updateIndicator();
+    void retranslate();
+    void buildBody(QVBoxLayout *layout);
+    void addGenericFields(QVBoxLayout *layout);
+    QWidget *photosCard();
+
+    QString m_documentId;
+    DocumentBlock m_block;
+    bool m_fromPreview;
+    Providers &m_providers;
+    Navigator &m_navigator;
+    DocumentRepository *m_documents = nullptr;
+
+    BlockFieldSet *m_fields = nullptr;
+    QTimer *m_timer = nullptr;
+    std::optional<DocumentRecord> m_document;
+    BlockSelection m_selection;
+    BlockDirectoryList m_responsibles;
+    BlockDirectoryList m_employees;
+    // The rows the record picker showed last, shown again until its next read ends.
+    QList<DirectoryEntity> m_pickerRows;
+    bool m_loaded = false;
+    bool m_left = false;
+    int m_savesRunning = 0;
+    bool m_lastSaveFailed = false;
+    // What the row holds for the block, as far as this screen knows: the values at the
+    // load, then those of each save that succeeded.
+    ColumnMap m_stored;
+    // What the row will hold once the saves under way are done.
+    ColumnMap m_requested;
+    // Columns the next save writes even when their value seems stored.
+    QSet<QString> m_writeAnyway;
+
+    KelmorAppBar *m_appBar = nullptr;
+    AutosaveIndicator *m_indicator = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    DocumentBlockNavBar *m_navBar = nullptr;
+};
+
+} // namespace kelmor

@@ -1,0 +1,610 @@
+#include "block_editor_fixture.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/agreement_fields.h"
+#include "features/documents/presentation/block_field_set.h"
+#include "features/documents/presentation/directory_record_picker.h"
+#include "features/documents/presentation/party_sections.h"
+#include "features/documents/presentation/repair_object_fields.h"
+#include "features/documents/presentation/widgets/document_block_nav_bar.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace kelmor;
+using test::fieldOf;
+using test::kWait;
+using Fixture = test::BlockEditorFixture;
+
+namespace {
+
+QString saveRow(Fixture &f, const QString &table, const ColumnMap &values)
+{
+    return test::await(f.repositories.directories().save(table, values));
+}
+
+template <typename Section>
+Section *sectionOf(DocumentBlockEditScreen *screen)
+{
+    return screen->body() ? screen->body()->findChild<Section *>() : nullptr;
+}
+
+// The picker once the editor's lists and the picker's own read have arrived (each
+// arrival draws the body anew).
+DirectoryRecordPicker *readPicker(DocumentBlockEditScreen *screen)
+{
+    DirectoryRecordPicker *picker = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            if (screen->responsibles().requested && !screen->responsibles().answered)
+                return false;
+            picker = sectionOf<DirectoryRecordPicker>(screen);
+            return picker && picker->hasRead();
+        },
+        kWait);
+    return picker;
+}
+
+int indexOfData(QComboBox *combo, const QString &data)
+{
+    return combo->findData(data);
+}
+
+// Chooses the entry as the user does: the combo box reports it activated.
+void activate(QComboBox *combo, int index)
+{
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+QString shownMessage(QWidget *screen)
+{
+    TransientMessageBar *bar = TransientMessageBar::shownIn(screen);
+    return bar ? bar->message() : QString();
+}
+
+void answerConfirmation(QWidget *screen, bool yes)
+{
+    QDialog *dialog = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog *>(QStringLiteral("confirmDialog"))); },
+                            kWait));
+    dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmButton") : QStringLiteral("cancelButton"))->click();
+}
+
+} // namespace
+
+class TestBlockEditorSections : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+        ThemeApplier::apply(AppTheme::light());
+    }
+
+    void formRoutesCarryTheReturn_data();
+    void formRoutesCarryTheReturn();
+    void pickerButtonsOpenTheDirectoryForm();
+    void choosingAnotherClientClearsTheResponsibleInOneSave();
+    void choosingTheSameClientKeepsTheResponsible();
+
+    void responsiblesNeedAClient();
+    void addingAResponsibleLinksTheDocument();
+    void choosingAResponsibleCopiesItsValues();
+    void deletingTheResponsibleEmptiesTheDocument();
+    void employeeSectionNeedsACompany();
+    void addingAnEmployeeLinksTheDocument();
+    void externalEmployeeIsShownOnlyWithText();
+    void contactsAreUnavailableOnTheDesktop();
+
+    void repairKindValues_data();
+    void repairKindValues();
+    void repairKindNoLongerListedIsShownFirst();
+    void addingARepairKindChoosesIt();
+    void deletingTheChosenRepairKindEmptiesTheDocument();
+
+    void agreementChoiceAndComment();
+    void agreementAnswerKeepsAnApprovalStatus_data();
+    void agreementAnswerKeepsAnApprovalStatus();
+};
+
+void TestBlockEditorSections::formRoutesCarryTheReturn_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<bool>("fromPreview");
+    QTest::addColumn<QString>("clientId");
+    QTest::addColumn<QString>("recordId");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("equipment of a document with a client")
+        << "equipment" << false << "c 1" << QString()
+        << "/directory/equipment/new?returnDocumentId=d1&returnBlock=equipment&clientId=c%201";
+    QTest::newRow("equipment without a client") << "equipment" << false << QString() << QString()
+                                                << "/directory/equipment/new?returnDocumentId=d1&returnBlock=equipment";
+    QTest::newRow("from the preview, before the client")
+        << "equipment" << true << "c1" << "e1"
+        << "/directory/equipment/e1/edit?returnDocumentId=d1&returnBlock=equipment&from=preview&clientId=c1";
+    QTest::newRow("a client block passes no client") << "client" << false << "c1" << "c1"
+                                                     << "/directory/clients/c1/edit?returnDocumentId=d1&returnBlock=client";
+    QTest::newRow("company") << "company" << false << QString() << QString()
+                             << "/directory/companies/new?returnDocumentId=d1&returnBlock=company";
+}
+
+void TestBlockEditorSections::formRoutesCarryTheReturn()
+{
+    QFETCH(QString, block);
+    QFETCH(bool, fromPreview);
+    QFETCH(QString, clientId);
+    QFETCH(QString, recordId);
+    QFETCH(QString, route);
+    const DocumentBlock b = documentBlockFromStorage(block);
+    QCOMPARE(directoryFormRoute(*pickerTable(b), QStringLiteral("d1"), b, fromPreview,
+                                clientId.isNull() ? std::nullopt : std::optional<QString>(clientId),
+                                recordId.isNull() ? std::nullopt : std::optional<QString>(recordId)),
+             route);
+}
+
+void TestBlockEditorSections::pickerButtonsOpenTheDirectoryForm()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString client = saveRow(f, QStringLiteral("clients"), {{"name", "Stroy"}});
+    const QString equipment = saveRow(f, QStringLiteral("equipment"), {{"model", "EX-200"}});
+    const QString gone = saveRow(f, QStringLiteral("equipment"), {{"model", "Old loader"}});
+    test::await(f.repositories.directories().deleteRow(QStringLiteral("equipment"), gone));
+    f.exec(QStringLiteral("UPDATE documents SET client_id = ?, equipment_id = ? WHERE id = ?"), {client, gone, id});
+
+    auto *screen = f.open(id, QStringLiteral("equipment"));
+    QVERIFY(screen);
+    auto *picker = readPicker(screen);
+    QVERIFY(picker);
+    // The deleted row is not offered and not shown as the value, but can still be edited.
+    QCOMPARE(picker->comboBox()->count(), 1);
+    QCOMPARE(picker->comboBox()->itemData(0).toString(), equipment);
+    QCOMPARE(picker->comboBox()->currentIndex(), -1);
+    QVERIFY(picker->editButton());
+
+    picker->createButton()->click();
+    QCOMPARE(f.router->currentLocation(),
+             QStringLiteral("/directory/equipment/new?returnDocumentId=%1&returnBlock=equipment&clientId=%2")
+                 .arg(id, client));
+
+    screen = f.open(id, QStringLiteral("equipment"));
+    QVERIFY(screen);
+    readPicker(screen)->editButton()->click();
+    QCOMPARE(f.router->currentLocation(),
+             QStringLiteral("/directory/equipment/%1/edit?returnDocumentId=%2&returnBlock=equipment&clientId=%3")
+                 .arg(gone, id, client));
+
+    // A block without a selected row offers no editing.
+    screen = f.open(id, QStringLiteral("company"));
+    QVERIFY(screen);
+    QVERIFY(!readPicker(screen)->editButton());
+}
+
+void TestBlockEditorSections::choosingAnotherClientClearsTheResponsibleInOneSave()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString first = saveRow(f, QStringLiteral("clients"), {{"name", "First"}});
+    const QString second = saveRow(f, QStringLiteral("clients"), {{"name", "Second"}});
+    const QString responsible =
+        saveRow(f, QStringLiteral("responsibles"), {{"client_id", first}, {"full_name", "Anna Lee"}});
+    saveRow(f, QStringLiteral("responsibles"), {{"client_id", second}, {"full_name", "Boris Orlov"}});
+    f.exec(QStringLiteral("UPDATE documents SET client_id = ?, responsible_id = ?, responsible_person_name = 'Anna "
+                          "Lee', responsible_person_phone = '+7 900' WHERE id = ?"),
+           {first, responsible, id});
+
+    auto *screen = f.open(id, QStringLiteral("client"));
+    QVERIFY(screen);
+    auto *picker = readPicker(screen);
+    QVERIFY(picker);
+    QCOMPARE(picker->comboBox()->currentData().toString(), first);
+    const qint64 rev = f.rev(id);
+
+    activate(picker->comboBox(), indexOfData(picker->comboBox(), second));
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("client_id")).toString(), second, kWait);
+    QCOMPARE(f.rev(id), rev + 1);
+    QVERIFY(f.documentColumn(id, QStringLiteral("responsible_id")).isNull());
+    for (const QString &column : responsiblePersonColumns())
+        QCOMPARE(f.documentColumn(id, column), QVariant(QStringLiteral("")));
+
+    // The section then lists the new client's responsibles.
+    QTRY_VERIFY_WITH_TIMEOUT(sectionOf<PartySection>(screen) && sectionOf<PartySection>(screen)->directoryCombo() &&
+                                 sectionOf<PartySection>(screen)->directoryCombo()->count() == 1,
+                             kWait);
+    QCOMPARE(sectionOf<PartySection>(screen)->directoryCombo()->itemText(0), QStringLiteral("Boris Orlov"));
+}
+
+void TestBlockEditorSections::choosingTheSameClientKeepsTheResponsible()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString client = saveRow(f, QStringLiteral("clients"), {{"name", "First"}});
+    const QString responsible =
+        saveRow(f, QStringLiteral("responsibles"), {{"client_id", client}, {"full_name", "Anna Lee"}});
+    f.exec(QStringLiteral("UPDATE documents SET client_id = ?, responsible_id = ?, responsible_person_name = 'Anna "
+                          "Lee' WHERE id = ?"),
+           {client, responsible, id});
+    auto *screen = f.open(id, QStringLiteral("client"));
+    QVERIFY(screen);
+    auto *picker = readPicker(screen);
+    QVERIFY(picker);
+    const qint64 rev = f.rev(id);
+    activate(picker->comboBox(), indexOfData(picker->comboBox(), client));
+    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSaving(), kWait);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_id")).toString(), responsible);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_person_name")).toString(), QStringLiteral("Anna Lee"));
+    // Nothing differed: nothing was written.
+    QCOMPARE(f.rev(id), rev);
+}
+
+void TestBlockEditorSections::responsiblesNeedAClient()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    auto *screen = f.open(id, QStringLiteral("responsiblePerson"));
+    QVERIFY(screen);
+    auto *section = sectionOf<PartySection>(screen);
+    QVERIFY(section);
+    QVERIFY(!section->directoryCombo());
+    QVERIFY(screen->body()->findChild<QLabel *>(QStringLiteral("selectClientHint")));
+    QVERIFY(!section->updateButton());
+    QVERIFY(!section->deleteButton());
+    screen->fields().setText(QStringLiteral("responsible_person_name"), QStringLiteral("Anna"));
+    section->addButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessage(screen), QStringLiteral("Select a client first to keep a responsibles list"),
+                              kWait);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM responsibles")).toInt(), 0);
+}
+
+void TestBlockEditorSections::addingAResponsibleLinksTheDocument()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString client = saveRow(f, QStringLiteral("clients"), {{"name", "Stroy"}});
+    f.exec(QStringLiteral("UPDATE documents SET client_id = ? WHERE id = ?"), {client, id});
+    auto *screen = f.open(id, QStringLiteral("responsiblePerson"));
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->responsibles().answered, kWait);
+    QVERIFY(screen->body()->findChild<QLabel *>(QStringLiteral("emptyDirectoryHint")));
+
+    // A name of blanks only is refused before anything is written.
+    screen->fields().setText(QStringLiteral("responsible_person_name"), QStringLiteral("   "));
+    sectionOf<PartySection>(screen)->addButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessage(screen), QStringLiteral("Enter a full name first"), kWait);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM responsibles")).toInt(), 0);
+
+    screen->fields().setText(QStringLiteral("responsible_person_name"), QStringLiteral(" Anna Lee "));
+    screen->fields().setText(QStringLiteral("responsible_person_email"), QStringLiteral("anna@example.com "));
+    sectionOf<PartySection>(screen)->addButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessage(screen), QStringLiteral("Added to responsibles list"), kWait);
+    const QString rowId = f.scalar(QStringLiteral("SELECT id FROM responsibles WHERE deleted_at IS NULL")).toString();
+    QCOMPARE(f.scalar(QStringLiteral("SELECT full_name || '|' || email || '|' || client_id FROM responsibles")),
+             QVariant(QStringLiteral("Anna Lee|anna@example.com|") + client));
+    QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_id")).toString(), rowId);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_person_name")).toString(), QStringLiteral("Anna Lee"));
+    // The new row is listed and chosen.
+    QTRY_VERIFY_WITH_TIMEOUT(sectionOf<PartySection>(screen)->directoryCombo()->count() == 1, kWait);
+    QCOMPARE(sectionOf<PartySection>(screen)->directoryCombo()->currentData().toString(), rowId);
+    QVERIFY(sectionOf<PartySection>(screen)->updateButton());
+}
+
+void TestBlockEditorSections::choosingAResponsibleCopiesItsValues()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString client = saveRow(f, QStringLiteral("clients"), {{"name", "Stroy"}});
+    const QString row = saveRow(f, QStringLiteral("responsibles"),
+                                {{"client_id", client}, {"full_name", "Boris"}, {"position", "Chief"},
+                                 {"phone", "+7 911"}, {"email", "b@x.ru"}, {"comment", "Mornings"}});
+    f.exec(QStringLiteral("UPDATE documents SET client_id = ? WHERE id = ?"), {client, id});
+    auto *screen = f.open(id, QStringLiteral("client"));
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(sectionOf<PartySection>(screen)->directoryCombo()->count() == 1, kWait);
+    activate(sectionOf<PartySection>(screen)->directoryCombo(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("responsible_id")).toString(), row, kWait);
+    const QStringList expected{"Boris", "Chief", "+7 911", "b@x.ru", "Mornings"};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(f.documentColumn(id, responsiblePersonColumns().at(i)).toString(), expected.at(i));
+        QCOMPARE(fieldOf(screen, responsiblePersonColumns().at(i))->text(), expected.at(i));
+    }
+}
+
+void TestBlockEditorSections::deletingTheResponsibleEmptiesTheDocument()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString client = saveRow(f, QStringLiteral("clients"), {{"name", "Stroy"}});
+    const QString row =
+        saveRow(f, QStringLiteral("responsibles"), {{"client_id", client}, {"full_name", "Boris"}});
+    f.exec(QStringLiteral("UPDATE documents SET client_id = ?, responsible_id = ?, responsible_person_name = 'Boris' "
+                          "WHERE id = ?"),
+           {client, row, id});
+    auto *screen = f.open(id, QStringLiteral("responsiblePerson"));
+    QVERIFY(screen);
+
+    // Cancel changes nothing.
+    sectionOf<PartySection>(screen)->deleteButton()->click();
+    answerConfirmation(screen, false);
+    QTest::qWait(100);
+    QVERIFY(f.scalar(QStringLiteral("SELECT deleted_at FROM responsibles WHERE id = ?"), {row}).isNull());
+    QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_id")).toString(), row);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+    sectionOf<PartySection>(screen)->deleteButton()->click();
+    answerConfirmation(screen, true);
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessage(screen), QStringLiteral("Responsible deleted"), kWait);
+    QVERIFY(!f.scalar(QStringLiteral("SELECT deleted_at FROM responsibles WHERE id = ?"), {row}).isNull());
+    QVERIFY(f.documentColumn(id, QStringLiteral("responsible_id")).isNull());
+    QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_person_name")).toString(), QString(""));
+    QVERIFY(!sectionOf<PartySection>(screen)->deleteButton());
+}
+
+void TestBlockEditorSections::employeeSectionNeedsACompany()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    f.exec(QStringLiteral("UPDATE documents SET company_id = NULL WHERE id = ?"), {id});
+    auto *screen = f.open(id, QStringLiteral("employee"));
+    QVERIFY(screen);
+    auto *section = sectionOf<PartySection>(screen);
+    QVERIFY(section);
+    QVERIFY(!section->directoryCombo());
+    QVERIFY(!section->addButton()->isEnabled());
+}
+
+void TestBlockEditorSections::addingAnEmployeeLinksTheDocument()
+{
+    Fixture f;
+    const QString company = f.activeCompanyWithEmployee();
+    const QString id = f.create(DocumentType::DefectReport);
+    f.exec(QStringLiteral("UPDATE documents SET company_id = ?, employee_id = NULL WHERE id = ?"), {company, id});
+    auto *screen = f.open(id, QStringLiteral("employee"));
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(sectionOf<PartySection>(screen)->directoryCombo()->count() == 1, kWait);
+    screen->fields().setText(QStringLiteral("employee_name"), QStringLiteral("Pavel Sidorov "));
+    sectionOf<PartySection>(screen)->addButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessage(screen), QStringLiteral("Added to employees directory"), kWait);
+    const QString rowId = f.documentColumn(id, QStringLiteral("employee_id")).toString();
+    QCOMPARE(f.scalar(QStringLiteral("SELECT full_name || '|' || company_id FROM employees WHERE id = ?"), {rowId}),
+             QVariant(QStringLiteral("Pavel Sidorov|") + company));
+    QTRY_VERIFY_WITH_TIMEOUT(sectionOf<PartySection>(screen)->directoryCombo()->count() == 2, kWait);
+}
+
+void TestBlockEditorSections::externalEmployeeIsShownOnlyWithText()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    auto *screen = f.open(id, QStringLiteral("employee"));
+    QVERIFY(screen);
+    QVERIFY(!fieldOf(screen, QStringLiteral("external_employee_name")));
+    const qint64 rev = f.rev(id);
+
+    sectionOf<PartySection>(screen)->addExternalButton()->click();
+    QVERIFY(fieldOf(screen, QStringLiteral("external_employee_name")));
+    QVERIFY(!fieldOf(screen, QStringLiteral("external_employee_email")));
+    QTest::qWait(100);
+    QCOMPARE(f.rev(id), rev);
+
+    screen->fields().setText(QStringLiteral("external_employee_name"), QStringLiteral("Oleg"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("external_employee_name")).toString(),
+                              QStringLiteral("Oleg"), kWait);
+    screen = f.open(id, QStringLiteral("employee"));
+    QVERIFY(screen);
+    QCOMPARE(fieldOf(screen, QStringLiteral("external_employee_name"))->text(), QStringLiteral("Oleg"));
+
+    sectionOf<PartySection>(screen)->removeExternalButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("external_employee_name")), QVariant(QString("")),
+                              kWait);
+    QVERIFY(!fieldOf(screen, QStringLiteral("external_employee_name")));
+    screen = f.open(id, QStringLiteral("employee"));
+    QVERIFY(screen);
+    QVERIFY(!fieldOf(screen, QStringLiteral("external_employee_name")));
+}
+
+void TestBlockEditorSections::contactsAreUnavailableOnTheDesktop()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    auto *screen = f.open(id, QStringLiteral("employee"));
+    QVERIFY(screen);
+    auto *button = screen->body()->findChild<QToolButton *>(QStringLiteral("pickContact_employee_phone"));
+    QVERIFY(button);
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shownMessage(screen), QStringLiteral("Contacts are unavailable"), kWait);
+}
+
+void TestBlockEditorSections::repairKindValues_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("customName");
+    QTest::addColumn<QString>("value"); // null: none
+    QTest::newRow("built-in") << " gearbox " << "ignored" << "gearbox";
+    QTest::newRow("custom with a name") << "custom" << " Winch " << "custom:Winch";
+    QTest::newRow("custom without a name") << "custom" << "  " << QString();
+    QTest::newRow("unknown key") << "crane" << "" << QString();
+    QTest::newRow("nothing") << "" << "" << QString();
+}
+
+void TestBlockEditorSections::repairKindValues()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, customName);
+    QFETCH(QString, value);
+    const auto current = RepairKindChoice::currentValue(kind, customName);
+    QCOMPARE(current.has_value(), !value.isNull());
+    if (current)
+        QCOMPARE(*current, value);
+}
+
+void TestBlockEditorSections::repairKindNoLongerListedIsShownFirst()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    saveRow(f, QStringLiteral("repair_object_types"), {{"name", "Winch"}});
+    saveRow(f, QStringLiteral("repair_object_types"), {{"name", "Winch"}});
+    f.exec(QStringLiteral("UPDATE repair_object_types SET deleted_at = updated_at WHERE builtin_key = "
+                          "'gearbox'"));
+    f.exec(QStringLiteral("UPDATE documents SET repair_object_type = 'custom', repair_object_custom_type = 'Crane' "
+                          "WHERE id = ?"),
+           {id});
+    auto *screen = f.open(id, QStringLiteral("repairObject"));
+    QVERIFY(screen);
+    auto *fields = sectionOf<RepairObjectFields>(screen);
+    QVERIFY(fields);
+    QTRY_VERIFY_WITH_TIMEOUT(fields->hasRead(), kWait);
+    QCOMPARE(fields->kindCombo()->itemText(0), QStringLiteral("Crane"));
+    QCOMPARE(fields->kindCombo()->currentIndex(), 0);
+    QVERIFY(!fields->removeButton()->isEnabled());
+    // Two rows of one name carry one value; the deleted built-in kind is not offered.
+    QCOMPARE(fields->kindCombo()->findData(QStringLiteral("custom:Winch")) >= 0, true);
+    QCOMPARE(fields->kindCombo()->findData(QStringLiteral("gearbox")), -1);
+
+    // Choosing a built-in kind stores its key and no custom name.
+    activate(fields->kindCombo(), fields->kindCombo()->findData(QStringLiteral("hydraulic_pump")));
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("repair_object_type")).toString(),
+                              QStringLiteral("hydraulic_pump"), kWait);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("repair_object_custom_type")), QVariant(QString("")));
+    QVERIFY(fields->removeButton()->isEnabled());
+
+    // A document whose built-in kind was deleted still shows its label.
+    f.exec(QStringLiteral("UPDATE documents SET repair_object_type = 'gearbox' WHERE id = ?"), {id});
+    screen = f.open(id, QStringLiteral("repairObject"));
+    QVERIFY(screen);
+    fields = sectionOf<RepairObjectFields>(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(fields->hasRead(), kWait);
+    QCOMPARE(fields->kindCombo()->currentText(), QStringLiteral("Gearbox"));
+    QCOMPARE(fields->kindCombo()->currentIndex(), 0);
+}
+
+void TestBlockEditorSections::addingARepairKindChoosesIt()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    auto *screen = f.open(id, QStringLiteral("repairObject"));
+    QVERIFY(screen);
+    auto *fields = sectionOf<RepairObjectFields>(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(fields->hasRead(), kWait);
+
+    // Through the dialog, as the user does.
+    fields->addButton()->click();
+    auto *dialog = screen->findChild<QDialog *>(QStringLiteral("addRepairKindDialog"));
+    QVERIFY(dialog);
+    auto *input = dialog->findChild<QLineEdit *>();
+    QVERIFY(input);
+    input->setText(QStringLiteral(" Foo "));
+    dialog->accept();
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("repair_object_custom_type")).toString(),
+                              QStringLiteral("Foo"), kWait);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("repair_object_type")).toString(), QStringLiteral("custom"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM repair_object_types WHERE name = 'Foo' AND "
+                                     "builtin_key IS NULL AND deleted_at IS NULL"))
+                 .toInt(),
+             1);
+    QTRY_COMPARE_WITH_TIMEOUT(fields->kindCombo()->currentData().toString(), QStringLiteral("custom:Foo"), kWait);
+    QVERIFY(fields->removeButton()->isEnabled());
+
+    // A blank answer adds nothing.
+    test::await(RepairObjectFields::addKind(fields, QStringLiteral("   ")));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM repair_object_types WHERE builtin_key IS NULL"))
+                 .toInt(),
+             1);
+}
+
+void TestBlockEditorSections::deletingTheChosenRepairKindEmptiesTheDocument()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    f.exec(QStringLiteral("UPDATE documents SET repair_object_type = 'gearbox' WHERE id = ?"), {id});
+    auto *screen = f.open(id, QStringLiteral("repairObject"));
+    QVERIFY(screen);
+    auto *fields = sectionOf<RepairObjectFields>(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(fields->hasRead() && fields->removeButton()->isEnabled(), kWait);
+    fields->removeButton()->click();
+    auto *question = screen->findChild<QLabel *>(QStringLiteral("confirmText"));
+    QVERIFY(question);
+    QCOMPARE(question->text(), QStringLiteral("Удалить «Gearbox» из списка типов объектов?"));
+    answerConfirmation(screen, true);
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("repair_object_type")), QVariant(QString("")),
+                              kWait);
+    QVERIFY(!f.scalar(QStringLiteral("SELECT deleted_at FROM repair_object_types WHERE builtin_key = "
+                                     "'gearbox'"))
+                 .isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(fields->kindCombo()->findData(QStringLiteral("gearbox")), -1, kWait);
+}
+
+void TestBlockEditorSections::agreementChoiceAndComment()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    f.exec(QStringLiteral("UPDATE documents SET agreement_status = 'maybe' WHERE id = ?"), {id});
+    auto *screen = f.open(id, QStringLiteral("agreement"));
+    QVERIFY(screen);
+    auto *agreement = sectionOf<AgreementFields>(screen);
+    QVERIFY(agreement);
+    // A stored value that is no answer checks no segment.
+    QVERIFY(!agreement->checkedSegment());
+    QVERIFY(!agreement->commentField()->isVisibleTo(agreement));
+
+    agreement->segments().at(1)->click();
+    QCOMPARE(agreement->checkedSegment(), agreement->segments().at(1));
+    QVERIFY(agreement->commentField()->isVisibleTo(agreement));
+    agreement->commentField()->setText(QString());
+    screen->fields().setText(QStringLiteral("agreement_comment"), QStringLiteral("Price too high"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("agreement_comment")).toString(),
+                              QStringLiteral("Price too high"), kWait);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("agreement_status")).toString(), QStringLiteral("disagreed"));
+
+    agreement->segments().at(0)->click();
+    QVERIFY(!agreement->commentField()->isVisibleTo(agreement));
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("agreement_status")).toString(),
+                              QStringLiteral("agreed"), kWait);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("agreement_comment")), QVariant(QString("")));
+
+    // "Not selected" is stored as "" when the user leaves at once.
+    agreement->segments().at(2)->click();
+    screen->navBar()->backButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("agreement_status")), QVariant(QString("")), kWait);
+}
+
+void TestBlockEditorSections::agreementAnswerKeepsAnApprovalStatus_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::newRow("pending") << "pending";
+    QTest::newRow("approved") << "approved";
+    QTest::newRow("rejected") << "rejected";
+}
+
+void TestBlockEditorSections::agreementAnswerKeepsAnApprovalStatus()
+{
+    QFETCH(QString, status);
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    f.exec(QStringLiteral("UPDATE documents SET agreement_status = ? WHERE id = ?"), {status, id});
+    const qint64 rev = f.rev(id);
+    auto *screen = f.open(id, QStringLiteral("agreement"));
+    QVERIFY(screen);
+    auto *agreement = sectionOf<AgreementFields>(screen);
+    QVERIFY(agreement->lockedNote()->isVisibleTo(agreement));
+    QVERIFY(agreement->lockedNote()->text().contains(
+        *agreementStatusLabel(appTranslate(), status)));
+    for (QAbstractButton *segment : agreement->segments())
+        QVERIFY(!segment->isEnabled());
+
+    agreement->choose(QStringLiteral("agreed"));
+    screen->navBar()->nextButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.router->currentScreen() != screen, kWait);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("agreement_status")).toString(), status);
+    QCOMPARE(f.rev(id), rev);
+}
+
+QTEST_MAIN(TestBlockEditorSections)
+#include "test_block_editor_sections.moc"
