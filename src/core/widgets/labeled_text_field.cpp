@@ -45,6 +45,7 @@ LabeledTextField::LabeledTextField(const QString &label, int lines, const Kelmor
         m_multi->setTabChangesFocus(true);
         m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         m_multi->installEventFilter(this);
+        m_multi->viewport()->installEventFilter(this);
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_settingText)
                 Q_EMIT textEdited(m_multi->toPlainText());
@@ -110,7 +111,10 @@ bool LabeledTextField::eventFilter(QObject *watched, QEvent *event)
         m_label->setProperty("focused", event->type() == QEvent::FocusIn);
         repolish(m_label);
     }
-    if (watched == m_multi && event->type() == QEvent::FontChange)
+    // The style sheet's insets are known only once the input is polished.
+    if ((watched == m_multi && (event->type() == QEvent::FontChange || event->type() == QEvent::Polish ||
+                                event->type() == QEvent::StyleChange)) ||
+        (m_multi && watched == m_multi->viewport() && event->type() == QEvent::Resize))
         fitLines();
     return QWidget::eventFilter(watched, event);
 }
@@ -124,13 +128,16 @@ void LabeledTextField::changeEvent(QEvent *event)
 
 void LabeledTextField::fitLines()
 {
-    // Exactly `m_lines` lines of the editor's font, plus the frame and the insets the
-    // style gives it.
+    // Exactly `m_lines` lines of the editor's font inside the viewport. What the frame and
+    // the style's insets take is what the editor is taller than its viewport, known once
+    // both are laid out; every resize of the viewport checks the height again.
     const QFontMetrics metrics(m_multi->font());
-    const QMargins margins = m_multi->contentsMargins();
     const int documentMargin = int(m_multi->document()->documentMargin());
-    const int height = metrics.lineSpacing() * m_lines + 2 * documentMargin + margins.top() + margins.bottom() + 2;
-    m_multi->setFixedHeight(height);
+    const int content = metrics.lineSpacing() * m_lines + 2 * documentMargin;
+    const int chrome = std::max(0, m_multi->height() - m_multi->viewport()->height());
+    const int height = content + std::max(chrome, 2 * m_multi->frameWidth());
+    if (m_multi->minimumHeight() != height || m_multi->maximumHeight() != height)
+        m_multi->setFixedHeight(height);
 }
 
 } // namespace kelmor

@@ -365,6 +365,14 @@ void TestDocumentBlockEditor::titlesAndLabelsFollowTheDocumentType()
     QVERIFY(field);
     QCOMPARE(field->label(), label);
     QCOMPARE(field->lines(), lines);
+    // Exactly that many lines are visible.
+    f.showWindow();
+    auto *input = field->plainTextEdit();
+    QVERIFY(input);
+    const int lineHeight = QFontMetrics(input->font()).lineSpacing();
+    const int shown = input->viewport()->contentsRect().height() - 2 * int(input->document()->documentMargin());
+    QVERIFY2(shown >= lines * lineHeight && shown < (lines + 1) * lineHeight,
+             qPrintable(QStringLiteral("%1 px for lines of %2 px").arg(shown).arg(lineHeight)));
     QCOMPARE(screen->appBar()->title(),
              DocumentBlockLabels::label(screen->block(), appTranslate(), type));
 }

@@ -113,7 +113,9 @@ QCoro::Task<> loadDirectoryRows(QPointer<DocumentBlockEditScreen> screen, Direct
 }
 
 // The save of a screen that is going away: started at once, so that it is queued on the
-// database before the next screen reads the document.
+// database before the next screen reads the document. Without `reporting` (the screen is
+// destroyed with the application, whose services may be gone when the save ends) a
+// failure is only logged.
 QCoro::Task<> flushBlock(DocumentRepository *documents, ErrorReporting *reporting, QString documentId,
                          ColumnMap changed)
 {
@@ -124,9 +126,11 @@ QCoro::Task<> flushBlock(DocumentRepository *documents, ErrorReporting *reportin
     } catch (...) {
         error = errorText(std::current_exception());
     }
-    if (error)
+    if (error && reporting)
         reporting->reportSaveError(*error, std::nullopt, QStringLiteral("autosave_on_close"),
                                    QStringLiteral("saveError"), kScreen);
+    else if (error)
+        qWarning().noquote() << "Block not saved on close:" << *error;
 }
 
 QCoro::Task<> saveAndNavigate(QPointer<DocumentBlockEditScreen> screen, QString route)
@@ -182,7 +186,8 @@ DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlo
 
 DocumentBlockEditScreen::~DocumentBlockEditScreen()
 {
-    flushOnLeave();
+    // Only reached without leaving when the whole window goes.
+    flushOnLeave(false);
 }
 
 QWidget *DocumentBlockEditScreen::body() const
@@ -424,11 +429,11 @@ void DocumentBlockEditScreen::watchNavigationStack()
         return;
     connect(stack, &QStackedWidget::widgetRemoved, this, [this, stack] {
         if (parentWidget() == stack && stack->indexOf(this) < 0)
-            flushOnLeave();
+            flushOnLeave(true);
     });
 }
 
-void DocumentBlockEditScreen::flushOnLeave()
+void DocumentBlockEditScreen::flushOnLeave(bool report)
 {
     if (m_left)
         return;
@@ -443,7 +448,8 @@ void DocumentBlockEditScreen::flushOnLeave()
     if (changed.isEmpty())
         return;
     m_requested = currentValues();
-    runDetached(flushBlock(m_documents, &m_providers.errorReportingProvider.read(), m_documentId, changed));
+    runDetached(flushBlock(m_documents, report ? &m_providers.errorReportingProvider.read() : nullptr, m_documentId,
+                           changed));
 }
 
 void DocumentBlockEditScreen::changeEvent(QEvent *event)

@@ -116,7 +116,7 @@ protected:
 private:
     ColumnMap currentValues() const;
     void watchNavigationStack();
-    void flushOnLeave();
+    void flushOnLeave(bool report);
     void updateIndicator();
     void retranslate();
     void buildBody(QVBoxLayout *layout);
