@@ -174,6 +174,8 @@ int main(int argc, char *argv[])
             screen->resize(900, 640);
             screen->show();
             QApplication::processEvents();
+            // Inputs that fit their height to the shown style ask for one more layout pass.
+            QApplication::processEvents();
             const QString path =
                 folder.filePath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (!screen->grab().save(path)) {
