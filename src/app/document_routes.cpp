@@ -6,6 +6,7 @@
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
+#include "features/documents/presentation/documents_history_screen.h"
 
 namespace kelmor {
 
@@ -32,6 +33,17 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
                          return new DocumentBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match),
                                                             match.fromPreview(), providers, navigator);
                      });
+    table.setFactory(QStringLiteral("/documents/history"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new DocumentsHistoryScreen(false, providers, navigator);
+    });
+    // The home shell's history tab is the same screen without a back arrow.
+    table.setFactory(QStringLiteral("/dashboard"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        return buildHomeShell(match, [&providers, &navigator](NavTab tab) -> QWidget * {
+            if (tab == NavTab::History)
+                return new DocumentsHistoryScreen(true, providers, navigator);
+            return placeholderTabScreen(tab);
+        });
+    });
 }
 
 } // namespace kelmor

@@ -6,8 +6,9 @@ class Providers;
 class RouteTable;
 
 // Gives the routes of document creation ("/documents/new" and its direct links), of the
-// document overview ("/documents/:id/edit") and of the block editor
-// ("/documents/:id/block/:block") their screens.
+// document overview ("/documents/:id/edit"), of the block editor
+// ("/documents/:id/block/:block") and of the history ("/documents/history" and the home
+// shell's history tab) their screens.
 void addDocumentScreens(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

@@ -66,6 +66,7 @@ Providers::Providers(AppRepositories &repositories)
           return std::make_unique<PdfShareService>(shareSinkProvider.read(), systemOpenerProvider.read());
       }),
       errorReportingProvider([this] { return std::make_unique<ErrorReporting>(errorLogService()); }),
+      localDataRevisionProvider([] { return std::make_unique<LocalDataRevision>(); }),
       m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
 {
     m_repositories.pdfLifecycle().setServiceBaseUrl(m_serviceBaseUrl);

@@ -16,6 +16,7 @@
 #include "features/sync/application/sync_service.h"
 #include "features/sync/application/update_checker.h"
 #include "features/sync/data/credential_store.h"
+#include "features/sync/data/local_data_revision.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
 
@@ -77,6 +78,8 @@ public:
     Provider<PdfShareService> pdfShareServiceProvider;
     // How the document screens journal a failed action and pick its message.
     Provider<ErrorReporting> errorReportingProvider;
+    // Raised when rows from another device were applied here; the history reloads on it.
+    Provider<LocalDataRevision> localDataRevisionProvider;
 
 private:
     AppRepositories &m_repositories;

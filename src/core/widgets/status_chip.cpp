@@ -46,19 +46,45 @@ void StatusChip::setAccent(const AppAccent &accent)
     update();
 }
 
-QFont StatusChip::labelFont() const
+QFont StatusChip::labelFont(const QFont &base)
 {
-    QFont font = this->font();
+    QFont font = base;
     font.setPixelSize(kFontPixelSize);
     font.setWeight(QFont::Bold);
     return font;
 }
 
-QSize StatusChip::sizeHint() const
+QSize StatusChip::pillSize(const QFont &base, const QString &label)
 {
     // Rounded up and one more: a painter may measure a fraction wider than the font.
-    const int text = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(label()))) + 1;
+    const int text = int(std::ceil(QFontMetricsF(labelFont(base)).horizontalAdvance(label))) + 1;
     return {kPadding + kDot + kGap + text + kPadding, kHeight};
+}
+
+void StatusChip::paintPill(QPainter &painter, const QRect &rect, const QFont &base, const QString &label,
+                           const AppAccent &accent)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accent.soft);
+    const QRectF pill = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.setBrush(accent.main);
+    painter.drawEllipse(QRectF(rect.left() + kPadding, rect.top() + (rect.height() - kDot) / 2.0, kDot, kDot));
+    painter.setPen(accent.strong);
+    const QFont font = labelFont(base);
+    painter.setFont(font);
+    const QRect textRect(rect.left() + kPadding + kDot + kGap, rect.top(),
+                         rect.width() - (kPadding + kDot + kGap + kPadding), rect.height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font).elidedText(label, Qt::ElideRight, textRect.width()));
+    painter.restore();
+}
+
+QSize StatusChip::sizeHint() const
+{
+    return pillSize(font(), label());
 }
 
 void StatusChip::paintEvent(QPaintEvent *)
@@ -66,18 +92,7 @@ void StatusChip::paintEvent(QPaintEvent *)
     if (!m_label)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_accent.soft);
-    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    painter.setBrush(m_accent.main);
-    painter.drawEllipse(QRectF(kPadding, (height() - kDot) / 2.0, kDot, kDot));
-    painter.setPen(m_accent.strong);
-    painter.setFont(labelFont());
-    const QRect textRect(kPadding + kDot + kGap, 0, width() - (kPadding + kDot + kGap + kPadding), height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(labelFont()).elidedText(label(), Qt::ElideRight, textRect.width()));
+    paintPill(painter, rect(), font(), label(), m_accent);
 }
 
 void StatusChip::changeEvent(QEvent *event)

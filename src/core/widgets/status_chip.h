@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace kelmor {
 
 // A pill as wide as its content: a 6 by 6 dot in the accent's main colour and a bold
@@ -26,6 +28,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The pill drawn without a widget, for item delegates: its size for `label` in a
+    // font derived from `base`, and the pill itself in `rect`.
+    static QSize pillSize(const QFont &base, const QString &label);
+    static void paintPill(QPainter &painter, const QRect &rect, const QFont &base, const QString &label,
+                          const AppAccent &accent);
+
 protected:
     // Sets label and accent anew; called on a change of language or palette.
     virtual void refresh() {}
@@ -34,7 +42,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QFont labelFont() const;
+    static QFont labelFont(const QFont &base);
 
     std::optional<QString> m_label;
     AppAccent m_accent;

@@ -126,9 +126,25 @@ AppIcon save()
                                                                       "A3 3 0 1 0 9 14")};
 }
 
+AppIcon search()
+{
+    return {QString(), QStringLiteral("M10.5 4 A6.5 6.5 0 1 0 10.5 17 A6.5 6.5 0 1 0 10.5 4 M15.2 15.2 L20 20")};
+}
+
+AppIcon searchOff()
+{
+    return {QString(), QStringLiteral("M10.5 4 A6.5 6.5 0 1 0 10.5 17 A6.5 6.5 0 1 0 10.5 4 M15.2 15.2 L20 20 "
+                                      "M8 8 L13 13 M13 8 L8 13")};
+}
+
 AppIcon close()
 {
     return {QString(), QStringLiteral("M6 6 L18 18 M18 6 L6 18")};
+}
+
+AppIcon filterOff()
+{
+    return {QString(), QStringLiteral("M4 5 H20 L14 12 V19 L10 17 V12 Z M3 3 L21 21")};
 }
 
 } // namespace DocumentIcons

@@ -31,6 +31,9 @@ AppIcon personAdd();
 AppIcon groupAdd();
 AppIcon save();
 AppIcon close();
+AppIcon search();
+AppIcon searchOff();
+AppIcon filterOff();
 } // namespace DocumentIcons
 
 } // namespace kelmor

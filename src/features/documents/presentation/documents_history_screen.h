@@ -1,0 +1,108 @@
+#pragma once
+
+#include "features/documents/application/document_history_filter.h"
+
+#include <QList>
+#include <QString>
+#include <QStackedWidget>
+#include <QWidget>
+
+class QListView;
+class QFrame;
+class QLabel;
+
+namespace kelmor {
+
+class DocumentHistoryModel;
+class EmptyState;
+class HistoryFilters;
+class HistoryRowDelegate;
+class KelmorAppBar;
+class Navigator;
+class Providers;
+
+// Every document of the device, the most recently changed first, with a search and
+// filters by type and status ("/documents/history", and the history tab of the home
+// shell, which shows no back arrow). On an expanded window the list keeps 420 wide and
+// the chosen document's preview fills the rest; narrower, choosing a row opens the
+// preview on top. The list is loaded when the screen is first shown, again when rows
+// arrived from another device and on F5; the rows on screen stay until the newest load
+// completes, and a failed load offers a retry. Filters and the selection survive reloads.
+class DocumentsHistoryScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kListWidth = 420;
+
+    // What the list area shows.
+    enum class Body { Loading, List, Empty, Error };
+
+    DocumentsHistoryScreen(bool asTab, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    ~DocumentsHistoryScreen() override;
+
+    // Starts a load; its rows replace the shown ones when it is still the newest.
+    void reload();
+    // Opens the document of a row: selects it on the wide layout, else pushes its preview.
+    void openRow(int row);
+    // Clears the search and both filters.
+    void resetFilters();
+
+    Body body() const;
+    bool isWide() const { return m_wide; }
+    bool isLoading() const { return m_pendingLoads > 0; }
+    QString selectedId() const { return m_selectedId; }
+    KelmorAppBar *appBar() const { return m_appBar; }
+    HistoryFilters *filters() const { return m_filters; }
+    QListView *list() const { return m_list; }
+    DocumentHistoryModel *model() const { return m_model; }
+    EmptyState *emptyView() const;
+    EmptyState *errorView() const { return m_error; }
+    QWidget *detailPane() const { return m_pane; }
+    // The preview shown beside the list, none while nothing is chosen.
+    QWidget *preview() const { return m_preview; }
+
+    // The outcome of a load; not for other callers.
+    void loadFinished(quint64 generation, QList<DocumentHistoryItem> items);
+    void loadFailed(quint64 generation);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *buildColumn(bool asTab);
+    QWidget *buildPane();
+    void updateBody();
+    void updateLayout();
+    void select(const QString &id);
+    void restoreCurrentRow();
+    void retranslate();
+
+    Providers &m_providers;
+    Navigator &m_navigator;
+    KelmorAppBar *m_appBar = nullptr;
+    HistoryFilters *m_filters = nullptr;
+    DocumentHistoryModel *m_model = nullptr;
+    HistoryRowDelegate *m_delegate = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_progress = nullptr;
+    QListView *m_list = nullptr;
+    EmptyState *m_filteredEmpty = nullptr;
+    EmptyState *m_noDocuments = nullptr;
+    EmptyState *m_error = nullptr;
+    QWidget *m_column = nullptr;
+    QFrame *m_divider = nullptr;
+    QStackedWidget *m_pane = nullptr;
+    QLabel *m_hint = nullptr;
+    QWidget *m_preview = nullptr;
+    QString m_selectedId;
+    quint64 m_generation = 0;
+    int m_pendingLoads = 0;
+    bool m_loaded = false;
+    bool m_failed = false;
+    bool m_started = false;
+    bool m_wide = false;
+};
+
+} // namespace kelmor

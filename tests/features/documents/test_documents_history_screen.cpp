@@ -1,0 +1,380 @@
+#include "core/widgets/empty_state.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "document_screen_fixture.h"
+#include "features/documents/application/document_history_model.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/domain/translate.h"
+#include "features/documents/presentation/documents_history_screen.h"
+#include "features/documents/presentation/history_filters.h"
+#include "features/sync/data/local_data_revision.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace kelmor;
+
+namespace {
+
+using Body = DocumentsHistoryScreen::Body;
+
+struct Fixture : test::DocumentScreenFixture {
+    // A document of the type and status, last changed at `updatedAt`; answers its number.
+    QString addDocument(DocumentType type, DocumentStatus status, const QString &updatedAt, ColumnMap extra = {})
+    {
+        extra.set(QStringLiteral("status"), documentStatusStorageValue(status));
+        const QString id = test::await(repositories.documents().create(type, std::nullopt, extra));
+        exec(QStringLiteral("UPDATE documents SET updated_at = ? WHERE id = ?"), {updatedAt, id});
+        return documentColumn(id, QStringLiteral("document_number")).toString();
+    }
+
+    QString idOf(const QString &number)
+    {
+        return scalar(QStringLiteral("SELECT id FROM documents WHERE document_number = ?"), {number}).toString();
+    }
+
+    DocumentsHistoryScreen *open(int width = 900, const QString &location = QStringLiteral("/documents/history"))
+    {
+        router->resize(width, 720);
+        router->go(QStringLiteral("/dashboard"));
+        router->push(location);
+        router->show();
+        if (!QTest::qWaitForWindowExposed(router.get()))
+            return nullptr;
+        auto *screen = shown<DocumentsHistoryScreen>();
+        if (screen && !waitLoaded(screen))
+            return nullptr;
+        return screen;
+    }
+
+    static bool waitLoaded(DocumentsHistoryScreen *screen)
+    {
+        return QTest::qWaitFor([screen] { return !screen->isLoading() && screen->body() != Body::Loading; },
+                               kWaitMs);
+    }
+
+    static QStringList shownNumbers(DocumentsHistoryScreen *screen)
+    {
+        QStringList numbers;
+        for (int row = 0; row < screen->model()->rowCount(); ++row)
+            numbers.append(screen->model()->index(row).data().toString());
+        return numbers;
+    }
+};
+
+} // namespace
+
+class TestDocumentsHistoryScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ThemeApplier::apply(AppTheme::light()); }
+    void init() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
+
+    void listsNewestFirstWithSubtitles();
+    void filtersNarrowTheList_data();
+    void filtersNarrowTheList();
+    void filteredEmptyViewResetsEverything();
+    void noDocumentsOffersCreation();
+    void layoutFollowsTheWidth_data();
+    void layoutFollowsTheWidth();
+    void filterRowStacksWhenNarrow_data();
+    void filterRowStacksWhenNarrow();
+    void keyboardOpensRowsAndLeaves();
+    void revisionBumpReloads();
+    void failedLoadOffersRetry();
+    void historyTabHasNoBackArrow();
+};
+
+void TestDocumentsHistoryScreen::listsNewestFirstWithSubtitles()
+{
+    Fixture f;
+    const QString client = test::await(f.repositories.directories().save(
+        QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Alfa Trade")}}));
+    const QString old = f.addDocument(DocumentType::InspectionAct, DocumentStatus::Draft, "2025-01-01T10:00:00.000",
+                                      {{QStringLiteral("client_id"), client}});
+    const QString newest =
+        f.addDocument(DocumentType::WorkOrder, DocumentStatus::Sent, "2025-03-01T10:00:00.000",
+                      {{QStringLiteral("work_order_brand"), QStringLiteral("Volvo")},
+                       {QStringLiteral("pdf_path"), QStringLiteral("a.pdf")}});
+    const QString middle = f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2025-02-01T10:00:00.000");
+
+    DocumentsHistoryScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->appBar()->title(), QStringLiteral("Document history"));
+    QVERIFY(screen->appBar()->backButton()->isVisible());
+    QCOMPARE(screen->body(), Body::List);
+    QCOMPARE(Fixture::shownNumbers(screen), QStringList({newest, middle, old}));
+    const auto subtitle = [screen](int row) {
+        return screen->model()->index(row).data(DocumentHistoryModel::SubtitleRole).toString();
+    };
+    const Translate translate = appTranslate();
+    QCOMPARE(subtitle(0), documentTitle(translate, DocumentType::WorkOrder) +
+                              QStringLiteral(" · Not selected · Volvo · Actual PDF"));
+    QCOMPARE(subtitle(2), documentTitle(translate, DocumentType::InspectionAct) +
+                              QStringLiteral(" · Alfa Trade · Not selected"));
+    QCOMPARE(screen->filters()->typeDropdown()->currentText(), QStringLiteral("All types"));
+    QCOMPARE(screen->filters()->statusDropdown()->currentText(), QStringLiteral("All statuses"));
+    QCOMPARE(screen->filters()->typeDropdown()->count(), 5);
+    QCOMPARE(screen->filters()->statusDropdown()->count(), 8);
+    QCOMPARE(screen->filters()->typeDropdown()->itemText(1), documentTitle(appTranslate(), DocumentType::DefectReport));
+}
+
+void TestDocumentsHistoryScreen::filtersNarrowTheList_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<int>("statusIndex");
+    QTest::addColumn<QList<int>>("expected"); // indexes into the added documents
+
+    // Added: 0 defect report draft (a crane), 1 work order sent (a Volvo), 2 inspection act draft.
+    QTest::newRow("nothing chosen") << QString() << 0 << 0 << QList<int>{2, 1, 0};
+    QTest::newRow("search in the subtitle, any case") << QStringLiteral("  vOLVO ") << 0 << 0 << QList<int>{1};
+    QTest::newRow("type only") << QString() << 3 << 0 << QList<int>{1};
+    QTest::newRow("status only") << QString() << 0 << 1 << QList<int>{2, 0};
+    QTest::newRow("type and status") << QString() << 2 << 1 << QList<int>{2};
+    QTest::newRow("search and status") << QStringLiteral("inspection") << 0 << 5 << QList<int>{};
+}
+
+void TestDocumentsHistoryScreen::filtersNarrowTheList()
+{
+    QFETCH(QString, search);
+    QFETCH(int, typeIndex);
+    QFETCH(int, statusIndex);
+    QFETCH(QList<int>, expected);
+
+    Fixture f;
+    const QStringList numbers{
+        f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2025-01-01T10:00:00.000",
+                      {{QStringLiteral("repair_object_name"), QStringLiteral("Crane")}}),
+        f.addDocument(DocumentType::WorkOrder, DocumentStatus::Sent, "2025-01-02T10:00:00.000",
+                      {{QStringLiteral("work_order_brand"), QStringLiteral("Volvo")}}),
+        f.addDocument(DocumentType::InspectionAct, DocumentStatus::Draft, "2025-01-03T10:00:00.000"),
+    };
+    DocumentsHistoryScreen *screen = f.open();
+    QVERIFY(screen);
+    HistoryFilters *filters = screen->filters();
+    QTest::keyClicks(filters->searchField(), search);
+    filters->typeDropdown()->setCurrentIndex(typeIndex);
+    emit filters->typeDropdown()->activated(typeIndex);
+    filters->statusDropdown()->setCurrentIndex(statusIndex);
+    emit filters->statusDropdown()->activated(statusIndex);
+
+    QStringList wanted;
+    for (int index : expected)
+        wanted.append(numbers.at(index));
+    QCOMPARE(Fixture::shownNumbers(screen), wanted);
+    QCOMPARE(screen->body(), expected.isEmpty() ? Body::Empty : Body::List);
+    QCOMPARE(filters->clearAction()->isVisible(), !search.trimmed().isEmpty());
+}
+
+void TestDocumentsHistoryScreen::filteredEmptyViewResetsEverything()
+{
+    Fixture f;
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2025-01-01T10:00:00.000");
+    f.addDocument(DocumentType::WorkOrder, DocumentStatus::Draft, "2025-01-02T10:00:00.000");
+    DocumentsHistoryScreen *screen = f.open();
+    QVERIFY(screen);
+    screen->filters()->statusDropdown()->setCurrentIndex(2);
+    emit screen->filters()->statusDropdown()->activated(2);
+    QTest::keyClicks(screen->filters()->searchField(), QStringLiteral("no such text"));
+
+    QCOMPARE(screen->body(), Body::Empty);
+    EmptyState *empty = screen->emptyView();
+    QVERIFY(empty);
+    QCOMPARE(empty->messageLabel()->text(), QStringLiteral("Nothing matches the current filters"));
+    QCOMPARE(empty->actionButton()->text(), QStringLiteral("Reset filters"));
+    empty->actionButton()->click();
+    QCOMPARE(screen->body(), Body::List);
+    QCOMPARE(screen->model()->rowCount(), 2);
+    QVERIFY(screen->filters()->searchText().isEmpty());
+    QCOMPARE(screen->filters()->statusDropdown()->currentIndex(), 0);
+    QVERIFY(!screen->filters()->clearAction()->isVisible());
+
+    // The clear button of the search field resets the dropdowns as well.
+    screen->filters()->typeDropdown()->setCurrentIndex(1);
+    emit screen->filters()->typeDropdown()->activated(1);
+    QTest::keyClicks(screen->filters()->searchField(), QStringLiteral("x"));
+    screen->filters()->clearAction()->trigger();
+    QCOMPARE(screen->filters()->typeDropdown()->currentIndex(), 0);
+    QCOMPARE(screen->model()->rowCount(), 2);
+}
+
+void TestDocumentsHistoryScreen::noDocumentsOffersCreation()
+{
+    Fixture f;
+    DocumentsHistoryScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->body(), Body::Empty);
+    EmptyState *empty = screen->emptyView();
+    QVERIFY(empty);
+    QCOMPARE(empty->messageLabel()->text(),
+             QStringLiteral("No documents yet\nCreate your first document from the home screen."));
+    QCOMPARE(empty->actionButton()->text(), QStringLiteral("Create document"));
+    empty->actionButton()->click();
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/new"));
+}
+
+void TestDocumentsHistoryScreen::layoutFollowsTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("1199: preview on top") << 1199 << false;
+    QTest::newRow("1200: preview beside") << 1200 << true;
+}
+
+void TestDocumentsHistoryScreen::layoutFollowsTheWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wide);
+    Fixture f;
+    const QString number = f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2025-01-01T10:00:00.000");
+    const QString id = f.idOf(number);
+    DocumentsHistoryScreen *screen = f.open(width);
+    QVERIFY(screen);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->isWide(), wide, Fixture::kWaitMs);
+    QCOMPARE(screen->detailPane()->isVisible(), wide);
+    if (wide) {
+        QTRY_COMPARE_WITH_TIMEOUT(screen->filters()->width(), DocumentsHistoryScreen::kListWidth, Fixture::kWaitMs);
+        QVERIFY(!screen->preview());
+    }
+
+    const QRect row = screen->list()->visualRect(screen->model()->index(0));
+    QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, row.center());
+    if (wide) {
+        QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/history"));
+        QCOMPARE(screen->selectedId(), id);
+        QVERIFY(screen->preview());
+        QCOMPARE(screen->preview()->property("documentId").toString(), id);
+        QCOMPARE(screen->preview()->property("source").toString(), QStringLiteral("history"));
+        // The selection survives a reload.
+        screen->reload();
+        QVERIFY(Fixture::waitLoaded(screen));
+        QCOMPARE(screen->selectedId(), id);
+        QCOMPARE(screen->list()->currentIndex().row(), 0);
+    } else {
+        QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/") + id + QStringLiteral("/preview?source=history"));
+    }
+}
+
+void TestDocumentsHistoryScreen::filterRowStacksWhenNarrow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("sideBySide");
+    QTest::newRow("400") << 400 << false;
+    QTest::newRow("519") << 519 << false;
+    QTest::newRow("520") << 520 << true;
+    QTest::newRow("1000") << 1000 << true;
+}
+
+void TestDocumentsHistoryScreen::filterRowStacksWhenNarrow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, sideBySide);
+    HistoryFilters filters;
+    filters.resize(width, 200);
+    filters.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&filters));
+    QCOMPARE(filters.dropdownsSideBySide(), sideBySide);
+    const QRect type = filters.typeDropdown()->geometry().translated(filters.typeDropdown()->parentWidget()->pos());
+    const QRect status =
+        filters.statusDropdown()->geometry().translated(filters.statusDropdown()->parentWidget()->pos());
+    if (sideBySide) {
+        QCOMPARE(type.top(), status.top());
+        QVERIFY(type.right() < status.left());
+        QVERIFY(qAbs(type.width() - status.width()) <= 1);
+    } else {
+        QVERIFY(type.bottom() < status.top());
+    }
+}
+
+void TestDocumentsHistoryScreen::keyboardOpensRowsAndLeaves()
+{
+    Fixture f;
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2025-01-01T10:00:00.000");
+    const QString second = f.addDocument(DocumentType::WorkOrder, DocumentStatus::Draft, "2025-01-02T10:00:00.000");
+    DocumentsHistoryScreen *screen = f.open();
+    QVERIFY(screen);
+    screen->activateWindow();
+    // Tab goes from the search through both dropdowns and the reset button to the list.
+    screen->filters()->searchField()->setFocus();
+    QList<QWidget *> order;
+    QWidget *widget = screen->filters()->searchField();
+    for (int i = 0; i < 4; ++i) {
+        widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus || !widget->isVisible())
+            widget = widget->nextInFocusChain();
+        order.append(widget);
+    }
+    QCOMPARE(order, (QList<QWidget *>{screen->filters()->typeDropdown(), screen->filters()->statusDropdown(),
+                                      screen->filters()->resetButton(), screen->list()}));
+
+    screen->list()->setFocus();
+    screen->list()->setCurrentIndex(screen->model()->index(0));
+    QTest::keyClick(screen->list(), Qt::Key_Return);
+    QCOMPARE(f.router->currentLocation(),
+             QStringLiteral("/documents/") + f.idOf(second) + QStringLiteral("/preview?source=history"));
+    f.router->pop();
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/history"));
+    QTest::keyClick(screen->list(), Qt::Key_Escape);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard"));
+}
+
+void TestDocumentsHistoryScreen::revisionBumpReloads()
+{
+    Fixture f;
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2025-01-01T10:00:00.000");
+    DocumentsHistoryScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->model()->rowCount(), 1);
+    const QString arrived = f.addDocument(DocumentType::WorkOrder, DocumentStatus::Synced, "2025-05-01T10:00:00.000");
+    // Not shown until the data revision changes.
+    QTest::qWait(50);
+    QCOMPARE(screen->model()->rowCount(), 1);
+    QCOMPARE(f.providers.localDataRevisionProvider.read().bump(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), 2, Fixture::kWaitMs);
+    QCOMPARE(Fixture::shownNumbers(screen).first(), arrived);
+    QVERIFY(Fixture::waitLoaded(screen));
+}
+
+void TestDocumentsHistoryScreen::failedLoadOffersRetry()
+{
+    Fixture f;
+    const QString number = f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2025-01-01T10:00:00.000");
+    f.exec(QStringLiteral("ALTER TABLE documents RENAME TO documents_away"));
+    DocumentsHistoryScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->body(), Body::Error);
+    QVERIFY(screen->errorView()->actionButton());
+    QCOMPARE(screen->errorView()->actionButton()->text(), QStringLiteral("Retry"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.journalled(QStringLiteral("load_history")).isEmpty(), Fixture::kWaitMs);
+
+    f.exec(QStringLiteral("ALTER TABLE documents_away RENAME TO documents"));
+    screen->errorView()->actionButton()->click();
+    QVERIFY(Fixture::waitLoaded(screen));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::List, Fixture::kWaitMs);
+    QCOMPARE(Fixture::shownNumbers(screen), QStringList({number}));
+}
+
+void TestDocumentsHistoryScreen::historyTabHasNoBackArrow()
+{
+    Fixture f;
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2025-01-01T10:00:00.000");
+    f.router->resize(900, 720);
+    f.router->go(QStringLiteral("/dashboard?tab=history"));
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    auto *screen = f.router->currentScreen()->findChild<DocumentsHistoryScreen *>();
+    QVERIFY(screen);
+    QVERIFY(screen->property("embedded").toBool());
+    QVERIFY(!screen->appBar()->backButton() || !screen->appBar()->backButton()->isVisible());
+    QVERIFY(Fixture::waitLoaded(screen));
+    QCOMPARE(screen->model()->rowCount(), 1);
+}
+
+QTEST_MAIN(TestDocumentsHistoryScreen)
+#include "test_documents_history_screen.moc"
