@@ -13,6 +13,7 @@
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
+#include "features/documents/presentation/documents_history_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "support/await_task.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFont>
 #include <QLayout>
+#include <QMap>
 #include <QStyleFactory>
 #include <QTextStream>
 
@@ -88,6 +90,22 @@ void waitFor(const std::function<bool()> &done)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// A few more documents beside the defect report, for the history.
+void sampleHistoryDocuments(AppRepositories &repositories)
+{
+    const QString clientId = test::await(repositories.directories().save(
+        QStringLiteral("clients"), ColumnMap{{"name", "ИП Соколов"}, {"client_type", "individual"}}));
+    test::await(repositories.documents().create(DocumentType::WorkOrder, std::nullopt,
+                                                ColumnMap{{"client_id", clientId},
+                                                          {"work_order_brand", "Volvo"},
+                                                          {"work_order_machine_type_model_article", "EC210"},
+                                                          {"agreement_status", "pending"}}));
+    test::await(repositories.documents().create(DocumentType::InspectionAct, std::nullopt,
+                                                ColumnMap{{"status", "pdf_generated"}, {"pdf_path", "act.pdf"}}));
+    test::await(repositories.documents().create(DocumentType::WorkCompletionAct, std::nullopt,
+                                                ColumnMap{{"client_id", clientId}, {"status", "synced"}}));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -123,6 +141,26 @@ int main(int argc, char *argv[])
         QElapsedTimer lists;
         lists.start();
         waitFor([&lists] { return lists.elapsed() > 300; });
+        return screen;
+    };
+    bool historySamples = false;
+    // The pictures not taken at 900 by 640.
+    const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)}};
+    const auto history = [&](const QString &name, bool chooseFirst) -> QWidget * {
+        if (defectReport.isEmpty())
+            defectReport = sampleDefectReport(repositories);
+        if (!historySamples) {
+            sampleHistoryDocuments(repositories);
+            historySamples = true;
+        }
+        auto *screen = new DocumentsHistoryScreen(false, providers, navigator);
+        screen->resize(sizes.value(name, QSize(900, 640)));
+        screen->show();
+        waitFor([screen] {
+            return !screen->isLoading() && screen->body() != DocumentsHistoryScreen::Body::Loading;
+        });
+        if (chooseFirst)
+            screen->openRow(0);
         return screen;
     };
 
@@ -166,12 +204,15 @@ int main(int argc, char *argv[])
         {QStringLiteral("document-block-agreement"), [&] { return blockEditor(DocumentBlock::Agreement); }},
         {QStringLiteral("document-block-inspection-basis"),
          [&] { return blockEditor(DocumentBlock::InspectionBasis); }},
+        {QStringLiteral("documents-history"), [&] { return history(QStringLiteral("documents-history"), false); }},
+        {QStringLiteral("documents-history-wide"),
+         [&] { return history(QStringLiteral("documents-history-wide"), true); }},
     };
     for (const auto &[name, make] : screens) {
         for (const bool dark : {false, true}) {
             ThemeApplier::apply(dark ? AppTheme::dark() : AppTheme::light());
             std::unique_ptr<QWidget> screen(make());
-            screen->resize(900, 640);
+            screen->resize(sizes.value(name, QSize(900, 640)));
             screen->show();
             QApplication::processEvents();
             // Inputs that fit their height to the shown style ask for one more layout pass.

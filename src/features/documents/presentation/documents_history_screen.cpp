@@ -118,6 +118,9 @@ QWidget *DocumentsHistoryScreen::buildColumn(bool asTab)
 
     m_body = new QStackedWidget(m_column);
     m_body->setObjectName(QStringLiteral("historyBody"));
+    // The empty views may be cut on a short window: as a home tab this screen must not
+    // hold the whole window to their height.
+    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     auto *progressPage = new QWidget(m_body);
     auto *progressLayout = new QVBoxLayout(progressPage);

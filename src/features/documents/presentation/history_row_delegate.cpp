@@ -52,7 +52,9 @@ QPixmap HistoryRowDelegate::typeIcon(int type, const QColor &color, qreal dpr) c
 
 void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QWidget *widget = option.widget;
+    // Colours come from the list's parent: the list's own background is transparent, which
+    // would read as a dark theme.
+    const QWidget *widget = option.widget ? option.widget->parentWidget() : nullptr;
     const AppTheme &theme = shownTheme(widget);
     const auto type = DocumentType(index.data(DocumentHistoryModel::TypeRole).toInt());
     const auto status = DocumentStatus(index.data(DocumentHistoryModel::StatusRole).toInt());
