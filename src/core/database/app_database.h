@@ -102,31 +102,46 @@ private:
     quint64 m_openGeneration = 0;
 };
 
+// Finishes a job's future with an error when the job is dropped without running (the
+// worker stopped with it still queued): a merely cancelled future holds no result, and the
+// awaiting caller would read one that is not there.
+template <typename R>
+struct FinishUnrunJob {
+    std::shared_ptr<QPromise<R>> promise = std::make_shared<QPromise<R>>();
+    bool ran = false;
+    ~FinishUnrunJob()
+    {
+        if (ran)
+            return;
+        promise->setException(std::make_exception_ptr(DatabaseException(QStringLiteral("Database worker is gone"))));
+        promise->finish();
+    }
+};
+
 template <typename R, typename Job>
 QFuture<R> AppDatabase::submit(Job job)
 {
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    const bool queued = QMetaObject::invokeMethod(
+    auto pending = std::make_shared<FinishUnrunJob<R>>();
+    QFuture<R> future = pending->promise->future();
+    pending->promise->start();
+    // If the worker refuses the job, dropping `pending` below finishes the future with the error.
+    QMetaObject::invokeMethod(
         m_worker,
-        [promise, job = std::move(job)]() mutable {
+        [pending, job = std::move(job)]() mutable {
+            pending->ran = true;
+            QPromise<R> &promise = *pending->promise;
             try {
                 if constexpr (std::is_void_v<R>) {
                     job();
                 } else {
-                    promise->addResult(job());
+                    promise.addResult(job());
                 }
             } catch (...) {
-                promise->setException(std::current_exception());
+                promise.setException(std::current_exception());
             }
-            promise->finish();
+            promise.finish();
         },
         Qt::QueuedConnection);
-    if (!queued) {
-        promise->setException(std::make_exception_ptr(DatabaseException(QStringLiteral("Database worker is gone"))));
-        promise->finish();
-    }
     return future;
 }
 

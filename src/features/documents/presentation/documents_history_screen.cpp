@@ -45,8 +45,11 @@ QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, Providers *pr
         error = errorText(std::current_exception());
     }
     if (error) {
-        if (screen)
-            screen->loadFailed(generation);
+        // A screen that is gone takes the providers' lifetime guarantee with it (the
+        // application is closing): nothing to show and nothing to journal.
+        if (!screen)
+            co_return;
+        screen->loadFailed(generation);
         auto journal = providers->errorReportingProvider.read().logError(*error, std::nullopt,
                                                                          QStringLiteral("load_history"), kScreen);
         co_await std::move(journal);
