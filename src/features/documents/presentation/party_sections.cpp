@@ -66,6 +66,19 @@ void showMessage(DocumentBlockEditScreen *screen, const QString &key)
     TransientMessageBar::showMessage(screen, AppLocalizations::text(key));
 }
 
+// The end of a section action: its error journalled and shown, or `doneKey` once saved.
+void showOutcome(DocumentBlockEditScreen *screen, const std::optional<QString> &error, bool saved,
+                 const QString &action, const QString &doneKey)
+{
+    if (error) {
+        showMessage(screen, screen->providers().errorReportingProvider.read().reportSaveError(
+                                *error, std::nullopt, action, QStringLiteral("saveError"),
+                                QStringLiteral("document_block_edit")));
+    } else if (saved) {
+        showMessage(screen, doneKey);
+    }
+}
+
 // The directory row the party's texts make: the parent column, then the five texts
 // trimmed.
 ColumnMap partyRow(const DocumentBlockEditScreen &screen, const QString &parentColumn, const QString &parentId,
@@ -119,14 +132,7 @@ QCoro::Task<> writeResponsible(QPointer<DocumentBlockEditScreen> screen, std::op
     }
     if (!screen)
         co_return;
-    if (error) {
-        const QString key = screen->providers().errorReportingProvider.read().reportSaveError(
-            *error, std::nullopt, QStringLiteral("save_responsible"), QStringLiteral("saveError"),
-            QStringLiteral("document_block_edit"));
-        showMessage(screen, key);
-    } else if (saved) {
-        showMessage(screen, doneKey);
-    }
+    showOutcome(screen, error, saved, QStringLiteral("save_responsible"), doneKey);
 }
 
 } // namespace
@@ -412,14 +418,7 @@ QCoro::Task<> PartySection::deleteResponsibleConfirmed(QPointer<DocumentBlockEdi
     }
     if (!screen)
         co_return;
-    if (error) {
-        const QString key = screen->providers().errorReportingProvider.read().reportSaveError(
-            *error, std::nullopt, QStringLiteral("delete_responsible"), QStringLiteral("saveError"),
-            QStringLiteral("document_block_edit"));
-        showMessage(screen, key);
-    } else if (saved) {
-        showMessage(screen, QStringLiteral("responsible_deleted"));
-    }
+    showOutcome(screen, error, saved, QStringLiteral("delete_responsible"), QStringLiteral("responsible_deleted"));
 }
 
 QCoro::Task<> PartySection::addEmployee(QPointer<DocumentBlockEditScreen> screen)
@@ -450,14 +449,7 @@ QCoro::Task<> PartySection::addEmployee(QPointer<DocumentBlockEditScreen> screen
     }
     if (!screen)
         co_return;
-    if (error) {
-        const QString key = screen->providers().errorReportingProvider.read().reportSaveError(
-            *error, std::nullopt, QStringLiteral("add_employee"), QStringLiteral("saveError"),
-            QStringLiteral("document_block_edit"));
-        showMessage(screen, key);
-    } else if (saved) {
-        showMessage(screen, QStringLiteral("employee_added"));
-    }
+    showOutcome(screen, error, saved, QStringLiteral("add_employee"), QStringLiteral("employee_added"));
 }
 
 QCoro::Task<> PartySection::removeExternalEmployee(QPointer<DocumentBlockEditScreen> screen)
