@@ -145,7 +145,8 @@ int main(int argc, char *argv[])
     };
     bool historySamples = false;
     // The pictures not taken at 900 by 640.
-    const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)}};
+    const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)},
+                                     {QStringLiteral("document-block-agreement-400"), QSize(400, 640)}};
     const auto history = [&](const QString &name, bool chooseFirst) -> QWidget * {
         if (defectReport.isEmpty())
             defectReport = sampleDefectReport(repositories);
@@ -202,6 +203,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("document-block-employee"), [&] { return blockEditor(DocumentBlock::Employee); }},
         {QStringLiteral("document-block-repair-object"), [&] { return blockEditor(DocumentBlock::RepairObject); }},
         {QStringLiteral("document-block-agreement"), [&] { return blockEditor(DocumentBlock::Agreement); }},
+        {QStringLiteral("document-block-agreement-400"), [&] { return blockEditor(DocumentBlock::Agreement); }},
         {QStringLiteral("document-block-inspection-basis"),
          [&] { return blockEditor(DocumentBlock::InspectionBasis); }},
         {QStringLiteral("documents-history"), [&] { return history(QStringLiteral("documents-history"), false); }},

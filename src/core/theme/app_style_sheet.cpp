@@ -132,7 +132,7 @@ QPushButton[kind="chip"]:focus { border-color: {primary}; }
 
 /* Segmented buttons */
 QPushButton[kind="segment"] {
-  min-height: 38px; padding: 0 16px; border-radius: 0; margin: 0;
+  min-height: 38px; padding: 0 10px; border-radius: 0; margin: 0;
   background: {surface}; color: {onSurfaceVariant}; border: 1px solid {border};
 }
 QPushButton[kind="segment"]:hover { background: {segmentHover}; }

@@ -2,6 +2,7 @@
 #include "core/routing/router.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/brand_badge.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void sectionHeader_data();
     void sectionHeader();
     void brandBadgeSize();
+    void elidedButtonFollowsItsWidth();
 };
 
 void TestSharedControls::backArrowPopsOrFallsBack()
@@ -223,6 +225,33 @@ void TestSharedControls::brandBadgeSize()
     // A filled circle: the top of the circle has the fill, the corner outside it does not.
     QVERIFY(image.pixelColor(image.width() / 2, 4) != image.pixelColor(1, 1));
     QCOMPARE(image.pixelColor(image.width() / 2, 4), image.pixelColor(image.width() / 2, image.height() - 5));
+}
+
+void TestSharedControls::elidedButtonFollowsItsWidth()
+{
+    const QString label = QStringLiteral("A label far too long for a narrow button");
+    ElidedButton button(label);
+    button.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    button.resize(900, 40);
+    button.show();
+    QCOMPARE(button.text(), label);
+    QVERIFY(button.toolTip().isEmpty());
+
+    button.resize(90, 40);
+    QVERIFY(button.text().endsWith(QChar(0x2026)));
+    QVERIFY(button.text().size() < label.size());
+    QVERIFY(button.fontMetrics().horizontalAdvance(button.text()) < 90);
+    QCOMPARE(button.toolTip(), label);
+    QVERIFY(button.minimumSizeHint().width() < 90);
+
+    button.setLabel(QStringLiteral("OK"));
+    QCOMPARE(button.text(), QStringLiteral("OK"));
+    QVERIFY(button.toolTip().isEmpty());
+
+    button.setLabel(label);
+    button.resize(900, 40);
+    QCOMPARE(button.text(), label);
+    QCOMPARE(button.label(), label);
 }
 
 QTEST_MAIN(TestSharedControls)

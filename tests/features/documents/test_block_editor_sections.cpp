@@ -1,5 +1,6 @@
 #include "block_editor_fixture.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/elided_button.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/agreement_fields.h"
 #include "features/documents/presentation/block_field_set.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 using namespace kelmor;
@@ -111,6 +114,8 @@ private Q_SLOTS:
     void deletingTheChosenRepairKindEmptiesTheDocument();
 
     void agreementChoiceAndComment();
+    void agreementLabelsAreElidedNotCut_data();
+    void agreementLabelsAreElidedNotCut();
     void agreementAnswerKeepsAnApprovalStatus_data();
     void agreementAnswerKeepsAnApprovalStatus();
 };
@@ -539,6 +544,59 @@ void TestBlockEditorSections::deletingTheChosenRepairKindEmptiesTheDocument()
                                      "'gearbox'"))
                  .isNull());
     QTRY_COMPARE_WITH_TIMEOUT(fields->kindCombo()->findData(QStringLiteral("gearbox")), -1, kWait);
+}
+
+void TestBlockEditorSections::agreementLabelsAreElidedNotCut_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("allWhole");
+    QTest::newRow("ru 400") << QStringLiteral("ru") << 400 << false;
+    QTest::newRow("en 400") << QStringLiteral("en") << 400 << false;
+    QTest::newRow("ru 1400") << QStringLiteral("ru") << 1400 << true;
+    QTest::newRow("en 1400") << QStringLiteral("en") << 1400 << true;
+}
+
+void TestBlockEditorSections::agreementLabelsAreElidedNotCut()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, width);
+    QFETCH(bool, allWhole);
+    AppLocalizations::setCurrentLocale(locale);
+    const auto restoreLocale = qScopeGuard([] { AppLocalizations::setCurrentLocale(QStringLiteral("en")); });
+    Fixture f;
+    f.router->resize(width, 800);
+    f.showWindow();
+    const QString id = f.create(DocumentType::DefectReport);
+    auto *screen = f.open(id, QStringLiteral("agreement"));
+    QVERIFY(screen);
+    auto *agreement = sectionOf<AgreementFields>(screen);
+    QVERIFY(agreement);
+    QCoreApplication::processEvents();
+
+    for (QAbstractButton *segment : agreement->segments()) {
+        auto *button = qobject_cast<ElidedButton *>(segment);
+        QVERIFY(button);
+        // Room for the label: the contents box the style draws in, less the icon beside it.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const int room = contents.width() - button->iconSize().width() - 4;
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= room,
+                 qPrintable(QStringLiteral("%1 does not fit in %2 px").arg(button->text()).arg(room)));
+        if (button->text() == button->label()) {
+            QVERIFY(button->toolTip().isEmpty());
+        } else {
+            QVERIFY(button->text().endsWith(QChar(0x2026)));
+            QVERIFY2(button->text().size() > 3, qPrintable(button->text())); // more than the ellipsis
+            QCOMPARE(button->toolTip(), button->label());
+        }
+        if (allWhole)
+            QCOMPARE(button->text(), button->label());
+    }
 }
 
 void TestBlockEditorSections::agreementChoiceAndComment()

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/labeled_text_field.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/block_field_set.h"
@@ -50,7 +51,7 @@ AgreementFields::AgreementFields(BlockFieldSet &fields, QWidget *parent) : QWidg
     m_group = new QButtonGroup(this);
     m_group->setExclusive(false); // a stored value that is no answer checks none
     for (qsizetype i = 0; i < choiceValues().size(); ++i) {
-        auto *segment = new QPushButton(AppLocalizations::text(labelKeys.at(i)), this);
+        auto *segment = new ElidedButton(AppLocalizations::text(labelKeys.at(i)), this);
         segment->setObjectName(QStringLiteral("agreement_") + choiceValues().at(i));
         segment->setCheckable(true);
         segment->setIcon(icons.at(i).icon(18, scheme.onSurface));

@@ -1,0 +1,61 @@
+#include "core/widgets/elided_button.h"
+
+#include <QEvent>
+#include <QStyleOptionButton>
+
+namespace kelmor {
+
+ElidedButton::ElidedButton(const QString &label, QWidget *parent) : QPushButton(label, parent), m_label(label)
+{
+}
+
+void ElidedButton::setLabel(const QString &label)
+{
+    m_label = label;
+    updateShownLabel();
+}
+
+QSize ElidedButton::minimumSizeHint() const
+{
+    // Only the frame and the icon must fit; the label gives way.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, option.iconSize, this);
+}
+
+void ElidedButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    updateShownLabel();
+}
+
+void ElidedButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    // A style sheet or font change moves the room the label has.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateShownLabel();
+}
+
+int ElidedButton::labelRoom() const
+{
+    // The box the style draws the contents in (inside margin, border and padding), less
+    // the icon beside the label.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    if (!icon().isNull())
+        room -= iconSize().width() + 4;
+    return qMax(0, room);
+}
+
+void ElidedButton::updateShownLabel()
+{
+    const QString shown = fontMetrics().elidedText(m_label, Qt::ElideRight, labelRoom());
+    if (shown != text())
+        setText(shown);
+    setToolTip(shown == m_label ? QString() : m_label);
+}
+
+} // namespace kelmor
