@@ -147,6 +147,45 @@ AppIcon filterOff()
     return {QString(), QStringLiteral("M4 5 H20 L14 12 V19 L10 17 V12 Z M3 3 L21 21")};
 }
 
+AppIcon addPhoto()
+{
+    return {QStringLiteral("M3 8 A1 1 0 0 1 4 7 H7 L8.5 5 H13 V9 H17 V20 H4 A1 1 0 0 1 3 19 Z"),
+            QStringLiteral("M7 13.5 A3 3 0 1 0 13 13.5 A3 3 0 1 0 7 13.5 M19 2 V8 M16 5 H22")};
+}
+
+AppIcon camera()
+{
+    return {QStringLiteral("M3 8 A1 1 0 0 1 4 7 H7.5 L9 5 H15 L16.5 7 H20 A1 1 0 0 1 21 8 V19 A1 1 0 0 1 20 20 H4 "
+                           "A1 1 0 0 1 3 19 Z"),
+            QStringLiteral("M8.5 13.5 A3.5 3.5 0 1 0 15.5 13.5 A3.5 3.5 0 1 0 8.5 13.5")};
+}
+
+AppIcon brokenImage()
+{
+    return {QString(), QStringLiteral("M4 4 H20 V11 L17 14 L14 11 L10 15 L7 12 L4 15 Z M4 18 L7 15 L10 18 L14 14 "
+                                      "L17 17 L20 14 V20 H4 Z")};
+}
+
+AppIcon swap()
+{
+    return {QString(), QStringLiteral("M4 8 H18 M14 4 L18 8 L14 12 M20 16 H6 M10 12 L6 16 L10 20")};
+}
+
+AppIcon refresh()
+{
+    return {QString(), QStringLiteral("M19 12 A7 7 0 1 1 16.9 7 M17.5 3 V7.5 H13")};
+}
+
+AppIcon square()
+{
+    return {QStringLiteral("M5 5 H19 V19 H5 Z"), QString()};
+}
+
+AppIcon arrowOutward()
+{
+    return {QString(), QStringLiteral("M6 18 L18 6 M9 6 H18 V15")};
+}
+
 } // namespace DocumentIcons
 
 } // namespace kelmor

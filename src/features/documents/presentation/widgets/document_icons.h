@@ -34,6 +34,13 @@ AppIcon close();
 AppIcon search();
 AppIcon searchOff();
 AppIcon filterOff();
+AppIcon addPhoto();
+AppIcon camera();
+AppIcon brokenImage();
+AppIcon swap();
+AppIcon refresh();
+AppIcon square();
+AppIcon arrowOutward();
 } // namespace DocumentIcons
 
 } // namespace kelmor

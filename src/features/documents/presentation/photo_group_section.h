@@ -1,0 +1,144 @@
+#pragma once
+
+#include "features/documents/domain/child_records.h"
+#include "features/documents/domain/photo_routes.h"
+
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace kelmor {
+
+class LabeledTextField;
+class Navigator;
+class PhotoTile;
+class PhotoTileGrid;
+class Providers;
+
+// Saves the owner (a defect or stage not stored yet) and answers its id, or none when it
+// could not be saved (a required field is blank). Supplied by the embedding editor.
+using SaveOwnerFirst = std::function<QCoro::Task<std::optional<QString>>()>;
+
+struct PhotoGroupSectionOptions {
+    QString documentId;
+    // The owner's id when it has one; none for a defect or stage that is not saved yet.
+    std::optional<QString> defectId;
+    std::optional<QString> stageId;
+    PhotoOwnerType ownerKind = PhotoOwnerType::General;
+    // Run before the first add when the owner has no id yet; without it such an add shows
+    // "Save error".
+    SaveOwnerFirst saveOwnerFirst;
+    bool fromPreview = false;
+    // The row with the title and the photo count.
+    bool showHeader = true;
+    // The header's title; by default "defectPhotos", "stagePhotos" or "photos".
+    std::optional<QString> titleKey;
+    // Written into `photo_type` of added photographs; by default the repository's own.
+    std::optional<QString> photoType;
+    // The group comment field; by default shown for the general group only.
+    std::optional<bool> showComment;
+    // Puts the add button under the comment field instead of above the grid.
+    bool addAtBottom = false;
+};
+
+// The photographs of one group (a document's general ones, one defect's or one stage's)
+// as a grid of tiles, with an add button and, for the general group, the group comment.
+// The defect and stage editors embed it under their fields; PhotoGroupScreen shows it on
+// its own. A tile pushes the photo viewer.
+//
+// An editor whose owner is new hands a SaveOwnerFirst; after its save it calls
+// setOwnerIds with the new id (the section also takes the id answered by the action).
+class PhotoGroupSection : public QWidget {
+    Q_OBJECT
+public:
+    PhotoGroupSection(PhotoGroupSectionOptions options, Providers &providers, Navigator &navigator,
+                      QWidget *parent = nullptr);
+
+    // The embedding editor's current ids: a change of either reloads the list.
+    void setOwnerIds(std::optional<QString> defectId, std::optional<QString> stageId);
+
+    const PhotoGroupSectionOptions &options() const { return m_options; }
+    const std::optional<QString> &defectId() const { return m_defectId; }
+    const std::optional<QString> &stageId() const { return m_stageId; }
+    PhotoGroupRef groupRef() const;
+    bool showsComment() const;
+    QString titleKey() const;
+
+    // The list as last loaded; none before the first load has ended.
+    const std::optional<QList<DocumentPhoto>> &photos() const { return m_photos; }
+    bool isBusy() const { return m_busy; }
+    // Loads finished so far (each load, also one that failed or read nothing).
+    int loadCount() const { return m_loadCount; }
+
+    QPushButton *addButton() const { return m_addButton; }
+    LabeledTextField *commentField() const { return m_comment; }
+    QPushButton *saveCommentButton() const { return m_saveComment; }
+    QLabel *countLabel() const { return m_count; }
+    QLabel *emptyLabel() const { return m_empty; }
+    const QList<PhotoTile *> &tiles() const;
+    // The add sheet while it is open.
+    QMenu *addSheet() const { return m_sheet; }
+
+    // Opens the add sheet ("Choose files", "Cancel"), as the add button does.
+    void openAddSheet();
+    // What the sheet's "Choose files" runs: saves the owner first when needed, then lets
+    // the user pick files and adds them in the order picked.
+    void chooseFromGallery();
+    // Reads the list again.
+    void reload();
+    // Stores the comment field's text, trimmed.
+    void saveComment();
+
+    // The steps of the running work; not for other callers.
+    void showList(quint64 generation, std::optional<QList<DocumentPhoto>> photos);
+    void showNote(const QString &text);
+    void setBusy(bool busy);
+    void adoptOwnerId(const QString &id);
+    void showMessageKey(const QString &key);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *addBlock();
+    void rebuildList();
+    void retranslate();
+    void updateBusy();
+
+    PhotoGroupSectionOptions m_options;
+    Providers &m_providers;
+    Navigator &m_navigator;
+    std::optional<QString> m_defectId;
+    std::optional<QString> m_stageId;
+    std::optional<QList<DocumentPhoto>> m_photos;
+    quint64 m_generation = 0;
+    int m_loadCount = 0;
+    bool m_busy = false;
+    bool m_commentLoaded = false;
+
+    QStackedWidget *m_pages = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QProgressBar *m_progress = nullptr;
+    LabeledTextField *m_comment = nullptr;
+    QPushButton *m_saveComment = nullptr;
+    QLabel *m_empty = nullptr;
+    PhotoTileGrid *m_grid = nullptr;
+    QPointer<QMenu> m_sheet;
+};
+
+} // namespace kelmor

@@ -1,0 +1,331 @@
+#include "core/widgets/labeled_text_field.h"
+#include "features/documents/presentation/photo_group_section.h"
+#include "features/documents/presentation/photo_tile.h"
+#include "photo_screen_fixture.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+using namespace kelmor;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+constexpr int kWaitMs = test::DocumentScreenFixture::kWaitMs;
+
+struct Fixture : test::PhotoScreenFixture {
+    std::unique_ptr<PhotoGroupSection> section;
+
+    PhotoGroupSection *open(PhotoGroupSectionOptions options)
+    {
+        section = std::make_unique<PhotoGroupSection>(std::move(options), providers, *router);
+        section->resize(700, 900);
+        section->show();
+        waitLoaded();
+        return section.get();
+    }
+
+    void waitLoaded()
+    {
+        PhotoGroupSection *s = section.get();
+        QVERIFY(QTest::qWaitFor([s] { return s->photos().has_value() && !s->isBusy(); }, kWaitMs));
+    }
+
+    // Presses "Choose files" in the add sheet and waits for the run to end.
+    void chooseFiles()
+    {
+        section->openAddSheet();
+        QMenu *sheet = section->addSheet();
+        QVERIFY(sheet);
+        sheet->findChild<QAction *>(QStringLiteral("chooseFiles"))->trigger();
+        sheet->close();
+        // The choice reaches the section queued, once the sheet has closed.
+        QCoreApplication::processEvents();
+        PhotoGroupSection *s = section.get();
+        QVERIFY(QTest::qWaitFor([s] { return !s->isBusy(); }, kWaitMs));
+    }
+
+    void waitForPhotos(qsizetype count)
+    {
+        PhotoGroupSection *s = section.get();
+        QVERIFY(QTest::qWaitFor([s, count] { return s->photos() && s->photos()->size() == count; }, kWaitMs));
+    }
+
+    QStringList storedNames(const QString &doc, std::optional<QString> defectId = std::nullopt)
+    {
+        QStringList sizes;
+        for (const DocumentPhoto &photo : photosOf(doc, std::move(defectId)))
+            sizes.append(QStringLiteral("%1x%2").arg(photo.width.value_or(0)).arg(photo.height.value_or(0)));
+        return sizes;
+    }
+};
+
+// Answers what the data row gave: an id, none, or a failure.
+QCoro::Task<std::optional<QString>> answerOwner(std::optional<QString> id, bool fail)
+{
+    if (fail)
+        throw std::runtime_error("disk I/O error");
+    co_return id;
+}
+
+} // namespace
+
+class TestPhotoGroupSection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
+
+    // Files picked at once become rows in the order picked, at the end of the owner's
+    // list, and the grid shows them in that order.
+    void addsPickedFilesInPickOrder()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        const QString defectId = f.defect(doc);
+        f.addPhoto(doc, defectId, {10, 10});
+        PhotoGroupSection *section =
+            f.open({.documentId = doc, .defectId = defectId, .ownerKind = PhotoOwnerType::Defect});
+        QCOMPARE(section->tiles().size(), 1);
+
+        // Sizes tell the rows apart: the order of the picks must survive.
+        f.picks->answer = {f.sourceJpeg("a.jpg", {30, 20}), f.sourceJpeg("b.jpg", {40, 20}),
+                           f.sourceJpeg("c.jpg", {50, 20})};
+        f.chooseFiles();
+        f.waitForPhotos(4);
+        QCOMPARE(f.storedNames(doc, defectId), QStringList({"10x10", "30x20", "40x20", "50x20"}));
+        QCOMPARE(section->tiles().size(), 4);
+        QCOMPARE(section->tiles().at(3)->photo().width, 50);
+        QCOMPARE(section->countLabel()->text(), QStringLiteral("Photos: 4"));
+        const QList<DocumentPhoto> stored = f.photosOf(doc, defectId);
+        QCOMPARE(stored.at(1).photoType, QStringLiteral("defect"));
+        QVERIFY(stored.at(1).sortOrder > stored.at(0).sortOrder);
+        QVERIFY(stored.at(3).sortOrder > stored.at(2).sortOrder);
+        // Nothing went wrong, so nothing was said.
+        QCOMPARE(f.shownMessage(section), QString());
+    }
+
+    // A source that vanished before it was copied ends the run with "File not found",
+    // without a journal entry; what was added before stays.
+    void vanishedSourceShowsFileNotFound()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        PhotoGroupSection *section = f.open({.documentId = doc});
+        QCOMPARE(section->emptyLabel()->text(), QStringLiteral("No photos added"));
+        QVERIFY(section->emptyLabel()->isVisible());
+
+        f.picks->answer = {f.sourceJpeg("a.jpg"), f.sources.filePath("gone.jpg"), f.sourceJpeg("c.jpg")};
+        f.chooseFiles();
+        QCOMPARE(f.shownMessage(section), QStringLiteral("File not found"));
+        QCOMPARE(f.photosOf(doc).size(), 1);
+        QVERIFY(f.journalled("add_photo").isEmpty());
+        // The list is not read again after a failure; the next load shows the stored one.
+        section->reload();
+        f.waitForPhotos(1);
+        QVERIFY(!section->emptyLabel()->isVisible());
+    }
+
+    void cancelOrEmptyPickChangesNothing()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        PhotoGroupSection *section = f.open({.documentId = doc});
+        const int loads = section->loadCount();
+
+        section->openAddSheet();
+        section->addSheet()->findChild<QAction *>(QStringLiteral("cancelAddPhoto"))->trigger();
+        section->addSheet()->close();
+        QTest::qWait(50);
+        QCOMPARE(f.picks->asked, 0);
+
+        f.picks->answer = {};
+        f.chooseFiles();
+        QCOMPARE(f.picks->asked, 1);
+        QCOMPARE(section->loadCount(), loads);
+        QCOMPARE(f.shownMessage(section), QString());
+        QCOMPARE(f.photosOf(doc).size(), 0);
+    }
+
+    // A defect that is not saved yet: the editor's save runs first, and only an id lets
+    // the chooser open.
+    void savesTheOwnerFirst_data()
+    {
+        QTest::addColumn<bool>("hasAction");
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("picks");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("journalled");
+        QTest::newRow("saved") << true << std::optional<QString>(QStringLiteral("new")) << false << true << QString()
+                               << false;
+        QTest::newRow("not saved") << true << std::optional<QString>() << false << false << QString() << false;
+        QTest::newRow("blank id") << true << std::optional<QString>(QStringLiteral("  ")) << false << false
+                                  << QString() << false;
+        QTest::newRow("save failed") << true << std::optional<QString>() << true << false
+                                     << QStringLiteral("Save error") << true;
+        QTest::newRow("no save action") << false << std::optional<QString>() << false << false
+                                        << QStringLiteral("Save error") << false;
+    }
+    void savesTheOwnerFirst()
+    {
+        QFETCH(bool, hasAction);
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(bool, fails);
+        QFETCH(bool, picks);
+        QFETCH(QString, message);
+        QFETCH(bool, journalled);
+
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        // "new" stands for the id the editor's save gives: a real defect row.
+        std::optional<QString> id = answer;
+        if (answer == QStringLiteral("new"))
+            id = f.defect(doc, QStringLiteral("Новый"));
+        int saves = 0;
+        SaveOwnerFirst action;
+        if (hasAction)
+            action = [&saves, id, fails] {
+                ++saves;
+                return answerOwner(id, fails);
+            };
+        PhotoGroupSection *section =
+            f.open({.documentId = doc, .ownerKind = PhotoOwnerType::Defect, .saveOwnerFirst = action});
+        // Nothing to read for an owner without an id.
+        QCOMPARE(section->photos()->size(), 0);
+        QVERIFY(section->emptyLabel()->isVisible());
+
+        f.picks->answer = {f.sourceJpeg("a.jpg"), f.sourceJpeg("b.jpg")};
+        f.chooseFiles();
+        QCOMPARE(saves, hasAction ? 1 : 0);
+        QCOMPARE(f.picks->asked, picks ? 1 : 0);
+        QCOMPARE(f.shownMessage(section), message);
+        QCOMPARE(!f.journalled("save_owner").isEmpty(), journalled);
+        if (picks) {
+            QCOMPARE(section->defectId(), id);
+            f.waitForPhotos(2);
+            QCOMPARE(f.photosOf(doc, id).size(), 2);
+            QCOMPARE(section->groupRef().viewerRoute(QStringLiteral("p")),
+                     QStringLiteral("/documents/%1/photos/p?defectId=%2").arg(doc, *id));
+        } else {
+            QCOMPARE(section->defectId(), std::optional<QString>());
+            QCOMPARE(f.scalar("SELECT COUNT(*) FROM document_photos").toInt(), 0);
+        }
+    }
+
+    // The embedding editor hands the new id after its own save: the section reads again.
+    void newOwnerIdReloads()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        const QString defectId = f.defect(doc);
+        f.addPhoto(doc, defectId);
+        PhotoGroupSection *section = f.open({.documentId = doc, .ownerKind = PhotoOwnerType::Defect});
+        QCOMPARE(section->photos()->size(), 0);
+        section->setOwnerIds(defectId, std::nullopt);
+        f.waitForPhotos(1);
+        QCOMPARE(section->tiles().size(), 1);
+    }
+
+    // The group comment: read at creation, stored trimmed, a blank one as empty text.
+    void savesTheGroupComment_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("trimmed") << "  Корпус в масле \n" << "Корпус в масле";
+        QTest::newRow("blank") << "   " << "";
+    }
+    void savesTheGroupComment()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        test::await(f.repositories.documents().autosave(doc, ColumnMap{{"general_photo_comment", "Было"}}));
+        PhotoGroupSection *section = f.open({.documentId = doc});
+        QVERIFY(section->showsComment());
+        QVERIFY(QTest::qWaitFor([section] { return section->commentField()->text() == QStringLiteral("Было"); },
+                                kWaitMs));
+        QCOMPARE(section->commentField()->label(), QStringLiteral("Description before inspection"));
+
+        section->commentField()->setText(typed);
+        QTest::mouseClick(section->saveCommentButton(), Qt::LeftButton);
+        QVERIFY(section->isBusy());
+        QVERIFY(!section->addButton()->isEnabled());
+        QVERIFY(QTest::qWaitFor([section] { return !section->isBusy(); }, kWaitMs));
+        QCOMPARE(f.documentColumn(doc, "general_photo_comment").toString(), stored);
+        QVERIFY(!f.documentColumn(doc, "general_photo_comment").isNull());
+        QCOMPARE(f.shownMessage(section), QStringLiteral("Saved"));
+    }
+
+    void failedCommentSaveIsReported()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        PhotoGroupSection *section = f.open({.documentId = doc});
+        f.exec("CREATE TRIGGER fail_updates BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, 'disk I/O error'); "
+               "END");
+        section->commentField()->setText(QStringLiteral("Текст"));
+        section->saveComment();
+        QVERIFY(QTest::qWaitFor([section] { return !section->isBusy(); }, kWaitMs));
+        QCOMPARE(f.shownMessage(section), QStringLiteral("Could not save photo"));
+        QVERIFY(QTest::qWaitFor([&f] { return !f.journalled("save_comment").isEmpty(); }, kWaitMs));
+        QCOMPARE(section->commentField()->text(), QStringLiteral("Текст"));
+    }
+
+    // Where the comment shows and what the header says.
+    void layoutFollowsTheOwner_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("withId");
+        QTest::addColumn<bool>("comment");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("general") << int(PhotoOwnerType::General) << false << true << "Photos";
+        QTest::newRow("defect") << int(PhotoOwnerType::Defect) << true << false << "Defect photos";
+        QTest::newRow("new defect") << int(PhotoOwnerType::Defect) << false << false << "Defect photos";
+        QTest::newRow("stage") << int(PhotoOwnerType::InspectionStage) << true << false << "Stage photos";
+    }
+    void layoutFollowsTheOwner()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, withId);
+        QFETCH(bool, comment);
+        QFETCH(QString, title);
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        PhotoGroupSectionOptions options{.documentId = doc, .ownerKind = PhotoOwnerType(kind)};
+        if (withId && options.ownerKind == PhotoOwnerType::Defect)
+            options.defectId = f.defect(doc);
+        if (withId && options.ownerKind == PhotoOwnerType::InspectionStage) {
+            InspectionStageFields stage;
+            stage.title = QStringLiteral("Разборка");
+            options.stageId = test::await(f.repositories.inspectionStages().save(doc, std::nullopt, stage));
+        }
+        PhotoGroupSection *section = f.open(options);
+        QCOMPARE(section->commentField() != nullptr, comment);
+        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("photoGroupTitle"))->text(), title);
+        QCOMPARE(section->countLabel()->text(), QStringLiteral("Photos: 0"));
+    }
+
+    // A tile opens the viewer of its photograph with the group's query.
+    void tileOpensTheViewer()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        const QString defectId = f.defect(doc);
+        const QString photoId = f.addPhoto(doc, defectId);
+        f.router->go(QStringLiteral("/documents/%1/edit").arg(doc));
+        PhotoGroupSection *section = f.open(
+            {.documentId = doc, .defectId = defectId, .ownerKind = PhotoOwnerType::Defect, .fromPreview = true});
+        section->tiles().first()->setFocus();
+        QTest::keyClick(section->tiles().first(), Qt::Key_Return);
+        QCOMPARE(f.router->currentLocation(),
+                 QStringLiteral("/documents/%1/photos/%2?from=preview&defectId=%3").arg(doc, photoId, defectId));
+        QVERIFY(f.router->canPop());
+    }
+};
+
+QTEST_MAIN(TestPhotoGroupSection)
+#include "test_photo_group_section.moc"
