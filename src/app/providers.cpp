@@ -38,8 +38,16 @@ Providers::Providers(AppRepositories &repositories)
               localAccessRepository(), syncConfigStoreProvider.read(), syncSessionGateProvider.read(),
               [log](StartupFailure failure) { return journalStartupFailure(log, std::move(failure)); });
       }),
-      autoSyncCoordinatorProvider(
-          [this] { return std::make_unique<AutoSyncCoordinator>(syncConfigStoreProvider.read()); }),
+      connectivityProvider([] {
+          auto source = std::make_unique<ConnectivitySource>();
+          source->followSystem();
+          return source;
+      }),
+      autoSyncCoordinatorProvider([this] {
+          return std::make_unique<AutoSyncCoordinator>(
+              syncConfigStoreProvider.read(), [this]() -> SyncController & { return syncControllerProvider.read(); },
+              connectivityProvider.read());
+      }),
       syncServiceProvider([this] {
           return std::make_unique<SyncService>(
               appDatabase(), syncConfigStoreProvider.read(), &syncSessionGateProvider.read(),

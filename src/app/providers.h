@@ -4,6 +4,7 @@
 #include "app/provider.h"
 #include "core/diagnostics/error_reporting.h"
 #include "core/l10n/locale_controller.h"
+#include "core/platform/connectivity_source.h"
 #include "core/platform/share_sink.h"
 #include "core/platform/system_opener.h"
 #include "core/theme/theme_controller.h"
@@ -59,6 +60,9 @@ public:
     Provider<SyncConfigStore> syncConfigStoreProvider;
     Provider<SyncSessionGate> syncSessionGateProvider;
     Provider<StartupService> startupServiceProvider;
+    // The machine's connection kinds, from the platform's network information.
+    Provider<ConnectivitySource> connectivityProvider;
+    // Automatic runs on resume, regained network, completed document and interval.
     Provider<AutoSyncCoordinator> autoSyncCoordinatorProvider;
     // Sign-in and out, company binding and the sync cycle; files received by hash go to
     // the data root's "sync_blobs".
