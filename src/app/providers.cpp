@@ -2,6 +2,7 @@
 
 #include "core/storage/app_paths.h"
 #include "features/documents/presentation/file_dialog_image_picker.h"
+#include "features/sync/application/company_sync_hooks.h"
 #include "features/sync/data/keychain_credential_store.h"
 
 #include <QDir>
@@ -49,10 +50,18 @@ Providers::Providers(AppRepositories &repositories)
               connectivityProvider.read());
       }),
       syncServiceProvider([this] {
-          return std::make_unique<SyncService>(
+          auto service = std::make_unique<SyncService>(
               appDatabase(), syncConfigStoreProvider.read(), &syncSessionGateProvider.read(),
               []() -> QCoro::Task<QString> { co_return QDir(AppPaths::root()).filePath(QStringLiteral("sync_blobs")); },
               serviceBaseUrl(), &errorLogService());
+          CompanySyncHooks(m_repositories.companyProfiles(), [this]() -> CompanyLogoSyncService & {
+              return companyLogoSyncProvider.read();
+          }).install(*service);
+          return service;
+      }),
+      companyLogoSyncProvider([this] {
+          return std::make_unique<CompanyLogoSyncService>(m_repositories.companyProfiles(),
+                                                          m_repositories.logoStorage(), syncConfigStoreProvider.read());
       }),
       updateStatusProvider([] { return std::make_unique<UpdateChecker>(); }),
       syncControllerProvider([this] {

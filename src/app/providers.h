@@ -13,6 +13,7 @@
 #include "features/documents/data/pdf_share_service.h"
 #include "features/security/startup_service.h"
 #include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/company_logo_sync_service.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
 #include "features/sync/application/update_checker.h"
@@ -66,7 +67,12 @@ public:
     Provider<AutoSyncCoordinator> autoSyncCoordinatorProvider;
     // Sign-in and out, company binding and the sync cycle; files received by hash go to
     // the data root's "sync_blobs".
+    // The company hooks tie it to the local profiles: the server's company and logo are
+    // adopted at sign-in; after each pull the only company becomes active and the
+    // active company's changed logo is published.
     Provider<SyncService> syncServiceProvider;
+    // Publishes and adopts the company logo by content hash.
+    Provider<CompanyLogoSyncService> companyLogoSyncProvider;
     // Whether a newer release exists (reports the status as unknown for now).
     Provider<UpdateChecker> updateStatusProvider;
     // The screens' way into synchronisation: visible runs, their state, the account.
