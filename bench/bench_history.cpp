@@ -1,19 +1,33 @@
-// History search benchmark: 10,000 documents in the history list model shown by a list
-// view, and the search text typed one key at a time into a line edit. Prints, per
-// keystroke, the time from the key event to the repainted list, and the time and memory
-// of setting the items (the search texts are built there, once per load); it is not a test.
+// History search benchmark: 10,000 documents with their clients and machines in a real
+// database, the history screen opened through the application's router, and the search
+// text typed one key at a time into its search field. Prints the time of the first load
+// (query, display names, model) and, per keystroke, the time from the key event to the
+// repainted list, with the memory the screen holds; it is not a test.
 
+#include "app/app_routes.h"
+#include "app/document_routes.h"
+#include "app/providers.h"
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
 #include "core/l10n/app_localizations.h"
+#include "core/routing/router.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
+#include "features/documents/application/app_repositories.h"
 #include "features/documents/application/document_history_model.h"
+#include "features/documents/presentation/documents_history_screen.h"
 #include "peak_memory.h"
+#include "support/temp_data_root.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,39 +36,53 @@ using namespace kelmor;
 
 namespace {
 
-constexpr int kDocuments = 10000;
+constexpr int kDocuments = 10'000;
+constexpr int kClients = 101;
+constexpr int kMachines = 400;
 
-QList<DocumentHistoryItem> documents()
+void fillDocuments(AppDatabase &db)
 {
-    const QStringList clients{QStringLiteral("Alfa Trade"), QStringLiteral("Beta Build"), QStringLiteral("Gamma Logistics"),
-                              QStringLiteral("Delta Mining"), QStringLiteral("Omega Agro")};
-    const QStringList machines{QStringLiteral("Volvo EC220"), QStringLiteral("Komatsu PC200"), QStringLiteral("CAT 320"),
-                               QStringLiteral("Hitachi ZX200")};
-    QList<DocumentHistoryItem> items;
-    items.reserve(kDocuments);
-    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
-    for (int i = 0; i < kDocuments; ++i) {
-        DocumentHistoryItem item;
-        DocumentRecord &d = item.document;
-        d.id = QStringLiteral("doc-%1").arg(i);
-        d.documentType = allDocumentTypes()[i % 4];
-        d.status = allDocumentStatuses()[i % 7];
-        d.documentNumber = QStringLiteral("DV-2025-%1").arg(i, 5, 10, QLatin1Char('0'));
-        d.createdAt = start.addSecs(i * 3600);
-        d.updatedAt = d.createdAt.addSecs(600);
-        d.employeeName = QStringLiteral("Engineer %1").arg(i % 37);
-        d.responsiblePersonName = QStringLiteral("Manager %1").arg(i % 11);
-        d.workOrderBrand = QStringLiteral("Brand %1").arg(i % 13);
-        d.workOrderChassisOrSerialNumber = QStringLiteral("SN-%1").arg(i * 7);
-        if (i % 3 == 0) {
-            d.pdfPath = QStringLiteral("generated/doc-%1/file.pdf").arg(i);
-            d.isPdfOutdated = i % 2 == 0;
+    QCoro::waitFor(db.transaction([](SqlConnection &c) {
+        const QStringList clients{QStringLiteral("Alfa Trade"), QStringLiteral("Beta Build"),
+                                  QStringLiteral("Gamma Logistics"), QStringLiteral("Delta Mining"),
+                                  QStringLiteral("Omega Agro")};
+        const QStringList brands{QStringLiteral("Volvo"), QStringLiteral("Komatsu"), QStringLiteral("CAT"),
+                                 QStringLiteral("Hitachi")};
+        const QStringList types{QStringLiteral("defect_report"), QStringLiteral("inspection_act"),
+                                QStringLiteral("work_order"), QStringLiteral("work_completion_act")};
+        const QStringList statuses{QStringLiteral("draft"), QStringLiteral("pdf_generated"), QStringLiteral("sent"),
+                                   QStringLiteral("signed")};
+        const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
+        const QString now = localIsoNow();
+        QStringList clientIds;
+        for (int i = 0; i < kClients; ++i) {
+            clientIds.append(newUuidV4());
+            c.execute(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)"),
+                      {clientIds.last(), clients[i % clients.size()] + QStringLiteral(" %1").arg(i), now, now});
         }
-        item.displayNames.clientName = clients[i % clients.size()] + QStringLiteral(" %1").arg(i % 101);
-        item.displayNames.equipmentTitle = machines[i % machines.size()];
-        items.append(item);
-    }
-    return items;
+        QStringList machineIds;
+        for (int i = 0; i < kMachines; ++i) {
+            machineIds.append(newUuidV4());
+            c.execute(QStringLiteral("INSERT INTO equipment (id, client_id, brand, model, serial_number, created_at, "
+                                     "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {machineIds.last(), clientIds[i % kClients], brands[i % brands.size()],
+                       QStringLiteral("EC%1").arg(200 + i % 40), QStringLiteral("SN-%1").arg(i * 7), now, now});
+        }
+        for (int i = 0; i < kDocuments; ++i) {
+            const QString at = start.addSecs(qint64(i) * 3600).toString(Qt::ISODate);
+            c.execute(QStringLiteral("INSERT INTO documents (id, document_type, document_number, status, language, "
+                                     "client_id, equipment_id, employee_name, responsible_person_name, created_at, "
+                                     "updated_at) VALUES (?, ?, ?, ?, 'ru', ?, ?, ?, ?, ?, ?)"),
+                      {newUuidV4(), types[i % types.size()], QStringLiteral("DV-2025-%1").arg(i, 5, 10, QLatin1Char('0')),
+                       statuses[i % statuses.size()], clientIds[i % kClients], machineIds[i % kMachines],
+                       QStringLiteral("Engineer %1").arg(i % 37), QStringLiteral("Manager %1").arg(i % 11), at, at});
+        }
+    }));
+}
+
+double millis(qint64 nanoseconds)
+{
+    return double(nanoseconds) / 1e6;
 }
 
 } // namespace
@@ -62,56 +90,71 @@ QList<DocumentHistoryItem> documents()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const Translate translate = [](const QString &key) { return AppLocalizations::text(key, QStringLiteral("en")); };
-    const QList<DocumentHistoryItem> items = documents();
+    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+    ThemeApplier::apply(AppTheme::light());
 
-    DocumentHistoryModel model(translate);
-    bench::resetPeakMemory();
-    const double before = bench::residentMemoryMiB();
+    test::TempDataRoot root;
+    AppDatabase db;
+    AppRepositories repositories{db};
+    Providers providers{repositories};
+    QCoro::waitFor(db.instance());
     QElapsedTimer timer;
     timer.start();
-    model.setItems(items);
-    std::printf("Setting %d documents (search texts and subtitles built): %lld ms, +%.0f MiB resident, peak %.0f MiB\n",
-                kDocuments, timer.elapsed(), bench::residentMemoryMiB() - before, bench::peakMemoryMiB());
+    fillDocuments(db);
+    std::printf("Filled %d documents, %d clients, %d machines: %lld ms\n", kDocuments, kClients, kMachines,
+                timer.elapsed());
 
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *search = new QLineEdit;
-    auto *list = new QListView;
-    list->setUniformItemSizes(true);
-    list->setModel(&model);
-    layout->addWidget(search);
-    layout->addWidget(list);
-    QObject::connect(search, &QLineEdit::textChanged, &model, &DocumentHistoryModel::setQuery);
-    window.resize(420, 900);
-    window.show();
-    QApplication::processEvents();
+    RouteTable table = appRouteTable();
+    addDocumentScreens(table, providers);
+    Router router(std::move(table), Router::Redirect{});
+    router.resize(420, 900);
+    router.go(QStringLiteral("/documents/history"));
+    router.show();
 
-    const QString typed = QStringLiteral("alfa trade 42");
+    bench::resetPeakMemory();
+    const double before = bench::residentMemoryMiB();
+    timer.restart();
+    auto *screen = qobject_cast<DocumentsHistoryScreen *>(router.currentScreen());
+    if (!screen || !QTest::qWaitFor([screen] { return !screen->isLoading() &&
+                                                      screen->body() == DocumentsHistoryScreen::Body::List; },
+                                    60'000)) {
+        std::fprintf(stderr, "the history did not show its list (%s)\n",
+                     screen ? (screen->isLoading() ? "still loading" : "shows no list") : "no screen");
+        return 1;
+    }
+    std::printf("First load of the history (query, names, model, first paint): %lld ms, +%.0f MiB resident, "
+                "peak %.0f MiB\n",
+                timer.elapsed(), bench::residentMemoryMiB() - before, bench::peakMemoryMiB());
+
+    auto *search = screen->findChild<QLineEdit *>(QStringLiteral("historySearch"));
+    QListView *list = screen->list();
+    search->setFocus();
+    const QString typed = QStringLiteral("alfa trade 40");
     QList<qint64> times;
-    for (const QChar c : typed) {
+    const auto measure = [&](QKeyEvent &press) {
         timer.restart();
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(search, &press);
-        list->viewport()->repaint();
         QApplication::processEvents();
-        times.append(timer.nsecsElapsed() / 1000);
-        std::printf("  \"%s\": %d rows, %.2f ms\n", qPrintable(search->text()), model.rowCount(), times.last() / 1000.0);
+        list->viewport()->repaint();
+        times.append(timer.nsecsElapsed());
+    };
+    for (const QChar c : typed) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        measure(press);
+        std::printf("  \"%s\": %d rows, %.2f ms\n", qPrintable(search->text()), screen->model()->rowCount(),
+                    millis(times.last()));
     }
     // Deleting back to the whole list shows the most rows again.
-    for (int i = 0; i < typed.size(); ++i) {
-        timer.restart();
+    for (qsizetype i = 0; i < typed.size(); ++i) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QApplication::sendEvent(search, &press);
-        list->viewport()->repaint();
-        QApplication::processEvents();
-        times.append(timer.nsecsElapsed() / 1000);
+        measure(press);
     }
     qint64 total = 0;
     for (const qint64 t : times)
         total += t;
-    std::printf("Per keystroke over %d documents (%lld keys typed and deleted): mean %.2f ms, max %.2f ms\n", kDocuments,
-                qint64(times.size()), double(total) / times.size() / 1000.0,
-                double(*std::max_element(times.begin(), times.end())) / 1000.0);
+    std::printf("Per keystroke over %d documents (%lld keys typed and deleted): mean %.2f ms, max %.2f ms; "
+                "resident %.0f MiB\n",
+                kDocuments, qint64(times.size()), millis(total / times.size()),
+                millis(*std::max_element(times.begin(), times.end())), bench::residentMemoryMiB());
     return 0;
 }

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void equipmentTitle();
     void missingFlags();
     void workOrderCustomerComesFirst();
+    void resolveAllMatchesEachDocumentAlone();
 
     void queryIsNormalised_data();
     void queryIsNormalised();
@@ -146,6 +147,48 @@ void TestDocumentDisplayAndHistory::workOrderCustomerComesFirst()
     names = test::await(f.resolver.resolve(d));
     QCOMPARE(names.clientName, std::optional<QString>("Live"));
     QCOMPARE(names.clientType, std::optional<QString>("private_person"));
+}
+
+void TestDocumentDisplayAndHistory::resolveAllMatchesEachDocumentAlone()
+{
+    // Documents that share rows, name a deleted row, and name a client and a machine
+    // whose ids are the same text: the names read once for many documents must be the
+    // names each document gets alone.
+    Fixture f;
+    const QString acme = test::await(f.directories.save("clients", ColumnMap{{"name", "Acme"}}));
+    const QString gone = test::await(f.directories.save("clients", ColumnMap{{"name", "Gone"}}));
+    test::await(f.directories.deleteRow("clients", gone));
+    const QString sharedId = QStringLiteral("same-id");
+    const QString client = test::await(f.directories.save("clients", ColumnMap{{"name", "Client named by id"}}));
+    const QString machine =
+        test::await(f.directories.save("equipment", ColumnMap{{"brand", "Volvo"}, {"model", "EC220"}}));
+    test::await(f.db.run([&](SqlConnection &c) {
+        c.execute(QStringLiteral("UPDATE clients SET id = ? WHERE id = ?"), {sharedId, client});
+        c.execute(QStringLiteral("UPDATE equipment SET id = ? WHERE id = ?"), {sharedId, machine});
+    }));
+
+    QList<DocumentRecord> records;
+    for (const std::optional<QString> &client : {std::optional<QString>(acme), std::optional<QString>(gone),
+                                                 std::optional<QString>(sharedId), std::optional<QString>(acme),
+                                                 std::optional<QString>()}) {
+        DocumentRecord d = document(DocumentType::InspectionAct, QStringLiteral("N-%1").arg(records.size()));
+        d.clientId = client;
+        d.equipmentId = records.size() % 2 == 0 ? std::optional<QString>(sharedId) : std::optional<QString>(gone);
+        records.append(d);
+    }
+    const QList<DocumentDisplayNames> all = test::await(f.resolver.resolveAll(records));
+    QCOMPARE(all.size(), records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const DocumentDisplayNames alone = test::await(f.resolver.resolve(records.at(i)));
+        QCOMPARE(all.at(i).clientName, alone.clientName);
+        QCOMPARE(all.at(i).clientMissing, alone.clientMissing);
+        QCOMPARE(all.at(i).equipmentTitle, alone.equipmentTitle);
+        QCOMPARE(all.at(i).equipmentMissing, alone.equipmentMissing);
+    }
+    QCOMPARE(all.at(2).clientName, std::optional<QString>("Client named by id"));
+    QCOMPARE(all.at(2).equipmentTitle, std::optional<QString>("Volvo EC220"));
+    QVERIFY(all.at(1).clientMissing && all.at(1).equipmentMissing);
+    QCOMPARE(all.at(3).clientName, std::optional<QString>("Acme"));
 }
 
 void TestDocumentDisplayAndHistory::queryIsNormalised_data()

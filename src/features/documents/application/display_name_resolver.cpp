@@ -45,6 +45,40 @@ DisplayNameResolver::DisplayNameResolver(DirectoryRepository &directories) : m_d
 
 QCoro::Task<DocumentDisplayNames> DisplayNameResolver::resolve(DocumentRecord document)
 {
+    Lookups lookups;
+    auto resolving = resolveWith(document, lookups);
+    DocumentDisplayNames names = co_await std::move(resolving);
+    co_return names;
+}
+
+QCoro::Task<QList<DocumentDisplayNames>> DisplayNameResolver::resolveAll(QList<DocumentRecord> documents)
+{
+    Lookups lookups;
+    QList<DocumentDisplayNames> all;
+    all.reserve(documents.size());
+    for (const DocumentRecord &document : documents) {
+        // Tasks are awaited as named locals: g++ 12 destroys a temporary task twice in
+        // some co_await expressions.
+        auto resolving = resolveWith(document, lookups);
+        DocumentDisplayNames names = co_await std::move(resolving);
+        all.append(std::move(names));
+    }
+    co_return all;
+}
+
+QCoro::Task<std::optional<DirectoryEntity>> DisplayNameResolver::lookup(QString table, QString id, Lookups &lookups)
+{
+    const QString key = table + QLatin1Char('/') + id;
+    if (const auto known = lookups.constFind(key); known != lookups.constEnd())
+        co_return *known;
+    auto read = m_directories.byId(table, id);
+    std::optional<DirectoryEntity> row = co_await std::move(read);
+    lookups.insert(key, row);
+    co_return row;
+}
+
+QCoro::Task<DocumentDisplayNames> DisplayNameResolver::resolveWith(const DocumentRecord &document, Lookups &lookups)
+{
     const std::optional<QString> clientId =
         document.workOrderCustomerId ? document.workOrderCustomerId : document.clientId;
 
@@ -54,15 +88,15 @@ QCoro::Task<DocumentDisplayNames> DisplayNameResolver::resolve(DocumentRecord do
     std::optional<DirectoryEntity> equipment;
     // A lookup by an absent or blank id is not made.
     if (document.companyId && !document.companyId->trimmed().isEmpty()) {
-        auto read = m_directories.byId(QStringLiteral("companies"), *document.companyId);
+        auto read = lookup(QStringLiteral("companies"), *document.companyId, lookups);
         company = co_await std::move(read);
     }
     if (clientId && !clientId->trimmed().isEmpty()) {
-        auto read = m_directories.byId(QStringLiteral("clients"), *clientId);
+        auto read = lookup(QStringLiteral("clients"), *clientId, lookups);
         client = co_await std::move(read);
     }
     if (document.equipmentId && !document.equipmentId->trimmed().isEmpty()) {
-        auto read = m_directories.byId(QStringLiteral("equipment"), *document.equipmentId);
+        auto read = lookup(QStringLiteral("equipment"), *document.equipmentId, lookups);
         equipment = co_await std::move(read);
     }
 

@@ -10,14 +10,12 @@ QCoro::Task<QList<DocumentHistoryItem>> loadDocumentHistory(DocumentRepository &
                                                             DisplayNameResolver &displayNames)
 {
     const QList<DocumentRecord> records = co_await documents.list();
+    auto resolving = displayNames.resolveAll(records);
+    QList<DocumentDisplayNames> names = co_await std::move(resolving);
     QList<DocumentHistoryItem> items;
     items.reserve(records.size());
-    for (const DocumentRecord &record : records) {
-        // Awaited on its own line: g++ 12 destroys a temporary twice when co_await stands
-        // inside a braced initialiser.
-        DocumentDisplayNames names = co_await displayNames.resolve(record);
-        items.append(DocumentHistoryItem{record, std::move(names)});
-    }
+    for (qsizetype i = 0; i < records.size(); ++i)
+        items.append(DocumentHistoryItem{records.at(i), std::move(names[i])});
     co_return items;
 }
 
