@@ -15,7 +15,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "features/documents/application/app_repositories.h"
+#include "features/documents/application/display_name_resolver.h"
 #include "features/documents/application/document_history_model.h"
+#include "features/documents/data/document_repository.h"
 #include "features/documents/presentation/documents_history_screen.h"
 #include "peak_memory.h"
 #include "support/temp_data_root.h"
@@ -25,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QTest>
 
 #include <QCoro/QCoroTask>
 
@@ -104,6 +105,15 @@ int main(int argc, char *argv[])
     std::printf("Filled %d documents, %d clients, %d machines: %lld ms\n", kDocuments, kClients, kMachines,
                 timer.elapsed());
 
+    // The two steps of a load on their own.
+    timer.restart();
+    const QList<DocumentRecord> records = QCoro::waitFor(repositories.documents().list());
+    const qint64 listed = timer.elapsed();
+    timer.restart();
+    const QList<DocumentDisplayNames> names = QCoro::waitFor(repositories.displayNames().resolveAll(records));
+    std::printf("Reading %lld documents: %lld ms; their names: %lld ms\n", qint64(records.size()), listed,
+                timer.elapsed());
+
     RouteTable table = appRouteTable();
     addDocumentScreens(table, providers);
     Router router(std::move(table), Router::Redirect{});
@@ -115,9 +125,14 @@ int main(int argc, char *argv[])
     const double before = bench::residentMemoryMiB();
     timer.restart();
     auto *screen = qobject_cast<DocumentsHistoryScreen *>(router.currentScreen());
-    if (!screen || !QTest::qWaitFor([screen] { return !screen->isLoading() &&
-                                                      screen->body() == DocumentsHistoryScreen::Body::List; },
-                                    60'000)) {
+    // Waits as the application's event loop does (QTest::qWaitFor would sleep 10 ms
+    // between polls, once for every database round trip of the load).
+    const auto shown = [screen] {
+        return !screen->isLoading() && screen->body() == DocumentsHistoryScreen::Body::List;
+    };
+    while (screen && !shown() && timer.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!screen || !shown()) {
         std::fprintf(stderr, "the history did not show its list (%s)\n",
                      screen ? (screen->isLoading() ? "still loading" : "shows no list") : "no screen");
         return 1;
