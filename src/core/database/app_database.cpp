@@ -131,6 +131,8 @@ void AppDatabase::openOnWorker(const QString &path)
             connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     verifySchema(*connection);
+    // Only the statements of the callers' work meet the faults, never those of the open.
+    connection->setStatementFaults(m_options.statementFaults.get());
     m_connection = std::move(connection);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/database/database_exception.h"
 #include "core/database/sql_connection.h"
+#include "core/database/statement_faults.h"
 
 #include <QFuture>
 #include <QObject>
@@ -46,6 +47,9 @@ public:
         // Runs on the worker right before each open; a test seam to slow an open down
         // or make it fail by throwing.
         std::function<void()> beforeOpen;
+        // A test seam: counts the statements run once the file is open and fails the
+        // armed one (see StatementFaults). Null in the application.
+        std::shared_ptr<StatementFaults> statementFaults;
     };
 
     AppDatabase();

@@ -1,5 +1,7 @@
 #include "core/database/sql_connection.h"
 
+#include "core/database/statement_faults.h"
+
 #include <sqlite3.h>
 
 namespace kelmor {
@@ -124,6 +126,8 @@ void SqlConnection::fail(const QString &context, int code) const
 
 void SqlConnection::exec(const QString &sql)
 {
+    if (m_faults)
+        m_faults->beforeStatement(sql);
     char *error = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -218,6 +222,8 @@ void SqlConnection::bind(sqlite3_stmt *statement, const QString &sql, const SqlP
 
 int SqlConnection::execute(const QString &sql, const SqlParams &params)
 {
+    if (m_faults)
+        m_faults->beforeStatement(sql);
     sqlite3_stmt *statement = prepare(sql);
     StatementUse use(statement);
     bind(statement, sql, params);
@@ -231,6 +237,8 @@ int SqlConnection::execute(const QString &sql, const SqlParams &params)
 
 std::vector<SqlRow> SqlConnection::query(const QString &sql, const SqlParams &params)
 {
+    if (m_faults)
+        m_faults->beforeStatement(sql);
     sqlite3_stmt *statement = prepare(sql);
     StatementUse use(statement);
     bind(statement, sql, params);

@@ -16,6 +16,8 @@ struct sqlite3_stmt;
 
 namespace kelmor {
 
+class StatementFaults;
+
 // "?, ?, ?" for `count` bound values, for an INSERT whose columns come from a record.
 QString sqlPlaceholders(qsizetype count);
 
@@ -91,6 +93,9 @@ public:
         }
     }
 
+    // Test seam: every later statement is first shown to `faults` (null: none).
+    void setStatementFaults(StatementFaults *faults) { m_faults = faults; }
+
     bool isInTransaction() const;
     qint64 lastInsertRowId() const;
     sqlite3 *handle() const { return m_db; }
@@ -106,6 +111,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_statements;
+    StatementFaults *m_faults = nullptr;
 };
 
 } // namespace kelmor

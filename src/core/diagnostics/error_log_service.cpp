@@ -83,8 +83,9 @@ QCoro::Task<ErrorLogEntry> ErrorLogService::log(ErrorLogRequest request)
                            nullable(entry.userMessage),
                            nullable(entry.technicalMessage),
                            nullable(entry.stackTrace)};
-    // Insert and trim are two statements on purpose: a failed trim keeps the entry.
-    auto write = m_database.run([params](SqlConnection &c) {
+    // Insert and trim commit together: a failure leaves the journal as it was and reaches
+    // the caller, never half of the write.
+    auto write = m_database.transaction([params](SqlConnection &c) {
         c.execute(QStringLiteral("INSERT INTO error_logs (id, created_at, level, category, screen, action, "
                                  "user_message, technical_message, stack_trace, document_id, extra_json) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL)"),

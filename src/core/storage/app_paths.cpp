@@ -1,5 +1,7 @@
 #include "core/storage/app_paths.h"
 
+#include "core/storage/file_faults.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -273,6 +275,16 @@ RemovalResult logged(RemovalResult result)
 
 } // namespace
 
+namespace {
+
+bool removalFaulted()
+{
+    const FileFaults *faults = FileFaults::installed();
+    return faults && faults->removalsFail();
+}
+
+} // namespace
+
 RemovalResult AppPaths::removeFile(const QString &storedOrAbsolute)
 {
     return logged(removeFileInOwnedFolder(storedOrAbsolute));
@@ -295,7 +307,7 @@ RemovalResult AppPaths::removeFileInOwnedFolder(const QString &storedOrAbsolute)
         return result;
     if (info.isDir() && !info.isSymLink())
         return {RemovalOutcome::Refused, *target, QStringLiteral("Path is a folder, not a file: %1").arg(*target)};
-    if (!QFile::remove(*target))
+    if (removalFaulted() || !QFile::remove(*target))
         return {RemovalOutcome::Failed, *target, QStringLiteral("Cannot remove file: %1").arg(*target)};
     result.outcome = RemovalOutcome::Removed;
     return result;
@@ -313,7 +325,7 @@ RemovalResult AppPaths::removeFolderInOwnedFolder(const QString &storedOrAbsolut
         return result;
     if (!info.isDir() || info.isSymLink())
         return {RemovalOutcome::Refused, *target, QStringLiteral("Path is not a folder: %1").arg(*target)};
-    if (!QDir(*target).removeRecursively())
+    if (removalFaulted() || !QDir(*target).removeRecursively())
         return {RemovalOutcome::Failed, *target, QStringLiteral("Cannot remove folder: %1").arg(*target)};
     result.outcome = RemovalOutcome::Removed;
     return result;

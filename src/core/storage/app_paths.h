@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <stdexcept>
 
@@ -21,6 +23,11 @@ struct RemovalResult {
     QString reason; // why it was refused or failed
     bool ok() const { return outcome == RemovalOutcome::Removed || outcome == RemovalOutcome::Missing; }
 };
+
+// Told about a file or folder that stayed in place after the rows that named it were
+// committed as gone or replaced (the removal failed on the file system): the write
+// stands, and the leftover is journalled instead of failing the caller.
+using RemovalFailureHandler = std::function<void(const RemovalResult &)>;
 
 // The data root: the folder under which every file of the application lies. Paths
 // under it are stored relative to it, so that a moved root still finds its files.

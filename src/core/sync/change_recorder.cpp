@@ -73,14 +73,11 @@ void ChangeRecorder::writeOutbox(SqlConnection &transaction, const QString &tabl
 
 QString ChangeRecorder::signedInUserId(SqlConnection &transaction) const
 {
-    // A failed read stamps nothing rather than failing the user's change.
-    try {
-        const QVariant value = transaction.scalar(
-            QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"), {QString::fromLatin1(setting_keys::kSyncUserId)});
-        return value.isValid() ? value.toString() : QString();
-    } catch (const std::exception &) {
-        return QString();
-    }
+    // A failed read fails the change: after an I/O error or a full disk the engine may
+    // already have rolled the transaction back, and the writes after it would commit alone.
+    const QVariant value = transaction.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"),
+                                              {QString::fromLatin1(setting_keys::kSyncUserId)});
+    return value.isValid() ? value.toString() : QString();
 }
 
 } // namespace kelmor

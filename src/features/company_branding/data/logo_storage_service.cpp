@@ -3,6 +3,7 @@
 #include "core/common/image_reading.h"
 #include "core/common/local_time.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_writes.h"
 #include "features/directories/domain/directory_argument_error.h"
 
 #include <QBuffer>
@@ -80,20 +81,20 @@ EncodedLogo encodeLogo(const QByteArray &bytes)
     return result;
 }
 
-void writeFlushed(const QString &path, const QByteArray &bytes)
+void writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw LogoFileError(QStringLiteral("Cannot write logo file: %1").arg(file.errorString()), path);
-    file.close();
+    if (const QString error = writeFileAtomically(path, bytes); !error.isEmpty())
+        throw LogoFileError(QStringLiteral("Cannot write logo file: %1").arg(error), path);
 }
 
-// Removes the files directly in the folder; subfolders stay.
-void emptyFolder(const QString &folder)
+// Removes the files directly in the folder but those kept; subfolders stay.
+void emptyFolder(const QString &folder, const QStringList &kept)
 {
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
+        if (kept.contains(entry.fileName()))
+            continue;
         const RemovalResult result = AppPaths::removeFile(entry.absoluteFilePath());
         if (!result.ok())
             throw LogoFileError(QStringLiteral("Cannot remove old logo file: %1").arg(result.reason), result.path);
@@ -143,10 +144,8 @@ QCoro::Task<StoredLogo> LogoStorageService::saveLogo(QString companyId, QString 
     if (encoded.decoding != LogoDecoding::Decoded)
         throw LogoFormatError(kUnsupportedFormat);
 
-    // Only now, with a usable image in hand, is the previous logo replaced.
     if (!QDir().mkpath(folder))
         throw LogoFileError(QStringLiteral("Cannot create the logo folder"), folder);
-    emptyFolder(folder);
 
     const QString stamp = QString::number(localNow().toMSecsSinceEpoch());
     const QDir dir(folder);
@@ -154,8 +153,16 @@ QCoro::Task<StoredLogo> LogoStorageService::saveLogo(QString companyId, QString 
     stored.originalPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("logo_original_%1.png").arg(stamp)));
     stored.optimizedPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("logo_optimized_%1.png").arg(stamp)));
     stored.analysis = encoded.analysis;
-    writeFlushed(stored.originalPath, encoded.originalPng);
-    writeFlushed(stored.optimizedPath, encoded.optimizedPng);
+    try {
+        writeWhole(stored.originalPath, encoded.originalPng);
+        writeWhole(stored.optimizedPath, encoded.optimizedPng);
+    } catch (...) {
+        // The previous logo stays whole; the half-made new one goes.
+        AppPaths::removeFile(stored.originalPath);
+        throw;
+    }
+    // Only now, with both new files written, is the previous logo removed.
+    emptyFolder(folder, {QFileInfo(stored.originalPath).fileName(), QFileInfo(stored.optimizedPath).fileName()});
     co_return stored;
 }
 

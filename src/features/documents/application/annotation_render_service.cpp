@@ -1,6 +1,7 @@
 #include "features/documents/application/annotation_render_service.h"
 
 #include "core/common/image_reading.h"
+#include "core/storage/file_writes.h"
 #include "features/documents/domain/photo_argument_error.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -55,15 +55,17 @@ RenderOutcome renderNow(const QList<PhotoAnnotationElement> &elements, const QSt
     for (const PhotoAnnotationElement &element : elements)
         AnnotationRenderService::drawElement(image, element);
 
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return {RenderFailure::WriteFailed, QStringLiteral("Cannot create folder for %1").arg(target)};
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return {RenderFailure::WriteFailed, QStringLiteral("Cannot write %1").arg(target)};
-    QImageWriter writer(&out, "jpeg");
+    QByteArray encoded;
+    QBuffer sink(&encoded);
+    sink.open(QIODevice::WriteOnly);
+    QImageWriter writer(&sink, "jpeg");
     writer.setQuality(AnnotationRenderService::kJpegQuality);
-    if (!writer.write(image) || !out.commit())
-        return {RenderFailure::WriteFailed, QStringLiteral("Cannot write %1").arg(target)};
+    if (!writer.write(image))
+        return {RenderFailure::WriteFailed, QStringLiteral("Cannot encode %1").arg(target)};
+    sink.close();
+    image = QImage(); // the pixels are no longer needed while the bytes are written
+    if (const QString error = writeFileAtomically(target, encoded); !error.isEmpty())
+        return {RenderFailure::WriteFailed, error};
     return {};
 }
 

@@ -18,6 +18,18 @@ QCoro::Task<> journalUnreadableDocument(ErrorLogService *log, QString documentId
     co_await std::move(writing);
 }
 
+// A file that stayed after its rows were committed as gone: the write stands, the
+// journal keeps the leftover's path for support.
+QCoro::Task<> journalLeftoverFile(ErrorLogService *log, RemovalResult result)
+{
+    ErrorLogRequest request;
+    request.action = QStringLiteral("remove_file");
+    request.category = QStringLiteral("storage");
+    request.error = QStringLiteral("File not removed: %1 (%2)").arg(result.path, result.reason);
+    auto writing = log->logWithin(request, std::chrono::seconds(5));
+    co_await std::move(writing);
+}
+
 } // namespace
 
 AppRepositories::AppRepositories(AppDatabase &database)
@@ -36,6 +48,12 @@ AppRepositories::AppRepositories(AppDatabase &database)
     m_documents.setUnreadableRowHandler([log](const QString &documentId, const QString &error) {
         runDetached(journalUnreadableDocument(log, documentId, error));
     });
+    const RemovalFailureHandler journalLeftover = [log](const RemovalResult &result) {
+        runDetached(journalLeftoverFile(log, result));
+    };
+    m_documents.setRemovalFailureHandler(journalLeftover);
+    m_photos.setRemovalFailureHandler(journalLeftover);
+    m_signatures.setRemovalFailureHandler(journalLeftover);
 }
 
 AppRepositories::~AppRepositories() = default;

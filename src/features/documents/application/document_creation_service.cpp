@@ -72,12 +72,16 @@ QCoro::Task<QString> DocumentCreationService::create(DocumentType type, std::opt
         }
     }
 
-    auto insert = m_documents.create(type, companyId, extra);
-    const QString id = co_await std::move(insert);
+    // The standard cost lines are written with the document: a failed creation leaves neither.
+    DocumentRepository::ChildRowsWriter seed;
     if (isWorkOrderFamily(type)) {
-        auto seed = m_workOrders.seedStandardCostLines(id);
-        co_await std::move(seed);
+        seed = [](SqlConnection &c, const ChangeRecorder &recorder, const QString &documentId) {
+            if (WorkOrderRepository::seedStandardCostLinesIn(c, recorder, documentId))
+                DocumentRepository::touchIn(c, recorder, documentId);
+        };
     }
+    auto insert = m_documents.create(type, companyId, extra, seed);
+    const QString id = co_await std::move(insert);
     co_return id;
 }
 

@@ -1,5 +1,7 @@
 #include "features/documents/application/photo_annotation_service.h"
 
+#include "core/common/captured_failure.h"
+#include "core/common/uuid.h"
 #include "core/storage/app_paths.h"
 #include "features/documents/application/photo_file_names.h"
 #include "features/documents/data/photo_annotation_repository.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <exception>
 #include <stdexcept>
 
 namespace kelmor {
@@ -51,12 +54,26 @@ PhotoAnnotationService::save(QString documentId, QList<PhotoAnnotationElement> e
         throw std::invalid_argument(
             QStringLiteral("Annotated copy would lie outside the data root: %1").arg(target).toStdString());
 
-    auto rendering = m_renderer.renderToFile(elements, *photo->originalPath, target);
+    // The earlier copy belongs to the stored row until the new path is committed: while
+    // it lies there, the new one gets a fresh name beside it.
+    QString fresh = target;
+    if (QFileInfo::exists(target)) {
+        const QFileInfo named(target);
+        fresh = QDir::toNativeSeparators(named.dir().filePath(
+            named.completeBaseName() + QLatin1Char('_') + newUuidV4().remove(QLatin1Char('-')).left(8) +
+            QStringLiteral(".jpg")));
+    }
+    auto rendering = m_renderer.renderToFile(elements, *photo->originalPath, fresh);
     const QString rendered = co_await std::move(rendering);
-    auto replacing = m_annotations.replaceElements(photoId, elements);
-    co_await std::move(replacing);
-    auto recording = m_photos.updateAnnotatedPath(documentId, photoId, rendered);
-    co_await std::move(recording);
+    auto committing = captureFailure(m_annotations.commitAnnotation(documentId, photoId, elements, rendered));
+    const CapturedFailure failure = co_await std::move(committing);
+    if (failure) {
+        auto removal = m_photos.deleteFiles({rendered}, QString());
+        co_await std::move(removal);
+        std::rethrow_exception(failure.error);
+    }
+    auto removal = m_photos.deleteFiles({photo->annotatedPath}, rendered);
+    co_await std::move(removal);
     co_return rendered;
 }
 
@@ -64,14 +81,13 @@ QCoro::Task<> PhotoAnnotationService::reset(QString documentId, QString photoId)
 {
     auto read = m_photos.byId(photoId);
     const std::optional<DocumentPhoto> photo = co_await std::move(read);
-    auto deleting = m_annotations.deleteForPhoto(photoId);
-    co_await std::move(deleting);
-    if (photo && photo->annotatedPath && !photo->annotatedPath->isEmpty()) {
-        // Refused outside the data root; file-system errors are ignored.
-        AppPaths::removeFile(*photo->annotatedPath);
+    auto committing = m_annotations.commitAnnotation(documentId, photoId, {}, std::nullopt);
+    co_await std::move(committing);
+    if (photo) {
+        // Refused outside the data root; a failed removal is journalled.
+        auto removal = m_photos.deleteFiles({photo->annotatedPath}, QString());
+        co_await std::move(removal);
     }
-    auto recording = m_photos.updateAnnotatedPath(documentId, photoId, std::nullopt);
-    co_await std::move(recording);
 }
 
 } // namespace kelmor

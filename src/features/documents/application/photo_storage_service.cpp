@@ -2,6 +2,7 @@
 
 #include "core/common/uuid.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_writes.h"
 #include "features/documents/application/photo_file_names.h"
 
 #include <QDateTime>
@@ -29,11 +30,9 @@ CopyOutcome copyAndRead(const QString &source, const QString &folder, const QStr
         outcome.error = QStringLiteral("Cannot create folder %1").arg(folder);
         return outcome;
     }
-    QFile::remove(target); // a leftover of a failed earlier copy under the same name
-    if (!QFile::copy(source, target)) {
-        outcome.error = QStringLiteral("Cannot copy %1 to %2").arg(source, target);
+    outcome.error = copyFileAtomically(source, target);
+    if (!outcome.error.isEmpty())
         return outcome;
-    }
     outcome.file.path = target;
     outcome.file.metadata = PhotoMetadataService::readNow(target);
     return outcome;
@@ -88,13 +87,13 @@ QCoro::Task<StoredPhotoFile> PhotoStorageService::saveOriginal(std::optional<QSt
     co_return outcome.file;
 }
 
-QCoro::Task<> PhotoStorageService::deleteIfExists(QString path) const
+QCoro::Task<RemovalResult> PhotoStorageService::deleteIfExists(QString path) const
 {
     if (path.isEmpty())
-        co_return;
+        co_return RemovalResult{RemovalOutcome::Missing, {}, {}};
     QFuture<RemovalResult> removing = QtConcurrent::run([path] { return AppPaths::removeFile(path); });
     const RemovalResult result = co_await removing;
-    Q_UNUSED(result); // refused and failed removals are left alone by design
+    co_return result;
 }
 
 } // namespace kelmor

@@ -2,6 +2,8 @@
 
 #include "features/documents/application/photo_metadata_service.h"
 
+#include "core/storage/app_paths.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +32,8 @@ public:
     QCoro::Task<StoredPhotoFile> saveOriginal(std::optional<QString> defectId, QString documentId,
                                               std::optional<QString> stageId, QString sourcePath) const;
     // Deletes the file when it lies inside the data root; anything else, and file-system
-    // errors, are left alone.
-    QCoro::Task<> deleteIfExists(QString path) const;
+    // errors, are left alone and answered.
+    QCoro::Task<RemovalResult> deleteIfExists(QString path) const;
 
     // The owner folder below "photos": "general", "defects/<id>" or "stages/<id>".
     static QStringList ownerSegments(const std::optional<QString> &defectId, const std::optional<QString> &stageId);

@@ -1,11 +1,12 @@
 #include "features/documents/application/signature_storage_service.h"
 
+#include "core/common/uuid.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_writes.h"
 #include "features/documents/application/photo_file_names.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -14,19 +15,6 @@
 
 namespace kelmor {
 namespace {
-
-// Runs on a worker; an empty answer means success.
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("Cannot create folder for %1").arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    return {};
-}
 
 } // namespace
 
@@ -48,21 +36,27 @@ QCoro::Task<QString> SignatureStorageService::savePng(QByteArray bytes, QString 
     if (!path)
         throw std::invalid_argument(
             QStringLiteral("Not a safe document folder name: \"%1\"").arg(documentId).toStdString());
-    QFuture<QString> writing = QtConcurrent::run(&writeFile, *path, bytes);
+    QString target = *path;
+    if (QFileInfo::exists(target)) {
+        const QFileInfo canonical(target);
+        const QString random = newUuidV4().remove(QLatin1Char('-')).left(8);
+        target = QDir::toNativeSeparators(canonical.dir().filePath(
+            canonical.completeBaseName() + QLatin1Char('_') + random + QStringLiteral(".png")));
+    }
+    QFuture<QString> writing = QtConcurrent::run(&writeFileAtomically, target, bytes);
     const QString error = co_await writing;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
-    co_return *path;
+    co_return target;
 }
 
-QCoro::Task<> SignatureStorageService::deleteIfExists(std::optional<QString> path)
+QCoro::Task<RemovalResult> SignatureStorageService::deleteIfExists(std::optional<QString> path)
 {
     if (!path || path->isEmpty())
-        co_return;
+        co_return RemovalResult{RemovalOutcome::Missing, {}, {}};
     QFuture<RemovalResult> removing = QtConcurrent::run([target = *path] { return AppPaths::removeFile(target); });
     const RemovalResult result = co_await removing;
-    if (result.outcome == RemovalOutcome::Failed)
-        throw std::runtime_error(result.reason.toStdString());
+    co_return result;
 }
 
 } // namespace kelmor

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include "core/storage/app_paths.h"
+
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -18,14 +20,16 @@ public:
     // path would not lie inside the data root.
     static std::optional<QString> imagePath(const QString &documentId, const QString &signatureId);
 
-    // Writes the bytes unchanged (replacing an earlier image of the signature), flushed
-    // to disk, and answers the absolute path. Throws std::invalid_argument for an unsafe
-    // document id and std::runtime_error when the file cannot be written.
+    // Writes the bytes unchanged, all or nothing, and answers the absolute path: the
+    // signature's file, or a fresh name beside it while an earlier image still lies there
+    // (the earlier one belongs to the stored row until the new path is committed).
+    // Throws std::invalid_argument for an unsafe document id and std::runtime_error when
+    // the file cannot be written.
     QCoro::Task<QString> savePng(QByteArray bytes, QString documentId, QString signatureId);
 
     // Removes the file when it lies inside the data root; none, "" and paths outside the
-    // root do nothing. Throws std::runtime_error when an existing file cannot be removed.
-    QCoro::Task<> deleteIfExists(std::optional<QString> path);
+    // root do nothing. A removal that fails is answered, not thrown.
+    QCoro::Task<RemovalResult> deleteIfExists(std::optional<QString> path);
 };
 
 } // namespace kelmor

@@ -70,25 +70,23 @@ RowState rowState(SqlConnection &c, const QString &table, const QString &id)
 QCoro::Task<> moveAndTouch(AppDatabase &database, DocumentRepository &documents, ChangeRecorder recorder,
                            QString table, QString documentId, QString id, int offset)
 {
+    Q_UNUSED(documents);
     auto write = database.transaction([table, documentId, id, offset, recorder](SqlConnection &c) {
-        return move(c, recorder, table, documentId, id, offset);
+        if (move(c, recorder, table, documentId, id, offset))
+            DocumentRepository::touchIn(c, recorder, documentId);
     });
-    const bool moved = co_await std::move(write);
-    if (moved) {
-        auto touching = documents.touch(documentId);
-        co_await std::move(touching);
-    }
+    co_await std::move(write);
 }
 
 QCoro::Task<> removeAndTouch(AppDatabase &database, DocumentRepository &documents, ChangeRecorder recorder,
                              QString table, QString documentId, QString id)
 {
+    Q_UNUSED(documents);
     auto write = database.transaction([table, documentId, id, recorder](SqlConnection &c) {
         deleteAndRenumber(c, recorder, table, documentId, id);
+        DocumentRepository::touchIn(c, recorder, documentId);
     });
     co_await std::move(write);
-    auto touching = documents.touch(documentId);
-    co_await std::move(touching);
 }
 
 } // namespace kelmor::ordered_rows

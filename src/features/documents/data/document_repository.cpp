@@ -106,7 +106,7 @@ QString DocumentRepository::nextDocumentNumber(SqlConnection &c, DocumentType ty
 }
 
 QCoro::Task<QString> DocumentRepository::create(DocumentType type, std::optional<QString> companyId,
-                                                ColumnMap extraColumns)
+                                                ColumnMap extraColumns, ChildRowsWriter alsoWrite)
 {
     checkColumns(extraColumns);
     const QDateTime now = localNow();
@@ -125,7 +125,7 @@ QCoro::Task<QString> DocumentRepository::create(DocumentType type, std::optional
 
     // The counter is read and raised inside the insert's transaction: creations are
     // served one after the other, so each gets its own number.
-    auto write = m_database.transaction([record, extraColumns, recorder](SqlConnection &c) mutable {
+    auto write = m_database.transaction([record, extraColumns, recorder, alsoWrite](SqlConnection &c) mutable {
         record.documentNumber = nextDocumentNumber(c, record.documentType, record.createdAt);
         ColumnMap row = record.toMap();
         for (const auto &entry : extraColumns.entries())
@@ -134,6 +134,8 @@ QCoro::Task<QString> DocumentRepository::create(DocumentType type, std::optional
                       .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
                   row.values());
         recorder.markUpsert(c, kDocuments, record.id);
+        if (alsoWrite)
+            alsoWrite(c, recorder, record.id);
     });
     co_await std::move(write);
     co_return id;
@@ -187,33 +189,43 @@ QCoro::Task<QList<DocumentRecord>> DocumentRepository::list()
     co_return records;
 }
 
+void DocumentRepository::applyEdit(SqlConnection &c, const ChangeRecorder &recorder, const QString &id,
+                                   const ColumnMap &changedColumns)
+{
+    // Read in the same transaction as the write, so the rule sees the row it changes.
+    const auto current = c.queryOne(
+        QStringLiteral("SELECT status, pdf_generated_at FROM documents WHERE id = ? AND deleted_at IS NULL"), {id});
+    if (!current)
+        return; // deleted or missing: a late save must not revive it in the outbox
+    const DocumentMutationResult mutation = mutationAfterEdit(*current);
+    ColumnMap values = changedColumns;
+    if (mutation.status)
+        values.set(QStringLiteral("status"), documentStatusStorageValue(*mutation.status));
+    if (mutation.pdfOutdated)
+        values.set(QStringLiteral("is_pdf_outdated"), qint64(*mutation.pdfOutdated ? 1 : 0));
+    values.set(QStringLiteral("updated_at"), localIsoNow());
+    QStringList assignments;
+    for (const QString &column : values.columns())
+        assignments.append(column + QStringLiteral(" = ?"));
+    QVariantList params = values.values();
+    params.append(id);
+    c.execute(QStringLiteral("UPDATE documents SET %1 WHERE id = ? AND deleted_at IS NULL")
+                  .arg(assignments.join(QStringLiteral(", "))),
+              params);
+    recorder.markUpsert(c, kDocuments, id);
+}
+
+void DocumentRepository::touchIn(SqlConnection &c, const ChangeRecorder &recorder, const QString &id)
+{
+    applyEdit(c, recorder, id, ColumnMap());
+}
+
 QCoro::Task<> DocumentRepository::autosave(QString id, ColumnMap changedColumns)
 {
     checkColumns(changedColumns);
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([id, changedColumns, recorder](SqlConnection &c) {
-        // Read in the same transaction as the write, so the rule sees the row it changes.
-        const auto current = c.queryOne(
-            QStringLiteral("SELECT status, pdf_generated_at FROM documents WHERE id = ? AND deleted_at IS NULL"), {id});
-        if (!current)
-            return; // deleted or missing: a late save must not revive it in the outbox
-        const DocumentMutationResult mutation = mutationAfterEdit(*current);
-        ColumnMap values = changedColumns;
-        if (mutation.status)
-            values.set(QStringLiteral("status"), documentStatusStorageValue(*mutation.status));
-        if (mutation.pdfOutdated)
-            values.set(QStringLiteral("is_pdf_outdated"), qint64(*mutation.pdfOutdated ? 1 : 0));
-        values.set(QStringLiteral("updated_at"), localIsoNow());
-        QStringList assignments;
-        for (const QString &column : values.columns())
-            assignments.append(column + QStringLiteral(" = ?"));
-        QVariantList params = values.values();
-        params.append(id);
-        c.execute(QStringLiteral("UPDATE documents SET %1 WHERE id = ? AND deleted_at IS NULL")
-                      .arg(assignments.join(QStringLiteral(", "))),
-                  params);
-        recorder.markUpsert(c, kDocuments, id);
-    });
+    auto write = m_database.transaction(
+        [id, changedColumns, recorder](SqlConnection &c) { applyEdit(c, recorder, id, changedColumns); });
     co_await std::move(write);
 }
 
@@ -262,13 +274,16 @@ QCoro::Task<DocumentFileRemovalReport> DocumentRepository::deleteDocument(QStrin
     co_return deleteDocumentFiles(id, paths);
 }
 
-DocumentFileRemovalReport DocumentRepository::deleteDocumentFiles(const QString &id, const QStringList &filePaths)
+DocumentFileRemovalReport DocumentRepository::deleteDocumentFiles(const QString &id,
+                                                                  const QStringList &filePaths) const
 {
     DocumentFileRemovalReport report;
-    auto keep = [&report](const RemovalResult &result) {
+    auto keep = [this, &report](const RemovalResult &result) {
         if (!result.ok()) {
             qWarning().noquote() << "Document file not removed:" << result.path << result.reason;
             report.problems.append(result);
+            if (result.outcome == RemovalOutcome::Failed && m_removalFailed)
+                m_removalFailed(result);
         }
     };
     for (const QString &path : filePaths) {

@@ -47,12 +47,18 @@ public:
 
     // Called for every stored row that `list` skips because it cannot be read.
     void setUnreadableRowHandler(UnreadableRowHandler handler);
+    // Told about files and folders that a committed delete failed to remove.
+    void setRemovalFailureHandler(RemovalFailureHandler handler) { m_removalFailed = std::move(handler); }
 
     // Inserts a numbered draft and returns its id. `extraColumns` is laid over the new
     // row; each name must be a writable column of `documents` (std::invalid_argument).
     // The number's counter is taken in the same transaction as the insert, so no two
     // documents share a number and a failed creation consumes none.
-    QCoro::Task<QString> create(DocumentType type, std::optional<QString> companyId, ColumnMap extraColumns = {});
+    // `alsoWrite` writes the new document's first child rows in the same transaction.
+    using ChildRowsWriter =
+        std::function<void(SqlConnection &connection, const ChangeRecorder &recorder, const QString &documentId)>;
+    QCoro::Task<QString> create(DocumentType type, std::optional<QString> companyId, ColumnMap extraColumns = {},
+                                ChildRowsWriter alsoWrite = {});
 
     // The newest live draft of the type that was never edited (updated_at = created_at).
     QCoro::Task<std::optional<QString>> findReusableDraft(DocumentType type);
@@ -71,6 +77,9 @@ public:
     QCoro::Task<> autosave(QString id, ColumnMap changedColumns);
     // Autosave of no columns: marks the document edited after a child-row change.
     QCoro::Task<> touch(QString id);
+    // The same mark, written inside the caller's transaction: a child-row write and the
+    // document's mark commit together or not at all.
+    static void touchIn(SqlConnection &connection, const ChangeRecorder &recorder, const QString &id);
 
     // Soft-deletes the document and every live child row, each recorded for sync, then
     // removes its PDF, signature images, generated files and its folders "documents/<id>"
@@ -83,12 +92,15 @@ public:
 
 private:
     static void checkColumns(const ColumnMap &columns);
+    static void applyEdit(SqlConnection &connection, const ChangeRecorder &recorder, const QString &id,
+                          const ColumnMap &changedColumns);
     static QString nextDocumentNumber(SqlConnection &connection, DocumentType type, const QDateTime &time);
-    static DocumentFileRemovalReport deleteDocumentFiles(const QString &id, const QStringList &filePaths);
+    DocumentFileRemovalReport deleteDocumentFiles(const QString &id, const QStringList &filePaths) const;
 
     AppDatabase &m_database;
     ChangeRecorder m_recorder;
     UnreadableRowHandler m_unreadableRowHandler;
+    RemovalFailureHandler m_removalFailed;
 };
 
 } // namespace kelmor

@@ -84,10 +84,9 @@ QCoro::Task<QString> OrderedChildRows::save(QString documentId, std::optional<QS
             }
             }
             recorder.markUpsert(c, table, rowId);
+            DocumentRepository::touchIn(c, recorder, documentId);
         });
     co_await std::move(write);
-    auto touch = m_documents.touch(documentId);
-    co_await std::move(touch);
     co_return rowId;
 }
 

@@ -3,6 +3,8 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/data/photo_repository.h"
 
 namespace kelmor {
 namespace {
@@ -14,6 +16,19 @@ void markLiveRowsDeleted(SqlConnection &c, const ChangeRecorder &recorder, const
     for (const SqlRow &row : c.query(
              QStringLiteral("SELECT id FROM photo_annotations WHERE photo_id = ? AND deleted_at IS NULL"), {photoId}))
         recorder.markDelete(c, kTable, row.text(QStringLiteral("id")));
+}
+
+void writeElements(SqlConnection &c, const ChangeRecorder &recorder, const QString &photoId,
+                   const QList<PhotoAnnotationElement> &elements, const QString &stamp)
+{
+    markLiveRowsDeleted(c, recorder, photoId);
+    for (const PhotoAnnotationElement &element : elements) {
+        const QString id = newUuidV4();
+        c.execute(QStringLiteral("INSERT INTO photo_annotations (id, photo_id, annotation_type, json_data, "
+                                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {id, photoId, photoAnnotationToolName(element.kind()), element.toJsonText(), stamp, stamp});
+        recorder.markUpsert(c, kTable, id);
+    }
 }
 
 } // namespace
@@ -59,14 +74,21 @@ QCoro::Task<> PhotoAnnotationRepository::replaceElements(QString photoId, QList<
     const ChangeRecorder recorder = m_recorder;
     const QString stamp = localIsoNow();
     auto write = m_database.transaction([photoId, elements, stamp, recorder](SqlConnection &c) {
-        markLiveRowsDeleted(c, recorder, photoId);
-        for (const PhotoAnnotationElement &element : elements) {
-            const QString id = newUuidV4();
-            c.execute(QStringLiteral("INSERT INTO photo_annotations (id, photo_id, annotation_type, json_data, "
-                                     "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                      {id, photoId, photoAnnotationToolName(element.kind()), element.toJsonText(), stamp, stamp});
-            recorder.markUpsert(c, kTable, id);
-        }
+        writeElements(c, recorder, photoId, elements, stamp);
+    });
+    co_await std::move(write);
+}
+
+QCoro::Task<> PhotoAnnotationRepository::commitAnnotation(QString documentId, QString photoId,
+                                                          QList<PhotoAnnotationElement> elements,
+                                                          std::optional<QString> annotatedPath)
+{
+    const ChangeRecorder recorder = m_recorder;
+    const QString stamp = localIsoNow();
+    auto write = m_database.transaction([documentId, photoId, elements, annotatedPath, stamp, recorder](SqlConnection &c) {
+        writeElements(c, recorder, photoId, elements, stamp);
+        PhotoRepository::recordAnnotatedPath(c, recorder, photoId, annotatedPath);
+        DocumentRepository::touchIn(c, recorder, documentId);
     });
     co_await std::move(write);
 }

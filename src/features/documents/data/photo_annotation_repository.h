@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 namespace kelmor {
 
 class AppDatabase;
@@ -27,6 +29,10 @@ public:
     // One transaction: soft-delete the live rows, insert the elements in order.
     QCoro::Task<> replaceElements(QString photoId, QList<PhotoAnnotationElement> elements);
     QCoro::Task<> deleteForPhoto(QString photoId);
+    // One transaction: the marks replaced by `elements` (none: all deleted), the photo's
+    // annotated copy recorded (none: cleared) and the document touched.
+    QCoro::Task<> commitAnnotation(QString documentId, QString photoId, QList<PhotoAnnotationElement> elements,
+                                   std::optional<QString> annotatedPath);
 
 private:
     AppDatabase &m_database;

@@ -1,5 +1,6 @@
 #include "features/documents/data/photo_repository.h"
 
+#include "core/common/captured_failure.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
@@ -50,21 +51,6 @@ void requireSource(const QString &sourcePath)
 {
     if (!QFileInfo(sourcePath).isFile())
         throw PhotoArgumentError(QStringLiteral("sourcePath"), QStringLiteral("File not found"), sourcePath);
-}
-
-// A coroutine cannot await inside a catch handler: the failure is handed out instead.
-struct Failure {
-    std::exception_ptr error;
-};
-
-QCoro::Task<Failure> awaitCapturingFailure(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        co_return Failure{std::current_exception()};
-    }
-    co_return Failure{};
 }
 
 QString defaultPhotoType(const std::optional<QString> &defectId, const std::optional<QString> &stageId)
@@ -181,17 +167,16 @@ QCoro::Task<QString> PhotoRepository::addFromPath(QString documentId, QString so
                       .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
                   row.values());
         recorder.markUpsert(c, kPhotos, photo.id);
+        DocumentRepository::touchIn(c, recorder, photo.documentId);
     });
-    auto failure = awaitCapturingFailure(std::move(write));
-    const Failure result = co_await std::move(failure);
+    auto failure = captureFailure(std::move(write));
+    const CapturedFailure result = co_await std::move(failure);
     if (const std::exception_ptr error = result.error) {
         // The copy has no row to belong to.
         auto removal = m_storage.deleteIfExists(stored.path);
         co_await std::move(removal);
         std::rethrow_exception(error);
     }
-    auto touch = m_documents.touch(documentId);
-    co_await std::move(touch);
     co_return id;
 }
 
@@ -208,7 +193,7 @@ QCoro::Task<> PhotoRepository::replace(QString documentId, QString photoId, QStr
     const std::optional<QString> hash = co_await std::move(hashing);
 
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([photoId, stored, hash, recorder](SqlConnection &c) {
+    auto write = m_database.transaction([documentId, photoId, stored, hash, recorder](SqlConnection &c) {
         using namespace columns;
         c.execute(QStringLiteral("UPDATE document_photos SET original_path = ?, optimized_path = NULL, "
                                  "annotated_path = NULL, width = ?, height = ?, file_size = ?, content_hash = ?, "
@@ -218,9 +203,10 @@ QCoro::Task<> PhotoRepository::replace(QString documentId, QString photoId, QStr
         // The marks stay: the editor shows them over the new picture, and the next save
         // renders a new annotated copy. Peers expect no deletes for them.
         recorder.markUpsert(c, kPhotos, photoId);
+        DocumentRepository::touchIn(c, recorder, documentId);
     });
-    auto failure = awaitCapturingFailure(std::move(write));
-    const Failure result = co_await std::move(failure);
+    auto failure = captureFailure(std::move(write));
+    const CapturedFailure result = co_await std::move(failure);
     if (const std::exception_ptr error = result.error) {
         auto removal = m_storage.deleteIfExists(stored.path);
         co_await std::move(removal);
@@ -228,21 +214,24 @@ QCoro::Task<> PhotoRepository::replace(QString documentId, QString photoId, QStr
     }
     auto removal = deleteFiles({old->originalPath, old->optimizedPath, old->annotatedPath}, stored.path);
     co_await std::move(removal);
-    auto touch = m_documents.touch(documentId);
-    co_await std::move(touch);
 }
 
 QCoro::Task<> PhotoRepository::updateAnnotatedPath(QString documentId, QString photoId, std::optional<QString> path)
 {
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([photoId, path, recorder](SqlConnection &c) {
-        c.execute(QStringLiteral("UPDATE document_photos SET annotated_path = ?, updated_at = ? WHERE id = ?"),
-                  {path ? QVariant(AppPaths::store(*path)) : QVariant(), localIsoNow(), photoId});
-        recorder.markUpsert(c, kPhotos, photoId);
+    auto write = m_database.transaction([documentId, photoId, path, recorder](SqlConnection &c) {
+        recordAnnotatedPath(c, recorder, photoId, path);
+        DocumentRepository::touchIn(c, recorder, documentId);
     });
     co_await std::move(write);
-    auto touch = m_documents.touch(documentId);
-    co_await std::move(touch);
+}
+
+void PhotoRepository::recordAnnotatedPath(SqlConnection &c, const ChangeRecorder &recorder, const QString &photoId,
+                                          const std::optional<QString> &path)
+{
+    c.execute(QStringLiteral("UPDATE document_photos SET annotated_path = ?, updated_at = ? WHERE id = ?"),
+              {path ? QVariant(AppPaths::store(*path)) : QVariant(), localIsoNow(), photoId});
+    recorder.markUpsert(c, kPhotos, photoId);
 }
 
 QCoro::Task<> PhotoRepository::remove(QString documentId, QString photoId)
@@ -250,17 +239,16 @@ QCoro::Task<> PhotoRepository::remove(QString documentId, QString photoId)
     auto read = byId(photoId);
     const std::optional<DocumentPhoto> photo = co_await std::move(read);
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([photoId, recorder](SqlConnection &c) {
+    auto write = m_database.transaction([documentId, photoId, recorder](SqlConnection &c) {
         markAnnotationsDeleted(c, recorder, photoId);
         recorder.markDelete(c, kPhotos, photoId);
+        DocumentRepository::touchIn(c, recorder, documentId);
     });
     co_await std::move(write);
     if (photo) {
         auto removal = deleteFiles({photo->originalPath, photo->optimizedPath, photo->annotatedPath}, QString());
         co_await std::move(removal);
     }
-    auto touch = m_documents.touch(documentId);
-    co_await std::move(touch);
 }
 
 QCoro::Task<> PhotoRepository::deleteForDefect(QString documentId, QString defectId)
@@ -289,7 +277,9 @@ QCoro::Task<> PhotoRepository::deleteFiles(QList<std::optional<QString>> paths, 
         if (!path || path->isEmpty() || *path == keep)
             continue;
         auto removal = m_storage.deleteIfExists(*path);
-        co_await std::move(removal);
+        const RemovalResult result = co_await std::move(removal);
+        if (result.outcome == RemovalOutcome::Failed && m_removalFailed)
+            m_removalFailed(result);
     }
 }
 

@@ -19,7 +19,7 @@ class DocumentRepository;
 
 // The photographs of documents (`document_photos`) and their files. A photo belongs to
 // the document in general, to a defect or to an inspection stage. Every write is one
-// transaction with its change records; the document is touched after the commit.
+// transaction with its change records and the document's touch.
 //
 // Missing source files and unknown photos throw PhotoArgumentError.
 class PhotoRepository {
@@ -50,14 +50,24 @@ public:
     QCoro::Task<> deleteForDefect(QString documentId, QString defectId);
     QCoro::Task<> deleteForStage(QString documentId, QString stageId);
 
+    // Writes the annotated copy's path (none: cleared) inside the caller's transaction.
+    static void recordAnnotatedPath(SqlConnection &connection, const ChangeRecorder &recorder, const QString &photoId,
+                                    const std::optional<QString> &path);
+    // Removes files whose rows no longer name them (the rows are committed); `keep` stays.
+    // A removal that fails goes to the removal-failure handler.
+    QCoro::Task<> deleteFiles(QList<std::optional<QString>> paths, QString keep);
+
+    // Told about photo files left in place after their rows were committed.
+    void setRemovalFailureHandler(RemovalFailureHandler handler) { m_removalFailed = std::move(handler); }
+
 private:
     QCoro::Task<QHash<QString, int>> countsByColumn(QString documentId, QString column);
-    QCoro::Task<> deleteFiles(QList<std::optional<QString>> paths, QString keep);
 
     AppDatabase &m_database;
     DocumentRepository &m_documents;
     PhotoStorageService m_storage;
     ChangeRecorder m_recorder;
+    RemovalFailureHandler m_removalFailed;
 };
 
 } // namespace kelmor

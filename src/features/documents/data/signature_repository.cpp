@@ -1,5 +1,6 @@
 #include "features/documents/data/signature_repository.h"
 
+#include "core/common/captured_failure.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
@@ -9,6 +10,9 @@
 #include "features/documents/data/document_repository.h"
 #include "features/documents/domain/column_reading.h"
 
+#include <QFileInfo>
+
+#include <exception>
 #include <stdexcept>
 
 namespace kelmor {
@@ -97,6 +101,8 @@ QCoro::Task<QString> SignatureRepository::save(SignatureSaveRequest request)
             s.createdAt = now;
             s.updatedAt = now;
             insertSignature(c, recorder, s);
+            if (request.touchDocument)
+                DocumentRepository::touchIn(c, recorder, request.documentId);
             return true;
         }
         // Only the given columns change; the image columns not given keep their values.
@@ -120,13 +126,12 @@ QCoro::Task<QString> SignatureRepository::save(SignatureSaveRequest request)
         c.execute(QStringLiteral("UPDATE signatures SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
                   params);
         recorder.markUpsert(c, kTable, id);
+        if (request.touchDocument)
+            DocumentRepository::touchIn(c, recorder, request.documentId);
         return true;
     });
     const bool written = co_await std::move(write);
-    if (written && request.touchDocument) {
-        auto touch = m_documents.touch(request.documentId);
-        co_await std::move(touch);
-    }
+    Q_UNUSED(written);
     co_return id;
 }
 
@@ -148,8 +153,26 @@ QCoro::Task<> SignatureRepository::saveImage(QString id, QByteArray png)
     request.signatureImagePath = path;
     request.signedAt = localNow();
     request.contentHash = sha256OfBytes(png);
-    auto write = save(request);
-    co_await std::move(write);
+    auto write = captureFailure(save(request));
+    const CapturedFailure result = co_await std::move(write);
+    if (const std::exception_ptr error = result.error) {
+        // The new file has no row to belong to; the earlier one still has.
+        auto removal = m_storage.deleteIfExists(path);
+        co_await std::move(removal);
+        std::rethrow_exception(error);
+    }
+    if (row->signatureImagePath && QFileInfo(*row->signatureImagePath) != QFileInfo(path)) {
+        auto removal = removeCommittedFile(row->signatureImagePath);
+        co_await std::move(removal);
+    }
+}
+
+QCoro::Task<> SignatureRepository::removeCommittedFile(std::optional<QString> path)
+{
+    auto removal = m_storage.deleteIfExists(std::move(path));
+    const RemovalResult result = co_await std::move(removal);
+    if (result.outcome == RemovalOutcome::Failed && m_removalFailed)
+        m_removalFailed(result);
 }
 
 QCoro::Task<> SignatureRepository::clearImage(QString id)
@@ -158,19 +181,18 @@ QCoro::Task<> SignatureRepository::clearImage(QString id)
     const std::optional<Signature> row = co_await std::move(read);
     if (!row)
         co_return;
-    auto removal = m_storage.deleteIfExists(row->signatureImagePath);
-    co_await std::move(removal);
-
+    // The rows first: a failed write keeps the image its row still names.
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([id, recorder](SqlConnection &c) {
+    auto write = m_database.transaction([id, documentId = row->documentId, recorder](SqlConnection &c) {
         c.execute(QStringLiteral("UPDATE signatures SET signature_image_path = NULL, signed_at = NULL, "
                                  "content_hash = NULL, updated_at = ? WHERE id = ?"),
                   {localIsoNow(), id});
         recorder.markUpsert(c, kTable, id);
+        DocumentRepository::touchIn(c, recorder, documentId);
     });
     co_await std::move(write);
-    auto touch = m_documents.touch(row->documentId);
-    co_await std::move(touch);
+    auto removal = removeCommittedFile(row->signatureImagePath);
+    co_await std::move(removal);
 }
 
 QCoro::Task<> SignatureRepository::remove(QString documentId, QString id)
@@ -178,14 +200,15 @@ QCoro::Task<> SignatureRepository::remove(QString documentId, QString id)
     auto read = byId(id);
     const std::optional<Signature> row = co_await std::move(read);
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([id, recorder](SqlConnection &c) { recorder.markDelete(c, kTable, id); });
+    auto write = m_database.transaction([documentId, id, recorder](SqlConnection &c) {
+        recorder.markDelete(c, kTable, id);
+        DocumentRepository::touchIn(c, recorder, documentId);
+    });
     co_await std::move(write);
     if (row) {
-        auto removal = m_storage.deleteIfExists(row->signatureImagePath);
+        auto removal = removeCommittedFile(row->signatureImagePath);
         co_await std::move(removal);
     }
-    auto touch = m_documents.touch(documentId);
-    co_await std::move(touch);
 }
 
 QCoro::Task<QList<Signature>> SignatureRepository::ensureDefaultSignatures(QString documentId,

@@ -53,9 +53,11 @@ public:
     // written and the document is not touched.
     QCoro::Task<QString> save(SignatureSaveRequest request);
     // Writes the PNG and records path, signing time and hash; touches the document.
-    // Throws std::runtime_error "Signature not found" without a live row.
+    // The earlier image is removed once the new path is committed; a failed write removes
+    // the new file and keeps the earlier one. Throws std::runtime_error "Signature not
+    // found" without a live row.
     QCoro::Task<> saveImage(QString id, QByteArray png);
-    // Removes the image file and empties path, signing time and hash; a missing row does nothing.
+    // Empties path, signing time and hash, then removes the image file; a missing row does nothing.
     QCoro::Task<> clearImage(QString id);
     // Soft-deletes the row, then removes its image file.
     QCoro::Task<> remove(QString documentId, QString id);
@@ -68,11 +70,17 @@ public:
     // responsible person as customer.
     QCoro::Task<QList<Signature>> ensureWorkOrderSignatures(QString documentId);
 
+    // Told about image files left in place after their rows were committed.
+    void setRemovalFailureHandler(RemovalFailureHandler handler) { m_removalFailed = std::move(handler); }
+
 private:
+    QCoro::Task<> removeCommittedFile(std::optional<QString> path);
+
     AppDatabase &m_database;
     DocumentRepository &m_documents;
     SignatureStorageService m_storage;
     ChangeRecorder m_recorder;
+    RemovalFailureHandler m_removalFailed;
 };
 
 } // namespace kelmor

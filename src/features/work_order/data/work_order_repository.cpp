@@ -63,6 +63,52 @@ QCoro::Task<std::optional<WorkOrderLineRecord>> WorkOrderRepository::byId(WorkOr
     co_return workOrderLineFromMap(kind, ColumnMap::fromRow(*row));
 }
 
+void WorkOrderRepository::writeLine(SqlConnection &c, const ChangeRecorder &recorder, const QString &table,
+                                    const QString &lineId, const QString &documentId, const QString &now,
+                                    const ColumnMap &ownColumns)
+{
+    // The existing line and the next sort order are read in the writing transaction,
+    // so two new lines of one document never share a sort order.
+    const auto existing = c.queryOne(
+        QStringLiteral("SELECT sort_order, created_at, deleted_at FROM %1 WHERE id = ?").arg(table), {lineId});
+    // Writing over a deleted line would bring nothing back on screen and lose the edit
+    // without a word.
+    if (existing && !existing->isNull(QStringLiteral("deleted_at")))
+        throw RecordDeletedError(table, lineId);
+    QVariant sortOrder;
+    QVariant createdAt = now;
+    if (existing) {
+        sortOrder = existing->integer(QStringLiteral("sort_order"));
+        createdAt = existing->value(QStringLiteral("created_at"));
+    } else {
+        const QVariant max =
+            c.scalar(QStringLiteral(
+                         "SELECT MAX(sort_order) AS max_order FROM %1 WHERE document_id = ? AND deleted_at IS NULL")
+                         .arg(table),
+                     {documentId});
+        sortOrder = (max.isValid() ? max.toLongLong() : 0) + 1;
+    }
+    ColumnMap row{{QStringLiteral("id"), lineId},
+                  {QStringLiteral("document_id"), documentId},
+                  {QStringLiteral("sort_order"), sortOrder}};
+    for (const auto &entry : ownColumns.entries())
+        row.set(entry.first, entry.second);
+    row.set(QStringLiteral("created_at"), createdAt);
+    row.set(QStringLiteral("updated_at"), now);
+
+    // An existing row is updated in place so that its synchronisation columns stay.
+    QStringList updates;
+    for (const QString &column : row.columns()) {
+        if (column != QLatin1String("id"))
+            updates.append(QStringLiteral("%1 = excluded.%1").arg(column));
+    }
+    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4")
+                  .arg(table, row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size()),
+                       updates.join(QStringLiteral(", "))),
+              row.values());
+    recorder.markUpsert(c, table, lineId);
+}
+
 QCoro::Task<QString> WorkOrderRepository::save(WorkOrderLineKind kind, QString documentId, std::optional<QString> id,
                                                ColumnMap ownColumns)
 {
@@ -71,50 +117,10 @@ QCoro::Task<QString> WorkOrderRepository::save(WorkOrderLineKind kind, QString d
     const QString now = localIsoNow();
     const ChangeRecorder recorder = m_recorder;
     auto write = m_database.transaction([table, lineId, documentId, now, ownColumns, recorder](SqlConnection &c) {
-        // The existing line and the next sort order are read in the writing transaction,
-        // so two new lines of one document never share a sort order.
-        const auto existing = c.queryOne(
-            QStringLiteral("SELECT sort_order, created_at, deleted_at FROM %1 WHERE id = ?").arg(table), {lineId});
-        // Writing over a deleted line would bring nothing back on screen and lose the edit
-        // without a word.
-        if (existing && !existing->isNull(QStringLiteral("deleted_at")))
-            throw RecordDeletedError(table, lineId);
-        QVariant sortOrder;
-        QVariant createdAt = now;
-        if (existing) {
-            sortOrder = existing->integer(QStringLiteral("sort_order"));
-            createdAt = existing->value(QStringLiteral("created_at"));
-        } else {
-            const QVariant max =
-                c.scalar(QStringLiteral(
-                             "SELECT MAX(sort_order) AS max_order FROM %1 WHERE document_id = ? AND deleted_at IS NULL")
-                             .arg(table),
-                         {documentId});
-            sortOrder = (max.isValid() ? max.toLongLong() : 0) + 1;
-        }
-        ColumnMap row{{QStringLiteral("id"), lineId},
-                      {QStringLiteral("document_id"), documentId},
-                      {QStringLiteral("sort_order"), sortOrder}};
-        for (const auto &entry : ownColumns.entries())
-            row.set(entry.first, entry.second);
-        row.set(QStringLiteral("created_at"), createdAt);
-        row.set(QStringLiteral("updated_at"), now);
-
-        // An existing row is updated in place so that its synchronisation columns stay.
-        QStringList updates;
-        for (const QString &column : row.columns()) {
-            if (column != QLatin1String("id"))
-                updates.append(QStringLiteral("%1 = excluded.%1").arg(column));
-        }
-        c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4")
-                      .arg(table, row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size()),
-                           updates.join(QStringLiteral(", "))),
-                  row.values());
-        recorder.markUpsert(c, table, lineId);
+        writeLine(c, recorder, table, lineId, documentId, now, ownColumns);
+        DocumentRepository::touchIn(c, recorder, documentId);
     });
     co_await std::move(write);
-    auto touch = m_documents.touch(documentId);
-    co_await std::move(touch);
     co_return lineId;
 }
 
@@ -172,22 +178,40 @@ QCoro::Task<> WorkOrderRepository::deleteLine(WorkOrderLineKind kind, QString do
 {
     const QString table = workOrderLineTable(kind);
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([table, id, recorder](SqlConnection &c) { recorder.markDelete(c, table, id); });
+    auto write = m_database.transaction([table, documentId, id, recorder](SqlConnection &c) {
+        recorder.markDelete(c, table, id);
+        DocumentRepository::touchIn(c, recorder, documentId);
+    });
     co_await std::move(write);
-    auto touch = m_documents.touch(std::move(documentId));
-    co_await std::move(touch);
 }
 
 QCoro::Task<> WorkOrderRepository::seedStandardCostLines(QString documentId)
 {
-    auto read = costLines(documentId);
-    const QList<WorkOrderCostLine> existing = co_await std::move(read);
-    if (!existing.isEmpty())
-        co_return;
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([documentId, recorder](SqlConnection &c) {
+        if (seedStandardCostLinesIn(c, recorder, documentId))
+            DocumentRepository::touchIn(c, recorder, documentId);
+    });
+    co_await std::move(write);
+}
+
+bool WorkOrderRepository::seedStandardCostLinesIn(SqlConnection &c, const ChangeRecorder &recorder,
+                                                  const QString &documentId)
+{
+    const QVariant live = c.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM work_order_cost_lines WHERE document_id = ? AND deleted_at IS NULL"),
+        {documentId});
+    if (live.toLongLong() > 0)
+        return false;
+    const QString table = workOrderLineTable(WorkOrderLineKind::CostLine);
+    const QString now = localIsoNow();
     for (const StandardCostLine &line : standardCostLines()) {
-        auto write = saveCostLine(documentId, line.name, line.unit);
-        co_await std::move(write);
+        WorkOrderCostLine row;
+        row.name = line.name;
+        row.unit = line.unit;
+        writeLine(c, recorder, table, newUuidV4(), documentId, now, row.ownColumns());
     }
+    return true;
 }
 
 } // namespace kelmor

@@ -54,10 +54,17 @@ public:
     // lines keep their sort orders.
     QCoro::Task<> deleteLine(WorkOrderLineKind kind, QString documentId, QString id);
 
-    // Gives a document without live cost lines the four standard ones, in order.
+    // Gives a document without live cost lines the four standard ones, in order, in one
+    // transaction.
     QCoro::Task<> seedStandardCostLines(QString documentId);
+    // The same inside the caller's transaction; false when the document had cost lines.
+    static bool seedStandardCostLinesIn(SqlConnection &connection, const ChangeRecorder &recorder,
+                                        const QString &documentId);
 
 private:
+    static void writeLine(SqlConnection &connection, const ChangeRecorder &recorder, const QString &table,
+                          const QString &lineId, const QString &documentId, const QString &now,
+                          const ColumnMap &ownColumns);
     // The live lines of one record type, as the public lists describe.
     template <typename Line>
     QCoro::Task<QList<Line>> lines(QString documentId);

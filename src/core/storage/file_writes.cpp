@@ -1,0 +1,106 @@
+#include "core/storage/file_writes.h"
+
+#include "core/storage/file_faults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kelmor {
+namespace {
+
+// Large files are streamed in pieces of this size, never held whole.
+constexpr qint64 kChunkSize = 1 << 20;
+
+qint64 allowedByFaults(qint64 written, qint64 wanted)
+{
+    const FileFaults *faults = FileFaults::installed();
+    return faults ? faults->allowedBytes(written, wanted) : wanted;
+}
+
+// Writes `size` bytes at `data`, counting `written` across calls; false when the
+// file system (or an installed fault) took fewer.
+bool writePiece(QSaveFile &file, const char *data, qint64 size, qint64 &written, QString &error)
+{
+    const qint64 allowed = allowedByFaults(written, size);
+    const qint64 took = allowed > 0 ? file.write(data, allowed) : 0;
+    if (took > 0)
+        written += took;
+    if (took == size)
+        return true;
+    error = allowed < size ? QStringLiteral("No space left on device") : file.errorString();
+    return false;
+}
+
+QString openTarget(QSaveFile &file)
+{
+    const QString folder = QFileInfo(file.fileName()).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("Cannot create folder %1").arg(folder);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
+    return {};
+}
+
+QString finish(QSaveFile &file, const QString &error)
+{
+    if (!error.isEmpty()) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), error);
+    }
+    if (!file.commit())
+        return QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString());
+    return {};
+}
+
+} // namespace
+
+qint64 FileFaults::allowedBytes(qint64 written, qint64 wanted) const
+{
+    const qint64 limit = m_writeLimit.load();
+    if (limit < 0)
+        return wanted;
+    return std::clamp<qint64>(limit - written, 0, wanted);
+}
+
+QString writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (const QString error = openTarget(file); !error.isEmpty())
+        return error;
+    QString error;
+    qint64 written = 0;
+    for (qint64 offset = 0; offset < bytes.size() && error.isEmpty(); offset += kChunkSize) {
+        const qint64 size = std::min(kChunkSize, qint64(bytes.size()) - offset);
+        writePiece(file, bytes.constData() + offset, size, written, error);
+    }
+    return finish(file, error);
+}
+
+QString copyFileAtomically(const QString &source, const QString &target)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(source, input.errorString());
+    QSaveFile file(target);
+    if (const QString error = openTarget(file); !error.isEmpty())
+        return error;
+    QString error;
+    qint64 written = 0;
+    QByteArray piece;
+    while (error.isEmpty() && !input.atEnd()) {
+        piece = input.read(kChunkSize);
+        if (piece.isEmpty() && input.error() != QFileDevice::NoError) {
+            error = QStringLiteral("Cannot read %1: %2").arg(source, input.errorString());
+            break;
+        }
+        writePiece(file, piece.constData(), piece.size(), written, error);
+    }
+    return finish(file, error);
+}
+
+} // namespace kelmor

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kelmor {
+
+// File writes that are all or nothing: the bytes go to a temporary file beside the
+// target, which replaces the target only once everything is written. A failure leaves
+// the target as it was (absent, or the older file) and no temporary behind. Missing
+// parent folders are created. Both return an empty string on success, else why not.
+// They run on the calling thread: call them off the event loop for large files.
+QString writeFileAtomically(const QString &path, const QByteArray &bytes);
+QString copyFileAtomically(const QString &source, const QString &target);
+
+} // namespace kelmor
