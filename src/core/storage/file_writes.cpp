@@ -8,6 +8,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace kelmor {
 namespace {
@@ -101,6 +103,15 @@ QString copyFileAtomically(const QString &source, const QString &target)
         writePiece(file, piece.constData(), piece.size(), written, error);
     }
     return finish(file, error);
+}
+
+QString replaceFile(const QString &staged, const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(staged).toStdString(), QFile::encodeName(target).toStdString(), error);
+    if (error)
+        return QStringLiteral("Cannot replace %1: %2").arg(target, QString::fromStdString(error.message()));
+    return {};
 }
 
 } // namespace kelmor

@@ -12,5 +12,7 @@ namespace kelmor {
 // They run on the calling thread: call them off the event loop for large files.
 QString writeFileAtomically(const QString &path, const QByteArray &bytes);
 QString copyFileAtomically(const QString &source, const QString &target);
+// Puts `staged` in the place of `target` in one step (an existing target is replaced).
+QString replaceFile(const QString &staged, const QString &target);
 
 } // namespace kelmor

@@ -228,7 +228,7 @@ const std::map<QString, SweepOperation> &operations()
                                              test::await(c.repos.photoAnnotationService().save(
                                                  c.ids["doc"], marks().mid(1), c.ids["photo"]));
                                          },
-                                         true, true};
+                                         true};
         ops["annotation reset"] = {[](SweepContext &c) {
                                        c.ids["doc"] = makeDocument(c);
                                        c.ids["photo"] = addPhoto(c, c.ids["doc"], c.sourceA);

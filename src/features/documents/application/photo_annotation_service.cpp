@@ -1,8 +1,8 @@
 #include "features/documents/application/photo_annotation_service.h"
 
 #include "core/common/captured_failure.h"
-#include "core/common/uuid.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_writes.h"
 #include "features/documents/application/photo_file_names.h"
 #include "features/documents/data/photo_annotation_repository.h"
 #include "features/documents/data/photo_repository.h"
@@ -54,26 +54,30 @@ PhotoAnnotationService::save(QString documentId, QList<PhotoAnnotationElement> e
         throw std::invalid_argument(
             QStringLiteral("Annotated copy would lie outside the data root: %1").arg(target).toStdString());
 
-    // The earlier copy belongs to the stored row until the new path is committed: while
-    // it lies there, the new one gets a fresh name beside it.
-    QString fresh = target;
-    if (QFileInfo::exists(target)) {
-        const QFileInfo named(target);
-        fresh = QDir::toNativeSeparators(named.dir().filePath(
-            named.completeBaseName() + QLatin1Char('_') + newUuidV4().remove(QLatin1Char('-')).left(8) +
-            QStringLiteral(".jpg")));
-    }
-    auto rendering = m_renderer.renderToFile(elements, *photo->originalPath, fresh);
-    const QString rendered = co_await std::move(rendering);
-    auto committing = captureFailure(m_annotations.commitAnnotation(documentId, photoId, elements, rendered));
+    // While an earlier copy lies at the target, the committed row still stands for it: the
+    // new one is rendered beside it and takes its place only once the marks are committed.
+    const QString staged = QFileInfo::exists(target) ? target + QStringLiteral(".pending") : target;
+    auto rendering = m_renderer.renderToFile(elements, *photo->originalPath, staged);
+    co_await std::move(rendering);
+    auto committing = captureFailure(m_annotations.commitAnnotation(documentId, photoId, elements, target));
     const CapturedFailure failure = co_await std::move(committing);
     if (failure) {
-        auto removal = m_photos.deleteFiles({rendered}, QString());
+        auto removal = m_photos.deleteFiles({staged}, QString());
         co_await std::move(removal);
         std::rethrow_exception(failure.error);
     }
-    auto removal = m_photos.deleteFiles({photo->annotatedPath}, rendered);
+    if (staged != target) {
+        if (const QString error = replaceFile(staged, target); !error.isEmpty()) {
+            // The marks are saved; the copy still shows the earlier ones until the next save.
+            auto removal = m_photos.deleteFiles({staged}, QString());
+            co_await std::move(removal);
+            throw std::runtime_error(error.toStdString());
+        }
+    }
+    // A copy stored under another name (an older version, another device) goes too.
+    auto removal = m_photos.deleteFiles({photo->annotatedPath}, target);
     co_await std::move(removal);
+    const QString rendered = target;
     co_return rendered;
 }
 
