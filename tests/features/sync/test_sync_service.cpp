@@ -130,6 +130,8 @@ private Q_SLOTS:
     void joiningByInviteBindsTheCompany();
     void joiningByInnLeavesNoCompany();
     void registrationSignsInToTheNewOrganisation();
+    void lateBindingStoresNothing_data();
+    void lateBindingStoresNothing();
 };
 
 void TestSyncService::signInBindsTheCompanyAndTheDevice()
@@ -579,6 +581,50 @@ void TestSyncService::registrationSignsInToTheNewOrganisation()
         QCOMPARE(error.statusCode(), 403);
     }
     QVERIFY(!test::await(g.service.isSignedIn()));
+}
+
+void TestSyncService::lateBindingStoresNothing_data()
+{
+    QTest::addColumn<bool>("otherAccountSignsIn");
+    QTest::newRow("signed out meanwhile") << false;
+    QTest::newRow("another account signed in meanwhile") << true;
+}
+
+void TestSyncService::lateBindingStoresNothing()
+{
+    QFETCH(bool, otherAccountSignsIn);
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("first@example.com"));
+    f.server.createCompanyAccount(QStringLiteral("second@example.com"), kPassword, QStringLiteral("Bravo"));
+    // The device looks bound elsewhere, so the binding selects the account's company;
+    // the answer to that selection comes late.
+    test::await(f.store.setOrgId(QStringLiteral("elsewhere")));
+    ScriptedReply slow;
+    slow.delay = std::chrono::milliseconds(800);
+    f.server.script("POST", QStringLiteral("/auth/select-company"), slow);
+
+    auto binding = f.service.ensureSyncOrgForActiveProfile(QStringLiteral("test-host"), std::nullopt, std::nullopt,
+                                                           QStringLiteral("Acme"), std::nullopt);
+    // The account is read; the selection is then under way for 800 ms.
+    QTRY_VERIFY(!f.server.requestsTo(QStringLiteral("/auth/account")).isEmpty());
+    QTest::qWait(150);
+    if (otherAccountSignsIn)
+        test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"),
+                                     QStringLiteral("second@example.com"), kPassword));
+    else
+        test::await(f.service.signOut());
+    const std::optional<QString> token = test::await(f.store.accessToken());
+    const std::optional<QString> org = test::await(f.store.orgId());
+    const std::optional<QString> device = test::await(f.store.deviceId());
+    const int selectedBefore = f.selected.size();
+
+    QVERIFY_THROWS_EXCEPTION(SyncSessionChanged, test::await(std::move(binding)));
+    // The session that stands now is left exactly as it was.
+    QCOMPARE(test::await(f.store.accessToken()), token);
+    QCOMPARE(test::await(f.store.orgId()), org);
+    QCOMPARE(test::await(f.store.deviceId()), device);
+    QCOMPARE(f.selected.size(), selectedBefore);
+    QCOMPARE(token.has_value(), otherAccountSignsIn);
 }
 
 QTEST_GUILESS_MAIN(TestSyncService)

@@ -191,6 +191,7 @@ QCoro::Task<ApprovalRequest> SyncService::runSendForApproval(QString documentId)
 QCoro::Task<AuthSession> SyncService::signIn(QString baseUrl, QString deviceName, QString email, QString password)
 {
     const QString account = email.trimmed().toLower();
+    const quint64 generation = ++m_sessionGeneration;
     SyncApiClient client(baseUrl);
     auto loggingIn = client.login(account, password);
     const AuthSession session = co_await std::move(loggingIn);
@@ -217,7 +218,7 @@ QCoro::Task<AuthSession> SyncService::signIn(QString baseUrl, QString deviceName
         auto clearingUser = m_store.setUserId(std::nullopt);
         co_await std::move(clearingUser);
     } else {
-        auto persisting = persistDeviceSession(client, deviceName, session);
+        auto persisting = persistDeviceSession(client, deviceName, session, generation);
         co_await std::move(persisting);
     }
     auto refreshing = refreshGate();
@@ -248,6 +249,7 @@ QCoro::Task<AccountInfo> SyncService::changePassword(QString password)
 
 QCoro::Task<bool> SyncService::signOut(bool everywhere)
 {
+    ++m_sessionGeneration;
     bool confirmed = false;
     try {
         auto building = api();
@@ -269,9 +271,17 @@ QCoro::Task<bool> SyncService::signOut(bool everywhere)
     co_return confirmed;
 }
 
-QCoro::Task<> SyncService::persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session)
+void SyncService::ensureSameSession(quint64 generation) const
+{
+    if (generation != m_sessionGeneration)
+        throw SyncSessionChanged();
+}
+
+QCoro::Task<> SyncService::persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session,
+                                                quint64 generation)
 {
     client.setToken(session.accessToken);
+    ensureSameSession(generation);
     auto storingToken = m_store.setAccessToken(session.accessToken);
     co_await std::move(storingToken);
     auto storingOrg = m_store.setOrgId(session.orgId);
@@ -286,10 +296,12 @@ QCoro::Task<> SyncService::persistDeviceSession(SyncApiClient client, QString de
             break;
         }
     }
+    ensureSameSession(generation);
     auto storingAdmin = m_store.setIsAdmin(company && company->isAdmin);
     co_await std::move(storingAdmin);
     auto storingManager = m_store.setIsManager(company && company->isManager);
     co_await std::move(storingManager);
+    ensureSameSession(generation);
     if (company && m_onCompanySelected) {
         try {
             auto adopting = m_onCompanySelected(*company);
@@ -306,6 +318,7 @@ QCoro::Task<> SyncService::persistDeviceSession(SyncApiClient client, QString de
     } catch (...) {
         device.reset(); // the first token stays in use
     }
+    ensureSameSession(generation);
     if (device) {
         auto storingDeviceToken = m_store.setAccessToken(device->accessToken);
         co_await std::move(storingDeviceToken);
@@ -321,6 +334,7 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
                                                          std::optional<QString> inn, QString name,
                                                          std::optional<QString> phone)
 {
+    const quint64 generation = m_sessionGeneration;
     auto checking = isSignedIn();
     if (!co_await std::move(checking))
         throw SyncNotConfigured();
@@ -344,7 +358,7 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
     if (!company) {
         bool retryWithoutInn = false;
         try {
-            auto adding = addCompany(email, phone, deviceName, companyName, normalized);
+            auto adding = addCompanyUnder(generation, email, phone, deviceName, companyName, normalized);
             co_await std::move(adding);
         } catch (const SyncApiException &error) {
             if (error.statusCode() != 422 || !normalized)
@@ -352,7 +366,7 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
             retryWithoutInn = true;
         }
         if (retryWithoutInn) {
-            auto adding = addCompany(email, phone, deviceName, companyName, std::nullopt);
+            auto adding = addCompanyUnder(generation, email, phone, deviceName, companyName, std::nullopt);
             co_await std::move(adding);
         }
         co_return;
@@ -361,7 +375,7 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
         co_return;
     auto selecting = client.selectCompany(company->orgId);
     const AuthSession session = co_await std::move(selecting);
-    auto persisting = persistDeviceSession(client, deviceName, session);
+    auto persisting = persistDeviceSession(client, deviceName, session, generation);
     co_await std::move(persisting);
     auto refreshing = refreshGate();
     co_await std::move(refreshing);
@@ -369,6 +383,14 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
 
 QCoro::Task<AddedCompany> SyncService::addCompany(std::optional<QString> email, std::optional<QString> phone,
                                                   QString deviceName, QString name, std::optional<QString> inn)
+{
+    return addCompanyUnder(m_sessionGeneration, std::move(email), std::move(phone), std::move(deviceName),
+                           std::move(name), std::move(inn));
+}
+
+QCoro::Task<AddedCompany> SyncService::addCompanyUnder(quint64 generation, std::optional<QString> email,
+                                                       std::optional<QString> phone, QString deviceName, QString name,
+                                                       std::optional<QString> inn)
 {
     auto building = api();
     const SyncApiClient client = co_await std::move(building);
@@ -378,7 +400,7 @@ QCoro::Task<AddedCompany> SyncService::addCompany(std::optional<QString> email, 
         const CreatedCompany created = co_await std::move(creating);
         auto selecting = client.selectCompany(created.orgId);
         const AuthSession session = co_await std::move(selecting);
-        auto persisting = persistDeviceSession(client, deviceName, session);
+        auto persisting = persistDeviceSession(client, deviceName, session, generation);
         co_await std::move(persisting);
         auto refreshing = refreshGate();
         co_await std::move(refreshing);
@@ -388,7 +410,7 @@ QCoro::Task<AddedCompany> SyncService::addCompany(std::optional<QString> email, 
             throw;
         conflict = error;
     }
-    auto recovering = recoverCompanyAfterInnConflict(client, deviceName, inn, name);
+    auto recovering = recoverCompanyAfterInnConflict(client, deviceName, inn, name, generation);
     const std::optional<AddedCompany> recovered = co_await std::move(recovering);
     if (!recovered)
         throw *conflict;
@@ -398,7 +420,7 @@ QCoro::Task<AddedCompany> SyncService::addCompany(std::optional<QString> email, 
 QCoro::Task<std::optional<AddedCompany>> SyncService::recoverCompanyAfterInnConflict(SyncApiClient client,
                                                                                      QString deviceName,
                                                                                      std::optional<QString> inn,
-                                                                                     QString name)
+                                                                                     QString name, quint64 generation)
 {
     auto reading = client.accountInfo();
     const AccountInfo account = co_await std::move(reading);
@@ -409,7 +431,7 @@ QCoro::Task<std::optional<AddedCompany>> SyncService::recoverCompanyAfterInnConf
         co_return std::nullopt;
     auto selecting = client.selectCompany(company->orgId);
     const AuthSession session = co_await std::move(selecting);
-    auto persisting = persistDeviceSession(client, deviceName, session);
+    auto persisting = persistDeviceSession(client, deviceName, session, generation);
     co_await std::move(persisting);
     auto refreshing = refreshGate();
     co_await std::move(refreshing);
@@ -438,11 +460,12 @@ QCoro::Task<AuthSession> SyncService::joinByInn(QString inn)
 
 QCoro::Task<AuthSession> SyncService::joinByInvite(QString code, QString deviceName)
 {
+    const quint64 generation = m_sessionGeneration;
     auto building = api();
     const SyncApiClient client = co_await std::move(building);
     auto joining = client.joinByInvite(code.trimmed());
     const AuthSession session = co_await std::move(joining);
-    auto persisting = persistDeviceSession(client, deviceName, session);
+    auto persisting = persistDeviceSession(client, deviceName, session, generation);
     co_await std::move(persisting);
     auto refreshing = refreshGate();
     co_await std::move(refreshing);
@@ -452,6 +475,7 @@ QCoro::Task<AuthSession> SyncService::joinByInvite(QString code, QString deviceN
 QCoro::Task<> SyncService::registerOrganization(QString baseUrl, QString deviceName, QString email,
                                                 QString registrationCode, QString orgName, QString password)
 {
+    const quint64 generation = ++m_sessionGeneration;
     SyncApiClient client(baseUrl);
     auto registering = client.registerOrganization(registrationCode, email, orgName, password);
     co_await std::move(registering);
@@ -463,7 +487,7 @@ QCoro::Task<> SyncService::registerOrganization(QString baseUrl, QString deviceN
     co_await std::move(storingEmail);
     auto clearingFlag = m_store.setMustChangePassword(false);
     co_await std::move(clearingFlag);
-    auto persisting = persistDeviceSession(client, deviceName, session);
+    auto persisting = persistDeviceSession(client, deviceName, session, generation);
     co_await std::move(persisting);
     auto refreshing = refreshGate();
     co_await std::move(refreshing);

@@ -47,6 +47,13 @@ private:
 // The server's answer to a 401 that ends a membership: detail "membership_ended".
 bool isMembershipEnded(const SyncApiException &exception);
 
+// The stored session changed (a sign-out, or a sign-in of this or another account) while
+// an operation that stores a session was under way: what it got is dropped.
+class SyncSessionChanged : public std::runtime_error {
+public:
+    SyncSessionChanged() : std::runtime_error("The session changed while the operation was under way") {}
+};
+
 // A client for the stored server address with the stored access token; throws
 // SyncNotConfigured when either is missing.
 QCoro::Task<SyncApiClient> buildSyncApiClient(SyncConfigStore &store);
@@ -92,7 +99,8 @@ public:
     // Whether the server confirmed; the local session is cleared in every case.
     QCoro::Task<bool> signOut(bool everywhere = false);
     // Binds the device to the server company of the active local profile, creating it
-    // when the account has none that matches.
+    // when the account has none that matches. When the session changes meanwhile, it
+    // stores nothing and throws SyncSessionChanged.
     QCoro::Task<> ensureSyncOrgForActiveProfile(QString deviceName, std::optional<QString> email,
                                                 std::optional<QString> inn, QString name, std::optional<QString> phone);
     QCoro::Task<AddedCompany> addCompany(std::optional<QString> email, std::optional<QString> phone, QString deviceName,
@@ -114,9 +122,17 @@ private:
     QCoro::Task<SyncSummary> runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress);
     QCoro::Task<ApprovalRequest> runSendForApproval(QString documentId);
     QCoro::Task<SyncApiClient> api();
-    QCoro::Task<> persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session);
+    // Stores a session with a company and registers the device. `generation` is the
+    // session generation the caller started under; a change stops it before each write.
+    QCoro::Task<> persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session,
+                                       quint64 generation);
+    void ensureSameSession(quint64 generation) const;
+    QCoro::Task<AddedCompany> addCompanyUnder(quint64 generation, std::optional<QString> email,
+                                              std::optional<QString> phone, QString deviceName, QString name,
+                                              std::optional<QString> inn);
     QCoro::Task<std::optional<AddedCompany>> recoverCompanyAfterInnConflict(SyncApiClient client, QString deviceName,
-                                                                            std::optional<QString> inn, QString name);
+                                                                            std::optional<QString> inn, QString name,
+                                                                            quint64 generation);
     QCoro::Task<> refreshGate();
     QCoro::Task<> runHook(const Hook &hook);
 
@@ -130,6 +146,9 @@ private:
     Hook m_afterPullActivateCompany;
     Hook m_afterPullPublishLogo;
     bool m_lockHeld = false;
+    // Moves on at every sign-in, sign-out and registration: an operation that started
+    // under an older session must not store its results into the newer one.
+    quint64 m_sessionGeneration = 0;
 };
 
 } // namespace kelmor
