@@ -7,6 +7,9 @@
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
+#include "features/documents/presentation/photo_annotation_screen.h"
+#include "features/documents/presentation/photo_group_screen.h"
+#include "features/documents/presentation/photo_viewer_screen.h"
 
 namespace kelmor {
 
@@ -32,6 +35,20 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
                      [&providers](const RouteMatch &match, Navigator &navigator) {
                          return new DocumentBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match),
                                                             match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/photos"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new PhotoGroupScreen(routePhotoGroup(match), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/photos/:photoId"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new PhotoViewerScreen(routePhotoGroup(match), match.param(QStringLiteral("photoId")),
+                                                      providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/photos/:photoId/annotate"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new PhotoAnnotationScreen(routePhotoGroup(match),
+                                                          match.param(QStringLiteral("photoId")), providers, navigator);
                      });
     table.setFactory(QStringLiteral("/documents/history"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new DocumentsHistoryScreen(false, providers, navigator);

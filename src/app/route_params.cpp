@@ -19,6 +19,23 @@ ExcelDataType routeExcelType(const RouteMatch &match)
 
 namespace {
 
+std::optional<QString> nonEmpty(std::optional<QString> text)
+{
+    if (text && text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+PhotoGroupRef routePhotoGroup(const RouteMatch &match)
+{
+    return {match.param(QStringLiteral("id")), nonEmpty(match.queryValue(QStringLiteral("defectId"))),
+            nonEmpty(match.queryValue(QStringLiteral("stageId"))), match.fromPreview()};
+}
+
+namespace {
+
 QString documentId(const RouteMatch &match)
 {
     return match.param(QStringLiteral("id"));

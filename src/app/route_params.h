@@ -2,6 +2,7 @@
 
 #include "core/routing/route_match.h"
 #include "features/documents/domain/document_block.h"
+#include "features/documents/domain/photo_routes.h"
 #include "features/excel/domain/excel_data_type.h"
 #include "features/work_order/domain/work_order_line_kind.h"
 
@@ -18,6 +19,11 @@ WorkOrderLineKind routeLineKind(const RouteMatch &match);
 // ":type" of the spreadsheet import: the data kind of that storage string; anything else
 // gives clients.
 ExcelDataType routeExcelType(const RouteMatch &match);
+
+// The photo group of "/documents/:id/photos..." locations: the document, `defectId` and
+// `stageId` when the query carries them (empty ones count as absent), the from-preview
+// flag.
+PhotoGroupRef routePhotoGroup(const RouteMatch &match);
 
 // Identities of the screens that must be rebuilt when their block, kind or item changes.
 QString blockIdentity(const RouteMatch &match);             // "block-<id>-<block>"

@@ -16,7 +16,8 @@
 namespace kelmor {
 
 KelmorAppBar::KelmorAppBar(Navigator &navigator, Options options, QWidget *parent)
-    : QWidget(parent), m_navigator(navigator), m_fallbackRoute(std::move(options.fallbackRoute))
+    : QWidget(parent), m_navigator(navigator), m_fallbackRoute(std::move(options.fallbackRoute)),
+      m_onBack(std::move(options.onBack))
 {
     setObjectName(QStringLiteral("KelmorAppBar"));
     setSurfaceRole(this, SurfaceRole::AppBar);
@@ -36,7 +37,7 @@ KelmorAppBar::KelmorAppBar(Navigator &navigator, Options options, QWidget *paren
         m_back->setCursor(Qt::PointingHandCursor);
         setButtonKind(m_back, ButtonKind::Icon);
         activateOnReturn(m_back);
-        connect(m_back, &QToolButton::clicked, this, [this] { goBackOrFallback(m_navigator, m_fallbackRoute); });
+        connect(m_back, &QToolButton::clicked, this, &KelmorAppBar::handleSystemBack);
         layout->addWidget(m_back);
     } else {
         layout->addSpacing(8);
@@ -74,7 +75,10 @@ QSize KelmorAppBar::sizeHint() const
 
 void KelmorAppBar::handleSystemBack()
 {
-    goBackOrFallback(m_navigator, m_fallbackRoute);
+    if (m_onBack)
+        m_onBack();
+    else
+        goBackOrFallback(m_navigator, m_fallbackRoute);
 }
 
 void KelmorAppBar::changeEvent(QEvent *event)

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 
@@ -24,6 +26,9 @@ public:
         QList<QWidget *> actions; // the bar takes ownership
         bool showBack = true;
         bool interceptSystemBack = true;
+        // Runs instead of goBackOrFallback for the arrow and the intercepted system back
+        // (a screen that asks before it lets the user leave).
+        std::function<void()> onBack;
     };
 
     static constexpr int kHeight = 56;
@@ -50,6 +55,7 @@ private:
 
     Navigator &m_navigator;
     QString m_fallbackRoute;
+    std::function<void()> m_onBack;
     QToolButton *m_back = nullptr;
     ElidedLabel *m_title = nullptr;
 };

@@ -1,0 +1,292 @@
+#include "core/storage/app_paths.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/labeled_text_field.h"
+#include "features/documents/presentation/photo_annotation_screen.h"
+#include "features/documents/presentation/photo_group_screen.h"
+#include "features/documents/presentation/photo_group_section.h"
+#include "features/documents/presentation/photo_tile.h"
+#include "features/documents/presentation/photo_viewer_screen.h"
+#include "features/documents/presentation/photo_zoom_view.h"
+#include "features/documents/presentation/widgets/document_block_nav_bar.h"
+#include "photo_screen_fixture.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+using namespace kelmor;
+
+namespace {
+
+constexpr int kWaitMs = test::DocumentScreenFixture::kWaitMs;
+
+struct Fixture : test::PhotoScreenFixture {
+    PhotoGroupScreen *openGroup(const QString &location)
+    {
+        router->go(location);
+        auto *screen = shown<PhotoGroupScreen>();
+        if (!screen || !QTest::qWaitFor(
+                           [screen] { return screen->section() && screen->section()->photos().has_value(); }, kWaitMs))
+            return nullptr;
+        return screen;
+    }
+
+    PhotoViewerScreen *openViewer(const QString &location)
+    {
+        router->go(location);
+        auto *screen = shown<PhotoViewerScreen>();
+        if (!screen || !QTest::qWaitFor([screen] { return screen->readCount() > 0; }, kWaitMs))
+            return nullptr;
+        return screen;
+    }
+
+    QString originalOf(const QString &photoId)
+    {
+        return *AppPaths::resolve(
+            scalar("SELECT original_path FROM document_photos WHERE id = ?", {photoId}).toString());
+    }
+};
+
+QPushButton *confirm(QWidget *screen)
+{
+    auto *dialog = screen->findChild<QDialog *>(QStringLiteral("confirmDialog"));
+    return dialog ? dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")) : nullptr;
+}
+
+} // namespace
+
+class TestPhotoScreens : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
+
+    // The group screen's title, comment and add button follow the group and the type.
+    void groupScreenFollowsTheGroup_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("owner"); // "", "defect" or "stage"
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("comment");
+        QTest::addColumn<bool>("addAtBottom");
+        QTest::addColumn<QString>("photoType");
+        QTest::addColumn<bool>("navBar");
+        QTest::newRow("defect report, general")
+            << int(DocumentType::DefectReport) << "" << "Condition before defect inspection" << true << true
+            << "pre_defect_inspection" << true;
+        QTest::newRow("inspection act, general")
+            << int(DocumentType::InspectionAct) << "" << "Photos" << true << false << "general" << true;
+        QTest::newRow("defect") << int(DocumentType::DefectReport) << "defect" << "Defect photos" << false << false
+                                << "defect" << false;
+        QTest::newRow("stage") << int(DocumentType::InspectionAct) << "stage" << "Stage photos" << false << false
+                               << "inspection_stage" << false;
+    }
+    void groupScreenFollowsTheGroup()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, owner);
+        QFETCH(QString, title);
+        QFETCH(bool, comment);
+        QFETCH(bool, addAtBottom);
+        QFETCH(QString, photoType);
+        QFETCH(bool, navBar);
+        Fixture f;
+        const QString doc = f.create(DocumentType(type));
+        QString query;
+        std::optional<QString> defectId;
+        std::optional<QString> stageId;
+        if (owner == "defect") {
+            defectId = f.defect(doc);
+            query = "?defectId=" + *defectId;
+        } else if (owner == "stage") {
+            InspectionStageFields stage;
+            stage.title = QStringLiteral("Разборка");
+            stageId = test::await(f.repositories.inspectionStages().save(doc, std::nullopt, stage));
+            query = "?stageId=" + *stageId;
+        }
+        PhotoGroupScreen *screen = f.openGroup(QStringLiteral("/documents/%1/photos%2").arg(doc, query));
+        QVERIFY(screen);
+        QCOMPARE(screen->appBar()->title(), title);
+        PhotoGroupSection *section = screen->section();
+        QCOMPARE(section->commentField() != nullptr, comment);
+        QCOMPARE(section->options().addAtBottom, addAtBottom);
+        if (comment) {
+            // Above the add button, or under it.
+            const int fieldY = section->commentField()->mapTo(section, QPoint()).y();
+            const int addY = section->addButton()->mapTo(section, QPoint()).y();
+            QCOMPARE(addY > fieldY, addAtBottom);
+        }
+        QCOMPARE(screen->navBar() != nullptr, navBar);
+        QCOMPARE(screen->appBar()->fallbackRoute(), QStringLiteral("/documents/%1/edit").arg(doc));
+
+        f.picks->answer = {f.sourceJpeg("a.jpg")};
+        section->chooseFromGallery();
+        QVERIFY(QTest::qWaitFor([section] { return section->photos()->size() == 1; }, kWaitMs));
+        QCOMPARE(f.scalar("SELECT photo_type FROM document_photos").toString(), photoType);
+        QCOMPARE(f.scalar("SELECT defect_id FROM document_photos").toString(), defectId.value_or(QString()));
+        QCOMPARE(f.scalar("SELECT inspection_stage_id FROM document_photos").toString(), stageId.value_or(QString()));
+    }
+
+    // A photograph the route's group does not hold: only the progress indicator, every
+    // action disabled.
+    void viewerOfAPhotoOutsideTheGroup_data()
+    {
+        QTest::addColumn<bool>("defectPhoto");
+        QTest::addColumn<bool>("withDefectQuery");
+        QTest::addColumn<bool>("knownId");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("general photo") << false << false << true << true;
+        QTest::newRow("defect photo in its group") << true << true << true << true;
+        QTest::newRow("defect photo without its defect id") << true << false << true << false;
+        QTest::newRow("unknown id") << false << false << false << false;
+    }
+    void viewerOfAPhotoOutsideTheGroup()
+    {
+        QFETCH(bool, defectPhoto);
+        QFETCH(bool, withDefectQuery);
+        QFETCH(bool, knownId);
+        QFETCH(bool, found);
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        const QString defectId = f.defect(doc);
+        const QString photoId = f.addPhoto(doc, defectPhoto ? std::optional<QString>(defectId) : std::nullopt);
+        const QString location = QStringLiteral("/documents/%1/photos/%2%3")
+                                     .arg(doc, knownId ? photoId : QStringLiteral("nope"),
+                                          withDefectQuery ? "?defectId=" + defectId : QString());
+        PhotoViewerScreen *screen = f.openViewer(location);
+        QVERIFY(screen);
+        QCOMPARE(screen->photo().has_value(), found);
+        for (QPushButton *button : {screen->annotateButton(), screen->replaceButton(), screen->deleteButton()})
+            QCOMPARE(button->isEnabled(), found);
+        if (found) {
+            QVERIFY(QTest::qWaitFor([screen] { return screen->isPictureLoaded(); }, kWaitMs));
+            QVERIFY(screen->zoomView()->hasPicture());
+        }
+    }
+
+    // Annotated only while the copy is on the disk: a removed copy shows the original.
+    void viewerShowsTheAnnotationState()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        const QString photoId = f.addPhoto(doc);
+        test::await(f.repositories.photos().list(doc)); // the row is there
+        test::await(f.repositories.photoAnnotationService().save(
+            doc, {PhotoAnnotationElement::rectangle("#FF0000", 0.1, 0.1, 0.5, 0.5)}, photoId));
+        const QString location = QStringLiteral("/documents/%1/photos/%2").arg(doc, photoId);
+        PhotoViewerScreen *screen = f.openViewer(location);
+        QVERIFY(screen && screen->isAnnotated());
+        QCOMPARE(screen->annotateButton()->text(), QStringLiteral("Edit annotation"));
+        QVERIFY(!screen->annotatedChip()->isHidden());
+
+        const QString copy = *AppPaths::resolve(
+            f.scalar("SELECT annotated_path FROM document_photos WHERE id = ?", {photoId}).toString());
+        QVERIFY(QFile::remove(copy));
+        screen = f.openViewer(location);
+        QVERIFY(screen && screen->photo());
+        QVERIFY(!screen->isAnnotated());
+        QCOMPARE(screen->annotateButton()->text(), QStringLiteral("Annotate photo"));
+        QVERIFY(screen->annotatedChip()->isHidden());
+
+        QTest::mouseClick(screen->annotateButton(), Qt::LeftButton);
+        QCOMPARE(f.router->currentLocation(), location + "/annotate");
+    }
+
+    // Delete asks, removes the photograph and returns to its group, keeping the way back
+    // to the preview; a second press while it runs starts nothing.
+    void deleteReturnsToTheGroup()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        const QString defectId = f.defect(doc);
+        const QString photoId = f.addPhoto(doc, defectId);
+        const QString kept = f.addPhoto(doc, defectId);
+        PhotoViewerScreen *screen = f.openViewer(
+            QStringLiteral("/documents/%1/photos/%2?from=preview&defectId=%3").arg(doc, photoId, defectId));
+        QVERIFY(screen && screen->photo());
+
+        QTest::mouseClick(screen->deleteButton(), Qt::LeftButton);
+        QPushButton *yes = confirm(screen);
+        QVERIFY(yes);
+        QTest::mouseClick(yes, Qt::LeftButton);
+        screen->deletePhoto(); // the second press
+        QVERIFY(!screen->deleteButton()->isEnabled());
+        const QString group = QStringLiteral("/documents/%1/photos?from=preview&defectId=%2").arg(doc, defectId);
+        QVERIFY(QTest::qWaitFor([&f, group] { return f.router->currentLocation() == group; }, kWaitMs));
+        QVERIFY(f.journalled("delete_photo").isEmpty());
+        QCOMPARE(f.shownMessage(), QString());
+        const QList<DocumentPhoto> left = f.photosOf(doc, defectId);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().id, kept);
+        PhotoGroupScreen *groupScreen = f.shown<PhotoGroupScreen>();
+        QVERIFY(groupScreen);
+        QCOMPARE(groupScreen->appBar()->fallbackRoute(), QStringLiteral("/documents/%1/preview").arg(doc));
+    }
+
+    // Replace takes a new picture, drops the annotated copy, keeps the marks, and returns
+    // to the group; the viewer then offers "Annotate photo".
+    void replaceKeepsTheMarks()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        const QString photoId = f.addPhoto(doc, std::nullopt, {64, 48});
+        test::await(f.repositories.photoAnnotationService().save(
+            doc, {PhotoAnnotationElement::arrow("#FF0000", {0.1, 0.1}, {0.9, 0.9})}, photoId));
+        const QString location = QStringLiteral("/documents/%1/photos/%2").arg(doc, photoId);
+        PhotoViewerScreen *screen = f.openViewer(location);
+        QVERIFY(screen && screen->isAnnotated());
+
+        f.picks->answer = {f.sourceJpeg("new.jpg", {30, 90})};
+        screen->openReplaceSheet();
+        QVERIFY(screen->replaceSheet());
+        screen->replaceSheet()->findChild<QAction *>(QStringLiteral("chooseFromGallery"))->trigger();
+        screen->replaceSheet()->close();
+        QCoreApplication::processEvents();
+        screen->replaceFrom(false); // a second press while the first runs
+        QVERIFY(QTest::qWaitFor([&f, doc] { return f.router->currentLocation() == "/documents/" + doc + "/photos"; },
+                                kWaitMs));
+        QCOMPARE(f.picks->asked, 1);
+        QCOMPARE(f.scalar("SELECT width FROM document_photos WHERE id = ?", {photoId}).toInt(), 30);
+        QVERIFY(f.scalar("SELECT annotated_path FROM document_photos WHERE id = ?", {photoId}).toString().isEmpty());
+        QCOMPARE(test::await(f.repositories.photoAnnotationService().list(photoId)).size(), 1);
+
+        screen = f.openViewer(location);
+        QVERIFY(screen && screen->photo());
+        QCOMPARE(screen->annotateButton()->text(), QStringLiteral("Annotate photo"));
+    }
+
+    void failedDeleteIsReported()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        const QString photoId = f.addPhoto(doc);
+        PhotoViewerScreen *screen = f.openViewer(QStringLiteral("/documents/%1/photos/%2").arg(doc, photoId));
+        QVERIFY(screen && screen->photo());
+        f.exec("CREATE TRIGGER fail_photos BEFORE UPDATE ON document_photos BEGIN SELECT RAISE(ABORT, 'disk I/O "
+               "error'); END");
+        screen->deletePhoto();
+        QVERIFY(QTest::qWaitFor([screen] { return !screen->isActionRunning(); }, kWaitMs));
+        QCOMPARE(f.shownMessage(), QStringLiteral("Could not delete photo"));
+        QCOMPARE(f.shown<PhotoViewerScreen>(), screen);
+        QVERIFY(QTest::qWaitFor([&f] { return !f.journalled("delete_photo").isEmpty(); }, kWaitMs));
+        QVERIFY(QFileInfo::exists(f.originalOf(photoId)));
+    }
+
+    // A tile whose file is gone shows the stand-in instead of failing.
+    void missingFileShowsThePlaceholder()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        const QString photoId = f.addPhoto(doc);
+        QVERIFY(QFile::remove(f.originalOf(photoId)));
+        PhotoGroupScreen *screen = f.openGroup(QStringLiteral("/documents/%1/photos").arg(doc));
+        QVERIFY(screen);
+        PhotoTile *tile = screen->section()->tiles().value(0);
+        QVERIFY(tile);
+        QVERIFY(QTest::qWaitFor([tile] { return tile->isPictureLoaded(); }, kWaitMs));
+        QVERIFY(tile->showsMissingPhoto());
+    }
+};
+
+QTEST_MAIN(TestPhotoScreens)
+#include "test_photo_screens.moc"
