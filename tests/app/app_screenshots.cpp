@@ -14,6 +14,12 @@
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
+#include "features/documents/presentation/annotation_canvas.h"
+#include "features/documents/presentation/photo_annotation_screen.h"
+#include "features/documents/presentation/photo_group_screen.h"
+#include "features/documents/presentation/photo_group_section.h"
+#include "features/documents/presentation/photo_tile.h"
+#include "features/documents/presentation/photo_viewer_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "support/await_task.h"
@@ -27,9 +33,11 @@
 #include <QFont>
 #include <QLayout>
 #include <QMap>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kelmor;
@@ -106,6 +114,35 @@ void sampleHistoryDocuments(AppRepositories &repositories)
                                                 ColumnMap{{"client_id", clientId}, {"status", "synced"}}));
 }
 
+// A photograph-like picture: a lit metal part on a workbench, as a JPEG file.
+QString samplePhotoFile(const QDir &folder, const QString &name, const QColor &tone, int seed)
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bench(0, 0, 0, 1200);
+    bench.setColorAt(0, tone.lighter(160));
+    bench.setColorAt(1, tone.darker(180));
+    painter.fillRect(image.rect(), bench);
+    QRadialGradient metal(QPointF(700 + seed * 60, 560), 520);
+    metal.setColorAt(0, QColor(235, 235, 240));
+    metal.setColorAt(0.6, QColor(140, 145, 155));
+    metal.setColorAt(1, QColor(60, 62, 70));
+    painter.setBrush(metal);
+    painter.setPen(QPen(QColor(40, 40, 45), 6));
+    painter.drawRoundedRect(QRectF(300 + seed * 40, 280, 900, 620), 80, 80);
+    painter.setBrush(QColor(50, 52, 58));
+    for (int i = 0; i < 4; ++i)
+        painter.drawEllipse(QPointF(420 + seed * 40 + i * 220, 800), 46, 46);
+    painter.setBrush(QColor(120, 70, 30, 170));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(820 + seed * 30, 520), 160, 90);
+    painter.end();
+    const QString path = folder.filePath(name);
+    image.save(path, "JPEG", 88);
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -144,6 +181,27 @@ int main(int argc, char *argv[])
         return screen;
     };
     bool historySamples = false;
+    // Three photographs of the sample report's general group, the first one annotated.
+    QStringList photoIds;
+    const auto samplePhotos = [&] {
+        if (defectReport.isEmpty())
+            defectReport = sampleDefectReport(repositories);
+        if (!photoIds.isEmpty())
+            return;
+        const QDir sources(root.filePath(QStringLiteral("sample_sources")));
+        QDir().mkpath(sources.path());
+        const QList<QColor> tones{QColor(150, 120, 90), QColor(90, 110, 130), QColor(120, 130, 100)};
+        for (int i = 0; i < tones.size(); ++i) {
+            const QString file = samplePhotoFile(sources, QStringLiteral("sample_%1.jpg").arg(i), tones.at(i), i);
+            photoIds.append(test::await(repositories.photos().addFromPath(
+                defectReport, file, std::nullopt, std::nullopt, QStringLiteral("pre_defect_inspection"))));
+        }
+        test::await(repositories.photoAnnotationService().save(
+            defectReport,
+            {PhotoAnnotationElement::arrow(QStringLiteral("#FF0000"), {0.22, 0.18}, {0.48, 0.4}),
+             PhotoAnnotationElement::rectangle(QStringLiteral("#FFFF00"), 0.42, 0.32, 0.3, 0.2)},
+            photoIds.first()));
+    };
     // The pictures not taken at 900 by 640.
     const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)},
                                      {QStringLiteral("document-block-agreement-400"), QSize(400, 640)}};
@@ -207,6 +265,34 @@ int main(int argc, char *argv[])
         {QStringLiteral("document-block-inspection-basis"),
          [&] { return blockEditor(DocumentBlock::InspectionBasis); }},
         {QStringLiteral("documents-history"), [&] { return history(QStringLiteral("documents-history"), false); }},
+        {QStringLiteral("photo-group"),
+         [&]() -> QWidget * {
+             samplePhotos();
+             auto *screen = new PhotoGroupScreen({defectReport}, providers, navigator);
+             waitFor([screen] {
+                 if (!screen->section() || !screen->section()->photos())
+                     return false;
+                 const auto &tiles = screen->section()->tiles();
+                 return !tiles.isEmpty() &&
+                        std::all_of(tiles.begin(), tiles.end(), [](PhotoTile *t) { return t->isPictureLoaded(); });
+             });
+             return screen;
+         }},
+        {QStringLiteral("photo-viewer"),
+         [&]() -> QWidget * {
+             samplePhotos();
+             auto *screen = new PhotoViewerScreen({defectReport}, photoIds.first(), providers, navigator);
+             waitFor([screen] { return screen->isPictureLoaded(); });
+             return screen;
+         }},
+        {QStringLiteral("photo-annotation"),
+         [&]() -> QWidget * {
+             samplePhotos();
+             auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers, navigator);
+             waitFor([screen] { return screen->isLoaded() && !screen->canvas()->picture().isNull(); });
+             screen->session()->selectNext(false);
+             return screen;
+         }},
         {QStringLiteral("documents-history-wide"),
          [&] { return history(QStringLiteral("documents-history-wide"), true); }},
     };
