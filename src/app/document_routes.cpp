@@ -10,8 +10,49 @@
 #include "features/documents/presentation/photo_annotation_screen.h"
 #include "features/documents/presentation/photo_group_screen.h"
 #include "features/documents/presentation/photo_viewer_screen.h"
+#include "features/documents/presentation/ordered_child_list_screen.h"
+#include "features/documents/presentation/signature_edit_screen.h"
+#include "features/documents/presentation/signature_pad_screen.h"
+#include "features/documents/presentation/signatures_list_screen.h"
 
 namespace kelmor {
+
+namespace {
+
+// The lists of a document's defects, stages and signatures with their editors.
+void addDocumentChildScreens(RouteTable &table, Providers &providers)
+{
+    const auto id = [](const RouteMatch &match) { return match.param(QStringLiteral("id")); };
+    table.setFactory(QStringLiteral("/documents/:id/defects"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new DefectsListScreen(id(match), match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/stages"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new InspectionStagesListScreen(id(match), match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/signatures"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new SignaturesListScreen(id(match), match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/signatures/new"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new SignatureEditScreen(id(match), std::nullopt, match.fromPreview(), providers,
+                                                        navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/signatures/:signatureId/edit"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new SignatureEditScreen(id(match), match.param(QStringLiteral("signatureId")),
+                                                        match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/signatures/:signatureId/pad"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new SignaturePadScreen(id(match), match.param(QStringLiteral("signatureId")),
+                                                       match.fromPreview(), providers, navigator);
+                     });
+}
+
+} // namespace
 
 void addDocumentScreens(RouteTable &table, Providers &providers)
 {
@@ -50,6 +91,7 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
                          return new PhotoAnnotationScreen(routePhotoGroup(match),
                                                           match.param(QStringLiteral("photoId")), providers, navigator);
                      });
+    addDocumentChildScreens(table, providers);
     table.setFactory(QStringLiteral("/documents/history"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new DocumentsHistoryScreen(false, providers, navigator);
     });

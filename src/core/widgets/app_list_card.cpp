@@ -146,12 +146,18 @@ void AppListCard::setAccent(const AppAccent &accent)
     applyAccent();
 }
 
+void AppListCard::setIconFilled(bool filled)
+{
+    m_iconFilled = filled;
+    applyAccent();
+}
+
 void AppListCard::applyAccent()
 {
     static_cast<AccentBar *>(m_bar)->color = m_accent.main;
     auto *tile = static_cast<IconTile *>(m_tile);
     tile->fill = m_accent.soft;
-    tile->icon = m_icon.pixmap(kIconSize, m_accent.main, false, devicePixelRatioF());
+    tile->icon = m_icon.pixmap(kIconSize, m_accent.main, m_iconFilled, devicePixelRatioF());
     m_bar->update();
     m_tile->update();
 }

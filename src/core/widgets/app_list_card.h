@@ -34,6 +34,8 @@ public:
     explicit AppListCard(Options options, QWidget *parent = nullptr);
 
     void setAccent(const AppAccent &accent);
+    // The icon drawn solid instead of as an outline (a signed slot's pen).
+    void setIconFilled(bool filled);
     ElidedLabel *titleLabel() const { return m_title; }
     ElidedLabel *subtitleLabel() const { return m_subtitle; }
 
@@ -48,6 +50,7 @@ private:
 
     AppAccent m_accent;
     AppIcon m_icon;
+    bool m_iconFilled = false;
     std::function<void()> m_onTap;
     std::function<void()> m_onLongPress;
     QWidget *m_bar = nullptr;

@@ -16,7 +16,7 @@ class Navigator;
 // The top bar of a screen: an optional back arrow, the title and the actions at the
 // end, 56 logical pixels high. Back leads by goBackOrFallback to `fallbackRoute`. When
 // the bar both shows the arrow and intercepts the system back, Esc, Alt+Left and the
-// mouse's back button under the router follow the same rule.
+// mouse's back button under the router follow the same rule (or the back handler).
 class KelmorAppBar : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +39,9 @@ public:
     QString title() const;
     QString fallbackRoute() const { return m_fallbackRoute; }
     QToolButton *backButton() const { return m_back; }
+    // Runs in place of the fallback for the arrow and the system back, for a screen that
+    // asks before it lets the user leave.
+    void setBackHandler(std::function<void()> onBack) { m_onBack = std::move(onBack); }
 
     QSize sizeHint() const override;
 

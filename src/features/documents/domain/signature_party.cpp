@@ -14,4 +14,25 @@ std::optional<QString> normalizeSignatureParty(const std::optional<QString> &val
     return value;
 }
 
+QString signaturePartyLabel(const Translate &translate, const QString &side)
+{
+    if (isExecutorParty(side))
+        return translate(QStringLiteral("party_company"));
+    if (isCustomerParty(side))
+        return translate(QStringLiteral("party_customer"));
+    if (side == QLatin1String("owner"))
+        return translate(QStringLiteral("owner_signature"));
+    return side;
+}
+
+bool isExecutorParty(const QString &side)
+{
+    return normalizeSignatureParty(side) == QLatin1String("executor");
+}
+
+bool isCustomerParty(const QString &side)
+{
+    return normalizeSignatureParty(side) == QLatin1String("customer");
+}
+
 } // namespace kelmor

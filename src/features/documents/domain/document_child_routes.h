@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kelmor {
+
+// "/documents/{id}" followed by each segment ("/" and the segment, percent-encoded) and,
+// with `fromPreview`, "?from=preview": the links between a document's list screens and
+// their editors, which keep the way back to the preview.
+QString documentChildRoute(const QString &documentId, const QStringList &segments, bool fromPreview);
+
+// The photo group of one defect or stage: "/documents/{id}/photos?{ownerParameter}={ownerId}",
+// then "&from=preview" when opened from the preview.
+QString ownerPhotosRoute(const QString &documentId, const QString &ownerParameter, const QString &ownerId,
+                         bool fromPreview);
+
+} // namespace kelmor

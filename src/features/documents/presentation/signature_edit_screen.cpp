@@ -1,0 +1,295 @@
+#include "features/documents/presentation/signature_edit_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/labeled_text_field.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/documents/domain/document_child_routes.h"
+#include "features/documents/domain/signature_party.h"
+#include "features/documents/presentation/widgets/discard_question.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/documents/presentation/widgets/list_card_icons.h"
+#include "features/documents/presentation/widgets/required_text_field.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+namespace {
+
+const QString kScreen = QStringLiteral("signature_edit");
+
+QCoro::Task<> loadSlot(QPointer<SignatureEditScreen> screen, SignatureRepository *signatures,
+                       std::optional<QString> signatureId)
+{
+    std::optional<Signature> slot;
+    if (signatureId) {
+        auto read = signatures->byId(*signatureId);
+        slot = co_await std::move(read);
+    }
+    if (screen)
+        screen->showLoaded(slot);
+}
+
+QCoro::Task<> saveSlot(QPointer<SignatureEditScreen> screen, SignatureRepository *signatures,
+                       ErrorReporting *reporting, SignatureSaveRequest request, bool clearImage)
+{
+    std::optional<QString> error;
+    try {
+        // The image goes first: should the save then fail, the slot is unsigned under
+        // its old signer, never signed under the new one.
+        if (clearImage && request.id) {
+            auto clear = signatures->clearImage(*request.id);
+            co_await std::move(clear);
+        }
+        auto write = signatures->save(request);
+        co_await std::move(write);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    std::optional<QString> key;
+    if (error)
+        key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("save"), QStringLiteral("saveError"),
+                                         kScreen);
+    if (screen)
+        screen->saveEnded(!error, key);
+}
+
+} // namespace
+
+SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QString> signatureId, bool fromPreview,
+                                         Providers &providers, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_documentId(std::move(documentId)), m_signatureId(std::move(signatureId)),
+      m_fromPreview(fromPreview), m_providers(providers), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("SignatureEditScreen"));
+    setSurfaceRole(this, SurfaceRole::Page);
+    m_appBar = new KelmorAppBar(navigator,
+                                {AppLocalizations::text(m_signatureId ? QStringLiteral("editSignature")
+                                                                      : QStringLiteral("addSignature")),
+                                 listRoute(), {}, true, true},
+                                this);
+    m_appBar->setBackHandler([this] { back(); });
+
+    m_pages = new QStackedWidget(this);
+    auto *loading = new QWidget(m_pages);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(new ProgressRing(40, 4, loading), 0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+    m_pages->addWidget(loading);
+
+    auto *scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *form = new QWidget;
+    form->setMaximumWidth(840);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+
+    auto *sideLabel = new ElidedLabel(AppLocalizations::text(QStringLiteral("signatureType")), form);
+    sideLabel->setProperty("fieldLabel", true);
+    m_sideBox = new QComboBox(form);
+    m_sideBox->setObjectName(QStringLiteral("signatureSide"));
+    m_sideBox->setAccessibleName(sideLabel->text());
+    m_sideBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_sideBox->setMinimumContentsLength(8);
+    sideLabel->setBuddy(m_sideBox);
+    connect(m_sideBox, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_sideBox->itemData(index).toString();
+        if (!value.isEmpty())
+            m_side = value;
+    });
+    column->addWidget(sideLabel);
+    column->addSpacing(4);
+    column->addWidget(m_sideBox);
+    column->addSpacing(12);
+
+    m_name = new RequiredTextField(
+        AppLocalizations::text(QStringLiteral("personName")), 1,
+        KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Name, TextInputAction::Next), true, form);
+    m_name->setObjectName(QStringLiteral("signerName"));
+    column->addWidget(m_name);
+    column->addSpacing(12);
+    m_position = new RequiredTextField(
+        AppLocalizations::text(QStringLiteral("personPosition")), 1,
+        KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, TextInputAction::Done), false, form);
+    m_position->setObjectName(QStringLiteral("signerPosition"));
+    column->addWidget(m_position);
+    column->addSpacing(12);
+
+    const ColorScheme &scheme = shownTheme(this).scheme;
+    m_sign = new QPushButton(ListCardIcons::pen().icon(20, scheme.primary), AppLocalizations::text(QStringLiteral("sign")),
+                             form);
+    m_sign->setObjectName(QStringLiteral("signButton"));
+    setButtonKind(m_sign, ButtonKind::Outlined);
+    m_sign->setMinimumHeight(52);
+    m_sign->setEnabled(m_signatureId.has_value());
+    connect(m_sign, &QPushButton::clicked, this, &SignatureEditScreen::sign);
+    column->addWidget(m_sign);
+    column->addSpacing(12);
+    m_save = new QPushButton(DocumentIcons::save().icon(20, scheme.onPrimary),
+                             AppLocalizations::text(QStringLiteral("save")), form);
+    m_save->setObjectName(QStringLiteral("saveSignatureSlot"));
+    setButtonKind(m_save, ButtonKind::Filled);
+    m_save->setMinimumHeight(52);
+    connect(m_save, &QPushButton::clicked, this, &SignatureEditScreen::save);
+    column->addWidget(m_save);
+    column->addStretch();
+
+    // Return in the position field saves, as the last field's "done" does.
+    connect(m_position->field()->lineEdit(), &QLineEdit::returnPressed, this, &SignatureEditScreen::save);
+
+    auto *holder = new QWidget;
+    auto *holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addWidget(form);
+    scroll->setWidget(holder);
+    m_pages->addWidget(scroll);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    layout->addWidget(m_pages, 1);
+
+    setTabOrder(m_sideBox, m_name->field()->input());
+    setTabOrder(m_name->field()->input(), m_position->field()->input());
+    setTabOrder(m_position->field()->input(), m_sign);
+    setTabOrder(m_sign, m_save);
+
+    fillSides();
+    runDetached(loadSlot(this, &m_providers.repositories().signatures(), m_signatureId));
+}
+
+QString SignatureEditScreen::listRoute() const
+{
+    return documentChildRoute(m_documentId, {QStringLiteral("signatures")}, m_fromPreview);
+}
+
+void SignatureEditScreen::fillSides()
+{
+    const Translate translate = appTranslate();
+    QStringList sides{QStringLiteral("executor"), QStringLiteral("customer")};
+    if (!sides.contains(m_side))
+        sides.append(m_side);
+    m_sideBox->clear();
+    for (const QString &side : sides)
+        m_sideBox->addItem(signaturePartyLabel(translate, side), side);
+    m_sideBox->setCurrentIndex(int(sides.indexOf(m_side)));
+}
+
+void SignatureEditScreen::showLoaded(const std::optional<Signature> &slot)
+{
+    if (slot) {
+        m_side = normalizeSignatureParty(slot->signatureType).value_or(QStringLiteral("customer"));
+        m_name->setText(slot->personName);
+        m_position->setText(slot->personPosition.value_or(QString()));
+        m_loadedSigned = slot->signedAt.has_value() || slot->signatureImagePath.has_value();
+    }
+    m_loadedSide = m_side;
+    m_loadedName = m_name->text();
+    m_loadedPosition = m_position->text();
+    fillSides();
+    m_loaded = true;
+    m_pages->setCurrentIndex(1);
+    m_sideBox->setFocus();
+}
+
+bool SignatureEditScreen::hasChanges() const
+{
+    return m_loaded && (m_side != m_loadedSide || m_name->text() != m_loadedName ||
+                        m_position->text() != m_loadedPosition);
+}
+
+void SignatureEditScreen::save()
+{
+    if (!m_loaded || m_saving || !m_name->validate())
+        return;
+    const bool signerChanged =
+        m_loadedSigned && (m_side != m_loadedSide || m_name->text().trimmed() != m_loadedName.trimmed());
+    if (!signerChanged) {
+        startSave(false);
+        return;
+    }
+    const QPointer<SignatureEditScreen> self(this);
+    askConfirmation(this,
+                    {AppLocalizations::text(QStringLiteral("signerChangedQuestion")),
+                     AppLocalizations::text(QStringLiteral("signerChangedText")),
+                     AppLocalizations::text(QStringLiteral("cancel")), AppLocalizations::text(QStringLiteral("save"))},
+                    [self](ConfirmAnswer answer) {
+                        if (answer == ConfirmAnswer::Yes && self)
+                            self->startSave(true);
+                    });
+}
+
+void SignatureEditScreen::startSave(bool clearImage)
+{
+    if (m_saving)
+        return;
+    m_saving = true;
+    m_save->setEnabled(false);
+    SignatureSaveRequest request;
+    request.documentId = m_documentId;
+    request.personName = m_name->text().trimmed();
+    request.personPosition = m_position->text().trimmed();
+    request.signatureType = m_side;
+    request.id = m_signatureId;
+    runDetached(saveSlot(this, &m_providers.repositories().signatures(), &m_providers.errorReportingProvider.read(),
+                         request, clearImage));
+}
+
+void SignatureEditScreen::saveEnded(bool saved, const std::optional<QString> &messageKey)
+{
+    m_saving = false;
+    m_save->setEnabled(true);
+    if (saved) {
+        m_navigator.go(listRoute());
+        return;
+    }
+    if (messageKey)
+        TransientMessageBar::showMessage(this, AppLocalizations::text(*messageKey));
+}
+
+void SignatureEditScreen::back()
+{
+    const QPointer<SignatureEditScreen> self(this);
+    leaveOrAskToDiscard(this, hasChanges(), QStringLiteral("discardEditsQuestion"), [self] {
+        if (self)
+            self->m_navigator.go(self->listRoute());
+    });
+}
+
+void SignatureEditScreen::sign()
+{
+    if (!m_signatureId || m_saving)
+        return;
+    const QPointer<SignatureEditScreen> self(this);
+    leaveOrAskToDiscard(this, hasChanges(), QStringLiteral("discardEditsQuestion"), [self] {
+        if (self)
+            self->m_navigator.go(documentChildRoute(self->m_documentId,
+                                                    {QStringLiteral("signatures"), *self->m_signatureId,
+                                                     QStringLiteral("pad")},
+                                                    self->m_fromPreview));
+    });
+}
+
+} // namespace kelmor

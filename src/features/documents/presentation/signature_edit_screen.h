@@ -1,0 +1,80 @@
+#pragma once
+
+#include "features/documents/domain/child_records.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QPushButton;
+class QStackedWidget;
+
+namespace kelmor {
+
+class KelmorAppBar;
+class Navigator;
+class Providers;
+class RequiredTextField;
+
+// One signature slot's side, signer name and position, at
+// "/documents/:id/signatures/new" and "/documents/:id/signatures/:signatureId/edit".
+// "Sign" opens the pad of a saved slot. Leaving (back or "Sign") with unsaved edits asks
+// first. Saving a signed slot under another signer or side removes the drawn image
+// after a question: a signature never stays under another person's name.
+class SignatureEditScreen : public QWidget {
+    Q_OBJECT
+public:
+    SignatureEditScreen(QString documentId, std::optional<QString> signatureId, bool fromPreview,
+                        Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+
+    bool isLoaded() const { return m_loaded; }
+    bool isSaving() const { return m_saving; }
+    // Whether the form differs from what was loaded.
+    bool hasChanges() const;
+    QString side() const { return m_side; }
+
+    KelmorAppBar *appBar() const { return m_appBar; }
+    QComboBox *sideBox() const { return m_sideBox; }
+    RequiredTextField *nameField() const { return m_name; }
+    RequiredTextField *positionField() const { return m_position; }
+    QPushButton *signButton() const { return m_sign; }
+    QPushButton *saveButton() const { return m_save; }
+
+    void save();
+    void back();
+    void sign();
+
+    // Called by the running load and save; not for other callers.
+    void showLoaded(const std::optional<Signature> &slot);
+    void saveEnded(bool saved, const std::optional<QString> &messageKey);
+
+private:
+    void fillSides();
+    void startSave(bool clearImage);
+    QString listRoute() const;
+
+    QString m_documentId;
+    std::optional<QString> m_signatureId;
+    bool m_fromPreview;
+    Providers &m_providers;
+    Navigator &m_navigator;
+    bool m_loaded = false;
+    bool m_saving = false;
+    QString m_side = QStringLiteral("customer");
+    // What the form held after the load, to tell edits and a change of signer.
+    QString m_loadedSide = QStringLiteral("customer");
+    QString m_loadedName;
+    QString m_loadedPosition;
+    bool m_loadedSigned = false;
+
+    KelmorAppBar *m_appBar = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QComboBox *m_sideBox = nullptr;
+    RequiredTextField *m_name = nullptr;
+    RequiredTextField *m_position = nullptr;
+    QPushButton *m_sign = nullptr;
+    QPushButton *m_save = nullptr;
+};
+
+} // namespace kelmor

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/widgets/app_icon.h"
+
+#include <QWidget>
+
+namespace kelmor {
+
+// A capsule stating one short fact on a list card: a 14 px icon and a small label on one
+// line, cut with an ellipsis past 180 px. A muted pill (an absence, such as no photos)
+// sits on the highest surface container; the others on the primary container.
+class ListCardPill : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 180;
+
+    ListCardPill(QString label, AppIcon icon, bool muted, QWidget *parent = nullptr);
+
+    QString label() const { return m_label; }
+    bool isMuted() const { return m_muted; }
+    // The label as painted: elided when the pill is too narrow.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QRect textRect() const;
+
+    QString m_label;
+    AppIcon m_icon;
+    bool m_muted;
+};
+
+// The severity of a defect card: an outlined capsule in the severity colour with a dot
+// and the severity's label, at most 160 px wide.
+class SeverityPill : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 160;
+
+    explicit SeverityPill(QString severity, QWidget *parent = nullptr);
+
+    QString severity() const { return m_severity; }
+    QString label() const;
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QRect textRect() const;
+
+    QString m_severity;
+};
+
+// The colour of a severity text (see severityTone): critical in the theme's error
+// colour, high in the defect-report accent, medium in the warning accent, anything else
+// in the tertiary colour.
+QColor severityColor(const QWidget *widget, const QString &severity);
+
+} // namespace kelmor
