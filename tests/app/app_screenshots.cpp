@@ -20,6 +20,11 @@
 #include "features/documents/presentation/photo_group_section.h"
 #include "features/documents/presentation/photo_tile.h"
 #include "features/documents/presentation/photo_viewer_screen.h"
+#include "features/documents/presentation/ordered_child_list_screen.h"
+#include "features/documents/presentation/signature_edit_screen.h"
+#include "features/documents/presentation/signature_pad_screen.h"
+#include "features/documents/presentation/signatures_list_screen.h"
+#include "features/documents/presentation/widgets/signature_pad.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "support/await_task.h"
@@ -38,6 +43,9 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include <functional>
 
 using namespace kelmor;
@@ -143,6 +151,55 @@ QString samplePhotoFile(const QDir &folder, const QString &name, const QColor &t
     return path;
 }
 
+// A defect report and an inspection act whose lists show every kind of card.
+struct ChildListSamples {
+    QString defectReport;
+    QString inspectionAct;
+    QString signedSlot;
+};
+
+ChildListSamples sampleChildLists(AppRepositories &repositories)
+{
+    ChildListSamples samples;
+    samples.defectReport = test::await(repositories.documents().create(
+        DocumentType::DefectReport, std::nullopt,
+        ColumnMap{{"employee_name", "Иван Петров"}, {"employee_position", "Механик"},
+                  {"responsible_person_name", "Сергей Волков"}, {"responsible_person_position", "Главный механик"}}));
+    DefectFields leak = defectDescribedAs("Течь масла по разъёму корпуса коробки передач, следы масла на раме");
+    leak.category = QStringLiteral("Гидравлика");
+    leak.severity = QStringLiteral("critical");
+    leak.comment = QStringLiteral("Подтекание усиливается под нагрузкой");
+    leak.recommendation = QStringLiteral("Заменить уплотнения");
+    test::await(repositories.defects().save(samples.defectReport, std::nullopt, leak));
+    DefectFields wear = defectDescribedAs("Износ шлицев выходного вала");
+    wear.category = QStringLiteral("Трансмиссия");
+    wear.severity = QStringLiteral("Высокая");
+    test::await(repositories.defects().save(samples.defectReport, std::nullopt, wear));
+    test::await(repositories.defects().save(samples.defectReport, std::nullopt, defectDescribedAs("")));
+
+    samples.inspectionAct = test::await(repositories.documentCreation().create(DocumentType::InspectionAct));
+    InspectionStageFields frame;
+    frame.title = QStringLiteral("Осмотр рамы и подрамника");
+    frame.comment = QStringLiteral("Без трещин");
+    frame.conclusion = QStringLiteral("Годен");
+    test::await(repositories.inspectionStages().save(samples.inspectionAct, std::nullopt, frame));
+    InspectionStageFields hydraulics;
+    hydraulics.title = QStringLiteral("Проверка гидросистемы");
+    test::await(repositories.inspectionStages().save(samples.inspectionAct, std::nullopt, hydraulics));
+
+    const QList<Signature> slots_ = test::await(repositories.signatures().ensureDefaultSignatures(
+        samples.defectReport, {QStringLiteral("Иван Петров"), QStringLiteral("Механик"), QStringLiteral("Сергей Волков"),
+                               QStringLiteral("Главный механик")}));
+    samples.signedSlot = slots_.first().id;
+    SignaturePad pad;
+    pad.resize(300, 120);
+    pad.beginStroke({30, 80});
+    for (int x = 40; x <= 260; x += 10)
+        pad.extendStroke({qreal(x), 70 + 20 * std::sin(x / 15.0)});
+    test::await(repositories.signatures().saveImage(samples.signedSlot, pad.toPng()));
+    return samples;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -202,9 +259,21 @@ int main(int argc, char *argv[])
              PhotoAnnotationElement::rectangle(QStringLiteral("#FFFF00"), 0.42, 0.32, 0.3, 0.2)},
             photoIds.first()));
     };
+    std::optional<ChildListSamples> childLists;
+    const auto lists = [&]() -> const ChildListSamples & {
+        if (!childLists)
+            childLists = sampleChildLists(repositories);
+        return *childLists;
+    };
+    // A screen once `loaded` holds.
+    const auto loadedScreen = [&](QWidget *screen, const std::function<bool()> &loaded) -> QWidget * {
+        waitFor(loaded);
+        return screen;
+    };
     // The pictures not taken at 900 by 640.
     const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)},
-                                     {QStringLiteral("document-block-agreement-400"), QSize(400, 640)}};
+                                     {QStringLiteral("document-block-agreement-400"), QSize(400, 640)},
+                                     {QStringLiteral("defects-list-400"), QSize(400, 720)}};
     const auto history = [&](const QString &name, bool chooseFirst) -> QWidget * {
         if (defectReport.isEmpty())
             defectReport = sampleDefectReport(repositories);
@@ -295,6 +364,49 @@ int main(int argc, char *argv[])
          }},
         {QStringLiteral("documents-history-wide"),
          [&] { return history(QStringLiteral("documents-history-wide"), true); }},
+        {QStringLiteral("defects-list"),
+         [&] {
+             auto *screen = new DefectsListScreen(lists().defectReport, false, providers, navigator);
+             return loadedScreen(screen, [screen] { return screen->isLoaded(); });
+         }},
+        {QStringLiteral("defects-list-400"),
+         [&] {
+             auto *screen = new DefectsListScreen(lists().defectReport, false, providers, navigator);
+             return loadedScreen(screen, [screen] { return screen->isLoaded(); });
+         }},
+        {QStringLiteral("stages-list"),
+         [&] {
+             auto *screen = new InspectionStagesListScreen(lists().inspectionAct, false, providers, navigator);
+             return loadedScreen(screen, [screen] { return screen->isLoaded(); });
+         }},
+        {QStringLiteral("signatures-list"),
+         [&] {
+             auto *screen = new SignaturesListScreen(lists().defectReport, false, providers, navigator);
+             return loadedScreen(screen, [screen] { return screen->isLoaded(); });
+         }},
+        {QStringLiteral("signature-edit"),
+         [&] {
+             auto *screen =
+                 new SignatureEditScreen(lists().defectReport, lists().signedSlot, false, providers, navigator);
+             return loadedScreen(screen, [screen] { return screen->isLoaded(); });
+         }},
+        {QStringLiteral("signature-pad"),
+         [&]() -> QWidget * {
+             auto *screen = new SignaturePadScreen(lists().defectReport, lists().signedSlot, false, providers, navigator);
+             screen->resize(900, 640);
+             screen->show();
+             QApplication::processEvents();
+             SignaturePad *pad = screen->pad();
+             const QSizeF size = pad->size();
+             pad->beginStroke({size.width() * 0.2, size.height() * 0.6});
+             for (int i = 1; i <= 40; ++i) {
+                 const qreal t = i / 40.0;
+                 pad->extendStroke({size.width() * (0.2 + 0.6 * t),
+                                    size.height() * (0.55 - 0.2 * std::sin(t * 9.0) * (1 - t))});
+             }
+             pad->endStroke();
+             return screen;
+         }},
     };
     for (const auto &[name, make] : screens) {
         for (const bool dark : {false, true}) {
