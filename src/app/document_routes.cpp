@@ -14,6 +14,7 @@
 #include "features/documents/presentation/signature_edit_screen.h"
 #include "features/documents/presentation/signature_pad_screen.h"
 #include "features/documents/presentation/signatures_list_screen.h"
+#include "features/documents/presentation/draft_preview_screen.h"
 
 namespace kelmor {
 
@@ -92,6 +93,12 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
                                                           match.param(QStringLiteral("photoId")), providers, navigator);
                      });
     addDocumentChildScreens(table, providers);
+    table.setFactory(QStringLiteral("/documents/:id/preview"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new DraftPreviewScreen(match.param(QStringLiteral("id")),
+                                                       match.queryValue(QStringLiteral("source")), false, providers,
+                                                       navigator);
+                     });
     table.setFactory(QStringLiteral("/documents/history"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new DocumentsHistoryScreen(false, providers, navigator);
     });

@@ -25,6 +25,7 @@
 #include "features/documents/presentation/signature_pad_screen.h"
 #include "features/documents/presentation/signatures_list_screen.h"
 #include "features/documents/presentation/widgets/signature_pad.h"
+#include "features/documents/presentation/draft_preview_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "support/await_task.h"
@@ -273,7 +274,9 @@ int main(int argc, char *argv[])
     // The pictures not taken at 900 by 640.
     const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)},
                                      {QStringLiteral("document-block-agreement-400"), QSize(400, 640)},
-                                     {QStringLiteral("defects-list-400"), QSize(400, 720)}};
+                                     {QStringLiteral("defects-list-400"), QSize(400, 720)},
+                                     {QStringLiteral("draft-preview"), QSize(420, 1400)},
+                                     {QStringLiteral("draft-preview-wide"), QSize(1280, 1500)}};
     const auto history = [&](const QString &name, bool chooseFirst) -> QWidget * {
         if (defectReport.isEmpty())
             defectReport = sampleDefectReport(repositories);
@@ -287,8 +290,26 @@ int main(int argc, char *argv[])
         waitFor([screen] {
             return !screen->isLoading() && screen->body() != DocumentsHistoryScreen::Body::Loading;
         });
-        if (chooseFirst)
+        if (chooseFirst) {
             screen->openRow(0);
+            auto *preview = qobject_cast<DraftPreviewScreen *>(screen->preview());
+            waitFor([preview] { return !preview || preview->state().has_value(); });
+        }
+        return screen;
+    };
+    bool previewPdf = false;
+    // The preview of the sample report; the wide one after its PDF was generated.
+    const auto preview = [&](bool withPdf) -> QWidget * {
+        if (defectReport.isEmpty())
+            defectReport = sampleDefectReport(repositories);
+        if (withPdf && !previewPdf) {
+            test::await(repositories.documents().autosave(
+                defectReport, ColumnMap{{"conclusion", "Требуется замена уплотнений"}, {"agreement_status", "pending"}}));
+            test::await(repositories.pdfLifecycle().generate(defectReport));
+            previewPdf = true;
+        }
+        auto *screen = new DraftPreviewScreen(defectReport, std::nullopt, false, providers, navigator);
+        waitFor([screen] { return screen->state().has_value(); });
         return screen;
     };
 
@@ -407,6 +428,8 @@ int main(int argc, char *argv[])
              pad->endStroke();
              return screen;
          }},
+        {QStringLiteral("draft-preview"), [&] { return preview(false); }},
+        {QStringLiteral("draft-preview-wide"), [&] { return preview(true); }},
     };
     for (const auto &[name, make] : screens) {
         for (const bool dark : {false, true}) {

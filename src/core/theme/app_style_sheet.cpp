@@ -52,6 +52,8 @@ QLabel[textStyle="titleSmall"] { font-size: 14px; font-weight: 700; color: {onSu
 QLabel[textStyle="bodyLarge"] { font-size: 16px; color: {onSurface}; }
 QLabel[textStyle="bodyMedium"] { font-size: 14px; color: {onSurface}; }
 QLabel[textStyle="bodySmall"] { font-size: 12px; color: {onSurfaceVariant}; }
+QLabel[textStyle="bodyMediumError"] { font-size: 14px; color: {error}; }
+QLabel[textStyle="bodySmallError"] { font-size: 12px; color: {error}; }
 QLabel[textStyle="labelLarge"] { font-size: 14px; font-weight: 700; }
 QLabel[textStyle="labelMedium"] { font-size: 12px; font-weight: 600; color: {onSurfaceVariant}; }
 QLabel[textStyle="labelSmall"] { font-size: 11px; font-weight: 600; color: {onSurfaceVariant}; }
@@ -81,6 +83,12 @@ QPushButton[kind="filled"] { background: {primary}; color: {onPrimary}; border-c
 QPushButton[kind="filled"]:hover { background: {primaryHover}; border-color: {primaryHover}; }
 QPushButton[kind="filled"]:pressed { background: {primaryPressed}; border-color: {primaryPressed}; }
 QPushButton[kind="filled"]:focus { border-color: {onPrimaryContainer}; }
+
+QPushButton[kind="danger"] { background: {error}; color: {onError}; border-color: {error}; }
+QPushButton[kind="danger"]:hover { background: {errorHover}; border-color: {errorHover}; }
+QPushButton[kind="danger"]:pressed { background: {errorPressed}; border-color: {errorPressed}; }
+QPushButton[kind="danger"]:focus { border-color: {onSurface}; }
+QPushButton[kind="danger"]:disabled { background: {disabledFill}; color: {disabledText}; border-color: transparent; }
 
 QPushButton[kind="tonal"] { background: {secondaryContainer}; color: {onSecondaryContainer}; border-color: {secondaryContainer}; }
 QPushButton[kind="tonal"]:hover { background: {secondaryContainerHover}; border-color: {secondaryContainerHover}; }
@@ -224,6 +232,9 @@ QString AppTheme::styleSheet() const
         {QStringLiteral("surfaceContainer"), css(s.surfaceContainer)},
         {QStringLiteral("surfaceContainerHigh"), css(s.surfaceContainerHigh)},
         {QStringLiteral("error"), css(s.error)},
+        {QStringLiteral("onError"), css(s.onError)},
+        {QStringLiteral("errorHover"), css(over(s.error, s.onError, 0.08))},
+        {QStringLiteral("errorPressed"), css(over(s.error, s.onError, 0.12))},
         {QStringLiteral("inverseSurface"), css(s.inverseSurface)},
         {QStringLiteral("onInverseSurface"), css(s.onInverseSurface)},
         {QStringLiteral("primaryHover"), css(over(s.primary, s.onPrimary, 0.08))},

@@ -30,6 +30,8 @@ const char *buttonKindName(ButtonKind kind)
         return "compactText";
     case ButtonKind::Icon:
         return "icon";
+    case ButtonKind::Danger:
+        return "danger";
     }
     return "outlined";
 }
@@ -61,6 +63,10 @@ const char *textStyleName(TextStyle style)
         return "sectionTitle";
     case TextStyle::BodyMediumMuted:
         return "bodyMediumMuted";
+    case TextStyle::BodyMediumError:
+        return "bodyMediumError";
+    case TextStyle::BodySmallError:
+        return "bodySmallError";
     }
     return "bodyMedium";
 }

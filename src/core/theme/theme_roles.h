@@ -19,6 +19,7 @@ enum class ButtonKind {
     Segment,  // one segment of a segmented button; see SegmentPosition
     CompactText, // text button without a minimum size, 8 by 4 insets
     Icon,        // round 40 px icon button (the app bar's back arrow)
+    Danger,      // destructive action: error fill with its contrast text
 };
 
 enum class SegmentPosition { First, Middle, Last, Only };
@@ -36,6 +37,8 @@ enum class TextStyle {
     LabelSmall,
     SectionTitle,    // labelMedium in bold; SectionHeader adds the letter spacing
     BodyMediumMuted, // bodyMedium in the muted text colour
+    BodyMediumError, // bodyMedium in the error colour
+    BodySmallError,  // bodySmall in the error colour
 };
 
 enum class SurfaceRole {

@@ -13,6 +13,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "features/documents/application/app_repositories.h"
+#include "features/sync/data/credential_store.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
@@ -34,6 +35,8 @@ struct DocumentScreenFixture {
 
     DocumentScreenFixture()
     {
+        // Screens that read the sync account must not wait for the system's key store.
+        providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
         // Created before the screens ask, so that no wait of a test includes it.
         await(db.instance());
         RouteTable table = appRouteTable();
@@ -48,6 +51,13 @@ struct DocumentScreenFixture {
         router.reset();
         // Let screens that were closed go before the database does.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Work the screens started (a journal entry, a read of the sync account) goes on
+        // after them, one database step at a time: let it end while the services it runs
+        // on still exist.
+        for (int round = 0; round < 20; ++round) {
+            await(db.run([](SqlConnection &) {}));
+            QCoreApplication::processEvents();
+        }
     }
 
     template <typename Screen>

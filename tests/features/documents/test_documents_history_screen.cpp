@@ -5,6 +5,7 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/translate.h"
 #include "features/documents/presentation/documents_history_screen.h"
+#include "features/documents/presentation/draft_preview_screen.h"
 #include "features/documents/presentation/history_filters.h"
 #include "features/sync/data/local_data_revision.h"
 
@@ -248,9 +249,13 @@ void TestDocumentsHistoryScreen::layoutFollowsTheWidth()
     if (wide) {
         QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/history"));
         QCOMPARE(screen->selectedId(), id);
-        QVERIFY(screen->preview());
-        QCOMPARE(screen->preview()->property("documentId").toString(), id);
-        QCOMPARE(screen->preview()->property("source").toString(), QStringLiteral("history"));
+        auto *preview = qobject_cast<DraftPreviewScreen *>(screen->preview());
+        QVERIFY(preview);
+        QCOMPARE(preview->documentId(), id);
+        QCOMPARE(preview->source(), QStringLiteral("history"));
+        QVERIFY(preview->isEmbedded());
+        QVERIFY(!preview->appBar()->backButton());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->state(), Fixture::kWaitMs);
         // The selection survives a reload.
         screen->reload();
         QVERIFY(Fixture::waitLoaded(screen));

@@ -358,6 +358,13 @@ QString documentBlockRoute(const QString &documentId, DocumentBlock block, bool 
     return fromPreview ? path + QStringLiteral("?from=preview") : path;
 }
 
+QString previewBlockRoute(const QString &documentId, DocumentBlock block)
+{
+    if (block == DocumentBlock::WorkOrderCustomer || block == DocumentBlock::WorkOrderOwner)
+        block = DocumentBlock::WorkOrderMainInfo;
+    return documentBlockRoute(documentId, block, true);
+}
+
 QString documentOverviewRoute(const QString &documentId, bool fromPreview)
 {
     return QStringLiteral("/documents/") + QString::fromLatin1(QUrl::toPercentEncoding(documentId)) +
@@ -384,6 +391,21 @@ bool isWorkOrderBlock(DocumentBlock block)
 QString documentTitle(const Translate &translate, DocumentType type)
 {
     return translate(documentTypeTitleKey(type));
+}
+
+std::optional<DocumentType> derivedDocumentType(DocumentType type)
+{
+    switch (type) {
+    case DocumentType::DefectReport:
+        return DocumentType::WorkOrder;
+    case DocumentType::InspectionAct:
+        return DocumentType::DefectReport;
+    case DocumentType::WorkOrder:
+        return DocumentType::WorkCompletionAct;
+    case DocumentType::WorkCompletionAct:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString statusLabel(const Translate &translate, DocumentStatus status)

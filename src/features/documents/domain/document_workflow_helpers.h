@@ -65,6 +65,10 @@ QString blockSummary(const Translate &translate, DocumentBlock block, const Docu
 // The location of the screen that edits `block`; with `fromPreview` it carries
 // "?from=preview" and the screen returns to the preview.
 QString documentBlockRoute(const QString &documentId, DocumentBlock block, bool fromPreview = false);
+// The editor a preview's block card and its missing-blocks dialog open, always with
+// "?from=preview": as documentBlockRoute, except that the customer and the machine owner
+// are chosen on the work order's main-information block.
+QString previewBlockRoute(const QString &documentId, DocumentBlock block);
 // "/documents/{id}/preview" from the preview, else "/documents/{id}/edit".
 QString documentOverviewRoute(const QString &documentId, bool fromPreview);
 // The block before or after `block` in the type's list; none past either end and for a
@@ -73,6 +77,9 @@ std::optional<DocumentBlock> adjacentDocumentBlock(DocumentType type, DocumentBl
 bool isWorkOrderBlock(DocumentBlock block);
 
 QString documentTitle(const Translate &translate, DocumentType type);
+// The type a document of `type` leads on to (defect report to work order, inspection act
+// to defect report, work order to work completion act); none for a work completion act.
+std::optional<DocumentType> derivedDocumentType(DocumentType type);
 QString statusLabel(const Translate &translate, DocumentStatus status);
 // None for a blank agreement text; the label of "pending", "approved" and "rejected"
 // (compared exactly, untrimmed); any other text as it stands.

@@ -13,6 +13,7 @@
 #include "core/widgets/progress_ring.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/domain/translate.h"
+#include "features/documents/presentation/draft_preview_screen.h"
 #include "features/documents/presentation/history_filters.h"
 #include "features/documents/presentation/history_row_delegate.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -57,24 +58,6 @@ QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, Providers *pr
     }
     if (screen)
         screen->loadFinished(generation, std::move(items));
-}
-
-// Where the chosen document's preview goes until the preview screen can be embedded: it
-// names the document it stands for.
-QWidget *previewPlaceholder(const QString &documentId, QWidget *parent)
-{
-    auto *preview = new QWidget(parent);
-    preview->setObjectName(QStringLiteral("DraftPreviewScreen"));
-    preview->setProperty("documentId", documentId);
-    preview->setProperty("source", QStringLiteral("history"));
-    preview->setProperty("embedded", true);
-    auto *layout = new QVBoxLayout(preview);
-    auto *label = new QLabel(QStringLiteral("DraftPreviewScreen\n") + documentId, preview);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    setTextStyle(label, TextStyle::BodyMediumMuted);
-    layout->addWidget(label);
-    return preview;
 }
 
 } // namespace
@@ -305,7 +288,7 @@ void DocumentsHistoryScreen::select(const QString &id)
         m_pane->removeWidget(m_preview);
         m_preview->deleteLater();
     }
-    m_preview = previewPlaceholder(id, m_pane);
+    m_preview = new DraftPreviewScreen(id, QStringLiteral("history"), true, m_providers, m_navigator, m_pane);
     m_pane->addWidget(m_preview);
     m_pane->setCurrentWidget(m_preview);
 }

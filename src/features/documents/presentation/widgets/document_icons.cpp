@@ -186,6 +186,36 @@ AppIcon arrowOutward()
     return {QString(), QStringLiteral("M6 18 L18 6 M9 6 H18 V15")};
 }
 
+AppIcon pictureAsPdf()
+{
+    return {QStringLiteral("M6 3 H14.5 L19 7.5 V21 H6 Z"),
+            QStringLiteral("M14.5 3 V7.5 H19 M8.5 17 V12 H10 A1.3 1.3 0 0 1 10 14.6 H8.5 M12 17 V12 H13 A2.5 2.5 0 0 1 "
+                           "13 17 Z M16.5 17 V12 H18 M16.5 14.5 H17.7")};
+}
+
+AppIcon print()
+{
+    return {QStringLiteral("M3 9 H21 V17 H18 V14 H6 V17 H3 Z"),
+            QStringLiteral("M7 9 V4 H17 V9 M6 14 H18 V20 H6 Z M16.5 11.5 H17.5")};
+}
+
+AppIcon share()
+{
+    return {QString(), QStringLiteral("M18 3 A2.5 2.5 0 1 0 18 8 A2.5 2.5 0 1 0 18 3 M6 9.5 A2.5 2.5 0 1 0 6 14.5 "
+                                      "A2.5 2.5 0 1 0 6 9.5 M18 16 A2.5 2.5 0 1 0 18 21 A2.5 2.5 0 1 0 18 16 "
+                                      "M8.2 10.8 L15.8 6.7 M8.2 13.2 L15.8 17.3")};
+}
+
+AppIcon link()
+{
+    return {QString(), QStringLiteral("M10 8 H7 A4 4 0 0 0 7 16 H10 M14 8 H17 A4 4 0 0 1 17 16 H14 M8 12 H16")};
+}
+
+AppIcon send()
+{
+    return {QStringLiteral("M3 20 L21 12 L3 4 L5.5 12 Z"), QStringLiteral("M5.5 12 H12")};
+}
+
 } // namespace DocumentIcons
 
 } // namespace kelmor

@@ -41,6 +41,11 @@ AppIcon swap();
 AppIcon refresh();
 AppIcon square();
 AppIcon arrowOutward();
+AppIcon pictureAsPdf();
+AppIcon print();
+AppIcon share();
+AppIcon link();
+AppIcon send();
 } // namespace DocumentIcons
 
 } // namespace kelmor
