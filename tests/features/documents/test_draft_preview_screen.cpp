@@ -20,7 +20,10 @@
 #include "support/pdf_read_back.h"
 #include "support/test_sync_server.h"
 
+#include <QBuffer>
 #include <QDialog>
+#include <QPainter>
+#include <QSignalSpy>
 #include <QFile>
 #include <QPushButton>
 #include <QToolButton>
@@ -187,6 +190,7 @@ private Q_SLOTS:
     void backGoesWhereThePreviewWasOpenedFrom_data();
     void backGoesWhereThePreviewWasOpenedFrom();
     void unknownDocumentShowsNoData();
+    void mainRoadFromSignUpToTheOpenedPdf();
 };
 
 void TestDraftPreviewScreen::byteSizes_data()
@@ -442,6 +446,7 @@ void TestDraftPreviewScreen::unsignedSignaturesAskBeforeGenerating()
     QVERIFY(dialog);
     auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"));
     QCOMPARE(confirm->text(), QStringLiteral("Continue without signatures"));
+    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
     const int loads = screen->loadCount();
     QTest::mouseClick(confirm, Qt::LeftButton);
     // Only the generate button waits; the others stay usable meanwhile.
@@ -457,6 +462,9 @@ void TestDraftPreviewScreen::unsignedSignaturesAskBeforeGenerating()
     QVERIFY(waitForMessage(screen, QStringLiteral("PDF generated: ") + QFileInfo(path).absoluteFilePath()));
     QTRY_VERIFY_WITH_TIMEOUT(screen->loadCount() > loads, kWait);
     QVERIFY(!screen->generateButton()->isBusy());
+    // One automatic synchronisation was asked for.
+    QTRY_COMPARE_WITH_TIMEOUT(syncTriggers.count(), 1, kWait);
+    QCOMPARE(syncTriggers.first().at(0).value<SyncTrigger>(), SyncTrigger::DocumentCompleted);
 
     const test::PdfReadBack pdf(path);
     QVERIFY(pdf.allText().contains(f.documentColumn(id, "document_number").toString()));
@@ -503,8 +511,10 @@ void TestDraftPreviewScreen::failedGenerationShowsTheErrorsText()
     QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
     QVERIFY(dialog);
     const int loads = screen->loadCount();
+    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
     QVERIFY(waitForMessage(screen, QStringLiteral("Document not found")));
+    QCOMPARE(syncTriggers.count(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->generateButton()->isBusy(), kWait);
     QCOMPARE(f.generatedFileCount(id), 0);
     // Nothing journalled and no new read: the data stays as it was.
@@ -797,6 +807,74 @@ void TestDraftPreviewScreen::unknownDocumentShowsNoData()
     QCOMPARE(screen->loadErrorView()->messageLabel()->text(), QStringLiteral("Record not found"));
     QVERIFY(screen->appBar()->backButton());
     QCOMPARE(f.scalar("SELECT COUNT(*) FROM signatures").toInt(), 0);
+}
+
+void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
+{
+    Fixture f;
+    test::TestSyncServer server;
+    // Sign up on the server, sign in with the temporary password and choose one's own.
+    SyncController &sync = f.providers.syncControllerProvider.read();
+    const SignupResponse signup = test::await(sync.signup(QStringLiteral("engineer@example.com")));
+    QVERIFY(signup.tempPassword);
+    test::await(sync.signIn(server.baseUrl(), QStringLiteral("engineer@example.com"), *signup.tempPassword));
+    test::await(sync.changePassword(QStringLiteral("engineer-password-1")));
+    QVERIFY(test::await(sync.account()).signedIn);
+
+    // A new inspection act from its direct link opens on its overview.
+    f.activeCompanyWithEmployee();
+    f.router->go(QStringLiteral("/documents/new/inspection-act"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.shown<DocumentEditScreen>(), kWait);
+    const QString id = f.shown<DocumentEditScreen>()->documentId();
+    QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("inspection_act"));
+
+    // Filled, with a general photograph marked with an arrow and the engineer's signature.
+    const QString clientId = f.saveClient(QStringLiteral("ООО Альфа"));
+    const QString equipmentId = test::await(f.repositories.directories().save(
+        "equipment", ColumnMap{{"client_id", clientId}, {"brand", "Volvo"}, {"model", "EC210"}}));
+    test::await(f.repositories.documents().autosave(id, ColumnMap{{"client_id", clientId},
+                                                                  {"equipment_id", equipmentId},
+                                                                  {"responsible_person_name", "Пётр Сидоров"},
+                                                                  {"conclusion", "Исправен"}}));
+    test::await(f.repositories.inspectionStages().save(id, std::nullopt,
+                                                       InspectionStageFields{QStringLiteral("Осмотр"), {}, {}}));
+    const QString picture = f.root.filePath(QStringLiteral("camera/site.jpg"));
+    phototest::writeBytes(picture, phototest::jpegBytes(QSize(1600, 1200), QColor(40, 90, 160)));
+    const QString photoId =
+        test::await(f.repositories.photos().addFromPath(id, picture, std::nullopt, std::nullopt, std::nullopt));
+    QVERIFY(test::await(f.repositories.photoAnnotationService().save(
+        id, {PhotoAnnotationElement::arrow(QStringLiteral("#FF0000"), {0.2, 0.3}, {0.7, 0.6}, 4.0)}, photoId)));
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(screen->state()->generalPhotoCount, 1);
+    QImage ink(300, 120, QImage::Format_ARGB32);
+    ink.fill(Qt::transparent);
+    QPainter(&ink).drawLine(10, 100, 290, 20);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ink.save(&buffer, "PNG");
+    test::await(f.repositories.signatures().saveImage(screen->state()->signatures.first().id, png));
+
+    // Generate from the preview: nothing is missing, so no dialog; then open the file.
+    screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);
+    QVERIFY(!screen->findChild<QDialog *>());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->pdfCard(), kWait);
+    const QString path = screen->state()->document.pdfPath.value();
+    QVERIFY(waitForMessage(screen, QStringLiteral("PDF generated: ") + path));
+    const test::PdfReadBack pdf(path);
+    QVERIFY(pdf.allText().contains(QStringLiteral("ООО Альфа")));
+    // The marked photograph and the signature are in the file.
+    QVERIFY2(pdf.imageSizes().size() >= 2, qPrintable(QString::number(pdf.imageSizes().size())));
+    QVERIFY(pdf.readerWarnings().isEmpty());
+
+    QTest::mouseClick(screen->pdfCard()->findChild<QToolButton *>(QStringLiteral("openPdfButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.opener->opened.size(), 1, kWait);
+    QCOMPARE(f.opener->opened.first(), QUrl::fromLocalFile(path));
 }
 
 QTEST_MAIN(TestDraftPreviewScreen)

@@ -80,7 +80,8 @@ QCoro::Task<> refreshCanSyncOf(QPointer<DraftPreviewScreen> screen, SyncControll
         screen->setCanSync(canSync);
 }
 
-QCoro::Task<> generateDocumentPdf(QPointer<DraftPreviewScreen> screen, PdfLifecycleService *pdf, QString documentId)
+QCoro::Task<> generateDocumentPdf(QPointer<DraftPreviewScreen> screen, PdfLifecycleService *pdf,
+                                  AutoSyncCoordinator *autoSync, QString documentId)
 {
     std::optional<QString> path;
     QString error;
@@ -91,6 +92,10 @@ QCoro::Task<> generateDocumentPdf(QPointer<DraftPreviewScreen> screen, PdfLifecy
     } catch (...) {
         error = errorText(std::current_exception());
     }
+    // The new PDF should reach the company's other devices: the coordinator decides
+    // whether a run starts, and nobody waits for it.
+    if (path)
+        runDetached(autoSync->trigger(SyncTrigger::DocumentCompleted));
     if (screen)
         screen->generationFinished(path, error);
 }
@@ -271,7 +276,8 @@ void DraftPreviewScreen::startGeneration()
         return;
     m_generating = true;
     applyBusyFlags();
-    runDetached(generateDocumentPdf(this, &m_providers.pdfLifecycleService(), m_documentId));
+    runDetached(generateDocumentPdf(this, &m_providers.pdfLifecycleService(),
+                                    &m_providers.autoSyncCoordinatorProvider.read(), m_documentId));
 }
 
 void DraftPreviewScreen::generationFinished(const std::optional<QString> &filePath, const QString &error)
