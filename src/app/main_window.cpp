@@ -2,6 +2,7 @@
 
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "app/account_routes.h"
 #include "app/app_routes.h"
 #include "app/document_routes.h"
 #include "core/routing/router.h"
@@ -24,6 +25,7 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
         return new StartupErrorScreen(match.queryValue(QStringLiteral("code")), m_providers.appDatabase(), navigator);
     });
     addDocumentScreens(table, m_providers);
+    addAccountScreens(table, m_providers);
     m_routes = new Router(std::move(table), sessionGuard(m_providers.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);
     resize(1024, 720);

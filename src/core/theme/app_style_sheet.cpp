@@ -63,6 +63,13 @@ QLabel[textStyle="bodyMediumMuted"] { font-size: 14px; color: {onSurfaceVariant}
 /* Cards, panels, dividers */
 QFrame[card="true"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; }
 QFrame[card="true"]:focus { border: 2px solid {primary}; }
+QFrame[tone="primary"] { background: {primaryContainer}; border: none; border-radius: 12px; }
+QFrame[tone="primary"] QLabel { color: {onPrimaryContainer}; }
+QFrame[tone="secondary"] { background: {secondaryContainer}; border: none; border-radius: 12px; }
+QFrame[tone="secondary"] QLabel { color: {onSecondaryContainer}; }
+QFrame[tone="error"] { background: {errorContainer}; border: none; border-radius: 12px; }
+QFrame[tone="error"] QLabel { color: {onErrorContainer}; }
+QFrame[tone="highest"] { background: {surfaceContainerHighest}; border: none; border-radius: 12px; }
 QWidget[surface="subtlePanel"] { background: {subtleSurface}; border-radius: 12px; }
 QLabel[surface="iconCircle"] { background: {surfaceContainerHigh}; border-radius: 32px; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { background: {border}; border: none; min-height: 1px; max-height: 1px; }
@@ -163,6 +170,7 @@ QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractSpinBox:focus, 
 QTextEdit:focus, QPlainTextEdit:focus { padding: 8px 10px; }
 QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"], QComboBox[error="true"] { border-color: {error}; }
 QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus, QComboBox[error="true"]:focus { border: 2px solid {error}; }
+QLineEdit { lineedit-password-character: 8226; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: {disabledText}; border-color: {disabledFill}; }
 QComboBox::drop-down { border: none; width: 32px; }
 QComboBox QAbstractItemView { background: {surfaceContainer}; border: 1px solid {border}; selection-background-color: {onSurfaceHover}; selection-color: {onSurface}; outline: none; }
@@ -190,6 +198,14 @@ QWidget[surface="navigationRail"] QToolButton:focus, QWidget[surface="bottomBar"
 QWidget[surface="snackBar"] { background: {snackBar}; border-radius: 12px; }
 QWidget[surface="snackBar"] QLabel { color: #EEF2F7; font-size: 14px; }
 QWidget[surface="snackBar"] QPushButton { color: {primary}; border-color: transparent; background: transparent; }
+
+/* Tab bars: the chosen tab underlined in the primary colour */
+QTabBar { qproperty-drawBase: 0; }
+QTabBar::tab { background: transparent; color: {onSurfaceVariant}; border: none; border-bottom: 2px solid {border}; padding: 12px 16px; font-weight: 700; }
+QTabBar::tab:hover { background: {onSurfaceHover}; }
+QTabBar::tab:selected { color: {primary}; border-bottom: 2px solid {primary}; }
+QTabBar:focus { outline: none; }
+QTabBar::tab:focus { background: {primaryHoverLayer}; }
 
 /* Lists, menus, scroll bars */
 QListView, QTreeView, QTableView { background: {surface}; border: 1px solid {border}; border-radius: 12px; outline: none; }
@@ -235,6 +251,9 @@ QString AppTheme::styleSheet() const
         {QStringLiteral("onError"), css(s.onError)},
         {QStringLiteral("errorHover"), css(over(s.error, s.onError, 0.08))},
         {QStringLiteral("errorPressed"), css(over(s.error, s.onError, 0.12))},
+        {QStringLiteral("errorContainer"), css(s.errorContainer)},
+        {QStringLiteral("onErrorContainer"), css(s.onErrorContainer)},
+        {QStringLiteral("surfaceContainerHighest"), css(s.surfaceContainerHighest)},
         {QStringLiteral("inverseSurface"), css(s.inverseSurface)},
         {QStringLiteral("onInverseSurface"), css(s.onInverseSurface)},
         {QStringLiteral("primaryHover"), css(over(s.primary, s.onPrimary, 0.08))},

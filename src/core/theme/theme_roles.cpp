@@ -151,6 +151,24 @@ void markCard(QFrame *frame)
     setProperty(frame, "card", "true");
 }
 
+void markToneCard(QFrame *frame, CardTone tone)
+{
+    switch (tone) {
+    case CardTone::Primary:
+        setProperty(frame, "tone", "primary");
+        return;
+    case CardTone::Secondary:
+        setProperty(frame, "tone", "secondary");
+        return;
+    case CardTone::Error:
+        setProperty(frame, "tone", "error");
+        return;
+    case CardTone::Highest:
+        setProperty(frame, "tone", "highest");
+        return;
+    }
+}
+
 void markChip(QLabel *label)
 {
     setProperty(label, "chip", "true");

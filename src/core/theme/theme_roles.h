@@ -57,6 +57,10 @@ void setTextStyle(QLabel *label, TextStyle style);
 void setSurfaceRole(QWidget *widget, SurfaceRole role);
 // A card: surface colour, 14 px corners, a border in the border colour.
 void markCard(QFrame *frame);
+// The container colour of a tinted card (12 px corners, no border); its labels take the
+// container's content colour.
+enum class CardTone { Primary, Secondary, Error, Highest };
+void markToneCard(QFrame *frame, CardTone tone);
 // A non-interactive chip (a label in a stadium).
 void markChip(QLabel *label);
 // Draws a text input's outline in the error colour.

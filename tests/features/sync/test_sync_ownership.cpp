@@ -224,7 +224,7 @@ void TestSyncOwnership::unsentWorkRefusesAnotherAccount()
     } catch (const DeviceHasUnsentWork &error) {
         QCOMPARE(error.count(), 3);
         QCOMPARE(error.owner(), QStringLiteral("eng@example.ru"));
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Device holds 3 unsent rows belonging to eng@example.ru"));
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Device holds 3 unsent rows of another account"));
     }
     QCOMPARE(test::await(owner.owner()), std::optional<QString>(QStringLiteral("eng@example.ru")));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 3);

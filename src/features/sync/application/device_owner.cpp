@@ -8,7 +8,8 @@
 namespace kelmor {
 
 DeviceHasUnsentWork::DeviceHasUnsentWork(QString owner, int count)
-    : std::runtime_error(QStringLiteral("Device holds %1 unsent rows belonging to %2").arg(count).arg(owner).toStdString()),
+    // The owner's address stays out of the text: it reaches the next person's screen.
+    : std::runtime_error(QStringLiteral("Device holds %1 unsent rows of another account").arg(count).toStdString()),
       m_owner(std::move(owner)), m_count(count)
 {
 }

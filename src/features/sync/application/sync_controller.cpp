@@ -2,6 +2,7 @@
 
 #include "core/common/await_within.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
 #include "core/network/http_call.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/sync_api_errors.h"
@@ -260,6 +261,25 @@ QCoro::Task<AuthSession> SyncController::joinByInvite(QString code)
     auto refreshing = refreshSessionGate();
     co_await std::move(refreshing);
     co_return session;
+}
+
+QCoro::Task<> SyncController::registerOrganization(QString baseUrl, QString email, QString registrationCode,
+                                                   QString orgName, QString password)
+{
+    ++m_sessionGeneration;
+    auto registering =
+        m_service.registerOrganization(baseUrl, m_hostName(), email, registrationCode, orgName, password);
+    co_await std::move(registering);
+    invalidateAccount();
+    std::exception_ptr syncFailure;
+    try {
+        auto syncing = syncNow();
+        co_await std::move(syncing);
+    } catch (...) {
+        syncFailure = std::current_exception();
+    }
+    if (syncFailure)
+        throw FirstSyncFailed(errorText(syncFailure));
 }
 
 QString syncServerLabel(const std::optional<QString> &storedAddress)

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace kelmor {
 
@@ -38,6 +39,13 @@ QString syncServerLabel(const std::optional<QString> &storedAddress);
 
 // The text of a failure to reach the server named `label`, or none for other failures.
 std::optional<QString> syncNetworkErrorMessage(std::exception_ptr failure, const QString &label);
+
+// An organisation registered and signed in whose first synchronisation failed: the
+// account and its session are stored, so a second registration would be refused.
+class FirstSyncFailed : public std::runtime_error {
+public:
+    explicit FirstSyncFailed(const QString &syncError) : std::runtime_error(syncError.toStdString()) {}
+};
 
 // The screens' one way into synchronisation. Visible runs (a sync, a send for approval)
 // run one after the other and leave their outcome in `state()`; account operations
@@ -74,6 +82,10 @@ public:
     QCoro::Task<AccountInfo> changePassword(QString password);
     QCoro::Task<AuthSession> joinByInn(QString inn);
     QCoro::Task<AuthSession> joinByInvite(QString code);
+    // Registers the organisation with this account as its administrator, signs in and
+    // runs a visible sync; a failure of that sync throws FirstSyncFailed.
+    QCoro::Task<> registerOrganization(QString baseUrl, QString email, QString registrationCode, QString orgName,
+                                       QString password);
 
     QCoro::Task<SyncAccount> account();
 

@@ -1,0 +1,30 @@
+#include "app/account_routes.h"
+
+#include "app/providers.h"
+#include "core/routing/route_table.h"
+#include "features/sync/presentation/account_change_password_screen.h"
+#include "features/sync/presentation/account_welcome_screen.h"
+#include "features/sync/presentation/join_company_screen.h"
+#include "features/sync/presentation/pending_memberships_argument.h"
+#include "features/sync/presentation/register_organization_screen.h"
+
+namespace kelmor {
+
+void addAccountScreens(RouteTable &table, Providers &providers)
+{
+    table.setFactory(QStringLiteral("/auth/welcome"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new AccountWelcomeScreen(providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/auth/change-password"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new AccountChangePasswordScreen(providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/auth/join"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        return new JoinCompanyScreen(pendingMembershipsFromArgument(match.extra), providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/settings/sync/register"),
+                     [&providers](const RouteMatch &, Navigator &navigator) {
+                         return new RegisterOrganizationScreen(providers, navigator);
+                     });
+}
+
+} // namespace kelmor

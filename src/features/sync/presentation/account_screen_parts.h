@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/theme/theme_roles.h"
+
+#include <QPixmap>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace kelmor {
+
+class LabeledTextField;
+
+// Pieces shared by the account screens (welcome, password change, joining a company,
+// organisation registration).
+
+// A one-line field with its label above; obscured ("•") when `secret`.
+LabeledTextField *accountTextField(const QString &label, bool secret, QWidget *parent);
+// A tinted card showing `text`, wrapped; `textLabel` receives the label when given.
+QFrame *accountNoticeCard(const QString &text, CardTone tone, QWidget *parent, QLabel **textLabel = nullptr);
+// A wrapped label in `style`.
+QLabel *accountText(const QString &text, TextStyle style, QWidget *parent);
+// The application's mark: the rounded tile with the initial, `size` pixels square.
+QPixmap kelmorMark(int size, qreal devicePixelRatio);
+// The account of a device owner as it may be shown to someone else: the first
+// character of the name, "•••" and the domain ("a•••@example.ru").
+QString maskedAccount(const QString &email);
+
+} // namespace kelmor

@@ -1,0 +1,316 @@
+#include "features/sync/presentation/join_company_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
+#include "core/routing/navigator.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/labeled_text_field.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/sync/domain/invite_code.h"
+#include "features/sync/presentation/account_screen_parts.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kelmor {
+namespace {
+
+// A titled card: its title, a muted description and one control.
+QFrame *section(const QString &title, const QString &description, QWidget *content, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    markCard(card);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(8);
+    layout->addWidget(accountText(title, TextStyle::TitleMedium, card));
+    layout->addWidget(accountText(description, TextStyle::BodySmall, card));
+    content->setParent(card);
+    layout->addWidget(content);
+    return card;
+}
+
+QPushButton *wideButton(const QString &text, ButtonKind kind, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    setButtonKind(button, kind);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+QCoro::Task<> runAcceptInvite(QPointer<JoinCompanyScreen> screen, Providers *providers, Navigator *navigator,
+                              QString code)
+{
+    SyncController &controller = providers->syncControllerProvider.read();
+    QString message;
+    try {
+        auto joining = controller.joinByInvite(code);
+        co_await std::move(joining);
+        if (!screen)
+            co_return;
+        screen->setBusy(false);
+        controller.ensureSyncReadyInBackground();
+        navigator->go(QStringLiteral("/dashboard"));
+        co_return;
+    } catch (const SyncApiException &error) {
+        message = error.statusCode() == 404
+                      ? QStringLiteral("Приглашение не найдено, уже использовано или истекло. Попросите "
+                                       "администратора прислать новое.")
+                      : QStringLiteral("Не удалось вступить (%1).").arg(error.statusCode());
+    } catch (...) {
+        message = QStringLiteral("Не удалось вступить: ") + errorText(std::current_exception());
+    }
+    if (!screen)
+        co_return;
+    TransientMessageBar::showMessage(screen, message);
+    screen->setBusy(false);
+}
+
+QString innRequestFailure(int status)
+{
+    switch (status) {
+    case 404:
+        return QStringLiteral("Компания с таким ИНН не найдена в Kelmor.");
+    case 409:
+        return QStringLiteral("Заявка уже отправлена или вы уже в этой компании.");
+    case 422:
+        return QStringLiteral("ИНН указан неверно — проверьте номер.");
+    default:
+        return QStringLiteral("Не удалось отправить заявку (%1).").arg(status);
+    }
+}
+
+QCoro::Task<> runRequestByInn(QPointer<JoinCompanyScreen> screen, Providers *providers, QString inn)
+{
+    SyncController &controller = providers->syncControllerProvider.read();
+    QString message;
+    try {
+        auto requesting = controller.joinByInn(inn);
+        const AuthSession session = co_await std::move(requesting);
+        if (!screen)
+            co_return;
+        screen->setPending(session.pending);
+        screen->innField()->clear();
+        message = QStringLiteral("Заявка отправлена. Администратор компании её рассмотрит.");
+    } catch (const SyncApiException &error) {
+        message = innRequestFailure(error.statusCode());
+    } catch (...) {
+        message = QStringLiteral("Не удалось отправить заявку: ") + errorText(std::current_exception());
+    }
+    if (!screen)
+        co_return;
+    TransientMessageBar::showMessage(screen, message);
+    screen->setBusy(false);
+}
+
+QCoro::Task<> runSignOut(QPointer<JoinCompanyScreen> screen, Providers *providers, Navigator *navigator)
+{
+    try {
+        auto signingOut = providers->syncControllerProvider.read().signOut(false);
+        co_await std::move(signingOut);
+    } catch (...) {
+        // The local session is closed whatever the server said.
+    }
+    if (screen)
+        navigator->go(QStringLiteral("/auth/welcome"));
+}
+
+} // namespace
+
+JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, Providers &providers, Navigator &navigator,
+                                     QWidget *parent)
+    : QWidget(parent), m_providers(providers), m_navigator(navigator), m_pending(std::move(pending))
+{
+    setObjectName(QStringLiteral("JoinCompanyScreen"));
+    setSurfaceRole(this, SurfaceRole::Page);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    KelmorAppBar::Options bar;
+    bar.title = QStringLiteral("Подключение к компании");
+    bar.showBack = false;
+    bar.interceptSystemBack = false;
+    outer->addWidget(new KelmorAppBar(navigator, bar, this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+    auto *page = new QWidget(scroll);
+    auto *pageLayout = new QHBoxLayout(page);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(640);
+    pageLayout->addStretch();
+    pageLayout->addWidget(column, 1);
+    pageLayout->addStretch();
+    scroll->setWidget(page);
+
+    m_layout = new QVBoxLayout(column);
+    m_layout->setContentsMargins(8, 8, 8, 16);
+    m_layout->setSpacing(16);
+    m_layout->addWidget(accountText(QStringLiteral("Учётная запись создана, но пока не связана ни с одной компанией. "
+                                                   "Документы и синхронизация появятся, как только связь будет."),
+                                    TextStyle::BodyMediumMuted, column));
+
+    // Invitation.
+    auto *inviteContent = new QWidget;
+    auto *inviteLayout = new QVBoxLayout(inviteContent);
+    inviteLayout->setContentsMargins(0, 4, 0, 0);
+    auto *invite = accountTextField(QStringLiteral("Код приглашения"), false, inviteContent);
+    invite->setObjectName(QStringLiteral("inviteField"));
+    m_invite = invite->lineEdit();
+    m_invite->setPlaceholderText(QStringLiteral("Можно вставить ссылку целиком"));
+    inviteLayout->addWidget(invite);
+    auto *join = wideButton(QStringLiteral("Вступить"), ButtonKind::Filled, inviteContent);
+    join->setObjectName(QStringLiteral("acceptInviteButton"));
+    connect(join, &QPushButton::clicked, this, &JoinCompanyScreen::acceptInvite);
+    connect(m_invite, &QLineEdit::returnPressed, this, &JoinCompanyScreen::acceptInvite);
+    inviteLayout->addWidget(join);
+    m_layout->addWidget(section(QStringLiteral("Есть код приглашения"),
+                                QStringLiteral("Администратор компании прислал ссылку или код. Доступ откроется сразу — "
+                                               "подтверждать ничего не нужно."),
+                                inviteContent, column));
+
+    // Request by INN.
+    auto *innContent = new QWidget;
+    auto *innLayout = new QVBoxLayout(innContent);
+    innLayout->setContentsMargins(0, 4, 0, 0);
+    auto *inn = accountTextField(QStringLiteral("ИНН компании"), false, innContent);
+    inn->setObjectName(QStringLiteral("innField"));
+    m_inn = inn->lineEdit();
+    m_inn->setPlaceholderText(QStringLiteral("10 или 12 цифр"));
+    m_inn->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_inn->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}")), m_inn));
+    innLayout->addWidget(inn);
+    auto *request = wideButton(QStringLiteral("Отправить заявку"), ButtonKind::Tonal, innContent);
+    request->setObjectName(QStringLiteral("requestByInnButton"));
+    connect(request, &QPushButton::clicked, this, &JoinCompanyScreen::requestByInn);
+    connect(m_inn, &QLineEdit::returnPressed, this, &JoinCompanyScreen::requestByInn);
+    innLayout->addWidget(request);
+    m_layout->addWidget(section(QStringLiteral("Знаю ИНН компании"),
+                                QStringLiteral("Отправим заявку администратору. Он подтвердит её и назначит вам роль."),
+                                innContent, column));
+
+    // A company of one's own.
+    auto *create = wideButton(QStringLiteral("Создать компанию"), ButtonKind::Outlined, nullptr);
+    create->setObjectName(QStringLiteral("createCompanyButton"));
+    connect(create, &QPushButton::clicked, this,
+            [this] { m_navigator.push(QStringLiteral("/settings/companies/new")); });
+    m_layout->addWidget(section(QStringLiteral("Своя компания"),
+                                QStringLiteral("Если вы руководитель и компании в Kelmor ещё нет — создайте её. Вы "
+                                               "станете администратором и сможете пригласить сотрудников."),
+                                create, column));
+
+    m_layout->addWidget(accountText(
+        QStringLiteral("Компанию можно подключить позже — в настройках. Без неё документы, фотографии и PDF работают как "
+                       "обычно, но остаются только на этом устройстве: синхронизации, сквозных номеров и согласования "
+                       "заказчиком не будет."),
+        TextStyle::BodySmall, column));
+    auto *later = wideButton(QStringLiteral("Продолжить без компании"), ButtonKind::Text, column);
+    later->setObjectName(QStringLiteral("continueWithoutCompanyButton"));
+    connect(later, &QPushButton::clicked, this, [this] { m_navigator.go(QStringLiteral("/dashboard")); });
+    m_layout->addWidget(later);
+    auto *signOutButton = new QPushButton(QStringLiteral("Выйти из учётной записи"), column);
+    signOutButton->setObjectName(QStringLiteral("signOutButton"));
+    setButtonKind(signOutButton, ButtonKind::Text);
+    connect(signOutButton, &QPushButton::clicked, this, &JoinCompanyScreen::signOut);
+    m_layout->addWidget(signOutButton, 0, Qt::AlignHCenter);
+    m_layout->addStretch();
+
+    m_buttons = {join, request, create, later, signOutButton};
+    rebuildPendingCard();
+}
+
+void JoinCompanyScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QPushButton *button : std::as_const(m_buttons))
+        button->setEnabled(!busy);
+}
+
+void JoinCompanyScreen::setPending(QList<PendingMembership> pending)
+{
+    m_pending = std::move(pending);
+    rebuildPendingCard();
+}
+
+void JoinCompanyScreen::rebuildPendingCard()
+{
+    delete m_pendingCard;
+    m_pendingCard = nullptr;
+    m_pendingTitle = nullptr;
+    if (m_pending.isEmpty())
+        return;
+    QWidget *column = m_layout->parentWidget();
+    m_pendingCard = new QFrame(column);
+    m_pendingCard->setObjectName(QStringLiteral("pendingCard"));
+    markToneCard(m_pendingCard, CardTone::Secondary);
+    auto *row = new QHBoxLayout(m_pendingCard);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto *icon = new QLabel(m_pendingCard);
+    icon->setText(QStringLiteral("⌛"));
+    icon->setAccessibleName(QStringLiteral("Ожидание"));
+    QFont iconFont = icon->font();
+    iconFont.setPixelSize(24);
+    icon->setFont(iconFont);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_pendingTitle = accountText(m_pending.size() == 1 ? QStringLiteral("Заявка на рассмотрении")
+                                                       : QStringLiteral("Заявки на рассмотрении"),
+                                 TextStyle::TitleSmall, m_pendingCard);
+    m_pendingTitle->setObjectName(QStringLiteral("pendingTitle"));
+    texts->addWidget(m_pendingTitle);
+    for (const PendingMembership &membership : std::as_const(m_pending)) {
+        auto *line = accountText(membership.name + QStringLiteral(" — ") + membership.roleLabel, TextStyle::BodyMedium,
+                                 m_pendingCard);
+        line->setObjectName(QStringLiteral("pendingLine"));
+        texts->addWidget(line);
+    }
+    texts->addWidget(accountText(QStringLiteral("Мы написали администратору. Когда заявку одобрят, вам придёт письмо — "
+                                                "после этого войдите заново."),
+                                 TextStyle::BodySmall, m_pendingCard));
+    row->addLayout(texts, 1);
+    // Under the introduction, above the sections.
+    m_layout->insertWidget(1, m_pendingCard);
+}
+
+void JoinCompanyScreen::acceptInvite()
+{
+    if (m_busy)
+        return;
+    const QString code = extractInviteCode(m_invite->text());
+    if (code.isEmpty()) {
+        TransientMessageBar::showMessage(this, QStringLiteral("Введите код приглашения."));
+        return;
+    }
+    setBusy(true);
+    runDetached(runAcceptInvite(this, &m_providers, &m_navigator, code));
+}
+
+void JoinCompanyScreen::requestByInn()
+{
+    if (m_busy)
+        return;
+    const QString inn = m_inn->text().trimmed();
+    if (inn.size() != 10 && inn.size() != 12) {
+        TransientMessageBar::showMessage(this, QStringLiteral("ИНН должен содержать 10 или 12 цифр."));
+        return;
+    }
+    setBusy(true);
+    runDetached(runRequestByInn(this, &m_providers, inn));
+}
+
+void JoinCompanyScreen::signOut() { runDetached(runSignOut(this, &m_providers, &m_navigator)); }
+
+} // namespace kelmor

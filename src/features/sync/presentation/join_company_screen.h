@@ -1,0 +1,60 @@
+#pragma once
+
+#include "features/sync/domain/sync_dtos.h"
+
+#include <QList>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kelmor {
+
+class Navigator;
+class Providers;
+
+// "/auth/join": for an account that belongs to no company yet. Joins a company by an
+// invitation code or link, sends a join request to a company found by its INN, creates
+// a company, goes on without one or signs out, and lists the account's requests that
+// still wait for a decision (handed over by the navigation, replaced after a request).
+class JoinCompanyScreen : public QWidget {
+    Q_OBJECT
+public:
+    JoinCompanyScreen(QList<PendingMembership> pending, Providers &providers, Navigator &navigator,
+                      QWidget *parent = nullptr);
+
+    void acceptInvite();
+    void requestByInn();
+    void signOut();
+
+    bool isBusy() const { return m_busy; }
+    void setBusy(bool busy);
+    const QList<PendingMembership> &pending() const { return m_pending; }
+    void setPending(QList<PendingMembership> pending);
+
+    QLineEdit *inviteField() const { return m_invite; }
+    QLineEdit *innField() const { return m_inn; }
+    // The pending card; null while the list is empty.
+    QFrame *pendingCard() const { return m_pendingCard; }
+    QLabel *pendingTitle() const { return m_pendingTitle; }
+    QList<QPushButton *> buttons() const { return m_buttons; }
+
+private:
+    void rebuildPendingCard();
+
+    Providers &m_providers;
+    Navigator &m_navigator;
+    QList<PendingMembership> m_pending;
+    bool m_busy = false;
+    QVBoxLayout *m_layout = nullptr;
+    QFrame *m_pendingCard = nullptr;
+    QLabel *m_pendingTitle = nullptr;
+    QLineEdit *m_invite = nullptr;
+    QLineEdit *m_inn = nullptr;
+    QList<QPushButton *> m_buttons;
+};
+
+} // namespace kelmor

@@ -1,0 +1,652 @@
+#include "account_screen_fixture.h"
+
+#include "core/settings/setting_keys.h"
+#include "core/widgets/busy_button.h"
+#include "features/sync/application/device_owner.h"
+#include "features/sync/domain/invite_code.h"
+#include "features/sync/presentation/account_change_password_screen.h"
+#include "features/sync/presentation/account_welcome_screen.h"
+#include "features/sync/presentation/join_company_screen.h"
+#include "features/sync/presentation/pending_memberships_argument.h"
+#include "features/sync/presentation/register_organization_screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <nlohmann/json.hpp>
+
+using namespace kelmor;
+using devserver::ScriptedReply;
+using Fixture = test::AccountScreenFixture;
+
+namespace {
+
+const QString kPassword = QStringLiteral("password-1");
+const QString kInn = QStringLiteral("7707083893");
+
+ScriptedReply answer(int status, QByteArray body = "{}")
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+nlohmann::json lastBody(const Fixture &f, const QString &path)
+{
+    const auto requests = f.server.requestsTo(path);
+    if (requests.isEmpty())
+        return nlohmann::json();
+    return nlohmann::json::parse(requests.last().body.toStdString());
+}
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+// Signs in straight through the controller, as a finished welcome screen would have.
+void signIn(Fixture &f, const QString &email, const QString &password)
+{
+    test::await(f.controller().signIn(f.server.baseUrl(), email, password));
+}
+
+enum class Account { MustChange, NoCompanyWithPending, WithCompany };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Account)
+
+class TestAccountScreens : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void extractsInviteCode_data();
+    void extractsInviteCode();
+    void signInLeadsOn_data();
+    void signInLeadsOn();
+    void signInFailureMessage_data();
+    void signInFailureMessage();
+    void busyScreenIgnoresASecondPress();
+    void anotherAccountsUnsentWorkHidesItsAddress();
+    void signUpNotice_data();
+    void signUpNotice();
+    void logoOpensTheServiceSite();
+    void changePasswordChecks_data();
+    void changePasswordChecks();
+    void changedPasswordLeadsOn_data();
+    void changedPasswordLeadsOn();
+    void pendingCardTitle_data();
+    void pendingCardTitle();
+    void innRequestChecksAndRefusals_data();
+    void innRequestChecksAndRefusals();
+    void innFieldTakesTwelveDigitsOnly();
+    void innRequestShowsTheServersPendingList();
+    void inviteOutcome_data();
+    void inviteOutcome();
+    void signOutReturnsToWelcome();
+    void registrationFieldRules_data();
+    void registrationFieldRules();
+    void registrationOutcome_data();
+    void registrationOutcome();
+};
+
+void TestAccountScreens::extractsInviteCode_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("link with more parameters") << "https://x/j?invite=ABC&y=1" << "ABC";
+    QTest::newRow("link ending in the code") << "https://x/j?a=1&invite=ABC" << "ABC";
+    QTest::newRow("bare code with blanks") << "  ABC  " << "ABC";
+    QTest::newRow("link without the parameter") << " https://x/j?code=ABC " << "https://x/j?code=ABC";
+    QTest::newRow("parameter name in other case") << "https://x/j?Invite=ABC" << "https://x/j?Invite=ABC";
+    QTest::newRow("not decoded, stops at a blank") << "https://x/j?invite=A%20B C" << "A%20B";
+    QTest::newRow("blanks only") << "   " << "";
+}
+
+void TestAccountScreens::extractsInviteCode()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, code);
+    QCOMPARE(extractInviteCode(pasted), code);
+}
+
+void TestAccountScreens::signInLeadsOn_data()
+{
+    QTest::addColumn<Account>("account");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("temporary password") << Account::MustChange << "/auth/change-password";
+    QTest::newRow("no company yet") << Account::NoCompanyWithPending << "/auth/join";
+    QTest::newRow("member of a company") << Account::WithCompany << "/dashboard";
+}
+
+void TestAccountScreens::signInLeadsOn()
+{
+    QFETCH(Account, account);
+    QFETCH(QString, location);
+    Fixture f;
+    const QString email = QStringLiteral("owner@example.ru");
+    QString password = kPassword;
+    switch (account) {
+    case Account::MustChange:
+        // A company too: the password change comes first all the same.
+        f.server.createCompanyAccount(email, kPassword, QStringLiteral("Acme"));
+        f.server.script("POST", QStringLiteral("/auth/login"),
+                        answer(200, R"({"access_token":"t1","user_id":"u1","org_id":"o1","must_change_password":true})"));
+        break;
+    case Account::NoCompanyWithPending:
+        f.server.createAccount(email, kPassword);
+        f.server.script("POST", QStringLiteral("/auth/login"),
+                        answer(200, R"({"access_token":"t1","user_id":"u1","pending":[)"
+                                    R"({"org_id":"o1","name":"Acme","role_label":"Инженер"},)"
+                                    R"({"org_id":"o2","name":"Beta","role":"manager"}]})"));
+        break;
+    case Account::WithCompany:
+        f.server.createCompanyAccount(email, kPassword, QStringLiteral("Acme"));
+        break;
+    }
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    QVERIFY(screen);
+    typeInto(screen->emailField(), QStringLiteral("  Owner@Example.RU "));
+    typeInto(screen->passwordField(), password);
+    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), location, Fixture::kWaitMs);
+    QCOMPARE(lastBody(f, QStringLiteral("/auth/login"))["email"].get<std::string>(), "owner@example.ru");
+    if (account == Account::NoCompanyWithPending) {
+        auto *join = qobject_cast<JoinCompanyScreen *>(f.router->currentScreen());
+        QVERIFY(join);
+        QCOMPARE(join->pending().size(), 2);
+        QCOMPARE(join->pending().at(0).name, QStringLiteral("Acme"));
+        QCOMPARE(join->pending().at(0).roleLabel, QStringLiteral("Инженер"));
+        QCOMPARE(join->pending().at(1).roleLabel, QString());
+    }
+}
+
+void TestAccountScreens::signInFailureMessage_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password") << 0 << "Неверный email или пароль";
+    QTest::newRow("server failure") << 500 << "Не удалось войти (500)";
+    QTest::newRow("badly shaped answer") << 200 << "Ошибка входа: ";
+}
+
+void TestAccountScreens::signInFailureMessage()
+{
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    Fixture f;
+    f.server.createAccount(QStringLiteral("a@b.ru"), kPassword);
+    if (status != 0)
+        f.server.script("POST", QStringLiteral("/auth/login"), answer(status, R"({"detail":"boom"})"));
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    typeInto(screen->emailField(), QStringLiteral("a@b.ru"));
+    typeInto(screen->passwordField(), status == 0 ? QStringLiteral("wrong-password") : kPassword);
+    screen->signInButton()->click();
+
+    QTRY_VERIFY2_WITH_TIMEOUT(f.message().startsWith(message), qPrintable(f.message()), Fixture::kWaitMs);
+    if (!message.endsWith(QLatin1Char(' ')))
+        QCOMPARE(f.message(), message);
+    QTRY_VERIFY(!screen->isBusy());
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/auth/welcome"));
+    // The fields keep what was typed.
+    QCOMPARE(screen->emailField()->text(), QStringLiteral("a@b.ru"));
+    QVERIFY(!screen->passwordField()->text().isEmpty());
+}
+
+void TestAccountScreens::busyScreenIgnoresASecondPress()
+{
+    Fixture f;
+    f.server.createCompanyAccount(QStringLiteral("a@b.ru"), kPassword, QStringLiteral("Acme"));
+    ScriptedReply slow;
+    slow.delay = std::chrono::milliseconds(800);
+    f.server.script("POST", QStringLiteral("/auth/login"), slow);
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    typeInto(screen->emailField(), QStringLiteral("a@b.ru"));
+    typeInto(screen->passwordField(), kPassword);
+    screen->signInButton()->click();
+
+    QVERIFY(screen->isBusy());
+    QVERIFY(!screen->signInButton()->isEnabled());
+    QVERIFY(!screen->signUpButton()->isEnabled());
+    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    screen->signUp();
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard"), Fixture::kWaitMs);
+    QCOMPARE(f.requestCount(QStringLiteral("/auth/login")), 1);
+    QCOMPARE(f.requestCount(QStringLiteral("/auth/signup")), 0);
+}
+
+void TestAccountScreens::anotherAccountsUnsentWorkHidesItsAddress()
+{
+    Fixture f;
+    f.server.createCompanyAccount(QStringLiteral("next@example.ru"), kPassword, QStringLiteral("Acme"));
+    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
+    test::await(store.writeSetting(QString::fromLatin1(DeviceOwner::kOwnerKey), QStringLiteral("ivanov@example.ru")));
+    test::await(f.repositories.documents().create(DocumentType::DefectReport, std::nullopt, ColumnMap{}));
+
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    typeInto(screen->emailField(), QStringLiteral("next@example.ru"));
+    typeInto(screen->passwordField(), kPassword);
+    screen->signInButton()->click();
+
+    QMessageBox *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = screen->findChild<QMessageBox *>(QStringLiteral("unsentWorkDialog"))),
+                             Fixture::kWaitMs);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("На устройстве чужие несохранённые документы"));
+    QVERIFY2(dialog->text().startsWith(QStringLiteral("Здесь осталась работа пользователя i•••@example.ru: ")),
+             qPrintable(dialog->text()));
+    QVERIFY(!dialog->text().contains(QStringLiteral("ivanov")));
+    // The screen waits for the dialog.
+    QVERIFY(screen->isBusy());
+    dialog->buttons().first()->click();
+    QTRY_VERIFY(!screen->isBusy());
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/auth/welcome"));
+}
+
+void TestAccountScreens::signUpNotice_data()
+{
+    QTest::addColumn<QByteArray>("scripted"); // empty: the server's own answer
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("temporary password") << QByteArray() << 200 << "Временный пароль: " << "";
+    QTest::newRow("password sent by mail")
+        << QByteArray(R"({"account_id":"a1","email_sent":true})") << 200
+        << "Если адрес свободен, на New@Example.ru отправлено письмо с временным паролем." << "";
+    QTest::newRow("refused") << QByteArray(R"({"detail":"taken"})") << 409 << "" << "Ошибка регистрации (409)";
+}
+
+void TestAccountScreens::signUpNotice()
+{
+    QFETCH(QByteArray, scripted);
+    QFETCH(int, status);
+    QFETCH(QString, notice);
+    QFETCH(QString, message);
+    Fixture f;
+    if (!scripted.isEmpty())
+        f.server.script("POST", QStringLiteral("/auth/signup"), answer(status, scripted));
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    typeInto(screen->emailField(), QStringLiteral(" New@Example.ru "));
+    screen->tabs()->setCurrentIndex(AccountWelcomeScreen::kSignUpPage);
+    QTest::keyClick(screen->emailField(), Qt::Key_Return);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWaitMs);
+    QCOMPARE(lastBody(f, QStringLiteral("/auth/signup"))["email"].get<std::string>(), "new@example.ru");
+    QCOMPARE(f.message(), message);
+    if (notice.isEmpty()) {
+        QVERIFY(!screen->notice());
+        QCOMPARE(screen->currentPage(), AccountWelcomeScreen::kSignUpPage);
+        return;
+    }
+    QVERIFY(screen->notice());
+    QVERIFY2(screen->notice()->startsWith(notice), qPrintable(*screen->notice()));
+    QCOMPARE(screen->currentPage(), AccountWelcomeScreen::kSignInPage);
+    if (scripted.isEmpty()) {
+        // The password field holds the temporary password, and it signs in.
+        const QString password = screen->passwordField()->text();
+        QCOMPARE(*screen->notice(), QStringLiteral("Временный пароль: ") + password +
+                                        QStringLiteral("\n\nСохраните его и войдите на вкладке «Вход»."));
+        screen->signIn();
+        QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/auth/change-password"),
+                                  Fixture::kWaitMs);
+    } else {
+        QVERIFY(screen->passwordField()->text().isEmpty());
+    }
+}
+
+void TestAccountScreens::logoOpensTheServiceSite()
+{
+    Fixture f;
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    screen->logoButton()->click();
+    QCOMPARE(f.opener->opened, QList<QUrl>{QUrl(f.server.baseUrl())});
+    QCOMPARE(f.message(), QString());
+    f.opener->accept = false;
+    screen->logoButton()->click();
+    QCOMPARE(f.message(), QStringLiteral("Не удалось открыть сайт"));
+}
+
+void TestAccountScreens::changePasswordChecks_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("repeat");
+    QTest::addColumn<QString>("message"); // empty: sent to the server
+    QTest::newRow("seven characters") << "1234567" << "1234567" << "Пароль должен быть не короче 8 символов";
+    QTest::newRow("different repeat") << "12345678" << "12345679" << "Пароли не совпадают";
+    QTest::newRow("eight blanks") << "        " << "        " << "";
+}
+
+void TestAccountScreens::changePasswordChecks()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, repeat);
+    QFETCH(QString, message);
+    Fixture f;
+    const QString temporary = f.server.signupAccount(QStringLiteral("a@b.ru"));
+    signIn(f, QStringLiteral("a@b.ru"), temporary);
+    auto *screen = f.open<AccountChangePasswordScreen>(QStringLiteral("/auth/change-password"));
+    QVERIFY(screen);
+    typeInto(screen->passwordField(), password);
+    typeInto(screen->repeatField(), repeat);
+    QTest::keyClick(screen->repeatField(), Qt::Key_Return);
+
+    if (!message.isEmpty()) {
+        QCOMPARE(f.message(), message);
+        QVERIFY(!screen->isBusy());
+        QCOMPARE(f.requestCount(QStringLiteral("/auth/change-password")), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/auth/join"), Fixture::kWaitMs);
+    QCOMPARE(QString::fromStdString(lastBody(f, QStringLiteral("/auth/change-password"))["new_password"].get<std::string>()),
+             password);
+}
+
+void TestAccountScreens::changedPasswordLeadsOn_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<int>("pending");
+    QTest::newRow("no company")
+        << QByteArray(R"({"account_id":"a1","email":"a@b.ru","companies":[],"pending":[{"org_id":"o","name":"Acme"}]})")
+        << "/auth/join" << 1;
+    QTest::newRow("with a company")
+        << QByteArray(R"({"account_id":"a1","email":"a@b.ru","companies":[{"org_id":"o","name":"Acme"}]})") << "/dashboard"
+        << 0;
+    QTest::newRow("refused") << QByteArray() << "/auth/change-password" << 0;
+}
+
+void TestAccountScreens::changedPasswordLeadsOn()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, location);
+    QFETCH(int, pending);
+    Fixture f;
+    const QString temporary = f.server.signupAccount(QStringLiteral("a@b.ru"));
+    signIn(f, QStringLiteral("a@b.ru"), temporary);
+    f.server.script("POST", QStringLiteral("/auth/change-password"),
+                    ::answer(answer.isEmpty() ? 503 : 200, answer.isEmpty() ? QByteArray("{}") : answer));
+    auto *screen = f.open<AccountChangePasswordScreen>(QStringLiteral("/auth/change-password"));
+    typeInto(screen->passwordField(), kPassword);
+    typeInto(screen->repeatField(), kPassword);
+    screen->saveButton()->click();
+
+    if (answer.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("Ошибка (503)"), Fixture::kWaitMs);
+        QTRY_VERIFY(!screen->isBusy());
+        QCOMPARE(screen->passwordField()->text(), kPassword);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), location, Fixture::kWaitMs);
+    if (auto *join = qobject_cast<JoinCompanyScreen *>(f.router->currentScreen()))
+        QCOMPARE(join->pending().size(), pending);
+}
+
+void TestAccountScreens::pendingCardTitle_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("none") << 0 << "";
+    QTest::newRow("one") << 1 << "Заявка на рассмотрении";
+    QTest::newRow("two") << 2 << "Заявки на рассмотрении";
+}
+
+void TestAccountScreens::pendingCardTitle()
+{
+    QFETCH(int, count);
+    QFETCH(QString, title);
+    Fixture f;
+    QList<PendingMembership> pending;
+    for (int i = 0; i < count; ++i)
+        pending.append({QStringLiteral("Компания %1").arg(i + 1), QStringLiteral("Инженер")});
+    auto *screen = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"),
+                                             count ? pendingMembershipsArgument(pending) : QVariant());
+    QVERIFY(screen);
+    if (count == 0) {
+        QVERIFY(!screen->pendingCard());
+        return;
+    }
+    QCOMPARE(screen->pendingTitle()->text(), title);
+    const auto lines = screen->pendingCard()->findChildren<QLabel *>(QStringLiteral("pendingLine"));
+    QCOMPARE(lines.size(), count);
+    QCOMPARE(lines.first()->text(), QStringLiteral("Компания 1 — Инженер"));
+}
+
+void TestAccountScreens::innRequestChecksAndRefusals_data()
+{
+    QTest::addColumn<QString>("inn");
+    QTest::addColumn<int>("status"); // 0: no server call expected
+    QTest::addColumn<QString>("message");
+    QTest::newRow("eleven digits") << "12345678901" << 0 << "ИНН должен содержать 10 или 12 цифр.";
+    QTest::newRow("empty") << "" << 0 << "ИНН должен содержать 10 или 12 цифр.";
+    QTest::newRow("unknown company") << "1234567890" << 404 << "Компания с таким ИНН не найдена в Kelmor.";
+    QTest::newRow("already asked") << "1234567890" << 409 << "Заявка уже отправлена или вы уже в этой компании.";
+    QTest::newRow("rejected number") << "123456789012" << 422 << "ИНН указан неверно — проверьте номер.";
+    QTest::newRow("other status") << "1234567890" << 502 << "Не удалось отправить заявку (502).";
+}
+
+void TestAccountScreens::innRequestChecksAndRefusals()
+{
+    QFETCH(QString, inn);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    Fixture f;
+    f.server.createAccount(QStringLiteral("a@b.ru"), kPassword);
+    signIn(f, QStringLiteral("a@b.ru"), kPassword);
+    if (status)
+        f.server.script("POST", QStringLiteral("/auth/join/request"), answer(status, R"({"detail":"no"})"));
+    const QList<PendingMembership> before{{QStringLiteral("Acme"), QStringLiteral("Инженер")}};
+    auto *screen = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"), pendingMembershipsArgument(before));
+    typeInto(screen->innField(), inn);
+    QTest::keyClick(screen->innField(), Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.message(), message, Fixture::kWaitMs);
+    QTRY_VERIFY(!screen->isBusy());
+    QCOMPARE(f.requestCount(QStringLiteral("/auth/join/request")), status ? 1 : 0);
+    QCOMPARE(screen->innField()->text(), inn);
+    QCOMPARE(screen->pending().size(), 1);
+    QCOMPARE(screen->pendingTitle()->text(), QStringLiteral("Заявка на рассмотрении"));
+}
+
+void TestAccountScreens::innFieldTakesTwelveDigitsOnly()
+{
+    Fixture f;
+    auto *screen = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"));
+    QTest::keyClicks(screen->innField(), QStringLiteral("12a34567890123"));
+    QCOMPARE(screen->innField()->text(), QStringLiteral("123456789012"));
+}
+
+void TestAccountScreens::innRequestShowsTheServersPendingList()
+{
+    Fixture f;
+    f.server.createCompanyAccount(QStringLiteral("boss@example.ru"), kPassword, QStringLiteral("Ромашка"), kInn);
+    f.server.createAccount(QStringLiteral("a@b.ru"), kPassword);
+    signIn(f, QStringLiteral("a@b.ru"), kPassword);
+    auto *screen = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"));
+    QVERIFY(!screen->pendingCard());
+    typeInto(screen->innField(), QStringLiteral(" ") + kInn);
+    screen->requestByInn();
+    QVERIFY(screen->isBusy());
+    for (QPushButton *button : screen->buttons())
+        QVERIFY(!button->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("Заявка отправлена. Администратор компании её рассмотрит."),
+                              Fixture::kWaitMs);
+    QCOMPARE(lastBody(f, QStringLiteral("/auth/join/request"))["inn"].get<std::string>(), kInn.toStdString());
+    QVERIFY(screen->innField()->text().isEmpty());
+    QCOMPARE(screen->pending().size(), 1);
+    QCOMPARE(screen->pending().first().name, QStringLiteral("Ромашка"));
+    QVERIFY(screen->pendingCard());
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/auth/join"));
+    for (QPushButton *button : screen->buttons())
+        QVERIFY(button->isEnabled());
+}
+
+void TestAccountScreens::inviteOutcome_data()
+{
+    QTest::addColumn<QString>("typed"); // "{code}" stands for a real invitation code
+    QTest::addColumn<int>("status");    // scripted status, 0 for the server's own answer
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("blanks only") << "   " << 0 << "Введите код приглашения." << "/auth/join";
+    QTest::newRow("link with the code") << "https://kelmor.example/join?invite={code}&utm=mail" << 0 << ""
+                                        << "/dashboard";
+    QTest::newRow("unknown code") << "NOPE" << 0
+                                  << "Приглашение не найдено, уже использовано или истекло. Попросите администратора "
+                                     "прислать новое."
+                                  << "/auth/join";
+    QTest::newRow("server failure") << "{code}" << 500 << "Не удалось вступить (500)." << "/auth/join";
+}
+
+void TestAccountScreens::inviteOutcome()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QString, location);
+    Fixture f;
+    const QString admin = f.server.createCompanyAccount(QStringLiteral("boss@example.ru"), kPassword,
+                                                        QStringLiteral("Ромашка"));
+    const QString code = f.server.createInvite(admin);
+    f.server.createAccount(QStringLiteral("a@b.ru"), kPassword);
+    signIn(f, QStringLiteral("a@b.ru"), kPassword);
+    if (status)
+        f.server.script("POST", QStringLiteral("/auth/join/invite"), answer(status));
+    auto *screen = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"));
+    typeInto(screen->inviteField(), typed.replace(QStringLiteral("{code}"), code));
+    QTest::keyClick(screen->inviteField(), Qt::Key_Return);
+
+    if (!message.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(f.message(), message, Fixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), location, Fixture::kWaitMs);
+    if (location == QStringLiteral("/dashboard")) {
+        QCOMPARE(lastBody(f, QStringLiteral("/auth/join/invite"))["code"].get<std::string>(), code.toStdString());
+        QVERIFY(test::await(f.controller().account()).hasCompany);
+    } else {
+        QTRY_VERIFY(!screen->isBusy());
+    }
+}
+
+void TestAccountScreens::signOutReturnsToWelcome()
+{
+    Fixture f;
+    f.server.createAccount(QStringLiteral("a@b.ru"), kPassword);
+    signIn(f, QStringLiteral("a@b.ru"), kPassword);
+    auto *screen = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"));
+    screen->findChild<QPushButton *>(QStringLiteral("signOutButton"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/auth/welcome"), Fixture::kWaitMs);
+    QVERIFY(!test::await(f.controller().account()).signedIn);
+    QCOMPARE(f.requestCount(QStringLiteral("/auth/logout")), 1);
+}
+
+void TestAccountScreens::registrationFieldRules_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    using F = RegisterOrganizationScreen;
+    QTest::newRow("empty address") << int(F::ServerAddress) << "  " << "Обязательное поле";
+    QTest::newRow("plain http elsewhere") << int(F::ServerAddress) << "http://sync.example.ru"
+                                          << "Нужен адрес https:// (http — только для этого компьютера)";
+    QTest::newRow("https address") << int(F::ServerAddress) << "https://sync.example.ru" << "";
+    QTest::newRow("blank name") << int(F::OrganizationName) << "   " << "Обязательное поле";
+    QTest::newRow("e-mail without a dot") << int(F::Email) << "boss@example" << "Некорректный email";
+    QTest::newRow("e-mail with both anywhere") << int(F::Email) << "a.b@c" << "";
+    QTest::newRow("empty e-mail") << int(F::Email) << "" << "Обязательное поле";
+    QTest::newRow("seven characters") << int(F::Password) << "1234567" << "Минимум 8 символов";
+    QTest::newRow("eight blanks") << int(F::Password) << "        " << "";
+    QTest::newRow("no code") << int(F::RegistrationCode) << " " << "Обязательное поле";
+}
+
+void TestAccountScreens::registrationFieldRules()
+{
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    Fixture f;
+    auto *screen = f.open<RegisterOrganizationScreen>(QStringLiteral("/settings/sync/register"));
+    QVERIFY(screen);
+    QCOMPARE(screen->field(RegisterOrganizationScreen::ServerAddress)->text(), f.server.baseUrl());
+    screen->field(RegisterOrganizationScreen::OrganizationName)->setText(QStringLiteral("Ромашка"));
+    screen->field(RegisterOrganizationScreen::Email)->setText(QStringLiteral("boss@example.ru"));
+    screen->field(RegisterOrganizationScreen::Password)->setText(kPassword);
+    screen->field(RegisterOrganizationScreen::RegistrationCode)->setText(QStringLiteral("wrong"));
+    screen->field(RegisterOrganizationScreen::Field(field))->setText(value);
+    // Every other field passes: only the one under test may hold a message.
+    f.server.script("POST", QStringLiteral("/auth/register"), answer(403));
+    screen->submit();
+
+    for (int i = 0; i < RegisterOrganizationScreen::FieldCount; ++i)
+        QCOMPARE(screen->fieldError(RegisterOrganizationScreen::Field(i)), i == field ? error : QString());
+    QCOMPARE(screen->isBusy(), error.isEmpty());
+    if (error.isEmpty() && field != RegisterOrganizationScreen::ServerAddress)
+        QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("Неверный или истёкший код регистрации."), Fixture::kWaitMs);
+    else if (!error.isEmpty())
+        QCOMPARE(f.requestCount(QStringLiteral("/auth/register")), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWaitMs);
+}
+
+void TestAccountScreens::registrationOutcome_data()
+{
+    const QString code = QString::fromLatin1(test::TestSyncServer::kRegistrationCode);
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("withProfile"); // an active company profile on the device
+    QTest::addColumn<QByteArray>("failingPath"); // a call that fails with 500, empty for none
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("registered") << code << true << QByteArray() << "Организация зарегистрирована, выполнен вход" << true;
+    QTest::newRow("first sync failed")
+        << code << true << QByteArray("/sync/pull")
+        << "Организация зарегистрирована, вход выполнен, но первая синхронизация не удалась: " << true;
+    QTest::newRow("no company profile for the first sync")
+        << code << false << QByteArray()
+        << "Организация зарегистрирована, вход выполнен, но первая синхронизация не удалась: No active company "
+           "selected in settings"
+        << true;
+    QTest::newRow("wrong code") << "wrong" << true << QByteArray() << "Неверный или истёкший код регистрации." << false;
+    QTest::newRow("answer without org_id")
+        << code << true << QByteArray("/auth/register") << "Ошибка регистрации: " << false;
+}
+
+void TestAccountScreens::registrationOutcome()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, withProfile);
+    QFETCH(QByteArray, failingPath);
+    QFETCH(QString, message);
+    QFETCH(bool, signedIn);
+    Fixture f;
+    if (withProfile)
+        test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("Ромашка"), {.makeActive = true}));
+    if (failingPath == "/auth/register")
+        f.server.script("POST", QStringLiteral("/auth/register"), answer(200, R"({"user_id":"u1"})"));
+    else if (!failingPath.isEmpty())
+        f.server.script("POST", QString::fromLatin1(failingPath), answer(500, R"({"detail":"down"})"), -1);
+    f.router->go(QStringLiteral("/auth/welcome"));
+    f.router->push(QStringLiteral("/settings/sync/register"));
+    auto *screen = qobject_cast<RegisterOrganizationScreen *>(f.router->currentScreen());
+    QVERIFY(screen);
+    screen->field(RegisterOrganizationScreen::OrganizationName)->setText(QStringLiteral(" Ромашка "));
+    screen->field(RegisterOrganizationScreen::Email)->setText(QStringLiteral(" Boss@Example.ru "));
+    screen->field(RegisterOrganizationScreen::Password)->setText(kPassword);
+    screen->field(RegisterOrganizationScreen::RegistrationCode)->setText(code);
+    screen->registerButton()->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.message().startsWith(message), Fixture::kWaitMs);
+    const nlohmann::json body = lastBody(f, QStringLiteral("/auth/register"));
+    QCOMPARE(body["org_name"].get<std::string>(), "Ромашка");
+    QCOMPARE(body["email"].get<std::string>(), "Boss@Example.ru");
+    QCOMPARE(body["bootstrap_token"].get<std::string>(), code.toStdString());
+    QCOMPARE(test::await(f.controller().account()).signedIn, signedIn);
+    // The screen closes once the account is stored, also when only the first sync failed.
+    QCOMPARE(f.router->currentLocation(),
+             signedIn ? QStringLiteral("/auth/welcome") : QStringLiteral("/settings/sync/register"));
+}
+
+QTEST_MAIN(TestAccountScreens)
+#include "test_account_screens.moc"
