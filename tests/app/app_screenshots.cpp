@@ -27,6 +27,10 @@
 #include "features/documents/presentation/widgets/signature_pad.h"
 #include "features/documents/presentation/draft_preview_screen.h"
 #include "features/security/splash_screen.h"
+#include "features/sync/presentation/account_change_password_screen.h"
+#include "features/sync/presentation/account_welcome_screen.h"
+#include "features/sync/presentation/join_company_screen.h"
+#include "features/sync/presentation/register_organization_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
@@ -38,6 +42,7 @@
 #include <QFile>
 #include <QFont>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMap>
 #include <QPainter>
 #include <QStyleFactory>
@@ -276,7 +281,19 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("document-block-agreement-400"), QSize(400, 640)},
                                      {QStringLiteral("defects-list-400"), QSize(400, 720)},
                                      {QStringLiteral("draft-preview"), QSize(420, 1400)},
-                                     {QStringLiteral("draft-preview-wide"), QSize(1280, 1500)}};
+                                     {QStringLiteral("draft-preview-wide"), QSize(1280, 1500)},
+                                     {QStringLiteral("account-welcome-400"), QSize(400, 720)},
+                                     {QStringLiteral("account-welcome-1400"), QSize(1400, 800)},
+                                     {QStringLiteral("account-welcome-signup-400"), QSize(400, 720)},
+                                     {QStringLiteral("account-change-password-400"), QSize(400, 640)},
+                                     {QStringLiteral("account-change-password-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("join-company-400"), QSize(400, 1400)},
+                                     {QStringLiteral("join-company-1400"), QSize(1400, 1200)},
+                                     {QStringLiteral("register-organization-400"), QSize(400, 760)},
+                                     {QStringLiteral("register-organization-1400"), QSize(1400, 760)}};
+    const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
+                                                 {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
+                                                  QStringLiteral("Руководитель")}};
     const auto history = [&](const QString &name, bool chooseFirst) -> QWidget * {
         if (defectReport.isEmpty())
             defectReport = sampleDefectReport(repositories);
@@ -381,6 +398,32 @@ int main(int argc, char *argv[])
              auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers, navigator);
              waitFor([screen] { return screen->isLoaded() && !screen->canvas()->picture().isNull(); });
              screen->session()->selectNext(false);
+             return screen;
+         }},
+        {QStringLiteral("account-welcome-400"), [&] { return new AccountWelcomeScreen(providers, navigator); }},
+        {QStringLiteral("account-welcome-1400"), [&] { return new AccountWelcomeScreen(providers, navigator); }},
+        {QStringLiteral("account-welcome-signup-400"),
+         [&] {
+             auto *screen = new AccountWelcomeScreen(providers, navigator);
+             screen->emailField()->setText(QStringLiteral("ivan.petrov@example.ru"));
+             screen->setNotice(QStringLiteral("Временный пароль: k7Hq2mPx9RtA\n\nСохраните его и войдите на вкладке «Вход»."));
+             screen->showPage(AccountWelcomeScreen::kSignUpPage);
+             return screen;
+         }},
+        {QStringLiteral("account-change-password-400"),
+         [&] { return new AccountChangePasswordScreen(providers, navigator); }},
+        {QStringLiteral("account-change-password-1400"),
+         [&] { return new AccountChangePasswordScreen(providers, navigator); }},
+        {QStringLiteral("join-company-400"), [&] { return new JoinCompanyScreen(pendingSample, providers, navigator); }},
+        {QStringLiteral("join-company-1400"),
+         [&] { return new JoinCompanyScreen(pendingSample.mid(0, 1), providers, navigator); }},
+        {QStringLiteral("register-organization-400"),
+         [&] { return new RegisterOrganizationScreen(providers, navigator); }},
+        {QStringLiteral("register-organization-1400"),
+         [&] {
+             auto *screen = new RegisterOrganizationScreen(providers, navigator);
+             screen->field(RegisterOrganizationScreen::Email)->setText(QStringLiteral("boss@example"));
+             screen->submit();
              return screen;
          }},
         {QStringLiteral("documents-history-wide"),

@@ -4,7 +4,10 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
@@ -258,11 +261,10 @@ void JoinCompanyScreen::rebuildPendingCard()
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     auto *icon = new QLabel(m_pendingCard);
-    icon->setText(QStringLiteral("⌛"));
+    // An hourglass.
+    const AppIcon hourglass(QStringLiteral("M6 2h12v5l-4.5 5 4.5 5v5H6v-5l4.5-5L6 7z"), QString());
+    icon->setPixmap(hourglass.pixmap(24, shownTheme(this).scheme.onSecondaryContainer));
     icon->setAccessibleName(QStringLiteral("Ожидание"));
-    QFont iconFont = icon->font();
-    iconFont.setPixelSize(24);
-    icon->setFont(iconFont);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
