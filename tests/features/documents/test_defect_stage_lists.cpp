@@ -333,9 +333,8 @@ void TestDefectStageLists::linksKeepTheWayBackToThePreview()
     QVERIFY(screen);
     runMenuEntry(screen->cards().first(), "menu_photos");
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(),
-                              QStringLiteral("/documents/%1/photos?%2=%3%4")
-                                  .arg(doc, defects ? "defectId" : "stageId", id,
-                                       fromPreview ? "&from=preview" : ""),
+                              QStringLiteral("/documents/%1/photos?%2%3=%4")
+                                  .arg(doc, fromPreview ? "from=preview&" : "", defects ? "defectId" : "stageId", id),
                               kWait);
 
     screen = f.open(doc, defects, fromPreview);

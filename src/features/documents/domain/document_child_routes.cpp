@@ -21,12 +21,4 @@ QString documentChildRoute(const QString &documentId, const QStringList &segment
     return fromPreview ? route + QStringLiteral("?from=preview") : route;
 }
 
-QString ownerPhotosRoute(const QString &documentId, const QString &ownerParameter, const QString &ownerId,
-                         bool fromPreview)
-{
-    QString route = documentChildRoute(documentId, {QStringLiteral("photos")}, false) + QLatin1Char('?') +
-                    ownerParameter + QLatin1Char('=') + encoded(ownerId);
-    return fromPreview ? route + QStringLiteral("&from=preview") : route;
-}
-
 } // namespace kelmor

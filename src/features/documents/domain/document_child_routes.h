@@ -10,9 +10,4 @@ namespace kelmor {
 // their editors, which keep the way back to the preview.
 QString documentChildRoute(const QString &documentId, const QStringList &segments, bool fromPreview);
 
-// The photo group of one defect or stage: "/documents/{id}/photos?{ownerParameter}={ownerId}",
-// then "&from=preview" when opened from the preview.
-QString ownerPhotosRoute(const QString &documentId, const QString &ownerParameter, const QString &ownerId,
-                         bool fromPreview);
-
 } // namespace kelmor

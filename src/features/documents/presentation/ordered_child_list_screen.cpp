@@ -16,6 +16,22 @@
 
 namespace kelmor {
 
+namespace {
+
+// The photo group of one defect or stage of the document.
+PhotoGroupRef ownerPhotoGroup(const QString &documentId, PhotoOwnerType owner, const QString &ownerId,
+                              bool fromPreview)
+{
+    PhotoGroupRef group{documentId, std::nullopt, std::nullopt, fromPreview};
+    if (owner == PhotoOwnerType::Defect)
+        group.defectId = ownerId;
+    else
+        group.stageId = ownerId;
+    return group;
+}
+
+} // namespace
+
 OrderedChildListScreen::OrderedChildListScreen(OrderedChildListKind kind, QString documentId, bool fromPreview,
                                                Providers &providers, Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_kind(std::move(kind)), m_documentId(std::move(documentId)), m_fromPreview(fromPreview),
@@ -73,7 +89,7 @@ ChildCardActions OrderedChildListScreen::cardActions(const QString &id)
     return {edit,
             edit,
             [this, id] { remove(id); },
-            [this, id] { m_navigator.go(ownerPhotosRoute(m_documentId, m_kind.photoParameter, id, m_fromPreview)); },
+            [this, id] { m_navigator.go(ownerPhotoGroup(m_documentId, m_kind.photoOwner, id, m_fromPreview).groupRoute()); },
             [this, id] { move(id, -1); },
             [this, id] { move(id, +1); }};
 }
@@ -116,7 +132,7 @@ void OrderedChildListScreen::remove(const QString &id)
 
 DefectsListScreen::DefectsListScreen(QString documentId, bool fromPreview, Providers &providers,
                                      Navigator &navigator, QWidget *parent)
-    : OrderedChildListScreen({DocumentBlock::Defects, QStringLiteral("defects"), QStringLiteral("defectId"),
+    : OrderedChildListScreen({DocumentBlock::Defects, QStringLiteral("defects"), PhotoOwnerType::Defect,
                               QStringLiteral("blockDefects"), QStringLiteral("addDefect"), QStringLiteral("noDefects"),
                               QStringLiteral("delete_defect"), QStringLiteral("delete_defect_confirm")},
                              std::move(documentId), fromPreview, providers, navigator, parent)
@@ -163,7 +179,7 @@ QCoro::Task<> DefectsListScreen::removeRow(QString id)
 
 InspectionStagesListScreen::InspectionStagesListScreen(QString documentId, bool fromPreview, Providers &providers,
                                                        Navigator &navigator, QWidget *parent)
-    : OrderedChildListScreen({DocumentBlock::Stages, QStringLiteral("stages"), QStringLiteral("stageId"),
+    : OrderedChildListScreen({DocumentBlock::Stages, QStringLiteral("stages"), PhotoOwnerType::InspectionStage,
                               QStringLiteral("blockStages"), QStringLiteral("addStage"), QStringLiteral("noStages"),
                               QStringLiteral("confirmDelete"), QString()},
                              std::move(documentId), fromPreview, providers, navigator, parent)

@@ -2,6 +2,7 @@
 
 #include "features/documents/domain/child_records.h"
 #include "features/documents/domain/document_block.h"
+#include "features/documents/domain/photo_routes.h"
 #include "features/documents/presentation/widgets/child_list_card.h"
 
 #include <QList>
@@ -22,7 +23,7 @@ class Providers;
 struct OrderedChildListKind {
     DocumentBlock block;
     QString segment;        // "defects", "stages"
-    QString photoParameter; // the photo screen's owner parameter: "defectId", "stageId"
+    PhotoOwnerType photoOwner; // whose photo group a card's photographs are
     QString titleKey;
     QString addKey;
     QString emptyKey;
