@@ -14,7 +14,6 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -69,16 +68,7 @@ AccountChangePasswordScreen::AccountChangePasswordScreen(Providers &providers, N
     bar.interceptSystemBack = false;
     outer->addWidget(new KelmorAppBar(navigator, bar, this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto *page = new QWidget(scroll);
-    auto *pageLayout = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(560);
-    pageLayout->addWidget(column, 1);
-    scroll->setWidget(page);
+    QWidget *column = accountPageColumn(this, outer, 560);
 
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(8, 8, 8, 8);

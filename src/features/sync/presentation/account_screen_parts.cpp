@@ -4,11 +4,13 @@
 #include "core/widgets/text_input_profile.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -20,6 +22,23 @@ LabeledTextField *accountTextField(const QString &label, bool secret, QWidget *p
     if (secret)
         field->lineEdit()->setEchoMode(QLineEdit::Password);
     return field;
+}
+
+QWidget *accountPageColumn(QWidget *screen, QVBoxLayout *outer, int maxWidth)
+{
+    auto *scroll = new QScrollArea(screen);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+    auto *page = new QWidget(scroll);
+    auto *pageLayout = new QHBoxLayout(page);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(maxWidth);
+    pageLayout->addStretch();
+    pageLayout->addWidget(column, 1);
+    pageLayout->addStretch();
+    scroll->setWidget(page);
+    return column;
 }
 
 QLabel *accountText(const QString &text, TextStyle style, QWidget *parent)

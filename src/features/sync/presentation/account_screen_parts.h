@@ -8,6 +8,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QWidget;
 
 namespace kelmor {
@@ -21,6 +22,9 @@ class LabeledTextField;
 LabeledTextField *accountTextField(const QString &label, bool secret, QWidget *parent);
 // A tinted card showing `text`, wrapped; `textLabel` receives the label when given.
 QFrame *accountNoticeCard(const QString &text, CardTone tone, QWidget *parent, QLabel **textLabel = nullptr);
+// The scrolling page under a screen's app bar, added to `outer`: a column at most
+// `maxWidth` wide, centred; the screen lays its contents out in the returned column.
+QWidget *accountPageColumn(QWidget *screen, QVBoxLayout *outer, int maxWidth);
 // A wrapped label in `style`.
 QLabel *accountText(const QString &text, TextStyle style, QWidget *parent);
 // The application's mark: the rounded tile with the initial, `size` pixels square.

@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -144,18 +143,7 @@ JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, Providers
     bar.interceptSystemBack = false;
     outer->addWidget(new KelmorAppBar(navigator, bar, this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto *page = new QWidget(scroll);
-    auto *pageLayout = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(640);
-    pageLayout->addStretch();
-    pageLayout->addWidget(column, 1);
-    pageLayout->addStretch();
-    scroll->setWidget(page);
+    QWidget *column = accountPageColumn(this, outer, 640);
 
     m_layout = new QVBoxLayout(column);
     m_layout->setContentsMargins(8, 8, 8, 16);

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,18 +97,7 @@ RegisterOrganizationScreen::RegisterOrganizationScreen(Providers &providers, Nav
     bar.fallbackRoute = QStringLiteral("/settings/sync");
     outer->addWidget(new KelmorAppBar(navigator, bar, this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto *page = new QWidget(scroll);
-    auto *pageLayout = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(560);
-    pageLayout->addStretch();
-    pageLayout->addWidget(column, 1);
-    pageLayout->addStretch();
-    scroll->setWidget(page);
+    QWidget *column = accountPageColumn(this, outer, 560);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(8);
