@@ -3,10 +3,12 @@
 #include "app/app_routes.h"
 #include "app/route_params.h"
 #include "core/routing/route_table.h"
+#include "features/documents/presentation/defect_edit_screen.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
+#include "features/documents/presentation/inspection_stage_edit_screen.h"
 #include "features/documents/presentation/photo_annotation_screen.h"
 #include "features/documents/presentation/photo_group_screen.h"
 #include "features/documents/presentation/photo_viewer_screen.h"
@@ -31,6 +33,26 @@ void addDocumentChildScreens(RouteTable &table, Providers &providers)
     table.setFactory(QStringLiteral("/documents/:id/stages"),
                      [&providers, id](const RouteMatch &match, Navigator &navigator) {
                          return new InspectionStagesListScreen(id(match), match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/defects/new"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new DefectEditScreen(id(match), std::nullopt, match.fromPreview(), providers,
+                                                     navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/defects/:defectId/edit"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new DefectEditScreen(id(match), match.param(QStringLiteral("defectId")),
+                                                     match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/stages/new"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new InspectionStageEditScreen(id(match), std::nullopt, match.fromPreview(), providers,
+                                                              navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/stages/:stageId/edit"),
+                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
+                         return new InspectionStageEditScreen(id(match), match.param(QStringLiteral("stageId")),
+                                                              match.fromPreview(), providers, navigator);
                      });
     table.setFactory(QStringLiteral("/documents/:id/signatures"),
                      [&providers, id](const RouteMatch &match, Navigator &navigator) {

@@ -10,11 +10,13 @@
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
 #include "features/documents/application/app_repositories.h"
+#include "features/documents/presentation/defect_edit_screen.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
 #include "features/documents/presentation/annotation_canvas.h"
+#include "features/documents/presentation/inspection_stage_edit_screen.h"
 #include "features/documents/presentation/photo_annotation_screen.h"
 #include "features/documents/presentation/photo_group_screen.h"
 #include "features/documents/presentation/photo_group_section.h"
@@ -162,6 +164,8 @@ struct ChildListSamples {
     QString defectReport;
     QString inspectionAct;
     QString signedSlot;
+    QString leakDefect;
+    QString frameStage;
 };
 
 ChildListSamples sampleChildLists(AppRepositories &repositories)
@@ -176,7 +180,7 @@ ChildListSamples sampleChildLists(AppRepositories &repositories)
     leak.severity = QStringLiteral("critical");
     leak.comment = QStringLiteral("Подтекание усиливается под нагрузкой");
     leak.recommendation = QStringLiteral("Заменить уплотнения");
-    test::await(repositories.defects().save(samples.defectReport, std::nullopt, leak));
+    samples.leakDefect = test::await(repositories.defects().save(samples.defectReport, std::nullopt, leak));
     DefectFields wear = defectDescribedAs("Износ шлицев выходного вала");
     wear.category = QStringLiteral("Трансмиссия");
     wear.severity = QStringLiteral("Высокая");
@@ -188,7 +192,7 @@ ChildListSamples sampleChildLists(AppRepositories &repositories)
     frame.title = QStringLiteral("Осмотр рамы и подрамника");
     frame.comment = QStringLiteral("Без трещин");
     frame.conclusion = QStringLiteral("Годен");
-    test::await(repositories.inspectionStages().save(samples.inspectionAct, std::nullopt, frame));
+    samples.frameStage = test::await(repositories.inspectionStages().save(samples.inspectionAct, std::nullopt, frame));
     InspectionStageFields hydraulics;
     hydraulics.title = QStringLiteral("Проверка гидросистемы");
     test::await(repositories.inspectionStages().save(samples.inspectionAct, std::nullopt, hydraulics));
@@ -271,6 +275,34 @@ int main(int argc, char *argv[])
             childLists = sampleChildLists(repositories);
         return *childLists;
     };
+    // The editor of a defect or stage with one photograph, once its tiles are drawn.
+    bool ownerPhotoAdded = false;
+    const auto childEditor = [&](bool defect) -> QWidget * {
+        const ChildListSamples &samples = lists();
+        if (!ownerPhotoAdded) {
+            const QDir sources(root.filePath(QStringLiteral("sample_sources")));
+            QDir().mkpath(sources.path());
+            test::await(repositories.photos().addFromPath(
+                samples.defectReport,
+                samplePhotoFile(sources, QStringLiteral("defect.jpg"), QColor(110, 100, 90), 1), samples.leakDefect,
+                std::nullopt, std::nullopt));
+            test::await(repositories.photos().addFromPath(
+                samples.inspectionAct,
+                samplePhotoFile(sources, QStringLiteral("stage.jpg"), QColor(90, 110, 130), 2), std::nullopt,
+                samples.frameStage, std::nullopt));
+            ownerPhotoAdded = true;
+        }
+        ChildRecordEditScreen *screen =
+            defect ? static_cast<ChildRecordEditScreen *>(
+                         new DefectEditScreen(samples.defectReport, samples.leakDefect, false, providers, navigator))
+                   : new InspectionStageEditScreen(samples.inspectionAct, samples.frameStage, false, providers,
+                                                   navigator);
+        waitFor([screen] { return screen->isLoaded() && screen->photoSection()->photos().has_value(); });
+        QElapsedTimer tiles;
+        tiles.start();
+        waitFor([&tiles] { return tiles.elapsed() > 300; });
+        return screen;
+    };
     // A screen once `loaded` holds.
     const auto loadedScreen = [&](QWidget *screen, const std::function<bool()> &loaded) -> QWidget * {
         waitFor(loaded);
@@ -280,6 +312,9 @@ int main(int argc, char *argv[])
     const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)},
                                      {QStringLiteral("document-block-agreement-400"), QSize(400, 640)},
                                      {QStringLiteral("defects-list-400"), QSize(400, 720)},
+                                     {QStringLiteral("defect-edit"), QSize(900, 900)},
+                                     {QStringLiteral("defect-edit-400"), QSize(400, 900)},
+                                     {QStringLiteral("stage-edit"), QSize(900, 800)},
                                      {QStringLiteral("draft-preview"), QSize(420, 1400)},
                                      {QStringLiteral("draft-preview-wide"), QSize(1280, 1500)},
                                      {QStringLiteral("account-welcome-400"), QSize(400, 720)},
@@ -443,6 +478,9 @@ int main(int argc, char *argv[])
              auto *screen = new InspectionStagesListScreen(lists().inspectionAct, false, providers, navigator);
              return loadedScreen(screen, [screen] { return screen->isLoaded(); });
          }},
+        {QStringLiteral("defect-edit"), [&] { return childEditor(true); }},
+        {QStringLiteral("defect-edit-400"), [&] { return childEditor(true); }},
+        {QStringLiteral("stage-edit"), [&] { return childEditor(false); }},
         {QStringLiteral("signatures-list"),
          [&] {
              auto *screen = new SignaturesListScreen(lists().defectReport, false, providers, navigator);

@@ -20,7 +20,9 @@ void PhotoTileGrid::setTiles(QList<PhotoTile *> tiles)
 {
     qDeleteAll(m_tiles);
     m_tiles = std::move(tiles);
-    QWidget *previous = nullptr;
+    // Reparented tiles join the end of the window's focus chain; Tab must reach them
+    // where the grid stands, before whatever follows it on the screen.
+    QWidget *previous = focusableBefore();
     for (PhotoTile *tile : std::as_const(m_tiles)) {
         tile->setParent(this);
         tile->show();
@@ -30,6 +32,15 @@ void PhotoTileGrid::setTiles(QList<PhotoTile *> tiles)
     }
     place();
     updateGeometry();
+}
+
+QWidget *PhotoTileGrid::focusableBefore() const
+{
+    for (QWidget *widget = previousInFocusChain(); widget && widget != this; widget = widget->previousInFocusChain()) {
+        if (widget->focusPolicy() != Qt::NoFocus && !isAncestorOf(widget))
+            return widget;
+    }
+    return nullptr;
 }
 
 int PhotoTileGrid::columnsFor(int width)

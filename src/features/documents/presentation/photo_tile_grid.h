@@ -35,6 +35,8 @@ protected:
 
 private:
     void place();
+    // The widget Tab reaches just before the grid; none when nothing before it takes focus.
+    QWidget *focusableBefore() const;
 
     QList<PhotoTile *> m_tiles;
 };

@@ -3,13 +3,11 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/shown_theme.h"
-#include "core/theme/theme_roles.h"
-#include "core/widgets/activate_on_return.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/icon_tool_button.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/text_prompt_dialog.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/domain/repair_object.h"
@@ -17,11 +15,7 @@
 #include "features/documents/presentation/widgets/document_icons.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,19 +53,6 @@ void reportFailure(QWidget *anchor, const QString &error)
 {
     qWarning().noquote() << "Repair object kind not changed:" << error;
     TransientMessageBar::showMessage(anchor, AppLocalizations::text(QStringLiteral("saveError")));
-}
-
-QToolButton *iconButton(const AppIcon &icon, const QString &tooltipKey, const QString &name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setToolTip(AppLocalizations::text(tooltipKey));
-    button->setAccessibleName(button->toolTip());
-    button->setIcon(icon.icon(22, shownTheme(parent).scheme.primary));
-    button->setFocusPolicy(Qt::StrongFocus);
-    setButtonKind(button, ButtonKind::Icon);
-    activateOnReturn(button);
-    return button;
 }
 
 } // namespace
@@ -131,10 +112,11 @@ RepairObjectFields::RepairObjectFields(BlockFieldSet &fields, DirectoryRepositor
     label->setBuddy(m_combo);
     connect(m_combo, &QComboBox::activated, this,
             [this](int index) { select(m_combo->itemData(index).toString()); });
-    m_remove = iconButton(DocumentIcons::minus(), QStringLiteral("delete"), QStringLiteral("removeRepairKind"), this);
+    m_remove = makeIconToolButton(DocumentIcons::minus(), AppLocalizations::text(QStringLiteral("delete")),
+                                  QStringLiteral("removeRepairKind"), this);
     connect(m_remove, &QToolButton::clicked, this, [this] { deleteSelected(); });
-    m_addKind = iconButton(DocumentIcons::plus(), QStringLiteral("add_repair_object_type"),
-                           QStringLiteral("addRepairKind"), this);
+    m_addKind = makeIconToolButton(DocumentIcons::plus(), AppLocalizations::text(QStringLiteral("add_repair_object_type")),
+                                   QStringLiteral("addRepairKind"), this);
     connect(m_addKind, &QToolButton::clicked, this, [this] { askForKind(); });
 
     auto *choice = new QHBoxLayout;
@@ -235,37 +217,16 @@ void RepairObjectFields::select(const QString &value)
 
 void RepairObjectFields::askForKind()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("addRepairKindDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(AppLocalizations::text(QStringLiteral("add_repair_object_type")));
-    dialog->setWindowModality(Qt::WindowModal);
-    auto *field = new LabeledTextField(
-        AppLocalizations::text(QStringLiteral("repair_object_type")), 1,
-        KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, TextInputAction::Done), dialog);
-    auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *cancel = buttons->addButton(AppLocalizations::text(QStringLiteral("cancel")),
-                                             QDialogButtonBox::RejectRole);
-    QPushButton *save = buttons->addButton(AppLocalizations::text(QStringLiteral("save")),
-                                           QDialogButtonBox::AcceptRole);
-    setButtonKind(cancel, ButtonKind::Text);
-    setButtonKind(save, ButtonKind::Filled);
-    save->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(16);
-    layout->addWidget(field);
-    layout->addWidget(buttons);
-    dialog->setMinimumWidth(320);
     QPointer<RepairObjectFields> guarded(this);
-    connect(dialog, &QDialog::accepted, this, [guarded, field] {
-        if (guarded)
-            runDetached(addKind(guarded, field->text()));
-    });
-    dialog->open();
-    field->setFocus();
+    askForText(this,
+               {AppLocalizations::text(QStringLiteral("add_repair_object_type")),
+                AppLocalizations::text(QStringLiteral("repair_object_type")),
+                KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, TextInputAction::Done),
+                QStringLiteral("addRepairKindDialog")},
+               [guarded](const QString &name) {
+                   if (guarded)
+                       runDetached(addKind(guarded, name));
+               });
 }
 
 QCoro::Task<> RepairObjectFields::addKind(QPointer<RepairObjectFields> fields, QString name)
