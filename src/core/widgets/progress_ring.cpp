@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace kelmor {
 
@@ -56,6 +57,16 @@ void ProgressRing::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_timer->stop();
+}
+
+QWidget *progressPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(new ProgressRing(40, 4, page), 0, Qt::AlignCenter);
+    layout->addStretch();
+    return page;
 }
 
 } // namespace kelmor

@@ -35,4 +35,7 @@ private:
     QTimer *m_timer = nullptr;
 };
 
+// A page with a 40-pixel ring in its middle, for a screen whose data is still being read.
+QWidget *progressPage(QWidget *parent);
+
 } // namespace kelmor

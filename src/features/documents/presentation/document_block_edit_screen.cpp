@@ -166,12 +166,8 @@ DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlo
                                 this);
 
     m_pages = new QStackedWidget(this);
-    auto *loading = new QWidget(m_pages);
+    auto *loading = progressPage(m_pages);
     loading->setObjectName(QStringLiteral("blockEditLoading"));
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new ProgressRing(40, 4), 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
     m_pages->addWidget(loading);
 
     auto *layout = new QVBoxLayout(this);

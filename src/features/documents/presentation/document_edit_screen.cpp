@@ -112,16 +112,6 @@ QCoro::Task<> reviewDocument(QPointer<DocumentEditScreen> screen, DocumentReposi
         navigator->go(documentOverviewRoute(documentId, true));
 }
 
-QWidget *centred(QWidget *content, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch();
-    layout->addWidget(content, 0, Qt::AlignCenter);
-    layout->addStretch();
-    return page;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -258,7 +248,7 @@ DocumentEditScreen::DocumentEditScreen(QString documentId, Providers &providers,
     setSurfaceRole(this, SurfaceRole::Page);
 
     m_pages = new QStackedWidget(this);
-    m_loading = centred(new ProgressRing(40, 4), m_pages);
+    m_loading = progressPage(m_pages);
     m_loading->setObjectName(QStringLiteral("documentEditLoading"));
     m_pages->addWidget(m_loading);
 

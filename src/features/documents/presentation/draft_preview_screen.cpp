@@ -39,16 +39,6 @@ namespace {
 
 constexpr int kContentMaxWidth = 840;
 
-QWidget *centred(QWidget *content, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch();
-    layout->addWidget(content, 0, Qt::AlignCenter);
-    layout->addStretch();
-    return page;
-}
-
 QLabel *smallLabel(const QString &text, const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -108,7 +98,7 @@ DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString
                                 this);
 
     m_pages = new QStackedWidget(this);
-    m_loading = centred(new ProgressRing(40, 4), m_pages);
+    m_loading = progressPage(m_pages);
     m_loading->setObjectName(QStringLiteral("previewLoading"));
     m_pages->addWidget(m_loading);
 

@@ -145,10 +145,8 @@ PhotoAnnotationScreen::PhotoAnnotationScreen(PhotoGroupRef group, QString photoI
                                 this);
 
     m_pages = new QStackedWidget(this);
-    auto *loading = new QWidget(m_pages);
+    auto *loading = progressPage(m_pages);
     loading->setObjectName(QStringLiteral("annotationLoading"));
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressRing(40, 4), 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
     m_notFound = new QLabel(m_pages);
     m_notFound->setObjectName(QStringLiteral("annotationPhotoNotFound"));

@@ -60,10 +60,8 @@ PhotoGroupScreen::PhotoGroupScreen(PhotoGroupRef group, Providers &providers, Na
                                  documentOverviewRoute(m_group.documentId, m_group.fromPreview)},
                                 this);
     m_pages = new QStackedWidget(this);
-    auto *loading = new QWidget(m_pages);
+    auto *loading = progressPage(m_pages);
     loading->setObjectName(QStringLiteral("photoGroupScreenLoading"));
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressRing(40, 4), 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
 
     auto *layout = new QVBoxLayout(this);

@@ -114,10 +114,8 @@ PhotoViewerScreen::PhotoViewerScreen(PhotoGroupRef group, QString photoId, Provi
                                 this);
 
     m_pages = new QStackedWidget(this);
-    auto *loading = new QWidget(m_pages);
+    auto *loading = progressPage(m_pages);
     loading->setObjectName(QStringLiteral("photoViewerLoading"));
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressRing(40, 4), 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
 
     auto *content = new QWidget(m_pages);

@@ -88,11 +88,7 @@ SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QStri
     m_appBar->setBackHandler([this] { back(); });
 
     m_pages = new QStackedWidget(this);
-    auto *loading = new QWidget(m_pages);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new ProgressRing(40, 4, loading), 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
+    auto *loading = progressPage(m_pages);
     m_pages->addWidget(loading);
 
     auto *scroll = new QScrollArea(m_pages);

@@ -25,12 +25,8 @@ DocumentChildList::DocumentChildList(const QString &addLabel, const QString &emp
 {
     setObjectName(QStringLiteral("DocumentChildList"));
     m_pages = new QStackedWidget(this);
-    auto *loading = new QWidget(m_pages);
+    auto *loading = progressPage(m_pages);
     loading->setObjectName(QStringLiteral("childListLoading"));
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new ProgressRing(40, 4, loading), 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
     m_pages->addWidget(loading);
 
     m_scroll = new QScrollArea(m_pages);
