@@ -12,6 +12,7 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/domain/document_child_routes.h"
 #include "features/documents/presentation/photo_group_section.h"
@@ -53,24 +54,14 @@ ChildRecordEditScreen::ChildRecordEditScreen(ChildRecordEditKind kind, QString d
     auto *loading = progressPage(m_pages);
     m_pages->addWidget(loading);
 
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_form = new QWidget;
-    m_form->setMaximumWidth(840);
     m_formColumn = new QVBoxLayout(m_form);
     m_formColumn->setContentsMargins(16, 16, 16, 8);
     m_formColumn->setSpacing(0);
     m_fieldColumn = new QVBoxLayout;
     m_fieldColumn->setSpacing(12);
     m_formColumn->addLayout(m_fieldColumn);
-    auto *holder = new QWidget;
-    auto *holderLayout = new QHBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addWidget(m_form);
-    scroll->setWidget(holder);
-    m_pages->addWidget(scroll);
+    m_pages->addWidget(centredScrollColumn(m_form, 840, m_pages));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

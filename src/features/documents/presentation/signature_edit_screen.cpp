@@ -13,6 +13,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/domain/document_child_routes.h"
 #include "features/documents/domain/signature_party.h"
@@ -91,12 +92,7 @@ SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QStri
     auto *loading = progressPage(m_pages);
     m_pages->addWidget(loading);
 
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget;
-    form->setMaximumWidth(840);
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
@@ -154,12 +150,7 @@ SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QStri
     // Return in the position field saves, as the last field's "done" does.
     connect(m_position->field()->lineEdit(), &QLineEdit::returnPressed, this, &SignatureEditScreen::save);
 
-    auto *holder = new QWidget;
-    auto *holderLayout = new QHBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addWidget(form);
-    scroll->setWidget(holder);
-    m_pages->addWidget(scroll);
+    m_pages->addWidget(centredScrollColumn(form, 840, m_pages));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
