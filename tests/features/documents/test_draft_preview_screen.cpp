@@ -862,6 +862,8 @@ void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
     // Generate from the preview: nothing is missing, so no dialog; then open the file.
     screen = f.open(id);
     QVERIFY(screen && screen->state());
+    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
+    QSignalSpy syncRunsEnded(&sync, &SyncController::visibleRunFinished);
     QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);
     QVERIFY(!screen->findChild<QDialog *>());
@@ -877,6 +879,12 @@ void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
     QTest::mouseClick(screen->pdfCard()->findChild<QToolButton *>(QStringLiteral("openPdfButton")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.opener->opened.size(), 1, kWait);
     QCOMPARE(f.opener->opened.first(), QUrl::fromLocalFile(path));
+
+    // The automatic run the new PDF asked for talks to this server: it ends before the
+    // server and the event loop go, or its requests would wait forever.
+    QTRY_COMPARE_WITH_TIMEOUT(syncTriggers.size(), 1, kWait);
+    if (syncTriggers.first().at(1).toBool())
+        QTRY_VERIFY_WITH_TIMEOUT(!syncRunsEnded.isEmpty(), kWait);
 }
 
 QTEST_MAIN(TestDraftPreviewScreen)
