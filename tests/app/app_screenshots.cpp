@@ -314,6 +314,7 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("defects-list-400"), QSize(400, 720)},
                                      {QStringLiteral("defect-edit"), QSize(900, 900)},
                                      {QStringLiteral("defect-edit-400"), QSize(400, 900)},
+                                     {QStringLiteral("defect-edit-1400"), QSize(1400, 900)},
                                      {QStringLiteral("stage-edit"), QSize(900, 800)},
                                      {QStringLiteral("draft-preview"), QSize(420, 1400)},
                                      {QStringLiteral("draft-preview-wide"), QSize(1280, 1500)},
@@ -480,6 +481,7 @@ int main(int argc, char *argv[])
          }},
         {QStringLiteral("defect-edit"), [&] { return childEditor(true); }},
         {QStringLiteral("defect-edit-400"), [&] { return childEditor(true); }},
+        {QStringLiteral("defect-edit-1400"), [&] { return childEditor(true); }},
         {QStringLiteral("stage-edit"), [&] { return childEditor(false); }},
         {QStringLiteral("signatures-list"),
          [&] {

@@ -29,6 +29,8 @@ namespace kelmor {
 
 namespace {
 
+constexpr int kFormWidth = 840;
+
 QCoro::Task<> saveAndLeave(QPointer<ChildRecordEditScreen> self, Navigator *navigator, QString listRoute)
 {
     auto save = ChildRecordEditScreen::saveRecord(self);
@@ -61,7 +63,7 @@ ChildRecordEditScreen::ChildRecordEditScreen(ChildRecordEditKind kind, QString d
     m_fieldColumn = new QVBoxLayout;
     m_fieldColumn->setSpacing(12);
     m_formColumn->addLayout(m_fieldColumn);
-    m_pages->addWidget(centredScrollColumn(m_form, 840, m_pages));
+    m_pages->addWidget(centredScrollColumn(m_form, kFormWidth, m_pages));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -101,6 +103,8 @@ void ChildRecordEditScreen::startLoad()
     m_save->setObjectName(QStringLiteral("saveRecord"));
     setButtonKind(m_save, ButtonKind::Filled);
     m_save->setMinimumHeight(52);
+    // As wide as the fields above it: the form column less its side insets.
+    m_save->setMaximumWidth(kFormWidth - 32);
     activateOnReturn(m_save);
     connect(m_save, &QPushButton::clicked, this, &ChildRecordEditScreen::save);
     barLayout->addWidget(m_save);
