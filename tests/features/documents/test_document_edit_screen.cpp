@@ -5,6 +5,7 @@
 #include "document_screen_fixture.h"
 #include "features/documents/application/document_overview.h"
 #include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
 #include "features/documents/presentation/widgets/document_review_save_button.h"
@@ -83,6 +84,16 @@ QString summary(const DocumentEditScreen *screen, const QString &block)
     return tile && tile->summaryLabel() ? tile->summaryLabel()->text() : QString();
 }
 
+// What the read of a screen's data answers in the test below.
+QCoro::Task<int> answerOrThrow(int kind)
+{
+    if (kind == 1)
+        throw DocumentNotFoundError();
+    if (kind == 2)
+        throw std::runtime_error("disk I/O error");
+    co_return 7;
+}
+
 } // namespace
 
 class TestDocumentEditScreen : public QObject {
@@ -110,6 +121,8 @@ private Q_SLOTS:
     void backLeavesWithoutTouching();
     void failedLeaveStays();
     void unknownDocumentOffersTheDashboard();
+    void screenLoadOutcomes_data();
+    void screenLoadOutcomes();
     void touchOnlyWhenChanged();
 };
 
@@ -406,6 +419,33 @@ void TestDocumentEditScreen::unknownDocumentOffersTheDashboard()
     QCOMPARE(screen->loadErrorView()->messageLabel()->text(), QStringLiteral("Record not found"));
     screen->loadErrorView()->actionButton()->click();
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard"));
+}
+
+// The data, or the text in its place: a missing document is told as such; any other
+// failure is journalled and told as an unexpected error.
+void TestDocumentEditScreen::screenLoadOutcomes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("errorKey");
+    QTest::addColumn<int>("journalled");
+    QTest::newRow("read") << 0 << QString() << 0;
+    QTest::newRow("missing document") << 1 << QStringLiteral("recordNotFound") << 0;
+    QTest::newRow("other failure") << 2 << QStringLiteral("unexpected_error") << 1;
+}
+
+void TestDocumentEditScreen::screenLoadOutcomes()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, errorKey);
+    QFETCH(int, journalled);
+    Fixture f;
+    const DocumentScreenLoad<int> load = test::await(
+        loadForDocumentScreen(answerOrThrow(kind), &f.providers.errorReportingProvider.read(), QStringLiteral("probe")));
+    QCOMPARE(load.errorKey, errorKey);
+    QCOMPARE(load.value, kind == 0 ? std::optional<int>(7) : std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(f.journalled(QStringLiteral("load")).size(), journalled, test::DocumentScreenFixture::kWaitMs);
+    if (journalled)
+        QCOMPARE(f.journalled(QStringLiteral("load")).first().screen, QStringLiteral("probe"));
 }
 
 void TestDocumentEditScreen::touchOnlyWhenChanged()

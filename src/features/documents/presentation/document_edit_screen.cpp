@@ -3,6 +3,7 @@
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
+#include "features/documents/presentation/document_screen_load.h"
 #include "core/l10n/app_localizations.h"
 #include "core/navigation/go_back_or_fallback.h"
 #include "core/navigation/system_back.h"
@@ -48,26 +49,15 @@ constexpr int kIndicatorIconSize = 18;
 QCoro::Task<> loadOverview(QPointer<DocumentEditScreen> screen, AppRepositories *repositories,
                            ErrorReporting *reporting, QString documentId)
 {
-    std::optional<DocumentOverview> overview;
-    std::optional<QString> error;
-    bool notFound = false;
-    try {
-        auto load = loadDocumentOverview(repositories, documentId);
-        overview = co_await std::move(load);
-    } catch (const DocumentNotFoundError &) {
-        notFound = true;
-    } catch (...) {
-        error = errorText(std::current_exception());
-    }
-    if (error)
-        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("load"), kScreen));
+    auto read = loadDocumentOverview(repositories, documentId);
+    auto loading = loadForDocumentScreen(std::move(read), reporting, kScreen);
+    DocumentScreenLoad<DocumentOverview> load = co_await std::move(loading);
     if (!screen)
         co_return;
-    if (overview)
-        screen->showOverview(std::move(*overview));
+    if (load.value)
+        screen->showOverview(std::move(*load.value));
     else
-        screen->showLoadError(
-            AppLocalizations::text(notFound ? QStringLiteral("recordNotFound") : QStringLiteral("unexpected_error")));
+        screen->showLoadError(AppLocalizations::text(load.errorKey));
 }
 
 QCoro::Task<> leaveOverview(QPointer<DocumentEditScreen> screen, DocumentRepository *documents, Navigator *navigator,

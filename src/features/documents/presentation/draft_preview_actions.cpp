@@ -6,6 +6,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/diagnostics/user_friendly_error_service.h"
+#include "features/documents/presentation/document_screen_load.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/confirm_dialog.h"
@@ -32,25 +33,15 @@ QString text(const char *key)
 QCoro::Task<> loadPreview(QPointer<DraftPreviewScreen> screen, AppRepositories *repositories,
                           ErrorReporting *reporting, QString documentId, int generation)
 {
-    std::optional<PreviewState> state;
-    std::optional<QString> error;
-    bool notFound = false;
-    try {
-        auto load = loadPreviewState(repositories, documentId);
-        state = co_await std::move(load);
-    } catch (const DocumentNotFoundError &) {
-        notFound = true;
-    } catch (...) {
-        error = errorText(std::current_exception());
-    }
-    if (error)
-        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("load"), kScreen));
+    auto read = loadPreviewState(repositories, documentId);
+    auto loading = loadForDocumentScreen(std::move(read), reporting, kScreen);
+    DocumentScreenLoad<PreviewState> load = co_await std::move(loading);
     if (!screen)
         co_return;
-    if (state)
-        screen->showState(generation, std::move(*state));
+    if (load.value)
+        screen->showState(generation, std::move(*load.value));
     else
-        screen->showLoadError(generation, text(notFound ? "recordNotFound" : "unexpected_error"));
+        screen->showLoadError(generation, AppLocalizations::text(load.errorKey));
 }
 
 // Signed in with a server address and a company active; a read that fails counts as no.
