@@ -38,11 +38,11 @@ Section *sectionOf(DocumentBlockEditScreen *screen)
 }
 
 // The picker once the editor's lists and the picker's own read have arrived (each
-// arrival draws the body anew).
+// arrival draws the body anew); none when they never arrive.
 DirectoryRecordPicker *readPicker(DocumentBlockEditScreen *screen)
 {
     DirectoryRecordPicker *picker = nullptr;
-    QTest::qWaitFor(
+    const bool read = QTest::qWaitFor(
         [&] {
             if (screen->responsibles().requested && !screen->responsibles().answered)
                 return false;
@@ -50,7 +50,7 @@ DirectoryRecordPicker *readPicker(DocumentBlockEditScreen *screen)
             return picker && picker->hasRead();
         },
         kWait);
-    return picker;
+    return read ? picker : nullptr;
 }
 
 int indexOfData(QComboBox *combo, const QString &data)
