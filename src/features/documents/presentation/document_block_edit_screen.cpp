@@ -18,6 +18,7 @@
 #include "features/documents/presentation/agreement_fields.h"
 #include "features/documents/presentation/block_field_set.h"
 #include "features/documents/presentation/directory_record_picker.h"
+#include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/party_sections.h"
 #include "features/documents/presentation/repair_object_fields.h"
 #include "features/documents/presentation/document_edit_screen.h"
@@ -80,16 +81,8 @@ QString genericFieldLabel(const BlockFieldSpec &spec, DocumentType type)
 QCoro::Task<> loadBlockDocument(QPointer<DocumentBlockEditScreen> screen, DocumentRepository *documents,
                                 ErrorReporting *reporting, QString documentId)
 {
-    std::optional<DocumentRecord> document;
-    std::optional<QString> error;
-    try {
-        auto read = documents->byId(documentId);
-        document = co_await std::move(read);
-    } catch (...) {
-        error = errorText(std::current_exception());
-    }
-    if (error)
-        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("load"), kScreen));
+    auto read = readDocumentForScreen(documents, reporting, documentId, QStringLiteral("load"), kScreen);
+    std::optional<DocumentRecord> document = co_await std::move(read);
     if (screen)
         screen->showLoaded(std::move(document));
 }

@@ -4,6 +4,7 @@
 #include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "features/documents/application/document_overview.h"
+#include "features/documents/domain/document_record.h"
 
 #include <QString>
 
@@ -12,6 +13,8 @@
 #include <optional>
 
 namespace kelmor {
+
+class DocumentRepository;
 
 // What a document screen's first read gave: the data, or the key of the text to show
 // in its place.
@@ -42,5 +45,11 @@ QCoro::Task<DocumentScreenLoad<T>> loadForDocumentScreen(QCoro::Task<T> read, Er
     }
     co_return load;
 }
+
+// The live document `documentId`, or none when there is none or the read failed; a
+// failure is journalled with `action` and `screen`.
+QCoro::Task<std::optional<DocumentRecord>> readDocumentForScreen(DocumentRepository *documents,
+                                                                 ErrorReporting *reporting, QString documentId,
+                                                                 QString action, QString screen);
 
 } // namespace kelmor

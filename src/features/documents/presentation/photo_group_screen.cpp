@@ -9,6 +9,7 @@
 #include "core/widgets/progress_ring.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/photo_group_section.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
 
@@ -27,17 +28,9 @@ constexpr int kPadding = 16;
 QCoro::Task<> loadRecord(QPointer<PhotoGroupScreen> screen, DocumentRepository *documents,
                          ErrorReporting *reporting, QString documentId)
 {
-    std::optional<DocumentRecord> document;
-    std::optional<QString> error;
-    try {
-        auto read = documents->byId(documentId);
-        document = co_await std::move(read);
-    } catch (...) {
-        error = errorText(std::current_exception());
-    }
-    if (error)
-        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("load_record"),
-                                        QStringLiteral("photos")));
+    auto read = readDocumentForScreen(documents, reporting, documentId, QStringLiteral("load_record"),
+                                      QStringLiteral("photos"));
+    std::optional<DocumentRecord> document = co_await std::move(read);
     if (screen)
         screen->showLoaded(std::move(document));
 }
