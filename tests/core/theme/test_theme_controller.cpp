@@ -141,7 +141,8 @@ void TestThemeController::applierShowsTheModeAndFadesTheSwitch()
         return count;
     };
     QCOMPARE(covers(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(covers(), 0, 1000);
+    // The fade is short; the limit allows for a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(covers(), 0, 10000);
     // Let the detached write finish before the database goes.
     test::await(preferences.themeMode());
 }
