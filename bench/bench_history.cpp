@@ -4,6 +4,7 @@
 // (query, display names, model) and, per keystroke, the time from the key event to the
 // repainted list, with the memory the screen holds; it is not a test.
 
+#include "app/app_repositories.h"
 #include "app/app_routes.h"
 #include "app/document_routes.h"
 #include "app/providers.h"
@@ -14,7 +15,6 @@
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
-#include "features/documents/application/app_repositories.h"
 #include "features/documents/application/display_name_resolver.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/data/document_repository.h"

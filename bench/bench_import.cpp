@@ -4,9 +4,9 @@
 // transaction with change records and the log row) are timed apart, each with the peak
 // resident memory. Prints the figures; it is not a test. Build without sanitizers.
 
+#include "app/app_repositories.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
-#include "features/documents/application/app_repositories.h"
 #include "features/excel/data/xlsx_writer.h"
 #include "peak_memory.h"
 

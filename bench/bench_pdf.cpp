@@ -3,11 +3,11 @@
 // Prints the times, their ratio and the peak memory; it is not a test. Pass a folder
 // to keep the generated PDF there.
 
+#include "app/app_repositories.h"
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
-#include "features/documents/application/app_repositories.h"
-#include "features/documents/data/pdf_photos.h"
+#include "features/pdf/data/pdf_photos.h"
 #include "peak_memory.h"
 
 #include <QBuffer>

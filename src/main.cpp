@@ -1,10 +1,10 @@
+#include "app/app_repositories.h"
 #include "app/kelmor_application.h"
 #include "app/main_window.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/storage/app_paths.h"
-#include "features/documents/application/app_repositories.h"
 
 int main(int argc, char *argv[])
 {

@@ -9,16 +9,23 @@
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
 #include "features/documents/presentation/inspection_stage_edit_screen.h"
+#include "features/documents/presentation/ordered_child_list_screen.h"
 #include "features/documents/presentation/photo_annotation_screen.h"
 #include "features/documents/presentation/photo_group_screen.h"
 #include "features/documents/presentation/photo_viewer_screen.h"
-#include "features/documents/presentation/ordered_child_list_screen.h"
 #include "features/documents/presentation/signature_edit_screen.h"
 #include "features/documents/presentation/signature_pad_screen.h"
 #include "features/documents/presentation/signatures_list_screen.h"
-#include "features/documents/presentation/draft_preview_screen.h"
+#include "features/pdf/presentation/draft_preview_screen.h"
 
 namespace kelmor {
+
+DocumentsHistoryScreen::PreviewFactory historyPreviewFactory(Providers &providers, Navigator &navigator)
+{
+    return [&providers, &navigator](const QString &documentId, QWidget *parent) -> QWidget * {
+        return new DraftPreviewScreen(documentId, QStringLiteral("history"), true, providers, navigator, parent);
+    };
+}
 
 namespace {
 
@@ -122,13 +129,14 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
                                                        navigator);
                      });
     table.setFactory(QStringLiteral("/documents/history"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new DocumentsHistoryScreen(false, providers, navigator);
+        return new DocumentsHistoryScreen(false, providers, navigator, historyPreviewFactory(providers, navigator));
     });
     // The home shell's history tab is the same screen without a back arrow.
     table.setFactory(QStringLiteral("/dashboard"), [&providers](const RouteMatch &match, Navigator &navigator) {
         return buildHomeShell(match, [&providers, &navigator](NavTab tab) -> QWidget * {
             if (tab == NavTab::History)
-                return new DocumentsHistoryScreen(true, providers, navigator);
+                return new DocumentsHistoryScreen(true, providers, navigator,
+                                                  historyPreviewFactory(providers, navigator));
             return placeholderTabScreen(tab);
         });
     });

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "features/documents/presentation/documents_history_screen.h"
+
 namespace kelmor {
 
+class Navigator;
 class Providers;
 class RouteTable;
+
+// The preview the history shows beside its list on a wide window.
+DocumentsHistoryScreen::PreviewFactory historyPreviewFactory(Providers &providers, Navigator &navigator);
 
 // Gives the routes of document creation ("/documents/new" and its direct links), of the
 // document overview ("/documents/:id/edit"), of the block editor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_repositories.h"
 #include "app/company_admin_state.h"
 #include "app/provider.h"
 #include "core/diagnostics/error_reporting.h"
@@ -8,9 +9,8 @@
 #include "core/platform/share_sink.h"
 #include "core/platform/system_opener.h"
 #include "core/theme/theme_controller.h"
-#include "features/documents/application/app_repositories.h"
 #include "features/documents/application/photo_picker_service.h"
-#include "features/documents/data/pdf_share_service.h"
+#include "features/pdf/data/pdf_share_service.h"
 #include "features/security/startup_service.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/company_logo_sync_service.h"

@@ -3,8 +3,8 @@
 #include "core/routing/route_match.h"
 #include "features/documents/domain/document_block.h"
 #include "features/documents/domain/photo_routes.h"
+#include "features/documents/domain/work_order_line_kind.h"
 #include "features/excel/domain/excel_data_type.h"
-#include "features/work_order/domain/work_order_line_kind.h"
 
 #include <optional>
 

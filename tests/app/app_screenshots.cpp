@@ -2,6 +2,8 @@
 // <folder>/<screen>-light.png and <folder>/<screen>-dark.png, over a fresh data root.
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "app/app_repositories.h"
+#include "app/document_routes.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/l10n/app_localizations.h"
@@ -9,31 +11,30 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
-#include "features/documents/application/app_repositories.h"
+#include "features/documents/presentation/annotation_canvas.h"
 #include "features/documents/presentation/defect_edit_screen.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
-#include "features/documents/presentation/annotation_canvas.h"
 #include "features/documents/presentation/inspection_stage_edit_screen.h"
+#include "features/documents/presentation/ordered_child_list_screen.h"
 #include "features/documents/presentation/photo_annotation_screen.h"
 #include "features/documents/presentation/photo_group_screen.h"
 #include "features/documents/presentation/photo_group_section.h"
 #include "features/documents/presentation/photo_tile.h"
 #include "features/documents/presentation/photo_viewer_screen.h"
-#include "features/documents/presentation/ordered_child_list_screen.h"
 #include "features/documents/presentation/signature_edit_screen.h"
 #include "features/documents/presentation/signature_pad_screen.h"
 #include "features/documents/presentation/signatures_list_screen.h"
 #include "features/documents/presentation/widgets/signature_pad.h"
-#include "features/documents/presentation/draft_preview_screen.h"
+#include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/security/splash_screen.h"
+#include "features/security/startup_error_screen.h"
 #include "features/sync/presentation/account_change_password_screen.h"
 #include "features/sync/presentation/account_welcome_screen.h"
 #include "features/sync/presentation/join_company_screen.h"
 #include "features/sync/presentation/register_organization_screen.h"
-#include "features/security/startup_error_screen.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
@@ -337,7 +338,7 @@ int main(int argc, char *argv[])
             sampleHistoryDocuments(repositories);
             historySamples = true;
         }
-        auto *screen = new DocumentsHistoryScreen(false, providers, navigator);
+        auto *screen = new DocumentsHistoryScreen(false, providers, navigator, historyPreviewFactory(providers, navigator));
         screen->resize(sizes.value(name, QSize(900, 640)));
         screen->show();
         waitFor([screen] {

@@ -3,6 +3,7 @@
 // A data root, the database, the composition root and the application's router with the
 // document screens, for the tests of the document screens.
 
+#include "app/app_repositories.h"
 #include "app/app_routes.h"
 #include "app/document_routes.h"
 #include "app/providers.h"
@@ -12,7 +13,6 @@
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
-#include "features/documents/application/app_repositories.h"
 #include "features/sync/data/credential_store.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"

@@ -1,7 +1,7 @@
+#include "app/app_repositories.h"
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/l10n/app_localizations.h"
-#include "features/documents/application/app_repositories.h"
 #include "features/documents/application/document_history_model.h"
 #include "support/await_task.h"
 #include "support/stepping_clock.h"

@@ -5,8 +5,8 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/translate.h"
 #include "features/documents/presentation/documents_history_screen.h"
-#include "features/documents/presentation/draft_preview_screen.h"
 #include "features/documents/presentation/history_filters.h"
+#include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/sync/data/local_data_revision.h"
 
 #include <QAction>

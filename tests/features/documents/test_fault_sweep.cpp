@@ -6,12 +6,12 @@
 // commit are also run with removals failing: the rows stay committed, the files stay,
 // and the journal records them.
 
+#include "app/app_repositories.h"
 #include "core/database/app_database.h"
 #include "core/database/statement_faults.h"
 #include "core/diagnostics/error_log_service.h"
 #include "core/storage/file_faults.h"
 #include "core/storage/file_writes.h"
-#include "features/documents/application/app_repositories.h"
 #include "photo_test_support.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"

@@ -2,10 +2,10 @@
 // one transaction, the import log row, the error report workbook (read back with
 // openpyxl) and the rollback of a failing import.
 
+#include "app/app_repositories.h"
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "features/directories/domain/directory_argument_error.h"
-#include "features/documents/application/app_repositories.h"
 #include "features/excel/data/xlsx_writer.h"
 #include "support/await_task.h"
 #include "support/stepping_clock.h"

@@ -4,12 +4,12 @@
 // application's router and the account screens, for the tests of those screens.
 
 #include "app/account_routes.h"
+#include "app/app_repositories.h"
 #include "app/app_routes.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/routing/router.h"
 #include "core/widgets/transient_message_bar.h"
-#include "features/documents/application/app_repositories.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"

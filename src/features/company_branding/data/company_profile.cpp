@@ -1,7 +1,7 @@
 #include "features/company_branding/data/company_profile.h"
 
+#include "core/database/column_reading.h"
 #include "core/storage/app_paths.h"
-#include "features/documents/domain/column_reading.h"
 
 namespace kelmor {
 namespace {

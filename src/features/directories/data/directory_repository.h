@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/database/column_map.h"
 #include "core/sync/change_recorder.h"
-#include "features/documents/domain/column_map.h"
 #include "features/directories/domain/directory_definition.h"
 
 #include <QList>

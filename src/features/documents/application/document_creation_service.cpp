@@ -1,10 +1,10 @@
 #include "features/documents/application/document_creation_service.h"
 
+#include "core/database/column_reading.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/data/document_repository.h"
-#include "features/documents/domain/column_reading.h"
-#include "features/work_order/data/work_order_repository.h"
+#include "features/documents/data/work_order_repository.h"
 
 namespace kelmor {
 

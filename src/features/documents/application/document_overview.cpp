@@ -1,6 +1,6 @@
 #include "features/documents/application/document_overview.h"
 
-#include "features/documents/application/app_repositories.h"
+#include "app/providers.h"
 
 namespace kelmor {
 

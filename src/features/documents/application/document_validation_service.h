@@ -3,7 +3,7 @@
 #include "features/documents/domain/child_records.h"
 #include "features/documents/domain/document_block.h"
 #include "features/documents/domain/document_record.h"
-#include "features/work_order/domain/work_order_lines.h"
+#include "features/documents/domain/work_order_lines.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/database/column_map.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/change_recorder.h"
-#include "features/documents/domain/column_map.h"
 #include "features/documents/domain/document_record.h"
 #include "features/documents/domain/document_status.h"
 #include "features/documents/domain/document_type.h"

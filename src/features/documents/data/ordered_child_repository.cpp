@@ -3,10 +3,10 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/column_reading.h"
 #include "core/database/record_deleted_error.h"
 #include "features/documents/data/defect_stage_ordering.h"
 #include "features/documents/data/document_repository.h"
-#include "features/documents/domain/column_reading.h"
 
 namespace kelmor {
 namespace {

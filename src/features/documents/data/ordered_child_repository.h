@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/database/column_map.h"
 #include "core/database/sql_connection.h"
 #include "core/sync/change_recorder.h"
-#include "features/documents/domain/column_map.h"
 
 #include <QList>
 #include <QString>

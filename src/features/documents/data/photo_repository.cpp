@@ -4,10 +4,10 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/column_reading.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "features/documents/data/document_repository.h"
-#include "features/documents/domain/column_reading.h"
 #include "features/documents/domain/photo_argument_error.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "features/documents/domain/child_records.h"
 
+#include "core/database/column_reading.h"
 #include "core/storage/app_paths.h"
-#include "features/documents/domain/column_reading.h"
 
 namespace kelmor {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/documents/domain/column_map.h"
+#include "core/database/column_map.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/database/column_map.h"
 #include "features/documents/domain/child_records.h"
-#include "features/documents/domain/column_map.h"
 #include "features/documents/domain/document_block.h"
 #include "features/documents/domain/document_display_names.h"
 #include "features/documents/domain/document_record.h"

@@ -13,7 +13,6 @@
 #include "core/widgets/progress_ring.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/domain/translate.h"
-#include "features/documents/presentation/draft_preview_screen.h"
 #include "features/documents/presentation/history_filters.h"
 #include "features/documents/presentation/history_row_delegate.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -63,8 +62,8 @@ QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, Providers *pr
 } // namespace
 
 DocumentsHistoryScreen::DocumentsHistoryScreen(bool asTab, Providers &providers, Navigator &navigator,
-                                               QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+                                               PreviewFactory previewFactory, QWidget *parent)
+    : QWidget(parent), m_providers(providers), m_navigator(navigator), m_previewFactory(std::move(previewFactory))
 {
     setObjectName(QStringLiteral("DocumentsHistoryScreen"));
     setProperty("embedded", asTab);
@@ -288,7 +287,7 @@ void DocumentsHistoryScreen::select(const QString &id)
         m_pane->removeWidget(m_preview);
         m_preview->deleteLater();
     }
-    m_preview = new DraftPreviewScreen(id, QStringLiteral("history"), true, m_providers, m_navigator, m_pane);
+    m_preview = m_previewFactory(id, m_pane);
     m_pane->addWidget(m_preview);
     m_pane->setCurrentWidget(m_preview);
 }

@@ -3,6 +3,7 @@
 #include "features/documents/application/document_history_filter.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStackedWidget>
 #include <QWidget>
@@ -33,10 +34,15 @@ class DocumentsHistoryScreen : public QWidget {
 public:
     static constexpr int kListWidth = 420;
 
+    // Builds the embedded preview of a document inside the given parent; the preview
+    // screen lives in a feature above this one, so the composition root hands it in.
+    using PreviewFactory = std::function<QWidget *(const QString &documentId, QWidget *parent)>;
+
     // What the list area shows.
     enum class Body { Loading, List, Empty, Error };
 
-    DocumentsHistoryScreen(bool asTab, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    DocumentsHistoryScreen(bool asTab, Providers &providers, Navigator &navigator, PreviewFactory previewFactory,
+                           QWidget *parent = nullptr);
     ~DocumentsHistoryScreen() override;
 
     // Starts a load; its rows replace the shown ones when it is still the newest.
@@ -81,6 +87,7 @@ private:
 
     Providers &m_providers;
     Navigator &m_navigator;
+    PreviewFactory m_previewFactory;
     KelmorAppBar *m_appBar = nullptr;
     HistoryFilters *m_filters = nullptr;
     DocumentHistoryModel *m_model = nullptr;

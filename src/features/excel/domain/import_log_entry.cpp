@@ -1,6 +1,6 @@
 #include "features/excel/domain/import_log_entry.h"
 
-#include "features/documents/domain/column_reading.h"
+#include "core/database/column_reading.h"
 
 namespace kelmor {
 namespace {

@@ -1,5 +1,6 @@
 #include "features/documents/presentation/widgets/defect_category_row.h"
 
+#include "core/database/column_map.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
@@ -8,7 +9,6 @@
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/text_prompt_dialog.h"
 #include "features/directories/data/directory_repository.h"
-#include "features/documents/domain/column_map.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 
 #include <QComboBox>

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace kelmor {
+
+// A byte count for display: "1023 B", "1.5 KB", "1.0 MB" (one decimal, a
+// point as separator, 1024 as the step).
+QString formatBytes(qint64 bytes);
+
+// A time as "yyyy-MM-dd HH:mm:ss.zzz" in local time.
+QString standardDateTimeText(const QDateTime &time);
+
+} // namespace kelmor

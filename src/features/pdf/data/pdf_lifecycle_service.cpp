@@ -1,0 +1,289 @@
+#include "features/pdf/data/pdf_lifecycle_service.h"
+
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
+#include "core/pdf/pdf_font_registration.h"
+#include "core/pdf/pdf_page_layout.h"
+#include "core/storage/app_paths.h"
+#include "core/sync/content_hash.h"
+#include "features/directories/data/directory_repository.h"
+#include "features/directories/domain/directory_argument_error.h"
+#include "features/documents/application/display_name_resolver.h"
+#include "features/documents/data/defect_repository.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/data/inspection_stage_repository.h"
+#include "features/documents/data/photo_repository.h"
+#include "features/documents/data/signature_repository.h"
+#include "features/documents/data/work_order_repository.h"
+#include "features/pdf/data/pdf_act_layout.h"
+#include "features/pdf/data/pdf_fonts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <stdexcept>
+
+namespace kelmor {
+namespace {
+
+const QString kPdf = QStringLiteral("pdf");
+
+// Builds the pages and writes the file, off the event loop. The fonts are registered
+// by the caller for as long as this runs.
+void renderToFile(const PdfInputs &inputs, const pdf::FontSet &fonts, const QString &path)
+{
+    pdf::PdfPageLayout layout;
+    const PdfActLayout act(inputs); // its footers are built while the pages are painted
+    act.addTo(layout);
+    const QByteArray bytes = layout.render(fonts, inputs.title);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+// Signature id -> image, for the signatures whose image file exists and decodes.
+QHash<QString, pdf::PdfImage> readSignatureImages(const QList<Signature> &signatures)
+{
+    QHash<QString, pdf::PdfImage> images;
+    for (const Signature &signature : signatures) {
+        if (!signature.signatureImagePath || signature.signatureImagePath->isEmpty() ||
+            !QFileInfo(*signature.signatureImagePath).isFile())
+            continue;
+        const QImage image(*signature.signatureImagePath);
+        if (!image.isNull())
+            images.insert(signature.id, pdf::PdfImage(image));
+    }
+    return images;
+}
+
+// A worker's exception reaches the awaiting side as it was thrown (a future would turn
+// every exception that is no QException into QUnhandledException).
+std::exception_ptr renderCatching(const PdfInputs &inputs, const pdf::FontSet &fonts, const QString &path)
+{
+    try {
+        renderToFile(inputs, fonts, path);
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+} // namespace
+
+PdfLifecycleService::PdfLifecycleService(AppDatabase &database, DocumentRepository &documents,
+                                         DirectoryRepository &directories, DisplayNameResolver &displayNames,
+                                         PhotoRepository &photos, DefectRepository &defects,
+                                         InspectionStageRepository &stages, SignatureRepository &signatures,
+                                         WorkOrderRepository &workOrders)
+    : m_database(database), m_documents(documents), m_directories(directories), m_displayNames(displayNames),
+      m_photos(photos), m_defects(defects), m_stages(stages), m_signatures(signatures), m_workOrders(workOrders)
+{
+}
+
+QCoro::Task<std::optional<DirectoryEntity>> PdfLifecycleService::directoryOrNull(QString table,
+                                                                                 std::optional<QString> id)
+{
+    if (!id || id->trimmed().isEmpty())
+        co_return std::nullopt;
+    auto reading = m_directories.byId(table, *id);
+    std::optional<DirectoryEntity> entity = co_await std::move(reading);
+    co_return entity;
+}
+
+QCoro::Task<std::optional<DirectoryEntity>> PdfLifecycleService::companyForPdf(std::optional<QString> companyId)
+{
+    auto reading = directoryOrNull(QStringLiteral("companies"), companyId);
+    std::optional<DirectoryEntity> company = co_await std::move(reading);
+    if (company)
+        co_return company;
+    auto querying = m_database.run([](SqlConnection &c) {
+        return c.queryOne(
+            QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"));
+    });
+    const std::optional<SqlRow> row = co_await std::move(querying);
+    if (!row)
+        co_return std::nullopt;
+    // The active company as stored: its name untouched, even when blank.
+    DirectoryEntity active;
+    active.id = row->text(QStringLiteral("id"));
+    active.title = row->text(QStringLiteral("name"));
+    if (!row->isNull(QStringLiteral("address")))
+        active.subtitle = row->text(QStringLiteral("address"));
+    active.values = ColumnMap::fromRow(*row);
+    active.updatedAt = parseIsoDateTime(row->text(QStringLiteral("updated_at")));
+    co_return active;
+}
+
+QCoro::Task<PdfInputs> PdfLifecycleService::gatherInputs(DocumentRecord document)
+{
+    PdfInputs inputs;
+    inputs.document = document;
+    const QString id = document.id;
+
+    auto resolving = m_displayNames.resolve(document);
+    inputs.displayNames = co_await std::move(resolving);
+    auto readCompany = companyForPdf(document.companyId);
+    inputs.company = co_await std::move(readCompany);
+    auto readCustomer = directoryOrNull(QStringLiteral("clients"),
+                                        document.workOrderCustomerId ? document.workOrderCustomerId : document.clientId);
+    inputs.customer = co_await std::move(readCustomer);
+    auto readOwner = directoryOrNull(QStringLiteral("clients"), document.workOrderOwnerId);
+    inputs.owner = co_await std::move(readOwner);
+    auto readEquipment = directoryOrNull(QStringLiteral("equipment"), document.equipmentId);
+    inputs.equipment = co_await std::move(readEquipment);
+
+    auto readDefects = m_defects.list(id);
+    inputs.defects = co_await std::move(readDefects);
+    auto readStages = m_stages.list(id);
+    inputs.stages = co_await std::move(readStages);
+    auto readOperations = m_workOrders.operations(id);
+    inputs.operations = co_await std::move(readOperations);
+    auto readCostLines = m_workOrders.costLines(id);
+    inputs.costLines = co_await std::move(readCostLines);
+    auto readMaterials = m_workOrders.materials(id);
+    inputs.materials = co_await std::move(readMaterials);
+    auto readPeriods = m_workOrders.periods(id);
+    inputs.periods = co_await std::move(readPeriods);
+    auto readSignatures = m_signatures.list(id);
+    inputs.signatures = co_await std::move(readSignatures);
+    QFuture<QHash<QString, pdf::PdfImage>> readingImages = QtConcurrent::run(&readSignatureImages, inputs.signatures);
+    inputs.signatureImages = co_await readingImages;
+
+    // The photographs of all groups are prepared in one batch on all cores, then handed
+    // back to their groups in order.
+    QList<PdfPhotoSource> sources;
+    auto addSources = [&](const QList<DocumentPhoto> &photos) {
+        for (const DocumentPhoto &photo : photos)
+            sources.append(PdfPhotoSource{photo.id, m_photoResolver.resolve(photo)});
+        return photos.size();
+    };
+    auto readGeneral = m_photos.list(id);
+    const QList<DocumentPhoto> general = co_await std::move(readGeneral);
+    const qsizetype generalCount = addSources(general);
+    QList<qsizetype> defectCounts;
+    for (const Defect &defect : inputs.defects) {
+        auto readDefectPhotos = m_photos.list(id, defect.id);
+        const QList<DocumentPhoto> photos = co_await std::move(readDefectPhotos);
+        defectCounts.append(addSources(photos));
+    }
+    QList<qsizetype> stageCounts;
+    for (const InspectionStage &stage : inputs.stages) {
+        auto readStagePhotos = m_photos.list(id, std::nullopt, stage.id);
+        const QList<DocumentPhoto> photos = co_await std::move(readStagePhotos);
+        stageCounts.append(addSources(photos));
+    }
+    auto preparing = preparePdfPhotos(sources);
+    const QList<PdfPhoto> prepared = co_await std::move(preparing);
+    qsizetype next = 0;
+    inputs.generalPhotos = prepared.mid(next, generalCount);
+    next += generalCount;
+    for (qsizetype i = 0; i < inputs.defects.size(); ++i) {
+        inputs.defectPhotos.insert(inputs.defects[i].id, prepared.mid(next, defectCounts[i]));
+        next += defectCounts[i];
+    }
+    for (qsizetype i = 0; i < inputs.stages.size(); ++i) {
+        inputs.stagePhotos.insert(inputs.stages[i].id, prepared.mid(next, stageCounts[i]));
+        next += stageCounts[i];
+    }
+
+    auto branding = m_branding.resolve(inputs.company);
+    inputs.branding = co_await std::move(branding);
+    const QString language = document.language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("ru");
+    inputs.labels = PdfLabels(language);
+    inputs.title = QrCodeService::documentTitle(document.documentType, language);
+    inputs.qrPayload = m_qrCodes.payload(document);
+    co_return inputs;
+}
+
+QCoro::Task<QString> PdfLifecycleService::writePdf(DocumentRecord document)
+{
+    // The folder comes first, so an id that is no safe folder name stops before any work.
+    const std::optional<QString> folder = AppPaths::childOfRoot({QStringLiteral("generated"), document.id});
+    if (!folder)
+        throw InvalidArgumentError(QStringLiteral("documentId"), QStringLiteral("Unsafe document id"), document.id);
+    if (isWorkOrderFamily(document.documentType))
+        throw std::logic_error("No PDF layout for work orders and work completion acts yet");
+
+    auto gathering = gatherInputs(document);
+    const PdfInputs inputs = co_await std::move(gathering);
+    const PdfFonts fonts = PdfFonts::load();
+    const pdf::RegisteredFonts registered(fonts.regular, fonts.bold);
+
+    if (!QDir().mkpath(*folder))
+        throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(*folder).toStdString());
+    const QString path =
+        QDir(*folder).filePath(m_fileNaming.buildFileName(document, inputs.displayNames.clientName));
+    QFuture<std::exception_ptr> rendering = QtConcurrent::run(&renderCatching, inputs, registered.fontSet(), path);
+    const std::exception_ptr failure = co_await rendering;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return QFileInfo(path).absoluteFilePath();
+}
+
+QCoro::Task<GeneratedFile> PdfLifecycleService::generate(QString documentId)
+{
+    auto reading = m_documents.byId(documentId);
+    const std::optional<DocumentRecord> document = co_await std::move(reading);
+    if (!document)
+        throw std::logic_error("Document not found");
+    const QDateTime now = localNow();
+    const QString time = toLocalIso(now);
+    const QString rowId = newUuidV4();
+
+    auto writing = writePdf(*document);
+    const QString path = co_await std::move(writing);
+    auto hashing = sha256OfFile(path);
+    const std::optional<QString> hash = co_await std::move(hashing);
+    const QString stored = AppPaths::store(path);
+    const ChangeRecorder *recorder = &m_recorder;
+
+    auto registering = m_database.transaction([=](SqlConnection &c) {
+        const std::vector<SqlRow> actual = c.query(
+            QStringLiteral("SELECT id FROM generated_files WHERE document_id = ? AND file_type = ? AND is_actual = 1 "
+                           "AND deleted_at IS NULL ORDER BY rowid"),
+            {documentId, kPdf});
+        c.execute(QStringLiteral("UPDATE generated_files SET is_actual = 0, updated_at = ? "
+                                 "WHERE document_id = ? AND file_type = ?"),
+                  {time, documentId, kPdf});
+        for (const SqlRow &row : actual)
+            recorder->markUpsert(c, QStringLiteral("generated_files"), row.text(QStringLiteral("id")));
+        c.execute(QStringLiteral("INSERT INTO generated_files (id, document_id, file_type, file_path, created_at, "
+                                 "updated_at, content_hash, is_actual) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
+                  {rowId, documentId, kPdf, stored, time, time, hash ? QVariant(*hash) : QVariant()});
+        recorder->markUpsert(c, QStringLiteral("generated_files"), rowId);
+        c.execute(QStringLiteral("UPDATE documents SET status = 'pdf_generated', pdf_generated_at = ?, pdf_path = ?, "
+                                 "is_pdf_outdated = 0, updated_at = ? WHERE id = ?"),
+                  {time, stored, time, documentId});
+        recorder->markUpsert(c, QStringLiteral("documents"), documentId);
+    });
+    co_await std::move(registering);
+
+    GeneratedFile file;
+    file.filePath = path;
+    file.createdAt = now;
+    file.isActual = true;
+    co_return file;
+}
+
+QCoro::Task<QList<GeneratedFile>> PdfLifecycleService::list(QString documentId)
+{
+    auto querying = m_database.run([documentId](SqlConnection &c) {
+        return c.query(QStringLiteral("SELECT * FROM generated_files WHERE document_id = ? AND file_type = ? "
+                                      "AND deleted_at IS NULL ORDER BY created_at DESC"),
+                       {documentId, kPdf});
+    });
+    const std::vector<SqlRow> rows = co_await std::move(querying);
+    QList<GeneratedFile> files;
+    for (const SqlRow &row : rows)
+        files.append(GeneratedFile::fromMap(ColumnMap::fromRow(row)));
+    co_return files;
+}
+
+} // namespace kelmor

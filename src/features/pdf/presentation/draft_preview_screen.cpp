@@ -1,0 +1,422 @@
+#include "features/pdf/presentation/draft_preview_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
+#include "core/widgets/busy_button.h"
+#include "core/widgets/clamped_label.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/transient_message_bar.h"
+#include "core/widgets/wrap_layout.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/document_workflow_colors.h"
+#include "features/documents/presentation/widgets/block_list_tile.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/documents/presentation/widgets/document_progress_bar.h"
+#include "features/documents/presentation/widgets/document_status_chip.h"
+#include "features/pdf/application/pdf_meta_text.h"
+#include "features/pdf/presentation/send_for_approval_card.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+namespace {
+
+constexpr int kContentMaxWidth = 840;
+
+QLabel *smallLabel(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    setTextStyle(label, TextStyle::BodySmall);
+    return label;
+}
+
+BusyButton *actionButton(const QString &name, ButtonKind kind, int height, QWidget *parent)
+{
+    auto *button = new BusyButton(parent);
+    button->setObjectName(name);
+    setButtonKind(button, kind);
+    button->setMinimumHeight(height);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton *pdfIconButton(const QString &name, const AppIcon &icon, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(24, 24));
+    button->setFixedSize(40, 40);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIcon(icon.icon(24, shownTheme(parent).scheme.onSurface));
+    setButtonKind(button, ButtonKind::Icon);
+    activateOnReturn(button);
+    return button;
+}
+
+} // namespace
+
+DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString> source, bool embedded,
+                                       Providers &providers, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_documentId(std::move(documentId)), m_source(std::move(source)), m_embedded(embedded),
+      m_providers(providers), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("DraftPreviewScreen"));
+    setProperty("documentId", m_documentId);
+    setSurfaceRole(this, SurfaceRole::Page);
+
+    // The system back is left to the router: only the arrow goes the preview's own way.
+    m_appBar = new KelmorAppBar(navigator,
+                                {.title = AppLocalizations::text(QStringLiteral("preview")),
+                                 .fallbackRoute = documentOverviewRoute(m_documentId, false),
+                                 .actions = {},
+                                 .showBack = !m_embedded,
+                                 .interceptSystemBack = false,
+                                 .onBack = [this] { goBack(); }},
+                                this);
+
+    m_pages = new QStackedWidget(this);
+    m_loading = progressPage(m_pages);
+    m_loading->setObjectName(QStringLiteral("previewLoading"));
+    m_pages->addWidget(m_loading);
+
+    m_scroll = new QScrollArea(m_pages);
+    m_scroll->setObjectName(QStringLiteral("previewScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pages->addWidget(m_scroll);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    layout->addWidget(m_pages, 1);
+
+    // The approval card follows sign-in, sign-out and company changes at once.
+    SyncController &sync = m_providers.syncControllerProvider.read();
+    connect(&sync, &SyncController::accountInvalidated, this, &DraftPreviewScreen::refreshCanSync);
+    connect(&sync, &SyncController::activeCompanyInvalidated, this, &DraftPreviewScreen::refreshCanSync);
+    refreshCanSync();
+    reload();
+}
+
+void DraftPreviewScreen::goBack()
+{
+    if (m_source == QStringLiteral("history"))
+        m_navigator.go(QStringLiteral("/documents/history"));
+    else
+        m_navigator.go(documentOverviewRoute(m_documentId, false));
+}
+
+void DraftPreviewScreen::showState(int generation, PreviewState state)
+{
+    // A slower earlier read must not replace what a later one showed.
+    if (generation != m_loadGeneration)
+        return;
+    m_state = std::move(state);
+    ++m_loadCount;
+    renderContent();
+    m_pages->setCurrentWidget(m_scroll);
+}
+
+void DraftPreviewScreen::showLoadError(int generation, const QString &message)
+{
+    // After a failed reload the data already shown stays.
+    if (generation != m_loadGeneration || m_state)
+        return;
+    if (!m_loadError) {
+        m_loadError = new EmptyState({DocumentIcons::errorOutline(), message, std::nullopt, {}}, m_pages);
+        m_loadError->setObjectName(QStringLiteral("previewLoadError"));
+        m_pages->addWidget(m_loadError);
+    }
+    m_pages->setCurrentWidget(m_loadError);
+}
+
+void DraftPreviewScreen::setCanSync(bool canSync)
+{
+    m_canSync = canSync;
+    if (m_approvalCard && m_state)
+        m_approvalCard->show(m_state->document, m_canSync, m_sending);
+}
+
+void DraftPreviewScreen::showMessage(const QString &message)
+{
+    TransientMessageBar::showMessage(this, message);
+}
+
+void DraftPreviewScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_appBar)
+        m_appBar->setTitle(AppLocalizations::text(QStringLiteral("preview")));
+    // Texts and colours are computed when the content is built: build it again.
+    if (m_state && (event->type() == QEvent::LanguageChange ||
+                    (event->type() == QEvent::PaletteChange && shownTheme(this).isDark != m_shownDark)))
+        renderContent();
+}
+
+QWidget *DraftPreviewScreen::buildHeader(QWidget *parent) const
+{
+    const Translate translate = appTranslate();
+    const DocumentRecord &d = m_state->document;
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("previewHeader"));
+    markCard(card);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+
+    auto *title = new ElidedLabel(documentTitle(translate, d.documentType) + QLatin1Char(' ') + d.documentNumber, card);
+    title->setObjectName(QStringLiteral("previewTitle"));
+    setTextStyle(title, TextStyle::TitleMedium);
+    layout->addWidget(title);
+
+    if (m_state->parentDocument) {
+        const DocumentRecord &parentDocument = *m_state->parentDocument;
+        layout->addWidget(smallLabel(translate(QStringLiteral("createdFrom")) + QStringLiteral(": ") +
+                                         documentTitle(translate, parentDocument.documentType) + QLatin1Char(' ') +
+                                         parentDocument.documentNumber,
+                                     QStringLiteral("previewCreatedFrom"), card));
+    }
+
+    auto *chips = new QWidget(card);
+    chips->setObjectName(QStringLiteral("previewChips"));
+    auto *chipLayout = new WrapLayout(chips, 8);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    chipLayout->addWidget(new DocumentStatusChip(d.status, chips));
+    if (hasText(d.agreementStatus))
+        chipLayout->addWidget(new AgreementStatusChip(d.agreementStatus, chips));
+    chipLayout->addWidget(smallLabel(standardDateTimeText(d.createdAt), QStringLiteral("previewCreatedAt"), chips));
+    chipLayout->addWidget(smallLabel(standardDateTimeText(d.updatedAt), QStringLiteral("previewUpdatedAt"), chips));
+    layout->addWidget(chips);
+
+    if (hasText(d.agreementComment))
+        layout->addWidget(smallLabel(translate(QStringLiteral("agreementComment")) + QStringLiteral(": ") +
+                                         d.agreementComment->trimmed(),
+                                     QStringLiteral("previewAgreementComment"), card));
+    return card;
+}
+
+void DraftPreviewScreen::buildActions(QWidget *parent, QVBoxLayout *layout)
+{
+    const Translate translate = appTranslate();
+    const ColorScheme &scheme = shownTheme(this).scheme;
+    const DocumentRecord &d = m_state->document;
+    const bool hasPdf = d.pdfPath && !d.pdfPath->isEmpty();
+
+    m_generate = actionButton(QStringLiteral("generatePdfButton"), ButtonKind::Filled, 56, parent);
+    m_generate->setIdleContent(translate(!hasPdf || d.isPdfOutdated ? QStringLiteral("generatePdf")
+                                                                     : QStringLiteral("regeneratePdf")),
+                               DocumentIcons::pictureAsPdf().icon(20, scheme.onPrimary));
+    m_generate->setBusyText(translate(QStringLiteral("saving")));
+    connect(m_generate, &QPushButton::clicked, this, &DraftPreviewScreen::generatePdf);
+    layout->addWidget(m_generate);
+
+    m_save = actionButton(QStringLiteral("previewSaveButton"), ButtonKind::Outlined, 52, parent);
+    m_save->setIdleContent(translate(QStringLiteral("save")), DocumentIcons::save().icon(20, scheme.onSurface));
+    m_save->setBusyText(translate(QStringLiteral("saving")));
+    connect(m_save, &QPushButton::clicked, this, &DraftPreviewScreen::save);
+    layout->addWidget(m_save);
+
+    m_backToDocument = new QPushButton(DocumentIcons::edit().icon(20, scheme.onSurface),
+                                       translate(QStringLiteral("backToDocument")), parent);
+    m_backToDocument->setObjectName(QStringLiteral("backToDocumentButton"));
+    m_backToDocument->setMinimumHeight(52);
+    m_backToDocument->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_backToDocument->setCursor(Qt::PointingHandCursor);
+    setButtonKind(m_backToDocument, ButtonKind::Outlined);
+    connect(m_backToDocument, &QPushButton::clicked, this,
+            [this] { m_navigator.go(documentOverviewRoute(m_documentId, false)); });
+    layout->addWidget(m_backToDocument);
+
+    m_createBasedOn = nullptr;
+    if (const std::optional<DocumentType> derived = derivedDocumentType(d.documentType)) {
+        m_createBasedOn = actionButton(QStringLiteral("createBasedOnButton"), ButtonKind::Outlined, 52, parent);
+        const QString label =
+            translate(QStringLiteral("createBasedOn")) + QStringLiteral(": ") + documentTitle(translate, *derived);
+        m_createBasedOn->setIdleContent(label, DocumentIcons::link().icon(20, scheme.onSurface));
+        // Only the icon turns into progress; the label stays.
+        m_createBasedOn->setBusyText(label);
+        connect(m_createBasedOn, &QPushButton::clicked, this, &DraftPreviewScreen::createDerived);
+        layout->addWidget(m_createBasedOn);
+    }
+}
+
+QWidget *DraftPreviewScreen::buildPdfCard(QWidget *parent)
+{
+    const Translate translate = appTranslate();
+    const DocumentRecord &d = m_state->document;
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("previewPdfCard"));
+    markCard(card);
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(16, 12, 8, 12);
+    layout->setSpacing(12);
+
+    auto *icon = new QLabel(card);
+    icon->setPixmap(DocumentIcons::pictureAsPdf().pixmap(28, shownTheme(this).scheme.primary, false,
+                                                          devicePixelRatioF()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *title = new ElidedLabel(
+        translate(d.isPdfOutdated ? QStringLiteral("outdatedPdf") : QStringLiteral("actualPdf")), card);
+    title->setObjectName(QStringLiteral("pdfCardTitle"));
+    setTextStyle(title, TextStyle::TitleSmall);
+    texts->addWidget(title);
+    // A path has no blanks to wrap at: break it anywhere rather than widen the card.
+    QString subtitle = d.pdfPath.value_or(QString());
+    const QString meta = pdfMetaText(translate, d, m_state->pdfFiles);
+    if (!meta.isEmpty())
+        subtitle += QLatin1Char('\n') + meta;
+    auto *details = new ClampedLabel(6, card);
+    details->setObjectName(QStringLiteral("pdfCardDetails"));
+    details->setText(subtitle);
+    details->setToolTip(d.pdfPath.value_or(QString()));
+    setTextStyle(details, TextStyle::BodySmall);
+    texts->addWidget(details);
+    layout->addLayout(texts, 1);
+
+    auto *open = pdfIconButton(QStringLiteral("openPdfButton"), DocumentIcons::print(),
+                               translate(QStringLiteral("printPdf")), card);
+    auto *share = pdfIconButton(QStringLiteral("sharePdfButton"), DocumentIcons::share(),
+                                translate(QStringLiteral("sharePdf")), card);
+    connect(open, &QToolButton::clicked, this, &DraftPreviewScreen::openPdf);
+    connect(share, &QToolButton::clicked, this, &DraftPreviewScreen::sharePdf);
+    layout->addWidget(open, 0, Qt::AlignVCenter);
+    layout->addWidget(share, 0, Qt::AlignVCenter);
+    return card;
+}
+
+void DraftPreviewScreen::renderContent()
+{
+    if (!m_state)
+        return;
+    m_shownDark = shownTheme(this).isDark;
+    const PreviewState &s = *m_state;
+    const DocumentRecord &d = s.document;
+    const Translate translate = appTranslate();
+    // Rebuilding replaces every control: keep the focus on the control of the same name.
+    QWidget *focused = m_scroll->widget() ? m_scroll->widget()->focusWidget() : nullptr;
+    const QString focusedName = focused && focused->hasFocus() ? focused->objectName() : QString();
+    const QVariant focusedBlock = focused ? focused->property("block") : QVariant();
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("previewContent"));
+    auto *column = new QWidget(content);
+    column->setMaximumWidth(kContentMaxWidth);
+    auto *outer = new QHBoxLayout(content);
+    outer->setContentsMargins(16, 8, 16, 24);
+    outer->addWidget(column);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    layout->addWidget(buildHeader(column));
+    const QList<DocumentBlock> blocks = blocksForType(d.documentType);
+    layout->addWidget(new DocumentProgressBar(s.completedBlockCount(), int(blocks.size()), column));
+
+    m_cards.clear();
+    const BlockCounts counts{.generalPhotoCount = s.generalPhotoCount,
+                             .workOrderCostCount = s.costLineCount,
+                             .workOrderMaterialsCount = s.materialCount,
+                             .workOrderOperationsCount = int(s.operations.size()),
+                             .workOrderPeriodsCount = int(s.periods.size())};
+    for (DocumentBlock block : blocks) {
+        const BlockStatus status = blockStatus(block, d, s.defects, s.stages, s.signatures, counts);
+        const QString route = previewBlockRoute(m_documentId, block);
+        auto *card = new BlockListTile(
+            {blockStatusColor(this, status), DocumentIcons::emptyCircle(), true, blockStatusLabel(translate, status),
+             DocumentBlockLabels::label(block, translate, d.documentType),
+             blockSummary(translate, block, d, s.defects, s.stages, s.signatures, s.generalPhotoCount,
+                          s.displayNames, {s.defectPhotoCounts, s.stagePhotoCounts}),
+             [this, route] { m_navigator.go(route); }},
+            column);
+        card->setObjectName(QStringLiteral("previewBlockCard"));
+        card->setProperty("block", documentBlockStorage(block));
+        card->setToolTip(translate(QStringLiteral("edit")));
+        layout->addWidget(card);
+        m_cards.append(card);
+    }
+
+    layout->addSpacing(6);
+    buildActions(column, layout);
+
+    m_outdatedWarning = nullptr;
+    if (d.isPdfOutdated) {
+        m_outdatedWarning = new QLabel(translate(QStringLiteral("pdfOutdatedWarning")), column);
+        m_outdatedWarning->setObjectName(QStringLiteral("pdfOutdatedWarning"));
+        m_outdatedWarning->setWordWrap(true);
+        setTextStyle(m_outdatedWarning, TextStyle::BodyMediumError);
+        layout->addWidget(m_outdatedWarning);
+    }
+    m_pdfCard = nullptr;
+    if (d.pdfPath && !d.pdfPath->isEmpty()) {
+        m_pdfCard = buildPdfCard(column);
+        layout->addWidget(m_pdfCard);
+    }
+
+    m_approvalCard = new SendForApprovalCard([this] { sendForApproval(); }, column);
+    layout->addWidget(m_approvalCard);
+
+    layout->addSpacing(24);
+    m_delete = actionButton(QStringLiteral("deleteDraftButton"), ButtonKind::Danger, 56, column);
+    m_delete->setIdleContent(translate(QStringLiteral("deleteDraft")),
+                             DocumentIcons::deleteOutline().icon(20, shownTheme(this).scheme.onError));
+    m_delete->setBusyText(translate(QStringLiteral("deleteDraft")));
+    connect(m_delete, &QPushButton::clicked, this, &DraftPreviewScreen::deleteDocument);
+    layout->addWidget(m_delete);
+    layout->addStretch();
+
+    m_scroll->setWidget(content); // deletes the previous content
+    applyBusyFlags();
+
+    if (!focusedName.isEmpty()) {
+        for (QWidget *candidate : content->findChildren<QWidget *>(focusedName)) {
+            if (!focusedBlock.isValid() || candidate->property("block") == focusedBlock) {
+                candidate->setFocus();
+                break;
+            }
+        }
+    }
+}
+
+void DraftPreviewScreen::applyBusyFlags()
+{
+    if (m_generate)
+        m_generate->setBusy(m_generating);
+    if (m_save)
+        m_save->setBusy(m_saving);
+    if (m_createBasedOn)
+        m_createBasedOn->setBusy(m_creatingDerived);
+    if (m_delete)
+        m_delete->setBusy(m_deleting);
+    if (m_approvalCard && m_state)
+        m_approvalCard->show(m_state->document, m_canSync, m_sending);
+}
+
+} // namespace kelmor

@@ -1,0 +1,891 @@
+#include "../documents/document_screen_fixture.h"
+#include "../documents/photo_test_support.h"
+#include "core/platform/share_sink.h"
+#include "core/platform/system_opener.h"
+#include "core/widgets/busy_button.h"
+#include "core/widgets/clamped_label.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/documents/application/document_history_model.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/documents_history_screen.h"
+#include "features/documents/presentation/widgets/block_list_tile.h"
+#include "features/documents/presentation/widgets/document_progress_bar.h"
+#include "features/pdf/application/pdf_meta_text.h"
+#include "features/pdf/presentation/draft_preview_screen.h"
+#include "features/pdf/presentation/send_for_approval_card.h"
+#include "support/pdf_read_back.h"
+#include "support/test_sync_server.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QFile>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace kelmor;
+using devserver::ScriptedReply;
+
+namespace {
+
+constexpr int kWait = test::DocumentScreenFixture::kWaitMs;
+
+class RecordingOpener : public SystemOpener {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+};
+
+class RecordingShareSink : public ShareSink {
+public:
+    QList<SharedFile> shared;
+    QCoro::Task<> share(SharedFile file) override
+    {
+        shared.append(file);
+        co_return;
+    }
+};
+
+struct Fixture : test::DocumentScreenFixture {
+    RecordingOpener *opener = nullptr;
+    RecordingShareSink *sink = nullptr;
+
+    Fixture()
+    {
+        auto ownOpener = std::make_unique<RecordingOpener>();
+        opener = ownOpener.get();
+        providers.systemOpenerProvider.overrideWith(std::move(ownOpener));
+        auto ownSink = std::make_unique<RecordingShareSink>();
+        sink = ownSink.get();
+        providers.shareSinkProvider.overrideWith(std::move(ownSink));
+    }
+
+    QString create(DocumentType type) { return test::await(repositories.documents().create(type, std::nullopt)); }
+
+    // Opens the preview by its route and waits for its first read.
+    DraftPreviewScreen *open(const QString &id, const QString &query = QString())
+    {
+        router->go(QStringLiteral("/documents/%1/preview%2").arg(id, query));
+        auto *screen = shown<DraftPreviewScreen>();
+        if (!screen || !QTest::qWaitFor([screen] { return screen->state() || screen->loadErrorView(); }, kWait))
+            return nullptr;
+        return screen;
+    }
+
+    QString saveClient(const QString &name)
+    {
+        return test::await(repositories.directories().save(
+            "clients", ColumnMap{{"name", name}, {"inn", "7701234567"}, {"client_type", "organization"}}));
+    }
+
+    // An inspection act with every required block filled and a named responsible person:
+    // only the signatures lack images.
+    QString completeInspectionAct()
+    {
+        const QString id = create(DocumentType::InspectionAct);
+        const QString clientId = saveClient(QStringLiteral("ООО Альфа"));
+        const QString equipmentId = test::await(repositories.directories().save(
+            "equipment", ColumnMap{{"client_id", clientId}, {"brand", "Volvo"}, {"model", "EC210"}}));
+        test::await(repositories.documents().autosave(
+            id, ColumnMap{{"client_id", clientId},
+                          {"equipment_id", equipmentId},
+                          {"employee_name", "Иван Петров"},
+                          {"employee_position", "Механик"},
+                          {"responsible_person_name", "Пётр Сидоров"},
+                          {"conclusion", "Исправен"}}));
+        test::await(repositories.inspectionStages().save(id, std::nullopt,
+                                                         InspectionStageFields{QStringLiteral("Осмотр"), {}, {}}));
+        return id;
+    }
+
+    qint64 generatedFileCount(const QString &id)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM generated_files WHERE document_id = ?"), {id}).toLongLong();
+    }
+};
+
+QString shownMessage(QWidget *screen)
+{
+    TransientMessageBar *bar = TransientMessageBar::shownIn(screen);
+    return bar ? bar->message() : QString();
+}
+
+// Waits for the window's message bar to show `message`.
+bool waitForMessage(QWidget *screen, const QString &message)
+{
+    return QTest::qWaitFor([&] { return shownMessage(screen) == message; }, kWait);
+}
+
+QDialog *waitForDialog(QWidget *screen, const QString &name)
+{
+    QDialog *dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog *>(name)) && dialog->isVisible(); }, kWait))
+        return nullptr;
+    return dialog;
+}
+
+QStringList cardBlocks(const DraftPreviewScreen *screen)
+{
+    QStringList blocks;
+    for (BlockListTile *card : screen->blockCards())
+        blocks.append(card->property("block").toString());
+    return blocks;
+}
+
+QString pdfCardTitle(const DraftPreviewScreen *screen)
+{
+    auto *title = screen->pdfCard() ? screen->pdfCard()->findChild<ElidedLabel *>(QStringLiteral("pdfCardTitle"))
+                                    : nullptr;
+    return title ? title->text() : QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(DocumentBlock)
+Q_DECLARE_METATYPE(DocumentType)
+
+class TestDraftPreviewScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+        ThemeApplier::apply(AppTheme::light());
+    }
+    void cleanup() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
+
+    void byteSizes_data();
+    void byteSizes();
+    void pdfMetaFallsBackToTheDocumentsTime();
+    void blockRoutes_data();
+    void blockRoutes();
+    void showsTheDocumentItsBlocksAndTheirReadiness_data();
+    void showsTheDocumentItsBlocksAndTheirReadiness();
+    void headerNamesTheParentAndTheAgreement();
+    void missingRequiredBlocksAreListedAndNothingIsWritten_data();
+    void missingRequiredBlocksAreListedAndNothingIsWritten();
+    void unsignedSignaturesAskBeforeGenerating();
+    void saveAfterGenerationMarksThePdfOutdated();
+    void failedGenerationShowsTheErrorsText();
+    void openAndShareHandThePdfOver();
+    void missingPdfFileIsReported();
+    void createBasedOnOpensTheNewDocumentAboveThePreview();
+    void approvalNeedsSyncAccountAndCompany();
+    void sendForApprovalAnswers_data();
+    void sendForApprovalAnswers();
+    void deleteAsksThenLeavesForTheHistory_data();
+    void deleteAsksThenLeavesForTheHistory();
+    void failedDeleteTellsTheUser();
+    void failedSaveIsJournalled();
+    void backGoesWhereThePreviewWasOpenedFrom_data();
+    void backGoesWhereThePreviewWasOpenedFrom();
+    void unknownDocumentShowsNoData();
+    void mainRoadFromSignUpToTheOpenedPdf();
+};
+
+void TestDraftPreviewScreen::byteSizes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty") << qint64(0) << QStringLiteral("0 B");
+    QTest::newRow("last byte count") << qint64(1023) << QStringLiteral("1023 B");
+    QTest::newRow("one kilobyte") << qint64(1024) << QStringLiteral("1.0 KB");
+    QTest::newRow("a half") << qint64(1536) << QStringLiteral("1.5 KB");
+    QTest::newRow("just under a megabyte") << qint64(1048575) << QStringLiteral("1024.0 KB");
+    QTest::newRow("one megabyte") << qint64(1048576) << QStringLiteral("1.0 MB");
+    QTest::newRow("large") << qint64(5LL * 1024 * 1024 * 1024) << QStringLiteral("5120.0 MB");
+}
+
+void TestDraftPreviewScreen::byteSizes()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(formatBytes(bytes), shown);
+}
+
+void TestDraftPreviewScreen::pdfMetaFallsBackToTheDocumentsTime()
+{
+    test::TempDataRoot root;
+    const QString path = root.filePath(QStringLiteral("generated/a.pdf"));
+    phototest::writeBytes(path, QByteArray(2048, 'x'));
+    DocumentRecord document;
+    document.pdfPath = path;
+    document.pdfGeneratedAt = QDateTime(QDate(2025, 3, 10), QTime(9, 5, 7, 42));
+    const Translate english = [](const QString &key) { return AppLocalizations::text(key, QStringLiteral("en")); };
+
+    // No actual row: the document's own time.
+    GeneratedFile older{QStringLiteral("generated/old.pdf"), QDateTime(QDate(2025, 1, 1), QTime(8, 0)), false};
+    QCOMPARE(pdfMetaText(english, document, {older}),
+             QStringLiteral("Generated: 2025-03-10 09:05:07.042\nSize: 2.0 KB"));
+    // The newest actual row wins over the document's time.
+    GeneratedFile actual{QStringLiteral("generated/a.pdf"), QDateTime(QDate(2025, 3, 11), QTime(10, 0)), true};
+    QCOMPARE(pdfMetaText(english, document, {older, actual}),
+             QStringLiteral("Generated: 2025-03-11 10:00:00.000\nSize: 2.0 KB"));
+    // A removed file only loses its size line.
+    QFile::remove(path);
+    QCOMPARE(pdfMetaText(english, document, {}), QStringLiteral("Generated: 2025-03-10 09:05:07.042"));
+    document.pdfGeneratedAt.reset();
+    QCOMPARE(pdfMetaText(english, document, {}), QString());
+}
+
+void TestDraftPreviewScreen::blockRoutes_data()
+{
+    QTest::addColumn<DocumentBlock>("block");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("customer on the main block")
+        << DocumentBlock::WorkOrderCustomer << QStringLiteral("/documents/d1/work-order/block/workOrderMainInfo?from=preview");
+    QTest::newRow("owner on the main block")
+        << DocumentBlock::WorkOrderOwner << QStringLiteral("/documents/d1/work-order/block/workOrderMainInfo?from=preview");
+    QTest::newRow("machine") << DocumentBlock::WorkOrderMachine
+                             << QStringLiteral("/documents/d1/work-order/block/workOrderMachine?from=preview");
+    QTest::newRow("cost lines") << DocumentBlock::WorkOrderCost
+                                << QStringLiteral("/documents/d1/work-order/items/cost?from=preview");
+    QTest::newRow("defects") << DocumentBlock::Defects << QStringLiteral("/documents/d1/defects?from=preview");
+    QTest::newRow("stages") << DocumentBlock::Stages << QStringLiteral("/documents/d1/stages?from=preview");
+    QTest::newRow("photos") << DocumentBlock::Photos << QStringLiteral("/documents/d1/photos?from=preview");
+    QTest::newRow("client") << DocumentBlock::Client << QStringLiteral("/documents/d1/block/client?from=preview");
+}
+
+void TestDraftPreviewScreen::blockRoutes()
+{
+    QFETCH(DocumentBlock, block);
+    QFETCH(QString, route);
+    QCOMPARE(previewBlockRoute(QStringLiteral("d1"), block), route);
+}
+
+void TestDraftPreviewScreen::showsTheDocumentItsBlocksAndTheirReadiness_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::addColumn<int>("blockCount");
+    QTest::addColumn<QString>("createBasedOn");
+    QTest::addColumn<QStringList>("signatureTypes");
+    QTest::newRow("defect report") << DocumentType::DefectReport << 7
+                                   << QStringLiteral("Create based on this: Work order")
+                                   << QStringList{"executor", "customer"};
+    QTest::newRow("inspection act") << DocumentType::InspectionAct << 7
+                                    << QStringLiteral("Create based on this: Defect report")
+                                    << QStringList{"executor", "customer"};
+    QTest::newRow("work order") << DocumentType::WorkOrder << 10
+                                << QStringLiteral("Create based on this: Work completion act")
+                                << QStringList{"executor", "customer"};
+    QTest::newRow("work completion act") << DocumentType::WorkCompletionAct << 10 << QString()
+                                         << QStringList{"executor", "customer"};
+}
+
+void TestDraftPreviewScreen::showsTheDocumentItsBlocksAndTheirReadiness()
+{
+    QFETCH(DocumentType, type);
+    QFETCH(int, blockCount);
+    QFETCH(QString, createBasedOn);
+    QFETCH(QStringList, signatureTypes);
+    Fixture f;
+    const QString id = f.create(type);
+    test::await(f.repositories.documents().autosave(id, ColumnMap{{"conclusion", "Исправен"}}));
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(screen->appBar()->title(), QStringLiteral("Draft review"));
+    QVERIFY(screen->appBar()->backButton());
+
+    // Opening the preview adds the default signature slots, once.
+    QStringList types;
+    for (const Signature &signature : screen->state()->signatures)
+        types.append(signature.signatureType);
+    QCOMPARE(types, signatureTypes);
+    QCOMPARE(f.scalar("SELECT COUNT(*) FROM signatures WHERE document_id = ?", {id}).toInt(), 2);
+
+    QCOMPARE(cardBlocks(screen).size(), blockCount);
+    QStringList expectedBlocks;
+    for (DocumentBlock block : blocksForType(type))
+        expectedBlocks.append(documentBlockStorage(block));
+    QCOMPARE(cardBlocks(screen), expectedBlocks);
+    auto *progress = screen->findChild<DocumentProgressBar *>();
+    QVERIFY(progress);
+    QCOMPARE(progress->progressText().section(QLatin1Char(' '), 2, 2), QString::number(blockCount));
+    const int completed = screen->state()->completedBlockCount();
+    QCOMPARE(progress->progressText().section(QLatin1Char(' '), 0, 0), QString::number(completed));
+
+    QCOMPARE(screen->generateButton()->text(), QStringLiteral("Generate PDF"));
+    QVERIFY(!screen->pdfCard());
+    QVERIFY(!screen->outdatedWarning());
+    if (createBasedOn.isEmpty()) {
+        QVERIFY(!screen->createBasedOnButton());
+    } else {
+        QVERIFY(screen->createBasedOnButton());
+        QCOMPARE(screen->createBasedOnButton()->text(), createBasedOn);
+    }
+    // Not signed in: nothing else counts.
+    SendForApprovalCard *card = screen->approvalCard();
+    QVERIFY(!card->sendButton()->isEnabled());
+    QCOMPARE(card->reasonLabel()->text(), QStringLiteral("Configure server sync first"));
+    QVERIFY(!card->notSentLabel()->isHidden());
+    QVERIFY(screen->deleteButton()->isEnabled());
+
+    // A card opens its block's editor, marked as coming from the preview.
+    BlockListTile *last = screen->blockCards().last();
+    QTest::mouseClick(last, Qt::LeftButton);
+    QCOMPARE(f.router->currentLocation(), previewBlockRoute(id, blocksForType(type).last()));
+}
+
+void TestDraftPreviewScreen::headerNamesTheParentAndTheAgreement()
+{
+    Fixture f;
+    const QString parentId = f.create(DocumentType::InspectionAct);
+    const QString id = f.create(DocumentType::DefectReport);
+    test::await(f.repositories.documents().autosave(id, ColumnMap{{"parent_document_id", parentId},
+                                                                  {"agreement_status", "  approved "},
+                                                                  {"agreement_comment", "Согласовано"}}));
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    auto *createdFrom = screen->findChild<QLabel *>(QStringLiteral("previewCreatedFrom"));
+    QVERIFY(createdFrom);
+    QCOMPARE(createdFrom->text(), QStringLiteral("Created from: Inspection act ") +
+                                      f.documentColumn(parentId, "document_number").toString());
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("previewAgreementComment"))->text(),
+             QStringLiteral("Agreement comment: Согласовано"));
+    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("previewCreatedAt"))->text(),
+             screen->state()->document.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    QVERIFY(screen->approvalCard()->statusChip());
+    QVERIFY(screen->approvalCard()->notSentLabel()->isHidden());
+
+    // A parent that is gone leaves the line out.
+    test::await(f.repositories.documents().deleteDocument(parentId));
+    screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("previewCreatedFrom")));
+}
+
+void TestDraftPreviewScreen::missingRequiredBlocksAreListedAndNothingIsWritten_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("empty defect report")
+        << DocumentType::DefectReport
+        << QStringList{"client", "employee", "conclusion", "repairObject", "defects"} << QStringLiteral("block/client");
+    QTest::newRow("work order without customer")
+        << DocumentType::WorkOrder
+        << QStringList{"workOrderCustomer", "workOrderMachine", "workOrderOperations", "workOrderPeriods"}
+        << QStringLiteral("work-order/block/workOrderMainInfo");
+}
+
+void TestDraftPreviewScreen::missingRequiredBlocksAreListedAndNothingIsWritten()
+{
+    QFETCH(DocumentType, type);
+    QFETCH(QStringList, missing);
+    QFETCH(QString, opened);
+    Fixture f;
+    const QString id = f.create(type);
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    const QVariant updatedAt = f.documentColumn(id, "updated_at");
+
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("missingBlocksDialog"));
+    QVERIFY(dialog);
+    QStringList listed;
+    for (QPushButton *edit : dialog->findChildren<QPushButton *>(QStringLiteral("missingBlockEdit"))) {
+        listed.append(edit->property("block").toString());
+        QCOMPARE(edit->text(), QStringLiteral("Edit"));
+    }
+    QCOMPARE(listed, missing);
+    QVERIFY(screen->generateButton()->isEnabled());
+
+    // Cancel closes it and nothing was generated or written.
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("missingBlocksDialog")), kWait);
+    QCOMPARE(f.generatedFileCount(id), 0);
+    QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("draft"));
+    QCOMPARE(f.documentColumn(id, "updated_at"), updatedAt);
+
+    // "Edit" of the first block opens its editor, which returns to the preview.
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    dialog = waitForDialog(screen, QStringLiteral("missingBlocksDialog"));
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChildren<QPushButton *>(QStringLiteral("missingBlockEdit")).first(), Qt::LeftButton);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/%2?from=preview").arg(id, opened));
+    QCOMPARE(f.generatedFileCount(id), 0);
+}
+
+void TestDraftPreviewScreen::unsignedSignaturesAskBeforeGenerating()
+{
+    Fixture f;
+    const QString id = f.completeInspectionAct();
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+
+    // Cancel, and closing the dialog with Esc, generate nothing.
+    for (const bool viaEscape : {false, true}) {
+        QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+        QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text(),
+                 QStringLiteral("Recommended data is missing"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmText"))->text(), QStringLiteral("Signatures"));
+        if (viaEscape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+        QVERIFY(screen->generateButton()->isEnabled());
+        QCOMPARE(f.generatedFileCount(id), 0);
+    }
+
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"));
+    QCOMPARE(confirm->text(), QStringLiteral("Continue without signatures"));
+    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
+    const int loads = screen->loadCount();
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    // Only the generate button waits; the others stay usable meanwhile.
+    QVERIFY(screen->generateButton()->isBusy());
+    QCOMPARE(screen->generateButton()->text(), QStringLiteral("Saving..."));
+    QVERIFY(screen->saveButton()->isEnabled());
+    QVERIFY(screen->createBasedOnButton()->isEnabled());
+    QVERIFY(screen->deleteButton()->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);
+    const QString path = f.root.filePath(
+        f.scalar("SELECT file_path FROM generated_files WHERE document_id = ?", {id}).toString());
+    QVERIFY(waitForMessage(screen, QStringLiteral("PDF generated: ") + QFileInfo(path).absoluteFilePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->loadCount() > loads, kWait);
+    QVERIFY(!screen->generateButton()->isBusy());
+    // One automatic synchronisation was asked for.
+    QTRY_COMPARE_WITH_TIMEOUT(syncTriggers.count(), 1, kWait);
+    QCOMPARE(syncTriggers.first().at(0).value<SyncTrigger>(), SyncTrigger::DocumentCompleted);
+
+    const test::PdfReadBack pdf(path);
+    QVERIFY(pdf.allText().contains(f.documentColumn(id, "document_number").toString()));
+    QCOMPARE(screen->generateButton()->text(), QStringLiteral("Regenerate PDF"));
+    QCOMPARE(pdfCardTitle(screen), QStringLiteral("Actual PDF"));
+    QVERIFY(!screen->outdatedWarning());
+    const QString details = screen->pdfCard()->findChild<ClampedLabel *>(QStringLiteral("pdfCardDetails"))->text();
+    QVERIFY2(details.startsWith(screen->state()->document.pdfPath.value()), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("\nSize: ") + formatBytes(QFileInfo(path).size())), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("Generated: ")), qPrintable(details));
+}
+
+void TestDraftPreviewScreen::saveAfterGenerationMarksThePdfOutdated()
+{
+    Fixture f;
+    const QString id = f.completeInspectionAct();
+    test::await(f.repositories.pdfLifecycle().generate(id));
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(screen->generateButton()->text(), QStringLiteral("Regenerate PDF"));
+
+    const int loads = screen->loadCount();
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    QVERIFY(waitForMessage(screen, QStringLiteral("Saved")));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->loadCount() > loads, kWait);
+    QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("changed_after_pdf_generation"));
+    QCOMPARE(f.documentColumn(id, "is_pdf_outdated").toInt(), 1);
+    QCOMPARE(screen->generateButton()->text(), QStringLiteral("Generate PDF"));
+    QVERIFY(screen->outdatedWarning());
+    QCOMPARE(screen->outdatedWarning()->text(), QStringLiteral("PDF is outdated after document changes"));
+    QCOMPARE(pdfCardTitle(screen), QStringLiteral("Outdated PDF"));
+}
+
+void TestDraftPreviewScreen::failedGenerationShowsTheErrorsText()
+{
+    Fixture f;
+    const QString id = f.completeInspectionAct();
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    // Deleted elsewhere after the screen read it: the data as read passes the checks.
+    f.exec(QStringLiteral("UPDATE documents SET deleted_at = updated_at WHERE id = ?"), {id});
+
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    const int loads = screen->loadCount();
+    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QVERIFY(waitForMessage(screen, QStringLiteral("Document not found")));
+    QCOMPARE(syncTriggers.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->generateButton()->isBusy(), kWait);
+    QCOMPARE(f.generatedFileCount(id), 0);
+    // Nothing journalled and no new read: the data stays as it was.
+    QCOMPARE(screen->loadCount(), loads);
+    QVERIFY(f.journalled(QStringLiteral("generate")).isEmpty());
+}
+
+void TestDraftPreviewScreen::openAndShareHandThePdfOver()
+{
+    Fixture f;
+    const QString id = f.completeInspectionAct();
+    const GeneratedFile file = test::await(f.repositories.pdfLifecycle().generate(id));
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->pdfCard());
+
+    auto *open = screen->pdfCard()->findChild<QToolButton *>(QStringLiteral("openPdfButton"));
+    auto *share = screen->pdfCard()->findChild<QToolButton *>(QStringLiteral("sharePdfButton"));
+    QCOMPARE(open->toolTip(), QStringLiteral("Open and print"));
+    QCOMPARE(share->toolTip(), QStringLiteral("Share PDF"));
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.opener->opened.size(), 1, kWait);
+    QCOMPARE(f.opener->opened.first(), QUrl::fromLocalFile(QFileInfo(file.filePath).absoluteFilePath()));
+    QTest::mouseClick(share, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.sink->shared.size(), 1, kWait);
+    QCOMPARE(f.sink->shared.first().path, file.filePath);
+    QCOMPARE(f.sink->shared.first().mimeType, QStringLiteral("application/pdf"));
+}
+
+void TestDraftPreviewScreen::missingPdfFileIsReported()
+{
+    Fixture f;
+    const QString id = f.completeInspectionAct();
+    const GeneratedFile file = test::await(f.repositories.pdfLifecycle().generate(id));
+    QVERIFY(QFile::remove(file.filePath));
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->pdfCard());
+    QTest::mouseClick(screen->pdfCard()->findChild<QToolButton *>(QStringLiteral("openPdfButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shownMessage(screen).contains(QStringLiteral("PDF file not found")), kWait);
+    QVERIFY(shownMessage(screen).contains(file.filePath));
+    QVERIFY(f.opener->opened.isEmpty());
+}
+
+void TestDraftPreviewScreen::createBasedOnOpensTheNewDocumentAboveThePreview()
+{
+    Fixture f;
+    f.activeCompanyWithEmployee();
+    const QString actId = f.completeInspectionAct();
+    const qint64 before = f.documentCount();
+    DraftPreviewScreen *screen = f.open(actId);
+    QVERIFY(screen && screen->createBasedOnButton());
+    QTest::mouseClick(screen->createBasedOnButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentCount(), before + 1, kWait);
+    const QString newId =
+        f.scalar("SELECT id FROM documents WHERE parent_document_id = ?", {actId}).toString();
+    QVERIFY(!newId.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(newId), kWait);
+    QCOMPARE(f.documentColumn(newId, "document_type").toString(), QStringLiteral("defect_report"));
+    QCOMPARE(f.documentColumn(newId, "client_id"), f.documentColumn(actId, "client_id"));
+    QCOMPARE(f.documentColumn(newId, "equipment_id"), f.documentColumn(actId, "equipment_id"));
+    QCOMPARE(f.documentColumn(newId, "responsible_person_name"), f.documentColumn(actId, "responsible_person_name"));
+    QVERIFY(f.router->canPop());
+    f.router->pop();
+    QCOMPARE(f.shown<DraftPreviewScreen>(), screen);
+    QVERIFY(!screen->createBasedOnButton()->isBusy());
+
+    // The new document's preview names the act it came from.
+    DraftPreviewScreen *derived = f.open(newId);
+    QVERIFY(derived && derived->state());
+    QCOMPARE(derived->findChild<QLabel *>(QStringLiteral("previewCreatedFrom"))->text(),
+             QStringLiteral("Created from: Inspection act ") + f.documentColumn(actId, "document_number").toString());
+}
+
+void TestDraftPreviewScreen::approvalNeedsSyncAccountAndCompany()
+{
+    Fixture f;
+    test::TestSyncServer server;
+    const QString id = f.completeInspectionAct();
+    test::await(f.repositories.pdfLifecycle().generate(id));
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    SendForApprovalCard *card = screen->approvalCard();
+    QCOMPARE(card->reasonLabel()->text(), QStringLiteral("Configure server sync first"));
+
+    // Pressed anyway (through the keyboard of a stale card): the reason as a message.
+    screen->sendForApproval();
+    QVERIFY(waitForMessage(screen, QStringLiteral("Configure server sync first")));
+
+    // Signing in alone is not enough; a company makes it.
+    server.createCompanyAccount(QStringLiteral("owner@example.com"), QStringLiteral("password-1"),
+                                QStringLiteral("Acme"));
+    SyncController &sync = f.providers.syncControllerProvider.read();
+    test::await(sync.signIn(server.baseUrl(), QStringLiteral("owner@example.com"), QStringLiteral("password-1")));
+    QTest::qWait(200);
+    QVERIFY(!screen->canSync());
+    f.activeCompanyWithEmployee();
+    Q_EMIT sync.activeCompanyInvalidated();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->canSync(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(card->sendButton()->isEnabled(), kWait);
+    QVERIFY(card->reasonLabel()->isHidden());
+
+    // An outdated PDF blocks it again.
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    QVERIFY(waitForMessage(screen, QStringLiteral("Saved")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->approvalCard()->reasonLabel()->text(),
+                              QStringLiteral("Generate an up-to-date PDF first"), kWait);
+    QVERIFY(!screen->approvalCard()->sendButton()->isEnabled());
+}
+
+void TestDraftPreviewScreen::sendForApprovalAnswers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sent") << 0 << QStringLiteral("Документ отправлен клиенту на согласование");
+    QTest::newRow("422") << 422 << QStringLiteral("Укажите клиента в документе");
+    QTest::newRow("404") << 404 << QStringLiteral("Документ не найден на сервере. Проверьте синхронизацию и компанию.");
+    QTest::newRow("500") << 500 << QStringLiteral("Не удалось отправить на согласование (HTTP 500)");
+}
+
+void TestDraftPreviewScreen::sendForApprovalAnswers()
+{
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    Fixture f;
+    test::TestSyncServer server;
+    server.createCompanyAccount(QStringLiteral("owner@example.com"), QStringLiteral("password-1"),
+                                QStringLiteral("Acme"));
+    SyncController &sync = f.providers.syncControllerProvider.read();
+    test::await(sync.signIn(server.baseUrl(), QStringLiteral("owner@example.com"), QStringLiteral("password-1")));
+    f.activeCompanyWithEmployee();
+    const QString id = f.completeInspectionAct();
+    test::await(f.repositories.pdfLifecycle().generate(id));
+    const QString path = QStringLiteral("/auth/documents/%1/send-for-approval").arg(id);
+    if (status != 0) {
+        ScriptedReply reply;
+        reply.status = status;
+        reply.body = R"({"detail":"refused"})";
+        server.script("POST", path, reply);
+    }
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->approvalCard()->sendButton()->isEnabled(), kWait);
+    const int loads = screen->loadCount();
+    QTest::mouseClick(screen->approvalCard()->sendButton(), Qt::LeftButton);
+    QVERIFY2(waitForMessage(screen, message), qPrintable(shownMessage(screen)));
+    QVERIFY(!screen->approvalCard()->sendButton()->isBusy());
+    QCOMPARE(server.requestsTo(path).size(), 1);
+    if (status == 0) {
+        // Read again, so whatever the run brought back is shown.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->loadCount() > loads, kWait);
+    } else {
+        QCOMPARE(screen->loadCount(), loads);
+        QVERIFY(screen->approvalCard()->sendButton()->isEnabled());
+    }
+}
+
+void TestDraftPreviewScreen::deleteAsksThenLeavesForTheHistory_data()
+{
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("route") << false;
+    QTest::newRow("history pane") << true;
+}
+
+void TestDraftPreviewScreen::deleteAsksThenLeavesForTheHistory()
+{
+    QFETCH(bool, embedded);
+    Fixture f;
+    const QString id = f.completeInspectionAct();
+    test::await(f.repositories.pdfLifecycle().generate(id));
+    const QString pdf = f.documentColumn(id, "pdf_path").toString();
+    QVERIFY(QFileInfo::exists(f.root.filePath(pdf)));
+
+    DraftPreviewScreen *screen = nullptr;
+    if (embedded) {
+        // The history beside its preview, as on a wide window.
+        f.router->resize(1280, 720);
+        f.router->go(QStringLiteral("/documents/history"));
+        f.router->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+        auto *history = f.shown<DocumentsHistoryScreen>();
+        QVERIFY(history);
+        QTRY_VERIFY_WITH_TIMEOUT(!history->isLoading() && history->model()->rowCount() == 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(history->isWide(), kWait);
+        history->openRow(0);
+        screen = qobject_cast<DraftPreviewScreen *>(history->preview());
+        QVERIFY(screen && screen->isEmbedded());
+        QVERIFY(!screen->appBar()->backButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state(), kWait);
+    } else {
+        screen = f.open(id);
+    }
+    QVERIFY(screen && screen->state());
+
+    QTest::mouseClick(screen->deleteButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("Delete record?"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+    QVERIFY(!f.documentColumn(id, "deleted_at").isValid());
+
+    QTest::mouseClick(screen->deleteButton(), Qt::LeftButton);
+    dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->text(), QStringLiteral("Delete"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/history"), kWait);
+    QVERIFY(f.documentColumn(id, "deleted_at").isValid());
+    QVERIFY(!QFileInfo::exists(f.root.filePath(pdf)));
+    QCOMPARE(shownMessage(f.router.get()), QStringLiteral("Draft deleted"));
+}
+
+void TestDraftPreviewScreen::failedDeleteTellsTheUser()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    f.exec(QStringLiteral("CREATE TRIGGER fail_updates BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, "
+                          "'database or disk is full'); END"));
+
+    QTest::mouseClick(screen->deleteButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QVERIFY(waitForMessage(screen, QStringLiteral("Not enough device storage. Free space and try again.")));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->deleteButton()->isBusy(), kWait);
+    QCOMPARE(f.shown<DraftPreviewScreen>(), screen);
+    QVERIFY(!f.documentColumn(id, "deleted_at").isValid());
+    QTRY_COMPARE_WITH_TIMEOUT(f.journalled(QStringLiteral("delete")).size(), 1, kWait);
+    QCOMPARE(f.journalled(QStringLiteral("delete")).first().screen, QStringLiteral("draft_preview"));
+}
+
+void TestDraftPreviewScreen::failedSaveIsJournalled()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    f.exec(QStringLiteral("CREATE TRIGGER fail_updates BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, "
+                          "'constraint refused'); END"));
+    const int loads = screen->loadCount();
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    QVERIFY(waitForMessage(screen, QStringLiteral("Save error")));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->saveButton()->isBusy(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.journalled(QStringLiteral("save")).size(), 1, kWait);
+    QCOMPARE(f.journalled(QStringLiteral("save")).first().screen, QStringLiteral("draft_preview"));
+    QCOMPARE(screen->loadCount(), loads);
+}
+
+void TestDraftPreviewScreen::backGoesWhereThePreviewWasOpenedFrom_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("from the history") << QStringLiteral("?source=history") << QStringLiteral("/documents/history");
+    QTest::newRow("from the editor") << QString() << QStringLiteral("/documents/%1/edit");
+    QTest::newRow("another source") << QStringLiteral("?source=dashboard") << QStringLiteral("/documents/%1/edit");
+}
+
+void TestDraftPreviewScreen::backGoesWhereThePreviewWasOpenedFrom()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, target);
+    Fixture f;
+    const QString id = f.create(DocumentType::InspectionAct);
+    f.router->go(QStringLiteral("/dashboard"));
+    f.router->push(QStringLiteral("/documents/%1/preview%2").arg(id, query));
+    auto *screen = f.shown<DraftPreviewScreen>();
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->state(), kWait);
+    QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
+    QCOMPARE(f.router->currentLocation(), target.contains(QLatin1String("%1")) ? target.arg(id) : target);
+    QVERIFY(!f.router->canPop());
+
+    // "Back to document" always opens the overview.
+    screen = f.open(id, query);
+    QVERIFY(screen);
+    QTest::mouseClick(screen->backToDocumentButton(), Qt::LeftButton);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(id));
+}
+
+void TestDraftPreviewScreen::unknownDocumentShowsNoData()
+{
+    Fixture f;
+    DraftPreviewScreen *screen = f.open(QStringLiteral("missing"));
+    QVERIFY(screen);
+    QVERIFY(!screen->state());
+    QVERIFY(screen->loadErrorView());
+    QCOMPARE(screen->loadErrorView()->messageLabel()->text(), QStringLiteral("Record not found"));
+    QVERIFY(screen->appBar()->backButton());
+    QCOMPARE(f.scalar("SELECT COUNT(*) FROM signatures").toInt(), 0);
+}
+
+void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
+{
+    Fixture f;
+    test::TestSyncServer server;
+    // The development server is the service address, as the run script builds it.
+    f.providers.setServiceBaseUrl(server.baseUrl());
+    // Sign up on the server, sign in with the temporary password and choose one's own.
+    SyncController &sync = f.providers.syncControllerProvider.read();
+    const SignupResponse signup = test::await(sync.signup(QStringLiteral("engineer@example.com")));
+    QVERIFY(signup.tempPassword);
+    test::await(sync.signIn(server.baseUrl(), QStringLiteral("engineer@example.com"), *signup.tempPassword));
+    test::await(sync.changePassword(QStringLiteral("engineer-password-1")));
+    QVERIFY(test::await(sync.account()).signedIn);
+
+    // A new inspection act from its direct link opens on its overview.
+    f.activeCompanyWithEmployee();
+    f.router->go(QStringLiteral("/documents/new/inspection-act"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.shown<DocumentEditScreen>(), kWait);
+    const QString id = f.shown<DocumentEditScreen>()->documentId();
+    QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("inspection_act"));
+
+    // Filled, with a general photograph marked with an arrow and the engineer's signature.
+    const QString clientId = f.saveClient(QStringLiteral("ООО Альфа"));
+    const QString equipmentId = test::await(f.repositories.directories().save(
+        "equipment", ColumnMap{{"client_id", clientId}, {"brand", "Volvo"}, {"model", "EC210"}}));
+    test::await(f.repositories.documents().autosave(id, ColumnMap{{"client_id", clientId},
+                                                                  {"equipment_id", equipmentId},
+                                                                  {"responsible_person_name", "Пётр Сидоров"},
+                                                                  {"conclusion", "Исправен"}}));
+    test::await(f.repositories.inspectionStages().save(id, std::nullopt,
+                                                       InspectionStageFields{QStringLiteral("Осмотр"), {}, {}}));
+    const QString picture = f.root.filePath(QStringLiteral("camera/site.jpg"));
+    phototest::writeBytes(picture, phototest::jpegBytes(QSize(1600, 1200), QColor(40, 90, 160)));
+    const QString photoId =
+        test::await(f.repositories.photos().addFromPath(id, picture, std::nullopt, std::nullopt, std::nullopt));
+    QVERIFY(test::await(f.repositories.photoAnnotationService().save(
+        id, {PhotoAnnotationElement::arrow(QStringLiteral("#FF0000"), {0.2, 0.3}, {0.7, 0.6}, 4.0)}, photoId)));
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(screen->state()->generalPhotoCount, 1);
+    QImage ink(300, 120, QImage::Format_ARGB32);
+    ink.fill(Qt::transparent);
+    QPainter(&ink).drawLine(10, 100, 290, 20);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ink.save(&buffer, "PNG");
+    test::await(f.repositories.signatures().saveImage(screen->state()->signatures.first().id, png));
+
+    // Generate from the preview: nothing is missing, so no dialog; then open the file.
+    screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
+    QSignalSpy syncRunsEnded(&sync, &SyncController::visibleRunFinished);
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);
+    QVERIFY(!screen->findChild<QDialog *>());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->pdfCard(), kWait);
+    const QString path = screen->state()->document.pdfPath.value();
+    QVERIFY(waitForMessage(screen, QStringLiteral("PDF generated: ") + path));
+    const test::PdfReadBack pdf(path);
+    QVERIFY(pdf.allText().contains(QStringLiteral("ООО Альфа")));
+    // The marked photograph is in the file.
+    QVERIFY(!pdf.imageSizes().isEmpty());
+    QVERIFY(pdf.readerWarnings().isEmpty());
+
+    QTest::mouseClick(screen->pdfCard()->findChild<QToolButton *>(QStringLiteral("openPdfButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.opener->opened.size(), 1, kWait);
+    QCOMPARE(f.opener->opened.first(), QUrl::fromLocalFile(path));
+
+    // The automatic run the new PDF asked for talks to this server: it ends before the
+    // server and the event loop go, or its requests would wait forever.
+    QTRY_COMPARE_WITH_TIMEOUT(syncTriggers.size(), 1, kWait);
+    if (syncTriggers.first().at(1).toBool())
+        QTRY_VERIFY_WITH_TIMEOUT(!syncRunsEnded.isEmpty(), kWait);
+}
+
+QTEST_MAIN(TestDraftPreviewScreen)
+#include "test_draft_preview_screen.moc"
