@@ -146,14 +146,6 @@ QWidget *placeholderTabScreen(NavTab tab)
     return widget;
 }
 
-QWidget *workOrderEditPlaceholder(const QString &documentId, DocumentType type)
-{
-    RouteMatch match;
-    match.pattern = QStringLiteral("/documents/:id/edit");
-    return placeholder(QStringLiteral("WorkOrderEditScreen"), match,
-                       {{"documentId", documentId}, {"documentType", documentTypeStorage(type)}});
-}
-
 HomeShell *buildHomeShell(const RouteMatch &match, const HomeShell::TabFactory &tabs)
 {
     return new HomeShell(navTabFromName(match.queryValue(QStringLiteral("tab"))), tabs);

@@ -20,10 +20,6 @@ HomeShell *buildHomeShell(const RouteMatch &match, const HomeShell::TabFactory &
 // A placeholder tab screen for each tab of the home shell.
 QWidget *placeholderTabScreen(NavTab tab);
 
-// Stands in for the work-order editor that the document overview shows for work orders
-// and work completion acts, until that editor is built.
-QWidget *workOrderEditPlaceholder(const QString &documentId, DocumentType type);
-
 // The sign-in guard over the gate's flags as they are at each navigation; the gate must
 // outlive the router.
 Router::Redirect sessionGuard(const SyncSessionGate &gate);

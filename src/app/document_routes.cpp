@@ -17,6 +17,8 @@
 #include "features/documents/presentation/signature_pad_screen.h"
 #include "features/documents/presentation/signatures_list_screen.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
+#include "features/work_order/presentation/work_order_block_edit_screen.h"
+#include "features/work_order/presentation/work_order_edit_screen.h"
 
 namespace kelmor {
 
@@ -99,8 +101,16 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
     }
     table.setFactory(QStringLiteral("/documents/:id/edit"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new DocumentEditScreen(match.param(QStringLiteral("id")), providers, navigator,
-                                                       workOrderEditPlaceholder);
+                         return new DocumentEditScreen(
+                             match.param(QStringLiteral("id")), providers, navigator,
+                             [&providers, &navigator](const QString &documentId, DocumentType type) -> QWidget * {
+                                 return new WorkOrderEditScreen(documentId, type, providers, navigator);
+                             });
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/work-order/block/:block"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new WorkOrderBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match),
+                                                             match.fromPreview(), providers, navigator);
                      });
     table.setFactory(QStringLiteral("/documents/:id/block/:block"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {

@@ -139,6 +139,18 @@ void TestBlockEditorSections::formRoutesCarryTheReturn_data()
                                                      << "/directory/clients/c1/edit?returnDocumentId=d1&returnBlock=client";
     QTest::newRow("company") << "company" << false << QString() << QString()
                              << "/directory/companies/new?returnDocumentId=d1&returnBlock=company";
+    QTest::newRow("a work order's customer") << "workOrderCustomer" << true << QString() << QString()
+                                             << "/directory/clients/new?returnDocumentId=d1&returnBlock="
+                                                "workOrderCustomer&from=preview";
+    QTest::newRow("a work order's owner") << "workOrderOwner" << false << "c1" << "o1"
+                                          << "/directory/clients/o1/edit?returnDocumentId=d1&returnBlock="
+                                             "workOrderOwner";
+    QTest::newRow("a new machine of a work order belongs to its client")
+        << "workOrderMachine" << false << "c1" << QString()
+        << "/directory/equipment/new?returnDocumentId=d1&returnBlock=workOrderMachine&clientId=c1";
+    QTest::newRow("an existing machine keeps its own client")
+        << "workOrderMachine" << true << "c1" << "e1"
+        << "/directory/equipment/e1/edit?returnDocumentId=d1&returnBlock=workOrderMachine&from=preview";
 }
 
 void TestBlockEditorSections::formRoutesCarryTheReturn()

@@ -11,6 +11,7 @@
 #include "features/documents/presentation/widgets/document_review_save_button.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
 #include "features/documents/presentation/widgets/icon_tile.h"
+#include "features/work_order/presentation/work_order_edit_screen.h"
 #include "photo_test_support.h"
 #include "support/stepping_clock.h"
 
@@ -276,9 +277,9 @@ void TestDocumentEditScreen::workOrdersGoToTheirOwnEditor()
     DocumentEditScreen *screen = f.open(id);
     QVERIFY(screen && screen->overview());
     QVERIFY(screen->workOrderEditor());
-    QCOMPARE(screen->workOrderEditor()->property("screen").toString(), QStringLiteral("WorkOrderEditScreen"));
-    QCOMPARE(screen->workOrderEditor()->property("documentId").toString(), id);
-    QCOMPARE(screen->workOrderEditor()->property("documentType").toString(), documentTypeStorage(DocumentType(type)));
+    auto *editor = qobject_cast<WorkOrderEditScreen *>(screen->workOrderEditor());
+    QVERIFY(editor);
+    QCOMPARE(editor->documentId(), id);
     QVERIFY(screen->blockCards().isEmpty());
     QVERIFY(!screen->reviewButton());
 }

@@ -12,9 +12,48 @@ QList<BlockFieldSpec> responsibleSpecs()
 {
     return {{QStringLiteral("responsible_person_name"), QStringLiteral("name"), 1},
             {QStringLiteral("responsible_person_position"), QStringLiteral("position"), 1},
-            {QStringLiteral("responsible_person_phone"), QStringLiteral("phone"), 1},
+            {QStringLiteral("responsible_person_phone"), QStringLiteral("phone"), 1, BlockFieldInput::Phone},
             {QStringLiteral("responsible_person_email"), QStringLiteral("email"), 1},
             {QStringLiteral("responsible_person_comment"), QStringLiteral("comment"), 3}};
+}
+
+// The fields of a work order's blocks; `act` adds those of a work completion act.
+QList<BlockFieldSpec> workOrderSpecs(DocumentBlock block, bool act)
+{
+    QList<BlockFieldSpec> specs;
+    switch (block) {
+    case DocumentBlock::WorkOrderMainInfo:
+        specs = {{QStringLiteral("document_number"), QStringLiteral("work_order_number"), 1},
+                 {QStringLiteral("work_order_request_date"), QStringLiteral("request_date"), 1,
+                  BlockFieldInput::Date}};
+        if (act)
+            specs += QList<BlockFieldSpec>{
+                {QStringLiteral("act_warranty_work"), QStringLiteral("warranty_work"), 1, BlockFieldInput::YesNo},
+                {QStringLiteral("act_paid_work"), QStringLiteral("paid_work"), 1, BlockFieldInput::YesNo},
+                {QStringLiteral("act_start_date"), QStringLiteral("work_start_date"), 1, BlockFieldInput::Date},
+                {QStringLiteral("act_end_date"), QStringLiteral("work_end_date"), 1, BlockFieldInput::Date}};
+        return specs + responsibleSpecs();
+    case DocumentBlock::WorkOrderMachine:
+        specs = {{QStringLiteral("work_order_brand"), QStringLiteral("brand"), 1},
+                 {QStringLiteral("work_order_machine_type_model_article"), QStringLiteral("machine_type_model_article"),
+                  1},
+                 {QStringLiteral("work_order_chassis_or_serial_number"), QStringLiteral("chassis_or_serial_number"), 1},
+                 {QStringLiteral("work_order_operating_hours"), QStringLiteral("operating_hours"), 1}};
+        if (act)
+            specs += QList<BlockFieldSpec>{{QStringLiteral("act_commissioning_date"),
+                                            QStringLiteral("commissioning_date"), 1, BlockFieldInput::DateWide},
+                                           {QStringLiteral("act_warranty_period_from"),
+                                            QStringLiteral("warranty_period_from"), 1, BlockFieldInput::DateWide},
+                                           {QStringLiteral("act_warranty_period_to"),
+                                            QStringLiteral("warranty_period_to"), 1, BlockFieldInput::DateWide}};
+        return specs;
+    case DocumentBlock::WorkOrderClientInfo:
+        return {{QStringLiteral("work_order_client_reported_issue"), QStringLiteral("client_reported_issue"), 4}};
+    case DocumentBlock::WorkOrderNote:
+        return {{QStringLiteral("work_order_note"), QStringLiteral("note"), 4}};
+    default:
+        return {};
+    }
 }
 
 // The text columns some block edits, with how to read each from the record.
@@ -46,6 +85,23 @@ const QHash<QString, std::function<std::optional<QString>(const DocumentRecord &
         {QStringLiteral("repair_object_custom_type"), [](const R &d) { return d.repairObjectCustomType; }},
         {QStringLiteral("repair_object_name"), [](const R &d) { return d.repairObjectName; }},
         {QStringLiteral("repair_object_comment"), [](const R &d) { return d.repairObjectComment; }},
+        {QStringLiteral("document_number"), [](const R &d) { return d.documentNumber; }},
+        {QStringLiteral("work_order_request_date"), [](const R &d) { return d.workOrderRequestDate; }},
+        {QStringLiteral("work_order_brand"), [](const R &d) { return d.workOrderBrand; }},
+        {QStringLiteral("work_order_machine_type_model_article"),
+         [](const R &d) { return d.workOrderMachineTypeModelArticle; }},
+        {QStringLiteral("work_order_chassis_or_serial_number"),
+         [](const R &d) { return d.workOrderChassisOrSerialNumber; }},
+        {QStringLiteral("work_order_operating_hours"), [](const R &d) { return d.workOrderOperatingHours; }},
+        {QStringLiteral("work_order_client_reported_issue"), [](const R &d) { return d.workOrderClientReportedIssue; }},
+        {QStringLiteral("work_order_note"), [](const R &d) { return d.workOrderNote; }},
+        {QStringLiteral("act_warranty_work"), [](const R &d) { return d.actWarrantyWork; }},
+        {QStringLiteral("act_paid_work"), [](const R &d) { return d.actPaidWork; }},
+        {QStringLiteral("act_start_date"), [](const R &d) { return d.actStartDate; }},
+        {QStringLiteral("act_end_date"), [](const R &d) { return d.actEndDate; }},
+        {QStringLiteral("act_commissioning_date"), [](const R &d) { return d.actCommissioningDate; }},
+        {QStringLiteral("act_warranty_period_from"), [](const R &d) { return d.actWarrantyPeriodFrom; }},
+        {QStringLiteral("act_warranty_period_to"), [](const R &d) { return d.actWarrantyPeriodTo; }},
     };
     return readers;
 }
@@ -65,9 +121,14 @@ QVariant idValue(const std::optional<QString> &id)
 
 } // namespace
 
-QList<BlockFieldSpec> blockFieldSpecs(DocumentBlock block)
+QList<BlockFieldSpec> blockFieldSpecs(DocumentBlock block, DocumentType type)
 {
     switch (block) {
+    case DocumentBlock::WorkOrderMainInfo:
+    case DocumentBlock::WorkOrderMachine:
+    case DocumentBlock::WorkOrderClientInfo:
+    case DocumentBlock::WorkOrderNote:
+        return workOrderSpecs(block, type == DocumentType::WorkCompletionAct);
     case DocumentBlock::Client:
     case DocumentBlock::ResponsiblePerson:
         return responsibleSpecs();
@@ -102,9 +163,21 @@ QList<BlockFieldSpec> blockFieldSpecs(DocumentBlock block)
     }
 }
 
+QStringList blockEditColumns(DocumentBlock block)
+{
+    QStringList columns;
+    for (const BlockFieldSpec &spec : blockFieldSpecs(block, DocumentType::WorkCompletionAct))
+        columns.append(spec.column);
+    return columns;
+}
+
 std::optional<QString> blockRecordColumn(DocumentBlock block)
 {
     switch (block) {
+    case DocumentBlock::WorkOrderMainInfo:
+        return QStringLiteral("work_order_customer_id");
+    case DocumentBlock::WorkOrderMachine:
+        return QStringLiteral("equipment_id");
     case DocumentBlock::Company:
         return QStringLiteral("company_id");
     case DocumentBlock::Client:
@@ -151,10 +224,55 @@ QString documentTextColumn(const DocumentRecord &document, const QString &column
     return (*reader)(document).value_or(QString());
 }
 
-ColumnMap blockSaveValues(DocumentBlock block, const QHash<QString, QString> &texts, const BlockSelection &selection)
+BlockSelection blockSelectionOf(DocumentBlock block, const DocumentRecord &document)
+{
+    BlockSelection selection;
+    if (const auto column = blockRecordColumn(block)) {
+        const QVariant value = document.toMap().value(*column);
+        if (value.isValid())
+            selection.recordId = value.toString();
+    }
+    if (block == DocumentBlock::WorkOrderMainInfo && !document.workOrderCustomerId)
+        selection.recordId = document.clientId;
+    selection.ownerId = document.workOrderOwnerId;
+    selection.responsibleId = document.responsibleId;
+    selection.employeeId = document.employeeId;
+    for (const QString &column : externalEmployeeColumns())
+        if (!documentTextColumn(document, column).trimmed().isEmpty())
+            selection.externalEmployeeShown = true;
+    return selection;
+}
+
+ColumnMap blockIdsToComplete(DocumentBlock block, const DocumentRecord &document)
+{
+    ColumnMap missing;
+    if (block != DocumentBlock::WorkOrderMainInfo)
+        return missing;
+    const QVariant customer = idValue(blockSelectionOf(block, document).recordId);
+    const ColumnMap stored = document.toMap();
+    for (const QString &column : {QStringLiteral("work_order_customer_id"), QStringLiteral("client_id")}) {
+        const QVariant before = stored.value(column);
+        if (before.isValid() != customer.isValid() || before.toString() != customer.toString())
+            missing.set(column, customer);
+    }
+    return missing;
+}
+
+ColumnMap blockSaveValues(DocumentBlock block, const QHash<QString, QString> &texts, const BlockSelection &selection,
+                          DocumentType type)
 {
     ColumnMap values;
     switch (block) {
+    case DocumentBlock::WorkOrderMainInfo:
+        // The customer is also the document's client.
+        values.set(QStringLiteral("work_order_customer_id"), idValue(selection.recordId));
+        values.set(QStringLiteral("client_id"), idValue(selection.recordId));
+        values.set(QStringLiteral("work_order_owner_id"), idValue(selection.ownerId));
+        values.set(QStringLiteral("responsible_id"), idValue(selection.responsibleId));
+        break;
+    case DocumentBlock::WorkOrderMachine:
+        values.set(QStringLiteral("equipment_id"), idValue(selection.recordId));
+        break;
     case DocumentBlock::Company:
         values.set(QStringLiteral("company_id"), idValue(selection.recordId));
         break;
@@ -174,7 +292,7 @@ ColumnMap blockSaveValues(DocumentBlock block, const QHash<QString, QString> &te
     default:
         break;
     }
-    for (const BlockFieldSpec &spec : blockFieldSpecs(block))
+    for (const BlockFieldSpec &spec : blockFieldSpecs(block, type))
         values.set(spec.column, storedText(texts.value(spec.column)));
     if (block == DocumentBlock::RepairObject &&
         values.value(QStringLiteral("repair_object_type")).toString() != QStringLiteral("custom"))

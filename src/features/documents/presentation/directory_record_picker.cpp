@@ -48,11 +48,28 @@ std::optional<QString> pickerTable(DocumentBlock block)
     case DocumentBlock::Company:
         return QStringLiteral("companies");
     case DocumentBlock::Client:
+    case DocumentBlock::WorkOrderCustomer:
+    case DocumentBlock::WorkOrderOwner:
         return QStringLiteral("clients");
     case DocumentBlock::Equipment:
+    case DocumentBlock::WorkOrderMachine:
         return QStringLiteral("equipment");
     default:
         return std::nullopt;
+    }
+}
+
+QString pickerLabelKey(DocumentBlock block)
+{
+    switch (block) {
+    case DocumentBlock::WorkOrderCustomer:
+        return QStringLiteral("work_order_customer");
+    case DocumentBlock::WorkOrderOwner:
+        return QStringLiteral("machine_owner");
+    case DocumentBlock::WorkOrderMachine:
+        return QStringLiteral("equipment_autofill");
+    default:
+        return QStringLiteral("selectRecord");
     }
 }
 
@@ -65,7 +82,10 @@ QString directoryFormRoute(const QString &table, const QString &documentId, Docu
     route += QStringLiteral("&returnBlock=") + encoded(documentBlockStorage(block));
     if (fromPreview)
         route += QStringLiteral("&from=preview");
-    if (block == DocumentBlock::Equipment && clientId && !clientId->isEmpty())
+    // A new machine of a work order belongs to its owner or customer; the form of an
+    // existing row keeps the row's own client.
+    const bool withClient = block == DocumentBlock::Equipment || (block == DocumentBlock::WorkOrderMachine && !id);
+    if (withClient && clientId && !clientId->isEmpty())
         route += QStringLiteral("&clientId=") + encoded(*clientId);
     return route;
 }
@@ -76,7 +96,7 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
     setObjectName(QStringLiteral("DirectoryRecordPicker"));
     const ColorScheme &scheme = shownTheme(this).scheme;
 
-    auto *label = new ElidedLabel(AppLocalizations::text(QStringLiteral("selectRecord")), this);
+    auto *label = new ElidedLabel(AppLocalizations::text(pickerLabelKey(m_options.block)), this);
     label->setProperty("fieldLabel", true);
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("pickerCombo"));

@@ -15,13 +15,17 @@ namespace kelmor {
 
 class DirectoryRepository;
 
-// The directory table a block points the document at: "companies", "clients" or
-// "equipment"; none for the other blocks.
+// The directory table a block points the document at: "companies", "clients" (also a
+// work order's customer and machine owner) or "equipment" (also a work order's machine);
+// none for the other blocks.
 std::optional<QString> pickerTable(DocumentBlock block);
+// The label key of a block's picker.
+QString pickerLabelKey(DocumentBlock block);
 
 // Where the directory form of `table` opens from a block editor: a new row, or the row
 // `id`, with the document and block to return to, "from=preview" when the editor came
-// from the preview and, for the equipment block, the document's client.
+// from the preview and the client a machine belongs to (the equipment block: the
+// document's client; a new work-order machine: its owner, else its customer).
 QString directoryFormRoute(const QString &table, const QString &documentId, DocumentBlock block, bool fromPreview,
                            const std::optional<QString> &clientId, const std::optional<QString> &id = std::nullopt);
 
@@ -35,7 +39,7 @@ public:
         DocumentBlock block = DocumentBlock::Company;
         QString documentId;
         bool fromPreview = false;
-        std::optional<QString> clientId;   // the document's client, for the equipment block
+        std::optional<QString> clientId;   // the client of the machine blocks' form
         std::optional<QString> selectedId; // the row the document points at
         // Rows to show until this picker's own read ends (the last read of the editor).
         QList<DirectoryEntity> shownRows;

@@ -46,20 +46,6 @@ const QString kScreen = QStringLiteral("document_block_edit");
 constexpr int kContentMaxWidth = 840;
 constexpr int kFieldGap = 12;
 
-QStringList fieldColumns(DocumentBlock block)
-{
-    QStringList columns;
-    for (const BlockFieldSpec &spec : blockFieldSpecs(block))
-        columns.append(spec.column);
-    return columns;
-}
-
-std::optional<QString> recordColumnText(const DocumentRecord &document, const QString &column)
-{
-    const QVariant value = document.toMap().value(column);
-    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
 bool isBlank(const std::optional<QString> &text)
 {
     return !text || text->trimmed().isEmpty();
@@ -144,7 +130,7 @@ DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlo
     setObjectName(QStringLiteral("DocumentBlockEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
 
-    m_fields = new BlockFieldSet(fieldColumns(m_block), this);
+    m_fields = new BlockFieldSet(blockEditColumns(m_block), this);
     connect(m_fields, &BlockFieldSet::changed, this, [this] { scheduleSave(); });
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -189,21 +175,18 @@ void DocumentBlockEditScreen::showLoaded(std::optional<DocumentRecord> document)
     if (document) {
         m_document = std::move(document);
         const DocumentRecord &record = *m_document;
-        if (const auto column = blockRecordColumn(m_block))
-            m_selection.recordId = recordColumnText(record, *column);
+        m_selection = blockSelectionOf(m_block, record);
         for (const QString &column : m_fields->texts().keys())
             m_fields->setText(column, documentTextColumn(record, column));
-        m_selection.responsibleId = record.responsibleId;
-        m_selection.employeeId = record.employeeId;
-        if (m_block == DocumentBlock::Client || m_block == DocumentBlock::ResponsiblePerson)
-            reloadResponsibles(record.clientId);
+        if (m_block == DocumentBlock::Client || m_block == DocumentBlock::ResponsiblePerson ||
+            m_block == DocumentBlock::WorkOrderMainInfo)
+            reloadResponsibles(responsibleClientId());
         if (m_block == DocumentBlock::Employee)
             reloadEmployees(record.companyId);
-        for (const QString &column : externalEmployeeColumns())
-            if (!documentTextColumn(record, column).trimmed().isEmpty())
-                m_selection.externalEmployeeShown = true;
         m_stored = currentValues();
         m_requested = m_stored;
+        for (const QString &column : blockIdsToComplete(m_block, record).columns())
+            m_completeWithNextWrite.insert(column);
     }
     // Set only now, so that filling the texts above saved nothing.
     m_loaded = true;
@@ -273,7 +256,39 @@ void DocumentBlockEditScreen::setDirectoryList(bool responsibles, quint64 genera
 
 ColumnMap DocumentBlockEditScreen::currentValues() const
 {
-    return blockSaveValues(m_block, m_fields->texts(), m_selection);
+    return blockSaveValues(m_block, m_fields->texts(), m_selection,
+                           m_document ? m_document->documentType : DocumentType::InspectionAct);
+}
+
+ColumnMap DocumentBlockEditScreen::changesAgainst(const ColumnMap &values, const ColumnMap &saved) const
+{
+    ColumnMap changed = changedBlockValues(values, saved);
+    for (const QString &column : std::as_const(m_writeAnyway))
+        if (values.contains(column))
+            changed.set(column, values.value(column));
+    // Ids the row still lacks ride along with a write, so that only looking writes nothing.
+    if (!changed.isEmpty())
+        for (const QString &column : std::as_const(m_completeWithNextWrite))
+            if (values.contains(column))
+                changed.set(column, values.value(column));
+    return changed;
+}
+
+std::optional<QString> DocumentBlockEditScreen::responsibleClientId() const
+{
+    if (m_block == DocumentBlock::WorkOrderMainInfo)
+        return m_selection.recordId;
+    return m_document ? m_document->clientId : std::nullopt;
+}
+
+void DocumentBlockEditScreen::clearResponsiblePerson()
+{
+    // Stored empty, also where the row held NULL.
+    m_selection.responsibleId.reset();
+    for (const QString &column : responsiblePersonColumns()) {
+        m_fields->setText(column, QString());
+        m_writeAnyway.insert(column);
+    }
 }
 
 void DocumentBlockEditScreen::scheduleSave()
@@ -297,10 +312,7 @@ std::optional<DocumentBlockEditScreen::SavePlan> DocumentBlockEditScreen::beginS
     plan.reporting = &m_providers.errorReportingProvider.read();
     plan.documentId = m_documentId;
     plan.values = currentValues();
-    plan.changed = changedBlockValues(plan.values, m_stored);
-    for (const QString &column : std::as_const(m_writeAnyway))
-        if (plan.values.contains(column))
-            plan.changed.set(column, plan.values.value(column));
+    plan.changed = changesAgainst(plan.values, m_stored);
     if (!plan.changed.isEmpty()) {
         ++m_savesRunning;
         m_requested = plan.values;
@@ -323,8 +335,10 @@ void DocumentBlockEditScreen::finishSave(const SavePlan &plan, std::optional<Doc
     } else {
         m_lastSaveFailed = false;
         m_stored = plan.values;
-        for (const QString &column : plan.changed.columns())
+        for (const QString &column : plan.changed.columns()) {
             m_writeAnyway.remove(column);
+            m_completeWithNextWrite.remove(column);
+        }
         if (reread) {
             const bool partyChanged =
                 reread->clientId != m_document->clientId || reread->companyId != m_document->companyId;
@@ -371,14 +385,9 @@ QCoro::Task<> DocumentBlockEditScreen::saveSelection(QPointer<DocumentBlockEditS
         co_return;
     const bool clientChanged = screen->m_block == DocumentBlock::Client && screen->m_selection.recordId != id;
     screen->m_selection.recordId = id;
-    if (clientChanged) {
-        // The person of the previous client goes: stored empty, also where the row held NULL.
-        screen->m_selection.responsibleId.reset();
-        for (const QString &column : responsiblePersonColumns()) {
-            screen->m_fields->setText(column, QString());
-            screen->m_writeAnyway.insert(column);
-        }
-    }
+    // The person of the previous client goes.
+    if (clientChanged)
+        screen->clearResponsiblePerson();
     auto save = saveNow(screen);
     co_await std::move(save);
     if (!screen)
@@ -430,10 +439,7 @@ void DocumentBlockEditScreen::flushOnLeave(bool report)
     m_timer->stop();
     if (!m_loaded || !m_document)
         return;
-    ColumnMap changed = changedBlockValues(currentValues(), m_requested);
-    for (const QString &column : std::as_const(m_writeAnyway))
-        if (currentValues().contains(column))
-            changed.set(column, currentValues().value(column));
+    const ColumnMap changed = changesAgainst(currentValues(), m_requested);
     if (changed.isEmpty())
         return;
     m_requested = currentValues();

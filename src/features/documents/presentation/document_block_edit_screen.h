@@ -95,6 +95,12 @@ public:
     void saveAndGo(const QString &route);
     // Rebuilds the body from the current state, keeping the focused column focused.
     void redraw();
+    // The client whose responsible persons the block lists and writes: the document's
+    // client, on a work order's main information the chosen customer.
+    std::optional<QString> responsibleClientId() const;
+    // Unlinks the responsible person and empties the five texts; the next save stores
+    // them empty.
+    void clearResponsiblePerson();
 
     // The steps of the running load and saves; not for other callers.
     void showLoaded(std::optional<DocumentRecord> document);
@@ -112,14 +118,17 @@ public:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Fills the body of the loaded document's block; `redraw` calls it on a fresh column.
+    virtual void buildBody(QVBoxLayout *layout);
 
 private:
     ColumnMap currentValues() const;
+    // What a save writes of `values` when the row holds `saved`.
+    ColumnMap changesAgainst(const ColumnMap &values, const ColumnMap &saved) const;
     void watchNavigationStack();
     void flushOnLeave(bool report);
     void updateIndicator();
     void retranslate();
-    void buildBody(QVBoxLayout *layout);
     void addGenericFields(QVBoxLayout *layout);
     QWidget *photosCard();
 
@@ -149,6 +158,9 @@ private:
     ColumnMap m_requested;
     // Columns the next save writes even when their value seems stored.
     QSet<QString> m_writeAnyway;
+    // Id columns the row does not hold as the editor shows them; written with the next
+    // write of anything else.
+    QSet<QString> m_completeWithNextWrite;
 
     KelmorAppBar *m_appBar = nullptr;
     AutosaveIndicator *m_indicator = nullptr;

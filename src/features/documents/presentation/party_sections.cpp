@@ -112,7 +112,7 @@ QPushButton *actionButton(const QString &key, const AppIcon &icon, const QColor 
 QCoro::Task<> writeResponsible(QPointer<DocumentBlockEditScreen> screen, std::optional<QString> id,
                                QString doneKey)
 {
-    const QString clientId = screen->document()->clientId.value_or(QString()).trimmed();
+    const QString clientId = screen->responsibleClientId().value_or(QString()).trimmed();
     const ColumnMap row = partyRow(*screen, QStringLiteral("client_id"), clientId, responsiblePersonColumns());
     DirectoryRepository *directories = &screen->providers().repositories().directories();
     bool saved = false;
@@ -158,7 +158,7 @@ PartySection::PartySection(Kind kind, DocumentBlockEditScreen &screen, QWidget *
     }
 
     if (kind != Kind::Employee) {
-        if (!isBlank(document.clientId)) {
+        if (!isBlank(screen.responsibleClientId())) {
             addDirectoryChoice(layout, true);
         } else {
             auto *hint = new QLabel(AppLocalizations::text(QStringLiteral("select_client_for_responsibles")), this);
@@ -349,7 +349,7 @@ QCoro::Task<> PartySection::addResponsible(QPointer<DocumentBlockEditScreen> scr
 {
     if (!screen || !screen->document())
         co_return;
-    if (isBlank(screen->document()->clientId)) {
+    if (isBlank(screen->responsibleClientId())) {
         showMessage(screen, QStringLiteral("select_client_for_responsibles"));
         co_return;
     }
@@ -367,7 +367,7 @@ QCoro::Task<> PartySection::updateResponsible(QPointer<DocumentBlockEditScreen> 
     if (!screen || !screen->document())
         co_return;
     const std::optional<QString> id = screen->selection().responsibleId;
-    if (isBlank(id) || isBlank(screen->document()->clientId))
+    if (isBlank(id) || isBlank(screen->responsibleClientId()))
         co_return;
     if (screen->fields().text(QStringLiteral("responsible_person_name")).trimmed().isEmpty()) {
         showMessage(screen, QStringLiteral("fill_name_first"));
@@ -380,7 +380,7 @@ QCoro::Task<> PartySection::updateResponsible(QPointer<DocumentBlockEditScreen> 
 void PartySection::deleteResponsible(DocumentBlockEditScreen *screen)
 {
     const std::optional<QString> id = screen->selection().responsibleId;
-    if (!screen->document() || isBlank(id) || isBlank(screen->document()->clientId))
+    if (!screen->document() || isBlank(id) || isBlank(screen->responsibleClientId()))
         return;
     QPointer<DocumentBlockEditScreen> guarded(screen);
     askConfirmation(screen,
@@ -397,7 +397,7 @@ QCoro::Task<> PartySection::deleteResponsibleConfirmed(QPointer<DocumentBlockEdi
 {
     if (!screen)
         co_return;
-    const QString clientId = screen->document()->clientId.value_or(QString()).trimmed();
+    const QString clientId = screen->responsibleClientId().value_or(QString()).trimmed();
     DirectoryRepository *directories = &screen->providers().repositories().directories();
     bool saved = false;
     std::optional<QString> error;

@@ -216,6 +216,18 @@ AppIcon send()
     return {QStringLiteral("M3 20 L21 12 L3 4 L5.5 12 Z"), QStringLiteral("M5.5 12 H12")};
 }
 
+AppIcon calendar()
+{
+    return {QStringLiteral("M4 6 A1 1 0 0 1 5 5 H19 A1 1 0 0 1 20 6 V20 A1 1 0 0 1 19 21 H5 A1 1 0 0 1 4 20 Z"),
+            QStringLiteral("M4 10 H20 M8 3 V7 M16 3 V7 M8 14 H10 M14 14 H16 M8 17.5 H10")};
+}
+
+AppIcon contentCopy()
+{
+    return {QStringLiteral("M8 7 A1 1 0 0 1 9 6 H19 A1 1 0 0 1 20 7 V20 A1 1 0 0 1 19 21 H9 A1 1 0 0 1 8 20 Z"),
+            QStringLiteral("M16 3 H5 A1 1 0 0 0 4 4 V17")};
+}
+
 } // namespace DocumentIcons
 
 } // namespace kelmor

@@ -46,6 +46,8 @@ AppIcon print();
 AppIcon share();
 AppIcon link();
 AppIcon send();
+AppIcon calendar();
+AppIcon contentCopy();
 } // namespace DocumentIcons
 
 } // namespace kelmor

@@ -1,0 +1,220 @@
+#include "features/work_order/presentation/work_order_block_edit_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/labeled_text_field.h"
+#include "features/documents/domain/block_edit_fields.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/block_field_set.h"
+#include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/party_sections.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/work_order/presentation/work_order_inputs.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+namespace {
+
+constexpr int kFieldGap = 12;
+
+bool hasId(const std::optional<QString> &id)
+{
+    return id && !id->trimmed().isEmpty();
+}
+
+void addPartyHeader(QVBoxLayout *layout, const QString &key, const QString &name)
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(17);
+    layout->addWidget(line);
+    auto *title = new QLabel(AppLocalizations::text(key));
+    title->setObjectName(name);
+    title->setWordWrap(true);
+    setTextStyle(title, TextStyle::TitleMedium);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+}
+
+} // namespace
+
+WorkOrderBlockEditScreen::WorkOrderBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview,
+                                                   Providers &providers, Navigator &navigator, QWidget *parent)
+    : DocumentBlockEditScreen(std::move(documentId), block, fromPreview, providers, navigator, parent)
+{
+    setObjectName(QStringLiteral("WorkOrderBlockEditScreen"));
+    // Autosaves are silent here; only a failed one says so.
+    indicator()->hide();
+}
+
+void WorkOrderBlockEditScreen::buildBody(QVBoxLayout *layout)
+{
+    QPointer<WorkOrderBlockEditScreen> guarded(this);
+    switch (block()) {
+    case DocumentBlock::WorkOrderMainInfo: {
+        addFields(layout);
+        addPartyHeader(layout, QStringLiteral("work_order_customer"), QStringLiteral("customerHeader"));
+        m_customerPicker = addPicker(layout, DocumentBlock::WorkOrderCustomer, selection().recordId, std::nullopt,
+                                     [guarded](const QString &id) { runDetached(chooseCustomer(guarded, id)); });
+        layout->addWidget(new PartySection(PartySection::Kind::ClientResponsible, *this));
+        addPartyHeader(layout, QStringLiteral("machine_owner"), QStringLiteral("ownerHeader"));
+        m_ownerPicker = addPicker(layout, DocumentBlock::WorkOrderOwner, selection().ownerId, std::nullopt,
+                                  [guarded](const QString &id) { runDetached(chooseOwner(guarded, id)); });
+        m_copyFromCustomer = new QPushButton(AppLocalizations::text(QStringLiteral("copy_from_customer")));
+        m_copyFromCustomer->setObjectName(QStringLiteral("copyFromCustomer"));
+        m_copyFromCustomer->setIcon(DocumentIcons::contentCopy().icon(18, shownTheme(this).scheme.primary));
+        connect(m_copyFromCustomer, &QPushButton::clicked, this, [guarded] {
+            if (guarded)
+                runDetached(chooseOwner(guarded, guarded->selection().recordId));
+        });
+        layout->addWidget(m_copyFromCustomer, 0, Qt::AlignLeft);
+        layout->addSpacing(kFieldGap);
+        break;
+    }
+    case DocumentBlock::WorkOrderMachine:
+        m_equipmentPicker = addPicker(layout, DocumentBlock::WorkOrderMachine, selection().recordId,
+                                      machineClientId(), [guarded](const QString &id) {
+                                          if (!guarded)
+                                              return;
+                                          for (const DirectoryEntity &row : std::as_const(guarded->m_equipmentRows))
+                                              if (row.id == id)
+                                                  runDetached(selectEquipment(guarded, row));
+                                      });
+        addFields(layout);
+        break;
+    case DocumentBlock::WorkOrderClientInfo:
+    case DocumentBlock::WorkOrderNote:
+        addFields(layout);
+        break;
+    default:
+        break;
+    }
+}
+
+void WorkOrderBlockEditScreen::addFields(QVBoxLayout *layout)
+{
+    const DocumentType type = document()->documentType;
+    QList<BlockFieldSpec> specs;
+    for (const BlockFieldSpec &spec : blockFieldSpecs(block(), type))
+        if (!responsiblePersonColumns().contains(spec.column))
+            specs.append(spec);
+    // On the main information every field moves on, also the last: the parties follow.
+    const bool mainInfo = block() == DocumentBlock::WorkOrderMainInfo;
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        const BlockFieldSpec &spec = specs.at(i);
+        const QString label = AppLocalizations::text(spec.labelKey);
+        switch (spec.input) {
+        case BlockFieldInput::Date:
+        case BlockFieldInput::DateWide:
+            layout->addWidget(new WorkOrderDateField(label, spec.column, spec.input == BlockFieldInput::DateWide,
+                                                     fields(), this));
+            break;
+        case BlockFieldInput::YesNo:
+            layout->addWidget(new YesNoField(label, spec.column, fields(), this));
+            break;
+        case BlockFieldInput::Text:
+        case BlockFieldInput::Phone: {
+            const TextInputAction action =
+                mainInfo || i + 1 < specs.size() ? TextInputAction::Next : TextInputAction::Done;
+            auto *field = new LabeledTextField(
+                label, spec.lines,
+                KelmorTextInputConfig::forProfile(kelmorProfileForField(spec.column, spec.lines), action,
+                                                  spec.lines > 1));
+            field->setObjectName(QStringLiteral("field_") + spec.column);
+            fields().bind(field, spec.column);
+            layout->addWidget(field);
+            break;
+        }
+        }
+        layout->addSpacing(kFieldGap);
+    }
+}
+
+DirectoryRecordPicker *WorkOrderBlockEditScreen::addPicker(QVBoxLayout *layout, DocumentBlock pickerBlock,
+                                                           const std::optional<QString> &selectedId,
+                                                           const std::optional<QString> &clientId,
+                                                           std::function<void(const QString &)> onChosen)
+{
+    const bool equipment = pickerBlock == DocumentBlock::WorkOrderMachine;
+    QPointer<WorkOrderBlockEditScreen> guarded(this);
+    DirectoryRecordPicker::Options options;
+    options.block = pickerBlock;
+    options.documentId = documentId();
+    options.fromPreview = fromPreview();
+    options.clientId = clientId;
+    options.selectedId = selectedId;
+    options.shownRows = equipment ? m_equipmentRows : m_clientRows;
+    options.onChosen = std::move(onChosen);
+    // The form opens once what was typed is stored.
+    options.onNavigate = [guarded](const QString &route) {
+        if (guarded)
+            guarded->saveAndGo(route);
+    };
+    options.onRowsRead = [guarded, equipment](const QList<DirectoryEntity> &rows) {
+        if (guarded)
+            (equipment ? guarded->m_equipmentRows : guarded->m_clientRows) = rows;
+    };
+    auto *picker = new DirectoryRecordPicker(std::move(options), providers().repositories().directories());
+    picker->setObjectName(QStringLiteral("picker_") + documentBlockStorage(pickerBlock));
+    layout->addWidget(picker);
+    return picker;
+}
+
+std::optional<QString> WorkOrderBlockEditScreen::machineClientId() const
+{
+    const DocumentRecord &record = *document();
+    if (hasId(record.workOrderOwnerId))
+        return record.workOrderOwnerId;
+    const std::optional<QString> customer = record.workOrderCustomerId ? record.workOrderCustomerId : record.clientId;
+    return hasId(customer) ? customer : std::nullopt;
+}
+
+QCoro::Task<> WorkOrderBlockEditScreen::chooseCustomer(QPointer<WorkOrderBlockEditScreen> screen, QString id)
+{
+    if (!screen)
+        co_return;
+    // The choice is not compared with the shown one: choosing it again also clears the
+    // responsible person.
+    screen->selection().recordId = id;
+    screen->clearResponsiblePerson();
+    screen->reloadResponsibles(id);
+    screen->redraw();
+    auto save = saveNow(screen.data());
+    co_await std::move(save);
+}
+
+QCoro::Task<> WorkOrderBlockEditScreen::chooseOwner(QPointer<WorkOrderBlockEditScreen> screen,
+                                                    std::optional<QString> id)
+{
+    if (!screen)
+        co_return;
+    screen->selection().ownerId = hasId(id) ? id : std::nullopt;
+    screen->redraw();
+    auto save = saveNow(screen.data());
+    co_await std::move(save);
+}
+
+QCoro::Task<> WorkOrderBlockEditScreen::selectEquipment(QPointer<WorkOrderBlockEditScreen> screen, DirectoryEntity row)
+{
+    if (!screen)
+        co_return;
+    screen->selection().recordId = row.id;
+    const ColumnMap machine = workOrderMachineFieldsFromEquipment(row);
+    for (const auto &[column, value] : machine.entries())
+        screen->fields().setText(column, value.isValid() ? value.toString() : QString());
+    screen->redraw();
+    auto save = saveNow(screen.data());
+    co_await std::move(save);
+}
+
+} // namespace kelmor

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "features/directories/domain/directory_definition.h"
+#include "features/documents/presentation/directory_record_picker.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+namespace kelmor {
+
+// The editor of one block of a work order or work completion act kept in the document
+// row, at "/documents/:id/work-order/block/:block": the main information (number,
+// request date, an act's flags and work dates, the customer with the responsible person,
+// the machine owner), the machine, the client's reported issue and the note. It saves
+// as the document block editor does (450 ms after the last change, only what changed,
+// before Back/Next and before the directory form opens, and on leaving before the next
+// screen reads); the customer is also written as the document's client.
+class WorkOrderBlockEditScreen : public DocumentBlockEditScreen {
+    Q_OBJECT
+public:
+    WorkOrderBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview, Providers &providers,
+                             Navigator &navigator, QWidget *parent = nullptr);
+
+    // The pickers of the shown body; none where the block has no such picker.
+    DirectoryRecordPicker *customerPicker() const { return m_customerPicker; }
+    DirectoryRecordPicker *ownerPicker() const { return m_ownerPicker; }
+    DirectoryRecordPicker *equipmentPicker() const { return m_equipmentPicker; }
+    QPushButton *copyFromCustomerButton() const { return m_copyFromCustomer; }
+
+    // A customer chosen in the picker (also the one already shown): the responsible
+    // person goes, the customer's persons are listed, the document is saved.
+    static QCoro::Task<> chooseCustomer(QPointer<WorkOrderBlockEditScreen> screen, QString id);
+    // The owner set to `id` (none clears it), e.g. copied from the customer; saved.
+    static QCoro::Task<> chooseOwner(QPointer<WorkOrderBlockEditScreen> screen, std::optional<QString> id);
+    // An equipment row chosen: its id and machine texts replace what was typed; saved.
+    static QCoro::Task<> selectEquipment(QPointer<WorkOrderBlockEditScreen> screen, DirectoryEntity row);
+
+protected:
+    void buildBody(QVBoxLayout *layout) override;
+
+private:
+    void addFields(QVBoxLayout *layout);
+    DirectoryRecordPicker *addPicker(QVBoxLayout *layout, DocumentBlock pickerBlock,
+                                     const std::optional<QString> &selectedId, const std::optional<QString> &clientId,
+                                     std::function<void(const QString &)> onChosen);
+    // The client a new machine belongs to: the owner, else the customer.
+    std::optional<QString> machineClientId() const;
+
+    // The rows the pickers showed last, shown again until their next read ends.
+    QList<DirectoryEntity> m_clientRows;
+    QList<DirectoryEntity> m_equipmentRows;
+    QPointer<DirectoryRecordPicker> m_customerPicker;
+    QPointer<DirectoryRecordPicker> m_ownerPicker;
+    QPointer<DirectoryRecordPicker> m_equipmentPicker;
+    QPointer<QPushButton> m_copyFromCustomer;
+};
+
+} // namespace kelmor

@@ -1,0 +1,366 @@
+#include "core/l10n/app_localizations.h"
+#include "core/widgets/date_picker_dialog.h"
+#include "features/documents/domain/block_edit_fields.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/work_order/presentation/work_order_dates.h"
+#include "features/work_order/presentation/work_order_overview.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kelmor;
+
+namespace {
+
+Signature signatureRow(const QString &party, const QString &image)
+{
+    Signature row;
+    row.id = party;
+    row.signatureType = party;
+    if (!image.isNull())
+        row.signatureImagePath = image;
+    return row;
+}
+
+} // namespace
+
+class TestWorkOrderInputs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
+
+    void datesReadOnlyTheirOwnForm_data();
+    void datesReadOnlyTheirOwnForm();
+    void pickerRangesAndStart_data();
+    void pickerRangesAndStart();
+    void yesNoTexts_data();
+    void yesNoTexts();
+    void calendarAnswersOnlyAChosenDay_data();
+    void calendarAnswersOnlyAChosenDay();
+
+    void fieldsFollowTheType_data();
+    void fieldsFollowTheType();
+    void mainInfoWritesTheCustomerAsTheClient();
+    void customerFallsBackToTheClientOnlyWhenNull_data();
+    void customerFallsBackToTheClientOnlyWhenNull();
+
+    void overviewStatuses_data();
+    void overviewStatuses();
+    void overviewSummaries_data();
+    void overviewSummaries();
+};
+
+void TestWorkOrderInputs::datesReadOnlyTheirOwnForm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("stored form") << "05.03.2026" << QDate(2026, 3, 5);
+    QTest::newRow("spaces around") << "  31.12.2025 " << QDate(2025, 12, 31);
+    QTest::newRow("year first, as a new work order stores it") << "2026-03-05" << QDate();
+    QTest::newRow("single-digit day") << "5.3.2026" << QDate();
+    QTest::newRow("no such day") << "30.02.2026" << QDate();
+    QTest::newRow("empty") << "" << QDate();
+}
+
+void TestWorkOrderInputs::datesReadOnlyTheirOwnForm()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, expected);
+    QCOMPARE(tryParseWorkOrderDate(text).value_or(QDate()), expected);
+    if (expected.isValid())
+        QCOMPARE(expected.toString(workOrderDateFormat()), text.trimmed());
+}
+
+void TestWorkOrderInputs::pickerRangesAndStart_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QDate>("start");
+    const QDate today(2026, 6, 15);
+    QTest::newRow("this year, no date") << false << "" << QDate(2026, 1, 1) << QDate(2026, 12, 31) << today;
+    QTest::newRow("this year, unreadable date opens at today")
+        << false << "2026-03-05" << QDate(2026, 1, 1) << QDate(2026, 12, 31) << today;
+    QTest::newRow("this year, stored date") << false << "05.03.2026" << QDate(2026, 1, 1) << QDate(2026, 12, 31)
+                                            << QDate(2026, 3, 5);
+    QTest::newRow("last year's date opens at the first day")
+        << false << "20.11.2025" << QDate(2026, 1, 1) << QDate(2026, 12, 31) << QDate(2026, 1, 1);
+    QTest::newRow("wide, ten years ahead") << true << "01.02.2031" << QDate(2000, 1, 1) << QDate(2036, 12, 31)
+                                           << QDate(2031, 2, 1);
+    QTest::newRow("wide, before 2000") << true << "01.01.1990" << QDate(2000, 1, 1) << QDate(2036, 12, 31)
+                                       << QDate(2000, 1, 1);
+    QTest::newRow("wide, past the end") << true << "01.01.2040" << QDate(2000, 1, 1) << QDate(2036, 12, 31)
+                                        << QDate(2036, 12, 31);
+}
+
+void TestWorkOrderInputs::pickerRangesAndStart()
+{
+    QFETCH(bool, wide);
+    QFETCH(QString, text);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QDate, start);
+    const QDate today(2026, 6, 15);
+    const WorkOrderDateRange range = workOrderDateRange(wide, today);
+    QCOMPARE(range.first, first);
+    QCOMPARE(range.last, last);
+    QCOMPARE(workOrderPickerStart(text, range, today), start);
+}
+
+void TestWorkOrderInputs::yesNoTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << "yes" << true;
+    QTest::newRow("TRUE with spaces") << " TRUE " << true;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("да") << "да" << true;
+    QTest::newRow("Да") << "Да" << true;
+    QTest::newRow("нет") << "нет" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("no") << "no" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("anything else") << "maybe" << false;
+}
+
+void TestWorkOrderInputs::yesNoTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, yes);
+    QCOMPARE(isYesText(text), yes);
+}
+
+void TestWorkOrderInputs::calendarAnswersOnlyAChosenDay_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QDate>("answer");
+    QTest::newRow("confirm button") << "confirm" << QDate(2026, 3, 9);
+    QTest::newRow("Return on the day") << "return" << QDate(2026, 3, 9);
+    QTest::newRow("cancel button") << "cancel" << QDate();
+    QTest::newRow("Esc") << "escape" << QDate();
+}
+
+void TestWorkOrderInputs::calendarAnswersOnlyAChosenDay()
+{
+    QFETCH(QString, how);
+    QFETCH(QDate, answer);
+    QWidget parent;
+    parent.resize(600, 600);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    std::optional<QDate> picked;
+    bool answered = false;
+    askForDate(&parent, {QStringLiteral("Date"), QDate(2026, 3, 9), QDate(2026, 1, 1), QDate(2026, 12, 31),
+                         QStringLiteral("Cancel"), QStringLiteral("Confirm")},
+               [&](const QDate &date) {
+                   picked = date;
+                   answered = true;
+               });
+    auto *dialog = parent.findChild<QDialog *>(QStringLiteral("datePickerDialog"));
+    QVERIFY(dialog);
+    auto *calendar = dialog->findChild<QCalendarWidget *>();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 9));
+    QCOMPARE(calendar->minimumDate(), QDate(2026, 1, 1));
+    QCOMPARE(calendar->maximumDate(), QDate(2026, 12, 31));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    if (how == QLatin1String("confirm"))
+        dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
+    else if (how == QLatin1String("cancel"))
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+    else
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                        how == QLatin1String("return") ? Qt::Key_Return : Qt::Key_Escape);
+    QTRY_VERIFY(!parent.findChild<QDialog *>(QStringLiteral("datePickerDialog")));
+    QCOMPARE(answered, answer.isValid());
+    if (answer.isValid())
+        QCOMPARE(*picked, answer);
+}
+
+void TestWorkOrderInputs::fieldsFollowTheType_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("columns");
+    const QStringList responsible{"responsible_person_name", "responsible_person_position", "responsible_person_phone",
+                                  "responsible_person_email", "responsible_person_comment"};
+    QTest::newRow("work order main info")
+        << "workOrderMainInfo" << int(DocumentType::WorkOrder)
+        << (QStringList{"document_number", "work_order_request_date"} + responsible);
+    QTest::newRow("act main info") << "workOrderMainInfo" << int(DocumentType::WorkCompletionAct)
+                                   << (QStringList{"document_number", "work_order_request_date", "act_warranty_work",
+                                                   "act_paid_work", "act_start_date", "act_end_date"} +
+                                       responsible);
+    const QStringList machine{"work_order_brand", "work_order_machine_type_model_article",
+                              "work_order_chassis_or_serial_number", "work_order_operating_hours"};
+    QTest::newRow("work order machine") << "workOrderMachine" << int(DocumentType::WorkOrder) << machine;
+    QTest::newRow("act machine") << "workOrderMachine" << int(DocumentType::WorkCompletionAct)
+                                 << (machine + QStringList{"act_commissioning_date", "act_warranty_period_from",
+                                                           "act_warranty_period_to"});
+    QTest::newRow("client info") << "workOrderClientInfo" << int(DocumentType::WorkOrder)
+                                 << QStringList{"work_order_client_reported_issue"};
+    QTest::newRow("note") << "workOrderNote" << int(DocumentType::WorkCompletionAct)
+                          << QStringList{"work_order_note"};
+    QTest::newRow("a line-item block has none") << "workOrderOperations" << int(DocumentType::WorkOrder)
+                                                << QStringList{};
+}
+
+void TestWorkOrderInputs::fieldsFollowTheType()
+{
+    QFETCH(QString, block);
+    QFETCH(int, type);
+    QFETCH(QStringList, columns);
+    const DocumentBlock b = documentBlockFromStorage(block);
+    QStringList shown;
+    for (const BlockFieldSpec &spec : blockFieldSpecs(b, DocumentType(type)))
+        shown.append(spec.column);
+    QCOMPARE(shown, columns);
+    // What a save writes of the texts is exactly the type's columns, trimmed.
+    QHash<QString, QString> texts;
+    for (const QString &column : blockEditColumns(b))
+        texts.insert(column, QStringLiteral("  x "));
+    const ColumnMap values = blockSaveValues(b, texts, {}, DocumentType(type));
+    for (const QString &column : columns)
+        QCOMPARE(values.value(column).toString(), QStringLiteral("x"));
+    for (const QString &column : blockEditColumns(b))
+        QCOMPARE(values.contains(column), columns.contains(column));
+}
+
+void TestWorkOrderInputs::mainInfoWritesTheCustomerAsTheClient()
+{
+    BlockSelection selection;
+    selection.recordId = QStringLiteral("c1");
+    selection.ownerId = QStringLiteral("o1");
+    selection.responsibleId = QStringLiteral("r1");
+    const ColumnMap values =
+        blockSaveValues(DocumentBlock::WorkOrderMainInfo, {}, selection, DocumentType::WorkOrder);
+    QCOMPARE(values.value(QStringLiteral("work_order_customer_id")).toString(), QStringLiteral("c1"));
+    QCOMPARE(values.value(QStringLiteral("client_id")).toString(), QStringLiteral("c1"));
+    QCOMPARE(values.value(QStringLiteral("work_order_owner_id")).toString(), QStringLiteral("o1"));
+    QCOMPARE(values.value(QStringLiteral("responsible_id")).toString(), QStringLiteral("r1"));
+    const ColumnMap machine =
+        blockSaveValues(DocumentBlock::WorkOrderMachine, {}, selection, DocumentType::WorkCompletionAct);
+    QCOMPARE(machine.value(QStringLiteral("equipment_id")).toString(), QStringLiteral("c1"));
+    QVERIFY(!machine.contains(QStringLiteral("client_id")));
+}
+
+void TestWorkOrderInputs::customerFallsBackToTheClientOnlyWhenNull_data()
+{
+    QTest::addColumn<QVariant>("customer");
+    QTest::addColumn<QVariant>("client");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("toComplete");
+    QTest::newRow("customer set") << QVariant("c1") << QVariant("c1") << "c1" << QStringList{};
+    QTest::newRow("customer NULL: the client") << QVariant() << QVariant("k1") << "k1"
+                                               << QStringList{"work_order_customer_id"};
+    QTest::newRow("customer empty stays empty") << QVariant("") << QVariant("k1") << ""
+                                                << QStringList{"work_order_customer_id", "client_id"};
+    QTest::newRow("client differs from customer") << QVariant("c1") << QVariant("k1") << "c1"
+                                                  << QStringList{"client_id"};
+}
+
+void TestWorkOrderInputs::customerFallsBackToTheClientOnlyWhenNull()
+{
+    QFETCH(QVariant, customer);
+    QFETCH(QVariant, client);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, toComplete);
+    DocumentRecord record;
+    record.documentType = DocumentType::WorkOrder;
+    if (customer.isValid())
+        record.workOrderCustomerId = customer.toString();
+    if (client.isValid())
+        record.clientId = client.toString();
+    QCOMPARE(blockSelectionOf(DocumentBlock::WorkOrderMainInfo, record).recordId.value_or(QString()), shown);
+    QCOMPARE(blockIdsToComplete(DocumentBlock::WorkOrderMainInfo, record).columns(), toComplete);
+    QVERIFY(blockIdsToComplete(DocumentBlock::WorkOrderMachine, record).isEmpty());
+}
+
+void TestWorkOrderInputs::overviewStatuses_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("status");
+    const int completed = int(BlockStatus::Completed);
+    const int warning = int(BlockStatus::Warning);
+    const int notStarted = int(BlockStatus::NotStarted);
+    QTest::newRow("main info: number and date") << "workOrderMainInfo" << "number,date" << completed;
+    QTest::newRow("main info: date without number") << "workOrderMainInfo" << "date" << warning;
+    QTest::newRow("main info: number without date") << "workOrderMainInfo" << "number" << warning;
+    QTest::newRow("one photograph, no comment") << "photos" << "photo" << completed;
+    QTest::newRow("no photograph") << "photos" << "" << notStarted;
+    QTest::newRow("two rows, none signed") << "signatures" << "unsigned,unsigned" << warning;
+    QTest::newRow("one signed, one not") << "signatures" << "signed,unsigned" << warning;
+    QTest::newRow("two signed and one more") << "signatures" << "signed,signed,unsigned" << completed;
+    QTest::newRow("a blank image path is no signature") << "signatures" << "signed,blank" << warning;
+    QTest::newRow("no operation") << "workOrderOperations" << "" << warning;
+    QTest::newRow("one operation") << "workOrderOperations" << "operation" << completed;
+    QTest::newRow("no cost line") << "workOrderCost" << "" << notStarted;
+    QTest::newRow("no period") << "workOrderPeriods" << "" << warning;
+    QTest::newRow("client info") << "workOrderClientInfo" << "" << notStarted;
+}
+
+void TestWorkOrderInputs::overviewStatuses()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+    WorkOrderOverview data;
+    data.record.documentType = DocumentType::WorkOrder;
+    // Only a general photo comment: the general rule would make it partial.
+    data.record.generalPhotoComment = QStringLiteral("front");
+    for (const QString &part : setup.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("number"))
+            data.record.documentNumber = QStringLiteral("WO-1");
+        else if (part == QLatin1String("date"))
+            data.record.workOrderRequestDate = QStringLiteral("2026-03-05");
+        else if (part == QLatin1String("photo"))
+            data.generalPhotoCount = 1;
+        else if (part == QLatin1String("signed"))
+            data.signatures.append(signatureRow(QStringLiteral("executor"), QStringLiteral("sig.png")));
+        else if (part == QLatin1String("unsigned"))
+            data.signatures.append(signatureRow(QStringLiteral("customer"), QString()));
+        else if (part == QLatin1String("blank"))
+            data.signatures.append(signatureRow(QStringLiteral("customer"), QStringLiteral("  ")));
+        else if (part == QLatin1String("operation"))
+            data.operations.append(WorkOrderOperation{});
+    }
+    QCOMPARE(int(workOrderBlockStatus(documentBlockFromStorage(block), data)), status);
+}
+
+void TestWorkOrderInputs::overviewSummaries_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("main info without a number shows the date") << "workOrderMainInfo" << "2026-03-05";
+    QTest::newRow("machine leaves out what is empty") << "workOrderMachine" << "Volvo / VIN 7";
+    QTest::newRow("client info not filled") << "workOrderClientInfo" << "Not selected";
+    QTest::newRow("note as stored") << "workOrderNote" << " keep spaces ";
+    QTest::newRow("operations") << "workOrderOperations" << "Operations: 2";
+    QTest::newRow("cost lines") << "workOrderCost" << "Rows: 0";
+    QTest::newRow("periods") << "workOrderPeriods" << "Periods: 0";
+    QTest::newRow("photographs") << "photos" << "Photos: 0";
+    QTest::newRow("signature rows, signed or not") << "signatures" << "Signers: 1";
+}
+
+void TestWorkOrderInputs::overviewSummaries()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, expected);
+    WorkOrderOverview data;
+    data.record.documentNumber = QString();
+    data.record.workOrderRequestDate = QStringLiteral("2026-03-05");
+    data.record.workOrderBrand = QStringLiteral("Volvo");
+    data.record.workOrderMachineTypeModelArticle = QString();
+    data.record.workOrderChassisOrSerialNumber = QStringLiteral("VIN 7");
+    data.record.workOrderNote = QStringLiteral(" keep spaces ");
+    data.operations = {WorkOrderOperation{}, WorkOrderOperation{}};
+    data.signatures = {signatureRow(QStringLiteral("executor"), QString())};
+    QCOMPARE(workOrderBlockSummary(appTranslate(), documentBlockFromStorage(block), data), expected);
+}
+
+QTEST_MAIN(TestWorkOrderInputs)
+#include "test_work_order_inputs.moc"
