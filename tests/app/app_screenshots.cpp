@@ -28,6 +28,8 @@
 #include "features/documents/presentation/signature_pad_screen.h"
 #include "features/documents/presentation/signatures_list_screen.h"
 #include "features/documents/presentation/widgets/signature_pad.h"
+#include "features/work_order/presentation/work_order_block_edit_screen.h"
+#include "features/work_order/presentation/work_order_edit_screen.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
@@ -104,6 +106,58 @@ QString sampleDefectReport(AppRepositories &repositories)
     test::await(repositories.defects().save(id, std::nullopt, defectDescribedAs("Износ шлицев")));
     test::await(repositories.signatures().ensureDefaultSignatures(id, {}));
     return id;
+}
+
+// A work order and a work completion act for one customer and machine, partly filled.
+struct WorkOrderSamples {
+    QString workOrder;
+    QString act;
+};
+
+WorkOrderSamples sampleWorkOrders(AppRepositories &repositories)
+{
+    const QString customer = test::await(repositories.directories().save(
+        QStringLiteral("clients"), ColumnMap{{"name", "ООО «СтройТехМонтаж Северо-Запад»"},
+                                             {"inn", "7801234567"},
+                                             {"client_type", "organization"}}));
+    const QString owner = test::await(repositories.directories().save(
+        QStringLiteral("clients"), ColumnMap{{"name", "АО «Лизинг-Трейд»"}, {"client_type", "organization"}}));
+    const QString person = test::await(repositories.directories().save(
+        QStringLiteral("responsibles"),
+        ColumnMap{{"client_id", customer}, {"full_name", "Андрей Смирнов"}, {"position", "Начальник участка"}}));
+    const QString machine = test::await(repositories.directories().save(
+        QStringLiteral("equipment"), ColumnMap{{"client_id", owner},
+                                               {"brand", "Komatsu"},
+                                               {"equipment_type", "Экскаватор"},
+                                               {"model", "PC200-8"},
+                                               {"serial_number", "KMTPC200C55312"}}));
+    WorkOrderSamples samples;
+    samples.workOrder = test::await(repositories.documentCreation().create(DocumentType::WorkOrder));
+    samples.act = test::await(repositories.documentCreation().create(DocumentType::WorkCompletionAct));
+    for (const QString &id : {samples.workOrder, samples.act}) {
+        test::await(repositories.documents().autosave(
+            id, ColumnMap{{"work_order_customer_id", customer},
+                          {"client_id", customer},
+                          {"work_order_owner_id", owner},
+                          {"responsible_id", person},
+                          {"responsible_person_name", "Андрей Смирнов"},
+                          {"responsible_person_position", "Начальник участка"},
+                          {"responsible_person_phone", "+7 921 555-12-34"},
+                          {"equipment_id", machine},
+                          {"work_order_brand", "Komatsu"},
+                          {"work_order_machine_type_model_article", "Экскаватор PC200-8"},
+                          {"work_order_chassis_or_serial_number", "KMTPC200C55312"},
+                          {"work_order_operating_hours", "12450"},
+                          {"work_order_client_reported_issue", "Не поднимается стрела, течь масла из-под "
+                                                               "гидрораспределителя"}}));
+        test::await(repositories.workOrders().saveOperation(id, QStringLiteral("Течь масла"), QStringLiteral("3"),
+                                                           QStringLiteral("Замена уплотнений")));
+    }
+    test::await(repositories.documents().autosave(samples.act, ColumnMap{{"work_order_request_date", "05.03.2026"},
+                                                                         {"act_warranty_work", "yes"},
+                                                                         {"act_start_date", "10.03.2026"},
+                                                                         {"act_commissioning_date", "14.06.2021"}}));
+    return samples;
 }
 
 // Waits until `done` holds, handling events; at most a few seconds.
@@ -217,10 +271,12 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        QTextStream(stderr) << "usage: app_screenshots <output folder>\n";
+        QTextStream(stderr) << "usage: app_screenshots <output folder> [name prefix]\n";
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    // Only the pictures whose names start with it, when given.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
@@ -304,6 +360,29 @@ int main(int argc, char *argv[])
         waitFor([&tiles] { return tiles.elapsed() > 300; });
         return screen;
     };
+    std::optional<WorkOrderSamples> workOrders;
+    const auto workOrderSamples = [&]() -> const WorkOrderSamples & {
+        if (!workOrders)
+            workOrders = sampleWorkOrders(repositories);
+        return *workOrders;
+    };
+    const auto workOrderOverview = [&](bool act) -> QWidget * {
+        const QString id = act ? workOrderSamples().act : workOrderSamples().workOrder;
+        auto *screen = new WorkOrderEditScreen(
+            id, act ? DocumentType::WorkCompletionAct : DocumentType::WorkOrder, providers, navigator);
+        waitFor([screen] { return screen->overview().has_value(); });
+        return screen;
+    };
+    // A work-order block editor once its document, lists and pickers are read.
+    const auto workOrderBlock = [&](bool act, DocumentBlock block) -> QWidget * {
+        const QString id = act ? workOrderSamples().act : workOrderSamples().workOrder;
+        auto *screen = new WorkOrderBlockEditScreen(id, block, false, providers, navigator);
+        waitFor([screen] { return screen->body() != nullptr; });
+        QElapsedTimer lists;
+        lists.start();
+        waitFor([&lists] { return lists.elapsed() > 300; });
+        return screen;
+    };
     // A screen once `loaded` holds.
     const auto loadedScreen = [&](QWidget *screen, const std::function<bool()> &loaded) -> QWidget * {
         waitFor(loaded);
@@ -327,7 +406,15 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("join-company-400"), QSize(400, 1400)},
                                      {QStringLiteral("join-company-1400"), QSize(1400, 1200)},
                                      {QStringLiteral("register-organization-400"), QSize(400, 760)},
-                                     {QStringLiteral("register-organization-1400"), QSize(1400, 760)}};
+                                     {QStringLiteral("register-organization-1400"), QSize(1400, 760)},
+                                     {QStringLiteral("work-order-edit-400"), QSize(400, 1180)},
+                                     {QStringLiteral("work-order-edit-1400"), QSize(1400, 1100)},
+                                     {QStringLiteral("work-completion-act-edit-400"), QSize(400, 1180)},
+                                     {QStringLiteral("work-completion-act-edit-1400"), QSize(1400, 1100)},
+                                     {QStringLiteral("work-order-main-info-act-400"), QSize(400, 2200)},
+                                     {QStringLiteral("work-order-main-info-act-1400"), QSize(1400, 2000)},
+                                     {QStringLiteral("work-order-machine-400"), QSize(400, 1000)},
+                                     {QStringLiteral("work-order-machine-1400"), QSize(1400, 900)}};
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};
@@ -512,10 +599,23 @@ int main(int argc, char *argv[])
              pad->endStroke();
              return screen;
          }},
+        {QStringLiteral("work-order-edit-400"), [&] { return workOrderOverview(false); }},
+        {QStringLiteral("work-order-edit-1400"), [&] { return workOrderOverview(false); }},
+        {QStringLiteral("work-completion-act-edit-400"), [&] { return workOrderOverview(true); }},
+        {QStringLiteral("work-completion-act-edit-1400"), [&] { return workOrderOverview(true); }},
+        {QStringLiteral("work-order-main-info-act-400"),
+         [&] { return workOrderBlock(true, DocumentBlock::WorkOrderMainInfo); }},
+        {QStringLiteral("work-order-main-info-act-1400"),
+         [&] { return workOrderBlock(true, DocumentBlock::WorkOrderMainInfo); }},
+        {QStringLiteral("work-order-machine-400"), [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
+        {QStringLiteral("work-order-machine-1400"),
+         [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
         {QStringLiteral("draft-preview"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-wide"), [&] { return preview(true); }},
     };
     for (const auto &[name, make] : screens) {
+        if (!only.isEmpty() && !name.startsWith(only))
+            continue;
         for (const bool dark : {false, true}) {
             ThemeApplier::apply(dark ? AppTheme::dark() : AppTheme::light());
             std::unique_ptr<QWidget> screen(make());
