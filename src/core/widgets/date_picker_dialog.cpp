@@ -3,9 +3,11 @@
 #include "core/theme/theme_roles.h"
 
 #include <QCalendarWidget>
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,10 +64,15 @@ void askForDate(QWidget *parent, const DateRequest &request, std::function<void(
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     // Return on a day, or a double click, takes it.
     QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    QObject::connect(dialog, &QDialog::finished, dialog, [calendar, done = std::move(done)](int result) {
-        if (result == QDialog::Accepted)
-            done(calendar->selectedDate());
-    });
+    // The control that opened the dialog has the focus again once it closes.
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [calendar, opener = QPointer<QWidget>(QApplication::focusWidget()),
+                      done = std::move(done)](int result) {
+                         if (opener)
+                             opener->setFocus();
+                         if (result == QDialog::Accepted)
+                             done(calendar->selectedDate());
+                     });
     dialog->open();
     calendar->setFocus();
 }

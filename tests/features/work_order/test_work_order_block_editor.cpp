@@ -58,9 +58,9 @@ DirectoryRecordPicker *readPicker(WorkOrderBlockEditScreen *screen, DirectoryRec
 QDialog *waitForCalendar(QWidget *screen)
 {
     QDialog *dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = screen->findChild<QDialog *>(QStringLiteral("datePickerDialog"))); },
-                    kWait);
-    return dialog;
+    const bool shown = QTest::qWaitFor(
+        [&] { return (dialog = screen->findChild<QDialog *>(QStringLiteral("datePickerDialog"))) != nullptr; }, kWait);
+    return shown ? dialog : nullptr;
 }
 
 QStringList shownColumns(DocumentBlockEditScreen *screen)
@@ -209,14 +209,17 @@ void TestWorkOrderBlockEditor::calendarOpensFromTheKeyboardAndEscCancels()
     // The number takes the focus first; Tab moves to the date.
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), inputOf(screen, QStringLiteral("document_number")), kWait);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), inputOf(screen, QStringLiteral("work_order_request_date")));
+    QWidget *date = inputOf(screen, QStringLiteral("work_order_request_date"));
+    QCOMPARE(QApplication::focusWidget(), date);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
-        QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(date, key);
         QDialog *dialog = waitForCalendar(screen);
         QVERIFY(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->isAncestorOf(QApplication::focusWidget()), kWait);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("datePickerDialog")), kWait);
+        // The field has the focus again.
+        QCOMPARE(f.router->focusWidget(), date);
     }
     QCOMPARE(screen->fields().text(QStringLiteral("work_order_request_date")), stored);
     QVERIFY(!screen->isSavePending());

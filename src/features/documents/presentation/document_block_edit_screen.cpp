@@ -156,7 +156,11 @@ DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlo
     layout->addWidget(m_pages, 1);
 
     m_documents = &m_providers.documentRepository();
-    runDetached(loadBlockDocument(this, m_documents, &m_providers.errorReportingProvider.read(), m_documentId));
+    // Started once the constructors have run: a read that is answered at once would
+    // otherwise build the body before a subclass's `buildBody` exists.
+    QTimer::singleShot(0, this, [this] {
+        runDetached(loadBlockDocument(this, m_documents, &m_providers.errorReportingProvider.read(), m_documentId));
+    });
 }
 
 DocumentBlockEditScreen::~DocumentBlockEditScreen()
