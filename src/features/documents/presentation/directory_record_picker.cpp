@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -141,18 +142,32 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
     layout->addSpacing(12);
 
     showRows(m_options.shownRows, false);
-    runDetached(readPickerRows(this, &directories, m_table));
+    if (m_options.ownRead)
+        runDetached(readPickerRows(this, &directories, m_table));
+    else
+        m_read = m_options.rowsRead;
 }
 
 void DirectoryRecordPicker::showRows(QList<DirectoryEntity> rows, bool fromRead)
 {
-    m_combo->clear();
+    // A directory may hold 10,000 rows: they go into a new model in one insertion rather
+    // than one combo box item at a time.
     int selected = -1;
+    QList<QStandardItem *> items;
+    items.reserve(rows.size());
     for (const DirectoryEntity &row : rows) {
-        m_combo->addItem(row.title, row.id);
+        auto *item = new QStandardItem(row.title);
+        item->setData(row.id, Qt::UserRole);
+        item->setEditable(false);
         if (m_options.selectedId && row.id == *m_options.selectedId)
-            selected = m_combo->count() - 1;
+            selected = int(items.size());
+        items.append(item);
     }
+    auto *model = new QStandardItemModel(m_combo);
+    if (!items.isEmpty())
+        model->appendColumn(items);
+    // The combo box deletes the model it had made or been given as its child.
+    m_combo->setModel(model);
     // A chosen row that is no longer listed shows no value.
     m_combo->setCurrentIndex(selected);
     if (fromRead) {

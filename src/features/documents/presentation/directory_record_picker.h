@@ -43,6 +43,11 @@ public:
         std::optional<QString> selectedId; // the row the document points at
         // Rows to show until this picker's own read ends (the last read of the editor).
         QList<DirectoryEntity> shownRows;
+        // Without its own read the picker shows `shownRows` only: an editor with several
+        // pickers over one table reads the table once for all of them. `rowsRead` then
+        // says whether those rows are a finished read.
+        bool ownRead = true;
+        bool rowsRead = false;
         std::function<void(const QString &id)> onChosen;
         std::function<void(const QString &route)> onNavigate;
         // Called with the rows of each finished read.

@@ -2,11 +2,13 @@
 
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/labeled_text_field.h"
+#include "features/directories/data/directory_repository.h"
 #include "features/documents/domain/block_edit_fields.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/block_field_set.h"
@@ -44,6 +46,21 @@ void addPartyHeader(QVBoxLayout *layout, const QString &key, const QString &name
     setTextStyle(title, TextStyle::TitleMedium);
     layout->addWidget(title);
     layout->addSpacing(8);
+}
+
+QCoro::Task<> readPickerRows(QPointer<WorkOrderBlockEditScreen> screen, DirectoryRepository *directories,
+                             bool equipment)
+{
+    QList<DirectoryEntity> rows;
+    try {
+        auto read = directories->list(equipment ? QStringLiteral("equipment") : QStringLiteral("clients"));
+        rows = co_await std::move(read);
+    } catch (...) {
+        // Rows that cannot be read show no entries.
+        qWarning().noquote() << "Picker rows not read:" << errorText(std::current_exception());
+    }
+    if (screen)
+        screen->showPickerRows(equipment, std::move(rows));
 }
 
 } // namespace
@@ -86,7 +103,7 @@ void WorkOrderBlockEditScreen::buildBody(QVBoxLayout *layout)
                                       machineClientId(), [guarded](const QString &id) {
                                           if (!guarded)
                                               return;
-                                          for (const DirectoryEntity &row : std::as_const(guarded->m_equipmentRows))
+                                          for (const DirectoryEntity &row : std::as_const(guarded->m_equipment.rows))
                                               if (row.id == id)
                                                   runDetached(selectEquipment(guarded, row));
                                       });
@@ -146,6 +163,8 @@ DirectoryRecordPicker *WorkOrderBlockEditScreen::addPicker(QVBoxLayout *layout, 
                                                            std::function<void(const QString &)> onChosen)
 {
     const bool equipment = pickerBlock == DocumentBlock::WorkOrderMachine;
+    requestRows(equipment);
+    const PickerRows &rows = equipment ? m_equipment : m_clients;
     QPointer<WorkOrderBlockEditScreen> guarded(this);
     DirectoryRecordPicker::Options options;
     options.block = pickerBlock;
@@ -153,21 +172,36 @@ DirectoryRecordPicker *WorkOrderBlockEditScreen::addPicker(QVBoxLayout *layout, 
     options.fromPreview = fromPreview();
     options.clientId = clientId;
     options.selectedId = selectedId;
-    options.shownRows = equipment ? m_equipmentRows : m_clientRows;
+    options.shownRows = rows.rows;
+    options.ownRead = false;
+    options.rowsRead = rows.read;
     options.onChosen = std::move(onChosen);
     // The form opens once what was typed is stored.
     options.onNavigate = [guarded](const QString &route) {
         if (guarded)
             guarded->saveAndGo(route);
     };
-    options.onRowsRead = [guarded, equipment](const QList<DirectoryEntity> &rows) {
-        if (guarded)
-            (equipment ? guarded->m_equipmentRows : guarded->m_clientRows) = rows;
-    };
     auto *picker = new DirectoryRecordPicker(std::move(options), providers().repositories().directories());
     picker->setObjectName(QStringLiteral("picker_") + documentBlockStorage(pickerBlock));
     layout->addWidget(picker);
     return picker;
+}
+
+void WorkOrderBlockEditScreen::requestRows(bool equipment)
+{
+    PickerRows &rows = equipment ? m_equipment : m_clients;
+    if (rows.requested)
+        return;
+    rows.requested = true;
+    runDetached(readPickerRows(this, &providers().repositories().directories(), equipment));
+}
+
+void WorkOrderBlockEditScreen::showPickerRows(bool equipment, QList<DirectoryEntity> rows)
+{
+    PickerRows &target = equipment ? m_equipment : m_clients;
+    target.rows = std::move(rows);
+    target.read = true;
+    redraw();
 }
 
 std::optional<QString> WorkOrderBlockEditScreen::machineClientId() const

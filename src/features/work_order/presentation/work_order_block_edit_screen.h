@@ -36,6 +36,9 @@ public:
     // An equipment row chosen: its id and machine texts replace what was typed; saved.
     static QCoro::Task<> selectEquipment(QPointer<WorkOrderBlockEditScreen> screen, DirectoryEntity row);
 
+    // Called by the running read; not for other callers.
+    void showPickerRows(bool equipment, QList<DirectoryEntity> rows);
+
 protected:
     void buildBody(QVBoxLayout *layout) override;
 
@@ -47,9 +50,19 @@ private:
     // The client a new machine belongs to: the owner, else the customer.
     std::optional<QString> machineClientId() const;
 
-    // The rows the pickers showed last, shown again until their next read ends.
-    QList<DirectoryEntity> m_clientRows;
-    QList<DirectoryEntity> m_equipmentRows;
+    // Reads the rows of a picker's table once for every picker of the editor.
+    void requestRows(bool equipment);
+
+    // The rows of the clients and equipment tables, read once when a picker first needs
+    // them; the pickers show these and read nothing themselves.
+    struct PickerRows {
+        bool requested = false;
+        bool read = false;
+        QList<DirectoryEntity> rows;
+    };
+    PickerRows m_clients;
+    PickerRows m_equipment;
+
     QPointer<DirectoryRecordPicker> m_customerPicker;
     QPointer<DirectoryRecordPicker> m_ownerPicker;
     QPointer<DirectoryRecordPicker> m_equipmentPicker;
