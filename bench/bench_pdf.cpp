@@ -1,5 +1,6 @@
-// PDF benchmark: an inspection act with 40 photographs of 12 megapixels, generated in
-// full, against decoding and reducing the same photographs alone in the same run.
+// PDF benchmark: an inspection act with 40 photographs of 12 megapixels, and a work order
+// with the same 40 as general photographs and 300 line items, each generated in full,
+// against decoding and reducing the same photographs alone in the same run.
 // Prints the times, their ratio and the peak memory; it is not a test. Pass a folder
 // to keep the generated PDF there.
 
@@ -7,6 +8,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
+#include "features/documents/data/work_order_repository.h"
 #include "features/pdf/data/pdf_photos.h"
 #include "peak_memory.h"
 
@@ -35,6 +37,7 @@ namespace {
 constexpr int kStages = 10;
 constexpr int kPhotosPerStage = 4;
 constexpr QSize kPhotoSize(4000, 3000);
+constexpr int kLinesPerKind = 75;
 
 // A 12-megapixel picture with a photograph's kind of detail: gradients with grain.
 QByteArray cameraJpeg(int seed)
@@ -132,6 +135,25 @@ int main(int argc, char **argv)
             sources.append(path);
         }
     }
+    // A work order with the same photographs as general ones and 300 line items.
+    const QString order = QCoro::waitFor(repositories.documents().create(
+        DocumentType::WorkOrder, std::nullopt,
+        {{QStringLiteral("work_order_customer_id"), client}, {QStringLiteral("document_number"), QStringLiteral("WO-1")}}));
+    for (const QString &path : sources)
+        QCoro::waitFor(repositories.photos().addFromPath(order, path, std::nullopt, std::nullopt, std::nullopt));
+    WorkOrderRepository &lines = repositories.workOrders();
+    for (int i = 1; i <= kLinesPerKind; ++i) {
+        const QString n = QString::number(i);
+        QCoro::waitFor(lines.saveOperation(order, QStringLiteral("Leak %1").arg(n), QStringLiteral("1,5"),
+                                           QStringLiteral("Replace seal %1").arg(n)));
+        QCoro::waitFor(lines.saveCostLine(order, QStringLiteral("Labour %1").arg(n), QStringLiteral("h"), std::nullopt,
+                                          QStringLiteral("2"), QStringLiteral("1 500"), QStringLiteral("3 000,00")));
+        QCoro::waitFor(lines.saveMaterial(order, QStringLiteral("Filter %1").arg(n), QStringLiteral("pcs"),
+                                          QStringLiteral("1"), QStringLiteral("820,5"), QStringLiteral("820,5"),
+                                          std::nullopt));
+        QCoro::waitFor(lines.savePeriod(order, QStringLiteral("12.03.2025"), QStringLiteral("08:00"),
+                                        QStringLiteral("17:00"), QStringLiteral("Shift %1").arg(n)));
+    }
     std::printf("Peak memory before the runs: %.0f MiB\n", bench::peakMemoryMiB());
 
     readAll(sources); // both sides read from the page cache
@@ -146,6 +168,13 @@ int main(int argc, char **argv)
     timer.restart();
     const GeneratedFile file = QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
     const double generation = timer.nsecsElapsed() / 1e6;
+
+    bench::resetPeakMemory();
+    timer.restart();
+    const GeneratedFile orderFile = QCoro::waitFor(repositories.pdfLifecycle().generate(order));
+    const double orderGeneration = timer.nsecsElapsed() / 1e6;
+    const double afterOrder = bench::peakMemoryMiB();
+
     const double baseline = baselineMs(sources);
     const double baselineAgain = baselineMs(sources);
     const double reference = std::min(baseline, baselineAgain);
@@ -163,11 +192,17 @@ int main(int argc, char **argv)
                 generation, QFileInfo(file.filePath).size() / 1e6, gathering, firstGeneration);
     std::printf("Ratio: %.2fx (target at most 1.5x)\n", generation / reference);
     std::printf("Peak memory of the first generation: %.0f MiB\n", afterGeneration);
+    std::printf("Generate the work order (%d line items): %.0f ms, PDF %.1f MB, %.2fx (target at most 1.5x), "
+                "peak memory %.0f MiB\n",
+                4 * kLinesPerKind, orderGeneration, QFileInfo(orderFile.filePath).size() / 1e6,
+                orderGeneration / reference, afterOrder);
     if (!keepIn.isEmpty()) {
-        const QString target = QDir(keepIn).filePath(QFileInfo(file.filePath).fileName());
-        QFile::remove(target);
-        QFile::copy(file.filePath, target);
-        std::printf("Kept %s\n", qPrintable(target));
+        for (const GeneratedFile &kept : {file, orderFile}) {
+            const QString target = QDir(keepIn).filePath(QFileInfo(kept.filePath).fileName());
+            QFile::remove(target);
+            QFile::copy(kept.filePath, target);
+            std::printf("Kept %s\n", qPrintable(target));
+        }
     }
     return 0;
 }

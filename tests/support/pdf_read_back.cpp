@@ -38,6 +38,17 @@ int PdfReadBack::pageCount() const
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+QStringList PdfReadBack::pageSizes() const
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                         QString::number(pageCount()), m_path});
+    QStringList sizes;
+    const QRegularExpression size(QStringLiteral(R"(Page\s+\d+ size:\s+([\d.]+ x [\d.]+) pts)"));
+    for (auto it = size.globalMatch(info); it.hasNext();)
+        sizes.append(it.next().captured(1));
+    return sizes;
+}
+
 QString PdfReadBack::pageText(int page) const
 {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),

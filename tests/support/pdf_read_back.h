@@ -19,6 +19,8 @@ public:
     const QString &path() const { return m_path; }
 
     int pageCount() const;
+    // Every page's size in points, as pdfinfo prints it ("595.28 x 841.89"), in page order.
+    QStringList pageSizes() const;
     // The text of one page (1-based), in reading order, layout kept.
     QString pageText(int page) const;
     QString allText() const;

@@ -170,6 +170,9 @@ QByteArray PdfPageLayout::paintAll(const FontSet &fonts, const QString &title, J
         }
         painter.end();
     }
+    // The writer states its page in whole points; A4 is 595.28 by 841.89. The box is
+    // written with six decimals, so the exact size takes the same bytes and no offset moves.
+    bytes.replace("/MediaBox [0 0 595.000000 842.000000]", "/MediaBox [0 0 595.280000 841.890000]");
     return bytes;
 }
 

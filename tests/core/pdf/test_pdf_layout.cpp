@@ -6,12 +6,10 @@
 #include "core/pdf/pdf_stack_blocks.h"
 #include "core/pdf/pdf_table_block.h"
 #include "core/pdf/pdf_text_block.h"
+#include "support/pdf_layout_fixture.h"
 #include "support/pdf_read_back.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -20,14 +18,6 @@ using namespace kelmor;
 using namespace kelmor::pdf;
 
 namespace {
-
-QByteArray asset(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing font asset");
-    return file.readAll();
-}
 
 QString numberedLines(int count, const QString &prefix = QStringLiteral("line"))
 {
@@ -67,28 +57,20 @@ class TestPdfLayout : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegisteredFonts> m_fonts;
-    std::unique_ptr<QBuffer> m_buffer;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<LayoutContext> m_context;
-    QTemporaryDir m_dir;
+    std::unique_ptr<test::PdfLayoutFixture> m_pdf;
+    LayoutContext *m_context = nullptr;
 
     QList<LaidOutPage> paginate(const PdfPageLayout &layout) { return layout.paginate(*m_context); }
     test::PdfReadBack render(const PdfPageLayout &layout)
     {
-        return test::PdfReadBack::fromBytes(layout.render(m_fonts->fontSet(), QStringLiteral("test")), m_dir.path());
+        return test::PdfReadBack::fromBytes(layout.render(m_pdf->fonts(), QStringLiteral("test")), m_pdf->folder());
     }
 
 private slots:
     void initTestCase()
     {
-        m_fonts = std::make_unique<RegisteredFonts>(asset(QStringLiteral(":/assets/fonts/KelmorSans.ttf")),
-                                                    asset(QStringLiteral(":/assets/fonts/KelmorSans-Bold.ttf")));
-        m_buffer = std::make_unique<QBuffer>();
-        m_buffer->open(QIODevice::WriteOnly);
-        m_writer = std::make_unique<QPdfWriter>(m_buffer.get());
-        m_writer->setResolution(720);
-        m_context = std::make_unique<LayoutContext>(m_writer.get(), m_fonts->fontSet());
+        m_pdf = std::make_unique<test::PdfLayoutFixture>();
+        m_context = &m_pdf->context();
     }
 
     void fontsThatAreNoFontsAreRefused()
@@ -344,10 +326,10 @@ private slots:
         PdfPageLayout layout;
         layout.addFlow(PageFrame{QMarginsF(40, 40, 40, 40), {}, 0},
                        {image(photo, 460, 260), pageBreak(), image(photo, 200, 100)});
-        const QByteArray bytes = layout.render(m_fonts->fontSet(), QStringLiteral("photos"));
+        const QByteArray bytes = layout.render(m_pdf->fonts(), QStringLiteral("photos"));
         // The very bytes, once, although the photograph is on two pages.
         QCOMPARE(bytes.count(jpeg), 1);
-        const test::PdfReadBack pdf = test::PdfReadBack::fromBytes(bytes, m_dir.path());
+        const test::PdfReadBack pdf = test::PdfReadBack::fromBytes(bytes, m_pdf->folder());
         QCOMPARE(pdf.readerWarnings(), QString());
         QCOMPARE(pdf.imageSizes(), (QList<QSize>{QSize(800, 600), QSize(800, 600)}));
         const QImage page = pdf.renderPage(2);

@@ -1,11 +1,14 @@
-// Not a test: generates a defect report and an inspection act from a fixed set of rows
-// in a temporary data root, through the application's own generation, and renders their
-// pages with pdftoppm at 60 dpi, so that the layout can be looked at without building.
+// Not a test: generates a defect report, an inspection act, a work order and a work
+// completion act from a fixed set of rows in a temporary data root, through the
+// application's own generation, and renders their pages with pdftoppm at 60 dpi, so that
+// the layout can be looked at without building.
 //   act_samples <output folder>
-// Writes defect-report-<page>.png and inspection-act-<page>.png.
+// Writes defect-report-<page>.png, inspection-act-<page>.png, work-order-<page>.png and
+// work-completion-act-<page>.png.
 
 #include "app/app_repositories.h"
 #include "core/database/app_database.h"
+#include "features/documents/data/work_order_repository.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
@@ -163,10 +166,71 @@ int main(int argc, char *argv[])
     test::await(repositories.inspectionStages().save(
         act, std::nullopt, InspectionStageFields{QStringLiteral("Cab and controls"), std::nullopt, QStringLiteral("Serviceable")}));
 
+    // A work order and a completion act of the same job: parties, machine, lines of every
+    // kind, signatures (the executor's drawn), and two general photographs.
+    const QString owner = test::await(repositories.directories().save(
+        QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Beta Leasing")}}));
+    ColumnMap orderColumns{{QStringLiteral("work_order_customer_id"), client},
+                           {QStringLiteral("work_order_owner_id"), owner},
+                           {QStringLiteral("work_order_request_date"), QStringLiteral("10.03.2025")},
+                           {QStringLiteral("work_order_service_mechanic_name"), QStringLiteral("Petrov Ivan Sergeevich")},
+                           {QStringLiteral("work_order_service_mechanic_phone"), QStringLiteral("+7 900 123-45-67")},
+                           {QStringLiteral("work_order_brand"), QStringLiteral("Volvo")},
+                           {QStringLiteral("work_order_machine_type_model_article"), QStringLiteral("Excavator EC220")},
+                           {QStringLiteral("work_order_chassis_or_serial_number"), QStringLiteral("YV1234")},
+                           {QStringLiteral("work_order_operating_hours"), QStringLiteral("5 120")},
+                           {QStringLiteral("work_order_client_reported_issue"),
+                            QStringLiteral("Boom cylinder leaks oil; slow boom lift when warm.")},
+                           {QStringLiteral("work_order_note"), QStringLiteral("Check the seal again after 50 hours.")},
+                           {QStringLiteral("act_warranty_work"), QStringLiteral("no")},
+                           {QStringLiteral("act_paid_work"), QStringLiteral("yes")},
+                           {QStringLiteral("act_start_date"), QStringLiteral("11.03.2025")},
+                           {QStringLiteral("act_end_date"), QStringLiteral("12.03.2025")},
+                           {QStringLiteral("act_commissioning_date"), QStringLiteral("01.06.2022")},
+                           {QStringLiteral("act_warranty_period_from"), QStringLiteral("12.03.2025")}};
+    QStringList blanks;
+    for (const DocumentType type : {DocumentType::WorkOrder, DocumentType::WorkCompletionAct}) {
+        ColumnMap columns = orderColumns;
+        columns.set(QStringLiteral("document_number"),
+                    type == DocumentType::WorkOrder ? QStringLiteral("WO-3") : QStringLiteral("WCA-3"));
+        const QString id = test::await(repositories.documents().create(type, company, columns));
+        WorkOrderRepository &lines = repositories.workOrders();
+        test::await(lines.saveOperation(id, QStringLiteral("Oil leak at the rod seal"), QStringLiteral("2,5"),
+                                        QStringLiteral("Replace the boom cylinder seal kit")));
+        test::await(lines.saveOperation(id, std::nullopt, QStringLiteral("0,5"), QStringLiteral("Pressure test")));
+        test::await(lines.saveCostLine(id, QStringLiteral("Labour"), QStringLiteral("h"), std::nullopt,
+                                       QStringLiteral("3"), QStringLiteral("2 500"), QStringLiteral("7 500,00")));
+        test::await(lines.saveCostLine(id, QStringLiteral("Travel"), QStringLiteral("km"), std::nullopt,
+                                       QStringLiteral("40"), QStringLiteral("35"), QStringLiteral("1 400")));
+        test::await(lines.saveMaterial(id, QStringLiteral("SK-220 seal kit"), QStringLiteral("pcs"), QStringLiteral("1"),
+                                       QStringLiteral("12 300,50"), QStringLiteral("12 300,50"), std::nullopt));
+        test::await(lines.savePeriod(id, QStringLiteral("11.03.2025"), QStringLiteral("08:00"), QStringLiteral("17:00"),
+                                     QStringLiteral("Disassembly")));
+        test::await(lines.savePeriod(id, QStringLiteral("12.03.2025"), QStringLiteral("08:30"), std::nullopt,
+                                     std::nullopt));
+        SignatureSaveRequest mechanic = executor;
+        mechanic.documentId = id;
+        mechanic.personName = QStringLiteral("Petrov I. S.");
+        mechanic.personPosition = QStringLiteral("Service mechanic");
+        const QString mechanicId = test::await(repositories.signatures().save(mechanic));
+        test::await(repositories.signatures().saveImage(mechanicId, signaturePng()));
+        SignatureSaveRequest fleet = customer;
+        fleet.documentId = id;
+        test::await(repositories.signatures().save(fleet));
+        for (const auto &[name, hue] : {std::pair{QStringLiteral("before"), 30}, std::pair{QStringLiteral("after"), 90}})
+            test::await(repositories.photos().addFromPath(id, writePhoto(sources, name, QSize(1600, 1000), hue),
+                                                          std::nullopt, std::nullopt, std::nullopt));
+        blanks.append(id);
+    }
+
     const GeneratedFile reportPdf = test::await(repositories.pdfLifecycle().generate(report));
     const GeneratedFile actPdf = test::await(repositories.pdfLifecycle().generate(act));
+    const GeneratedFile orderPdf = test::await(repositories.pdfLifecycle().generate(blanks[0]));
+    const GeneratedFile completionPdf = test::await(repositories.pdfLifecycle().generate(blanks[1]));
     if (!renderPages(reportPdf.filePath, output, QStringLiteral("defect-report")) ||
-        !renderPages(actPdf.filePath, output, QStringLiteral("inspection-act"))) {
+        !renderPages(actPdf.filePath, output, QStringLiteral("inspection-act")) ||
+        !renderPages(orderPdf.filePath, output, QStringLiteral("work-order")) ||
+        !renderPages(completionPdf.filePath, output, QStringLiteral("work-completion-act"))) {
         QTextStream(stderr) << "pdftoppm failed\n";
         return 1;
     }

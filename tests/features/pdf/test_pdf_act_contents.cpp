@@ -1,15 +1,11 @@
 #include "core/pdf/pdf_box_block.h"
-#include "core/pdf/pdf_font_registration.h"
 #include "core/pdf/pdf_page_layout.h"
 #include "core/pdf/pdf_stack_blocks.h"
 #include "core/pdf/pdf_text_block.h"
 #include "features/pdf/data/pdf_act_layout.h"
-#include "features/pdf/data/pdf_fonts.h"
+#include "support/pdf_layout_fixture.h"
 #include "support/pdf_read_back.h"
 
-#include <QBuffer>
-#include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -137,18 +133,15 @@ class TestPdfActContents : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegisteredFonts> m_fonts;
-    std::unique_ptr<QBuffer> m_buffer;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<LayoutContext> m_context;
-    QTemporaryDir m_dir;
+    std::unique_ptr<test::PdfLayoutFixture> m_pdf;
+    LayoutContext *m_context = nullptr;
 
     test::PdfReadBack render(const PdfInputs &inputs)
     {
         PdfPageLayout layout;
         const PdfActLayout act(inputs);
         act.addTo(layout);
-        return test::PdfReadBack::fromBytes(layout.render(m_fonts->fontSet(), inputs.title), m_dir.path());
+        return m_pdf->render(layout, inputs.title);
     }
 
     // The page (1-based) on which `block` was placed as a block of the flow, or 0.
@@ -166,13 +159,8 @@ private:
 private slots:
     void initTestCase()
     {
-        const PdfFonts fonts = PdfFonts::load();
-        m_fonts = std::make_unique<RegisteredFonts>(fonts.regular, fonts.bold);
-        m_buffer = std::make_unique<QBuffer>();
-        m_buffer->open(QIODevice::WriteOnly);
-        m_writer = std::make_unique<QPdfWriter>(m_buffer.get());
-        m_writer->setResolution(720);
-        m_context = std::make_unique<LayoutContext>(m_writer.get(), m_fonts->fontSet());
+        m_pdf = std::make_unique<test::PdfLayoutFixture>();
+        m_context = &m_pdf->context();
     }
 
     void photoLayoutRows_data()

@@ -11,6 +11,8 @@
 using namespace kelmor;
 using namespace kelmor::phototest;
 
+Q_DECLARE_METATYPE(DocumentType)
+
 namespace {
 
 const QString kServiceUrl = QStringLiteral("https://kelmor.test");
@@ -338,11 +340,69 @@ private slots:
         QCOMPARE(scalar(f.db, "SELECT status FROM documents WHERE id = ?", {f.doc}).toString(), QStringLiteral("draft"));
     }
 
-    void workOrdersHaveNoActLayout()
+    void workOrdersPrintAsTheirBlank_data()
     {
-        Fixture f({}, DocumentType::WorkOrder);
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, f.generate());
-        QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM generated_files").toLongLong(), 0);
+        QTest::addColumn<DocumentType>("type");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("operationsHeading");
+        QTest::newRow("work order") << DocumentType::WorkOrder << "ЗАКАЗ-НАРЯД" << "ТЕХНОЛОГИЧЕСКАЯ ОПЕРАЦИЯ";
+        // The act's title wraps in its column.
+        QTest::newRow("completion act") << DocumentType::WorkCompletionAct << "АКТ ВЫПОЛНЕННЫХ"
+                                        << "Выполненные работы";
+    }
+
+    // The blank on page 1, no title page and no QR code, three photographs in an
+    // appendix of two pages (the second file gone), and an English document that differs
+    // only in the unavailable photograph's text.
+    void workOrdersPrintAsTheirBlank()
+    {
+        QFETCH(DocumentType, type);
+        QFETCH(QString, title);
+        QFETCH(QString, operationsHeading);
+        Fixture f({{QStringLiteral("document_number"), QStringLiteral("WO-3")}}, type);
+        const QString owner = test::await(f.repositories.directories().save(
+            QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Beta Leasing")}}));
+        exec(f.db, "UPDATE documents SET work_order_owner_id = ? WHERE id = ?", {owner, f.doc});
+        QStringList photoIds;
+        for (int i = 0; i < 3; ++i) {
+            const QString source = f.sources.filePath(QStringLiteral("general-%1.jpg").arg(i));
+            writeBytes(source, jpegBytes(QSize(1200, 900), QColor(30, 120, 200)));
+            photoIds.append(test::await(
+                f.repositories.photos().addFromPath(f.doc, source, std::nullopt, std::nullopt, std::nullopt)));
+        }
+        const DocumentPhoto gone = *test::await(f.repositories.photos().byId(photoIds[1]));
+        for (const std::optional<QString> &path : {gone.annotatedPath, gone.optimizedPath, gone.originalPath}) {
+            if (path && !path->isEmpty())
+                QFile::remove(*path);
+        }
+
+        const GeneratedFile file = f.generate();
+        QCOMPARE(scalar(f.db, "SELECT status FROM documents WHERE id = ?", {f.doc}).toString(),
+                 QStringLiteral("pdf_generated"));
+        QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM generated_files WHERE is_actual = 1").toLongLong(), 1);
+        const test::PdfReadBack pdf(file.filePath);
+        QCOMPARE(pdf.pageCount(), 3);
+        QCOMPARE(pdf.pageSizes(), QStringList(3, QStringLiteral("595.28 x 841.89")));
+        const QString first = pdf.pageText(1);
+        for (const QString &text : {title, QStringLiteral("№ WO-3"), QStringLiteral("ЗАКАЗЧИК РАБОТ"),
+                                    QStringLiteral("Alfa Trade"), QStringLiteral("ВЛАДЕЛЕЦ МАШИНЫ"),
+                                    QStringLiteral("Beta Leasing"), QStringLiteral("ИСПОЛНИТЕЛЬ РАБОТ"),
+                                    QStringLiteral("Alfa Service"), operationsHeading})
+            QVERIFY2(first.contains(text), qPrintable(text));
+        QVERIFY(!first.contains(QStringLiteral("Приложение")));
+        QVERIFY(pdf.qrCodes(1).isEmpty());
+        QCOMPARE(pdf.pageLines(2).first(), QStringLiteral("Приложение №1. Фотоотчёт"));
+        QCOMPARE(pdf.pageLines(2).last(), QStringLiteral("Лист 2 / Листов 3"));
+        QCOMPARE(pdf.imageSizes(), (QList<QSize>{QSize(1200, 900), QSize(1200, 900)}));
+        QCOMPARE(pdf.readerWarnings(), QString());
+        const QString russian = pdf.allText();
+        QVERIFY(russian.contains(QStringLiteral("Фотография недоступна")));
+
+        exec(f.db, "UPDATE documents SET language = 'en' WHERE id = ?", {f.doc});
+        const QString english = test::PdfReadBack(f.generate().filePath).allText();
+        QVERIFY(english != russian);
+        QCOMPARE(english, QString(russian).replace(QStringLiteral("Фотография недоступна"),
+                                                   QStringLiteral("Photo is unavailable")));
     }
 };
 

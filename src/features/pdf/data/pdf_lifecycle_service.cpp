@@ -17,6 +17,7 @@
 #include "features/documents/data/signature_repository.h"
 #include "features/documents/data/work_order_repository.h"
 #include "features/pdf/data/pdf_act_layout.h"
+#include "features/pdf/data/pdf_blank_layout.h"
 #include "features/pdf/data/pdf_fonts.h"
 
 #include <QDir>
@@ -37,9 +38,14 @@ const QString kPdf = QStringLiteral("pdf");
 // by the caller for as long as this runs.
 void renderToFile(const PdfInputs &inputs, const pdf::FontSet &fonts, const QString &path)
 {
+    // The layouts' footers are built while the pages are painted: both live until then.
     pdf::PdfPageLayout layout;
-    const PdfActLayout act(inputs); // its footers are built while the pages are painted
-    act.addTo(layout);
+    const PdfActLayout act(inputs);
+    const PdfBlankLayout blank(inputs);
+    if (isWorkOrderFamily(inputs.document.documentType))
+        blank.addTo(layout);
+    else
+        act.addTo(layout);
     const QByteArray bytes = layout.render(fonts, inputs.title);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -208,8 +214,6 @@ QCoro::Task<QString> PdfLifecycleService::writePdf(DocumentRecord document)
     const std::optional<QString> folder = AppPaths::childOfRoot({QStringLiteral("generated"), document.id});
     if (!folder)
         throw InvalidArgumentError(QStringLiteral("documentId"), QStringLiteral("Unsafe document id"), document.id);
-    if (isWorkOrderFamily(document.documentType))
-        throw std::logic_error("No PDF layout for work orders and work completion acts yet");
 
     auto gathering = gatherInputs(document);
     const PdfInputs inputs = co_await std::move(gathering);
