@@ -178,6 +178,8 @@ private Q_SLOTS:
     void saveAfterGenerationMarksThePdfOutdated();
     void failedGenerationShowsTheErrorsText();
     void openAndShareHandThePdfOver();
+    void workOrderBlanksAreGeneratedAndOpened_data();
+    void workOrderBlanksAreGeneratedAndOpened();
     void missingPdfFileIsReported();
     void createBasedOnOpensTheNewDocumentAboveThePreview();
     void approvalNeedsSyncAccountAndCompany();
@@ -541,6 +543,50 @@ void TestDraftPreviewScreen::openAndShareHandThePdfOver()
     QTRY_COMPARE_WITH_TIMEOUT(f.sink->shared.size(), 1, kWait);
     QCOMPARE(f.sink->shared.first().path, file.filePath);
     QCOMPARE(f.sink->shared.first().mimeType, QStringLiteral("application/pdf"));
+}
+
+void TestDraftPreviewScreen::workOrderBlanksAreGeneratedAndOpened_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("work order") << DocumentType::WorkOrder << "ЗАКАЗ-НАРЯД";
+    QTest::newRow("completion act") << DocumentType::WorkCompletionAct << "АКТ ВЫПОЛНЕННЫХ";
+}
+
+// "Generate PDF" on a filled work order writes and registers its blank, and "Open"
+// hands that file to the system.
+void TestDraftPreviewScreen::workOrderBlanksAreGeneratedAndOpened()
+{
+    QFETCH(DocumentType, type);
+    QFETCH(QString, title);
+    Fixture f;
+    const QString id = f.create(type);
+    test::await(f.repositories.documents().autosave(
+        id, ColumnMap{{"work_order_customer_id", f.saveClient(QStringLiteral("ООО Альфа"))},
+                      {"work_order_machine_type_model_article", "Экскаватор EC210"}}));
+    test::await(f.repositories.workOrders().saveOperation(id, std::nullopt, QStringLiteral("2"),
+                                                          QStringLiteral("Замена уплотнений")));
+    test::await(f.repositories.workOrders().savePeriod(id, QStringLiteral("12.03.2025"), QStringLiteral("08:00"),
+                                                       std::nullopt, std::nullopt));
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->pdfCard() && !screen->generateButton()->isBusy(), kWait);
+    QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("pdf_generated"));
+    const QString path = QFileInfo(f.root.filePath(f.documentColumn(id, "pdf_path").toString())).absoluteFilePath();
+    const QString text = test::PdfReadBack(path).pageText(1);
+    QVERIFY(text.contains(title));
+    QVERIFY(text.contains(QStringLiteral("Замена уплотнений")));
+    QVERIFY(text.contains(QStringLiteral("Экскаватор EC210")));
+
+    QTest::mouseClick(screen->pdfCard()->findChild<QToolButton *>(QStringLiteral("openPdfButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.opener->opened.size(), 1, kWait);
+    QCOMPARE(f.opener->opened.first(), QUrl::fromLocalFile(path));
 }
 
 void TestDraftPreviewScreen::missingPdfFileIsReported()
