@@ -69,7 +69,10 @@ struct Fixture {
 ExcelImportPreview validated(ExcelDataType type, const QStringList &headers, const QList<QStringList> &rows,
                              DuplicateMode mode)
 {
-    return ExcelValidationService().validate(type, headers, rows, QStringLiteral("/tmp/in.xlsx"),
+    QList<SheetRow> sparse;
+    for (const QStringList &cells : rows)
+        sparse.append(SheetRow::fromCells(cells));
+    return ExcelValidationService().validate(type, headers, sparse, QStringLiteral("/tmp/in.xlsx"),
                                              QStringLiteral("in.xlsx"), mode);
 }
 

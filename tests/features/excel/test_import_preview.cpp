@@ -40,7 +40,7 @@ struct Fixture {
 ExcelImportRow validateOne(ExcelDataType type, const QStringList &headers, const QStringList &cells)
 {
     const ExcelImportPreview preview = ExcelValidationService().validate(
-        type, headers, {cells}, QStringLiteral("/tmp/in.xlsx"), QStringLiteral("in.xlsx"),
+        type, headers, {SheetRow::fromCells(cells)}, QStringLiteral("/tmp/in.xlsx"), QStringLiteral("in.xlsx"),
         DuplicateMode::SkipDuplicates);
     if (preview.error || preview.rows.size() != 1)
         qFatal("expected one validated row");

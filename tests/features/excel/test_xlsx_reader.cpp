@@ -113,8 +113,32 @@ enum class Hostile {
     SharedStringIndexPastTable,
     NegativeSharedStringIndex,
     SharedStringIndexNotANumber,
+    RowsPastLimit,
+    CellsPastLimit,
+    SharedStringsPastLimit,
     NotAZip,
+    PasswordProtected,
+    OldBinaryWorkbook,
+    OtherCompoundFile,
 };
+
+// A file laid out as a compound file (the container of old binary and of
+// password-protected workbooks): its signature, then directory entries of 128 bytes
+// with the given names, in UTF-16 with their sizes at offset 64.
+QByteArray compoundFile(const QStringList &entryNames)
+{
+    QByteArray bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    bytes.resize(512, '\0');
+    for (const QString &name : entryNames) {
+        QByteArray entry(128, '\0');
+        for (qsizetype i = 0; i < name.size(); ++i)
+            entry[2 * i] = char(name[i].unicode());
+        entry[64] = char(2 * (name.size() + 1));
+        bytes += entry;
+    }
+    bytes += QByteArray(1024, '\x5A');
+    return bytes;
+}
 
 } // namespace
 
@@ -164,6 +188,13 @@ private slots:
         QTest::newRow("a later cell of the same column replaces the earlier one")
             << row(inlineCell("A1", "k")) + row(inlineCell("A2", "first") + inlineCell("A2", "second"))
             << QStringList{"k"} << QList<QStringList>{{"second"}};
+        QTest::newRow("cells under no header are left out, however far")
+            << row(inlineCell("A1", "k")) + row(inlineCell("A2", "v") + inlineCell("XFD2", "far")) +
+                   row(inlineCell("XFD3", "only far"))
+            << QStringList{"k"} << QList<QStringList>{{"v"}};
+        QTest::newRow("a header at the last column")
+            << row(inlineCell("A1", "a") + inlineCell("XFD1", "last")) + row(inlineCell("XFD2", "x"))
+            << QStringList{"a", "last"} << QList<QStringList>{{"", "x"}};
         QTest::newRow("header only") << row(inlineCell("A1", "k")) << QStringList{"k"} << QList<QStringList>{};
         QTest::newRow("a first row without cells has no keys")
             << QByteArray("<row/>") + row(inlineCell("A2", "data")) << QStringList{} << QList<QStringList>{};
@@ -177,7 +208,7 @@ private slots:
         QFETCH(QList<QStringList>, rows);
         const XlsxRows read = readSheetData(sheetData);
         QCOMPARE(read.columns, columns);
-        QCOMPARE(read.rows, rows);
+        QCOMPARE(test::denseRows(read), rows);
     }
 
     void headerRowIsReturnedAsStored()
@@ -208,6 +239,21 @@ private slots:
         QTest::newRow("CDATA") << QByteArray("<c r=\"A2\"><v><![CDATA[<7>]]></v></c>") << "<7>";
         QTest::newRow("no value") << QByteArray("<c r=\"A2\" s=\"2\"/>") << "";
         QTest::newRow("shared string cell without value") << QByteArray("<c r=\"A2\" t=\"s\"/>") << "";
+        // Spreadsheet programs write characters as "_xHHHH_" and a literal one as "_x005F_xHHHH_".
+        QTest::newRow("escaped characters in inline text")
+            << inlineCell("A2", "_x0041__x00e9_-a_x000D_b_x000A_c") << "A\u00e9-a\rb\nc";
+        QTest::newRow("a literal escape is kept as written")
+            << inlineCell("A2", "_x005F_x0041_ literal") << "_x0041_ literal";
+        QTest::newRow("escaped characters in a shared string")
+            << QByteArray("<c r=\"A2\" t=\"s\"><v>2</v></c>") << "line1\r\nline2 _x000D_";
+        QTest::newRow("escaped characters in a string formula")
+            << QByteArray("<c r=\"A2\" t=\"str\"><f>A1</f><v>a_x000D_b</v></c>") << "a\rb";
+        QTest::newRow("an escaped surrogate pair") << inlineCell("A2", "_xD83D__xDE00_") << "\U0001F600";
+        QTest::newRow("escapes of characters XML cannot hold are dropped")
+            << inlineCell("A2", "a_x0000_b_x0001_c_xD800_d_xFFFF_e") << "abcde";
+        QTest::newRow("no escape without four hex digits and both underscores")
+            << inlineCell("A2", "_x41_ _x00G1_ _x0041 x0041_ _X0041_") << "_x41_ _x00G1_ _x0041 x0041_ _X0041_";
+        QTest::newRow("numbers are not unescaped") << QByteArray("<c r=\"A2\"><v>_x0041_</v></c>") << "_x0041_";
     }
 
     void cellKinds()
@@ -216,7 +262,8 @@ private slots:
         QFETCH(QString, text);
         const QByteArray shared = "<si><t>plain</t></si>"
                                   "<si><r><t>ООО </t></r><r><rPr><b/></rPr><t>Ромашка</t></r>"
-                                  "<rPh sb=\"0\" eb=\"1\"><t>romashka</t></rPh></si>";
+                                  "<rPh sb=\"0\" eb=\"1\"><t>romashka</t></rPh></si>"
+                                  "<si><t>line1_x000D__x000A_line2 _x005F_x000D_</t></si>";
         const XlsxRows read = readSheetData(row(inlineCell("A1", "v") + inlineCell("B1", "k")) +
                                                 "<row>" + cell + inlineCell("B2", "keeps the row") + "</row>",
                                             shared);
@@ -298,7 +345,7 @@ private slots:
                        "<s:sst xmlns:s=\"" + kMainNs + "\"><s:si><s:t>key</s:t></s:si></s:sst>");
         const XlsxRows read = readHand(entries);
         QCOMPARE(read.columns, QStringList{"key"});
-        QCOMPARE(read.rows, QList<QStringList>{{"value"}});
+        QCOMPARE(test::denseRows(read), QList<QStringList>{{"value"}});
     }
 
     void workbooksOfSpreadsheetPrograms_data()
@@ -342,7 +389,7 @@ private slots:
         for (const QString &text : header)
             columns.append(text.trimmed());
         QCOMPARE(read.columns, columns);
-        QCOMPARE(read.rows, rows);
+        QCOMPARE(test::denseRows(read), rows);
     }
 
     void hostileWorkbooksAreRefused_data()
@@ -366,7 +413,18 @@ private slots:
             << Hostile::NegativeSharedStringIndex << "Shared string index out of range: \"-1\"";
         QTest::newRow("shared string index that is no number")
             << Hostile::SharedStringIndexNotANumber << "Shared string index out of range: \"one\"";
-        QTest::newRow("not a ZIP archive") << Hostile::NotAZip << "The file is not a workbook";
+        QTest::newRow("more rows than the limit")
+            << Hostile::RowsPastLimit << "The workbook has more than 100 rows; at most 100 are read";
+        QTest::newRow("more cells than the limit")
+            << Hostile::CellsPastLimit << "The workbook has more than 100 cells; at most 100 are read";
+        QTest::newRow("more shared strings than the limit")
+            << Hostile::SharedStringsPastLimit << "The workbook has more than 100 shared strings; at most 100 are read";
+        QTest::newRow("not a ZIP archive") << Hostile::NotAZip << "The file is not a workbook (no ZIP archive)";
+        QTest::newRow("password-protected workbook")
+            << Hostile::PasswordProtected << "The workbook is protected with a password";
+        QTest::newRow("old binary workbook") << Hostile::OldBinaryWorkbook << "The file is an old Excel workbook (.xls)";
+        QTest::newRow("other compound file")
+            << Hostile::OtherCompoundFile << "The file is not a workbook (an Office compound file";
     }
 
     void hostileWorkbooksAreRefused()
@@ -466,6 +524,34 @@ private:
             test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"),
                                                       header + "<row><c r=\"A2\" t=\"s\"><v>" + index + "</v></c></row>"}},
                                                     "<si><t>a</t></si><si><t>b</t></si>"));
+            break;
+        }
+        case Hostile::RowsPastLimit:
+        case Hostile::CellsPastLimit:
+        case Hostile::SharedStringsPastLimit: {
+            limits->maxRows = 100;
+            limits->maxCells = 100;
+            // 101 rows of one cell, 51 rows of two cells or 101 shared strings.
+            const QByteArray cells = kind == Hostile::CellsPastLimit ? "<c><v>1</v></c><c><v>2</v></c>" : "<c><v>1</v></c>";
+            const QByteArray data = ("<row>" + cells + "</row>").repeated(kind == Hostile::CellsPastLimit ? 51 : 101);
+            const QByteArray shared = kind == Hostile::SharedStringsPastLimit ? QByteArray("<si><t>s</t></si>").repeated(101)
+                                                                              : QByteArray();
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"),
+                                                      kind == Hostile::SharedStringsPastLimit ? header : data}},
+                                                    shared));
+            break;
+        }
+        case Hostile::PasswordProtected:
+        case Hostile::OldBinaryWorkbook:
+        case Hostile::OtherCompoundFile: {
+            const QStringList entries = kind == Hostile::PasswordProtected
+                                            ? QStringList{"Root Entry", "EncryptionInfo", "EncryptedPackage"}
+                                        : kind == Hostile::OldBinaryWorkbook
+                                            ? QStringList{"Root Entry", "Workbook", "SummaryInformation"}
+                                            : QStringList{"Root Entry", "WordDocument", "1Table"};
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(compoundFile(entries));
             break;
         }
         case Hostile::NotAZip: {

@@ -28,6 +28,8 @@ QStringList trickyCells()
             QStringLiteral("  leading and trailing  "),
             QStringLiteral("ООО «Ромашка»"),
             QStringLiteral("line\nbreak\tand tab"),
+            QStringLiteral("line1\r\nline2"),
+            QStringLiteral("lone\rreturn"),
             QStringLiteral("0012"),
             QStringLiteral("=1+1"),
             QStringLiteral("😀 emoji"),
@@ -55,7 +57,7 @@ QStringList numbered(const QString &prefix, int count)
 XlsxSheets sampleSheets()
 {
     return {XlsxSheet{QStringLiteral("clients"),
-                      {numbered(QStringLiteral("h"), 8), trickyCells(), {}, {QStringLiteral("only one")},
+                      {numbered(QStringLiteral("h"), 10), trickyCells(), {}, {QStringLiteral("only one")},
                        numbered(QStringLiteral("c"), 30)}},
             XlsxSheet{QStringLiteral("metadata & more"),
                       {{QStringLiteral("type"), QStringLiteral("clients")},
@@ -106,7 +108,9 @@ private slots:
         QTest::addColumn<QString>("escaped");
         QTest::newRow("markup characters") << "a&b<c>d\"e'f" << "a&amp;b&lt;c&gt;d&quot;e&apos;f";
         QTest::newRow("an entity is escaped once") << "&amp;" << "&amp;amp;";
-        QTest::newRow("blanks and line breaks stay") << " a\tb\nc\r " << " a\tb\nc\r ";
+        QTest::newRow("blanks and line feeds stay") << " a\tb\nc " << " a\tb\nc ";
+        // A raw carriage return would reach every reader as a line feed.
+        QTest::newRow("a carriage return becomes a reference") << "a\r\nb\rc" << "a&#13;\nb&#13;c";
         QString controls;
         for (char16_t c : {0x00, 0x08, 0x0B, 0x0C, 0x0E, 0x1F, 0xFFFE, 0xFFFF})
             controls += QStringLiteral("x") + QChar(c);
@@ -121,6 +125,30 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, escaped);
         QCOMPARE(xlsxEscape(text), escaped);
+    }
+
+    void cellTextEscapesLiteralCharacterCodes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("a literal code gets its underscore escaped") << "_x0041_ literal" << "_x005F_x0041_ literal";
+        QTest::newRow("lower-case hex digits") << "a_x00e9_" << "a_x005F_x00e9_";
+        QTest::newRow("codes sharing an underscore") << "_x005F_x0041_" << "_x005F_x005F_x005F_x0041_";
+        QTest::newRow("no code, nothing changes") << "_x41_ _x00G1_ _X0041_ x0041_" << "_x41_ _x00G1_ _X0041_ x0041_";
+        QTest::newRow("then escaped for XML") << "<_x000D_>\r" << "&lt;_x005F_x000D_&gt;&#13;";
+    }
+
+    void cellTextEscapesLiteralCharacterCodes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, xml);
+        QCOMPARE(xlsxCellXml(text), xml);
+        // The reader's decoding gives the text back.
+        QString unescapedXml = xml;
+        unescapedXml.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&#13;"), QStringLiteral("\r"));
+        QCOMPARE(xlsxDecodeCellText(unescapedXml), text);
     }
 
     void openpyxlReadsEveryCell()
@@ -147,21 +175,48 @@ private slots:
         await(service.writeWorkbook(path, sampleSheets()));
 
         const XlsxRows clients = await(service.readRows(path, QStringLiteral("clients")));
-        QCOMPARE(clients.columns, numbered(QStringLiteral("h"), 8));
+        QCOMPARE(clients.columns, numbered(QStringLiteral("h"), 10));
         QStringList tricky = trickyCellsAsRead();
         tricky[1] = QStringLiteral("leading and trailing");
-        QStringList onlyOne(8);
+        QStringList onlyOne(10);
         onlyOne[0] = QStringLiteral("only one");
-        const QList<QStringList> expected{tricky, onlyOne, numbered(QStringLiteral("c"), 8)};
-        QCOMPARE(clients.rows, expected);
+        const QList<QStringList> expected{tricky, onlyOne, numbered(QStringLiteral("c"), 10)};
+        QCOMPARE(test::denseRows(clients), expected);
 
         const XlsxRows metadata = await(service.readRows(path, QStringLiteral("metadata & more")));
         QCOMPARE(metadata.columns, (QStringList{QStringLiteral("type"), QStringLiteral("clients")}));
-        QCOMPARE(metadata.rows, (QList<QStringList>{{QStringLiteral("version"), QStringLiteral("Kelmor v0.005")}}));
+        QCOMPARE(test::denseRows(metadata), (QList<QStringList>{{QStringLiteral("version"), QStringLiteral("Kelmor v0.005")}}));
 
         const XlsxRows empty = await(service.readRows(path, QStringLiteral("empty")));
         QVERIFY(empty.header.isEmpty());
         QVERIFY(empty.rows.isEmpty());
+    }
+
+    // Cell texts that look like the format's character codes, and carriage returns, come
+    // back as written through LibreOffice: read from our file, and read by us from the
+    // file LibreOffice saves. (openpyxl 3.0 shows inline-string codes undecoded.)
+    void libreOfficeKeepsLiteralCodesAndCarriageReturns()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("codes.xlsx"));
+        const QStringList cells{QStringLiteral("_x0041_ literal"), QStringLiteral("_x000D_"),
+                                QStringLiteral("a_x005F_b_x005f_"), QStringLiteral("lone\rreturn"),
+                                QStringLiteral("ООО «_x0022_»")};
+        await(XlsxWorkbookService().writeWorkbook(path, {XlsxSheet{QStringLiteral("clients"), {cells, cells}}}));
+
+        const test::ExternalRead read = test::readWithTool(QStringLiteral("libreoffice"), path);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.sheets.size(), 1);
+        QCOMPARE(test::withoutTrailingBlanks(read.sheets[0].rows), (QList<QStringList>{cells, cells}));
+
+        const QString resaved = dir.filePath(QStringLiteral("resaved.xlsx"));
+        const QString error = test::resaveWithLibreOffice(path, resaved);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // LibreOffice stores a literal code escaped, as the format defines.
+        QVERIFY(test::zipEntry(resaved, QStringLiteral("xl/sharedStrings.xml")).contains("_x005F_x0041_ literal"));
+        const XlsxRows own = await(XlsxWorkbookService().readRows(resaved, QStringLiteral("clients")));
+        QCOMPARE(own.header, cells);
+        QCOMPARE(test::denseRows(own), (QList<QStringList>{cells}));
     }
 
     void packageHoldsExactlyItsParts()
@@ -251,7 +306,7 @@ private slots:
         await(service.writeWorkbook(path, {XlsxSheet{QStringLiteral("s"), {{QStringLiteral("first")}}}}));
         await(service.writeWorkbook(path, {XlsxSheet{QStringLiteral("s"), {{QStringLiteral("k")}, {QStringLiteral("second")}}}}));
         const XlsxRows rows = await(service.readRows(path, QStringLiteral("s")));
-        QCOMPARE(rows.rows, (QList<QStringList>{{QStringLiteral("second")}}));
+        QCOMPARE(test::denseRows(rows), (QList<QStringList>{{QStringLiteral("second")}}));
         // Nothing but the workbook is left in the folder.
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("out.xlsx")});
@@ -290,7 +345,15 @@ private:
         const test::ExternalRead read = test::readWithTool(tool, path);
         QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
         const XlsxSheets sheets = sampleSheets();
-        const QList<QList<QStringList>> expected = sampleSheetsAsRead();
+        QList<QList<QStringList>> expected = sampleSheetsAsRead();
+        // LibreOffice keeps a lone carriage return but reads "\r\n" in a cell as "\n", in
+        // the files it saves itself too.
+        if (tool == QLatin1String("libreoffice")) {
+            for (QList<QStringList> &sheet : expected) {
+                for (QStringList &row : sheet)
+                    row.replaceInStrings(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            }
+        }
         QCOMPARE(read.sheets.size(), sheets.size());
         for (qsizetype i = 0; i < sheets.size(); ++i) {
             QCOMPARE(read.sheets[i].name, sheets[i].name);

@@ -99,6 +99,37 @@ QByteArray worksheetXml(const QByteArray &sheetData)
            "</sheetData></worksheet>";
 }
 
+void writeRepeatedRowsWorkbook(const QString &path, const QByteArray &head, const QByteArray &row, qint64 count)
+{
+    const QString sheetEntry = QStringLiteral("xl/worksheets/sheet1.xml");
+    ZipEntries entries = handWorkbook({{QStringLiteral("clients"), QByteArray()}});
+    entries.remove(sheetEntry);
+    writeZip(path, entries);
+
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdAdd))
+        throw std::runtime_error("cannot reopen test archive");
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(sheetEntry)))
+        throw std::runtime_error("cannot write test archive entry");
+    const QByteArray sheet = worksheetXml(head + "\n");
+    const qsizetype tail = sheet.indexOf("</sheetData>");
+    file.write(sheet.left(tail));
+    constexpr qint64 kRowsAChunk = 10'000;
+    const QByteArray chunk = row.repeated(qsizetype(qMin(count, kRowsAChunk)));
+    qint64 left = count;
+    while (left > 0) {
+        const qint64 rows = qMin(left, kRowsAChunk);
+        const QByteArray bytes = rows == kRowsAChunk ? chunk : row.repeated(qsizetype(rows));
+        if (file.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write test archive entry");
+        left -= rows;
+    }
+    file.write(sheet.mid(tail));
+    file.close();
+    zip.close();
+}
+
 ZipEntries handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStrings)
 {
     ZipEntries entries;
@@ -159,12 +190,31 @@ QString runProgram(const QString &program, const QStringList &arguments, QString
     return output;
 }
 
+namespace {
+
+QString readerScript()
+{
+    return QDir(QStringLiteral(KELMOR_EXCEL_TEST_DIR)).filePath(QStringLiteral("tools/read_workbook.py"));
+}
+
+} // namespace
+
+QString resaveWithLibreOffice(const QString &path, const QString &out)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        return QStringLiteral("/usr/bin/python3 is missing: run scripts/install-deps.sh");
+    QString error;
+    runProgram(QStringLiteral("/usr/bin/python3"), {readerScript(), QStringLiteral("libreoffice-xlsx"), path, out},
+               &error, 240'000);
+    return error;
+}
+
 ExternalRead readWithTool(const QString &tool, const QString &path)
 {
     ExternalRead read;
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("cells.json"));
-    const QString script = QDir(QStringLiteral(KELMOR_EXCEL_TEST_DIR)).filePath(QStringLiteral("tools/read_workbook.py"));
+    const QString script = readerScript();
     if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
         read.error = QStringLiteral("/usr/bin/python3 is missing: run scripts/install-deps.sh");
         return read;
@@ -190,6 +240,14 @@ ExternalRead readWithTool(const QString &tool, const QString &path)
         read.sheets.append(external);
     }
     return read;
+}
+
+QList<QStringList> denseRows(const XlsxRows &read)
+{
+    QList<QStringList> rows;
+    for (const SheetRow &row : read.rows)
+        rows.append(row.cells(read.columns.size()));
+    return rows;
 }
 
 QList<QStringList> withoutTrailingBlanks(QList<QStringList> rows)

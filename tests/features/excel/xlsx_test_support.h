@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/excel/data/xlsx_workbook.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -23,6 +25,10 @@ QByteArray zipEntry(const QString &path, const QString &name);
 // "worksheets/sheet1.xml", ...; with `sharedStrings` (the inner XML of `sst`) when given.
 ZipEntries handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStrings = {});
 QByteArray worksheetXml(const QByteArray &sheetData);
+// Writes a workbook of one sheet "clients" whose data is `head` followed by `count`
+// copies of `row` (XML of `row` elements), streamed into the archive so that a sheet of
+// millions of rows is never held whole.
+void writeRepeatedRowsWorkbook(const QString &path, const QByteArray &head, const QByteArray &row, qint64 count);
 
 // A committed fixture workbook of tests/features/excel/fixtures.
 QString fixturePath(const QString &name);
@@ -40,6 +46,13 @@ struct ExternalRead {
 // Reads `path` with "openpyxl" or "libreoffice" through tools/read_workbook.py run by
 // /usr/bin/python3.
 ExternalRead readWithTool(const QString &tool, const QString &path);
+
+// The data rows read, each as one text per column of `read.columns` ("" where none).
+QList<QStringList> denseRows(const XlsxRows &read);
+
+// Has LibreOffice open `path` and save it as its own XLSX at `out`; returns what went
+// wrong, or an empty text.
+QString resaveWithLibreOffice(const QString &path, const QString &out);
 
 // Rows without trailing empty cells, and without trailing empty rows.
 QList<QStringList> withoutTrailingBlanks(QList<QStringList> rows);

@@ -10,27 +10,21 @@ QCoro::Task<ExcelImportPreview> DuplicateDetectionService::markDuplicates(ExcelI
     const ExcelDataType type = preview.type;
     auto read = m_database.run([type](SqlConnection &c) { return ImportIdentityIndex::read(c, type); });
     const ImportIdentityIndex index = co_await std::move(read);
-    co_return markWith(index, preview);
+    co_return markWith(index, std::move(preview));
 }
 
-ExcelImportPreview DuplicateDetectionService::markWith(const ImportIdentityIndex &index,
-                                                       const ExcelImportPreview &preview)
+ExcelImportPreview DuplicateDetectionService::markWith(const ImportIdentityIndex &index, ExcelImportPreview preview)
 {
-    QList<ExcelImportRow> rows;
-    rows.reserve(preview.rows.size());
-    for (const ExcelImportRow &read : preview.rows) {
-        if (read.status == ImportRowStatus::Error) {
-            rows.append(read);
+    // Marked in place: the rows are not copied.
+    for (ExcelImportRow &row : preview.rows) {
+        if (row.status == ImportRowStatus::Error)
             continue;
-        }
-        ExcelImportRow row = preview.type == ExcelDataType::Equipment
-                                 ? warnMissingEquipmentClient(read, index.clients())
-                                 : read;
+        if (preview.type == ExcelDataType::Equipment)
+            row = warnMissingEquipmentClient(row, index.clients());
         if (const std::optional<QString> existing = index.findExisting(row.values))
             row = mark(row, preview.duplicateMode, *existing);
-        rows.append(std::move(row));
     }
-    return preview.copyWith(std::move(rows));
+    return preview;
 }
 
 ExcelImportRow DuplicateDetectionService::mark(const ExcelImportRow &row, DuplicateMode mode,

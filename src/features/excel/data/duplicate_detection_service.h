@@ -24,7 +24,7 @@ public:
     QCoro::Task<ExcelImportPreview> markDuplicates(ExcelImportPreview preview);
 
     // The marking itself, over an index already read.
-    static ExcelImportPreview markWith(const ImportIdentityIndex &index, const ExcelImportPreview &preview);
+    static ExcelImportPreview markWith(const ImportIdentityIndex &index, ExcelImportPreview preview);
     // The row with "Duplicate found" appended, its status set by `mode` (will-skip,
     // will-update or duplicate) and `existingId` set.
     static ExcelImportRow mark(const ExcelImportRow &row, DuplicateMode mode, const QString &existingId);

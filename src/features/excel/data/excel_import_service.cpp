@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <new>
+
 namespace kelmor {
 
 QCoro::Task<ExcelImportPreview> ExcelImportService::preview(QString filePath, ExcelDataType type,
@@ -18,15 +20,23 @@ QCoro::Task<ExcelImportPreview> ExcelImportService::preview(QString filePath, Ex
     if (!file.isFile())
         throw InvalidArgumentError(QStringLiteral("filePath"), QStringLiteral("Excel file not found"), filePath);
 
-    auto reading = m_workbooks.readRows(filePath, excelDataTypeStorage(type));
-    const XlsxRows read = co_await std::move(reading);
-    ExcelImportPreview validated =
-        m_validation.validate(type, read.columns, read.rows, filePath, file.fileName(), duplicateMode);
-    if (validated.error)
-        co_return validated;
-    auto marking = m_duplicates.markDuplicates(std::move(validated));
-    ExcelImportPreview marked = co_await std::move(marking);
-    co_return marked;
+    try {
+        ExcelImportPreview validated;
+        {
+            // The rows read are let go once validated, before the duplicates are marked.
+            auto reading = m_workbooks.readRows(filePath, excelDataTypeStorage(type));
+            XlsxRows read = co_await std::move(reading);
+            validated = m_validation.validate(type, read.columns, std::move(read.rows), filePath, file.fileName(),
+                                              duplicateMode);
+        }
+        if (validated.error)
+            co_return validated;
+        auto marking = m_duplicates.markDuplicates(std::move(validated));
+        ExcelImportPreview marked = co_await std::move(marking);
+        co_return marked;
+    } catch (const std::bad_alloc &) {
+        throw ImportOutOfMemoryError();
+    }
 }
 
 } // namespace kelmor

@@ -9,6 +9,7 @@
 #include "features/excel/data/import_log_repository.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 namespace kelmor {
@@ -87,7 +88,7 @@ const ImportTable &importTable(ExcelDataType type)
                                excelDataTypeStorage(type));
 }
 
-QVariant valueOf(const ImportedColumn &column, const QHash<QString, QString> &values,
+QVariant valueOf(const ImportedColumn &column, const ImportValues &values,
                  const ClientIdentityIndex &clients)
 {
     switch (column.kind) {
@@ -101,10 +102,11 @@ QVariant valueOf(const ImportedColumn &column, const QHash<QString, QString> &va
     case ImportedColumn::Kind::Text:
         break;
     }
-    const auto it = values.constFind(column.column);
-    // An empty cell is stored as "", never as NULL (a null QString would bind NULL).
-    if (it != values.cend())
-        return it.value().isNull() ? QVariant(QStringLiteral("")) : QVariant(it.value());
+    const QString text = values.value(column.column);
+    // An empty cell is stored as "", never as NULL (a null QString would bind NULL); the
+    // text is null only when the row lacks the column.
+    if (!text.isNull())
+        return text.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(text);
     return column.fallback ? QVariant(*column.fallback) : QVariant();
 }
 
@@ -129,7 +131,7 @@ public:
                        .arg(m_table.name, names.join(QStringLiteral(", ")), sqlPlaceholders(names.size()));
     }
 
-    void insert(const QHash<QString, QString> &values)
+    void insert(const ImportValues &values)
     {
         const QString id = newUuidV4();
         SqlParams params{id};
@@ -141,7 +143,7 @@ public:
     }
 
     // False when the row is gone (deleted since the preview): nothing is written then.
-    bool update(const QString &existingId, const QHash<QString, QString> &values)
+    bool update(const QString &existingId, const ImportValues &values)
     {
         QStringList assignments;
         SqlParams params;
@@ -188,47 +190,51 @@ QCoro::Task<ImportApplyResult> ImportApplyService::apply(ExcelImportPreview prev
 {
     importTable(preview.type); // refuses a kind that cannot be imported before the report
 
-    auto reporting = m_reports.createReport(preview);
-    const std::optional<QString> reportPath = co_await std::move(reporting);
+    try {
+        auto reporting = m_reports.createReport(preview);
+        const std::optional<QString> reportPath = co_await std::move(reporting);
 
-    ImportApplyResult counted;
-    counted.type = preview.type;
-    counted.rowsTotal = preview.rowsTotal();
-    counted.rowsSkipped = preview.rowsSkipped();
-    counted.rowsFailed = preview.rowsErrors();
-    counted.errorReportPath = reportPath;
+        ImportApplyResult counted;
+        counted.type = preview.type;
+        counted.rowsTotal = preview.rowsTotal();
+        counted.rowsSkipped = preview.rowsSkipped();
+        counted.rowsFailed = preview.rowsErrors();
+        counted.errorReportPath = reportPath;
 
-    auto writing = m_database.transaction([recorder = m_recorder, preview = std::move(preview),
-                                           counted](SqlConnection &c) {
-        ImportApplyResult result = counted;
-        ImportWriter writer(c, recorder, preview);
-        for (const ExcelImportRow &row : preview.rows) {
-            switch (row.status) {
-            case ImportRowStatus::Error:
-            case ImportRowStatus::WillSkip:
-                continue;
-            case ImportRowStatus::WillUpdate:
-                if (row.existingId) {
-                    if (writer.update(*row.existingId, row.values))
-                        ++result.rowsUpdated;
-                    else
-                        ++result.rowsSkipped; // the matched row was deleted since the preview
+        auto writing = m_database.transaction([recorder = m_recorder, preview = std::move(preview),
+                                               counted](SqlConnection &c) {
+            ImportApplyResult result = counted;
+            ImportWriter writer(c, recorder, preview);
+            for (const ExcelImportRow &row : preview.rows) {
+                switch (row.status) {
+                case ImportRowStatus::Error:
+                case ImportRowStatus::WillSkip:
                     continue;
+                case ImportRowStatus::WillUpdate:
+                    if (row.existingId) {
+                        if (writer.update(*row.existingId, row.values))
+                            ++result.rowsUpdated;
+                        else
+                            ++result.rowsSkipped; // the matched row was deleted since the preview
+                        continue;
+                    }
+                    break;
+                case ImportRowStatus::Valid:
+                case ImportRowStatus::Warning:
+                case ImportRowStatus::Duplicate:
+                    break;
                 }
-                break;
-            case ImportRowStatus::Valid:
-            case ImportRowStatus::Warning:
-            case ImportRowStatus::Duplicate:
-                break;
+                writer.insert(row.values);
+                ++result.rowsSuccess;
             }
-            writer.insert(row.values);
-            ++result.rowsSuccess;
-        }
-        ImportLogRepository::create(c, preview, result);
-        return result;
-    });
-    ImportApplyResult result = co_await std::move(writing);
-    co_return result;
+            ImportLogRepository::create(c, preview, result);
+            return result;
+        });
+        ImportApplyResult result = co_await std::move(writing);
+        co_return result;
+    } catch (const std::bad_alloc &) {
+        throw ImportOutOfMemoryError();
+    }
 }
 
 } // namespace kelmor

@@ -43,7 +43,7 @@ std::optional<QString> lookup(const QHash<QString, QString> &index, const QStrin
     return it.value();
 }
 
-QString filled(const QHash<QString, QString> &values, const QString &key)
+QString filled(const ImportValues &values, const QString &key)
 {
     return values.value(key).trimmed();
 }
@@ -88,7 +88,7 @@ std::optional<QString> ClientIdentityIndex::clientFor(const QString &inn, const 
     return std::nullopt;
 }
 
-std::optional<QString> ClientIdentityIndex::duplicateOf(const QHash<QString, QString> &values) const
+std::optional<QString> ClientIdentityIndex::duplicateOf(const ImportValues &values) const
 {
     const QString inn = filled(values, QStringLiteral("inn"));
     if (!inn.isEmpty())
@@ -156,7 +156,7 @@ ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDa
     throw InvalidArgumentError(QStringLiteral("type"), QStringLiteral("Unsupported import type"));
 }
 
-std::optional<QString> ImportIdentityIndex::findExisting(const QHash<QString, QString> &values) const
+std::optional<QString> ImportIdentityIndex::findExisting(const ImportValues &values) const
 {
     switch (m_type) {
     case ExcelDataType::Clients:

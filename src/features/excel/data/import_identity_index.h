@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/excel/domain/excel_data_type.h"
+#include "features/excel/domain/import_values.h"
 
 #include <QHash>
 #include <QString>
@@ -26,7 +27,7 @@ public:
     std::optional<QString> clientFor(const QString &inn, const QString &name) const;
     // The live client that an imported client row duplicates: by INN when it has one,
     // else by name and phone, else by name.
-    std::optional<QString> duplicateOf(const QHash<QString, QString> &values) const;
+    std::optional<QString> duplicateOf(const ImportValues &values) const;
 
 private:
     QHash<QString, QString> m_byInn;
@@ -45,7 +46,7 @@ public:
     // The id of the live row that an imported row duplicates, or none when no key of
     // the row applies or its key matches nothing. Only the first key that applies is
     // tried.
-    std::optional<QString> findExisting(const QHash<QString, QString> &values) const;
+    std::optional<QString> findExisting(const ImportValues &values) const;
 
     // The clients, for the client link of equipment rows (empty for the other kinds).
     const ClientIdentityIndex &clients() const { return m_clients; }

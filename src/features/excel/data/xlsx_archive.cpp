@@ -10,11 +10,59 @@
 #include <quazip/quazipfileinfo.h>
 
 #include <climits>
+#include <cstring>
 
 namespace kelmor {
 namespace {
 
 constexpr qint64 kChunkBytes = 64 * 1024;
+
+// Whether `name` stands as a directory entry of a compound file in `bytes`: entries are
+// 128 bytes, aligned on 128 in the file, and start with the name in UTF-16 with its
+// terminating zero, whose size in bytes stands at offset 64.
+bool holdsDirectoryEntry(const QByteArray &bytes, QStringView name)
+{
+    QByteArray entry(64, '\0');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        entry[2 * i] = char(name[i].unicode() & 0xFF);
+        entry[2 * i + 1] = char(name[i].unicode() >> 8);
+    }
+    const qsizetype nameBytes = 2 * (name.size() + 1);
+    for (qsizetype at = 0; at + 128 <= bytes.size(); at += 128) {
+        if (bytes.at(at) != entry.at(0) || std::memcmp(bytes.constData() + at, entry.constData(), size_t(nameBytes)) != 0)
+            continue;
+        const auto length = qsizetype(quint8(bytes.at(at + 64))) | (qsizetype(quint8(bytes.at(at + 65))) << 8);
+        if (length == nameBytes)
+            return true;
+    }
+    return false;
+}
+
+// Why a file that is no ZIP archive cannot be read. A password-protected workbook and an
+// old binary workbook are both compound files; their directories tell them apart.
+QString notAWorkbookMessage(const QString &path)
+{
+    const QString plain = QStringLiteral("The file is not a workbook (no ZIP archive)");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return plain;
+    static const QByteArray compoundSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (file.peek(8) != compoundSignature)
+        return plain;
+    bool legacy = false;
+    // Chunks are a multiple of 128 bytes, so that every entry lies within one.
+    constexpr qint64 kScanBytes = 1 << 20;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(kScanBytes);
+        if (holdsDirectoryEntry(chunk, u"EncryptedPackage"))
+            return QStringLiteral("The workbook is protected with a password: save it without a password and "
+                                  "choose it again");
+        legacy = legacy || holdsDirectoryEntry(chunk, u"Workbook") || holdsDirectoryEntry(chunk, u"Book");
+    }
+    if (legacy)
+        return QStringLiteral("The file is an old Excel workbook (.xls): save it as .xlsx and choose it again");
+    return QStringLiteral("The file is not a workbook (an Office compound file, no ZIP archive)");
+}
 
 } // namespace
 
@@ -163,18 +211,24 @@ QString XlsxXmlPart::attribute(QStringView name, const QStringList &namespaces) 
 QString XlsxXmlPart::elementText()
 {
     QString text;
+    appendElementText(text);
+    return text;
+}
+
+void XlsxXmlPart::appendElementText(QString &out)
+{
     int depth = 0;
     for (;;) {
         switch (nextInElement()) {
         case QXmlStreamReader::Characters:
-            text += m_xml.text();
+            out += m_xml.text();
             break;
         case QXmlStreamReader::StartElement:
             ++depth;
             break;
         case QXmlStreamReader::EndElement:
             if (depth-- == 0)
-                return text;
+                return;
             break;
         default:
             break;
@@ -219,7 +273,7 @@ XlsxArchive::XlsxArchive(const QString &path, const XlsxReadLimits &limits) : m_
     }
     m_zip = std::make_unique<QuaZip>(path);
     if (!m_zip->open(QuaZip::mdUnzip))
-        throw XlsxFormatError(QStringLiteral("The file is not a workbook (no ZIP archive)"));
+        throw XlsxFormatError(notAWorkbookMessage(path));
     const int entries = m_zip->getEntriesCount();
     if (entries < 0 || entries > limits.maxEntries) {
         throw XlsxFormatError(
@@ -244,6 +298,56 @@ std::unique_ptr<XlsxXmlPart> XlsxArchive::open(const QString &entry)
     checkPart(entry, declared);
     checkTotal(m_totalBytes + qMin(declared, m_limits.maxPartBytes));
     return std::unique_ptr<XlsxXmlPart>(new XlsxXmlPart(*this, entry));
+}
+
+void XlsxArchive::countStartTags(const QString &entry, std::span<TagCount> tags)
+{
+    checkPart(entry, m_declaredSizes.value(entry, 0));
+    if (!m_zip->setCurrentFile(entry, QuaZip::csSensitive))
+        throw XlsxFormatError(QStringLiteral("Cannot find workbook part %1").arg(entry));
+    QuaZipFile file(m_zip.get());
+    if (!file.open(QIODevice::ReadOnly))
+        throw XlsxFormatError(QStringLiteral("Cannot unpack workbook part %1 (ZIP error %2)").arg(entry).arg(file.getZipError()));
+    // A tag name is looked at only when its delimiter has arrived: the bytes from an
+    // unfinished "<" on are carried over to the next chunk.
+    constexpr qsizetype kLongestName = 64;
+    qint64 unpacked = 0;
+    QByteArray bytes;
+    bool atEnd = false;
+    bool passed = false;
+    while (!atEnd && !passed) {
+        const QByteArray chunk = file.read(kChunkBytes);
+        atEnd = chunk.isEmpty();
+        if (atEnd && file.getZipError() != UNZ_OK)
+            throw XlsxFormatError(QStringLiteral("Cannot unpack workbook part %1 (ZIP error %2)").arg(entry).arg(file.getZipError()));
+        unpacked += chunk.size();
+        checkPart(entry, unpacked);
+        bytes += chunk;
+        qsizetype at = 0;
+        qsizetype carryFrom = bytes.size();
+        while ((at = bytes.indexOf('<', at)) >= 0) {
+            qsizetype end = at + 1;
+            while (end < bytes.size() && end - at <= kLongestName && !std::strchr(" \t\r\n/>", bytes.at(end)))
+                ++end;
+            if (end == bytes.size() && !atEnd && end - at <= kLongestName) {
+                carryFrom = at;
+                break;
+            }
+            QByteArrayView tag(bytes.constData() + at + 1, end - at - 1);
+            const qsizetype colon = tag.lastIndexOf(':');
+            if (colon >= 0)
+                tag = tag.sliced(colon + 1);
+            for (TagCount &counted : tags) {
+                if (tag == counted.name && ++counted.count > counted.limit)
+                    passed = true;
+            }
+            if (passed)
+                break;
+            at = end;
+        }
+        bytes.remove(0, carryFrom);
+    }
+    file.close();
 }
 
 void XlsxArchive::count(const QString &entry, qint64 partBytes, qint64 bytes)

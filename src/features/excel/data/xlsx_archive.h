@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <span>
 
 class QuaZip;
 class QuaZipFile;
@@ -39,6 +40,8 @@ public:
     // All character data (text and CDATA) up to the end of the current element, which
     // is consumed; child elements contribute their text.
     QString elementText();
+    // The same, appended to `out`.
+    void appendElementText(QString &out);
     // Consumes everything up to the end of the current element.
     void skipElement();
 
@@ -69,6 +72,17 @@ public:
     bool contains(const QString &entry) const { return m_declaredSizes.contains(entry); }
     // Opens one part for parsing; only one part may be open at a time.
     std::unique_ptr<XlsxXmlPart> open(const QString &entry);
+    // Counts the start tags of each of `tags` (by local name, whatever the prefix) in the
+    // part `entry` by scanning its unpacked bytes without parsing them; the scan stops
+    // once one count passes its limit. A start tag inside a comment or CDATA counts too.
+    // Much cheaper than parsing: a part of millions of tiny elements is measured in
+    // milliseconds.
+    struct TagCount {
+        QByteArrayView name;
+        qint64 limit = 0;
+        qint64 count = 0;
+    };
+    void countStartTags(const QString &entry, std::span<TagCount> tags);
 
 private:
     friend class XlsxXmlPart;

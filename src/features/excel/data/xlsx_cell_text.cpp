@@ -17,6 +17,50 @@ bool isTrimmedAway(QChar c)
     return c.isSpace() || c.unicode() == 0xFEFF;
 }
 
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// The code of the escape "_xHHHH_" that starts at `at`, or -1 when none starts there.
+int escapeAt(QStringView text, qsizetype at)
+{
+    constexpr qsizetype kLength = 7;
+    if (at + kLength > text.size() || text[at] != u'_' || text[at + 1] != u'x' || text[at + 6] != u'_')
+        return -1;
+    int code = 0;
+    for (qsizetype i = at + 2; i < at + 6; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0)
+            return -1;
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
+// Calls `visit` with every character of `text` that XML 1.0 can hold, in order; a
+// surrogate pair is one character.
+template <typename Fn>
+void forEachXmlChar(QStringView text, Fn visit)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            visit(text.sliced(i, 2));
+            ++i;
+        } else if (isXmlChar(text[i].unicode())) {
+            visit(text.sliced(i, 1));
+        }
+    }
+}
+
 } // namespace
 
 QString xlsxColumnLetters(int column)
@@ -50,15 +94,8 @@ QString xlsxEscape(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out.append(c);
-            out.append(text[++i]);
-            continue;
-        }
-        switch (c.unicode()) {
+    forEachXmlChar(text, [&out](QStringView c) {
+        switch (c[0].unicode()) {
         case u'&':
             out.append(u"&amp;");
             break;
@@ -74,15 +111,62 @@ QString xlsxEscape(QStringView text)
         case u'\'':
             out.append(u"&apos;");
             break;
+        case u'\r':
+            out.append(u"&#13;");
+            break;
         default:
-            if (isXmlChar(c.unicode()))
-                out.append(c);
+            out.append(c);
         }
-    }
+    });
     return out;
 }
 
-QString xlsxTrim(const QString &text)
+QString xlsxCellXml(QStringView text)
+{
+    if (!text.contains(u"_x"))
+        return xlsxEscape(text);
+    QString literal;
+    literal.reserve(text.size() + 14);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (escapeAt(text, i) >= 0)
+            literal.append(u"_x005F");
+        literal.append(text[i]);
+    }
+    return xlsxEscape(literal);
+}
+
+QString xlsxDecodeCellText(const QString &text)
+{
+    if (!text.contains(u"_x"))
+        return text;
+    QString decoded;
+    decoded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int code = escapeAt(text, i);
+        if (code < 0) {
+            decoded.append(text[i]);
+            continue;
+        }
+        decoded.append(QChar(char16_t(code)));
+        i += 6;
+    }
+    QString kept;
+    kept.reserve(decoded.size());
+    forEachXmlChar(decoded, [&kept](QStringView c) { kept.append(c); });
+    return kept;
+}
+
+void xlsxDecodeCellTextFrom(QString &text, qsizetype from)
+{
+    const QStringView tail = QStringView(text).sliced(from);
+    if (!tail.contains(u"_x"))
+        return;
+    const QString decoded = xlsxDecodeCellText(tail.toString());
+    text.truncate(from);
+    text += decoded;
+}
+
+QStringView xlsxTrimmed(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -90,9 +174,13 @@ QString xlsxTrim(const QString &text)
         ++begin;
     while (end > begin && isTrimmedAway(text[end - 1]))
         --end;
-    if (begin == 0 && end == text.size())
-        return text;
     return text.sliced(begin, end - begin);
+}
+
+QString xlsxTrim(const QString &text)
+{
+    const QStringView trimmed = xlsxTrimmed(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 } // namespace kelmor

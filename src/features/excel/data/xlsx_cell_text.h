@@ -19,13 +19,30 @@ QString xlsxColumnLetters(int column);
 std::optional<int> xlsxColumnIndex(QStringView reference);
 
 // A text as XML character data or an attribute value between double quotes: "&", "<",
-// ">", '"' and "'" become entities, and the characters XML 1.0 cannot hold (controls
-// other than tab, line feed and carriage return, U+FFFE, U+FFFF, lone surrogates) are
-// dropped. Everything else, blanks and line breaks included, stays as it is.
+// ">", '"' and "'" become entities, a carriage return becomes "&#13;" (a raw one would be
+// turned into a line feed by every XML reader's line-end handling), and the characters
+// XML 1.0 cannot hold (controls other than tab, line feed and carriage return, U+FFFE,
+// U+FFFF, lone surrogates) are dropped. Everything else, blanks and line feeds included,
+// stays as it is.
 QString xlsxEscape(QStringView text);
+
+// The XML text of a cell: spreadsheet programs read "_xHHHH_" in cell text as the
+// character with that hex code, so a literal one gets its underscore written as
+// "_x005F_" ("_x000D_" becomes "_x005F_x000D_"); then escaped as by xlsxEscape.
+QString xlsxCellXml(QStringView text);
+
+// A cell text as spreadsheet programs meant it: every "_xHHHH_" (four hex digits, either
+// case) becomes the character with that code, read from left to right, so
+// "_x005F_x0041_" gives "_x0041_". Characters XML 1.0 cannot hold that an escape
+// produced (NUL, other controls, lone surrogates) are dropped, as the writer drops them.
+QString xlsxDecodeCellText(const QString &text);
+// The same in place, for the part of `text` from `from` on.
+void xlsxDecodeCellTextFrom(QString &text, qsizetype from);
 
 // The text without leading and trailing Unicode white space, the no-break space and
 // the byte-order mark included.
 QString xlsxTrim(const QString &text);
+// The same as a view into `text`.
+QStringView xlsxTrimmed(QStringView text);
 
 } // namespace kelmor

@@ -102,7 +102,7 @@ QByteArray rowXml(int row, const QStringList &cells)
     QString line = QStringLiteral("    <row r=\"%1\">").arg(row);
     for (qsizetype c = 0; c < cells.size(); ++c) {
         line += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>").arg(xlsxColumnLetters(int(c) + 1)).arg(row);
-        line += xlsxEscape(cells[c]);
+        line += xlsxCellXml(cells[c]);
         line += QStringLiteral("</t></is></c>");
     }
     line += QStringLiteral("</row>\n");

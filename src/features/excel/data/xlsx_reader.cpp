@@ -4,6 +4,9 @@
 #include "features/excel/data/xlsx_cell_text.h"
 #include "features/excel/data/xlsx_errors.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <optional>
 
 namespace kelmor {
@@ -11,10 +14,37 @@ namespace {
 
 const QString kDefaultSheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
 
-QStringList readSharedStrings(XlsxArchive &archive)
+// The shared-string table, held as one text and the end of each string in it, so that
+// a table of millions of tiny strings costs four bytes a string.
+class SharedStrings {
+public:
+    void append(const QString &text)
+    {
+        m_text += text;
+        m_ends.append(quint32(m_text.size()));
+    }
+    qsizetype size() const { return m_ends.size(); }
+    QStringView at(qsizetype index) const
+    {
+        const quint32 begin = index == 0 ? 0 : m_ends[index - 1];
+        return QStringView(m_text).sliced(begin, m_ends[index] - begin);
+    }
+
+private:
+    QString m_text;
+    QList<quint32> m_ends;
+};
+
+[[noreturn]] void tooMany(const char *what, qint64 limit)
+{
+    throw XlsxFormatError(
+        QStringLiteral("The workbook has more than %1 %2; at most %1 are read").arg(limit).arg(QLatin1String(what)));
+}
+
+SharedStrings readSharedStrings(XlsxArchive &archive, const XlsxReadLimits &limits)
 {
     const QString entry = QStringLiteral("xl/sharedStrings.xml");
-    QStringList strings;
+    SharedStrings strings;
     if (!archive.contains(entry))
         return strings;
     const auto part = archive.open(entry);
@@ -22,16 +52,21 @@ QStringList readSharedStrings(XlsxArchive &archive)
     while (part->next() != QXmlStreamReader::EndDocument) {
         if (!part->isStart(u"si", ns))
             continue;
+        if (strings.size() >= limits.maxCells)
+            tooMany("shared strings", limits.maxCells);
         // Every `t` below the item, so rich-text runs and phonetic runs are joined.
         QString text;
         int depth = 0;
         for (;;) {
             const auto token = part->nextInElement();
             if (token == QXmlStreamReader::StartElement) {
-                if (part->isStart(u"t", ns))
-                    text += part->elementText();
-                else
+                if (part->isStart(u"t", ns)) {
+                    const qsizetype from = text.size();
+                    part->appendElementText(text);
+                    xlsxDecodeCellTextFrom(text, from);
+                } else {
                     ++depth;
+                }
             } else if (token == QXmlStreamReader::EndElement) {
                 if (depth-- == 0)
                     break;
@@ -94,33 +129,39 @@ QString sheetPath(XlsxArchive &archive, const QString &sheetName)
     return QStringLiteral("xl/") + *target;
 }
 
-QString readCell(XlsxXmlPart &part, const QString &type, const QStringList &sharedStrings)
+// Appends the text of the current cell (of type `type`) to `out`, which may hold the
+// texts of earlier cells: reading into one buffer spares an allocation a cell.
+void readCell(XlsxXmlPart &part, QStringView type, const SharedStrings &sharedStrings, QString &out)
 {
     const QStringList &ns = xlsxMainNamespaces();
-    const bool inlineString = type == QLatin1String("inlineStr");
-    QString inlineText;
-    std::optional<QString> value;
+    const bool inlineString = type == u"inlineStr";
+    const qsizetype from = out.size();
+    bool haveValue = false;
     int depth = 0;
     for (;;) {
         const auto token = part.nextInElement();
         if (token == QXmlStreamReader::StartElement) {
-            if (inlineString && part.isStart(u"t", ns))
-                inlineText += part.elementText();
-            else if (!inlineString && depth == 0 && !value && part.isStart(u"v", ns))
-                value = part.elementText();
-            else
+            if (inlineString && part.isStart(u"t", ns)) {
+                const qsizetype runFrom = out.size();
+                part.appendElementText(out);
+                xlsxDecodeCellTextFrom(out, runFrom);
+            } else if (!inlineString && depth == 0 && !haveValue && part.isStart(u"v", ns)) {
+                part.appendElementText(out);
+                haveValue = true;
+            } else {
                 ++depth;
+            }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth-- == 0)
                 break;
         }
     }
     if (inlineString)
-        return inlineText;
-    const QString text = value.value_or(QString());
-    if (type == QLatin1String("s")) {
-        if (text.isEmpty())
-            return text;
+        return;
+    if (type == u"s") {
+        if (out.size() == from)
+            return;
+        const QStringView text = QStringView(out).sliced(from);
         bool ok = false;
         const qlonglong index = text.toLongLong(&ok);
         if (!ok || index < 0 || index >= sharedStrings.size()) {
@@ -128,99 +169,190 @@ QString readCell(XlsxXmlPart &part, const QString &type, const QStringList &shar
                                       .arg(text.left(40))
                                       .arg(sharedStrings.size()));
         }
-        return sharedStrings[qsizetype(index)];
+        out.truncate(from);
+        out += sharedStrings.at(qsizetype(index));
+    } else if (type == u"b") {
+        const bool isTrue = QStringView(out).sliced(from) == u"1";
+        out.truncate(from);
+        out += isTrue ? u"true" : u"false";
+    } else if (type == u"str") {
+        // A formula's text result is cell text like any other.
+        xlsxDecodeCellTextFrom(out, from);
     }
-    if (type == QLatin1String("b"))
-        return text == QLatin1String("1") ? QStringLiteral("true") : QStringLiteral("false");
-    return text;
 }
 
-// The cells of the current `row` element by column, "" where no cell stood.
-QStringList readRow(XlsxXmlPart &part, const QStringList &sharedStrings)
-{
-    const QStringList &ns = xlsxMainNamespaces();
-    QList<std::pair<int, QString>> placed;
-    int highest = -1;
-    int count = 0;
-    for (;;) {
-        const auto token = part.nextInElement();
-        if (token == QXmlStreamReader::EndElement)
-            break;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        if (!part.isStart(u"c", ns)) {
-            part.skipElement();
-            continue;
-        }
-        const QString reference = part.attribute(u"r");
-        int column = count;
-        if (!reference.isNull()) {
-            const std::optional<int> index = xlsxColumnIndex(reference);
-            if (!index)
-                throw XlsxFormatError(QStringLiteral("Cell reference out of range: \"%1\"").arg(reference.left(40)));
-            column = *index;
-        } else if (count >= kXlsxMaxColumns) {
-            throw XlsxFormatError(QStringLiteral("Cell reference out of range: column %1").arg(count + 1));
-        }
-        ++count;
-        placed.append({column, readCell(part, part.attribute(u"t"), sharedStrings)});
-        highest = qMax(highest, column);
-    }
-    // Placed in document order, so a later cell of the same column wins.
-    QStringList cells(highest + 1);
-    for (auto &[column, text] : placed)
-        cells[column] = std::move(text);
-    return cells;
-}
-
-// Rows keyed by the header: each header position maps onto one of the distinct keys.
-class RowCollector {
+// Reads the rows of a sheet keyed by its header. The header row is read whole; a data
+// row keeps only the cells under a header text, so a cell far to the right costs no
+// memory, and the `row` and `c` elements are counted against the limits as they come.
+class SheetReader {
 public:
-    explicit RowCollector(XlsxRows &rows) : m_rows(rows) {}
-
-    void add(const QStringList &cells)
+    SheetReader(XlsxXmlPart &part, const SharedStrings &sharedStrings, const XlsxReadLimits &limits,
+                XlsxRows &rows)
+        : m_part(part), m_sharedStrings(sharedStrings), m_limits(limits), m_rows(rows)
     {
-        if (!m_haveHeader) {
-            setHeader(cells);
-            return;
-        }
-        QStringList values(m_rows.columns.size());
-        bool any = false;
-        for (qsizetype i = 0; i < m_keyOfPosition.size(); ++i) {
-            const int key = m_keyOfPosition[i];
-            if (key < 0)
+    }
+
+    void read()
+    {
+        bool haveHeader = false;
+        while (m_part.next() != QXmlStreamReader::EndDocument) {
+            if (!m_part.isStart(u"row", xlsxMainNamespaces()))
                 continue;
-            const QString value = i < cells.size() ? xlsxTrim(cells[i]) : QString();
-            values[key] = value;
-            any = any || !value.isEmpty();
+            if (++m_rowCount > m_limits.maxRows)
+                tooMany("rows", m_limits.maxRows);
+            if (haveHeader) {
+                readDataRow();
+            } else {
+                readHeader();
+                haveHeader = true;
+            }
         }
-        if (any)
-            m_rows.rows.append(values);
     }
 
 private:
-    void setHeader(const QStringList &cells)
+    // Calls `cell(column)` for every `c` child of the current row, in document order, at
+    // the cell's start; `cell` consumes the cell element.
+    template <typename Fn>
+    void forEachCell(Fn cell)
     {
-        m_haveHeader = true;
-        m_rows.header = cells;
-        for (const QString &cell : cells) {
-            const QString key = xlsxTrim(cell);
-            if (key.isEmpty()) {
-                m_keyOfPosition.append(-1);
+        const QStringList &ns = xlsxMainNamespaces();
+        int count = 0;
+        for (;;) {
+            const auto token = m_part.nextInElement();
+            if (token == QXmlStreamReader::EndElement)
+                break;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            if (!m_part.isStart(u"c", ns)) {
+                m_part.skipElement();
                 continue;
             }
-            qsizetype index = m_rows.columns.indexOf(key);
-            if (index < 0) {
-                index = m_rows.columns.size();
-                m_rows.columns.append(key);
+            if (++m_cellCount > m_limits.maxCells)
+                tooMany("cells", m_limits.maxCells);
+            const QString reference = m_part.attribute(u"r");
+            int column = count;
+            if (!reference.isNull()) {
+                const std::optional<int> index = xlsxColumnIndex(reference);
+                if (!index)
+                    throw XlsxFormatError(QStringLiteral("Cell reference out of range: \"%1\"").arg(reference.left(40)));
+                column = *index;
+            } else if (count >= kXlsxMaxColumns) {
+                throw XlsxFormatError(QStringLiteral("Cell reference out of range: column %1").arg(count + 1));
             }
-            m_keyOfPosition.append(int(index));
+            ++count;
+            cell(column);
         }
     }
 
+    QString readCellText()
+    {
+        QString text;
+        readCell(m_part, m_part.attribute(u"t"), m_sharedStrings, text);
+        return text;
+    }
+
+    void readHeader()
+    {
+        QList<std::pair<int, QString>> placed;
+        int highest = -1;
+        forEachCell([&](int column) {
+            placed.append({column, readCellText()});
+            highest = qMax(highest, column);
+        });
+        // Placed in document order, so a later cell of the same column wins.
+        QStringList cells(highest + 1);
+        for (auto &[column, text] : placed)
+            cells[column] = std::move(text);
+        setHeader(cells);
+    }
+
+    // Each header position maps onto one of the distinct keys. When a text stands at
+    // several positions, the last of them gives the value, so only that one is read.
+    void setHeader(const QStringList &cells)
+    {
+        m_rows.header = cells;
+        m_keyOfPosition.fill(-1, cells.size());
+        QList<int> lastPosition;
+        QHash<QString, int> indexOfKey;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const QString key = xlsxTrim(cells[i]);
+            if (key.isEmpty())
+                continue;
+            auto it = indexOfKey.constFind(key);
+            if (it == indexOfKey.cend()) {
+                it = indexOfKey.insert(key, int(m_rows.columns.size()));
+                m_rows.columns.append(key);
+                lastPosition.append(int(i));
+            }
+            lastPosition[it.value()] = int(i);
+        }
+        for (qsizetype key = 0; key < lastPosition.size(); ++key)
+            m_keyOfPosition[lastPosition[key]] = int(key);
+    }
+
+    void readDataRow()
+    {
+        // The texts of the row's cells go one after the other into one buffer; each cell
+        // is its key and where its trimmed text lies there.
+        m_texts.clear();
+        m_pending.clear();
+        forEachCell([&](int column) {
+            const int key = column < m_keyOfPosition.size() ? m_keyOfPosition[column] : -1;
+            if (key < 0) {
+                m_part.skipElement();
+                return;
+            }
+            const qsizetype from = m_texts.size();
+            readCell(m_part, m_part.attribute(u"t"), m_sharedStrings, m_texts);
+            const QStringView trimmed = xlsxTrimmed(QStringView(m_texts).sliced(from));
+            m_pending.append(PendingCell{key, trimmed.isEmpty() ? from : trimmed.data() - m_texts.constData(),
+                                         trimmed.size()});
+        });
+        if (m_pending.isEmpty())
+            return;
+        // Cells mostly come in column order: an insertion sort (stable, no allocation).
+        for (qsizetype i = 1; i < m_pending.size(); ++i) {
+            for (qsizetype j = i; j > 0 && m_pending[j - 1].key > m_pending[j].key; --j)
+                std::swap(m_pending[j - 1], m_pending[j]);
+        }
+        // A later cell of the same column replaces the earlier one.
+        const auto replaced = [this](qsizetype i) {
+            return i + 1 < m_pending.size() && m_pending[i + 1].key == m_pending[i].key;
+        };
+        qsizetype textSize = 0;
+        qsizetype cells = 0;
+        for (qsizetype i = 0; i < m_pending.size(); ++i) {
+            if (!replaced(i) && m_pending[i].length > 0) {
+                textSize += m_pending[i].length;
+                ++cells;
+            }
+        }
+        if (cells == 0)
+            return;
+        SheetRow row;
+        row.reserve(textSize, cells);
+        for (qsizetype i = 0; i < m_pending.size(); ++i) {
+            if (!replaced(i))
+                row.append(m_pending[i].key, QStringView(m_texts).sliced(m_pending[i].begin, m_pending[i].length));
+        }
+        m_rows.rows.append(std::move(row));
+    }
+
+    struct PendingCell {
+        int key = 0;
+        qsizetype begin = 0;
+        qsizetype length = 0;
+    };
+
+    XlsxXmlPart &m_part;
+    const SharedStrings &m_sharedStrings;
+    const XlsxReadLimits &m_limits;
     XlsxRows &m_rows;
-    bool m_haveHeader = false;
     QList<int> m_keyOfPosition;
+    QString m_texts;
+    QList<PendingCell> m_pending;
+    qint64 m_rowCount = 0;
+    qint64 m_cellCount = 0;
 };
 
 } // namespace
@@ -236,18 +368,22 @@ QString XlsxRows::value(qsizetype row, const QString &column) const
 XlsxRows readXlsxRows(const QString &path, const QString &sheetName, const XlsxReadLimits &limits)
 {
     XlsxArchive archive(path, limits);
-    const QStringList sharedStrings = readSharedStrings(archive);
+    const SharedStrings sharedStrings = readSharedStrings(archive, limits);
     const QString sheet = sheetPath(archive, sheetName);
     if (!archive.contains(sheet))
         throw XlsxFormatError(QStringLiteral("Sheet not found"));
 
+    // Counted before parsing: a sheet of millions of tiny rows is refused in milliseconds.
+    XlsxArchive::TagCount counts[] = {{"row", limits.maxRows}, {"c", limits.maxCells}};
+    archive.countStartTags(sheet, counts);
+    if (counts[0].count > limits.maxRows)
+        tooMany("rows", limits.maxRows);
+    if (counts[1].count > limits.maxCells)
+        tooMany("cells", limits.maxCells);
+
     XlsxRows rows;
-    RowCollector collector(rows);
     const auto part = archive.open(sheet);
-    while (part->next() != QXmlStreamReader::EndDocument) {
-        if (part->isStart(u"row", xlsxMainNamespaces()))
-            collector.add(readRow(*part, sharedStrings));
-    }
+    SheetReader(*part, sharedStrings, limits, rows).read();
     return rows;
 }
 

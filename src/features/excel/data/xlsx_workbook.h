@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/excel/domain/sheet_row.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,21 +26,25 @@ struct XlsxRows {
     // The keys of every row: the distinct non-empty trimmed header texts, in the order
     // in which they first appear in the header.
     QStringList columns;
-    // The data rows that hold at least one non-empty value, in sheet order; each is
-    // aligned with `columns` and holds the trimmed cell texts ("" for a missing cell).
-    QList<QStringList> rows;
+    // The data rows that hold at least one non-empty value, in sheet order; each holds
+    // the non-empty trimmed cell texts by their index in `columns`.
+    QList<SheetRow> rows;
 
     // The value of `column` in row `row`; "" when the sheet has no such column.
     QString value(qsizetype row, const QString &column) const;
 };
 
 // What the reader accepts before it refuses a workbook as too large to be real. The
-// sizes count unpacked bytes of the parts the reader parses.
+// sizes count unpacked bytes of the parts the reader parses; rows and cells count the
+// `row` and `c` elements of the sheet (empty ones too) and the shared strings, so that
+// a small file of many tiny rows is refused before its rows are held.
 struct XlsxReadLimits {
     qint64 maxFileBytes = 64ll << 20;
     int maxEntries = 4096;
     qint64 maxPartBytes = 128ll << 20;
     qint64 maxTotalBytes = 256ll << 20;
+    qint64 maxRows = 200'000;
+    qint64 maxCells = 4'000'000;
 };
 
 } // namespace kelmor

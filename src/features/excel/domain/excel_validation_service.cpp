@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace kelmor {
 namespace {
@@ -140,7 +141,7 @@ QHash<QString, QString> ExcelValidationService::normalize(ExcelDataType type, co
 }
 
 ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QStringList &headers,
-                                                    const QList<QStringList> &rows, QString filePath,
+                                                    QList<SheetRow> rows, QString filePath,
                                                     QString fileName, DuplicateMode duplicateMode) const
 {
     ExcelImportPreview preview;
@@ -172,23 +173,37 @@ ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QS
     const QString extraText =
         extra.isEmpty() ? QString() : QStringLiteral("Extra columns ignored: ") + extra.join(QStringLiteral(", "));
 
+    // A column of the schema is always present in a row (empty or not); one the schema
+    // does not know only when it holds a text, so that a header of thousands of names
+    // does not make every row as wide.
+    QList<bool> inSchema;
+    inSchema.reserve(headers.size());
+    for (const QString &header : headers)
+        inSchema.append(known.contains(header));
+    QList<QStringList> nameLists;
+
     preview.rows.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QStringList &cells = rows.at(i);
         QHash<QString, QString> read;
-        read.reserve(headers.size());
-        for (qsizetype c = 0; c < headers.size(); ++c)
-            read.insert(headers.at(c), cells.value(c));
+        {
+            // Each sheet row is let go once it is read: the workbook is not held twice.
+            const SheetRow cells = std::exchange(rows[i], SheetRow());
+            for (qsizetype c = 0; c < headers.size(); ++c) {
+                QString text = cells.value(c);
+                if (inSchema[c] || !text.isEmpty())
+                    read.insert(headers.at(c), std::move(text));
+            }
+        }
 
         ExcelImportRow row;
         row.rowNumber = int(i) + 2;
-        row.values = normalize(type, read);
+        QHash<QString, QString> values = normalize(type, read);
         if (!extraText.isEmpty())
             row.messages.append(extraText);
         bool failed = false;
 
         for (const ExcelColumnDefinition &column : preview.columns) {
-            const QString value = row.values.value(column.name);
+            const QString value = values.value(column.name);
             if (column.required && value.isEmpty()) {
                 row.messages.append(QStringLiteral("Required value is empty: ") + column.name);
                 failed = true;
@@ -197,16 +212,17 @@ ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QS
                 continue;
             if (column.name == kSeverity) {
                 row.messages.append(QStringLiteral("Unknown severity, medium will be used"));
-                row.values.insert(kSeverity, QStringLiteral("medium"));
+                values.insert(kSeverity, QStringLiteral("medium"));
             } else {
                 row.messages.append(QStringLiteral("Invalid value for %1: %2").arg(column.name, value));
                 failed = true;
             }
         }
 
-        softChecks(type, row.values, row.messages);
-        if (type == ExcelDataType::Clients && !checkClientName(row.values, row.messages))
+        softChecks(type, values, row.messages);
+        if (type == ExcelDataType::Clients && !checkClientName(values, row.messages))
             failed = true;
+        row.values = ImportValues::pack(values, nameLists);
 
         row.status = failed ? ImportRowStatus::Error
                             : (row.messages.isEmpty() ? ImportRowStatus::Valid : ImportRowStatus::Warning);

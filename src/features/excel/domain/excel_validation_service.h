@@ -3,6 +3,7 @@
 #include "features/excel/domain/duplicate_mode.h"
 #include "features/excel/domain/excel_data_type.h"
 #include "features/excel/domain/import_records.h"
+#include "features/excel/domain/sheet_row.h"
 
 #include <QHash>
 #include <QList>
@@ -18,10 +19,12 @@ namespace kelmor {
 class ExcelValidationService {
 public:
     // `headers` are the workbook's column names (trimmed, distinct, in header order) and
-    // each of `rows` holds one cell text per header. The required columns are looked for
+    // each of `rows` holds its texts by header index; the rows are let go one by one as
+    // they are validated (move them in). A column the schema does not know is kept in a
+    // row's values only where it holds a text. The required columns are looked for
     // in the header row itself, so a workbook of a header alone is read as having no rows;
     // a sheet without even a header row has no columns at all.
-    ExcelImportPreview validate(ExcelDataType type, const QStringList &headers, const QList<QStringList> &rows,
+    ExcelImportPreview validate(ExcelDataType type, const QStringList &headers, QList<SheetRow> rows,
                                 QString filePath, QString fileName, DuplicateMode duplicateMode) const;
 
     // The normalised copy of one row: every entry trimmed, then the rules of its kind.

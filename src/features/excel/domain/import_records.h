@@ -3,6 +3,7 @@
 #include "features/excel/domain/duplicate_mode.h"
 #include "features/excel/domain/excel_data_type.h"
 #include "features/excel/domain/excel_schema.h"
+#include "features/excel/domain/import_values.h"
 
 #include <QHash>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stdexcept>
 
 namespace kelmor {
 
@@ -25,7 +27,7 @@ struct ExcelImportRow {
     // The row's position in the rows the reader returned, plus 2 (the header is row 1).
     int rowNumber = 0;
     // Column name -> trimmed text, after normalisation.
-    QHash<QString, QString> values;
+    ImportValues values;
     ImportRowStatus status = ImportRowStatus::Valid;
     // Validation and duplicate messages, in the order they arose.
     QStringList messages;
@@ -65,6 +67,13 @@ struct ExcelImportPreview {
 
     // A copy with a new row list, all else kept.
     ExcelImportPreview copyWith(QList<ExcelImportRow> newRows) const;
+};
+
+// A preview or an apply ran out of memory. It ended there: nothing was written (an apply
+// rolls its transaction back), and the process goes on.
+class ImportOutOfMemoryError : public std::runtime_error {
+public:
+    ImportOutOfMemoryError() : std::runtime_error("Not enough memory to import this workbook; nothing was imported") {}
 };
 
 // The outcome of applying a preview.

@@ -2,11 +2,13 @@
 """Reads a workbook with an independent reader and dumps every cell as text.
 
     read_workbook.py openpyxl|libreoffice WORKBOOK OUT.json
+    read_workbook.py libreoffice-xlsx WORKBOOK OUT.xlsx
 
 OUT.json holds {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}, ...]} in sheet
 order; an empty cell is "". LibreOffice reads the workbook headless and exports each
-sheet as CSV, which is parsed here. Exits non-zero with a message when the reader is
-missing or fails.
+sheet as CSV, which is parsed here. "libreoffice-xlsx" has LibreOffice open WORKBOOK
+and save it as its own XLSX at OUT.xlsx. Exits non-zero with a message when the reader
+is missing or fails.
 """
 import csv
 import json
@@ -93,10 +95,25 @@ def read_libreoffice(path):
         shutil.rmtree(outdir, ignore_errors=True)
 
 
+def resave_with_libreoffice(path, out):
+    outdir = tempfile.mkdtemp(prefix="kelmor-lo-out-")
+    try:
+        convert_with_libreoffice(os.path.abspath(path), outdir, "xlsx:Calc MS Excel 2007 XML")
+        written = os.path.join(outdir, os.path.splitext(os.path.basename(path))[0] + ".xlsx")
+        if not os.path.exists(written):
+            fail("LibreOffice wrote no workbook")
+        shutil.copyfile(written, out)
+    finally:
+        shutil.rmtree(outdir, ignore_errors=True)
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("openpyxl", "libreoffice"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("openpyxl", "libreoffice", "libreoffice-xlsx"):
         fail(__doc__)
     reader, path, out = sys.argv[1:]
+    if reader == "libreoffice-xlsx":
+        resave_with_libreoffice(path, out)
+        return
     sheets = read_openpyxl(path) if reader == "openpyxl" else read_libreoffice(path)
     with open(out, "w", encoding="utf-8") as f:
         json.dump({"sheets": sheets}, f, ensure_ascii=False)

@@ -1,0 +1,99 @@
+// Small workbooks of hostile shapes (millions of tiny rows, cells in the last column) are
+// refused or read by the import preview in bounded processor time and memory, and the
+// database is left as it was.
+
+#include "app/app_repositories.h"
+#include "core/database/app_database.h"
+#include "features/excel/data/xlsx_errors.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+#include "xlsx_test_support.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+#include <ctime>
+
+using namespace kelmor;
+
+namespace {
+
+const QByteArray kHeader = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>organization_name</t></is></c></row>";
+
+} // namespace
+
+class TestImportShapes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void boundedWhateverTheShape_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<qint64>("count");
+        // The refusal's message, or empty when the rows are read.
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("rows");
+
+        const QString tooManyRows = QStringLiteral("The workbook has more than 200000 rows; at most 200000 are read");
+        QTest::newRow("a million rows of one short value")
+            << QByteArray("<row><c><v>1</v></c></row>") << qint64(1'000'000) << tooManyRows << 0;
+        QTest::newRow("3.8 million empty rows") << QByteArray("<row/>") << qint64(3'800'000) << tooManyRows << 0;
+        QTest::newRow("500 rows with a cell in the last column")
+            << QByteArray("<row><c r=\"A2\" t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c><c r=\"XFD2\"><v>1</v></c>"
+                          "</row>")
+            << qint64(500) << QString() << 500;
+        QTest::newRow("5 million rows of one cell in the last column")
+            << QByteArray("<row><c r=\"XFD2\"/></row>") << qint64(5'000'000) << tooManyRows << 0;
+    }
+
+    void boundedWhateverTheShape()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(qint64, count);
+        QFETCH(QString, refusal);
+        QFETCH(int, rows);
+
+        test::TempDataRoot root;
+        AppDatabase db;
+        AppRepositories repositories{db};
+        const QString path = root.filePath(QStringLiteral("shape.xlsx"));
+        test::writeRepeatedRowsWorkbook(path, kHeader, row, count);
+        // Within every byte limit: the file is small and unpacks to less than the limits allow.
+        QVERIFY(QFileInfo(path).size() < 1'000'000);
+        const auto countRows = [&db] {
+            return test::await(db.run([](SqlConnection &c) {
+                return c.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM clients) + "
+                                               "(SELECT COUNT(*) FROM import_logs) + (SELECT COUNT(*) FROM sync_outbox)"))
+                    .toLongLong();
+            }));
+        };
+        const qint64 before = countRows(); // opens the database before measuring
+
+        QString refused;
+        ExcelImportPreview preview;
+        // Processor time of the whole process (the sheet is read on a pool thread): it
+        // holds on a loaded machine, where wall time does not.
+        const std::clock_t started = std::clock();
+        const qint64 growthKb = test::peakMemoryGrowthKb([&] {
+            try {
+                preview = test::await(repositories.excelImport().preview(path, ExcelDataType::Clients,
+                                                                         DuplicateMode::SkipDuplicates));
+            } catch (const XlsxFormatError &error) {
+                refused = error.message();
+            }
+        });
+        const qint64 cpuMs = qint64(std::clock() - started) * 1000 / CLOCKS_PER_SEC;
+
+        qInfo("%lld ms of processor time, peak memory grew by %lld kB", cpuMs, growthKb);
+        QCOMPARE(refused, refusal);
+        QCOMPARE(preview.rows.size(), rows);
+        if (rows > 0)
+            QCOMPARE(preview.rows.last().values.value(QStringLiteral("name")), QStringLiteral("ООО Ромашка"));
+        QVERIFY2(cpuMs < 1000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(cpuMs)));
+        QVERIFY2(growthKb < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
+        QCOMPARE(countRows(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportShapes)
+#include "test_import_shapes.moc"
