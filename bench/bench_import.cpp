@@ -21,6 +21,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -95,6 +96,9 @@ struct Phase {
 template <typename Fn>
 Phase measure(Fn work)
 {
+    // Memory the allocator kept from earlier work (the generated sheet, the previous
+    // case) goes back first, so that the peak shows this phase's working set.
+    malloc_trim(0);
     bench::resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
