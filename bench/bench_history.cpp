@@ -19,6 +19,7 @@
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/presentation/documents_history_screen.h"
+#include "keystroke_timing.h"
 #include "peak_memory.h"
 #include "support/temp_data_root.h"
 
@@ -81,11 +82,6 @@ void fillDocuments(AppDatabase &db)
     }));
 }
 
-double millis(qint64 nanoseconds)
-{
-    return double(nanoseconds) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -141,35 +137,7 @@ int main(int argc, char *argv[])
                 "peak %.0f MiB\n",
                 timer.elapsed(), bench::residentMemoryMiB() - before, bench::peakMemoryMiB());
 
-    auto *search = screen->findChild<QLineEdit *>(QStringLiteral("historySearch"));
-    QListView *list = screen->list();
-    search->setFocus();
-    const QString typed = QStringLiteral("alfa trade 40");
-    QList<qint64> times;
-    const auto measure = [&](QKeyEvent &press) {
-        timer.restart();
-        QApplication::sendEvent(search, &press);
-        QApplication::processEvents();
-        list->viewport()->repaint();
-        times.append(timer.nsecsElapsed());
-    };
-    for (const QChar c : typed) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        measure(press);
-        std::printf("  \"%s\": %d rows, %.2f ms\n", qPrintable(search->text()), screen->model()->rowCount(),
-                    millis(times.last()));
-    }
-    // Deleting back to the whole list shows the most rows again.
-    for (qsizetype i = 0; i < typed.size(); ++i) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        measure(press);
-    }
-    qint64 total = 0;
-    for (const qint64 t : times)
-        total += t;
-    std::printf("Per keystroke over %d documents (%lld keys typed and deleted): mean %.2f ms, max %.2f ms; "
-                "resident %.0f MiB\n",
-                kDocuments, qint64(times.size()), millis(total / times.size()),
-                millis(*std::max_element(times.begin(), times.end())), bench::residentMemoryMiB());
+    bench::timeKeystrokes(screen->findChild<QLineEdit *>(QStringLiteral("historySearch")), screen->list(),
+                          QStringLiteral("alfa trade 40"), kDocuments, "documents");
     return 0;
 }

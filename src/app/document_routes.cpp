@@ -141,15 +141,6 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
     table.setFactory(QStringLiteral("/documents/history"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new DocumentsHistoryScreen(false, providers, navigator, historyPreviewFactory(providers, navigator));
     });
-    // The home shell's history tab is the same screen without a back arrow.
-    table.setFactory(QStringLiteral("/dashboard"), [&providers](const RouteMatch &match, Navigator &navigator) {
-        return buildHomeShell(match, [&providers, &navigator](NavTab tab) -> QWidget * {
-            if (tab == NavTab::History)
-                return new DocumentsHistoryScreen(true, providers, navigator,
-                                                  historyPreviewFactory(providers, navigator));
-            return placeholderTabScreen(tab);
-        });
-    });
 }
 
 } // namespace kelmor

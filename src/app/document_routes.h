@@ -16,8 +16,7 @@ DocumentsHistoryScreen::PreviewFactory historyPreviewFactory(Providers &provider
 // ("/documents/:id/block/:block"), of the photo group, viewer and annotation editor
 // ("/documents/:id/photos..."), of the defect and stage lists and editors, of the
 // signature list, editor and pad, of the preview ("/documents/:id/preview") and of the
-// history ("/documents/history" and the home
-// shell's history tab) their screens.
+// history ("/documents/history"; its home-shell tab comes from home_routes.h) their screens.
 void addDocumentScreens(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

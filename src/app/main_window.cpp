@@ -4,7 +4,9 @@
 #include "core/diagnostics/detached_task.h"
 #include "app/account_routes.h"
 #include "app/app_routes.h"
+#include "app/directory_routes.h"
 #include "app/document_routes.h"
+#include "app/home_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/theme_applier.h"
 #include "features/security/splash_screen.h"
@@ -26,6 +28,8 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
     });
     addDocumentScreens(table, m_providers);
     addAccountScreens(table, m_providers);
+    addDirectoryScreens(table, m_providers);
+    addHomeShell(table, m_providers);
     m_routes = new Router(std::move(table), sessionGuard(m_providers.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);
     resize(1024, 720);

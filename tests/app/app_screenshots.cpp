@@ -11,6 +11,10 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
+#include "features/directories/presentation/directories_menu_screen.h"
+#include "features/directories/presentation/directory_edit_screen.h"
+#include "features/directories/presentation/directory_list_screen.h"
+#include "features/directories/presentation/directory_toolbar.h"
 #include "features/documents/presentation/annotation_canvas.h"
 #include "features/documents/presentation/defect_edit_screen.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
@@ -158,6 +162,39 @@ WorkOrderSamples sampleWorkOrders(AppRepositories &repositories)
                                                                          {"act_start_date", "10.03.2026"},
                                                                          {"act_commissioning_date", "14.06.2021"}}));
     return samples;
+}
+
+// Clients of both kinds (one with a long name), equipment and employees for the directory
+// pictures; answers the id of the organisation and of the primary employee.
+std::pair<QString, QString> sampleDirectoryRows(AppRepositories &repositories)
+{
+    DirectoryRepository &directories = repositories.directories();
+    const QString organisation = test::await(directories.save(
+        QStringLiteral("clients"), ColumnMap{{"client_type", "organization"},
+                                             {"name", "АО «Северный карьер»"},
+                                             {"inn", "7701234567"},
+                                             {"phone", "+7 495 123-45-67"},
+                                             {"contact_person", "Сергей Волков"}}));
+    test::await(directories.save(QStringLiteral("clients"),
+                                 ColumnMap{{"client_type", "organization"},
+                                           {"name", "ООО «Региональная строительно-монтажная компания Восток»"},
+                                           {"inn", "5408123456"},
+                                           {"contact_person", "Анна Смирнова"}}));
+    test::await(directories.save(QStringLiteral("clients"), ColumnMap{{"client_type", "private_person"},
+                                                                      {"name", "Олег Иванов"},
+                                                                      {"phone", "+7 900 765-43-21"}}));
+    test::await(directories.save(QStringLiteral("clients"),
+                                 ColumnMap{{"client_type", "organization"}, {"name", "ИП Кузнецова М. А."}}));
+    const QString company = test::await(
+        repositories.companyProfiles().save(std::nullopt, QStringLiteral("ООО «ГидроСервис»"), {.makeActive = false}));
+    const QString employee = test::await(directories.save(
+        QStringLiteral("employees"), ColumnMap{{"company_id", company},
+                                               {"full_name", "Иван Петров"},
+                                               {"position", "Механик"},
+                                               {"phone", "+7 900 111-22-33"},
+                                               {"is_primary", true},
+                                               {"registration_code", "EMP-4821"}}));
+    return {organisation, employee};
 }
 
 // Waits until `done` holds, handling events; at most a few seconds.
@@ -414,7 +451,17 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("work-order-main-info-act-400"), QSize(400, 2200)},
                                      {QStringLiteral("work-order-main-info-act-1400"), QSize(1400, 2000)},
                                      {QStringLiteral("work-order-machine-400"), QSize(400, 1000)},
-                                     {QStringLiteral("work-order-machine-1400"), QSize(1400, 900)}};
+                                     {QStringLiteral("work-order-machine-1400"), QSize(1400, 900)},
+                                     {QStringLiteral("directories-menu-400"), QSize(400, 640)},
+                                     {QStringLiteral("directories-menu-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("directory-list-400"), QSize(400, 640)},
+                                     {QStringLiteral("directory-list-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("directory-list-selection-400"), QSize(400, 640)},
+                                     {QStringLiteral("directory-list-selection-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("directory-edit-client-400"), QSize(400, 900)},
+                                     {QStringLiteral("directory-edit-client-1400"), QSize(1400, 900)},
+                                     {QStringLiteral("directory-edit-employee-400"), QSize(400, 900)},
+                                     {QStringLiteral("directory-edit-employee-1400"), QSize(1400, 900)}};
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};
@@ -451,6 +498,37 @@ int main(int argc, char *argv[])
         }
         auto *screen = new DraftPreviewScreen(defectReport, std::nullopt, false, providers, navigator);
         waitFor([screen] { return screen->state().has_value(); });
+        return screen;
+    };
+
+    std::optional<std::pair<QString, QString>> directoryRows;
+    const auto directoryRow = [&](bool employee) {
+        if (!directoryRows)
+            directoryRows = sampleDirectoryRows(repositories);
+        return employee ? directoryRows->second : directoryRows->first;
+    };
+    // The clients list, read; in selection mode with two rows selected and a search typed.
+    const auto directoryList = [&](const QString &name, bool selecting) -> QWidget * {
+        directoryRow(false);
+        auto *screen = new DirectoryListScreen(QStringLiteral("clients"), providers, navigator);
+        screen->resize(sizes.value(name));
+        screen->show();
+        waitFor([screen] { return !screen->isLoading(); });
+        if (selecting) {
+            screen->longPressRow(0);
+            screen->tapRow(2);
+            screen->toolbar()->searchField()->setText(QStringLiteral("ООО"));
+        }
+        return screen;
+    };
+    const auto directoryForm = [&](bool employee) -> QWidget * {
+        const QString table = employee ? QStringLiteral("employees") : QStringLiteral("clients");
+        auto *screen = new DirectoryEditScreen({table, directoryRow(employee), std::nullopt, {}}, providers, navigator);
+        waitFor([screen] { return screen->state() == DirectoryEditScreen::State::Form; });
+        // The drop-downs read their rows after the form shows.
+        QElapsedTimer rows;
+        rows.start();
+        waitFor([&rows] { return rows.elapsed() > 300; });
         return screen;
     };
 
@@ -610,6 +688,19 @@ int main(int argc, char *argv[])
         {QStringLiteral("work-order-machine-400"), [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
         {QStringLiteral("work-order-machine-1400"),
          [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
+        {QStringLiteral("directories-menu-400"), [&] { return new DirectoriesMenuScreen(false, navigator); }},
+        {QStringLiteral("directories-menu-1400"), [&] { return new DirectoriesMenuScreen(true, navigator); }},
+        {QStringLiteral("directory-list-400"), [&] { return directoryList(QStringLiteral("directory-list-400"), false); }},
+        {QStringLiteral("directory-list-1400"),
+         [&] { return directoryList(QStringLiteral("directory-list-1400"), false); }},
+        {QStringLiteral("directory-list-selection-400"),
+         [&] { return directoryList(QStringLiteral("directory-list-selection-400"), true); }},
+        {QStringLiteral("directory-list-selection-1400"),
+         [&] { return directoryList(QStringLiteral("directory-list-selection-1400"), true); }},
+        {QStringLiteral("directory-edit-client-400"), [&] { return directoryForm(false); }},
+        {QStringLiteral("directory-edit-client-1400"), [&] { return directoryForm(false); }},
+        {QStringLiteral("directory-edit-employee-400"), [&] { return directoryForm(true); }},
+        {QStringLiteral("directory-edit-employee-1400"), [&] { return directoryForm(true); }},
         {QStringLiteral("draft-preview"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-wide"), [&] { return preview(true); }},
     };

@@ -161,6 +161,39 @@ AppIcon restore()
     return {QString(), QStringLiteral("M4 12 A8 8 0 1 1 6.3 17.7 M1.5 9.5 L4 12 L6.5 9.5 M12 8 V12 L15 14")};
 }
 
+AppIcon people()
+{
+    // A person in front, a second one behind on the right.
+    return {QStringLiteral("M9 5 a3.2 3.2 0 1 0 0.01 0 Z M2.5 19.5 C2.5 15.8 5.4 13.8 9 13.8 C12.6 13.8 15.5 15.8 "
+                           "15.5 19.5 Z"),
+            QStringLiteral("M15.2 5.3 A3 3 0 1 1 15.8 11.2 M17.2 13.9 C19.6 14.5 21.5 16.3 21.5 19.5 H18.5")};
+}
+
+AppIcon machine()
+{
+    // A lorry: cargo body, cab and two wheels.
+    return {QStringLiteral("M2.5 6 H13.5 V16 H2.5 Z M13.5 9.5 H17.5 L21.5 13.5 V16 H13.5 Z"),
+            QStringLiteral("M4.8 18 a1.9 1.9 0 1 0 3.8 0 a1.9 1.9 0 1 0 -3.8 0 M15.3 18 a1.9 1.9 0 1 0 3.8 0 "
+                           "a1.9 1.9 0 1 0 -3.8 0")};
+}
+
+AppIcon badge()
+{
+    // A name badge: a face and two lines of text under the clip.
+    return {QStringLiteral("M4 6.5 H20 A1 1 0 0 1 21 7.5 V19 A1 1 0 0 1 20 20 H4 A1 1 0 0 1 3 19 V7.5 "
+                           "A1 1 0 0 1 4 6.5 Z"),
+            QStringLiteral("M10 4 H14 V8.5 H10 Z M7 12.3 a1.8 1.8 0 1 0 3.6 0 a1.8 1.8 0 1 0 -3.6 0 "
+                           "M5.6 17.5 C6 15.9 7.2 15.2 8.8 15.2 C10.4 15.2 11.6 15.9 12 17.5 M14 12.5 H18 "
+                           "M14 15.8 H18")};
+}
+
+AppIcon ruleList()
+{
+    // Two list lines, one ticked and one crossed.
+    return {QString(), QStringLiteral("M3.5 7 L5.3 8.8 L8.3 5.6 M3.8 14.2 L7.6 18 M7.6 14.2 L3.8 18 M11 7.2 H20.5 "
+                                      "M11 16.1 H20.5")};
+}
+
 } // namespace AppIcons
 
 } // namespace kelmor

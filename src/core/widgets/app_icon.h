@@ -41,6 +41,11 @@ AppIcon contacts();
 AppIcon document();
 AppIcon inbox();
 AppIcon restore();
+// The directories: clients, equipment, employees and defect templates.
+AppIcon people();
+AppIcon machine();
+AppIcon badge();
+AppIcon ruleList();
 } // namespace AppIcons
 
 } // namespace kelmor

@@ -11,9 +11,32 @@ endif()
 
 # The features, lowest first. A feature may include the ones before it, never one after
 # it. A new feature folder takes its place here (docs/architecture.md explains the order).
+# An entry may name a folder inside a feature ("directories/presentation"): files under it
+# take that place instead of their feature's; the longest entry that holds a path wins.
 set(kFeatureOrder
-  directories company_branding sync security excel documents pdf work_order
+  directories company_branding sync security excel documents directories/presentation pdf work_order
   dashboard settings pilot)
+
+# The place in kFeatureOrder of a path under features/ ("features/x/..."): the index of
+# the longest entry whose folder holds it, -1 when none does.
+function(feature_rank path outRank outName)
+  set(best -1)
+  set(bestName "")
+  set(bestLength 0)
+  set(index 0)
+  foreach(entry IN LISTS kFeatureOrder)
+    string(LENGTH "features/${entry}/" length)
+    string(FIND "${path}" "features/${entry}/" at)
+    if(at EQUAL 0 AND length GREATER bestLength)
+      set(best ${index})
+      set(bestName "${entry}")
+      set(bestLength ${length})
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${outRank} ${best} PARENT_SCOPE)
+  set(${outName} "${bestName}" PARENT_SCOPE)
+endfunction()
 
 function(include_targets file out)
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
@@ -42,10 +65,10 @@ endforeach()
 
 file(GLOB_RECURSE feature_sources RELATIVE "${ROOT}" "${ROOT}/features/*.h" "${ROOT}/features/*.cpp")
 foreach(source IN LISTS feature_sources)
-  string(REGEX REPLACE "^features/([^/]+)/.*$" "\\1" feature "${source}")
-  list(FIND kFeatureOrder "${feature}" rank)
+  feature_rank("${source}" rank feature)
   if(rank EQUAL -1)
-    list(APPEND violations "${source}: feature '${feature}' has no place in kFeatureOrder")
+    string(REGEX REPLACE "^features/([^/]+)/.*$" "\\1" folder "${source}")
+    list(APPEND violations "${source}: feature '${folder}' has no place in kFeatureOrder")
     continue()
   endif()
   include_targets("${ROOT}/${source}" targets)
@@ -54,9 +77,11 @@ foreach(source IN LISTS feature_sources)
       list(APPEND violations "${source}: ${target} (climbs out of its folder)")
     elseif(target MATCHES "^app/" AND NOT target STREQUAL "app/providers.h")
       list(APPEND violations "${source}: ${target} (a feature includes only app/providers.h of src/app)")
-    elseif(target MATCHES "^features/([^/]+)/")
-      set(other "${CMAKE_MATCH_1}")
-      list(FIND kFeatureOrder "${other}" otherRank)
+    elseif(target MATCHES "^features/")
+      feature_rank("${target}" otherRank other)
+      if(otherRank EQUAL -1)
+        string(REGEX REPLACE "^features/([^/]+)/.*$" "\\1" other "${target}")
+      endif()
       if(otherRank EQUAL -1 OR otherRank GREATER rank)
         list(APPEND violations "${source}: ${target} (${feature} is below ${other})")
       endif()

@@ -5,7 +5,9 @@
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
+#include "app/directory_routes.h"
 #include "app/document_routes.h"
+#include "app/home_routes.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/error_log_service.h"
@@ -41,6 +43,8 @@ struct DocumentScreenFixture {
         await(db.instance());
         RouteTable table = appRouteTable();
         addDocumentScreens(table, providers);
+        addDirectoryScreens(table, providers);
+        addHomeShell(table, providers);
         // Signed in: no redirect.
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});
         router->resize(900, 720);

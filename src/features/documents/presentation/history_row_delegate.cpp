@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
+#include "core/widgets/list_card_painting.h"
 #include "core/widgets/status_chip.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/domain/document_workflow_helpers.h"
@@ -10,7 +11,6 @@
 #include "features/documents/presentation/widgets/document_icons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -18,19 +18,7 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kRadius = 14;
-constexpr int kBarWidth = 4;
-constexpr int kTileSize = 44;
-constexpr int kIconSize = 22;
-constexpr int kPadding = 12;
 constexpr int kChipGap = 4;
-
-QFont pixelFont(QFont font, int pixels, bool bold)
-{
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 } // namespace
 
@@ -45,7 +33,8 @@ QPixmap HistoryRowDelegate::typeIcon(int type, const QColor &color, qreal dpr) c
     auto found = m_icons.constFind(key);
     if (found != m_icons.constEnd())
         return *found;
-    const QPixmap pixmap = documentTypeIcon(DocumentType(type)).pixmap(kIconSize, color, false, dpr);
+    const QPixmap pixmap =
+        documentTypeIcon(DocumentType(type)).pixmap(ListCardPainting::kIconSize, color, false, dpr);
     m_icons.insert(key, pixmap);
     return pixmap;
 }
@@ -66,36 +55,14 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(option.rect.adjusted(kSideMargin, 4, -kSideMargin, -4)).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath outline;
-    outline.addRoundedRect(card, kRadius, kRadius);
-    painter->fillPath(outline, theme.scheme.surface);
-    if (option.state & QStyle::State_MouseOver)
-        painter->fillPath(outline, QColor(theme.scheme.onSurface.red(), theme.scheme.onSurface.green(),
-                                          theme.scheme.onSurface.blue(), 14));
-
-    // The accent bar follows the card's left corners.
-    painter->save();
-    painter->setClipRect(QRectF(card.left(), card.top(), kBarWidth + 1, card.height()));
-    painter->fillPath(outline, accent.main);
-    painter->restore();
-
+    const QRectF card = ListCardPainting::cardRect(option.rect, kSideMargin);
     const bool selected = !m_selectedId.isEmpty() && index.data(DocumentHistoryModel::IdRole).toString() == m_selectedId;
     const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(selected || focused ? theme.scheme.primary : theme.colors.border, selected || focused ? 2 : 1));
-    painter->drawPath(outline);
-
-    const QRect inner = card.toAlignedRect().adjusted(1 + kBarWidth + kPadding, kPadding, -kPadding, -kPadding);
-    const QRect tile(inner.left(), inner.center().y() - kTileSize / 2 + 1, kTileSize, kTileSize);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(accent.soft);
-    painter->drawRoundedRect(QRectF(tile), 11, 11);
-    const QPixmap icon = typeIcon(int(type), accent.main, painter->device()->devicePixelRatioF());
-    const QSizeF iconSize = icon.deviceIndependentSize();
-    painter->drawPixmap(QPointF(tile.left() + (kTileSize - iconSize.width()) / 2,
-                                tile.top() + (kTileSize - iconSize.height()) / 2),
-                        icon);
+    ListCardPainting::paintFrame(*painter, card, theme, accent.main, option.state & QStyle::State_MouseOver,
+                                 selected || focused);
+    const QRect inner = ListCardPainting::contentRect(card);
+    const QRect tile = ListCardPainting::paintIconTile(
+        *painter, inner, accent.soft, typeIcon(int(type), accent.main, painter->device()->devicePixelRatioF()));
 
     // The chips at the end, the agreement one under the status one.
     const QString statusText = statusLabel(translate, status);
@@ -119,26 +86,11 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 
     // Number and subtitle between the tile and the chips.
-    const int textLeft = tile.right() + 1 + kPadding;
+    const int textLeft = tile.right() + 1 + ListCardPainting::kPadding;
     const int textWidth = std::max(0, chipsRight - chipsWidth - 8 - textLeft);
-    const QFont titleFont = pixelFont(option.font, 14, true);
-    const QFont subtitleFont = pixelFont(option.font, 12, false);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics subtitleMetrics(subtitleFont);
-    const QString subtitle = index.data(DocumentHistoryModel::SubtitleRole).toString();
-    const int textHeight = titleMetrics.height() + (subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
-    const int textTop = inner.center().y() - textHeight / 2 + 1;
-    painter->setFont(titleFont);
-    painter->setPen(theme.scheme.onSurface);
-    painter->drawText(QRect(textLeft, textTop, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
-    if (!subtitle.isEmpty()) {
-        painter->setFont(subtitleFont);
-        painter->setPen(theme.scheme.onSurfaceVariant);
-        painter->drawText(QRect(textLeft, textTop + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          subtitleMetrics.elidedText(subtitle, Qt::ElideRight, textWidth));
-    }
+    ListCardPainting::paintTexts(*painter, QRect(textLeft, inner.top(), textWidth, inner.height()), option.font, theme,
+                                 index.data(Qt::DisplayRole).toString(),
+                                 index.data(DocumentHistoryModel::SubtitleRole).toString());
     painter->restore();
 }
 

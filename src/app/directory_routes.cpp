@@ -1,0 +1,41 @@
+#include "app/directory_routes.h"
+
+#include "core/routing/route_table.h"
+#include "features/directories/presentation/directories_menu_screen.h"
+#include "features/directories/presentation/directory_list_screen.h"
+
+namespace kelmor {
+
+DirectoryFormParams routeDirectoryForm(const RouteMatch &match, bool withId)
+{
+    DirectoryFormParams params;
+    params.table = match.param(QStringLiteral("table"));
+    if (withId)
+        params.id = match.param(QStringLiteral("id"));
+    params.clientId = match.queryValue(QStringLiteral("clientId"));
+    params.back.documentId = match.queryValue(QStringLiteral("returnDocumentId"));
+    params.back.block = match.queryValue(QStringLiteral("returnBlock"));
+    params.back.route = match.queryValue(QStringLiteral("returnRoute"));
+    params.back.fromPreview = match.fromPreview();
+    return params;
+}
+
+void addDirectoryScreens(RouteTable &table, Providers &providers)
+{
+    table.setFactory(QStringLiteral("/settings/directories"), [](const RouteMatch &, Navigator &navigator) {
+        return new DirectoriesMenuScreen(false, navigator);
+    });
+    table.setFactory(QStringLiteral("/directory/:table"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        return new DirectoryListScreen(match.param(QStringLiteral("table")), providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/directory/:table/new"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new DirectoryEditScreen(routeDirectoryForm(match, false), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/directory/:table/:id/edit"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new DirectoryEditScreen(routeDirectoryForm(match, true), providers, navigator);
+                     });
+}
+
+} // namespace kelmor

@@ -1,0 +1,35 @@
+#include "app/home_routes.h"
+
+#include "app/app_routes.h"
+#include "app/document_routes.h"
+#include "core/routing/route_table.h"
+#include "features/directories/presentation/directories_menu_screen.h"
+#include "features/documents/presentation/documents_history_screen.h"
+
+namespace kelmor {
+
+HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator)
+{
+    return [&providers, &navigator](NavTab tab) -> QWidget * {
+        switch (tab) {
+        case NavTab::History:
+            return new DocumentsHistoryScreen(true, providers, navigator, historyPreviewFactory(providers, navigator));
+        case NavTab::Directories:
+            return new DirectoriesMenuScreen(true, navigator);
+        case NavTab::Home:
+        case NavTab::Company:
+        case NavTab::Settings:
+            break;
+        }
+        return placeholderTabScreen(tab);
+    };
+}
+
+void addHomeShell(RouteTable &table, Providers &providers)
+{
+    table.setFactory(QStringLiteral("/dashboard"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        return buildHomeShell(match, homeTabs(providers, navigator));
+    });
+}
+
+} // namespace kelmor

@@ -1,0 +1,507 @@
+#include "features/directories/presentation/directory_edit_screen.h"
+
+#include "app/providers.h"
+#include "core/contacts/contact_pick.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_text.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/busy_button.h"
+#include "core/widgets/clamped_label.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/icon_tool_button.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/labeled_text_field.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/scroll_column.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/directories/data/directory_repository.h"
+#include "features/directories/presentation/directory_form_controls.h"
+#include "features/directories/presentation/directory_form_fields.h"
+#include "features/directories/presentation/directory_screen_read.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/documents/presentation/widgets/required_text_field.h"
+#include "features/documents/presentation/widgets/severity_picker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+namespace {
+
+const QString kScreen = QStringLiteral("directory_edit");
+constexpr int kFormWidth = 840;
+
+// A text as the form stores it: trimmed, and an empty text rather than no value.
+QString storedText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isNull() ? QStringLiteral("") : trimmed;
+}
+
+QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QStringLiteral("") : value.toString();
+}
+
+QCoro::Task<> readRow(QPointer<DirectoryEditScreen> screen, Providers *providers, QString table, QString id,
+                      quint64 generation)
+{
+    auto reading = readForDirectoryScreen(providers->repositories().directories().byId(table, id), screen.data(), providers,
+                                          kScreen);
+    std::optional<std::optional<DirectoryEntity>> row = co_await std::move(reading);
+    if (!screen)
+        co_return;
+    if (!row)
+        screen->loadFailed(generation);
+    else
+        screen->loadFinished(generation, *row ? std::optional<ColumnMap>((*row)->values) : std::nullopt);
+}
+
+// Fills a drop-down with the live rows of `table`; a failed read leaves its fixed items.
+QCoro::Task<> fillDropdown(QPointer<DirectoryRowDropdown> dropdown, DirectoryRepository *directories, QString table)
+{
+    QList<DirectoryEntity> rows;
+    bool read = true;
+    try {
+        auto reading = directories->list(table);
+        rows = co_await std::move(reading);
+    } catch (...) {
+        read = false;
+    }
+    if (read && dropdown)
+        dropdown->showRows(rows);
+}
+
+} // namespace
+
+DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, Providers &providers, Navigator &navigator,
+                                         QWidget *parent)
+    : QWidget(parent), m_params(std::move(params)), m_definition(findDirectoryDefinition(m_params.table)),
+      m_providers(providers), m_navigator(navigator), m_savedId(m_params.id)
+{
+    setObjectName(QStringLiteral("DirectoryEditScreen"));
+    setSurfaceRole(this, SurfaceRole::Page);
+
+    QList<QWidget *> actions;
+    if (m_params.id) {
+        m_delete = makeIconToolButton(DocumentIcons::deleteOutline(), QString(), QStringLiteral("directoryDelete"),
+                                      this);
+        connect(m_delete, &QToolButton::clicked, this, &DirectoryEditScreen::deleteRow);
+        actions.append(m_delete);
+    }
+    m_appBar = new KelmorAppBar(navigator, {QString(), directoryFormBackRoute(m_params.back, m_params.table), actions,
+                                            true, true, {}},
+                                this);
+
+    m_pages = new QStackedWidget(this);
+    m_progress = progressPage(m_pages);
+    m_error = new EmptyState({DocumentIcons::errorOutline(), QString(), QString(), [this] { load(); }}, m_pages);
+    m_error->setObjectName(QStringLiteral("directoryFormError"));
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("directoryFormColumn"));
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(0);
+    m_fields = column;
+    m_formPage = centredScrollColumn(m_column, kFormWidth, m_pages);
+    m_pages->addWidget(m_progress);
+    m_pages->addWidget(m_error);
+    m_pages->addWidget(m_formPage);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    layout->addWidget(m_pages, 1);
+
+    auto *saveKeys = new QShortcut(QKeySequence::Save, this);
+    saveKeys->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKeys, &QShortcut::activated, this, &DirectoryEditScreen::save);
+
+    if (m_definition) {
+        for (const DirectoryField &field : m_definition->fields)
+            m_values.insert(field.key, QStringLiteral(""));
+        if (m_params.table == QLatin1String("clients"))
+            m_values.insert(QStringLiteral("client_type"), QStringLiteral("organization"));
+    }
+    retranslate();
+    load();
+}
+
+DirectoryEditScreen::~DirectoryEditScreen() = default;
+
+void DirectoryEditScreen::load()
+{
+    const quint64 generation = ++m_generation;
+    showPage(m_progress);
+    if (!m_definition) {
+        // No definition: nothing can be read or shown, and the repository would refuse it.
+        runDetached(m_providers.errorReportingProvider.read().logError(
+            QStringLiteral("Unsupported directory: ") + m_params.table, std::nullopt, QStringLiteral("load"), kScreen));
+        loadFailed(generation);
+        return;
+    }
+    if (m_params.id) {
+        runDetached(readRow(this, &m_providers, m_params.table, *m_params.id, generation));
+        return;
+    }
+    if (m_params.clientId) {
+        for (const QString &column : {QStringLiteral("client_id"), QStringLiteral("company_id")})
+            if (m_values.contains(column))
+                m_values.insert(column, *m_params.clientId);
+    }
+    loadFinished(generation, std::nullopt);
+}
+
+void DirectoryEditScreen::loadFinished(quint64 generation, std::optional<ColumnMap> row)
+{
+    if (generation != m_generation)
+        return;
+    if (row) {
+        for (auto it = m_values.begin(); it != m_values.end(); ++it)
+            it.value() = textOf(row->value(it.key()));
+        if (m_params.table == QLatin1String("clients") &&
+            m_values.value(QStringLiteral("client_type")).trimmed().isEmpty())
+            m_values.insert(QStringLiteral("client_type"), QStringLiteral("organization"));
+    }
+    buildForm();
+    showPage(m_formPage);
+    if (m_firstControl)
+        m_firstControl->setFocus();
+}
+
+void DirectoryEditScreen::loadFailed(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    showPage(m_error);
+    if (m_error->actionButton())
+        m_error->actionButton()->setFocus();
+}
+
+DirectoryEditScreen::State DirectoryEditScreen::state() const
+{
+    if (m_pages->currentWidget() == m_formPage)
+        return State::Form;
+    if (m_pages->currentWidget() == m_error)
+        return State::Error;
+    return State::Loading;
+}
+
+void DirectoryEditScreen::showPage(QWidget *page)
+{
+    m_pages->setCurrentWidget(page);
+    if (m_delete)
+        m_delete->setEnabled(page == m_formPage && !m_busy);
+}
+
+void DirectoryEditScreen::buildForm()
+{
+    // The form is built anew when the client type changes: the fields, their labels and
+    // input profiles follow it, and the drop-downs read their rows again.
+    const bool hadFocus = m_fieldsHolder && m_fieldsHolder->isAncestorOf(focusWidget());
+    if (m_fieldsHolder) {
+        m_fields->removeWidget(m_fieldsHolder);
+        m_fieldsHolder->hide();
+        m_fieldsHolder->deleteLater();
+    }
+    m_textFields.clear();
+    m_rowDropdown = nullptr;
+    m_clientType = nullptr;
+    m_severity = nullptr;
+    m_primary = nullptr;
+    m_registrationCode = nullptr;
+
+    m_fieldsHolder = new QWidget(m_column);
+    auto *fields = new QVBoxLayout(m_fieldsHolder);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(12);
+    const QList<DirectoryField> shown =
+        visibleDirectoryFields(*m_definition, m_values.value(QStringLiteral("client_type")));
+    m_shownColumns.clear();
+    m_firstControl = nullptr;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        m_shownColumns.append(shown[i].key);
+        QWidget *made = control(shown[i], i + 1 == shown.size(), m_fieldsHolder);
+        if (!m_firstControl)
+            m_firstControl = made;
+        fields->addWidget(made);
+    }
+    fields->addSpacing(12);
+    m_save = new BusyButton(m_fieldsHolder);
+    m_save->setObjectName(QStringLiteral("directorySave"));
+    setButtonKind(m_save, ButtonKind::Filled);
+    m_save->setMinimumHeight(52);
+    m_save->setIdleContent(AppLocalizations::text(QStringLiteral("save")),
+                           DocumentIcons::save().icon(20, shownTheme(this).scheme.onPrimary));
+    m_save->setBusy(m_busy);
+    activateOnReturn(m_save);
+    connect(m_save, &QPushButton::clicked, this, &DirectoryEditScreen::save);
+    fields->addWidget(m_save);
+    fields->addStretch();
+    m_fields->addWidget(m_fieldsHolder);
+    if (hadFocus && m_firstControl)
+        m_firstControl->setFocus();
+}
+
+QWidget *DirectoryEditScreen::control(const DirectoryField &field, bool last, QWidget *parent)
+{
+    const QString column = field.key;
+    const QString text = m_values.value(column);
+    DirectoryRepository &directories = m_providers.repositories().directories();
+    switch (directoryFieldControl(m_params.table, column)) {
+    case DirectoryFieldControl::CompanyDropdown:
+    case DirectoryFieldControl::ClientDropdown: {
+        const bool company = directoryFieldControl(m_params.table, column) == DirectoryFieldControl::CompanyDropdown;
+        m_rowDropdown = new DirectoryRowDropdown(
+            company ? AppLocalizations::text(field.label) : AppLocalizations::text(QStringLiteral("client")),
+            company ? std::nullopt : std::optional<QString>(AppLocalizations::text(QStringLiteral("no_client_link"))),
+            text, parent);
+        connect(m_rowDropdown, &DirectoryRowDropdown::valueChosen, this,
+                [this, column](const QString &value) { m_values.insert(column, value); });
+        runDetached(fillDropdown(m_rowDropdown, &directories,
+                                 company ? QStringLiteral("companies") : QStringLiteral("clients")));
+        return m_rowDropdown;
+    }
+    case DirectoryFieldControl::SeverityDropdown:
+        m_severity = new SeverityPicker(parent);
+        m_severity->setText(text);
+        connect(m_severity, &SeverityPicker::textChosen, this,
+                [this, column](const QString &value) { m_values.insert(column, value); });
+        return m_severity;
+    case DirectoryFieldControl::PrimarySwitch:
+        m_primary = new QCheckBox(AppLocalizations::text(QStringLiteral("set_as_primary_executor")), parent);
+        m_primary->setObjectName(QStringLiteral("primaryExecutor"));
+        m_primary->setChecked(text.trimmed() == QLatin1String("1"));
+        connect(m_primary, &QCheckBox::toggled, this, [this, column](bool on) {
+            m_values.insert(column, on ? QStringLiteral("1") : QStringLiteral("0"));
+        });
+        return m_primary;
+    case DirectoryFieldControl::RegistrationCode: {
+        auto *holder = new QWidget(parent);
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        m_registrationCode =
+            new LabeledTextField(AppLocalizations::text(QStringLiteral("employee_registration_code")), 1,
+                                 KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Technical), holder);
+        m_registrationCode->setText(text);
+        m_registrationCode->setEnabled(false);
+        auto *hint = new ClampedLabel(2, holder);
+        hint->setText(AppLocalizations::text(QStringLiteral("employee_registration_hint")));
+        setTextStyle(hint, TextStyle::BodySmall);
+        layout->addWidget(m_registrationCode);
+        layout->addWidget(hint);
+        return holder;
+    }
+    case DirectoryFieldControl::ClientTypeSwitch:
+        m_clientType = new ClientTypeSwitch(text, parent);
+        connect(m_clientType, &ClientTypeSwitch::valueChosen, this, [this, column](const QString &value) {
+            if (ClientTypeSwitch::shownValue(m_values.value(column)) == value)
+                return;
+            m_values.insert(column, value);
+            // Later: the segment that was clicked goes with the old form.
+            QMetaObject::invokeMethod(this, &DirectoryEditScreen::buildForm, Qt::QueuedConnection);
+        });
+        return m_clientType;
+    case DirectoryFieldControl::Text:
+        break;
+    }
+    return textControl(field, last, parent);
+}
+
+QWidget *DirectoryEditScreen::textControl(const DirectoryField &field, bool last, QWidget *parent)
+{
+    const QString column = field.key;
+    const KelmorTextInputProfile profile =
+        directoryFieldProfile(m_params.table, field, m_values.value(QStringLiteral("client_type")));
+    const KelmorTextInputConfig config = KelmorTextInputConfig::forProfile(
+        profile, last ? TextInputAction::Done : TextInputAction::Next, field.lines > 1);
+    auto *input = new RequiredTextField(AppLocalizations::text(field.label), field.lines, config, field.required,
+                                        parent);
+    input->setObjectName(QStringLiteral("field_") + column);
+    input->setText(m_values.value(column));
+    connect(input, &RequiredTextField::textEdited, this,
+            [this, column](const QString &text) { m_values.insert(column, text); });
+    if (column == QLatin1String("phone")) {
+        auto *pick = makeIconToolButton(AppIcons::contacts(),
+                                        AppLocalizations::text(QStringLiteral("pick_from_contacts")),
+                                        QStringLiteral("pickFromContacts"), input);
+        connect(pick, &QToolButton::clicked, this, [this, column] { pickPhone(column); });
+        input->field()->setTrailingWidget(pick);
+    }
+    if (last && input->field()->lineEdit())
+        connect(input->field()->lineEdit(), &QLineEdit::returnPressed, this, &DirectoryEditScreen::save);
+    m_textFields.insert(column, input);
+    return input;
+}
+
+void DirectoryEditScreen::pickPhone(const QString &column)
+{
+    const QPointer<DirectoryEditScreen> self(this);
+    runDetached([](QPointer<DirectoryEditScreen> self, QString column) -> QCoro::Task<> {
+        auto picking = pickContactPhone();
+        const ContactPickResult result = co_await std::move(picking);
+        if (!self)
+            co_return;
+        if (result.status == ContactPickStatus::Picked && result.phone) {
+            self->m_values.insert(column, *result.phone);
+            if (RequiredTextField *field = self->m_textFields.value(column))
+                field->setText(*result.phone);
+            co_return;
+        }
+        if (const std::optional<QString> key = contactPickMessageKey(result.status))
+            TransientMessageBar::showMessage(self, AppLocalizations::text(*key));
+    }(self, column));
+}
+
+void DirectoryEditScreen::save()
+{
+    if (m_busy || state() != State::Form)
+        return;
+    RequiredTextField *firstError = nullptr;
+    for (const QString &column : std::as_const(m_shownColumns)) {
+        RequiredTextField *field = m_textFields.value(column);
+        if (field && !field->validate() && !firstError)
+            firstError = field;
+    }
+    if (firstError) {
+        firstError->setFocus();
+        return;
+    }
+    ColumnMap values;
+    for (const DirectoryField &field : m_definition->fields)
+        values.set(field.key, storedText(m_values.value(field.key)));
+    runDetached(runSave(this, std::move(values)));
+}
+
+QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, ColumnMap values)
+{
+    self->setBusy(true);
+    Providers *providers = &self->m_providers;
+    Navigator *navigator = &self->m_navigator;
+    const DirectoryFormParams params = self->m_params;
+    DirectoryRepository *directories = &providers->repositories().directories();
+    std::optional<QString> error;
+    QString savedId;
+    try {
+        auto saving = directories->save(params.table, std::move(values), self->m_savedId);
+        savedId = co_await std::move(saving);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (error) {
+        if (self)
+            self->failed(*error, QStringLiteral("save"));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // A retry after a failed document write updates this row instead of adding another.
+    self->m_savedId = savedId;
+    if (params.back.returnsToDocument()) {
+        try {
+            auto choosing = documentColumnsForSavedRow(directories, *params.back.block, params.table, savedId);
+            const std::optional<ColumnMap> columns = co_await std::move(choosing);
+            if (columns) {
+                auto writing = providers->documentRepository().autosave(*params.back.documentId, *columns);
+                co_await std::move(writing);
+            }
+        } catch (...) {
+            error = errorText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (error) {
+            self->failed(*error, QStringLiteral("autosave"));
+            co_return;
+        }
+        navigator->go(documentBlockPath(*params.back.documentId, *params.back.block, params.back.fromPreview));
+        co_return;
+    }
+    navigator->go(directoryFormExitRoute(params.back, params.table));
+}
+
+void DirectoryEditScreen::deleteRow()
+{
+    if (m_busy || !m_params.id || state() != State::Form)
+        return;
+    runDetached(runDelete(this));
+}
+
+QCoro::Task<> DirectoryEditScreen::runDelete(QPointer<DirectoryEditScreen> self)
+{
+    self->setBusy(true);
+    Navigator *navigator = &self->m_navigator;
+    const DirectoryFormParams params = self->m_params;
+    std::optional<QString> error;
+    try {
+        auto deleting = self->m_providers.repositories().directories().deleteRow(params.table, *params.id);
+        co_await std::move(deleting);
+    } catch (...) {
+        error = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        self->failed(*error, QStringLiteral("delete"));
+        co_return;
+    }
+    // The document that names the row keeps its column.
+    navigator->go(directoryFormExitRoute(params.back, params.table));
+}
+
+void DirectoryEditScreen::failed(const QString &error, const QString &action)
+{
+    setBusy(false);
+    const QString key = m_providers.errorReportingProvider.read().reportSaveError(
+        error, std::nullopt, action, QStringLiteral("saveError"), kScreen);
+    TransientMessageBar::showMessage(this, AppLocalizations::text(key));
+}
+
+void DirectoryEditScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (m_save)
+        m_save->setBusy(busy);
+    if (m_delete)
+        m_delete->setEnabled(!busy && state() == State::Form);
+}
+
+void DirectoryEditScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        if (state() == State::Form)
+            buildForm();
+    }
+}
+
+void DirectoryEditScreen::retranslate()
+{
+    m_appBar->setTitle(AppLocalizations::text(m_params.id ? QStringLiteral("edit") : QStringLiteral("add")));
+    if (m_delete) {
+        m_delete->setToolTip(AppLocalizations::text(QStringLiteral("delete")));
+        m_delete->setAccessibleName(m_delete->toolTip());
+    }
+    m_error->messageLabel()->setText(AppLocalizations::text(QStringLiteral("unexpected_error")));
+    m_error->actionButton()->setText(AppLocalizations::text(QStringLiteral("startup_retry")));
+}
+
+} // namespace kelmor

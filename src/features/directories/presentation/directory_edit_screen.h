@@ -1,0 +1,135 @@
+#pragma once
+
+#include "features/directories/domain/directory_definition.h"
+#include "features/directories/presentation/directory_form_return.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QCheckBox;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kelmor {
+
+class BusyButton;
+class ClientTypeSwitch;
+class DirectoryRowDropdown;
+class EmptyState;
+class KelmorAppBar;
+class LabeledTextField;
+class Navigator;
+class Providers;
+class RequiredTextField;
+class SeverityPicker;
+
+// What the directory form is opened with: the table, the row (none for a new one), the
+// client or company a new row starts with, and where it returns.
+struct DirectoryFormParams {
+    QString table;
+    std::optional<QString> id;
+    std::optional<QString> clientId;
+    DirectoryFormReturn back;
+};
+
+// The add-and-edit form of a row of any directory table ("/directory/:table/new",
+// "/directory/:table/:id/edit"). Its fields come from the table's definition; every
+// control reads and writes its column's text. Save writes every field trimmed and then
+// returns to the calling document's block (after writing the row into it) or goes to
+// the return route or the table's list. Delete removes the row at once. A failed read,
+// or a table without a definition, shows an error with a retry; a failed save, document
+// write or delete is journalled and told, and the form stays.
+class DirectoryEditScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Form, Error };
+
+    DirectoryEditScreen(DirectoryFormParams params, Providers &providers, Navigator &navigator,
+                        QWidget *parent = nullptr);
+    ~DirectoryEditScreen() override;
+
+    // Validates, saves and leaves; does nothing while another save or delete runs.
+    void save();
+    // Deletes the row (an existing one only) and leaves.
+    void deleteRow();
+    // Reads the row again (the error's retry).
+    void load();
+
+    State state() const;
+    bool isBusy() const { return m_busy; }
+    const DirectoryFormParams &params() const { return m_params; }
+    // The text a column holds now.
+    QString value(const QString &column) const { return m_values.value(column); }
+    // The columns shown, in order.
+    const QStringList &shownColumns() const { return m_shownColumns; }
+
+    KelmorAppBar *appBar() const { return m_appBar; }
+    QToolButton *deleteButton() const { return m_delete; }
+    BusyButton *saveButton() const { return m_save; }
+    EmptyState *errorView() const { return m_error; }
+    RequiredTextField *textField(const QString &column) const { return m_textFields.value(column); }
+    DirectoryRowDropdown *rowDropdown() const { return m_rowDropdown; }
+    ClientTypeSwitch *clientTypeSwitch() const { return m_clientType; }
+    SeverityPicker *severityPicker() const { return m_severity; }
+    QCheckBox *primarySwitch() const { return m_primary; }
+    LabeledTextField *registrationCodeField() const { return m_registrationCode; }
+
+    // The outcome of the read; not for other callers.
+    void loadFinished(quint64 generation, std::optional<ColumnMap> row);
+    void loadFailed(quint64 generation);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    static QCoro::Task<> runSave(QPointer<DirectoryEditScreen> self, ColumnMap values);
+    static QCoro::Task<> runDelete(QPointer<DirectoryEditScreen> self);
+    void buildForm();
+    QWidget *control(const DirectoryField &field, bool last, QWidget *parent);
+    QWidget *textControl(const DirectoryField &field, bool last, QWidget *parent);
+    void pickPhone(const QString &column);
+    void setBusy(bool busy);
+    void showPage(QWidget *page);
+    void failed(const QString &error, const QString &action);
+    void retranslate();
+
+    DirectoryFormParams m_params;
+    const DirectoryDefinition *m_definition = nullptr;
+    Providers &m_providers;
+    Navigator &m_navigator;
+    // One text per definition field, keyed by column.
+    QHash<QString, QString> m_values;
+    QStringList m_shownColumns;
+    // The row's id once it is stored: the route's, or the one the first save gave.
+    std::optional<QString> m_savedId;
+    quint64 m_generation = 0;
+    bool m_busy = false;
+
+    KelmorAppBar *m_appBar = nullptr;
+    QToolButton *m_delete = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_progress = nullptr;
+    EmptyState *m_error = nullptr;
+    QWidget *m_formPage = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_fields = nullptr;
+    QWidget *m_fieldsHolder = nullptr;
+    QWidget *m_firstControl = nullptr;
+    BusyButton *m_save = nullptr;
+    QHash<QString, RequiredTextField *> m_textFields;
+    DirectoryRowDropdown *m_rowDropdown = nullptr;
+    ClientTypeSwitch *m_clientType = nullptr;
+    SeverityPicker *m_severity = nullptr;
+    QCheckBox *m_primary = nullptr;
+    LabeledTextField *m_registrationCode = nullptr;
+};
+
+} // namespace kelmor

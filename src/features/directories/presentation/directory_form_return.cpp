@@ -1,0 +1,91 @@
+#include "features/directories/presentation/directory_form_return.h"
+
+#include "features/directories/application/directory_tables.h"
+#include "features/directories/data/directory_repository.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+
+#include <QUrl>
+
+namespace kelmor {
+
+namespace {
+
+QString segment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+bool isWorkOrderBlock(const QString &block)
+{
+    return block == QLatin1String("workOrderMainInfo") || block == QLatin1String("workOrderExecutor") ||
+           block == QLatin1String("workOrderMachine");
+}
+
+} // namespace
+
+QString documentBlockPath(const QString &documentId, const QString &block, bool fromPreview)
+{
+    QString shown = block;
+    if (block == QLatin1String("workOrderCustomer") || block == QLatin1String("workOrderOwner"))
+        shown = QStringLiteral("workOrderMainInfo");
+    QString path = QStringLiteral("/documents/") + segment(documentId) +
+                   (isWorkOrderBlock(shown) ? QStringLiteral("/work-order/block/") : QStringLiteral("/block/")) +
+                   segment(shown);
+    if (fromPreview)
+        path += QStringLiteral("?from=preview");
+    return path;
+}
+
+QString directoryFormExitRoute(const DirectoryFormReturn &back, const QString &table)
+{
+    return back.route ? *back.route : directoryListRoute(table);
+}
+
+QString directoryFormBackRoute(const DirectoryFormReturn &back, const QString &table)
+{
+    if (back.returnsToDocument())
+        return documentBlockPath(*back.documentId, *back.block, back.fromPreview);
+    return directoryFormExitRoute(back, table);
+}
+
+QCoro::Task<std::optional<ColumnMap>> documentColumnsForSavedRow(DirectoryRepository *directories, QString block,
+                                                                 QString table, QString savedId)
+{
+    ColumnMap columns;
+    if (block == QLatin1String("company")) {
+        columns.set(QStringLiteral("company_id"), savedId);
+    } else if (block == QLatin1String("client")) {
+        columns.set(QStringLiteral("client_id"), savedId);
+    } else if (block == QLatin1String("equipment")) {
+        columns.set(QStringLiteral("equipment_id"), savedId);
+    } else if (block == QLatin1String("workOrderCustomer")) {
+        columns.set(QStringLiteral("work_order_customer_id"), savedId);
+        columns.set(QStringLiteral("client_id"), savedId);
+    } else if (block == QLatin1String("workOrderOwner")) {
+        columns.set(QStringLiteral("work_order_owner_id"), savedId);
+    } else if (block == QLatin1String("workOrderExecutor") && table == QLatin1String("employees")) {
+        auto reading = directories->byId(table, savedId);
+        const std::optional<DirectoryEntity> employee = co_await std::move(reading);
+        const auto value = [&employee](const char *column) {
+            return employee ? employee->values.value(QLatin1String(column)) : QVariant();
+        };
+        columns.set(QStringLiteral("work_order_service_mechanic_id"), savedId);
+        columns.set(QStringLiteral("work_order_service_mechanic_name"), value("full_name"));
+        columns.set(QStringLiteral("work_order_service_mechanic_position"), value("position"));
+        columns.set(QStringLiteral("work_order_service_mechanic_phone"), value("phone"));
+    } else if (block == QLatin1String("workOrderMachine") && table == QLatin1String("equipment")) {
+        auto reading = directories->byId(table, savedId);
+        const std::optional<DirectoryEntity> equipment = co_await std::move(reading);
+        columns.set(QStringLiteral("equipment_id"), savedId);
+        if (equipment) {
+            const ColumnMap machine = workOrderMachineFieldsFromEquipment(*equipment);
+            for (const auto &[column, value] : machine.entries())
+                columns.set(column, value);
+        }
+    } else {
+        co_return std::nullopt;
+    }
+    co_return columns;
+}
+
+} // namespace kelmor

@@ -1,0 +1,57 @@
+#pragma once
+
+// The directory screens opened through the application's router on a real database.
+
+#include "features/documents/document_screen_fixture.h"
+#include "core/widgets/transient_message_bar.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+namespace kelmor::test {
+
+struct DirectoryScreenFixture : DocumentScreenFixture {
+    static constexpr int kWait = kWaitMs;
+
+    QString saveRow(const QString &table, const ColumnMap &values)
+    {
+        return await(repositories.directories().save(table, values));
+    }
+    QVariant column(const QString &table, const QString &id, const QString &name)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(name, table), {id});
+    }
+    bool isDeleted(const QString &table, const QString &id)
+    {
+        return !column(table, id, QStringLiteral("deleted_at")).isNull();
+    }
+    void setAdministrator(bool admin) { await(providers.syncConfigStoreProvider.read().setIsAdmin(admin)); }
+
+    void showWindow(int width = 900, int height = 720)
+    {
+        router->resize(width, height);
+        router->show();
+        router->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(router.get()));
+    }
+
+    // The text of the transient message shown over `screen`, once there is one.
+    QString awaitMessage(QWidget *screen)
+    {
+        TransientMessageBar *bar = nullptr;
+        QTest::qWaitFor([&] { return (bar = TransientMessageBar::shownIn(screen)) != nullptr; }, kWait);
+        return bar ? bar->message() : QString();
+    }
+
+    static void answerConfirmation(QWidget *screen, bool yes)
+    {
+        QDialog *dialog = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (dialog = screen->findChild<QDialog *>(QStringLiteral("confirmDialog"))) != nullptr; },
+            kWait));
+        dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmButton") : QStringLiteral("cancelButton"))
+            ->click();
+    }
+};
+
+} // namespace kelmor::test
