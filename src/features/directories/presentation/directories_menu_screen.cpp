@@ -67,7 +67,7 @@ DirectoriesMenuScreen::DirectoriesMenuScreen(bool asTab, Navigator &navigator, Q
 void DirectoriesMenuScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange && m_appBar)
         retranslate();
     else if (event->type() == QEvent::PaletteChange) {
         const AppAccent accent = directoryCardAccent(shownTheme(this));

@@ -486,7 +486,7 @@ void DirectoryEditScreen::setBusy(bool busy)
 void DirectoryEditScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
+    if (event->type() == QEvent::LanguageChange && m_error) {
         retranslate();
         if (state() == State::Form)
             buildForm();

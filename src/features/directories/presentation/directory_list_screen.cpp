@@ -463,9 +463,10 @@ void DirectoryListScreen::resizeEvent(QResizeEvent *event)
 void DirectoryListScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    // Events during construction (the surface role repolishes) come before the children.
+    if (event->type() == QEvent::LanguageChange && m_add)
         retranslate();
-    else if (event->type() == QEvent::PaletteChange)
+    else if (event->type() == QEvent::PaletteChange && m_add)
         m_add->setIcon(DocumentIcons::plus().icon(20, shownTheme(this).scheme.onPrimary));
 }
 

@@ -73,7 +73,8 @@ void DirectorySelectionBar::handleSystemBack()
 void DirectorySelectionBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+    // Events during construction (the surface role repolishes) come before the buttons.
+    if ((event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) && m_delete)
         retranslate();
 }
 

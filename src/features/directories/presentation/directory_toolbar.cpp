@@ -171,6 +171,9 @@ void DirectoryToolbar::showEvent(QShowEvent *event)
 void DirectoryToolbar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    // Events during construction come before the controls.
+    if (!m_direction)
+        return;
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
