@@ -39,8 +39,9 @@ struct DirectoryScreenFixture : DocumentScreenFixture {
     QString awaitMessage(QWidget *screen)
     {
         TransientMessageBar *bar = nullptr;
-        QTest::qWaitFor([&] { return (bar = TransientMessageBar::shownIn(screen)) != nullptr; }, kWait);
-        return bar ? bar->message() : QString();
+        if (!QTest::qWaitFor([&] { return (bar = TransientMessageBar::shownIn(screen)) != nullptr; }, kWait))
+            return QString();
+        return bar->message();
     }
 
     static void answerConfirmation(QWidget *screen, bool yes)

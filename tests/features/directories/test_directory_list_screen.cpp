@@ -3,6 +3,8 @@
 // a failed read and the keyboard.
 
 #include "core/navigation/home_shell.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace kelmor;
@@ -79,6 +82,7 @@ private slots:
     void excelShortcutsOnlyForImportableTables();
     void toolbarIsOneRowFrom700();
     void keyboard();
+    void screensBuildUnderAnAppliedTheme();
 };
 
 void TestDirectoryListScreen::menuLeadsToTheFiveLists_data()
@@ -498,6 +502,27 @@ void TestDirectoryListScreen::keyboard()
     f.router->pop();
     QTest::keyClick(screen->list(), Qt::Key_Escape);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard"));
+}
+
+void TestDirectoryListScreen::screensBuildUnderAnAppliedTheme()
+{
+    // The style sheet repolishes a screen while its constructor sets its surface role,
+    // before its children exist.
+    Fixture f;
+    seedClients(f);
+    ThemeApplier::apply(AppTheme::dark());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    for (const QString &location : {QStringLiteral("/settings/directories"), QStringLiteral("/directory/clients"),
+                                   QStringLiteral("/directory/clients/new")}) {
+        f.router->go(location);
+        QVERIFY(f.router->currentScreen());
+        QCOMPARE(f.router->currentLocation(), location);
+    }
+    auto *list = openList(f, QStringLiteral("clients"));
+    QVERIFY(list);
+    list->longPressRow(0);
+    ThemeApplier::apply(AppTheme::light());
+    QVERIFY(list->inSelectionMode());
 }
 
 QTEST_MAIN(TestDirectoryListScreen)
