@@ -11,6 +11,8 @@ packages=(
   libgl-dev fonts-dejavu-core
   poppler-utils zbar-tools
   python3-openpyxl libreoffice-calc-nogui unzip
+  # bench_backup times a backup against "zip -r" of the same folders
+  zip
 )
 
 missing=()

@@ -42,7 +42,8 @@ AppRepositories::AppRepositories(AppDatabase &database)
       m_pdfLifecycle(database, m_documents, m_directories, m_displayNames, m_photos, m_defects, m_inspectionStages,
                      m_signatures, m_workOrders),
       m_duplicateDetection(database), m_excelImport(m_workbooks, m_duplicateDetection),
-      m_importErrorReports(m_workbooks), m_importLogs(database), m_importApply(database, m_importErrorReports)
+      m_importErrorReports(m_workbooks), m_importLogs(database), m_importApply(database, m_importErrorReports),
+      m_backup(database), m_restore(database, m_backup)
 {
     ErrorLogService *log = &m_errorLog;
     m_documents.setUnreadableRowHandler([log](const QString &documentId, const QString &error) {

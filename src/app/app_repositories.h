@@ -22,6 +22,8 @@
 #include "features/excel/data/import_log_repository.h"
 #include "features/excel/data/xlsx_workbook_service.h"
 #include "features/pdf/data/pdf_lifecycle_service.h"
+#include "features/pilot/application/backup_service.h"
+#include "features/pilot/application/restore_service.h"
 #include "features/security/local_access_repository.h"
 
 namespace kelmor {
@@ -61,6 +63,8 @@ public:
     ExcelImportService &excelImport() { return m_excelImport; }
     ImportApplyService &importApply() { return m_importApply; }
     ImportLogRepository &importLogs() { return m_importLogs; }
+    BackupService &backup() { return m_backup; }
+    RestoreService &restore() { return m_restore; }
 
 private:
     // Declared in the order of construction: each member is built from those above it.
@@ -88,6 +92,8 @@ private:
     ImportErrorReportService m_importErrorReports;
     ImportLogRepository m_importLogs;
     ImportApplyService m_importApply;
+    BackupService m_backup;
+    RestoreService m_restore;
 };
 
 } // namespace kelmor

@@ -36,6 +36,13 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
     // The theme is in force from the first frame: the default until the stored one is read.
     m_themeApplier = new ThemeApplier(m_providers.themeModeProvider.read(), this);
 
+    // After a restore the start-up check opens, upgrades and reads the restored data, and
+    // the stored language and theme are read again.
+    connect(&m_providers.restoreService(), &RestoreService::dataReplaced, this, [this] {
+        runDetached(m_providers.localeProvider.read().load());
+        runDetached(m_providers.themeModeProvider.read().load());
+        m_routes->go(QStringLiteral("/"));
+    });
     connect(&m_providers.credentialStoreProvider.read(), &CredentialStore::persistenceUnavailable, this, [this] {
         statusBar()->showMessage(QStringLiteral("Защищённое хранилище недоступно: вход не сохранится после "
                                                 "перезапуска приложения."),

@@ -87,8 +87,18 @@ Providers::Providers(AppRepositories &repositories)
       m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
 {
     m_repositories.pdfLifecycle().setServiceBaseUrl(m_serviceBaseUrl);
+    // No sync cycle runs while a restore replaces the data, and restored data of
+    // another account end this device's session.
+    RestoreService &restore = m_repositories.restore();
+    restore.addGuard(this, [this](std::function<QCoro::Task<>()> work) {
+        return syncServiceProvider.read().whileSyncIdle(std::move(work));
+    });
+    restore.setOnOwnerChanged(this, [this] { return syncServiceProvider.read().signOutLocally(); });
 }
 
-Providers::~Providers() = default;
+Providers::~Providers()
+{
+    m_repositories.restore().removeGuards(this);
+}
 
 } // namespace kelmor

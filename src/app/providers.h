@@ -48,6 +48,10 @@ public:
     ExcelImportService &excelImportService() { return m_repositories.excelImport(); }
     ImportApplyService &importApplyService() { return m_repositories.importApply(); }
     ImportLogRepository &importLogRepository() { return m_repositories.importLogs(); }
+    BackupService &backupService() { return m_repositories.backup(); }
+    // Waits for a running sync cycle and keeps the next ones waiting while it runs; the
+    // device signs out when the restored data belong to another account.
+    RestoreService &restoreService() { return m_repositories.restore(); }
 
     // The service address: the default of "sync_base_url", a build setting.
     QString serviceBaseUrl() const { return m_serviceBaseUrl; }

@@ -138,39 +138,48 @@ void AppDatabase::openOnWorker(const QString &path)
 
 QCoro::Task<> AppDatabase::instance()
 {
-    if (m_open)
-        co_return;
-    if (!m_hasPendingOpen) {
-        ++m_openGeneration;
-        m_hasPendingOpen = true;
+    for (;;) {
+        if (m_hold.isLocked()) {
+            auto waiting = m_hold.waitUntilFree();
+            co_await std::move(waiting);
+        }
+        if (m_open)
+            co_return;
+        if (!m_hasPendingOpen) {
+            ++m_openGeneration;
+            m_hasPendingOpen = true;
+            try {
+                const QString path = databasePath();
+                m_pendingOpen = submit<void>([this, path] { openOnWorker(path); });
+            } catch (...) {
+                m_hasPendingOpen = false;
+                throw;
+            }
+        }
+        QFuture<void> pending = m_pendingOpen;
+        const quint64 generation = m_openGeneration;
+        std::exception_ptr failure;
         try {
-            const QString path = databasePath();
-            m_pendingOpen = submit<void>([this, path] { openOnWorker(path); });
+            co_await pending;
         } catch (...) {
-            m_hasPendingOpen = false;
-            throw;
+            failure = std::current_exception();
         }
-    }
-    QFuture<void> pending = m_pendingOpen;
-    const quint64 generation = m_openGeneration;
-    std::exception_ptr failure;
-    try {
-        co_await pending;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Only the open that is still current may change the state: a close or a newer
-    // open since then owns it.
-    if (generation == m_openGeneration) {
         if (failure) {
-            m_hasPendingOpen = false;
-            m_pendingOpen = QFuture<void>();
-        } else {
-            m_open = true;
+            // Only the open that is still current may change the state: a close or a
+            // newer open since then owns it.
+            if (generation == m_openGeneration) {
+                m_hasPendingOpen = false;
+                m_pendingOpen = QFuture<void>();
+            }
+            std::rethrow_exception(failure);
         }
+        if (generation == m_openGeneration) {
+            m_open = true;
+            co_return;
+        }
+        // A close came after this open began (the connection is gone again): look again,
+        // waiting for a hold first.
     }
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void AppDatabase::forgetOpen()
@@ -186,6 +195,16 @@ QCoro::Task<> AppDatabase::close()
     forgetOpen();
     QFuture<void> closing = submit<void>([this] { m_connection.reset(); });
     co_await closing;
+}
+
+QCoro::Task<> AppDatabase::hold()
+{
+    return m_hold.lock();
+}
+
+void AppDatabase::releaseHold()
+{
+    m_hold.unlock();
 }
 
 QCoro::Task<bool> AppDatabase::hasPreMigrationBackup()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/async_lock.h"
 #include "core/database/database_exception.h"
 #include "core/database/sql_connection.h"
 #include "core/database/statement_faults.h"
@@ -71,6 +72,12 @@ public:
     // before the close still runs first; the next request opens the file again.
     QCoro::Task<> close();
 
+    // Keeps every request that comes later waiting until `releaseHold`, so that the
+    // holder can close the database and replace its files while nothing opens them.
+    // Work queued before still runs first. Completes once no other holder has it.
+    QCoro::Task<> hold();
+    void releaseHold();
+
     // A plain-text self-check of the database for the support screens; never fails.
     QCoro::Task<QString> diagnosticsReport();
 
@@ -104,6 +111,7 @@ private:
     bool m_hasPendingOpen = false;
     bool m_open = false;
     quint64 m_openGeneration = 0;
+    AsyncLock m_hold;
 };
 
 // Finishes a job's future with an error when the job is dropped without running (the

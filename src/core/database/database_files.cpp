@@ -1,10 +1,13 @@
 #include "core/database/database_files.h"
 
 #include "core/database/database_exception.h"
+#include "core/storage/file_writes.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace kelmor {
@@ -39,11 +42,22 @@ void removeAll(const std::vector<QString> &paths)
         QFile::remove(path);
 }
 
+// A second name for the file at `path` (a hard link, a copy where the file system has
+// none), so that the file can be put back after `path` was replaced.
+bool keepCopy(const QString &path, const QString &copy)
+{
+    std::error_code error;
+    std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(), QFile::encodeName(copy).toStdString(),
+                                      error);
+    return !error || QFile::copy(path, copy);
+}
+
 } // namespace
 
 const QStringList &databaseFileSuffixes()
 {
-    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal")};
     return suffixes;
 }
 
@@ -79,6 +93,8 @@ bool hasSqliteHeader(const QString &path)
 bool replaceDatabaseFiles(const QString &target, const QString &source)
 {
     const QStringList &suffixes = databaseFileSuffixes();
+    if (!QFileInfo(source).isFile())
+        return false;
 
     // 1. Copy the source set under temporary names beside the target.
     std::vector<Move> placements; // staged copy -> target name, the file itself first
@@ -96,34 +112,57 @@ bool replaceDatabaseFiles(const QString &target, const QString &source)
         placements.push_back({copy, target + suffix});
     }
 
-    // 2. Move the target set aside, its side files first.
+    // 2. Keep the current file where a failure can take it back from, and move the
+    // target's side files aside, so that none of them meets the new file.
+    const QString kept = target + kOutgoing;
+    const bool hadFile = QFileInfo(target).isFile();
+    if (hadFile && (!removeIfPresent(kept) || !keepCopy(target, kept))) {
+        removeAll(staged);
+        return false;
+    }
     std::vector<Move> setAside;
-    for (const QString &suffix : {suffixes.at(1), suffixes.at(2), suffixes.at(0)}) {
+    for (const QString &suffix : suffixes.mid(1)) {
         const QString current = target + suffix;
         if (!QFileInfo::exists(current))
             continue;
         const QString aside = current + kOutgoing;
         if (!removeIfPresent(aside) || !QFile::rename(current, aside)) {
             undo(setAside);
+            QFile::remove(kept);
             removeAll(staged);
             return false;
         }
         setAside.push_back({current, aside});
     }
 
-    // 3. Rename the copies into place.
+    // 3. Put the copies in place, the file first. It replaces the old file in one
+    // rename, so at every moment the target is one whole file, the old or the new.
     std::vector<Move> placed;
     for (const Move &placement : placements) {
-        if (!QFile::rename(placement.from, placement.to)) {
-            undo(placed);
+        const bool isFile = placement.to == target;
+        const bool moved = isFile ? replaceFile(placement.from, placement.to).isEmpty()
+                                  : QFile::rename(placement.from, placement.to);
+        if (!moved) {
+            for (const Move &side : placed) {
+                if (side.to != target)
+                    QFile::remove(side.to);
+            }
+            if (!placed.empty()) {
+                if (hadFile)
+                    replaceFile(kept, target);
+                else
+                    QFile::remove(target);
+            }
             removeAll(staged);
             undo(setAside);
+            QFile::remove(kept);
             return false;
         }
         placed.push_back(placement);
     }
 
     // 4. The replaced files are no longer needed.
+    QFile::remove(kept);
     for (const Move &move : setAside)
         QFile::remove(move.to);
     return true;

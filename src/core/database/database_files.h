@@ -7,8 +7,8 @@
 
 namespace kelmor {
 
-// The suffixes of a database's files: the file itself, its write-ahead log and its
-// shared-memory index, in the order they are handled.
+// The suffixes of a database's files: the file itself, its write-ahead log, its
+// shared-memory index and its rollback journal, in the order they are handled.
 const QStringList &databaseFileSuffixes();
 
 // The schema version stored in the header of the database file at `path` (the 4-byte
@@ -23,10 +23,11 @@ bool hasSqliteHeader(const QString &path);
 // Makes the files at `target` + suffix copies of those at `source` + suffix: the set at
 // `target` ends up mirroring the set at `source`, side files that `source` lacks are
 // removed. The copies are written under temporary names first; then the side files at
-// `target`, and the file itself, are moved aside, and the copies are renamed into place,
-// the file first. So a copied file never sits next to the other set's log, and any
-// failure puts back the files at `target` as they were and returns false. Nothing may
-// hold `target` open.
+// `target` are moved aside and the copies are renamed into place, the file first, which
+// replaces the old file in one rename. So a copied file never sits next to the other
+// set's log, a process killed on the way leaves a whole file at `target` (the old or the
+// new one), and any failure puts back the files at `target` as they were and returns
+// false. False when `source` has no file. Nothing may hold `target` open.
 bool replaceDatabaseFiles(const QString &target, const QString &source);
 
 } // namespace kelmor

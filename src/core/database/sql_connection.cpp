@@ -2,6 +2,9 @@
 
 #include "core/database/statement_faults.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <sqlite3.h>
 
 namespace kelmor {
@@ -89,11 +92,12 @@ bool SqlRow::flag(const QString &column) const
     return v.typeId() == QMetaType::LongLong && v.toLongLong() == 1;
 }
 
-std::unique_ptr<SqlConnection> SqlConnection::open(const QString &path)
+namespace {
+
+sqlite3 *openHandle(const QString &name, const QString &path, int flags)
 {
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
@@ -101,6 +105,22 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &path)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+} // namespace
+
+std::unique_ptr<SqlConnection> SqlConnection::open(const QString &path)
+{
+    sqlite3 *db = openHandle(path, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
+}
+
+std::unique_ptr<SqlConnection> SqlConnection::openImmutable(const QString &path)
+{
+    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                        QStringLiteral("?immutable=1");
+    sqlite3 *db = openHandle(uri, path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
 }
 

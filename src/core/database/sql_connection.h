@@ -57,6 +57,9 @@ class SqlConnection {
 public:
     // Opens (creating when missing) the file read-write.
     static std::unique_ptr<SqlConnection> open(const QString &path);
+    // Opens an existing file for reading only, as a file that nothing else changes: no
+    // lock is taken, no log is read and nothing is written beside it.
+    static std::unique_ptr<SqlConnection> openImmutable(const QString &path);
     ~SqlConnection();
 
     SqlConnection(const SqlConnection &) = delete;

@@ -173,6 +173,17 @@ const QStringList &AppPaths::ownedFolders()
     return folders;
 }
 
+const QStringList &AppPaths::dataFolders()
+{
+    static const QStringList folders = [] {
+        QStringList list = ownedFolders();
+        list.removeAll(QStringLiteral("backups"));
+        list.removeAll(QStringLiteral("diagnostics"));
+        return list;
+    }();
+    return folders;
+}
+
 namespace {
 
 // `path` normalised and absolute, `root` normalised.

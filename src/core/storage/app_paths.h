@@ -66,6 +66,10 @@ public:
     // The root is the user's whole documents folder: everything else in it (the
     // database and its side files, the user's own files) belongs to someone else.
     static const QStringList &ownedFolders();
+    // The owned folders whose files make up the application's data, and so a backup:
+    // all of them but "backups" and "diagnostics" (earlier backups, support reports).
+    // The backup, the restore and the data size shown to support read this one list.
+    static const QStringList &dataFolders();
     // True when `path` lies strictly inside one of the owned folders, after normalisation.
     static bool isInsideOwnedFolder(const QString &path);
 

@@ -83,25 +83,46 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes)
     return finish(file, error);
 }
 
+QString readFileInPieces(const QString &path, const std::function<bool(const QByteArray &)> &consume)
+{
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(path, input.errorString());
+    const FileFaults *faults = FileFaults::installed();
+    qint64 read = 0;
+    QByteArray piece;
+    for (;;) {
+        if (faults && faults->readFails(read))
+            return QStringLiteral("Cannot read %1: Input/output error").arg(path);
+        piece = input.read(kChunkSize);
+        if (piece.isEmpty()) {
+            if (input.error() != QFileDevice::NoError)
+                return QStringLiteral("Cannot read %1: %2").arg(path, input.errorString());
+            return {};
+        }
+        read += piece.size();
+        if (!consume(piece))
+            return {};
+    }
+}
+
 QString copyFileAtomically(const QString &source, const QString &target)
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read %1: %2").arg(source, input.errorString());
+    {
+        QFile input(source);
+        if (!input.open(QIODevice::ReadOnly))
+            return QStringLiteral("Cannot read %1: %2").arg(source, input.errorString());
+    }
     QSaveFile file(target);
     if (const QString error = openTarget(file); !error.isEmpty())
         return error;
     QString error;
     qint64 written = 0;
-    QByteArray piece;
-    while (error.isEmpty() && !input.atEnd()) {
-        piece = input.read(kChunkSize);
-        if (piece.isEmpty() && input.error() != QFileDevice::NoError) {
-            error = QStringLiteral("Cannot read %1: %2").arg(source, input.errorString());
-            break;
-        }
-        writePiece(file, piece.constData(), piece.size(), written, error);
-    }
+    const QString readError = readFileInPieces(source, [&](const QByteArray &piece) {
+        return writePiece(file, piece.constData(), piece.size(), written, error);
+    });
+    if (error.isEmpty())
+        error = readError;
     return finish(file, error);
 }
 

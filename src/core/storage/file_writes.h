@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace kelmor {
 
 // File writes that are all or nothing: the bytes go to a temporary file beside the
@@ -14,5 +16,10 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes);
 QString copyFileAtomically(const QString &source, const QString &target);
 // Puts `staged` in the place of `target` in one step (an existing target is replaced).
 QString replaceFile(const QString &staged, const QString &target);
+
+// Reads the file at `path` in pieces of at most 1 MiB, handing each to `consume`, so a
+// large file is never held whole; `consume` answers false to stop early. Empty when the
+// file was read to its end or `consume` stopped it, else why the read failed.
+QString readFileInPieces(const QString &path, const std::function<bool(const QByteArray &)> &consume);
 
 } // namespace kelmor

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/database_files.h"
 #include "core/database/schema.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void earlyCallersShareOneOpen();
     void failedOpenReachesEveryCallerAndIsForgotten();
     void closeAndReopen();
+    void holdKeepsLaterRequestsWaiting();
     void transactionRollsBackAsOne();
     void foreignKeysAreOnAndCascade();
     void verificationPassRepairsAnExistingFile();
@@ -315,6 +317,44 @@ void TestAppDatabase::closeAndReopen()
     QVERIFY(!db.isOpen());
     QCOMPARE(scalar(db, "SELECT value FROM app_settings WHERE key = 'k'").toString(), QStringLiteral("v"));
     QCOMPARE(opens.loadAcquire(), 2);
+}
+
+namespace {
+
+QCoro::Task<> readSettingInto(AppDatabase *db, QString *value, bool *done)
+{
+    auto reading = db->run(
+        [](SqlConnection &c) { return c.scalar("SELECT value FROM app_settings WHERE key = 'k'").toString(); });
+    *value = co_await std::move(reading);
+    *done = true;
+}
+
+} // namespace
+
+void TestAppDatabase::holdKeepsLaterRequestsWaiting()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    exec(db, "INSERT INTO app_settings (key, value, updated_at) VALUES ('k', 'old', 'now')");
+    const QString other = root.filePath("other.sqlite");
+    {
+        AppDatabase second(AppDatabase::Options{other, {}, {}});
+        exec(second, "INSERT INTO app_settings (key, value, updated_at) VALUES ('k', 'new', 'now')");
+        test::await(second.close());
+    }
+
+    test::await(db.hold());
+    QString value;
+    bool done = false;
+    QCoro::Task<> reading = readSettingInto(&db, &value, &done);
+    // The holder closes the database and replaces its files; the request waits meanwhile.
+    test::await(db.close());
+    QVERIFY(!done);
+    QVERIFY(replaceDatabaseFiles(db.databasePath(), other));
+    QVERIFY(!done);
+    db.releaseHold();
+    QTRY_VERIFY(done);
+    QCOMPARE(value, QStringLiteral("new"));
 }
 
 void TestAppDatabase::transactionRollsBackAsOne()

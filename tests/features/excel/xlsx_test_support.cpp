@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <quazip/quazip.h>
@@ -164,30 +163,6 @@ ZipEntries handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const Q
 QString fixturePath(const QString &name)
 {
     return QDir(QStringLiteral(KELMOR_EXCEL_TEST_DIR)).filePath(QStringLiteral("fixtures/") + name);
-}
-
-QString runProgram(const QString &program, const QStringList &arguments, QString *error, int timeoutMs)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted()) {
-        *error = QStringLiteral("%1 could not be started (%2)").arg(program, process.errorString());
-        return {};
-    }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        *error = QStringLiteral("%1 did not finish in time").arg(program);
-        return {};
-    }
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = QStringLiteral("%1 failed (%2): %3")
-                     .arg(program)
-                     .arg(process.exitCode())
-                     .arg(QString::fromUtf8(process.readAllStandardError()));
-    }
-    return output;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/excel/data/xlsx_workbook.h"
+#include "support/run_program.h"
 
 #include <QByteArray>
 #include <QList>
@@ -61,8 +62,5 @@ QList<QStringList> withoutTrailingBlanks(QList<QStringList> rows);
 // the live heap in the AddressSanitizer build, else the resident memory (Linux).
 qint64 peakMemoryGrowthKb(const std::function<void()> &work);
 
-// Runs a program and returns its standard output; the error text is set when it could
-// not be started or did not exit with 0.
-QString runProgram(const QString &program, const QStringList &arguments, QString *error, int timeoutMs = 60'000);
 
 } // namespace kelmor::test

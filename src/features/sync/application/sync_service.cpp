@@ -11,7 +11,6 @@
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
 
-#include <QCoro/QCoroSignal>
 
 namespace kelmor {
 namespace {
@@ -59,28 +58,9 @@ SyncService::SyncService(AppDatabase &database, SyncConfigStore &store, SyncSess
 
 // ---- the lock and the cycle ------------------------------------------------------------
 
-template <typename T>
-QCoro::Task<T> SyncService::withSyncLock(std::function<QCoro::Task<T>()> action)
+QCoro::Task<> SyncService::whileSyncIdle(std::function<QCoro::Task<>()> work)
 {
-    // Every waiter looks again when the holder lets go; the first to look takes it.
-    while (m_lockHeld) {
-        auto released = qCoro(this, &SyncService::syncLockReleased);
-        co_await released;
-    }
-    m_lockHeld = true;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    try {
-        auto running = action();
-        result = co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    m_lockHeld = false;
-    Q_EMIT syncLockReleased();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return std::move(*result);
+    return withSyncLock<void>(std::move(work));
 }
 
 QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress)
@@ -262,13 +242,20 @@ QCoro::Task<bool> SyncService::signOut(bool everywhere)
     } catch (...) {
         confirmed = false;
     }
+    auto clearing = signOutLocally();
+    co_await std::move(clearing);
+    co_return confirmed;
+}
+
+QCoro::Task<> SyncService::signOutLocally()
+{
+    ++m_sessionGeneration;
     auto clearing = m_store.clearSession();
     co_await std::move(clearing);
     if (m_gate)
         m_gate->clear();
     auto refreshing = refreshGate();
     co_await std::move(refreshing);
-    co_return confirmed;
 }
 
 void SyncService::ensureSameSession(quint64 generation) const

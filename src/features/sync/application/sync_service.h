@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/async_lock.h"
 #include "features/sync/application/sync_blob_service.h"
 #include "features/sync/application/sync_run_options.h"
 #include "features/sync/data/sync_api_client.h"
@@ -98,6 +99,9 @@ public:
     QCoro::Task<AccountInfo> changePassword(QString password);
     // Whether the server confirmed; the local session is cleared in every case.
     QCoro::Task<bool> signOut(bool everywhere = false);
+    // Clears the session on this device alone, without a call to the server (the
+    // session's rows may belong to another installation's data).
+    QCoro::Task<> signOutLocally();
     // Binds the device to the server company of the active local profile, creating it
     // when the account has none that matches. When the session changes meanwhile, it
     // stores nothing and throws SyncSessionChanged.
@@ -113,12 +117,13 @@ public:
     QCoro::Task<bool> isSignedIn();
     QCoro::Task<bool> isConfigured();
 
-Q_SIGNALS:
-    void syncLockReleased();
+    // Runs `work` holding the sync lock: it starts once no cycle or send-for-approval
+    // runs, and later ones wait until it ends (a restore replaces the data meanwhile).
+    QCoro::Task<> whileSyncIdle(std::function<QCoro::Task<>()> work);
 
 private:
     template <typename T>
-    QCoro::Task<T> withSyncLock(std::function<QCoro::Task<T>()> action);
+    QCoro::Task<T> withSyncLock(std::function<QCoro::Task<T>()> action) { return m_syncLock.run<T>(std::move(action)); }
     QCoro::Task<SyncSummary> runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress);
     QCoro::Task<ApprovalRequest> runSendForApproval(QString documentId);
     QCoro::Task<SyncApiClient> api();
@@ -145,7 +150,7 @@ private:
     CompanyHook m_onCompanySelected;
     Hook m_afterPullActivateCompany;
     Hook m_afterPullPublishLogo;
-    bool m_lockHeld = false;
+    AsyncLock m_syncLock;
     // Moves on at every sign-in, sign-out and registration: an operation that started
     // under an older session must not store its results into the newer one.
     quint64 m_sessionGeneration = 0;

@@ -1,0 +1,172 @@
+// Backup benchmark: fills a data root with photographs (1 GB unless a size in MiB is
+// given) and times a backup against "zip -r" of the same folders at the same Deflate
+// level, then a restore of that archive against "unzip -q", with the peak resident
+// memory and the longest pause of the event loop while each runs. Prints the figures; it
+// is not a test. Build without sanitizers for meaningful numbers; "zip" and "unzip" come
+// with scripts/install-deps.sh.
+
+#include "core/database/app_database.h"
+#include "core/storage/app_paths.h"
+#include "features/pilot/application/backup_service.h"
+#include "features/pilot/application/restore_service.h"
+
+#include "peak_memory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+using namespace kelmor;
+
+namespace {
+
+constexpr qint64 kPhotoBytes = 6 << 20;
+
+// Photographs are compressed already: random bytes pack as badly.
+void writePhotos(const QString &root, qint64 totalBytes)
+{
+    QByteArray bytes(kPhotoBytes, Qt::Uninitialized);
+    for (qint64 i = 0; i * kPhotoBytes < totalBytes; ++i) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        const QString folder = QDir(root).filePath(QStringLiteral("kelmor/documents/doc-%1/photos").arg(i / 10));
+        QDir().mkpath(folder);
+        QFile file(QDir(folder).filePath(QStringLiteral("photo-%1.jpg").arg(i)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the photographs");
+    }
+}
+
+// Runs `task` on an event loop and measures the longest gap between two turns of it
+// (a 1 ms timer that is late by the pause).
+template <typename T>
+T runMeasured(QCoro::Task<T> task, double *longestPauseMs)
+{
+    std::optional<T> result;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    auto settle = [](QCoro::Task<T> running, std::optional<T> *out, std::exception_ptr *error,
+                     QEventLoop *waiting) -> QCoro::Task<> {
+        try {
+            *out = co_await std::move(running);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        waiting->quit();
+    };
+    QTimer tick;
+    tick.setInterval(1);
+    QElapsedTimer sinceTurn;
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.restart();
+    });
+    sinceTurn.start();
+    tick.start();
+    QCoro::Task<> settling = settle(std::move(task), &result, &failure, &loop);
+    if (!result && !failure)
+        loop.exec();
+    *longestPauseMs = longest;
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+QCoro::Task<bool> openTask(AppDatabase &database)
+{
+    auto opening = database.instance();
+    co_await std::move(opening);
+    co_return true;
+}
+
+QCoro::Task<bool> restoreTask(RestoreService &service, QString path)
+{
+    auto restoring = service.restore(path);
+    co_await std::move(restoring);
+    co_return true;
+}
+
+double runProgram(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        qFatal("%s failed", qPrintable(program));
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const qint64 totalMiB = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1024;
+    QTemporaryDir work;
+    const QString root = QDir(work.path()).filePath(QStringLiteral("root"));
+    QDir().mkpath(root);
+    AppPaths::initWithRoot(root);
+    writePhotos(root, totalMiB << 20);
+    AppDatabase database;
+    BackupService backup(database);
+    RestoreService restore(database, backup);
+    double openPauseMs = 0;
+    runMeasured(openTask(database), &openPauseMs);
+
+    // The same folders with the same Deflate level (zip's default, 6, is the library's).
+    QStringList folders;
+    for (const QString &folder : AppPaths::dataFolders()) {
+        if (QFileInfo::exists(QDir(root).filePath(folder)))
+            folders.append(folder);
+    }
+    const QString zipped = QDir(work.path()).filePath(QStringLiteral("zip-r.zip"));
+    const double zipMs = runProgram(QStringLiteral("zip"), QStringList{QStringLiteral("-r"), QStringLiteral("-q"),
+                                                                       QStringLiteral("-6"), zipped} + folders, root);
+
+    const double before = bench::residentMemoryMiB();
+    bench::resetPeakMemory();
+    double backupPauseMs = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const BackupResult result = runMeasured(backup.createBackup(), &backupPauseMs);
+    const double backupMs = double(timer.nsecsElapsed()) / 1e6;
+    const double backupPeak = bench::peakMemoryMiB();
+
+    const QString unzipped = QDir(work.path()).filePath(QStringLiteral("unzipped"));
+    const double unzipMs =
+        runProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), result.path, QStringLiteral("-d"), unzipped}, root);
+    QDir(unzipped).removeRecursively();
+
+    bench::resetPeakMemory();
+    double restorePauseMs = 0;
+    timer.restart();
+    runMeasured(restoreTask(restore, result.path), &restorePauseMs);
+    const double restoreMs = double(timer.nsecsElapsed()) / 1e6;
+    const double restorePeak = bench::peakMemoryMiB();
+
+    std::printf("data root: %lld MiB of photographs; archive %.1f MiB (zip -r: %.1f MiB)\n", totalMiB,
+                double(result.sizeBytes) / 1048576.0, double(QFileInfo(zipped).size()) / 1048576.0);
+    std::printf("backup:  %8.0f ms, zip -r -6 %8.0f ms, ratio %.2f (at most 1.2)\n", backupMs, zipMs, backupMs / zipMs);
+    std::printf("         peak memory %.0f MiB (%.0f MiB before), longest event-loop pause %.1f ms\n", backupPeak,
+                before, backupPauseMs);
+    std::printf("restore: %8.0f ms, unzip -q  %8.0f ms, ratio %.2f (at most 2.5)\n", restoreMs, unzipMs,
+                restoreMs / unzipMs);
+    std::printf("         peak memory %.0f MiB, longest event-loop pause %.1f ms\n", restorePeak, restorePauseMs);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#include "core/common/async_lock.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace kelmor {
+
+QCoro::Task<> AsyncLock::lock()
+{
+    while (m_locked) {
+        auto released = qCoro(this, &AsyncLock::released);
+        co_await released;
+    }
+    m_locked = true;
+}
+
+void AsyncLock::unlock()
+{
+    m_locked = false;
+    Q_EMIT released();
+}
+
+QCoro::Task<> AsyncLock::waitUntilFree()
+{
+    while (m_locked) {
+        auto released = qCoro(this, &AsyncLock::released);
+        co_await released;
+    }
+}
+
+} // namespace kelmor

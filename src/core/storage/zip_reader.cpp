@@ -1,0 +1,203 @@
+#include "core/storage/zip_reader.h"
+
+#include <QFileInfo>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
+#include <zlib.h>
+
+#include <optional>
+
+namespace kelmor {
+namespace {
+
+constexpr qint64 kPieceBytes = 1 << 20;
+constexpr quint16 kStored = 0;
+constexpr quint16 kDeflate = 8;
+constexpr quint16 kUnixHost = 3;
+constexpr quint32 kTypeMask = 0170000;
+constexpr quint32 kRegular = 0100000;
+constexpr quint32 kDirectory = 0040000;
+constexpr quint32 kSymlink = 0120000;
+constexpr quint32 kDosDirectory = 0x10;
+
+ZipEntryInfo::Kind kindOf(const QuaZipFileInfo64 &info)
+{
+    const quint32 mode = info.externalAttr >> 16;
+    if ((info.versionCreated >> 8) == kUnixHost || mode != 0) {
+        switch (mode & kTypeMask) {
+        case kSymlink:
+            return ZipEntryInfo::Kind::Link;
+        case kDirectory:
+            return ZipEntryInfo::Kind::Folder;
+        case kRegular:
+        case 0:
+            break;
+        default:
+            return ZipEntryInfo::Kind::Other;
+        }
+    }
+    if (info.name.endsWith(QLatin1Char('/')) || (info.externalAttr & kDosDirectory))
+        return ZipEntryInfo::Kind::Folder;
+    return ZipEntryInfo::Kind::File;
+}
+
+ZipEntryInfo entryOf(const QuaZipFileInfo64 &info)
+{
+    ZipEntryInfo entry;
+    entry.name = info.name;
+    entry.kind = kindOf(info);
+    entry.size = info.uncompressedSize;
+    entry.compressedSize = info.compressedSize;
+    entry.crc = info.crc;
+    entry.method = info.method;
+    return entry;
+}
+
+// Inflates a raw Deflate stream piece by piece, never past `limit` bytes of output.
+class Inflater {
+public:
+    Inflater()
+    {
+        if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK)
+            throw ZipReadError(QStringLiteral("Cannot start inflating"));
+    }
+    ~Inflater() { inflateEnd(&m_stream); }
+
+    // Feeds `input`; each output piece goes to `out`. True once the stream has ended.
+    bool feed(const QByteArray &input, QByteArray &buffer, const std::function<void(qint64)> &out)
+    {
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
+        m_stream.avail_in = uInt(input.size());
+        do {
+            m_stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            m_stream.avail_out = uInt(buffer.size());
+            const int rc = inflate(&m_stream, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                throw ZipReadError(QStringLiteral("Damaged compressed data"));
+            const qint64 produced = buffer.size() - qint64(m_stream.avail_out);
+            if (produced > 0)
+                out(produced);
+            if (rc == Z_STREAM_END)
+                return true;
+            if (rc == Z_BUF_ERROR && produced == 0)
+                break;
+        } while (m_stream.avail_in > 0 || m_stream.avail_out == 0);
+        return false;
+    }
+
+private:
+    z_stream m_stream{};
+};
+
+} // namespace
+
+struct ZipReader::State {
+    explicit State(const QString &path) : zip(path) {}
+    QuaZip zip;
+    QString path;
+};
+
+ZipReader::ZipReader(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw ZipReadError(QStringLiteral("No archive file at %1").arg(path));
+    m_state = std::make_unique<State>(path);
+    m_state->path = path;
+    m_state->zip.setUtf8Enabled(true);
+    if (!m_state->zip.open(QuaZip::mdUnzip))
+        throw ZipReadError(QStringLiteral("Not a ZIP archive: %1").arg(path));
+    const QList<QuaZipFileInfo64> infos = m_state->zip.getFileInfoList64();
+    if (m_state->zip.getZipError() != UNZ_OK)
+        throw ZipReadError(QStringLiteral("The ZIP directory of %1 is damaged").arg(path));
+    m_entries.reserve(infos.size());
+    for (const QuaZipFileInfo64 &info : infos)
+        m_entries.append(entryOf(info));
+}
+
+ZipReader::~ZipReader() = default;
+
+bool ZipReader::seek(const QString &name)
+{
+    return m_state->zip.setCurrentFile(name, QuaZip::csSensitive);
+}
+
+bool ZipReader::first()
+{
+    return m_state->zip.goToFirstFile();
+}
+
+bool ZipReader::next()
+{
+    return m_state->zip.goToNextFile();
+}
+
+ZipEntryInfo ZipReader::current() const
+{
+    QuaZipFileInfo64 info;
+    if (!m_state->zip.getCurrentFileInfo(&info))
+        throw ZipReadError(QStringLiteral("The ZIP directory of %1 is damaged").arg(m_state->path));
+    return entryOf(info);
+}
+
+void ZipReader::read(const std::function<bool(const QByteArray &)> &consume)
+{
+    const ZipEntryInfo entry = current();
+    const auto refuse = [&entry](const QString &why) -> ZipReadError {
+        return ZipReadError(QStringLiteral("Entry %1: %2").arg(entry.name, why));
+    };
+    if (entry.kind != ZipEntryInfo::Kind::File)
+        throw refuse(QStringLiteral("not a regular file"));
+    if (entry.method != kStored && entry.method != kDeflate)
+        throw refuse(QStringLiteral("packed by method %1").arg(entry.method));
+
+    QuaZipFile file(&m_state->zip);
+    int method = 0;
+    int level = 0;
+    if (!file.open(QIODevice::ReadOnly, &method, &level, true))
+        throw refuse(QStringLiteral("cannot be opened (ZIP error %1)").arg(file.getZipError()));
+
+    quint64 produced = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    bool stopped = false;
+    const auto hand = [&](const char *data, qint64 size) {
+        if (produced + quint64(size) > entry.size)
+            throw refuse(QStringLiteral("unpacks to more than its declared %1 bytes").arg(entry.size));
+        produced += quint64(size);
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(size));
+        if (!stopped && !consume(QByteArray(data, size)))
+            stopped = true;
+    };
+
+    std::optional<Inflater> inflater;
+    if (entry.method == kDeflate)
+        inflater.emplace();
+    QByteArray output(kPieceBytes, Qt::Uninitialized);
+    bool ended = false;
+    while (!stopped && !ended) {
+        const QByteArray input = file.read(kPieceBytes);
+        if (input.isEmpty()) {
+            if (file.getZipError() != UNZ_OK)
+                throw refuse(QStringLiteral("cannot be read (ZIP error %1)").arg(file.getZipError()));
+            break;
+        }
+        if (!inflater) {
+            hand(input.constData(), input.size());
+            continue;
+        }
+        ended = inflater->feed(input, output, [&](qint64 size) { hand(output.constData(), size); });
+    }
+    file.close();
+    if (stopped)
+        return;
+    if (inflater && !ended)
+        throw refuse(QStringLiteral("compressed data end early"));
+    if (produced != entry.size)
+        throw refuse(QStringLiteral("unpacks to %1 bytes, %2 declared").arg(produced).arg(entry.size));
+    if (quint32(crc) != entry.crc)
+        throw refuse(QStringLiteral("checksum does not match"));
+}
+
+} // namespace kelmor

@@ -1,0 +1,93 @@
+#include "features/pilot/application/backup_service.h"
+
+#include "core/common/local_time.h"
+#include "core/common/off_loop.h"
+#include "core/common/uuid.h"
+#include "core/database/app_database.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/file_writes.h"
+#include "core/storage/zip_writer.h"
+#include "features/pilot/application/backup_archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace kelmor {
+namespace {
+
+void appendFile(ZipWriter &zip, const QString &entry, const QString &path)
+{
+    zip.beginEntry(entry);
+    const QString error = readFileInPieces(path, [&zip](const QByteArray &piece) {
+        zip.append(piece);
+        return true;
+    });
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+}
+
+BackupResult writeArchive(const QString &root, const QString &archive, const QString &snapshot,
+                          const QDateTime &time)
+{
+    const QList<BackupFile> files = listBackupFiles(root);
+    ZipWriter zip(archive);
+    zip.writeEntry(QLatin1String(kBackupManifestEntry), backupManifest(time));
+    appendFile(zip, QLatin1String(kDatabaseFileName), snapshot);
+    for (const BackupFile &file : files)
+        appendFile(zip, file.entry, file.path);
+    zip.commit();
+    const QFileInfo written(archive);
+    return BackupResult{written.absoluteFilePath(), written.size()};
+}
+
+} // namespace
+
+BackupService::BackupService(AppDatabase &database) : m_database(database)
+{
+}
+
+QCoro::Task<BackupResult> BackupService::createBackup()
+{
+    return m_exclusive.run<BackupResult>([this] { return write(); });
+}
+
+QCoro::Task<BackupResult> BackupService::write()
+{
+    const QString root = AppPaths::root();
+    const QString folder = QDir(root).filePath(QStringLiteral("backups"));
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(folder).toStdString());
+    const QDateTime time = localNow();
+    const QString archive = QDir(folder).filePath(backupFileName(time));
+    // Hidden beside the archives, on the same disk; a new name, since VACUUM INTO
+    // refuses to write over a file.
+    const QString snapshot = QDir(folder).filePath(QStringLiteral(".snapshot-%1.sqlite").arg(newUuidV4()));
+
+    std::exception_ptr failure;
+    BackupResult result;
+    try {
+        auto copying = m_database.run(
+            [snapshot](SqlConnection &c) { c.execute(QStringLiteral("VACUUM INTO ?"), {snapshot}); });
+        co_await std::move(copying);
+        auto writing = runOffLoop(writeArchive, root, archive, snapshot, time);
+        result = co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QFile::remove(snapshot);
+    QFile::remove(snapshot + QStringLiteral("-journal"));
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<bool> BackupService::validateBackup(QString path)
+{
+    auto checking = runOffLoop(isValidBackupArchive, path);
+    const bool valid = co_await checking;
+    co_return valid;
+}
+
+} // namespace kelmor

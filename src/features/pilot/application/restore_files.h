@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kelmor {
+
+// A backup unpacked into a temporary folder and checked, before anything of the data
+// root changes.
+struct UnpackedBackup {
+    QString folder;
+    // The files besides the database, by their names relative to the folder ("/").
+    QStringList files;
+    // The account that owned the device the backup was made on ("device_owner_account").
+    std::optional<QString> owner;
+};
+
+// Unpacks into `folder` only what a restore takes of the archive at `path`: the database
+// at its top and the files under the data folders (AppPaths::dataFolders); the rest,
+// the manifest and folder entries are skipped. Every entry is checked before anything is
+// written: a name that would leave the folder (absolute, drive prefix, "\\", ".."), a link
+// or any other entry that is no regular file fails with BackupFormatError "Invalid Kelmor
+// backup archive". So does an entry whose data disagree with the archive's directory
+// (more or fewer bytes than declared, a wrong checksum), and a database that fails
+// "PRAGMA quick_check" or is of a newer schema than this build reads; a missing database
+// fails with "Backup database file is missing". A restore that would write through a link
+// of `root`, or where a folder stands in a file's place, and one whose declared sizes do
+// not fit the free space, fail with std::runtime_error.
+UnpackedBackup unpackBackup(const QString &path, const QString &folder, const QString &root);
+
+// Copies the unpacked files into `root`, each replacing its file whole, then copies the
+// current database aside to "kelmor_v0_001.sqlite.before_restore" and puts the unpacked
+// one in its place with its side files gone (replaceDatabaseFiles). Nothing may hold the
+// database open. Throws std::runtime_error at the first failure.
+void putBackupInPlace(const UnpackedBackup &backup, const QString &root);
+
+} // namespace kelmor

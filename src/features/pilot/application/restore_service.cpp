@@ -1,0 +1,102 @@
+#include "features/pilot/application/restore_service.h"
+
+#include "core/common/off_loop.h"
+#include "core/database/app_database.h"
+#include "core/settings/setting_keys.h"
+#include "core/settings/settings_table.h"
+#include "core/storage/app_paths.h"
+#include "features/pilot/application/backup_archive.h"
+#include "features/pilot/application/backup_service.h"
+#include "features/pilot/application/restore_files.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <stdexcept>
+
+namespace kelmor {
+
+RestoreService::RestoreService(AppDatabase &database, BackupService &backup, QObject *parent)
+    : QObject(parent), m_database(database), m_backup(backup)
+{
+}
+
+void RestoreService::removeGuards(const void *owner)
+{
+    std::erase_if(m_guards, [owner](const Owned<Guard> &guard) { return guard.owner == owner; });
+    if (m_onOwnerChanged.owner == owner)
+        m_onOwnerChanged = {};
+}
+
+QCoro::Task<> RestoreService::restore(QString path)
+{
+    return m_backup.exclusive().run<void>([this, path] { return guarded(0, path); });
+}
+
+QCoro::Task<> RestoreService::guarded(std::size_t index, QString path)
+{
+    if (index == m_guards.size())
+        return replaceData(path);
+    return m_guards[index].function([this, index, path] { return guarded(index + 1, path); });
+}
+
+QCoro::Task<> RestoreService::replaceData(QString path)
+{
+    auto validating = m_backup.validateBackup(path);
+    const bool valid = co_await std::move(validating);
+    if (!valid)
+        throw BackupFormatError(QLatin1String(kInvalidBackupMessage));
+
+    const QString root = AppPaths::root();
+    QTemporaryDir temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("kelmor_restore_XXXXXX")));
+    if (!temporary.isValid())
+        throw std::runtime_error(
+            QStringLiteral("Cannot create a temporary folder: %1").arg(temporary.errorString()).toStdString());
+
+    std::exception_ptr failure;
+    bool closed = false;
+    try {
+        auto unpacking = runOffLoop(unpackBackup, path, temporary.path(), root);
+        const UnpackedBackup unpacked = co_await std::move(unpacking);
+
+        std::optional<QString> previousOwner;
+        bool ownerKnown = true;
+        try {
+            auto reading = readSetting(m_database, QString::fromLatin1(setting_keys::kDeviceOwnerAccount));
+            previousOwner = co_await std::move(reading);
+        } catch (...) {
+            ownerKnown = false; // an unreadable database is a reason to restore
+        }
+
+        auto holding = m_database.hold();
+        co_await std::move(holding);
+        std::exception_ptr placingFailure;
+        try {
+            auto closing = m_database.close();
+            co_await std::move(closing);
+            closed = true;
+            auto placing = runOffLoop(putBackupInPlace, unpacked, root);
+            co_await std::move(placing);
+        } catch (...) {
+            placingFailure = std::current_exception();
+        }
+        m_database.releaseHold();
+        if (placingFailure)
+            std::rethrow_exception(placingFailure);
+
+        if ((!ownerKnown || previousOwner != unpacked.owner) && m_onOwnerChanged.function) {
+            auto signingOut = m_onOwnerChanged.function();
+            co_await std::move(signingOut);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    temporary.remove();
+    if (closed)
+        Q_EMIT dataReplaced();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace kelmor

@@ -1,0 +1,381 @@
+#include "backup_test_support.h"
+
+#include "app/app_repositories.h"
+#include "app/main_window.h"
+#include "app/providers.h"
+#include "core/database/app_database.h"
+#include "core/routing/router.h"
+#include "core/settings/setting_keys.h"
+#include "core/storage/file_faults.h"
+#include "features/pilot/application/backup_archive.h"
+#include "features/sync/data/credential_store.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+#include "support/test_sync_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kelmor;
+using test::ArchiveEntry;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("kelmor_v0_001.sqlite");
+const QString kOwner = QStringLiteral("eng@example.ru");
+const QString kPassword = QStringLiteral("password-1");
+
+struct Fixture {
+    test::TempDataRoot root;
+    AppDatabase db;
+    AppRepositories repositories{db};
+    Providers providers{repositories};
+
+    Fixture() { providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>()); }
+
+    RestoreService &service() { return providers.restoreService(); }
+    QString archive(const QString &name = QStringLiteral("in.zip")) const
+    {
+        return QDir(root.path()).filePath(QStringLiteral("excel/") + name);
+    }
+    void exec(const QString &sql, const SqlParams &params = {})
+    {
+        test::await(db.run([sql, params](SqlConnection &c) { c.execute(sql, params); }));
+    }
+    QString marker() { return test::scalarOf(db, "SELECT name FROM clients WHERE id = 'k-marker'").toString(); }
+    std::optional<QString> setting(const char *key)
+    {
+        return test::await(providers.syncConfigStoreProvider.read().readSetting(QString::fromLatin1(key)));
+    }
+};
+
+// What a failed restore says: the text of its error, and whether it was a format error.
+struct Failure {
+    QString message;
+    bool formatError = false;
+};
+
+Failure restoreFailure(RestoreService &service, const QString &path)
+{
+    try {
+        test::await(service.restore(path));
+    } catch (const BackupFormatError &error) {
+        return {QString::fromUtf8(error.what()), true};
+    } catch (const std::exception &error) {
+        return {QString::fromUtf8(error.what()), false};
+    }
+    return {};
+}
+
+QCoro::Task<> noteWhenDone(QCoro::Task<SyncSummary> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+} // namespace
+
+class TestRestore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup() { FileFaults::install(nullptr); }
+    void restorePutsTheBackupBack();
+    void restoreWithoutADatabaseMakesNoCopy();
+    void onlyTheDataIsTaken();
+    void refused_data();
+    void refused();
+    void linkInTheDataRootIsNotWrittenThrough();
+    void failedCopyKeepsTheDatabase();
+    void anotherOwnerSignsTheDeviceOut_data();
+    void anotherOwnerSignsTheDeviceOut();
+    void restoreWaitsForTheRunningSync();
+    void windowReadsTheRestoredData();
+
+private:
+    // Nothing but the test's data roots in the temporary folder: no restore folder left,
+    // nothing written outside.
+    void checkTemporaryFolderHolds(const QStringList &names);
+
+    QTemporaryDir m_temporary;
+};
+
+void TestRestore::initTestCase()
+{
+    // A temporary folder of the test's own, so that what a restore leaves there is seen.
+    qputenv("TMPDIR", QFile::encodeName(m_temporary.path()));
+    QCOMPARE(QDir::tempPath(), QDir(m_temporary.path()).canonicalPath());
+}
+
+void TestRestore::checkTemporaryFolderHolds(const QStringList &names)
+{
+    QCOMPARE(QDir(m_temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), names);
+}
+
+void TestRestore::restorePutsTheBackupBack()
+{
+    Fixture f;
+    f.exec("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('k-marker', 'backed up', 't', 't')");
+    test::writeFile(f.root.filePath("kelmor/documents/d1/photos/p1.jpg"), "photo as backed up");
+    test::writeFile(f.root.filePath("documents/d1/signatures/s1.png"), "signature");
+    const BackupResult backup = test::await(f.repositories.backup().createBackup());
+
+    // Changes after the backup: a row, a replaced photograph, a new one.
+    f.exec("UPDATE clients SET name = 'changed' WHERE id = 'k-marker'");
+    test::writeFile(f.root.filePath("kelmor/documents/d1/photos/p1.jpg"), "photo changed");
+    test::writeFile(f.root.filePath("kelmor/documents/d1/photos/p2.jpg"), "photo added later");
+    QSignalSpy replaced(&f.service(), &RestoreService::dataReplaced);
+
+    test::await(f.service().restore(backup.path));
+
+    QCOMPARE(replaced.count(), 1);
+    QVERIFY(!f.db.isOpen());
+    for (const char *side : {"-wal", "-shm", "-journal"})
+        QVERIFY2(!QFile::exists(f.root.databasePath() + side), side);
+    QCOMPARE(test::databaseMarker(f.root.databasePath() + ".before_restore"), QStringLiteral("changed"));
+    QCOMPARE(test::fileBytes(f.root.filePath("kelmor/documents/d1/photos/p1.jpg")), QByteArray("photo as backed up"));
+    QCOMPARE(test::fileBytes(f.root.filePath("kelmor/documents/d1/photos/p2.jpg")), QByteArray("photo added later"));
+    QCOMPARE(test::fileBytes(f.root.filePath("documents/d1/signatures/s1.png")), QByteArray("signature"));
+    checkTemporaryFolderHolds({QFileInfo(f.root.path()).fileName()});
+
+    // The next request opens the restored database.
+    QCOMPARE(f.marker(), QStringLiteral("backed up"));
+    QCOMPARE(test::scalarOf(f.db, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+}
+
+void TestRestore::restoreWithoutADatabaseMakesNoCopy()
+{
+    Fixture f;
+    test::writeTestArchive(f.archive(), test::backupEntries("restored", {{"documents/a.txt", "a"}}));
+    QVERIFY(!QFile::exists(f.root.databasePath()));
+
+    test::await(f.service().restore(f.archive()));
+
+    QVERIFY(!QFile::exists(f.root.databasePath() + ".before_restore"));
+    QCOMPARE(test::fileBytes(f.root.filePath("documents/a.txt")), QByteArray("a"));
+    QCOMPARE(f.marker(), QStringLiteral("restored"));
+}
+
+void TestRestore::onlyTheDataIsTaken()
+{
+    Fixture f;
+    QList<ArchiveEntry> entries = test::backupEntries("restored", {{"feedback/manifest.json", "{}"}});
+    entries.append({QStringLiteral("private.txt"), "not ours"});
+    entries.append({QStringLiteral("Music/a.mp3"), "not ours"});
+    entries.append({QStringLiteral("cache/c.bin"), "not ours"});
+    entries.append({QStringLiteral("backups/old.zip"), "not taken"});
+    entries.append({QStringLiteral("kelmor_v0_001.sqlite-wal"), "a stale log"});
+    entries.append({QStringLiteral("kelmor/"), {}, 040755});
+    test::writeTestArchive(f.archive(), entries);
+
+    test::await(f.service().restore(f.archive()));
+
+    QCOMPARE(test::fileBytes(f.root.filePath("feedback/manifest.json")), QByteArray("{}"));
+    for (const char *name : {"private.txt", "Music", "cache", "backups", "kelmor_v0_001.sqlite-wal", "manifest.json"})
+        QVERIFY2(!QFileInfo::exists(f.root.filePath(name)), name);
+    QCOMPARE(f.marker(), QStringLiteral("restored"));
+}
+
+void TestRestore::refused_data()
+{
+    QTest::addColumn<QList<ArchiveEntry>>("entries"); // empty: a text file named .zip
+    QTest::addColumn<bool>("zip64");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("formatError");
+
+    const QString invalid = QLatin1String(kInvalidBackupMessage);
+    const QList<ArchiveEntry> backup = test::backupEntries("restored", {{"documents/ok.txt", "fine"}});
+    const auto plus = [&backup](const ArchiveEntry &entry) { return QList<ArchiveEntry>(backup) << entry; };
+    const QString outside = QDir(QDir::tempPath()).filePath("outside-evil.txt");
+
+    QTest::newRow("no archive") << QList<ArchiveEntry>{} << false << invalid << true;
+    QTest::newRow("climbs out") << plus({"../outside-evil.txt", "x"}) << false << invalid << true;
+    QTest::newRow("climbs out of a data folder") << plus({"documents/../../outside-evil.txt", "x"}) << false << invalid
+                                                 << true;
+    QTest::newRow("absolute") << plus({outside, "x"}) << false << invalid << true;
+    QTest::newRow("drive and backslash") << plus({"C:\\outside-evil.txt", "x"}) << false << invalid << true;
+    QTest::newRow("drive") << plus({"C:outside-evil.txt", "x"}) << false << invalid << true;
+    QTest::newRow("backslashes") << plus({"documents\\..\\..\\outside-evil.txt", "x"}) << false << invalid << true;
+    QTest::newRow("link") << plus({"documents/link", outside.toUtf8(), 0120777}) << false << invalid << true;
+    QTest::newRow("device") << plus({"documents/fifo", {}, 0010644}) << false << invalid << true;
+    ArchiveEntry grows{"documents/grows.bin", QByteArray(1 << 20, 'z'), 0100644, 1000};
+    grows.declaredCrc = 0; // of the first 1000 bytes or not: it is refused for its size
+    QTest::newRow("unpacks past its declared size") << plus(grows) << false << invalid << true;
+    ArchiveEntry shrinks{"documents/shrinks.bin", QByteArray(1000, 'z'), 0100644, 5000};
+    QTest::newRow("unpacks short of its declared size") << plus(shrinks) << false << invalid << true;
+    ArchiveEntry damaged{"documents/damaged.txt", "abc"};
+    damaged.declaredCrc = 42;
+    QTest::newRow("wrong checksum") << plus(damaged) << false << invalid << true;
+    ArchiveEntry huge{"documents/huge.bin", "x", 0100644, quint64(1) << 50};
+    QTest::newRow("declares more than the disk holds") << plus(huge) << true << QStringLiteral("Not enough space")
+                                                       << false;
+
+    QList<ArchiveEntry> newer = backup;
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("newer.sqlite");
+        test::writeFile(path, newer[1].bytes);
+        SqlConnection::open(path)->exec("PRAGMA user_version = 31");
+        newer[1].bytes = test::fileBytes(path);
+    }
+    QTest::newRow("database of a newer schema") << newer << false << invalid << true;
+    QList<ArchiveEntry> broken = backup;
+    broken[1].bytes.replace(8192, 8192, QByteArray(8192, '\xab'));
+    QTest::newRow("damaged database") << broken << false << invalid << true;
+    QList<ArchiveEntry> empty = backup;
+    empty[1].bytes.clear();
+    QTest::newRow("empty database file") << empty << false << invalid << true;
+    QList<ArchiveEntry> folder{test::manifestEntry(), {kDatabase, {}, 040755}, {"documents/ok.txt", "fine"}};
+    QTest::newRow("database is a folder") << folder << false << QLatin1String(kBackupDatabaseMissingMessage) << true;
+}
+
+void TestRestore::refused()
+{
+    QFETCH(QList<ArchiveEntry>, entries);
+    QFETCH(bool, zip64);
+    QFETCH(QString, message);
+    QFETCH(bool, formatError);
+    Fixture f;
+    f.exec("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('k-marker', 'current', 't', 't')");
+    test::writeFile(f.root.filePath("documents/ok.txt"), "current");
+    if (entries.isEmpty())
+        test::writeFile(f.archive(), "This is no archive.\n");
+    else
+        test::writeTestArchive(f.archive(), entries, zip64);
+    const QMap<QString, QByteArray> before = test::folderContents(f.root.path());
+    QSignalSpy replaced(&f.service(), &RestoreService::dataReplaced);
+
+    const Failure failure = restoreFailure(f.service(), f.archive());
+
+    QVERIFY2(failure.message.startsWith(message), qPrintable(failure.message));
+    QCOMPARE(failure.formatError, formatError);
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(test::folderContents(f.root.path()), before);
+    checkTemporaryFolderHolds({QFileInfo(f.root.path()).fileName()});
+    QCOMPARE(f.marker(), QStringLiteral("current"));
+}
+
+void TestRestore::linkInTheDataRootIsNotWrittenThrough()
+{
+    Fixture f;
+    QTemporaryDir elsewhere(QDir(f.root.path()).filePath("../elsewhere-XXXXXX"));
+    QVERIFY(QFile::link(elsewhere.path(), f.root.filePath("documents")));
+    test::writeTestArchive(f.archive(), test::backupEntries("restored", {{"documents/x.txt", "x"}}));
+
+    const Failure failure = restoreFailure(f.service(), f.archive());
+
+    QVERIFY2(failure.message.contains("it is a link"), qPrintable(failure.message));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QVERIFY(!QFile::exists(f.root.databasePath()));
+}
+
+void TestRestore::failedCopyKeepsTheDatabase()
+{
+    Fixture f;
+    f.exec("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('k-marker', 'current', 't', 't')");
+    test::writeTestArchive(f.archive(), test::backupEntries("restored", {{"documents/a.bin", QByteArray(4096, 'a')}}));
+    QSignalSpy replaced(&f.service(), &RestoreService::dataReplaced);
+    FileFaults faults;
+    faults.failWritesAfter(100);
+    FileFaults::install(&faults);
+
+    const Failure failure = restoreFailure(f.service(), f.archive());
+    FileFaults::install(nullptr);
+
+    QVERIFY2(failure.message.contains("No space left on device"), qPrintable(failure.message));
+    // The database was closed: whatever shows data reads it again, and finds it as it was.
+    QCOMPARE(replaced.count(), 1);
+    QVERIFY(!QFile::exists(f.root.filePath("documents/a.bin")));
+    checkTemporaryFolderHolds({QFileInfo(f.root.path()).fileName()});
+    QCOMPARE(f.marker(), QStringLiteral("current"));
+}
+
+void TestRestore::anotherOwnerSignsTheDeviceOut_data()
+{
+    QTest::addColumn<QString>("restoredOwner");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("the same account") << kOwner << true;
+    QTest::newRow("another account") << QStringLiteral("other@example.ru") << false;
+    QTest::newRow("no account") << QString() << false;
+}
+
+void TestRestore::anotherOwnerSignsTheDeviceOut()
+{
+    QFETCH(QString, restoredOwner);
+    QFETCH(bool, signedIn);
+    Fixture f;
+    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
+    test::await(store.setAccessToken(QStringLiteral("token-of-this-device")));
+    test::await(store.setOrgId(QStringLiteral("org-1")));
+    test::await(store.writeSetting(QString::fromLatin1(setting_keys::kDeviceOwnerAccount), kOwner));
+    QList<ArchiveEntry> entries = test::backupEntries("restored");
+    entries[1].bytes = test::databaseBytes(
+        "restored", restoredOwner.isEmpty() ? std::nullopt : std::optional<QString>(restoredOwner),
+        {{QString::fromLatin1(setting_keys::kSyncOrgId), QStringLiteral("org-of-the-backup")}});
+    test::writeTestArchive(f.archive(), entries);
+
+    test::await(f.service().restore(f.archive()));
+
+    QCOMPARE(test::await(store.accessToken()).has_value(), signedIn);
+    QCOMPARE(f.setting(setting_keys::kSyncOrgId).has_value(), signedIn);
+    if (!signedIn)
+        QCOMPARE(f.providers.syncSessionGateProvider.read().hasSession(), std::optional<bool>(false));
+    QCOMPARE(f.marker(), QStringLiteral("restored"));
+}
+
+void TestRestore::restoreWaitsForTheRunningSync()
+{
+    Fixture f;
+    test::TestSyncServer server;
+    server.createCompanyAccount(kOwner, kPassword, QStringLiteral("Acme"));
+    SyncService &sync = f.providers.syncServiceProvider.read();
+    test::await(sync.signIn(server.baseUrl(), QStringLiteral("test-host"), kOwner, kPassword));
+    const BackupResult backup = test::await(f.repositories.backup().createBackup());
+    devserver::ScriptedReply slow;
+    slow.delay = std::chrono::milliseconds(300);
+    server.script("POST", QStringLiteral("/sync/pull"), slow);
+    server.clearRequests();
+
+    bool syncDone = false;
+    QCoro::Task<> running = noteWhenDone(sync.syncNow(), &syncDone);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(QStringLiteral("/sync/pull")).isEmpty(), 20'000);
+    bool syncDoneWhenReplaced = false;
+    connect(&f.service(), &RestoreService::dataReplaced, this, [&] { syncDoneWhenReplaced = syncDone; });
+
+    test::await(f.service().restore(backup.path));
+    test::await(std::move(running));
+
+    QVERIFY(syncDoneWhenReplaced);
+    // The same account's data: the session stays.
+    QVERIFY(test::await(f.providers.syncConfigStoreProvider.read().accessToken()).has_value());
+}
+
+void TestRestore::windowReadsTheRestoredData()
+{
+    Fixture f;
+    MainWindow window(f.providers);
+    window.routes().go(QStringLiteral("/settings/error-log"));
+    QList<ArchiveEntry> entries = test::backupEntries("restored");
+    entries[1].bytes = test::databaseBytes("restored", std::nullopt,
+                                           {{QString::fromLatin1(setting_keys::kThemeMode), QStringLiteral("dark")}});
+    test::writeTestArchive(f.archive(), entries);
+    QSignalSpy locations(&window.routes(), &Router::locationChanged);
+
+    test::await(f.service().restore(f.archive()));
+
+    QVERIFY(!locations.isEmpty());
+    QCOMPARE(locations.first().first().toString(), QStringLiteral("/"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.providers.themeModeProvider.read().mode(), ThemeMode::Dark, 20'000);
+    // The start-up check runs on the restored data and leads on (no session here).
+    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 20'000);
+}
+
+QTEST_MAIN(TestRestore)
+#include "test_restore.moc"
