@@ -190,7 +190,7 @@ void TestRestore::refused_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("formatError");
 
-    const QString invalid = QLatin1String(kInvalidBackupMessage);
+    const QString invalid = QString::fromLatin1(kInvalidBackupMessage);
     const QList<ArchiveEntry> backup = test::backupEntries("restored", {{"documents/ok.txt", "fine"}});
     const auto plus = [&backup](const ArchiveEntry &entry) { return QList<ArchiveEntry>(backup) << entry; };
     const QString outside = QDir(QDir::tempPath()).filePath("outside-evil.txt");
@@ -233,7 +233,7 @@ void TestRestore::refused_data()
     empty[1].bytes.clear();
     QTest::newRow("empty database file") << empty << false << invalid << true;
     QList<ArchiveEntry> folder{test::manifestEntry(), {kDatabase, {}, 040755}, {"documents/ok.txt", "fine"}};
-    QTest::newRow("database is a folder") << folder << false << QLatin1String(kBackupDatabaseMissingMessage) << true;
+    QTest::newRow("database is a folder") << folder << false << QString::fromLatin1(kBackupDatabaseMissingMessage) << true;
 }
 
 void TestRestore::refused()

@@ -208,7 +208,7 @@ UnpackedBackup unpackBackup(const QString &path, const QString &folder, const QS
     return unpacked;
 }
 
-void putBackupInPlace(const UnpackedBackup &backup, const QString &root)
+void putBackupInPlace(const UnpackedBackup &backup, const QString &root, const QString &database)
 {
     const QDir from(backup.folder);
     const QDir to(root);
@@ -218,7 +218,6 @@ void putBackupInPlace(const UnpackedBackup &backup, const QString &root)
             fail(error);
     }
 
-    const QString database = to.filePath(QLatin1String(kDatabaseFileName));
     if (QFileInfo(database).isFile()) {
         const QString before = database + kBeforeRestoreSuffix;
         // The copy's own name: a link there is replaced, never written through.

@@ -31,9 +31,9 @@ struct UnpackedBackup {
 UnpackedBackup unpackBackup(const QString &path, const QString &folder, const QString &root);
 
 // Copies the unpacked files into `root`, each replacing its file whole, then copies the
-// current database aside to "kelmor_v0_001.sqlite.before_restore" and puts the unpacked
-// one in its place with its side files gone (replaceDatabaseFiles). Nothing may hold the
-// database open. Throws std::runtime_error at the first failure.
-void putBackupInPlace(const UnpackedBackup &backup, const QString &root);
+// current database at `database` aside to "<database>.before_restore" and puts the
+// unpacked one in its place with its side files gone (replaceDatabaseFiles). Nothing may
+// hold the database open. Throws std::runtime_error at the first failure.
+void putBackupInPlace(const UnpackedBackup &backup, const QString &root, const QString &database);
 
 } // namespace kelmor

@@ -10,6 +10,7 @@
 #include "features/pilot/application/restore_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -60,13 +61,16 @@ QCoro::Task<> RestoreService::replaceData(QString path)
         auto unpacking = runOffLoop(unpackBackup, path, temporary.path(), root);
         const UnpackedBackup unpacked = co_await std::move(unpacking);
 
+        // Read without creating a database where none is: then no one owned the data.
         std::optional<QString> previousOwner;
         bool ownerKnown = true;
-        try {
-            auto reading = readSetting(m_database, QString::fromLatin1(setting_keys::kDeviceOwnerAccount));
-            previousOwner = co_await std::move(reading);
-        } catch (...) {
-            ownerKnown = false; // an unreadable database is a reason to restore
+        if (QFileInfo::exists(m_database.databasePath())) {
+            try {
+                auto reading = readSetting(m_database, QString::fromLatin1(setting_keys::kDeviceOwnerAccount));
+                previousOwner = co_await std::move(reading);
+            } catch (...) {
+                ownerKnown = false; // an unreadable database is a reason to restore
+            }
         }
 
         auto holding = m_database.hold();
@@ -76,7 +80,7 @@ QCoro::Task<> RestoreService::replaceData(QString path)
             auto closing = m_database.close();
             co_await std::move(closing);
             closed = true;
-            auto placing = runOffLoop(putBackupInPlace, unpacked, root);
+            auto placing = runOffLoop(putBackupInPlace, unpacked, root, m_database.databasePath());
             co_await std::move(placing);
         } catch (...) {
             placingFailure = std::current_exception();
