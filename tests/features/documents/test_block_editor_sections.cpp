@@ -232,9 +232,12 @@ void TestBlockEditorSections::choosingAnotherClientClearsTheResponsibleInOneSave
     for (const QString &column : responsiblePersonColumns())
         QCOMPARE(f.documentColumn(id, column), QVariant(QStringLiteral("")));
 
-    // The section then lists the new client's responsibles.
+    // The section then lists the new client's responsibles. The old client's list also
+    // holds one row, so wait for the new client's row itself, not only for the count.
     QTRY_VERIFY_WITH_TIMEOUT(sectionOf<PartySection>(screen) && sectionOf<PartySection>(screen)->directoryCombo() &&
-                                 sectionOf<PartySection>(screen)->directoryCombo()->count() == 1,
+                                 sectionOf<PartySection>(screen)->directoryCombo()->count() == 1 &&
+                                 sectionOf<PartySection>(screen)->directoryCombo()->itemText(0) ==
+                                     QStringLiteral("Boris Orlov"),
                              kWait);
     QCOMPARE(sectionOf<PartySection>(screen)->directoryCombo()->itemText(0), QStringLiteral("Boris Orlov"));
 }
