@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 started=$SECONDS
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMOR_SANITIZE=ON
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMOR_SANITIZE=ON -DKELMOR_SHARED_LIBS=ON
 cmake --build build-test
 built=$SECONDS
 echo "Build took $((built - started)) s"
