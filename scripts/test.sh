@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 started=$SECONDS
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMOR_SANITIZE=ON -DKELMOR_SHARED_LIBS=ON
+# Shared libraries and line-table debug information (-g1, enough for sanitizer stack traces)
+# keep the build within CI's time on two cores; docs/architecture.md has the figures.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMOR_SANITIZE=ON -DKELMOR_SHARED_LIBS=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build-test
 built=$SECONDS
 echo "Build took $((built - started)) s"
