@@ -63,7 +63,13 @@ Providers::Providers(AppRepositories &repositories)
           return std::make_unique<CompanyLogoSyncService>(m_repositories.companyProfiles(),
                                                           m_repositories.logoStorage(), syncConfigStoreProvider.read());
       }),
-      updateStatusProvider([] { return std::make_unique<UpdateChecker>(); }),
+      updateCheckerProvider([this] {
+          return std::make_unique<UpdateChecker>(UpdateChecker::Options{[this] { return serviceBaseUrl(); }});
+      }),
+      updateStatusProvider([this] {
+          return std::make_unique<UpdateStatusHolder>([this] { return updateCheckerProvider.read().check(); });
+      }),
+      appInfoServiceProvider([] { return std::make_unique<AppInfoService>(); }),
       syncControllerProvider([this] {
           return std::make_unique<SyncController>(syncServiceProvider.read(), syncConfigStoreProvider.read(),
                                                   m_repositories.companyProfiles(), &syncSessionGateProvider.read(),

@@ -8,6 +8,9 @@
 #include "core/platform/connectivity_source.h"
 #include "core/platform/share_sink.h"
 #include "core/platform/system_opener.h"
+#include "core/release/app_info_service.h"
+#include "core/release/update_checker.h"
+#include "core/release/update_status_holder.h"
 #include "core/theme/theme_controller.h"
 #include "features/documents/application/photo_picker_service.h"
 #include "features/pdf/data/pdf_share_service.h"
@@ -16,7 +19,6 @@
 #include "features/sync/application/company_logo_sync_service.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
-#include "features/sync/application/update_checker.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/local_data_revision.h"
 #include "features/sync/data/sync_config_store.h"
@@ -77,8 +79,13 @@ public:
     Provider<SyncService> syncServiceProvider;
     // Publishes and adopts the company logo by content hash.
     Provider<CompanyLogoSyncService> companyLogoSyncProvider;
-    // Whether a newer release exists (reports the status as unknown for now).
-    Provider<UpdateChecker> updateStatusProvider;
+    // Reads the update feed under the service address (never the user's sync server).
+    Provider<UpdateChecker> updateCheckerProvider;
+    // The update status, checked when a screen first watches it; the sync controller
+    // asks for a new check after a sync and on resume, at most hourly.
+    Provider<UpdateStatusHolder> updateStatusProvider;
+    // The running build's name, version and build number.
+    Provider<AppInfoService> appInfoServiceProvider;
     // The screens' way into synchronisation: visible runs, their state, the account.
     Provider<SyncController> syncControllerProvider;
     Provider<CompanyAdminState> isCompanyAdminProvider;

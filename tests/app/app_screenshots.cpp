@@ -6,11 +6,14 @@
 #include "app/document_routes.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
+#include "core/release/update_checker.h"
+#include "core/release/update_status_holder.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/directories/presentation/directories_menu_screen.h"
 #include "features/directories/presentation/directory_edit_screen.h"
 #include "features/directories/presentation/directory_list_screen.h"
@@ -43,6 +46,7 @@
 #include "features/sync/presentation/register_organization_screen.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
+#include "support/test_sync_server.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -461,7 +465,11 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("directory-edit-client-400"), QSize(400, 900)},
                                      {QStringLiteral("directory-edit-client-1400"), QSize(1400, 900)},
                                      {QStringLiteral("directory-edit-employee-400"), QSize(400, 900)},
-                                     {QStringLiteral("directory-edit-employee-1400"), QSize(1400, 900)}};
+                                     {QStringLiteral("directory-edit-employee-1400"), QSize(1400, 900)},
+                                     {QStringLiteral("dashboard-400"), QSize(400, 900)},
+                                     {QStringLiteral("dashboard-1400"), QSize(1400, 900)},
+                                     {QStringLiteral("dashboard-update-400"), QSize(400, 900)},
+                                     {QStringLiteral("dashboard-update-1400"), QSize(1400, 900)}};
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};
@@ -529,6 +537,40 @@ int main(int argc, char *argv[])
         QElapsedTimer rows;
         rows.start();
         waitFor([&rows] { return rows.elapsed() > 300; });
+        return screen;
+    };
+
+    // The dashboard over the sample documents and company, its update check answered by
+    // a feed on the test server: with the banner when the feed's version is newer.
+    std::unique_ptr<test::TestSyncServer> feedServer;
+    const auto dashboard = [&](bool update) -> QWidget * {
+        if (defectReport.isEmpty())
+            defectReport = sampleDefectReport(repositories);
+        if (!historySamples) {
+            sampleHistoryDocuments(repositories);
+            historySamples = true;
+        }
+        if (!feedServer) {
+            feedServer = std::make_unique<test::TestSyncServer>();
+            feedServer->script("GET", QStringLiteral("/download/latest.json"),
+                               {200, R"({"platforms":{"windows":{"version":"1.3.0"}}})"}, -1);
+            providers.setServiceBaseUrl(feedServer->baseUrl());
+        }
+        const QString running = update ? QStringLiteral("1.2.9") : QStringLiteral("1.3.0");
+        Providers *shared = &providers;
+        providers.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared, running] {
+            UpdateChecker checker({[shared] { return shared->serviceBaseUrl(); }, [running] { return running; }});
+            return [](UpdateChecker checker) -> QCoro::Task<UpdateStatus> {
+                auto checking = checker.check();
+                UpdateStatus status = co_await std::move(checking);
+                co_return status;
+            }(checker);
+        }));
+        auto *screen = new DashboardScreen(providers, navigator);
+        UpdateStatusHolder *updates = &providers.updateStatusProvider.read();
+        waitFor([screen, updates] {
+            return !screen->isLoading() && screen->isBrandLoaded() && updates->state() != UpdateStatusHolder::State::Loading;
+        });
         return screen;
     };
 
@@ -701,6 +743,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("directory-edit-client-1400"), [&] { return directoryForm(false); }},
         {QStringLiteral("directory-edit-employee-400"), [&] { return directoryForm(true); }},
         {QStringLiteral("directory-edit-employee-1400"), [&] { return directoryForm(true); }},
+        {QStringLiteral("dashboard-400"), [&] { return dashboard(false); }},
+        {QStringLiteral("dashboard-1400"), [&] { return dashboard(false); }},
+        {QStringLiteral("dashboard-update-400"), [&] { return dashboard(true); }},
+        {QStringLiteral("dashboard-update-1400"), [&] { return dashboard(true); }},
         {QStringLiteral("draft-preview"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-wide"), [&] { return preview(true); }},
     };

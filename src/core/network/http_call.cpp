@@ -32,6 +32,11 @@ HttpTransportError::HttpTransportError(int networkError, const QString &text)
 {
 }
 
+HttpAnswerTooLargeError::HttpAnswerTooLargeError(qint64 limit)
+    : std::runtime_error(QStringLiteral("Answer exceeds %1 bytes").arg(limit).toStdString())
+{
+}
+
 namespace {
 
 struct ReplyDeleter {
@@ -76,11 +81,34 @@ QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request)
         raw->abort();
     });
     timer.start(request.timeout);
+    auto tooLarge = std::make_shared<bool>(false);
+    if (request.maxAnswerBytes) {
+        const qint64 limit = *request.maxAnswerBytes;
+        const auto refuse = [raw, tooLarge] {
+            if (*tooLarge)
+                return;
+            *tooLarge = true;
+            raw->abort();
+        };
+        // The announced length stops a long answer before it arrives; the bytes held stop
+        // one that announces nothing (or less than it sends).
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, limit, refuse] {
+            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > limit)
+                refuse();
+        });
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, limit, refuse] {
+            if (raw->bytesAvailable() > limit)
+                refuse();
+        });
+    }
     if (!raw->isFinished()) {
         QNetworkReply *finished = co_await raw;
         Q_UNUSED(finished);
     }
     timer.stop();
+    if (*tooLarge)
+        throw HttpAnswerTooLargeError(*request.maxAnswerBytes);
     if (*timedOut)
         throw HttpTimeoutError(request.timeout);
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -93,6 +121,8 @@ QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request)
     HttpResponse response;
     response.status = status.toInt();
     response.body = raw->readAll();
+    if (request.maxAnswerBytes && response.body.size() > *request.maxAnswerBytes)
+        throw HttpAnswerTooLargeError(*request.maxAnswerBytes);
     co_return response;
 }
 

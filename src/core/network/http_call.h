@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -36,6 +37,12 @@ private:
     int m_networkError;
 };
 
+// An answer longer than the request allowed; the reply was aborted.
+class HttpAnswerTooLargeError : public std::runtime_error {
+public:
+    explicit HttpAnswerTooLargeError(qint64 limit);
+};
+
 struct HttpRequest {
     QByteArray method; // "GET", "POST", "PUT", "HEAD"
     QUrl url;
@@ -43,6 +50,9 @@ struct HttpRequest {
     QByteArray body;
     // The whole call, from sending to the last byte of the answer.
     std::chrono::milliseconds timeout{90'000};
+    // The most answer bytes taken in; a longer answer (or one that announces itself as
+    // longer) is aborted as soon as that shows. None takes any length.
+    std::optional<qint64> maxAnswerBytes;
 };
 
 struct HttpResponse {
@@ -51,7 +61,8 @@ struct HttpResponse {
 };
 
 // Sends one request and awaits the whole answer. Any HTTP status is an answer; only a
-// time-out (HttpTimeoutError) or a transport failure (HttpTransportError) throws.
+// time-out (HttpTimeoutError), a transport failure (HttpTransportError) or an answer
+// above the request's size limit (HttpAnswerTooLargeError) throws.
 // Redirects are not followed.
 QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request);
 

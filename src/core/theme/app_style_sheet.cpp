@@ -70,7 +70,11 @@ QFrame[tone="secondary"] QLabel { color: {onSecondaryContainer}; }
 QFrame[tone="error"] { background: {errorContainer}; border: none; border-radius: 12px; }
 QFrame[tone="error"] QLabel { color: {onErrorContainer}; }
 QFrame[tone="highest"] { background: {surfaceContainerHighest}; border: none; border-radius: 12px; }
+QFrame[tone="primaryAction"] { background: {primaryContainer}; border: 2px solid transparent; border-radius: 12px; }
+QFrame[tone="primaryAction"]:focus { border-color: {primary}; }
+QFrame[tone="primaryAction"] QLabel { color: {onPrimaryContainer}; }
 QWidget[surface="subtlePanel"] { background: {subtleSurface}; border-radius: 12px; }
+QWidget[surface="outlinedPanel"] { background: {subtleSurface}; border: 1px solid {border}; border-radius: 12px; }
 QLabel[surface="iconCircle"] { background: {surfaceContainerHigh}; border-radius: 32px; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { background: {border}; border: none; min-height: 1px; max-height: 1px; }
 QFrame[frameShape="5"] { min-width: 1px; max-width: 1px; max-height: 16777215px; }

@@ -86,6 +86,8 @@ const char *surfaceRoleName(SurfaceRole role)
         return "snackBar";
     case SurfaceRole::SubtlePanel:
         return "subtlePanel";
+    case SurfaceRole::OutlinedPanel:
+        return "outlinedPanel";
     case SurfaceRole::IconCircle:
         return "iconCircle";
     }
@@ -165,6 +167,9 @@ void markToneCard(QFrame *frame, CardTone tone)
         return;
     case CardTone::Highest:
         setProperty(frame, "tone", "highest");
+        return;
+    case CardTone::PrimaryAction:
+        setProperty(frame, "tone", "primaryAction");
         return;
     }
 }

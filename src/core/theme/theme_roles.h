@@ -48,6 +48,7 @@ enum class SurfaceRole {
     BottomBar,      // bottom navigation bar, 64 high, same destinations
     SnackBar,       // transient message bar
     SubtlePanel,    // muted panel (the subtle surface)
+    OutlinedPanel,  // muted panel with a 1 px border in the border colour (a status strip)
     IconCircle,     // 64 px circle in the raised surface colour (EmptyState)
 };
 
@@ -59,7 +60,9 @@ void setSurfaceRole(QWidget *widget, SurfaceRole role);
 void markCard(QFrame *frame);
 // The container colour of a tinted card (12 px corners, no border); its labels take the
 // container's content colour.
-enum class CardTone { Primary, Secondary, Error, Highest };
+// PrimaryAction is the primary container on a card that acts as a button: a 2 px ring,
+// transparent until the card has focus.
+enum class CardTone { Primary, Secondary, Error, Highest, PrimaryAction };
 void markToneCard(QFrame *frame, CardTone tone);
 // A non-interactive chip (a label in a stadium).
 void markChip(QLabel *label);

@@ -48,7 +48,13 @@ KelmorAppBar::KelmorAppBar(Navigator &navigator, Options options, QWidget *paren
     m_title = new ElidedLabel(options.title, this);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     setTextStyle(m_title, TextStyle::TitleLarge);
-    layout->addWidget(m_title, 1);
+    if (options.titleWidget) {
+        m_title->hide();
+        options.titleWidget->setParent(this);
+        layout->addWidget(options.titleWidget, 1);
+    } else {
+        layout->addWidget(m_title, 1);
+    }
 
     for (QWidget *action : std::as_const(options.actions)) {
         action->setParent(this);

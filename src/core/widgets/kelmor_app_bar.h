@@ -29,12 +29,15 @@ public:
         // Runs instead of goBackOrFallback for the arrow and the intercepted system back
         // (a screen that asks before it lets the user leave).
         std::function<void()> onBack;
+        // Shown in place of the text title (a company logo); the bar takes ownership.
+        QWidget *titleWidget = nullptr;
     };
 
     static constexpr int kHeight = 56;
 
     KelmorAppBar(Navigator &navigator, Options options, QWidget *parent = nullptr);
 
+    // The text title; a bar built with a title widget keeps it hidden.
     void setTitle(const QString &title);
     QString title() const;
     QString fallbackRoute() const { return m_fallbackRoute; }

@@ -39,6 +39,9 @@ struct DocumentScreenFixture {
     {
         // Screens that read the sync account must not wait for the system's key store.
         providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
+        // Nothing listens at this service address: the home screen's update check ends at
+        // once instead of reaching for the network.
+        providers.setServiceBaseUrl(QStringLiteral("http://127.0.0.1:1"));
         // Created before the screens ask, so that no wait of a test includes it.
         await(db.instance());
         RouteTable table = appRouteTable();

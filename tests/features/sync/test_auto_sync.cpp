@@ -1,11 +1,12 @@
 #include "core/database/app_database.h"
 #include "core/platform/connectivity_source.h"
+#include "core/release/update_checker.h"
+#include "core/release/update_status_holder.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/auto_sync_policy.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
-#include "features/sync/application/update_checker.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
@@ -30,7 +31,10 @@ struct Fixture {
     SyncConfigStore store{db, credentials};
     SyncSessionGate gate;
     CompanyProfileRepository companies{db};
-    UpdateChecker updates;
+    // The update check reads the test server's feed.
+    UpdateChecker checker{{[this] { return server.baseUrl(); }, [] { return QStringLiteral("1.2.0"); }}};
+    UpdateStatusHolder updates{[this] { return checker.check(); }};
+    QSignalSpy checksRequested{&updates, &UpdateStatusHolder::invalidated};
     test::TestSyncServer server;
     SyncService service{db, store, &gate,
                         [folder = root.filePath(QStringLiteral("sync_blobs"))]() -> QCoro::Task<QString> { co_return folder; },
@@ -270,11 +274,11 @@ void TestAutoSync::intervalTimerFollowsModeAndLifecycle()
     // Back in the foreground: the timer is armed again with the interval stored now, a
     // resume trigger is decided and a new update check is asked for.
     test::await(f.store.setSyncIntervalMinutes(60));
-    const int checks = f.updates.checksRequested();
+    const int checks = f.checksRequested.count();
     f.coordinator.didChangeAppLifecycleState(AppLifecycleState::Resumed);
     QTRY_COMPARE(f.coordinator.intervalPeriod().value_or(0ms), std::chrono::milliseconds(60min));
     QTRY_COMPARE(f.decided(SyncTrigger::AppResume), qMakePair(1, 1));
-    QCOMPARE(f.updates.checksRequested(), checks + 1);
+    QCOMPARE(f.checksRequested.count(), checks + 1);
 
     f.coordinator.didChangeAppLifecycleState(AppLifecycleState::Inactive);
     QVERIFY(f.coordinator.intervalPeriod());

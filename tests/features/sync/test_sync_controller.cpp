@@ -1,8 +1,9 @@
 #include "core/database/app_database.h"
+#include "core/release/update_checker.h"
+#include "core/release/update_status_holder.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
-#include "features/sync/application/update_checker.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
@@ -27,7 +28,10 @@ struct Fixture {
     SyncConfigStore store{db, credentials};
     SyncSessionGate gate;
     CompanyProfileRepository companies{db};
-    UpdateChecker updates;
+    // The update check reads the test server's feed.
+    UpdateChecker checker{{[this] { return server.baseUrl(); }, [] { return QStringLiteral("1.2.0"); }}};
+    UpdateStatusHolder updates{[this] { return checker.check(); }};
+    QSignalSpy checksRequested{&updates, &UpdateStatusHolder::invalidated};
     test::TestSyncServer server;
     SyncService service{db, store, &gate,
                         [folder = root.filePath(QStringLiteral("sync_blobs"))]() -> QCoro::Task<QString> { co_return folder; },
@@ -78,6 +82,7 @@ private Q_SLOTS:
     void signOutResetsTheStateEvenWhenTheServerFails();
     void lateBindingDoesNotTouchTheNextSession();
     void updateStatusIsAskedForUntilTheFeedWasRead();
+    void updateCheckWaitsAnHourOnlyAfterTheFeedWasRead();
     void accountRecordFollowsTheStore();
 };
 
@@ -160,7 +165,7 @@ void TestSyncController::successfulRunKeepsTheSummary()
     QCOMPARE(f.server.requestsTo(QStringLiteral("/sync/pull")).isEmpty(), false);
     // The run bound the device to the company and asked for a fresh update check.
     QVERIFY(test::await(f.store.orgId()));
-    QVERIFY(f.updates.checksRequested() >= 1);
+    QVERIFY(f.checksRequested.count() >= 1);
 }
 
 void TestSyncController::runsStartedTogetherRunOneAfterTheOther()
@@ -237,7 +242,37 @@ void TestSyncController::updateStatusIsAskedForUntilTheFeedWasRead()
     f.controller.refreshUpdateStatus();
     f.controller.refreshUpdateStatus();
     // No check has read the feed yet, so every call asks again.
-    QCOMPARE(f.updates.checksRequested(), 3);
+    QCOMPARE(f.checksRequested.count(), 3);
+}
+
+void TestSyncController::updateCheckWaitsAnHourOnlyAfterTheFeedWasRead()
+{
+    Fixture f;
+    QDateTime now(QDate(2026, 3, 1), QTime(9, 0));
+    f.controller.setClock([&now] { return now; });
+    const QString feed = QStringLiteral("/download/latest.json");
+    f.server.script("GET", feed, ScriptedReply{200, R"({"platforms":{"windows":{"version":"1.3.0"}}})"}, 2);
+    f.updates.watch();
+    QTRY_VERIFY(f.updates.hasFeedResult());
+
+    const auto refreshAt = [&](int minutes) {
+        now = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addSecs(minutes * 60);
+        const int before = f.checksRequested.count();
+        f.controller.refreshUpdateStatus();
+        const bool asked = f.checksRequested.count() > before;
+        if (asked)
+            QTRY_VERIFY(!f.updates.isChecking());
+        return asked;
+    };
+    QVERIFY(refreshAt(0)); // no check was asked for by the controller yet
+    QVERIFY(f.updates.hasFeedResult());
+    QVERIFY(!refreshAt(59));
+    QVERIFY(refreshAt(61));
+    // That check found no feed (the server has none of its own): the next refresh asks again.
+    QVERIFY(!f.updates.hasFeedResult());
+    QCOMPARE(f.updates.state(), UpdateStatusHolder::State::Done);
+    QVERIFY(refreshAt(62));
+    QCOMPARE(f.server.requestsTo(feed).size(), 4);
 }
 
 void TestSyncController::accountRecordFollowsTheStore()

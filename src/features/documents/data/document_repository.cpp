@@ -3,10 +3,12 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/column_reading.h"
 #include "features/documents/domain/document_numbering.h"
 
 #include <QDebug>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kelmor {
@@ -47,6 +49,20 @@ void markLiveRowsDeleted(SqlConnection &c, const ChangeRecorder &recorder, const
 {
     for (const SqlRow &row : c.query(sql, {documentId}))
         recorder.markDelete(c, table, row.text(QStringLiteral("id")));
+}
+
+// The columns of a glance, refused as DocumentRecord::fromMap refuses them.
+DocumentGlance glanceFromRow(const SqlRow &row)
+{
+    const ColumnMap map = ColumnMap::fromRow(row);
+    DocumentGlance glance;
+    glance.id = columns::requiredText(map, QStringLiteral("id"));
+    columns::requiredText(map, QStringLiteral("document_type"));
+    glance.status = documentStatusFromStorage(columns::requiredText(map, QStringLiteral("status")));
+    glance.hasPdfPath = columns::optionalText(map, QStringLiteral("pdf_path")).has_value();
+    glance.isPdfOutdated = columns::flag(map, QStringLiteral("is_pdf_outdated"));
+    glance.updatedAt = columns::requiredTime(map, QStringLiteral("updated_at"));
+    return glance;
 }
 
 // The post-PDF rule: any edit of a document that has a PDF makes that PDF outdated.
@@ -173,20 +189,69 @@ QCoro::Task<QList<DocumentRecord>> DocumentRepository::list()
         return c.query(QStringLiteral("SELECT * FROM documents WHERE deleted_at IS NULL ORDER BY updated_at DESC"));
     });
     const std::vector<SqlRow> rows = co_await std::move(read);
+    co_return readRecords(rows);
+}
+
+QCoro::Task<DocumentsAtGlance> DocumentRepository::glance(int newestCount)
+{
+    auto read = m_database.run([](SqlConnection &c) {
+        return c.query(QStringLiteral("SELECT id, document_type, status, pdf_path, is_pdf_outdated, updated_at "
+                                      "FROM documents WHERE deleted_at IS NULL ORDER BY updated_at DESC"));
+    });
+    const std::vector<SqlRow> rows = co_await std::move(read);
+    DocumentsAtGlance result;
+    result.documents.reserve(qsizetype(rows.size()));
+    for (const SqlRow &row : rows) {
+        try {
+            result.documents.append(glanceFromRow(row));
+        } catch (const RecordReadError &error) {
+            reportUnreadable(row, error);
+        }
+    }
+
+    // The whole rows of the newest, a few at a time: one that cannot be read as a record
+    // is left out and the next one takes its place.
+    qsizetype next = 0;
+    while (result.newest.size() < newestCount && next < result.documents.size()) {
+        QVariantList ids;
+        while (ids.size() < newestCount - result.newest.size() && next < result.documents.size())
+            ids.append(result.documents.at(next++).id);
+        const QString sql = QStringLiteral("SELECT * FROM documents WHERE deleted_at IS NULL AND id IN (%1)")
+                                .arg(sqlPlaceholders(ids.size()));
+        auto reading = m_database.run([sql, ids](SqlConnection &c) { return c.query(sql, ids); });
+        const std::vector<SqlRow> whole = co_await std::move(reading);
+        const QList<DocumentRecord> records = readRecords(whole);
+        for (const QVariant &id : std::as_const(ids)) {
+            const auto found = std::find_if(records.begin(), records.end(),
+                                            [&id](const DocumentRecord &record) { return record.id == id.toString(); });
+            if (found != records.end())
+                result.newest.append(*found);
+        }
+    }
+    co_return result;
+}
+
+void DocumentRepository::reportUnreadable(const SqlRow &row, const RecordReadError &error) const
+{
+    // One unreadable row (say, written by another version) must not hide the rest.
+    const QString documentId = row.value(QStringLiteral("id")).toString();
+    qWarning().noquote() << "Skipping unreadable document" << documentId << ":" << error.message();
+    if (m_unreadableRowHandler)
+        m_unreadableRowHandler(documentId, error.message());
+}
+
+QList<DocumentRecord> DocumentRepository::readRecords(const std::vector<SqlRow> &rows) const
+{
     QList<DocumentRecord> records;
     records.reserve(qsizetype(rows.size()));
     for (const SqlRow &row : rows) {
         try {
             records.append(DocumentRecord::fromMap(ColumnMap::fromRow(row)));
         } catch (const RecordReadError &error) {
-            // One unreadable row (say, written by another version) must not hide the rest.
-            const QString documentId = row.value(QStringLiteral("id")).toString();
-            qWarning().noquote() << "Skipping unreadable document" << documentId << ":" << error.message();
-            if (m_unreadableRowHandler)
-                m_unreadableRowHandler(documentId, error.message());
+            reportUnreadable(row, error);
         }
     }
-    co_return records;
+    return records;
 }
 
 void DocumentRepository::applyEdit(SqlConnection &c, const ChangeRecorder &recorder, const QString &id,

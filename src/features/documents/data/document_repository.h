@@ -36,6 +36,25 @@ struct DocumentFileRemovalReport {
     bool isClean() const { return problems.isEmpty(); }
 };
 
+// What counting a live document needs, read without its other columns.
+struct DocumentGlance {
+    QString id;
+    DocumentStatus status = DocumentStatus::Draft;
+    // `pdf_path` is not NULL (an empty text counts as set).
+    bool hasPdfPath = false;
+    bool isPdfOutdated = false;
+    // `updated_at` as stored: a time written with a zone keeps it.
+    QDateTime updatedAt;
+};
+
+// Every live document at a glance, and the newest of them whole.
+struct DocumentsAtGlance {
+    // Most recently updated first.
+    QList<DocumentGlance> documents;
+    // The records of the first documents of that order, as many as were asked for.
+    QList<DocumentRecord> newest;
+};
+
 // The `documents` table: numbered drafts, reads of live documents, autosave with the
 // post-PDF rule, touch after child-row edits, and soft delete with all child rows and
 // the document's files. Every write and its change records form one transaction.
@@ -69,6 +88,11 @@ public:
     // All live documents, most recently updated first. A row that cannot be read is
     // skipped and handed to the unreadable-row handler.
     QCoro::Task<QList<DocumentRecord>> list();
+    // Every live document's status, PDF state and change time, most recently updated
+    // first, with the whole records of the newest `newestCount`: what an overview counts
+    // and shows without reading every column of every row. Unreadable rows are skipped
+    // and handed to the unreadable-row handler, as by `list`.
+    QCoro::Task<DocumentsAtGlance> glance(int newestCount);
 
     // Stores the changed columns with a new `updated_at`; on a document that has a PDF
     // also "changed_after_pdf_generation" and the outdated flag. Column names must be
@@ -91,6 +115,9 @@ public:
     static const QStringList &writableColumns();
 
 private:
+    // Turns rows of `SELECT *` into records; a row that cannot be read goes to the handler.
+    QList<DocumentRecord> readRecords(const std::vector<SqlRow> &rows) const;
+    void reportUnreadable(const SqlRow &row, const RecordReadError &error) const;
     static void checkColumns(const ColumnMap &columns);
     static void applyEdit(SqlConnection &connection, const ChangeRecorder &recorder, const QString &id,
                           const ColumnMap &changedColumns);

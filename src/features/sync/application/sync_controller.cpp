@@ -6,7 +6,7 @@
 #include "core/network/http_call.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/sync_api_errors.h"
-#include "features/sync/application/update_checker.h"
+#include "core/release/update_status_holder.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
 
@@ -51,7 +51,7 @@ std::optional<QString> syncNetworkErrorMessage(std::exception_ptr failure, const
 }
 
 SyncController::SyncController(SyncService &service, SyncConfigStore &store, CompanyProfileRepository &companies,
-                               SyncSessionGate *gate, UpdateChecker *updates, HostName hostName, QObject *parent)
+                               SyncSessionGate *gate, UpdateStatusHolder *updates, HostName hostName, QObject *parent)
     : QObject(parent), m_service(service), m_store(store), m_companies(companies), m_gate(gate), m_updates(updates),
       m_hostName(std::move(hostName))
 {

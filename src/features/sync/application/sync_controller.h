@@ -19,7 +19,7 @@ namespace kelmor {
 class CompanyProfileRepository;
 class SyncConfigStore;
 class SyncSessionGate;
-class UpdateChecker;
+class UpdateStatusHolder;
 
 // What the account screens show about the stored sync account.
 struct SyncAccount {
@@ -57,7 +57,7 @@ public:
 
     // `gate` and `updates` may be null. `hostName` names this device on the server.
     SyncController(SyncService &service, SyncConfigStore &store, CompanyProfileRepository &companies,
-                   SyncSessionGate *gate, UpdateChecker *updates, HostName hostName, QObject *parent = nullptr);
+                   SyncSessionGate *gate, UpdateStatusHolder *updates, HostName hostName, QObject *parent = nullptr);
 
     const SyncState &state() const { return m_state; }
 
@@ -112,7 +112,7 @@ private:
     SyncConfigStore &m_store;
     CompanyProfileRepository &m_companies;
     SyncSessionGate *m_gate;
-    UpdateChecker *m_updates;
+    UpdateStatusHolder *m_updates;
     HostName m_hostName;
     SyncState m_state;
     bool m_runPending = false;

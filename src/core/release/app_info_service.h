@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+namespace kelmor {
+
+// What identifies the running build: shown and copied on the about screen and written
+// into feedback exports.
+struct AppInfo {
+    QString appName;
+    QString appVersion;
+    QString buildNumber;
+    QString platform;
+    QString buildMode;
+
+    // Five lines ("App: ...", "Version: ...", "Build: ...", "Platform: ...",
+    // "Build mode: ..."), without a line feed after the last.
+    QString technicalInfo() const;
+
+    bool operator==(const AppInfo &) const = default;
+};
+
+// Reads the application's name and version as the application reports them at each
+// call, the build number the build was configured with, and the fixed platform
+// ("windows") and build mode ("release") of a published build.
+class AppInfoService {
+public:
+    QCoro::Task<AppInfo> load() const;
+};
+
+} // namespace kelmor

@@ -1,0 +1,72 @@
+#include "features/dashboard/presentation/dashboard_brand_title.h"
+
+#include "core/l10n/app_localizations.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/elided_label.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace kelmor {
+
+DashboardBrandTitle::DashboardBrandTitle(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dashboardBrandTitle"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("dashboardLogo"));
+    m_text = new ElidedLabel(QString(), this);
+    m_text->setObjectName(QStringLiteral("dashboardTitleText"));
+    m_text->setMaximumWidth(kMaxTextWidth);
+    setTextStyle(m_text, TextStyle::TitleLarge);
+    layout->addWidget(m_logo, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(m_text, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addStretch(0);
+    refresh();
+}
+
+void DashboardBrandTitle::setBrand(std::optional<DashboardBrand> brand)
+{
+    m_brand = std::move(brand);
+    refresh();
+}
+
+bool DashboardBrandTitle::showsLogo() const
+{
+    return m_brand && m_brand->logoPath && !m_brand->logo.isNull();
+}
+
+QSize DashboardBrandTitle::logoSize() const
+{
+    if (!showsLogo())
+        return {};
+    return (QSizeF(m_brand->logo.size()) / m_brand->logo.devicePixelRatio()).toSize();
+}
+
+QString DashboardBrandTitle::text() const
+{
+    return m_text->text();
+}
+
+void DashboardBrandTitle::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+}
+
+void DashboardBrandTitle::refresh()
+{
+    const bool logo = showsLogo();
+    m_logo->setVisible(logo);
+    m_text->setVisible(!logo);
+    if (logo)
+        m_logo->setPixmap(QPixmap::fromImage(m_brand->logo));
+    const QString name = m_brand && m_brand->companyName ? m_brand->companyName->trimmed() : QString();
+    m_text->setText(name.isEmpty() ? l10n("dashboardTitle") : *m_brand->companyName);
+    setAccessibleName(m_text->text());
+}
+
+} // namespace kelmor

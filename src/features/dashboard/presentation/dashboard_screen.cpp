@@ -1,0 +1,338 @@
+#include "features/dashboard/presentation/dashboard_screen.h"
+
+#include "app/providers.h"
+#include "core/common/local_time.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
+#include "core/widgets/app_list_card.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/scroll_column.h"
+#include "core/widgets/section_header.h"
+#include "features/dashboard/application/relative_time.h"
+#include "features/dashboard/presentation/dashboard_brand_title.h"
+#include "features/dashboard/presentation/stat_row.h"
+#include "features/dashboard/presentation/sync_status_banner.h"
+#include "features/dashboard/presentation/update_banner.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/domain/translate.h"
+#include "features/documents/presentation/document_workflow_colors.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+#include "features/documents/presentation/widgets/document_status_chip.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+namespace {
+
+// The column stops growing here on a wide window.
+constexpr int kColumnMaxWidth = 960;
+
+QCoro::Task<> loadData(QPointer<DashboardScreen> screen, Providers *providers, quint64 generation)
+{
+    std::optional<DashboardData> data;
+    try {
+        auto loading = loadDashboardData(providers->documentRepository(), providers->repositories().displayNames());
+        data = co_await std::move(loading);
+    } catch (...) {
+        // Shown as a failed read with a retry; the read changes nothing, so nothing is journalled.
+    }
+    if (!screen)
+        co_return;
+    if (data)
+        screen->dataLoaded(generation, std::move(*data));
+    else
+        screen->dataFailed(generation);
+}
+
+QCoro::Task<> loadBrand(QPointer<DashboardScreen> screen, Providers *providers, qreal devicePixelRatio)
+{
+    auto loading = loadDashboardBrand(providers->repositories().companyProfiles(), devicePixelRatio);
+    DashboardBrand brand = co_await std::move(loading);
+    if (screen)
+        screen->brandLoaded(std::move(brand));
+}
+
+// The status chip above the age of the change, both at the card's end.
+QWidget *recentTrailing(const DocumentRecord &document)
+{
+    auto *trailing = new QWidget;
+    auto *layout = new QVBoxLayout(trailing);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *chip = new DocumentStatusChip(document.status, trailing);
+    auto *age = new QLabel(relativeTime(appTranslate(), document.updatedAt, localNow()), trailing);
+    age->setObjectName(QStringLiteral("recentAge"));
+    age->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTextStyle(age, TextStyle::BodySmall);
+    layout->addWidget(chip, 0, Qt::AlignRight);
+    layout->addWidget(age, 0, Qt::AlignRight);
+    return trailing;
+}
+
+} // namespace
+
+DashboardScreen::DashboardScreen(Providers &providers, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("DashboardScreen"));
+    setSurfaceRole(this, SurfaceRole::Page);
+
+    m_brandTitle = new DashboardBrandTitle;
+    KelmorAppBar::Options bar;
+    bar.fallbackRoute = QStringLiteral("/dashboard");
+    bar.showBack = false;
+    bar.titleWidget = m_brandTitle;
+    m_appBar = new KelmorAppBar(m_navigator, std::move(bar), this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    layout->addWidget(centredScrollColumn(buildColumn(), kColumnMaxWidth, this), 1);
+
+    // The desktop form of pulling the list down (the top bar is a plain one).
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, &DashboardScreen::reload);
+
+    retranslate();
+    updateIcons();
+    showData();
+    runDetached(loadBrand(this, &m_providers, devicePixelRatioF()));
+    reload();
+}
+
+DashboardScreen::~DashboardScreen() = default;
+
+QWidget *DashboardScreen::buildColumn()
+{
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("dashboardColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(12);
+
+    Providers *providers = &m_providers;
+    m_updateBanner = new UpdateBanner(m_providers.updateStatusProvider.read(), m_providers.systemOpenerProvider.read(),
+                                      [providers] { return providers->serviceBaseUrl(); }, column);
+    m_syncBanner = new SyncStatusBanner(column);
+
+    m_create = new QPushButton(column);
+    m_create->setObjectName(QStringLiteral("dashboardCreateDocument"));
+    setButtonKind(m_create, ButtonKind::Filled);
+    m_create->setFixedHeight(56);
+    m_create->setIconSize(QSize(22, 22));
+    activateOnReturn(m_create);
+    connect(m_create, &QPushButton::clicked, this, [this] { m_navigator.push(QStringLiteral("/documents/new")); });
+
+    m_stats = new StatRow(column);
+    m_recentHeader = new SectionHeader(
+        {QString(), QString(), [this] { m_navigator.push(QStringLiteral("/documents/history")); }}, column);
+
+    m_progress = new ProgressRing(32, 3, column);
+    m_progress->setObjectName(QStringLiteral("dashboardProgress"));
+
+    auto *emptyCard = new QFrame(column);
+    emptyCard->setObjectName(QStringLiteral("dashboardRecentEmpty"));
+    markCard(emptyCard);
+    auto *emptyLayout = new QVBoxLayout(emptyCard);
+    emptyLayout->setContentsMargins(16, 20, 16, 20);
+    m_emptyText = new QLabel(emptyCard);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    setTextStyle(m_emptyText, TextStyle::BodyMediumMuted);
+    emptyLayout->addWidget(m_emptyText);
+    m_emptyCard = emptyCard;
+
+    m_error = new QWidget(column);
+    m_error->setObjectName(QStringLiteral("dashboardLoadError"));
+    auto *errorLayout = new QVBoxLayout(m_error);
+    errorLayout->setContentsMargins(0, 8, 0, 8);
+    errorLayout->setSpacing(8);
+    m_errorText = new QLabel(m_error);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    setTextStyle(m_errorText, TextStyle::BodyMediumError);
+    m_retry = new QPushButton(m_error);
+    m_retry->setObjectName(QStringLiteral("dashboardRetry"));
+    activateOnReturn(m_retry);
+    connect(m_retry, &QPushButton::clicked, this, &DashboardScreen::reload);
+    errorLayout->addWidget(m_errorText);
+    errorLayout->addWidget(m_retry, 0, Qt::AlignCenter);
+
+    auto *cards = new QWidget(column);
+    cards->setObjectName(QStringLiteral("dashboardRecentCards"));
+    m_cardsLayout = new QVBoxLayout(cards);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsLayout->setSpacing(8);
+
+    layout->addWidget(m_updateBanner);
+    layout->addWidget(m_syncBanner);
+    layout->addWidget(m_create);
+    layout->addWidget(m_stats);
+    layout->addSpacing(4);
+    layout->addWidget(m_recentHeader);
+    layout->addWidget(m_progress, 0, Qt::AlignHCenter);
+    layout->addWidget(m_emptyCard);
+    layout->addWidget(m_error);
+    layout->addWidget(cards);
+    layout->addStretch(1);
+    return column;
+}
+
+void DashboardScreen::reload()
+{
+    ++m_generation;
+    ++m_pendingLoads;
+    runDetached(loadData(this, &m_providers, m_generation));
+}
+
+void DashboardScreen::dataLoaded(quint64 generation, DashboardData data)
+{
+    --m_pendingLoads;
+    if (generation != m_generation)
+        return;
+    m_data = std::move(data);
+    m_failed = false;
+    showData();
+}
+
+void DashboardScreen::dataFailed(quint64 generation)
+{
+    --m_pendingLoads;
+    if (generation != m_generation)
+        return;
+    const bool hadFocus = isAncestorOf(focusWidget());
+    m_data.reset();
+    m_failed = true;
+    showData();
+    if (hadFocus)
+        m_retry->setFocus();
+}
+
+void DashboardScreen::brandLoaded(DashboardBrand brand)
+{
+    m_brandLoaded = true;
+    m_brandTitle->setBrand(std::move(brand));
+}
+
+DashboardScreen::Recent DashboardScreen::recent() const
+{
+    if (m_failed)
+        return Recent::Error;
+    if (!m_data)
+        return Recent::Loading;
+    return m_data->recent.isEmpty() ? Recent::Empty : Recent::Cards;
+}
+
+void DashboardScreen::showData()
+{
+    // A failed read is not "everything synchronised": no banner until a read lands.
+    m_syncBanner->setVisible(!m_failed);
+    m_syncBanner->setWaitingCount(m_data ? m_data->counts.waitingForSync : 0);
+    m_stats->setCounts(m_data ? std::optional<DashboardCounts>(m_data->counts) : std::nullopt);
+    const Recent shown = recent();
+    m_progress->setVisible(shown == Recent::Loading);
+    m_emptyCard->setVisible(shown == Recent::Empty);
+    m_error->setVisible(shown == Recent::Error);
+    rebuildRecentCards();
+    updateTabOrder();
+}
+
+void DashboardScreen::rebuildRecentCards()
+{
+    // Focus on a card that goes stays on the card in its place.
+    const qsizetype focused = m_cards.indexOf(qobject_cast<AppListCard *>(focusWidget()));
+    for (AppListCard *card : std::as_const(m_cards))
+        card->deleteLater();
+    m_cards.clear();
+    if (recent() == Recent::Cards) {
+        for (const DocumentHistoryItem &item : std::as_const(m_data->recent)) {
+            AppListCard *card = recentCard(item);
+            m_cardsLayout->addWidget(card);
+            m_cards.append(card);
+        }
+    }
+    if (focused >= 0) {
+        if (!m_cards.isEmpty())
+            m_cards.at(std::min(focused, m_cards.size() - 1))->setFocus();
+        else
+            m_recentHeader->actionButton()->setFocus();
+    }
+}
+
+AppListCard *DashboardScreen::recentCard(const DocumentHistoryItem &item)
+{
+    const DocumentRecord &document = item.document;
+    QString subtitle = documentTitle(appTranslate(), document.documentType);
+    const QString client = item.displayNames.clientName.value_or(QString()).trimmed();
+    if (!client.isEmpty())
+        subtitle += QStringLiteral(" · ") + *item.displayNames.clientName;
+    const QString route = QStringLiteral("/documents/") + document.id + QStringLiteral("/preview?source=history");
+    AppListCard::Options options;
+    options.accent = documentTypeAccent(this, document.documentType);
+    options.icon = documentTypeIcon(document.documentType);
+    options.title = document.documentNumber;
+    options.subtitle = subtitle;
+    options.trailing = recentTrailing(document);
+    options.onTap = [this, route] { m_navigator.push(route); };
+    auto *card = new AppListCard(std::move(options));
+    card->setObjectName(QStringLiteral("dashboardRecentCard"));
+    return card;
+}
+
+void DashboardScreen::updateTabOrder()
+{
+    QWidget *previous = m_recentHeader->actionButton();
+    for (AppListCard *card : std::as_const(m_cards)) {
+        setTabOrder(previous, card);
+        previous = card;
+    }
+    setTabOrder(previous, m_retry);
+}
+
+void DashboardScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    else if (event->type() == QEvent::PaletteChange)
+        updateIcons();
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
+        // The cards' texts (type, status, age) follow the language, their accents the theme.
+        rebuildRecentCards();
+        updateTabOrder();
+    }
+}
+
+void DashboardScreen::updateIcons()
+{
+    m_create->setIcon(DocumentIcons::plus().icon(22, shownTheme(this).scheme.onPrimary));
+}
+
+void DashboardScreen::retranslate()
+{
+    m_create->setText(l10n("createDocument"));
+    m_create->setAccessibleName(m_create->text());
+    m_recentHeader->setTitle(l10n("recent"));
+    m_recentHeader->setActionLabel(l10n("allHistory"));
+    m_emptyText->setText(l10n("historyEmptyTitle"));
+    m_errorText->setText(l10n("unexpected_error"));
+    m_retry->setText(l10n("retry"));
+}
+
+} // namespace kelmor

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "features/dashboard/application/dashboard_brand.h"
+#include "features/dashboard/application/dashboard_data.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kelmor {
+
+class AppListCard;
+class DashboardBrandTitle;
+class KelmorAppBar;
+class Navigator;
+class Providers;
+class SectionHeader;
+class StatRow;
+class SyncStatusBanner;
+class UpdateBanner;
+
+// The home tab of the home shell: the active company's logo or name in the top bar, the
+// update banner, the synchronisation banner, the button that starts a new document, the
+// counters (drafts, ready, changed today) and the four most recently changed documents
+// with a link to the whole history. It only reads. The figures are read when the screen
+// is made and again on F5; the values on screen stay until the
+// newer read lands. A read that fails shows "—" on the counters, no synchronisation
+// banner and a retry (a failure must not read as "all synchronised").
+class DashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    // What the recent section shows.
+    enum class Recent { Loading, Cards, Empty, Error };
+
+    DashboardScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    ~DashboardScreen() override;
+
+    // Reads the figures again; the brand is not read again.
+    void reload();
+
+    bool isLoading() const { return m_pendingLoads > 0; }
+    bool isBrandLoaded() const { return m_brandLoaded; }
+    // The last read's figures; none before the first read lands and after a failed one.
+    const std::optional<DashboardData> &data() const { return m_data; }
+    Recent recent() const;
+
+    KelmorAppBar *appBar() const { return m_appBar; }
+    DashboardBrandTitle *brandTitle() const { return m_brandTitle; }
+    UpdateBanner *updateBanner() const { return m_updateBanner; }
+    SyncStatusBanner *syncBanner() const { return m_syncBanner; }
+    QPushButton *createButton() const { return m_create; }
+    StatRow *statRow() const { return m_stats; }
+    SectionHeader *recentHeader() const { return m_recentHeader; }
+    const QList<AppListCard *> &recentCards() const { return m_cards; }
+    QLabel *errorLabel() const { return m_errorText; }
+    QPushButton *retryButton() const { return m_retry; }
+
+    // The ends of a read; not for other callers.
+    void dataLoaded(quint64 generation, DashboardData data);
+    void dataFailed(quint64 generation);
+    void brandLoaded(DashboardBrand brand);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *buildColumn();
+    void showData();
+    void rebuildRecentCards();
+    AppListCard *recentCard(const DocumentHistoryItem &item);
+    void updateTabOrder();
+    void updateIcons();
+    void retranslate();
+
+    Providers &m_providers;
+    Navigator &m_navigator;
+    KelmorAppBar *m_appBar = nullptr;
+    DashboardBrandTitle *m_brandTitle = nullptr;
+    UpdateBanner *m_updateBanner = nullptr;
+    SyncStatusBanner *m_syncBanner = nullptr;
+    QPushButton *m_create = nullptr;
+    StatRow *m_stats = nullptr;
+    SectionHeader *m_recentHeader = nullptr;
+    QWidget *m_progress = nullptr;
+    QLabel *m_emptyText = nullptr;
+    QWidget *m_emptyCard = nullptr;
+    QWidget *m_error = nullptr;
+    QLabel *m_errorText = nullptr;
+    QPushButton *m_retry = nullptr;
+    QVBoxLayout *m_cardsLayout = nullptr;
+    QList<AppListCard *> m_cards;
+    std::optional<DashboardData> m_data;
+    bool m_failed = false;
+    bool m_brandLoaded = false;
+    quint64 m_generation = 0;
+    int m_pendingLoads = 0;
+};
+
+} // namespace kelmor

@@ -1,0 +1,72 @@
+#include "features/dashboard/presentation/sync_status_banner.h"
+
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/elided_label.h"
+#include "features/dashboard/presentation/dashboard_icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace kelmor {
+
+SyncStatusBanner::SyncStatusBanner(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("dashboardSyncBanner"));
+    setSurfaceRole(this, SurfaceRole::OutlinedPanel);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(10);
+    m_icon = new QLabel(this);
+    m_text = new ElidedLabel(QString(), this);
+    m_text->setObjectName(QStringLiteral("dashboardSyncText"));
+    setTextStyle(m_text, TextStyle::BodyMedium);
+    m_offline = new ElidedLabel(QString(), this);
+    m_offline->setObjectName(QStringLiteral("dashboardOfflineText"));
+    m_offline->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTextStyle(m_offline, TextStyle::BodySmall);
+    layout->addWidget(m_icon, 0, Qt::AlignVCenter);
+    layout->addWidget(m_text, 3);
+    layout->addWidget(m_offline, 2);
+    refresh();
+}
+
+void SyncStatusBanner::setWaitingCount(int count)
+{
+    m_count = count;
+    refresh();
+}
+
+QString SyncStatusBanner::text() const
+{
+    return m_text->text();
+}
+
+QString SyncStatusBanner::offlineText() const
+{
+    return m_offline->text();
+}
+
+void SyncStatusBanner::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+void SyncStatusBanner::refresh()
+{
+    const AppColors colors = AppColors::of(this);
+    if (m_count > 0) {
+        m_icon->setPixmap(DashboardIcons::cloudUpload().pixmap(22, colors.warning.main));
+        m_text->setText(l10n("syncPending").replace(QStringLiteral("{count}"), QString::number(m_count)));
+    } else {
+        m_icon->setPixmap(DashboardIcons::cloudDone().pixmap(22, colors.success.main));
+        m_text->setText(l10n("syncAllSynced"));
+    }
+    m_offline->setText(l10n("offlineMode"));
+}
+
+} // namespace kelmor

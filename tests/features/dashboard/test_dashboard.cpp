@@ -1,0 +1,488 @@
+#include "core/common/local_time.h"
+#include "core/navigation/home_shell.h"
+#include "core/release/update_checker.h"
+#include "core/release/update_status_holder.h"
+#include "core/widgets/app_list_card.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/section_header.h"
+#include "features/dashboard/application/dashboard_data.h"
+#include "features/dashboard/application/relative_time.h"
+#include "features/dashboard/presentation/dashboard_brand_title.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/dashboard/presentation/stat_row.h"
+#include "features/dashboard/presentation/sync_status_banner.h"
+#include "features/dashboard/presentation/update_banner.h"
+#include "features/documents/document_screen_fixture.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "support/test_sync_server.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace kelmor;
+using devserver::ScriptedReply;
+using namespace std::chrono_literals;
+using Recent = DashboardScreen::Recent;
+
+namespace {
+
+const QString kFeed = QStringLiteral("/download/latest.json");
+const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0));
+
+class RecordingOpener : public SystemOpener {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+};
+
+struct Fixture : test::DocumentScreenFixture {
+    test::TestSyncServer server;
+    RecordingOpener *opener = nullptr;
+
+    Fixture()
+    {
+        setClockOverride([] { return kNow; });
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
+        providers.setServiceBaseUrl(server.baseUrl());
+        // The application's checker with a short limit, so that a test never waits 8 s.
+        providers.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
+            UpdateChecker::Options{[this] { return providers.serviceBaseUrl(); }, {}, 500ms}));
+        auto recording = std::make_unique<RecordingOpener>();
+        opener = recording.get();
+        providers.systemOpenerProvider.overrideWith(std::move(recording));
+    }
+
+    ~Fixture()
+    {
+        // A check still running ends before its server and its holder go.
+        if (providers.updateStatusProvider.isCreated())
+            QTRY_VERIFY_WITH_TIMEOUT(!providers.updateStatusProvider.read().isChecking(), kWaitMs);
+        clearClockOverride();
+    }
+
+    void feed(const QByteArray &body) { server.script("GET", kFeed, ScriptedReply{200, body}, -1); }
+
+    // A document in the status, changed at `updatedAt` (local, as stored); answers its id.
+    QString addDocument(DocumentType type, DocumentStatus status, const QString &updatedAt, ColumnMap extra = {})
+    {
+        extra.set(QStringLiteral("status"), documentStatusStorageValue(status));
+        const QString id = test::await(repositories.documents().create(type, std::nullopt, extra));
+        exec(QStringLiteral("UPDATE documents SET updated_at = ? WHERE id = ?"), {updatedAt, id});
+        return id;
+    }
+    QString numberOf(const QString &id) { return documentColumn(id, QStringLiteral("document_number")).toString(); }
+
+    DashboardScreen *open(int width = 900)
+    {
+        router->resize(width, 800);
+        router->go(QStringLiteral("/dashboard"));
+        router->show();
+        // Shortcuts (F5) and focus act in the active window only.
+        router->activateWindow();
+        if (!QTest::qWaitForWindowExposed(router.get()) || !QTest::qWaitForWindowActive(router.get()))
+            return nullptr;
+        auto *shell = shown<HomeShell>();
+        auto *screen = shell ? qobject_cast<DashboardScreen *>(shell->tabScreen(NavTab::Home)) : nullptr;
+        if (screen && !QTest::qWaitFor([screen] { return !screen->isLoading() && screen->isBrandLoaded(); }, kWaitMs))
+            return nullptr;
+        return screen;
+    }
+
+    static QStringList counters(DashboardScreen *screen)
+    {
+        StatRow *row = screen->statRow();
+        return {row->drafts()->valueText(), row->ready()->valueText(), row->today()->valueText()};
+    }
+
+    static QStringList cardTitles(DashboardScreen *screen)
+    {
+        QStringList titles;
+        for (AppListCard *card : screen->recentCards())
+            titles.append(card->titleLabel()->text());
+        return titles;
+    }
+
+    // A picture of the size as a PNG file under the data root; answers its path.
+    QString logoFile(const QString &name, QSize size)
+    {
+        QDir folder(root.filePath(QStringLiteral("companies/logo")));
+        folder.mkpath(QStringLiteral("."));
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(QColor(30, 90, 200));
+        const QString path = folder.filePath(name);
+        image.save(path);
+        return path;
+    }
+};
+
+} // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ThemeApplier::apply(AppTheme::light()); }
+    void init() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
+
+    void countsAllAndListsTheNewestFour();
+    void noDocuments();
+    void failedReadIsNoAllSynced();
+    void reloadKeepsTheShownValuesUntilItLands();
+    void todayIsTheStoredCalendarDate_data();
+    void todayIsTheStoredCalendarDate();
+    void relativeTime_data();
+    void relativeTime();
+    void updateBanner_data();
+    void updateBanner();
+    void noBannerAndNoGapWhileChecking();
+    void brandTitle_data();
+    void brandTitle();
+    void keyboardReachesEveryAction();
+    void labelsElideAtTheNarrowestWidth();
+};
+
+void TestDashboard::countsAllAndListsTheNewestFour()
+{
+    Fixture f;
+    const QString client = test::await(f.repositories.directories().save(
+        QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Alfa Trade")}}));
+    const QString a = f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T00:01:00.000",
+                                    {{QStringLiteral("client_id"), client}});
+    const QString b = f.addDocument(DocumentType::InspectionAct, DocumentStatus::WaitingForSync,
+                                    "2026-03-09T23:59:00.000", {{QStringLiteral("pdf_path"), QString(QLatin1String(""))}});
+    const QString c = f.addDocument(DocumentType::WorkOrder, DocumentStatus::WaitingForSync, "2026-03-10T11:00:00.000",
+                                    {{QStringLiteral("pdf_path"), QStringLiteral("c.pdf")},
+                                     {QStringLiteral("is_pdf_outdated"), 1}});
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::PdfGenerated, "2026-03-01T10:00:00.000");
+    const QString e = f.addDocument(DocumentType::WorkCompletionAct, DocumentStatus::Synced, "2026-03-08T10:00:00.000",
+                                    {{QStringLiteral("pdf_path"), QStringLiteral("e.pdf")}});
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-05T10:00:00.000");
+    // Would be the newest, waiting, ready and changed today, were it not deleted.
+    const QString gone = f.addDocument(DocumentType::DefectReport, DocumentStatus::WaitingForSync,
+                                       "2026-03-10T11:30:00.000", {{QStringLiteral("pdf_path"), QStringLiteral("g.pdf")}});
+    test::await(f.repositories.documents().deleteDocument(gone));
+
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->recent(), Recent::Cards);
+    // Drafts a and f; ready b (an empty path counts as set) and e; today a and c.
+    QCOMPARE(Fixture::counters(screen), QStringList({"2", "2", "2"}));
+    QCOMPARE(screen->data()->counts, (DashboardCounts{2, 2, 2, 2}));
+    QVERIFY(screen->syncBanner()->isVisible());
+    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("Waiting for sync: 2"));
+    QCOMPARE(screen->syncBanner()->offlineText(), QStringLiteral("Offline mode"));
+    QCOMPARE(Fixture::cardTitles(screen), QStringList({f.numberOf(c), f.numberOf(a), f.numberOf(b), f.numberOf(e)}));
+
+    AppListCard *card = screen->recentCards().at(1);
+    QCOMPARE(card->subtitleLabel()->text(),
+             documentTitle(appTranslate(), DocumentType::DefectReport) + QStringLiteral(" · Alfa Trade"));
+    QCOMPARE(screen->recentCards().at(0)->findChild<QLabel *>(QStringLiteral("recentAge"))->text(),
+             QStringLiteral("1 h ago"));
+    QCOMPARE(screen->recentCards().at(3)->subtitleLabel()->text(),
+             documentTitle(appTranslate(), DocumentType::WorkCompletionAct));
+}
+
+void TestDashboard::noDocuments()
+{
+    Fixture f;
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(Fixture::counters(screen), QStringList({"0", "0", "0"}));
+    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("All data synced"));
+    QCOMPARE(screen->recent(), Recent::Empty);
+    QVERIFY(screen->findChild<QWidget *>(QStringLiteral("dashboardRecentEmpty"))->isVisible());
+    QVERIFY(screen->recentCards().isEmpty());
+}
+
+void TestDashboard::failedReadIsNoAllSynced()
+{
+    Fixture f;
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T10:00:00.000");
+    const qsizetype journalled = test::await(f.repositories.errorLog().list()).size();
+    f.exec(QStringLiteral("ALTER TABLE documents RENAME TO documents_away"));
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->recent(), Recent::Error);
+    QCOMPARE(Fixture::counters(screen), QStringList({"—", "—", "—"}));
+    QVERIFY(!screen->syncBanner()->isVisible());
+    QVERIFY(screen->errorLabel()->isVisible());
+    QCOMPARE(screen->errorLabel()->text(), QStringLiteral("Something went wrong. Try again."));
+    QCOMPARE(screen->retryButton()->text(), QStringLiteral("Retry"));
+    // Reading changes nothing, so a failed read is not journalled.
+    QCOMPARE(test::await(f.repositories.errorLog().list()).size(), journalled);
+
+    // F5 reads again; the retry button does the same.
+    f.exec(QStringLiteral("ALTER TABLE documents_away RENAME TO documents"));
+    screen->retryButton()->setFocus();
+    QTest::keyClick(screen->retryButton(), Qt::Key_F5);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->recent(), Recent::Cards, Fixture::kWaitMs);
+    QCOMPARE(Fixture::counters(screen), QStringList({"1", "0", "1"}));
+    QVERIFY(screen->syncBanner()->isVisible());
+    QVERIFY(!screen->errorLabel()->isVisible());
+    // Focus was on the retry button, which went: it stands on the card now.
+    QCOMPARE(QApplication::focusWidget(), screen->recentCards().first());
+}
+
+void TestDashboard::reloadKeepsTheShownValuesUntilItLands()
+{
+    Fixture f;
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T10:00:00.000");
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
+    const QString newer = f.addDocument(DocumentType::WorkOrder, DocumentStatus::Draft, "2026-03-10T11:00:00.000");
+
+    // Switching tabs does not read again.
+    auto *shell = f.shown<HomeShell>();
+    shell->selectTab(NavTab::History);
+    shell->selectTab(NavTab::Home);
+    QVERIFY(!screen->isLoading());
+    QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
+
+    screen->reload();
+    QVERIFY(screen->isLoading());
+    QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
+    QCOMPARE(screen->recentCards().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), Fixture::kWaitMs);
+    QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("2"));
+    QCOMPARE(Fixture::cardTitles(screen).first(), f.numberOf(newer));
+}
+
+void TestDashboard::todayIsTheStoredCalendarDate_data()
+{
+    QTest::addColumn<QString>("updatedAt");
+    QTest::addColumn<bool>("today");
+
+    QTest::newRow("23:59 yesterday") << "2026-03-09T23:59:00.000" << false;
+    QTest::newRow("00:01 today") << "2026-03-10T00:01:00.000" << true;
+    QTest::newRow("later today") << "2026-03-10T23:59:59.999" << true;
+    QTest::newRow("today a year ago") << "2025-03-10T12:00:00.000" << false;
+    // A time with a zone counts by the date written, whatever the local zone makes of it.
+    QTest::newRow("Z, written today") << "2026-03-10T00:30:00Z" << true;
+    QTest::newRow("behind UTC, written yesterday") << "2026-03-09T23:30:00.000-11:00" << false;
+    QTest::newRow("ahead of UTC, written today") << "2026-03-10T00:30:00.000+13:00" << true;
+}
+
+void TestDashboard::todayIsTheStoredCalendarDate()
+{
+    QFETCH(QString, updatedAt);
+    QFETCH(bool, today);
+    DocumentGlance glance;
+    glance.updatedAt = parseIsoDateTime(updatedAt);
+    QVERIFY(glance.updatedAt.isValid());
+    QCOMPARE(countDocuments({glance}, kNow).today, today ? 1 : 0);
+}
+
+void TestDashboard::relativeTime_data()
+{
+    QTest::addColumn<qint64>("ageSeconds");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("59 s") << qint64(59) << "Just now";
+    QTest::newRow("59 min") << qint64(59 * 60) << "59 min ago";
+    QTest::newRow("60 min") << qint64(60 * 60) << "1 h ago";
+    QTest::newRow("23 h 59") << qint64(23 * 3600 + 59 * 60) << "23 h ago";
+    QTest::newRow("24 h") << qint64(24 * 3600) << "Yesterday";
+    QTest::newRow("47 h 59") << qint64(47 * 3600 + 59 * 60) << "Yesterday";
+    QTest::newRow("48 h") << qint64(48 * 3600) << "08.03.2026";
+    QTest::newRow("in the future") << qint64(-3600) << "Just now";
+}
+
+void TestDashboard::relativeTime()
+{
+    QFETCH(qint64, ageSeconds);
+    QFETCH(QString, expected);
+    QCOMPARE(kelmor::relativeTime(appTranslate(), kNow.addSecs(-ageSeconds), kNow), expected);
+}
+
+void TestDashboard::updateBanner_data()
+{
+    QTest::addColumn<QByteArray>("feed"); // empty: the server has none
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("text"); // empty: no banner
+    QTest::addColumn<QString>("opened"); // "{base}" stands for the service address
+
+    QTest::newRow("newer version") << QByteArray(R"({"platforms":{"windows":{"version":"1.3.0"}}})") << "1.2.9"
+                                   << "Доступна версия 1.3.0. Нажмите, чтобы открыть страницу загрузок."
+                                   << "{base}/download";
+    QTest::newRow("markup stays text") << QByteArray(R"({"platforms":{"windows":{"version":"<b>9</b>"}}})")
+                                       << "1.2.9"
+                                       << "Доступна версия <b>9</b>. Нажмите, чтобы открыть страницу загрузок."
+                                       << "{base}/download";
+    QTest::newRow("a local file as page")
+        << QByteArray(R"({"platforms":{"windows":{"version":"2.0"}},"page":"file:///tmp/x"})") << "1.2.9"
+        << "Доступна версия 2.0. Нажмите, чтобы открыть страницу загрузок."
+        << "{base}/download";
+    QTest::newRow("an https page") << QByteArray(R"({"platforms":{"windows":{"version":"2.0"}},"page":"https://x.example/d"})")
+                                   << "1.2.9" << "Доступна версия 2.0. Нажмите, чтобы открыть страницу загрузок."
+                                   << "https://x.example/d";
+    QTest::newRow("up to date") << QByteArray(R"({"platforms":{"windows":{"version":"1.3.0"}}})") << "1.3" << ""
+                                << "";
+    QTest::newRow("no feed") << QByteArray() << "1.2.9" << "" << "";
+}
+
+void TestDashboard::updateBanner()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(QString, running);
+    QFETCH(QString, text);
+    QFETCH(QString, opened);
+
+    Fixture f;
+    QCoreApplication::setApplicationVersion(running);
+    if (!feed.isEmpty())
+        f.feed(feed);
+    // The user's own sync server is never asked for the feed.
+    test::TestSyncServer userServer;
+    test::await(f.providers.syncConfigStoreProvider.read().setBaseUrl(userServer.baseUrl()));
+    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
+    QTRY_VERIFY_WITH_TIMEOUT(updates.state() == UpdateStatusHolder::State::Done && !updates.isChecking(),
+                             Fixture::kWaitMs);
+    UpdateBanner *banner = screen->updateBanner();
+    QCOMPARE(banner->isVisible(), !text.isEmpty());
+    QCOMPARE(f.server.requestsTo(kFeed).size(), 1);
+    QVERIFY(userServer.requests().isEmpty());
+    if (text.isEmpty())
+        return;
+    // Russian in both languages; the feed's text is never read as markup.
+    QCOMPARE(banner->text(), text);
+    QCOMPARE(banner->findChild<QLabel *>(QStringLiteral("dashboardUpdateText"))->textFormat(), Qt::PlainText);
+
+    banner->setFocus();
+    QTest::keyClick(banner, Qt::Key_Space);
+    QCOMPARE(f.opener->opened, QList<QUrl>{QUrl(QString(opened).replace(QStringLiteral("{base}"), f.server.baseUrl()))});
+    QTest::keyClick(banner, Qt::Key_Return);
+    QCOMPARE(f.opener->opened.size(), 2);
+}
+
+void TestDashboard::noBannerAndNoGapWhileChecking()
+{
+    Fixture f;
+    f.server.script("GET", kFeed, ScriptedReply{.hang = true});
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
+    QVERIFY(updates.isChecking());
+    QCOMPARE(updates.state(), UpdateStatusHolder::State::Loading);
+    QVERIFY(!screen->updateBanner()->isVisible());
+    // The synchronisation banner stands first, at the column's top margin.
+    QCOMPARE(screen->syncBanner()->y(), 16);
+    // The check gives up after its limit; a failed check shows no banner either.
+    QTRY_VERIFY_WITH_TIMEOUT(!updates.isChecking(), Fixture::kWaitMs);
+    QVERIFY(!updates.hasFeedResult());
+    QVERIFY(!screen->updateBanner()->isVisible());
+    QCOMPARE(screen->syncBanner()->y(), 16);
+}
+
+void TestDashboard::brandTitle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("logoType"); // empty: no logo
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("optimisedGone");
+    QTest::addColumn<QSize>("shown"); // empty: the text title
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("vertical") << "Acme" << "vertical" << QSize(100, 400) << false << QSize(16, 64) << "Acme";
+    QTest::newRow("square") << "Acme" << "square" << QSize(300, 300) << false << QSize(48, 48) << "Acme";
+    QTest::newRow("horizontal") << "Acme" << "horizontal" << QSize(800, 100) << false << QSize(160, 20) << "Acme";
+    QTest::newRow("unknown, small") << "Acme" << "unknown" << QSize(24, 24) << false << QSize(48, 48) << "Acme";
+    QTest::newRow("optimised file gone") << "Acme" << "square" << QSize(300, 300) << true << QSize() << "Acme";
+    QTest::newRow("blank name, no logo") << "   " << "" << QSize() << false << QSize() << "Kelmor";
+}
+
+void TestDashboard::brandTitle()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, logoType);
+    QFETCH(QSize, picture);
+    QFETCH(bool, optimisedGone);
+    QFETCH(QSize, shown);
+    QFETCH(QString, text);
+
+    Fixture f;
+    CompanyProfileChanges changes;
+    changes.makeActive = true;
+    if (!logoType.isEmpty()) {
+        changes.logoOriginalPath = f.logoFile(QStringLiteral("original.png"), picture);
+        changes.logoOptimizedPath = f.logoFile(QStringLiteral("optimised.png"), picture);
+        changes.logoType = companyLogoTypeFromStorage(logoType);
+        if (optimisedGone)
+            QFile::remove(*changes.logoOptimizedPath);
+    }
+    const QString id =
+        test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("Placeholder"), changes));
+    f.exec(QStringLiteral("UPDATE companies SET name = ? WHERE id = ?"), {name, id});
+
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    DashboardBrandTitle *title = screen->brandTitle();
+    QCOMPARE(title->showsLogo(), !shown.isEmpty());
+    QCOMPARE(title->logoSize(), shown.isEmpty() ? QSize() : shown);
+    QCOMPARE(title->textLabel()->isVisible(), shown.isEmpty());
+    QCOMPARE(title->text(), text);
+}
+
+void TestDashboard::keyboardReachesEveryAction()
+{
+    Fixture f;
+    const QString id = f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T10:00:00.000");
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->recentCards().size(), 1);
+
+    const auto landsOn = [&](QWidget *control, Qt::Key key, const QString &location) {
+        control->setFocus();
+        if (!control->hasFocus())
+            return false;
+        QTest::keyClick(control, key);
+        const bool landed = f.router->currentLocation() == location;
+        f.router->go(QStringLiteral("/dashboard"));
+        screen = qobject_cast<DashboardScreen *>(f.shown<HomeShell>()->tabScreen(NavTab::Home));
+        return landed && QTest::qWaitFor([&] { return !screen->isLoading(); }, Fixture::kWaitMs);
+    };
+    QVERIFY(landsOn(screen->createButton(), Qt::Key_Return, QStringLiteral("/documents/new")));
+    QVERIFY(landsOn(screen->recentHeader()->actionButton(), Qt::Key_Space, QStringLiteral("/documents/history")));
+    QVERIFY(landsOn(screen->recentCards().first(), Qt::Key_Return,
+                    QStringLiteral("/documents/") + id + QStringLiteral("/preview?source=history")));
+
+    // Tab goes from the create button to "All history" and on to the cards.
+    screen->createButton()->setFocus();
+    QTest::keyClick(screen->createButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->recentHeader()->actionButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->recentCards().first());
+}
+
+void TestDashboard::labelsElideAtTheNarrowestWidth()
+{
+    Fixture f;
+    test::await(f.repositories.companyProfiles().save(
+        std::nullopt, QStringLiteral("Общество с ограниченной ответственностью «Северный горно-обогатительный сервис»"),
+        {.makeActive = true}));
+    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    DashboardScreen *screen = f.open(400);
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->width() > 0 && screen->width() <= 400);
+    ElidedLabel *title = screen->brandTitle()->textLabel();
+    QVERIFY(title->width() <= DashboardBrandTitle::kMaxTextWidth);
+    QVERIFY(title->shownText().endsWith(QChar(0x2026)));
+    for (StatCard *card : {screen->statRow()->drafts(), screen->statRow()->ready(), screen->statRow()->today()}) {
+        QVERIFY(card->geometry().right() <= screen->width());
+        QVERIFY(card->label()->shownText() == card->label()->text() || card->label()->shownText().endsWith(QChar(0x2026)));
+    }
+    QVERIFY(screen->createButton()->geometry().right() <= screen->width());
+}
+
+QTEST_MAIN(TestDashboard)
+#include "test_dashboard.moc"
