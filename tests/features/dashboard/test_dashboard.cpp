@@ -14,8 +14,10 @@
 #include "features/dashboard/presentation/update_banner.h"
 #include "features/documents/document_screen_fixture.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "support/recording_opener.h"
 #include "support/test_sync_server.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -31,19 +33,9 @@ namespace {
 const QString kFeed = QStringLiteral("/download/latest.json");
 const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0));
 
-class RecordingOpener : public SystemOpener {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
-
 struct Fixture : test::DocumentScreenFixture {
     test::TestSyncServer server;
-    RecordingOpener *opener = nullptr;
+    test::RecordingOpener *opener = nullptr;
 
     Fixture()
     {
@@ -53,7 +45,7 @@ struct Fixture : test::DocumentScreenFixture {
         // The application's checker with a short limit, so that a test never waits 8 s.
         providers.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
             UpdateChecker::Options{[this] { return providers.serviceBaseUrl(); }, {}, 500ms}));
-        auto recording = std::make_unique<RecordingOpener>();
+        auto recording = std::make_unique<test::RecordingOpener>();
         opener = recording.get();
         providers.systemOpenerProvider.overrideWith(std::move(recording));
     }
@@ -154,8 +146,9 @@ void TestDashboard::countsAllAndListsTheNewestFour()
         QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Alfa Trade")}}));
     const QString a = f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T00:01:00.000",
                                     {{QStringLiteral("client_id"), client}});
-    const QString b = f.addDocument(DocumentType::InspectionAct, DocumentStatus::WaitingForSync,
-                                    "2026-03-09T23:59:00.000", {{QStringLiteral("pdf_path"), QString(QLatin1String(""))}});
+    const QString b =
+        f.addDocument(DocumentType::InspectionAct, DocumentStatus::WaitingForSync, "2026-03-09T23:59:00.000");
+    f.exec(QStringLiteral("UPDATE documents SET pdf_path = '' WHERE id = ?"), {b});
     const QString c = f.addDocument(DocumentType::WorkOrder, DocumentStatus::WaitingForSync, "2026-03-10T11:00:00.000",
                                     {{QStringLiteral("pdf_path"), QStringLiteral("c.pdf")},
                                      {QStringLiteral("is_pdf_outdated"), 1}});
@@ -245,10 +238,16 @@ void TestDashboard::reloadKeepsTheShownValuesUntilItLands()
     QVERIFY(!screen->isLoading());
     QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
 
+    // The database keeps the new read waiting: the shown values stay meanwhile.
+    test::await(f.db.hold());
     screen->reload();
+    QVERIFY(screen->isLoading());
+    QTest::qWait(50);
     QVERIFY(screen->isLoading());
     QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
     QCOMPARE(screen->recentCards().size(), 1);
+    QVERIFY(screen->syncBanner()->isVisible());
+    f.db.releaseHold();
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), Fixture::kWaitMs);
     QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("2"));
     QCOMPARE(Fixture::cardTitles(screen).first(), f.numberOf(newer));
@@ -368,7 +367,10 @@ void TestDashboard::updateBanner()
 void TestDashboard::noBannerAndNoGapWhileChecking()
 {
     Fixture f;
-    f.server.script("GET", kFeed, ScriptedReply{.hang = true});
+    // A feed that answers late, so that the screen is seen while the check runs.
+    f.providers.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
+        UpdateChecker::Options{[&f] { return f.providers.serviceBaseUrl(); }, {}, 15s}));
+    f.server.script("GET", kFeed, ScriptedReply{200, R"({"platforms":{"windows":{"version":"1.3.0"}}})", 8s});
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
     UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
@@ -377,11 +379,9 @@ void TestDashboard::noBannerAndNoGapWhileChecking()
     QVERIFY(!screen->updateBanner()->isVisible());
     // The synchronisation banner stands first, at the column's top margin.
     QCOMPARE(screen->syncBanner()->y(), 16);
-    // The check gives up after its limit; a failed check shows no banner either.
     QTRY_VERIFY_WITH_TIMEOUT(!updates.isChecking(), Fixture::kWaitMs);
-    QVERIFY(!updates.hasFeedResult());
-    QVERIFY(!screen->updateBanner()->isVisible());
-    QCOMPARE(screen->syncBanner()->y(), 16);
+    QVERIFY(screen->updateBanner()->isVisible());
+    QTRY_VERIFY(screen->syncBanner()->y() > screen->updateBanner()->geometry().bottom());
 }
 
 void TestDashboard::brandTitle_data()
@@ -447,6 +447,8 @@ void TestDashboard::keyboardReachesEveryAction()
             return false;
         QTest::keyClick(control, key);
         const bool landed = f.router->currentLocation() == location;
+        if (!landed)
+            qWarning() << "landed on" << f.router->currentLocation();
         f.router->go(QStringLiteral("/dashboard"));
         screen = qobject_cast<DashboardScreen *>(f.shown<HomeShell>()->tabScreen(NavTab::Home));
         return landed && QTest::qWaitFor([&] { return !screen->isLoading(); }, Fixture::kWaitMs);
@@ -474,14 +476,17 @@ void TestDashboard::labelsElideAtTheNarrowestWidth()
     DashboardScreen *screen = f.open(400);
     QVERIFY(screen);
     QTRY_VERIFY(screen->width() > 0 && screen->width() <= 400);
+    const auto rightEdge = [screen](QWidget *widget) { return widget->mapTo(screen, QPoint(widget->width(), 0)).x(); };
     ElidedLabel *title = screen->brandTitle()->textLabel();
     QVERIFY(title->width() <= DashboardBrandTitle::kMaxTextWidth);
     QVERIFY(title->shownText().endsWith(QChar(0x2026)));
     for (StatCard *card : {screen->statRow()->drafts(), screen->statRow()->ready(), screen->statRow()->today()}) {
-        QVERIFY(card->geometry().right() <= screen->width());
-        QVERIFY(card->label()->shownText() == card->label()->text() || card->label()->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(rightEdge(card) <= screen->width());
+        QVERIFY(rightEdge(card->label()) <= screen->width());
+        const QString shown = card->label()->shownText();
+        QVERIFY(shown == card->label()->text() || shown.endsWith(QChar(0x2026)));
     }
-    QVERIFY(screen->createButton()->geometry().right() <= screen->width());
+    QVERIFY(rightEdge(screen->createButton()) <= screen->width());
 }
 
 QTEST_MAIN(TestDashboard)

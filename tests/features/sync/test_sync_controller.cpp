@@ -260,9 +260,7 @@ void TestSyncController::updateCheckWaitsAnHourOnlyAfterTheFeedWasRead()
         const int before = f.checksRequested.count();
         f.controller.refreshUpdateStatus();
         const bool asked = f.checksRequested.count() > before;
-        if (asked)
-            QTRY_VERIFY(!f.updates.isChecking());
-        return asked;
+        return asked && QTest::qWaitFor([&] { return !f.updates.isChecking(); });
     };
     QVERIFY(refreshAt(0)); // no check was asked for by the controller yet
     QVERIFY(f.updates.hasFeedResult());

@@ -53,7 +53,7 @@ QString DashboardBrandTitle::text() const
 void DashboardBrandTitle::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (m_text && event->type() == QEvent::LanguageChange)
         refresh();
 }
 

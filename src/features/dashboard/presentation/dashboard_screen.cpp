@@ -34,6 +34,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kelmor {
 
 namespace {
@@ -105,7 +107,7 @@ DashboardScreen::DashboardScreen(Providers &providers, Navigator &navigator, QWi
     layout->addWidget(centredScrollColumn(buildColumn(), kColumnMaxWidth, this), 1);
 
     // The desktop form of pulling the list down (the top bar is a plain one).
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &DashboardScreen::reload);
 
@@ -216,12 +218,9 @@ void DashboardScreen::dataFailed(quint64 generation)
     --m_pendingLoads;
     if (generation != m_generation)
         return;
-    const bool hadFocus = isAncestorOf(focusWidget());
     m_data.reset();
     m_failed = true;
     showData();
-    if (hadFocus)
-        m_retry->setFocus();
 }
 
 void DashboardScreen::brandLoaded(DashboardBrand brand)
@@ -241,6 +240,11 @@ DashboardScreen::Recent DashboardScreen::recent() const
 
 void DashboardScreen::showData()
 {
+    // Focus in the recent section stays there when its cards or the retry go.
+    QWidget *focused = focusWidget();
+    const qsizetype focusedCard = m_cards.indexOf(qobject_cast<AppListCard *>(focused));
+    const bool focusInRecent = focused && (focused == m_retry || focusedCard >= 0);
+
     // A failed read is not "everything synchronised": no banner until a read lands.
     m_syncBanner->setVisible(!m_failed);
     m_syncBanner->setWaitingCount(m_data ? m_data->counts.waitingForSync : 0);
@@ -251,27 +255,32 @@ void DashboardScreen::showData()
     m_error->setVisible(shown == Recent::Error);
     rebuildRecentCards();
     updateTabOrder();
+    if (focusInRecent) {
+        if (!m_cards.isEmpty())
+            m_cards.at(std::clamp<qsizetype>(focusedCard, 0, m_cards.size() - 1))->setFocus();
+        else if (shown == Recent::Error)
+            m_retry->setFocus();
+        else
+            m_recentHeader->actionButton()->setFocus();
+    }
 }
 
 void DashboardScreen::rebuildRecentCards()
 {
-    // Focus on a card that goes stays on the card in its place.
-    const qsizetype focused = m_cards.indexOf(qobject_cast<AppListCard *>(focusWidget()));
-    for (AppListCard *card : std::as_const(m_cards))
+    for (AppListCard *card : std::as_const(m_cards)) {
+        card->hide();
+        m_cardsLayout->removeWidget(card);
         card->deleteLater();
+    }
     m_cards.clear();
     if (recent() == Recent::Cards) {
         for (const DocumentHistoryItem &item : std::as_const(m_data->recent)) {
             AppListCard *card = recentCard(item);
             m_cardsLayout->addWidget(card);
+            // Shown now, not on the next turn of the event loop, so that focus can move to it.
+            card->show();
             m_cards.append(card);
         }
-    }
-    if (focused >= 0) {
-        if (!m_cards.isEmpty())
-            m_cards.at(std::min(focused, m_cards.size() - 1))->setFocus();
-        else
-            m_recentHeader->actionButton()->setFocus();
     }
 }
 
@@ -308,15 +317,15 @@ void DashboardScreen::updateTabOrder()
 void DashboardScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (!m_cardsLayout)
+        return; // still being built
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     else if (event->type() == QEvent::PaletteChange)
         updateIcons();
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) {
-        // The cards' texts (type, status, age) follow the language, their accents the theme.
-        rebuildRecentCards();
-        updateTabOrder();
-    }
+    // The cards' texts (type, status, age) follow the language, their accents the theme.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        showData();
 }
 
 void DashboardScreen::updateIcons()

@@ -81,7 +81,7 @@ void StatCard::paintEvent(QPaintEvent *event)
 void StatCard::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
+    if (m_label && event->type() == QEvent::LanguageChange) {
         m_label->setText(l10n(m_labelKey));
         setAccessibleName(m_label->text() + QLatin1Char(' ') + valueText());
     }

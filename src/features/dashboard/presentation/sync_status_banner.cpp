@@ -52,6 +52,8 @@ QString SyncStatusBanner::offlineText() const
 void SyncStatusBanner::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
+    if (!m_offline)
+        return; // still being built
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
         refresh();
 }

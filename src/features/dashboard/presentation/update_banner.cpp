@@ -79,6 +79,8 @@ void UpdateBanner::open()
 void UpdateBanner::changeEvent(QEvent *event)
 {
     TappableFrame::changeEvent(event);
+    if (!m_openIcon)
+        return; // still being built
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         updateIcons();
 }
