@@ -79,6 +79,7 @@ private Q_SLOTS:
     void autosaveAppliesThePostPdfRule();
     void autosaveOfDeletedDocumentChangesNothing();
     void listSkipsUnreadableRows();
+    void glanceReadsStatesAndTheNewestWhole();
     void deleteSoftDeletesEveryChildRow();
     void deleteRemovesFilesOnlyInsideTheRoot();
     void deleteWithUnsafeIdRemovesNoFolder_data();
@@ -297,6 +298,49 @@ void TestDocumentRepository::listSkipsUnreadableRows()
 
     // Reading the broken one by itself fails loudly.
     QVERIFY_THROWS_EXCEPTION(RecordReadError, test::await(repository.byId(broken)));
+}
+
+void TestDocumentRepository::glanceReadsStatesAndTheNewestWhole()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    DocumentRepository repository(db);
+    QStringList reported;
+    repository.setUnreadableRowHandler([&reported](const QString &id, const QString &) { reported.append(id); });
+
+    const auto add = [&](const QString &updatedAt) {
+        const QString id = test::await(repository.create(DocumentType::DefectReport, std::nullopt));
+        exec(db, "UPDATE documents SET updated_at = ? WHERE id = ?", {updatedAt, id});
+        return id;
+    };
+    const QString oldest = add("2026-01-02T10:00:00.000");
+    const QString brokenWhole = add("2026-01-03T10:00:00.000");
+    const QString newest = add("2026-01-04T10:00:00.000");
+    const QString noTime = add("not a time"); // sorts first, read by nothing
+    const QString gone = add("2026-01-05T10:00:00.000");
+    test::await(repository.deleteDocument(gone));
+    exec(db, "UPDATE documents SET conclusion = x'00ff' WHERE id = ?", {brokenWhole});
+    exec(db, "UPDATE documents SET pdf_path = '', status = 'waiting_for_sync' WHERE id = ?", {oldest});
+    exec(db, "UPDATE documents SET is_pdf_outdated = 1 WHERE id = ?", {newest});
+
+    const DocumentsAtGlance glance = test::await(repository.glance(2));
+    QStringList ids;
+    for (const DocumentGlance &document : glance.documents)
+        ids.append(document.id);
+    // The broken record still counts: only what is read of it is whole.
+    QCOMPARE(ids, QStringList({newest, brokenWhole, oldest}));
+    const DocumentGlance &first = glance.documents.at(0);
+    QVERIFY(!first.hasPdfPath);
+    QVERIFY(first.isPdfOutdated);
+    QCOMPARE(first.updatedAt, QDateTime(QDate(2026, 1, 4), QTime(10, 0)));
+    const DocumentGlance &last = glance.documents.at(2);
+    QVERIFY(last.hasPdfPath); // an empty path is a path
+    QCOMPARE(last.status, DocumentStatus::WaitingForSync);
+    // The record that cannot be read whole gives its place to the next one.
+    QCOMPARE(glance.newest.size(), 2);
+    QCOMPARE(glance.newest.at(0).id, newest);
+    QCOMPARE(glance.newest.at(1).id, oldest);
+    QCOMPARE(reported, QStringList({noTime, brokenWhole}));
 }
 
 void TestDocumentRepository::deleteSoftDeletesEveryChildRow()

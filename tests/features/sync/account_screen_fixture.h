@@ -11,6 +11,7 @@
 #include "core/routing/router.h"
 #include "core/widgets/transient_message_bar.h"
 #include "support/await_task.h"
+#include "support/recording_opener.h"
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"
 
@@ -19,18 +20,6 @@
 #include <memory>
 
 namespace kelmor::test {
-
-// Records the addresses handed to the system instead of opening them.
-class RecordingOpener : public SystemOpener {
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return accept;
-    }
-    QList<QUrl> opened;
-    bool accept = true;
-};
 
 struct AccountScreenFixture {
     static constexpr int kWaitMs = 20'000;
