@@ -55,6 +55,7 @@ AppRepositories::AppRepositories(AppDatabase &database)
     m_documents.setRemovalFailureHandler(journalLeftover);
     m_photos.setRemovalFailureHandler(journalLeftover);
     m_signatures.setRemovalFailureHandler(journalLeftover);
+    m_logoStorage.setRemovalFailureHandler(journalLeftover);
 }
 
 AppRepositories::~AppRepositories() = default;

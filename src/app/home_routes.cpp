@@ -3,6 +3,7 @@
 #include "app/app_routes.h"
 #include "app/document_routes.h"
 #include "core/routing/route_table.h"
+#include "features/company_branding/presentation/companies_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/directories/presentation/directories_menu_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
@@ -20,6 +21,7 @@ HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator)
         case NavTab::Home:
             return new DashboardScreen(providers, navigator);
         case NavTab::Company:
+            return new CompaniesScreen(true, providers, navigator);
         case NavTab::Settings:
             break;
         }

@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "app/account_routes.h"
 #include "app/app_routes.h"
+#include "app/company_routes.h"
 #include "app/directory_routes.h"
 #include "app/document_routes.h"
 #include "app/home_routes.h"
@@ -29,6 +30,7 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
     addDocumentScreens(table, m_providers);
     addAccountScreens(table, m_providers);
     addDirectoryScreens(table, m_providers);
+    addCompanyScreens(table, m_providers);
     addHomeShell(table, m_providers);
     m_routes = new Router(std::move(table), sessionGuard(m_providers.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);

@@ -83,6 +83,7 @@ Providers::Providers(AppRepositories &repositories)
           return std::make_unique<PhotoPickerService>(std::make_unique<FileDialogImagePicker>(),
                                                       [preferences] { return preferences->photoQuality(); });
       }),
+      logoPickerProvider([] { return std::make_unique<FileDialogImagePicker>(); }),
       systemOpenerProvider([] { return std::make_unique<DesktopSystemOpener>(); }),
       shareSinkProvider([this] { return std::make_unique<DesktopShareSink>(systemOpenerProvider.read()); }),
       pdfShareServiceProvider([this] {

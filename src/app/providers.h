@@ -93,6 +93,9 @@ public:
     Provider<ThemeController> themeModeProvider;
     // Reads the photo quality at every pick, so a changed preference applies to the next one.
     Provider<PhotoPickerService> photoPickerServiceProvider;
+    // Chooses one image file and hands its path over untouched (a company logo keeps its
+    // format and transparency).
+    Provider<ImagePicker> logoPickerProvider;
     // Platform seams: opening files and addresses with the system, and the share sheet.
     Provider<SystemOpener> systemOpenerProvider;
     Provider<ShareSink> shareSinkProvider;

@@ -13,6 +13,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
+#include "features/company_branding/presentation/companies_screen.h"
+#include "features/company_branding/presentation/company_edit_screen.h"
+#include "features/company_branding/presentation/company_employees_section.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/directories/presentation/directories_menu_screen.h"
 #include "features/directories/presentation/directory_edit_screen.h"
@@ -59,6 +62,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -113,6 +117,64 @@ QString sampleDefectReport(AppRepositories &repositories)
     test::await(repositories.defects().save(id, std::nullopt, defectDescribedAs("Течь масла")));
     test::await(repositories.defects().save(id, std::nullopt, defectDescribedAs("Износ шлицев")));
     test::await(repositories.signatures().ensureDefaultSignatures(id, {}));
+    return id;
+}
+
+// Three companies, the active one with a wide logo, its primary employee and two others;
+// answers the active one.
+QString sampleCompanies(AppRepositories &repositories)
+{
+    CompanyProfileRepository &companies = repositories.companyProfiles();
+    QImage logo(QSize(1600, 500), QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    {
+        QPainter painter(&logo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x07, 0x1B, 0x3A));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(20, 40, 420, 420), 80, 80);
+        painter.setBrush(QColor(0x1E, 0x88, 0xE5));
+        painter.drawEllipse(QRectF(120, 140, 220, 220));
+        painter.setPen(QColor(0x07, 0x1B, 0x3A));
+        QFont font = painter.font();
+        font.setPixelSize(220);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(500, 0, 1100, 500), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("ГИДРО"));
+    }
+    QTemporaryDir scratch;
+    const QString source = QDir(scratch.path()).filePath(QStringLiteral("logo.png"));
+    logo.save(source, "PNG");
+    test::await(companies.save(std::nullopt, QStringLiteral("ИП Смирнов Алексей Викторович, выездной сервис"),
+                               {.address = QStringLiteral("г. Вологда, ул. Мира, 12")}));
+    test::await(companies.save(std::nullopt, QStringLiteral("ООО «Северный сервис»"),
+                               {.inn = QStringLiteral("3525123456")}));
+    const QString id = test::await(companies.save(
+        std::nullopt, QStringLiteral("ООО «ГидроСервис»"),
+        {.inn = QStringLiteral("7707083893"), .address = QStringLiteral("г. Череповец, Северное шоссе, 75"),
+         .phone = QStringLiteral("+7 8202 55-01-02"), .email = QStringLiteral("info@gidroservis.ru"),
+         .website = QStringLiteral("gidroservis.ru"), .makeActive = true}));
+    const StoredLogo stored = test::await(repositories.logoStorage().saveLogo(id, source));
+    CompanyProfileChanges changes;
+    changes.inn = QStringLiteral("7707083893");
+    changes.address = QStringLiteral("г. Череповец, Северное шоссе, 75");
+    changes.phone = QStringLiteral("+7 8202 55-01-02");
+    changes.email = QStringLiteral("info@gidroservis.ru");
+    changes.website = QStringLiteral("gidroservis.ru");
+    changes.logoOriginalPath = stored.originalPath;
+    changes.logoOptimizedPath = stored.optimizedPath;
+    changes.logoType = stored.analysis.type;
+    test::await(companies.save(id, QStringLiteral("ООО «ГидроСервис»"), changes));
+    DirectoryRepository &directories = repositories.directories();
+    test::await(directories.save(QStringLiteral("employees"), ColumnMap{{"company_id", id},
+                                                                        {"full_name", "Иван Петров"},
+                                                                        {"position", "Главный инженер"},
+                                                                        {"phone", "+7 900 123-45-67"},
+                                                                        {"is_primary", true}}));
+    test::await(directories.save(QStringLiteral("employees"),
+                                 ColumnMap{{"company_id", id}, {"full_name", "Сергей Кузнецов"}, {"position", "Механик"}}));
+    test::await(directories.save(QStringLiteral("employees"),
+                                 ColumnMap{{"company_id", id}, {"full_name", "Анна Соколова-Ильинская"}}));
     return id;
 }
 
@@ -469,7 +531,15 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("dashboard-400"), QSize(400, 900)},
                                      {QStringLiteral("dashboard-1400"), QSize(1400, 900)},
                                      {QStringLiteral("dashboard-update-400"), QSize(400, 900)},
-                                     {QStringLiteral("dashboard-update-1400"), QSize(1400, 900)}};
+                                     {QStringLiteral("dashboard-update-1400"), QSize(1400, 900)},
+                                     {QStringLiteral("company-list-empty-400"), QSize(400, 640)},
+                                     {QStringLiteral("company-list-empty-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("company-list-400"), QSize(400, 640)},
+                                     {QStringLiteral("company-list-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("company-edit-new-400"), QSize(400, 1900)},
+                                     {QStringLiteral("company-edit-new-1400"), QSize(1400, 1700)},
+                                     {QStringLiteral("company-edit-logo-400"), QSize(400, 2100)},
+                                     {QStringLiteral("company-edit-logo-1400"), QSize(1400, 1900)}};
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};
@@ -573,8 +643,31 @@ int main(int argc, char *argv[])
         });
         return screen;
     };
+    // The company list once read, and the form of a company with a logo and employees.
+    std::optional<QString> logoCompany;
+    const auto companySamples = [&]() -> QString {
+        if (!logoCompany)
+            logoCompany = sampleCompanies(repositories);
+        return *logoCompany;
+    };
+    const auto companyList = [&](bool withRows) -> QWidget * {
+        if (withRows)
+            companySamples();
+        auto *screen = new CompaniesScreen(false, providers, navigator);
+        waitFor([screen] { return screen->body() != CompaniesScreen::Body::Loading; });
+        return screen;
+    };
+    const auto companyForm = [&](bool withLogo) -> QWidget * {
+        auto *screen = new CompanyEditScreen(withLogo ? std::optional<QString>(companySamples()) : std::nullopt,
+                                             providers, navigator);
+        waitFor([screen] { return screen->isLoaded() && !screen->employeesSection()->isLoading(); });
+        return screen;
+    };
 
     const std::vector<std::pair<QString, std::function<QWidget *()>>> screens{
+        // Before any sample makes a company.
+        {QStringLiteral("company-list-empty-400"), [&] { return companyList(false); }},
+        {QStringLiteral("company-list-empty-1400"), [&] { return companyList(false); }},
         {QStringLiteral("splash"), [&] { return new SplashScreen(providers, navigator); }},
         {QStringLiteral("startup-error"),
          [&] { return new StartupErrorScreen(QStringLiteral("STARTUP_DB_TIMEOUT"), database, navigator); }},
@@ -747,6 +840,12 @@ int main(int argc, char *argv[])
         {QStringLiteral("dashboard-1400"), [&] { return dashboard(false); }},
         {QStringLiteral("dashboard-update-400"), [&] { return dashboard(true); }},
         {QStringLiteral("dashboard-update-1400"), [&] { return dashboard(true); }},
+        {QStringLiteral("company-list-400"), [&] { return companyList(true); }},
+        {QStringLiteral("company-list-1400"), [&] { return companyList(true); }},
+        {QStringLiteral("company-edit-new-400"), [&] { return companyForm(false); }},
+        {QStringLiteral("company-edit-new-1400"), [&] { return companyForm(false); }},
+        {QStringLiteral("company-edit-logo-400"), [&] { return companyForm(true); }},
+        {QStringLiteral("company-edit-logo-1400"), [&] { return companyForm(true); }},
         {QStringLiteral("draft-preview"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-wide"), [&] { return preview(true); }},
     };

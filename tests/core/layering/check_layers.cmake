@@ -14,7 +14,8 @@ endif()
 # An entry may name a folder inside a feature ("directories/presentation"): files under it
 # take that place instead of their feature's; the longest entry that holds a path wins.
 set(kFeatureOrder
-  directories company_branding sync security excel documents directories/presentation pdf work_order
+  directories company_branding sync security excel documents directories/presentation
+  company_branding/presentation pdf work_order
   dashboard settings pilot)
 
 # The place in kFeatureOrder of a path under features/ ("features/x/..."): the index of

@@ -5,6 +5,7 @@
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
+#include "app/company_routes.h"
 #include "app/directory_routes.h"
 #include "app/document_routes.h"
 #include "app/home_routes.h"
@@ -47,6 +48,7 @@ struct DocumentScreenFixture {
         RouteTable table = appRouteTable();
         addDocumentScreens(table, providers);
         addDirectoryScreens(table, providers);
+        addCompanyScreens(table, providers);
         addHomeShell(table, providers);
         // Signed in: no redirect.
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});

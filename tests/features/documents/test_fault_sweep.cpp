@@ -12,6 +12,7 @@
 #include "core/diagnostics/error_log_service.h"
 #include "core/storage/file_faults.h"
 #include "core/storage/file_writes.h"
+#include "features/company_branding/application/company_logo_changes.h"
 #include "photo_test_support.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
@@ -90,6 +91,28 @@ QString stageWithSiblings(SweepContext &c, const QString &document)
         c.ids.insert(text, test::await(c.repos.inspectionStages().save(document, std::nullopt, fields)));
     }
     return c.ids.value(QStringLiteral("second"));
+}
+
+// A company whose row names the logo files stored from `source`.
+QString companyWithLogo(SweepContext &c, const QString &source)
+{
+    const QString id = test::await(c.repos.companyProfiles().save(std::nullopt, QStringLiteral("Logo Ltd")));
+    const StoredLogo stored = test::await(c.repos.logoStorage().saveLogo(id, source));
+    CompanyProfileChanges changes;
+    changes.logoOriginalPath = stored.originalPath;
+    changes.logoOptimizedPath = stored.optimizedPath;
+    test::await(c.repos.companyProfiles().save(id, QStringLiteral("Logo Ltd"), changes));
+    return id;
+}
+
+QCoro::Task<> nameLogoInRow(CompanyProfileRepository *companies, QString id, StoredLogo logo)
+{
+    CompanyProfileChanges changes;
+    changes.logoOriginalPath = logo.originalPath;
+    changes.logoOptimizedPath = logo.optimizedPath;
+    changes.logoType = logo.analysis.type;
+    auto saving = companies->save(id, QStringLiteral("Logo Ltd"), changes);
+    co_await std::move(saving);
 }
 
 const std::map<QString, SweepOperation> &operations()
@@ -285,6 +308,29 @@ const std::map<QString, SweepOperation> &operations()
                                          test::await(c.repos.logoStorage().saveLogo(c.ids["row"], c.logoSource));
                                      },
                                      true, false, false};
+        ops["company logo replace"] = {[](SweepContext &c) { c.ids["row"] = companyWithLogo(c, c.sourceA); },
+                                       [](SweepContext &c) {
+                                           CompanyProfileRepository *companies = &c.repos.companyProfiles();
+                                           const QString id = c.ids["row"];
+                                           test::await(replaceCompanyLogo(
+                                               &c.repos.logoStorage(), id, c.logoSource,
+                                               [companies, id](StoredLogo logo) {
+                                                   return nameLogoInRow(companies, id, std::move(logo));
+                                               }));
+                                       },
+                                       true, true};
+        ops["company logo delete"] = {[](SweepContext &c) { c.ids["row"] = companyWithLogo(c, c.sourceA); },
+                                      [](SweepContext &c) {
+                                          test::await(deleteCompanyLogo(&c.repos.companyProfiles(),
+                                                                        &c.repos.logoStorage(), c.ids["row"]));
+                                      },
+                                      false, true};
+        ops["company delete with logo"] = {[](SweepContext &c) { c.ids["row"] = companyWithLogo(c, c.sourceA); },
+                                           [](SweepContext &c) {
+                                               test::await(deleteCompanyWithLogo(&c.repos.companyProfiles(),
+                                                                                 &c.repos.logoStorage(), c.ids["row"]));
+                                           },
+                                           false, true};
         ops["error journal write"] = {[](SweepContext &) {},
                                       [](SweepContext &c) {
                                           ErrorLogRequest request;

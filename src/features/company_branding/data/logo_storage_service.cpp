@@ -125,6 +125,16 @@ QSize LogoStorageService::optimizedSize(QSize original)
 QCoro::Task<StoredLogo> LogoStorageService::saveLogo(QString companyId, QString sourcePath) const
 {
     const QString folder = logoFolder(companyId);
+    auto writing = writeLogo(companyId, std::move(sourcePath));
+    const StoredLogo stored = co_await std::move(writing);
+    // Only now, with both new files written, is the previous logo removed.
+    emptyFolder(folder, {QFileInfo(stored.originalPath).fileName(), QFileInfo(stored.optimizedPath).fileName()});
+    co_return stored;
+}
+
+QCoro::Task<StoredLogo> LogoStorageService::writeLogo(QString companyId, QString sourcePath) const
+{
+    const QString folder = logoFolder(companyId);
     const QString extension = QFileInfo(sourcePath).suffix().toLower();
     if (extension != QLatin1String("png") && extension != QLatin1String("jpg") && extension != QLatin1String("jpeg"))
         throw LogoFormatError(kUnsupportedFormat);
@@ -147,8 +157,13 @@ QCoro::Task<StoredLogo> LogoStorageService::saveLogo(QString companyId, QString 
     if (!QDir().mkpath(folder))
         throw LogoFileError(QStringLiteral("Cannot create the logo folder"), folder);
 
-    const QString stamp = QString::number(localNow().toMSecsSinceEpoch());
+    // A name of its own even when the previous logo was written in the same millisecond.
     const QDir dir(folder);
+    QString stamp = QString::number(localNow().toMSecsSinceEpoch());
+    for (int n = 2; dir.exists(QStringLiteral("logo_original_%1.png").arg(stamp)) ||
+                    dir.exists(QStringLiteral("logo_optimized_%1.png").arg(stamp));
+         ++n)
+        stamp = QString::number(localNow().toMSecsSinceEpoch()) + QLatin1Char('_') + QString::number(n);
     StoredLogo stored;
     stored.originalPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("logo_original_%1.png").arg(stamp)));
     stored.optimizedPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("logo_optimized_%1.png").arg(stamp)));
@@ -161,9 +176,36 @@ QCoro::Task<StoredLogo> LogoStorageService::saveLogo(QString companyId, QString 
         AppPaths::removeFile(stored.originalPath);
         throw;
     }
-    // Only now, with both new files written, is the previous logo removed.
-    emptyFolder(folder, {QFileInfo(stored.originalPath).fileName(), QFileInfo(stored.optimizedPath).fileName()});
     co_return stored;
+}
+
+void LogoStorageService::removeLogoFilesExcept(const QString &companyId, const std::optional<StoredLogo> &kept) const
+{
+    const QString folder = logoFolder(companyId);
+    const auto report = [this](const RemovalResult &result) {
+        if (!result.ok() && m_removalFailed)
+            m_removalFailed(result);
+    };
+    if (!kept) {
+        report(AppPaths::removeFolder(folder));
+        return;
+    }
+    const QStringList names{QFileInfo(kept->originalPath).fileName(), QFileInfo(kept->optimizedPath).fileName()};
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!names.contains(entry.fileName()))
+            report(AppPaths::removeFile(entry.absoluteFilePath()));
+    }
+}
+
+void LogoStorageService::discardLogo(const StoredLogo &logo) const
+{
+    for (const QString &path : {logo.originalPath, logo.optimizedPath}) {
+        const RemovalResult result = AppPaths::removeFile(path);
+        if (!result.ok() && m_removalFailed)
+            m_removalFailed(result);
+    }
 }
 
 QCoro::Task<> LogoStorageService::deleteLogoFiles(QString companyId) const

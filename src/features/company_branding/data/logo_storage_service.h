@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/app_paths.h"
 #include "features/company_branding/data/logo_analyzer_service.h"
 
 #include <QSize>
@@ -60,13 +61,27 @@ public:
     // Decodes the picked PNG or JPEG (the content decides the decoder), replaces the files
     // of the company's previous logo with the two new ones and returns them.
     QCoro::Task<StoredLogo> saveLogo(QString companyId, QString sourcePath) const;
+    // Writes the two files of a new logo beside the company's current ones, which stay
+    // until `removeLogoFilesExcept` (once the row names the new files).
+    QCoro::Task<StoredLogo> writeLogo(QString companyId, QString sourcePath) const;
+    // Removes the files of the company's logo folder but `kept`'s two (none: all of them).
+    // For a row already committed: a file that stays goes to the removal-failure handler.
+    void removeLogoFilesExcept(const QString &companyId, const std::optional<StoredLogo> &kept) const;
+    // Removes the two files of a logo no row names (a save that failed after writeLogo).
+    void discardLogo(const StoredLogo &logo) const;
     // Removes the company's logo folder with everything in it, when it exists.
     QCoro::Task<> deleteLogoFiles(QString companyId) const;
+
+    // Told about logo files that stayed after the commit that no longer names them.
+    void setRemovalFailureHandler(RemovalFailureHandler handler) { m_removalFailed = std::move(handler); }
 
     // The absolute logo folder of a company; throws InvalidArgumentError for an unsafe id.
     static QString logoFolder(const QString &companyId);
     // The size of the optimised copy: the image scaled to fit 1600 x 1200, never enlarged.
     static QSize optimizedSize(QSize original);
+
+private:
+    RemovalFailureHandler m_removalFailed;
 };
 
 } // namespace kelmor

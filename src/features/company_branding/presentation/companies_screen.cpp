@@ -1,0 +1,245 @@
+#include "features/company_branding/presentation/companies_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
+#include "core/widgets/app_icon.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/progress_ring.h"
+#include "core/widgets/scroll_column.h"
+#include "features/company_branding/application/company_logo_changes.h"
+#include "features/company_branding/presentation/company_list_row.h"
+#include "features/company_branding/presentation/company_routes_paths.h"
+#include "features/documents/presentation/widgets/document_icons.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+namespace {
+
+constexpr int kColumnWidth = 840;
+
+QCoro::Task<> readCompanies(QPointer<CompaniesScreen> screen, CompanyProfileRepository *companies,
+                            quint64 generation)
+{
+    QList<CompanyProfile> profiles;
+    try {
+        auto reading = companies->list();
+        profiles = co_await std::move(reading);
+    } catch (...) {
+        // A failed read shows as an empty list.
+        profiles.clear();
+    }
+    if (screen)
+        screen->loadFinished(generation, std::move(profiles));
+}
+
+QCoro::Task<> makeActive(QPointer<CompaniesScreen> screen, Providers *providers, QString id)
+{
+    auto activating = providers->repositories().companyProfiles().setActive(id);
+    co_await std::move(activating);
+    providers->syncControllerProvider.read().ensureSyncReadyInBackground();
+    if (screen)
+        screen->refresh();
+}
+
+QCoro::Task<> deleteCompany(QPointer<CompaniesScreen> screen, Providers *providers, QString id)
+{
+    auto deleting = deleteCompanyWithLogo(&providers->repositories().companyProfiles(),
+                                          &providers->repositories().logoStorage(), id);
+    co_await std::move(deleting);
+    if (screen)
+        screen->refresh();
+}
+
+} // namespace
+
+CompaniesScreen::CompaniesScreen(bool embedded, Providers &providers, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_embedded(embedded), m_providers(providers), m_navigator(navigator)
+{
+    setObjectName(QStringLiteral("CompaniesScreen"));
+    setProperty("embedded", embedded);
+    setSurfaceRole(this, SurfaceRole::Page);
+    m_appBar =
+        new KelmorAppBar(navigator, {QString(), QStringLiteral("/settings"), {}, !embedded, !embedded, {}}, this);
+
+    m_body = new QStackedWidget(this);
+    m_progress = progressPage(m_body);
+    m_empty = new EmptyState({AppIcons::officeBuilding(), QString(), QString(), [this] { openNew(); }}, m_body);
+    m_empty->setObjectName(QStringLiteral("companiesEmpty"));
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("companiesColumn"));
+    m_rowsLayout = new QVBoxLayout(m_column);
+    // The room under the last row keeps it clear of the floating button.
+    m_rowsLayout->setContentsMargins(16, 16, 16, 88);
+    m_rowsLayout->setSpacing(8);
+    m_rowsLayout->addStretch();
+    m_listPage = centredScrollColumn(m_column, kColumnWidth, m_body);
+    m_body->addWidget(m_progress);
+    m_body->addWidget(m_empty);
+    m_body->addWidget(m_listPage);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    layout->addWidget(m_body, 1);
+
+    m_add = new QPushButton(this);
+    m_add->setObjectName(QStringLiteral("companiesAdd"));
+    setButtonKind(m_add, ButtonKind::Fab);
+    activateOnReturn(m_add);
+    connect(m_add, &QPushButton::clicked, this, &CompaniesScreen::openNew);
+    auto *newKeys = new QShortcut(QKeySequence::New, this);
+    newKeys->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(newKeys, &QShortcut::activated, this, &CompaniesScreen::openNew);
+
+    retranslate();
+    refresh();
+}
+
+void CompaniesScreen::refresh()
+{
+    runDetached(readCompanies(this, &m_providers.repositories().companyProfiles(), ++m_generation));
+}
+
+void CompaniesScreen::loadFinished(quint64 generation, QList<CompanyProfile> profiles)
+{
+    if (generation != m_generation)
+        return;
+    // The focused row keeps the focus across the new read, found by its company.
+    QString focusedId;
+    for (CompanyListRow *row : std::as_const(m_rows)) {
+        if (row->isAncestorOf(focusWidget()) || row->hasFocus())
+            focusedId = row->profile().id;
+    }
+    const bool hadFocus = !focusedId.isEmpty();
+    for (CompanyListRow *row : std::as_const(m_rows)) {
+        m_rowsLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    CompanyListRow *focusTarget = nullptr;
+    for (const CompanyProfile &profile : profiles) {
+        auto *row = new CompanyListRow(profile, m_column);
+        const QString id = profile.id;
+        connect(row, &CompanyListRow::opened, this, [this, id] { openCompany(id); });
+        connect(row, &CompanyListRow::actionChosen, this,
+                [this, profile](const QString &action) { handleAction(action, profile); });
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+        m_rows.append(row);
+        if (id == focusedId)
+            focusTarget = row;
+    }
+    // The rows come after the floating button was made: Tab reaches it after them.
+    if (!m_rows.isEmpty())
+        setTabOrder(m_rows.constLast()->menuButton(), m_add);
+    QWidget *page = m_rows.isEmpty() ? static_cast<QWidget *>(m_empty) : m_listPage;
+    m_body->setCurrentWidget(page);
+    m_add->setVisible(true);
+    placeAddButton();
+    if (hadFocus) {
+        if (!focusTarget && !m_rows.isEmpty())
+            focusTarget = m_rows.constFirst();
+        if (focusTarget)
+            focusTarget->setFocus();
+        else if (m_empty->actionButton())
+            m_empty->actionButton()->setFocus();
+    }
+}
+
+CompaniesScreen::Body CompaniesScreen::body() const
+{
+    if (m_body->currentWidget() == m_listPage)
+        return Body::List;
+    if (m_body->currentWidget() == m_empty)
+        return Body::Empty;
+    return Body::Loading;
+}
+
+void CompaniesScreen::handleAction(const QString &action, const CompanyProfile &profile)
+{
+    if (action == QLatin1String("edit"))
+        openCompany(profile.id);
+    else if (action == QLatin1String("active"))
+        runDetached(makeActive(this, &m_providers, profile.id));
+    else if (action == QLatin1String("delete"))
+        askDelete(profile);
+}
+
+void CompaniesScreen::askDelete(const CompanyProfile &profile)
+{
+    const ConfirmRequest request{
+        AppLocalizations::text(QStringLiteral("delete_company")),
+        AppLocalizations::text(profile.isActive ? QStringLiteral("delete_active_company_confirm")
+                                                : QStringLiteral("delete_company_confirm")),
+        AppLocalizations::text(QStringLiteral("cancel")),
+        AppLocalizations::text(QStringLiteral("delete")),
+    };
+    askConfirmation(this, request, [self = QPointer<CompaniesScreen>(this), id = profile.id](ConfirmAnswer answer) {
+        if (answer != ConfirmAnswer::Yes || !self)
+            return;
+        runDetached(deleteCompany(self, &self->m_providers, id));
+    });
+}
+
+void CompaniesScreen::openCompany(const QString &id)
+{
+    m_navigator.push(companyEditPath(id));
+}
+
+void CompaniesScreen::openNew()
+{
+    m_navigator.push(QStringLiteral("/settings/companies/new"));
+}
+
+void CompaniesScreen::placeAddButton()
+{
+    m_add->adjustSize();
+    m_add->move(width() - m_add->width() - 16, height() - m_add->height() - 16);
+    m_add->raise();
+}
+
+void CompaniesScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void CompaniesScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Events during construction (the surface role repolishes) come before the children.
+    if (event->type() == QEvent::LanguageChange && m_add)
+        retranslate();
+    else if (event->type() == QEvent::PaletteChange && m_add)
+        m_add->setIcon(DocumentIcons::plus().icon(20, shownTheme(this).scheme.onPrimary));
+}
+
+void CompaniesScreen::retranslate()
+{
+    m_appBar->setTitle(AppLocalizations::text(QStringLiteral("companies")));
+    m_add->setText(AppLocalizations::text(QStringLiteral("add_company")));
+    m_add->setIcon(DocumentIcons::plus().icon(20, shownTheme(this).scheme.onPrimary));
+    m_empty->messageLabel()->setText(AppLocalizations::text(QStringLiteral("no_companies")));
+    m_empty->actionButton()->setText(AppLocalizations::text(QStringLiteral("add_company")));
+    placeAddButton();
+}
+
+} // namespace kelmor

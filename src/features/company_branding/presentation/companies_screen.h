@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/company_branding/data/company_profile.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace kelmor {
+
+class CompanyListRow;
+class EmptyState;
+class KelmorAppBar;
+class Navigator;
+class Providers;
+
+// The company profiles of this device ("/settings/companies", and embedded without a
+// back arrow as the home shell's company tab): the active one first, marked "Active".
+// A row opens the company form; its menu edits, makes active or deletes (after a
+// question). A floating button and the empty state add a company. A failed read shows
+// the empty state.
+class CompaniesScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class Body { Loading, List, Empty };
+
+    CompaniesScreen(bool embedded, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+
+    // Reads the list again.
+    void refresh();
+    // A row menu's entry ("edit", "active", "delete") for a listed company.
+    void handleAction(const QString &action, const CompanyProfile &profile);
+
+    bool isEmbedded() const { return m_embedded; }
+    Body body() const;
+    QList<CompanyListRow *> rows() const { return m_rows; }
+    KelmorAppBar *appBar() const { return m_appBar; }
+    QPushButton *addButton() const { return m_add; }
+    EmptyState *emptyView() const { return m_empty; }
+
+    // The outcome of a read; not for other callers.
+    void loadFinished(quint64 generation, QList<CompanyProfile> profiles);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void openCompany(const QString &id);
+    void openNew();
+    void askDelete(const CompanyProfile &profile);
+    void placeAddButton();
+    void retranslate();
+
+    bool m_embedded;
+    Providers &m_providers;
+    Navigator &m_navigator;
+    KelmorAppBar *m_appBar = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_progress = nullptr;
+    EmptyState *m_empty = nullptr;
+    QWidget *m_listPage = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QPushButton *m_add = nullptr;
+    QList<CompanyListRow *> m_rows;
+    quint64 m_generation = 0;
+};
+
+} // namespace kelmor

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "features/company_branding/data/company_profile.h"
+#include "core/widgets/clamped_label.h"
+#include "features/company_branding/data/logo_storage_service.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace kelmor {
+
+class BusyButton;
+class CompanyEmployeesSection;
+class CompanyLogoPreview;
+class KelmorAppBar;
+class LabeledTextField;
+class Navigator;
+class Providers;
+
+// The form of one company profile ("/settings/companies/new", ".../:id/edit"): the
+// profile's eight fields, the primary employee (the application's user), the company's
+// other employees (each opened in the employee form), the logo (upload, replace,
+// delete) and making the company the active one. Every save writes the database first;
+// an administrator signed in with a company on the server then also publishes the
+// profile and the logo, and a failed publication only shows a notice. One action runs
+// at a time; a failed one shows its message and the form stays.
+class CompanyEditScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The profile fields and then the primary employee's, in screen order.
+    static const QStringList &fieldKeys();
+
+    CompanyEditScreen(std::optional<QString> companyId, Providers &providers, Navigator &navigator,
+                      QWidget *parent = nullptr);
+
+    // Save and go to the company list.
+    void save();
+    // Save with the company made the active one; the form stays.
+    void makeActive();
+    // Chooses a picture and stores it as the company's logo (saving the company first).
+    void pickLogo();
+    void deleteLogo();
+    // Saves the company, then opens the employee form for the employee (none: a new one).
+    void openEmployee(const std::optional<QString> &employeeId);
+    void pickPhoneInto();
+
+    bool isLoaded() const { return m_loaded; }
+    bool isBusy() const { return m_busy; }
+    const std::optional<QString> &companyId() const { return m_companyId; }
+    const std::optional<QString> &primaryEmployeeId() const { return m_primaryEmployeeId; }
+    const std::optional<CompanyProfile> &loadedProfile() const { return m_profile; }
+
+    KelmorAppBar *appBar() const { return m_appBar; }
+    LabeledTextField *field(const QString &key) const { return m_fields.value(key); }
+    CompanyLogoPreview *logoPreview() const { return m_logo; }
+    QLabel *logoTypeLabel() const { return m_logoType; }
+    QLabel *recommendedSizesLabel() const { return m_recommended; }
+    QPushButton *logoButton() const { return m_logoButton; }
+    QPushButton *deleteLogoButton() const { return m_deleteLogo; }
+    QPushButton *makeActiveButton() const { return m_makeActive; }
+    BusyButton *saveButton() const { return m_save; }
+    QLabel *saveFirstLabel() const { return m_saveFirst; }
+    // Shown once the company has an id.
+    CompanyEmployeesSection *employeesSection() const { return m_employees; }
+
+    // The outcome of the first read; not for other callers.
+    void loadFinished(std::optional<CompanyProfile> profile, std::optional<QString> primaryId,
+                      QHash<QString, QString> texts);
+
+    // What a save is asked to do besides writing the fields.
+    struct SaveRequest {
+        bool makeActive = false;
+        bool popAfter = false;
+        std::optional<StoredLogo> logo;
+    };
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    using Action = std::function<QCoro::Task<>()>;
+
+    // What a save writes, taken from the form when it starts.
+    struct FormSnapshot {
+        QHash<QString, QString> texts;
+        std::optional<QString> companyId;
+        std::optional<QString> primaryEmployeeId;
+        CompanyLogoType logoType = CompanyLogoType::Unknown;
+    };
+
+    static QCoro::Task<bool> run(QPointer<CompanyEditScreen> self, Action action);
+    static FormSnapshot snapshot(const QPointer<CompanyEditScreen> &self);
+    static QCoro::Task<QString> saveCompany(QPointer<CompanyEditScreen> self, Providers *providers,
+                                            SaveRequest request);
+    static QCoro::Task<> saveOnly(QPointer<CompanyEditScreen> self, Providers *providers, SaveRequest request);
+    // The company row alone: the tax-number check and the repository's save.
+    static QCoro::Task<QString> writeProfile(QPointer<CompanyEditScreen> self, Providers *providers,
+                                             SaveRequest request, FormSnapshot form);
+    static QCoro::Task<> writeLogoProfile(QPointer<CompanyEditScreen> self, Providers *providers, FormSnapshot form,
+                                          StoredLogo logo);
+    // What follows the row: the primary employee, the publication, the new read.
+    static QCoro::Task<> finishSave(QPointer<CompanyEditScreen> self, Providers *providers, SaveRequest request,
+                                    FormSnapshot form, QString id);
+    static QCoro::Task<> pickAndStoreLogo(QPointer<CompanyEditScreen> self, Providers *providers);
+    static QCoro::Task<> publishProfile(QPointer<CompanyEditScreen> self, Providers *providers,
+                                        QHash<QString, QString> texts);
+    static QCoro::Task<> publishLogo(QPointer<CompanyEditScreen> self, Providers *providers,
+                                     std::optional<QString> path);
+    static QCoro::Task<> storeLogo(QPointer<CompanyEditScreen> self, Providers *providers, QString source);
+    static QCoro::Task<> removeLogo(QPointer<CompanyEditScreen> self, Providers *providers);
+    static QCoro::Task<> saveThenOpenEmployee(QPointer<CompanyEditScreen> self, Providers *providers,
+                                              std::optional<QString> employeeId);
+
+    QHash<QString, QString> texts() const;
+    void showMessage(const QString &text, int durationMs = 4000);
+    void setBusy(bool busy);
+    void redraw();
+    void buildForm(QWidget *column);
+    LabeledTextField *addField(QWidget *column, const QString &key, const QString &labelKey, int lines,
+                               const QString &table);
+    void retranslate();
+
+    Providers &m_providers;
+    Navigator &m_navigator;
+    std::optional<QString> m_companyId;
+    std::optional<CompanyProfile> m_profile;
+    std::optional<QString> m_primaryEmployeeId;
+    bool m_loaded = false;
+    bool m_busy = false;
+
+    KelmorAppBar *m_appBar = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_progress = nullptr;
+    QWidget *m_formPage = nullptr;
+    CompanyLogoPreview *m_logo = nullptr;
+    QLabel *m_logoType = nullptr;
+    ClampedLabel *m_recommended = nullptr;
+    QHash<QString, LabeledTextField *> m_fields;
+    QHash<QString, QLabel *> m_headings;
+    QLabel *m_saveFirst = nullptr;
+    CompanyEmployeesSection *m_employees = nullptr;
+    QPushButton *m_logoButton = nullptr;
+    QPushButton *m_deleteLogo = nullptr;
+    QPushButton *m_makeActive = nullptr;
+    BusyButton *m_save = nullptr;
+};
+
+} // namespace kelmor
