@@ -536,10 +536,10 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("company-list-empty-1400"), QSize(1400, 640)},
                                      {QStringLiteral("company-list-400"), QSize(400, 640)},
                                      {QStringLiteral("company-list-1400"), QSize(1400, 640)},
-                                     {QStringLiteral("company-edit-new-400"), QSize(400, 1900)},
-                                     {QStringLiteral("company-edit-new-1400"), QSize(1400, 1700)},
-                                     {QStringLiteral("company-edit-logo-400"), QSize(400, 2100)},
-                                     {QStringLiteral("company-edit-logo-1400"), QSize(1400, 1900)}};
+                                     {QStringLiteral("company-edit-new-400"), QSize(400, 1640)},
+                                     {QStringLiteral("company-edit-new-1400"), QSize(1400, 1560)},
+                                     {QStringLiteral("company-edit-logo-400"), QSize(400, 1900)},
+                                     {QStringLiteral("company-edit-logo-1400"), QSize(1400, 1760)}};
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};

@@ -8,6 +8,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/labeled_text_field.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/company_branding/presentation/company_edit_screen.h"
 #include "features/company_branding/presentation/company_list_row.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kWait = Fixture::kWait;
 
-QString tr(const char *key)
+QString keyText(const char *key)
 {
     return AppLocalizations::text(QLatin1String(key));
 }
@@ -95,9 +96,9 @@ void TestCompaniesScreen::emptyListOpensABlankForm()
     CompaniesScreen *screen = openList(f);
     QVERIFY(screen);
     QCOMPARE(screen->body(), CompaniesScreen::Body::Empty);
-    QCOMPARE(screen->emptyView()->messageLabel()->text(), tr("no_companies"));
+    QCOMPARE(screen->emptyView()->messageLabel()->text(), keyText("no_companies"));
     QPushButton *button = floating ? screen->addButton() : screen->emptyView()->actionButton();
-    QCOMPARE(button->text(), tr("add_company"));
+    QCOMPARE(button->text(), keyText("add_company"));
     button->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies/new"), kWait);
     auto *form = f.shown<CompanyEditScreen>();
@@ -123,7 +124,7 @@ void TestCompaniesScreen::activeFirstAndSubtitles()
     QCOMPARE(screen->body(), CompaniesScreen::Body::List);
     // The active company first, then the most recently changed.
     QCOMPARE(rowIds(screen), (QStringList{active, bare, withAddress, withInn}));
-    QCOMPARE(subtitleOf(screen, active), tr("active_company"));
+    QCOMPARE(subtitleOf(screen, active), keyText("active_company"));
     QCOMPARE(subtitleOf(screen, withInn), QStringLiteral("500100732259"));
     QCOMPARE(subtitleOf(screen, withAddress), QStringLiteral("Kazan"));
     QCOMPARE(subtitleOf(screen, bare), QString());
@@ -140,12 +141,12 @@ void TestCompaniesScreen::makeActiveMovesTheCompanyToTheTop()
     CompaniesScreen *screen = openList(f);
     QVERIFY(screen);
     QCOMPARE(rowIds(screen), (QStringList{first, second}));
-    QCOMPARE(screen->rows().at(1)->menu()->actions().at(1)->text(), tr("make_active"));
+    QCOMPARE(screen->rows().at(1)->menu()->actions().at(1)->text(), keyText("make_active"));
     for (QAction *action : screen->rows().at(1)->menu()->actions())
         if (action->objectName() == QLatin1String("menu_active"))
             action->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(rowIds(screen), (QStringList{second, first}), kWait);
-    QCOMPARE(subtitleOf(screen, second), tr("active_company"));
+    QCOMPARE(subtitleOf(screen, second), keyText("active_company"));
     QCOMPARE(subtitleOf(screen, first), QString());
     QCOMPARE(test::await(companies.chosen())->id, second);
 }
@@ -178,7 +179,7 @@ void TestCompaniesScreen::deleteAsksFirst()
     QVERIFY(!dialog->findChildren<QLabel *>().isEmpty());
     bool asked = false;
     for (QLabel *label : dialog->findChildren<QLabel *>())
-        asked = asked || label->text() == tr("delete_active_company_confirm");
+        asked = asked || label->text() == keyText("delete_active_company_confirm");
     QVERIFY(asked);
     Fixture::answerConfirmation(screen, confirm);
     if (confirm) {

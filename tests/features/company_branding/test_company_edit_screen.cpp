@@ -6,6 +6,7 @@
 
 #include "company_screen_fixture.h"
 #include "core/widgets/busy_button.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
@@ -34,7 +35,7 @@ const QString kInnWarning = QStringLiteral("ИНН, похоже, введён �
 const QString kProfileNotice =
     QStringLiteral("Компания сохранена на устройстве, но не отправлена на сервер — попробуйте синхронизацию позже.");
 
-QString tr(const char *key)
+QString keyText(const char *key)
 {
     return AppLocalizations::text(QLatin1String(key));
 }
@@ -108,7 +109,7 @@ void TestCompanyEditScreen::blankNameIsASaveError()
     QVERIFY(!screen->employeesSection()->isVisibleTo(screen));
     type(screen, QStringLiteral("address"), QStringLiteral("Kazan"));
     screen->save();
-    QCOMPARE(f.awaitMessage(screen), tr("saveError"));
+    QCOMPARE(f.awaitMessage(screen), keyText("saveError"));
     QVERIFY(waitIdle(screen));
     QCOMPARE(f.router->currentScreen(), screen);
     QVERIFY(!screen->companyId());
@@ -122,11 +123,11 @@ void TestCompanyEditScreen::newCompanyReturnsToTheListAndGetsEmployees()
     f.showWindow();
     CompanyEditScreen *screen = openForm(f);
     QVERIFY(screen);
-    QCOMPARE(screen->appBar()->title(), tr("myCompany"));
+    QCOMPARE(screen->appBar()->title(), keyText("myCompany"));
     QCOMPARE(screen->field(QStringLiteral("website"))->label(), QStringLiteral("website"));
-    QCOMPARE(screen->logoTypeLabel()->text(), tr("unknown_logo_type"));
+    QCOMPARE(screen->logoTypeLabel()->text(), keyText("unknown_logo_type"));
     QVERIFY(screen->recommendedSizesLabel()->isVisibleTo(screen));
-    QCOMPARE(screen->logoButton()->text(), tr("upload_logo"));
+    QCOMPARE(screen->logoButton()->text(), keyText("upload_logo"));
     QVERIFY(!screen->deleteLogoButton()->isVisibleTo(screen));
     type(screen, QStringLiteral("name"), QStringLiteral("  Сервис  "));
     type(screen, QStringLiteral("phone"), QStringLiteral("+7 900 000-00-00"));
@@ -143,7 +144,7 @@ void TestCompanyEditScreen::newCompanyReturnsToTheListAndGetsEmployees()
     QCOMPARE(again->field(QStringLiteral("name"))->text(), QStringLiteral("Сервис"));
     QVERIFY(!again->saveFirstLabel()->isVisibleTo(again));
     QVERIFY(again->employeesSection()->isVisibleTo(again));
-    QCOMPARE(again->employeesSection()->addButton()->text(), tr("add_company_employee"));
+    QCOMPARE(again->employeesSection()->addButton()->text(), keyText("add_company_employee"));
 }
 
 void TestCompanyEditScreen::taxNumberOnlyWarns_data()
@@ -305,7 +306,7 @@ void TestCompanyEditScreen::failedSaveStaysBeforeTheEmployeeForm()
     type(screen, QStringLiteral("name"), QString());
     type(screen, QStringLiteral("address"), QStringLiteral("Новый адрес"));
     screen->employeesSection()->addButton()->click();
-    QCOMPARE(f.awaitMessage(screen), tr("saveError"));
+    QCOMPARE(f.awaitMessage(screen), keyText("saveError"));
     QVERIFY(waitIdle(screen));
     QCOMPARE(f.router->currentScreen(), screen);
     QCOMPARE(screen->field(QStringLiteral("address"))->text(), QStringLiteral("Новый адрес"));
@@ -317,8 +318,8 @@ void TestCompanyEditScreen::logoKeepsTheUsersFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
     QTest::newRow("transparent png") << QStringLiteral("clear.png") << QString();
-    QTest::newRow("gif") << QStringLiteral("logo.gif") << tr("unsupported_logo_format");
-    QTest::newRow("missing file") << QStringLiteral("gone.png") << tr("logo_file_not_found");
+    QTest::newRow("gif") << QStringLiteral("logo.gif") << keyText("unsupported_logo_format");
+    QTest::newRow("missing file") << QStringLiteral("gone.png") << keyText("logo_file_not_found");
 }
 
 void TestCompanyEditScreen::logoKeepsTheUsersFile()
@@ -358,7 +359,7 @@ void TestCompanyEditScreen::logoKeepsTheUsersFile()
     if (!message.isEmpty()) {
         QCOMPARE(f.awaitMessage(screen), message);
         QVERIFY(!stored.logoOriginalPath);
-        QCOMPARE(screen->logoButton()->text(), tr("upload_logo"));
+        QCOMPARE(screen->logoButton()->text(), keyText("upload_logo"));
         return;
     }
     QVERIFY(stored.logoOriginalPath);
@@ -367,8 +368,8 @@ void TestCompanyEditScreen::logoKeepsTheUsersFile()
     QCOMPARE(original.pixelColor(0, 0).alpha(), 0);
     QCOMPARE(original.pixelColor(600, 600), QColor(Qt::darkGreen));
     QCOMPARE(stored.logoType, CompanyLogoType::Square);
-    QCOMPARE(screen->logoTypeLabel()->text(), tr("square_logo"));
-    QCOMPARE(screen->logoButton()->text(), tr("replace_logo"));
+    QCOMPARE(screen->logoTypeLabel()->text(), keyText("square_logo"));
+    QCOMPARE(screen->logoButton()->text(), keyText("replace_logo"));
     QVERIFY(screen->deleteLogoButton()->isVisibleTo(screen));
     QVERIFY(!screen->recommendedSizesLabel()->isVisibleTo(screen));
     QVERIFY(screen->logoPreview()->showsLogo());
@@ -383,11 +384,11 @@ void TestCompanyEditScreen::smallLogoIsStoredWithAWarning()
     QVERIFY(screen);
     type(screen, QStringLiteral("name"), QStringLiteral("Сервис"));
     screen->pickLogo();
-    QCOMPARE(f.awaitMessage(screen), tr("logo_too_small_warning"));
+    QCOMPARE(f.awaitMessage(screen), keyText("logo_too_small_warning"));
     QVERIFY(waitIdle(screen));
     const CompanyProfile stored = f.company(*screen->companyId());
     QCOMPARE(stored.logoType, CompanyLogoType::Horizontal);
-    QCOMPARE(screen->logoTypeLabel()->text(), tr("horizontal_logo"));
+    QCOMPARE(screen->logoTypeLabel()->text(), keyText("horizontal_logo"));
     QVERIFY(QFileInfo(*stored.logoOriginalPath).isFile());
     QVERIFY(QFileInfo(*stored.logoOptimizedPath).isFile());
     QCOMPARE(f.logoFiles(stored.id).size(), 2);
@@ -407,8 +408,8 @@ void TestCompanyEditScreen::deleteLogoAsksNothing()
     QTRY_VERIFY_WITH_TIMEOUT(!screen->deleteLogoButton()->isVisibleTo(screen), kWait);
     QVERIFY(waitIdle(screen));
     QVERIFY(!screen->logoPreview()->showsLogo());
-    QCOMPARE(screen->logoButton()->text(), tr("upload_logo"));
-    QCOMPARE(screen->logoTypeLabel()->text(), tr("unknown_logo_type"));
+    QCOMPARE(screen->logoButton()->text(), keyText("upload_logo"));
+    QCOMPARE(screen->logoTypeLabel()->text(), keyText("unknown_logo_type"));
     QVERIFY(screen->recommendedSizesLabel()->isVisibleTo(screen));
     QVERIFY(!f.company(id).logoOriginalPath);
     QVERIFY(!QFileInfo::exists(LogoStorageService::logoFolder(id)));
@@ -421,16 +422,16 @@ void TestCompanyEditScreen::failedLogoRowKeepsTheOldLogo()
     const QString id = f.companyWithLogo(QStringLiteral("Сервис"), false, old);
     const CompanyProfile before = f.company(id);
     const QStringList filesBefore = f.logoFiles(id);
-    // The row refuses a new logo path, as a full disk would refuse the write.
+    // The row refuses a new logo path.
     f.exec(QStringLiteral("CREATE TRIGGER refuse_logo BEFORE UPDATE OF logo_original_path ON companies "
                           "WHEN NEW.logo_original_path IS NOT OLD.logo_original_path "
-                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+                          "BEGIN SELECT RAISE(ABORT, 'logo row refused'); END"));
     f.picker->next = {f.imageFile(QStringLiteral("new.png"), Fixture::filled(QSize(800, 800), Qt::red), "PNG")};
     f.showWindow();
     CompanyEditScreen *screen = openForm(f, id);
     QVERIFY(screen);
     screen->pickLogo();
-    QCOMPARE(f.awaitMessage(screen), tr("saveError"));
+    QCOMPARE(f.awaitMessage(screen), keyText("saveError"));
     QVERIFY(waitIdle(screen));
     const CompanyProfile after = f.company(id);
     QCOMPARE(after.logoOriginalPath, before.logoOriginalPath);

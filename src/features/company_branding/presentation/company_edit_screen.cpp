@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -334,6 +335,8 @@ LabeledTextField *CompanyEditScreen::addField(QWidget *column, const QString &ke
         KelmorTextInputConfig::forProfile(profile, lines > 1 ? TextInputAction::Done : TextInputAction::Next, lines > 1);
     auto *field = new LabeledTextField(AppLocalizations::text(labelKey), lines, config, column);
     field->setObjectName(QStringLiteral("field_") + key);
+    // Exactly as high as its lines: the column's spare height goes below the form.
+    field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     field->setProperty("labelKey", labelKey);
     if (employeePhone) {
         // The contacts button stays usable while an action runs.
@@ -358,7 +361,21 @@ void CompanyEditScreen::loadFinished(std::optional<CompanyProfile> profile, std:
     m_loaded = true;
     redraw();
     m_pages->setCurrentWidget(m_formPage);
-    m_fields.value(QStringLiteral("name"))->input()->setFocus();
+    // A form built before the router shows it takes the focus once it is shown.
+    if (isVisible())
+        m_fields.value(QStringLiteral("name"))->input()->setFocus();
+    else
+        m_focusOnShow = true;
+}
+
+void CompanyEditScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_focusOnShow)
+        return;
+    m_focusOnShow = false;
+    // After the router has finished placing the screen.
+    QTimer::singleShot(0, this, [this] { m_fields.value(QStringLiteral("name"))->input()->setFocus(); });
 }
 
 QHash<QString, QString> CompanyEditScreen::texts() const

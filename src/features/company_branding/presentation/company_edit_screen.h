@@ -88,6 +88,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     using Action = std::function<QCoro::Task<>()>;
@@ -139,6 +140,7 @@ private:
     std::optional<QString> m_primaryEmployeeId;
     bool m_loaded = false;
     bool m_busy = false;
+    bool m_focusOnShow = false;
 
     KelmorAppBar *m_appBar = nullptr;
     QStackedWidget *m_pages = nullptr;
