@@ -169,10 +169,14 @@ void TestCompanyEditScreen::taxNumberOnlyWarns()
     type(screen, QStringLiteral("inn"), inn);
     // Make active keeps the form, so what it showed can be read.
     screen->makeActiveButton()->click();
+    if (warned)
+        QCOMPARE(f.awaitMessage(screen), kInnWarning);
     QTRY_VERIFY_WITH_TIMEOUT(screen->companyId().has_value(), kWait);
     QVERIFY(waitIdle(screen));
-    TransientMessageBar *bar = TransientMessageBar::shownIn(screen);
-    QCOMPARE(bar && bar->message() == kInnWarning, warned);
+    if (!warned) {
+        TransientMessageBar *bar = TransientMessageBar::shownIn(screen);
+        QVERIFY(!bar || bar->message() != kInnWarning);
+    }
     QCOMPARE(f.router->currentScreen(), screen);
     const QVariant stored = companyColumn(f, *screen->companyId(), "inn");
     QCOMPARE(stored.isNull() ? QString() : stored.toString(), inn.trimmed());
@@ -348,6 +352,8 @@ void TestCompanyEditScreen::logoKeepsTheUsersFile()
     type(screen, QStringLiteral("name"), QStringLiteral("Сервис"));
     type(screen, QStringLiteral("email"), QStringLiteral("info@example.ru"));
     screen->logoButton()->click();
+    if (!message.isEmpty())
+        QCOMPARE(f.awaitMessage(screen), message);
     QTRY_VERIFY_WITH_TIMEOUT(screen->companyId().has_value(), kWait);
     QVERIFY(waitIdle(screen));
     QCOMPARE(f.picker->picks, 1);
@@ -357,7 +363,6 @@ void TestCompanyEditScreen::logoKeepsTheUsersFile()
     QCOMPARE(companyColumn(f, id, "email").toString(), QStringLiteral("info@example.ru"));
     const CompanyProfile stored = f.company(id);
     if (!message.isEmpty()) {
-        QCOMPARE(f.awaitMessage(screen), message);
         QVERIFY(!stored.logoOriginalPath);
         QCOMPARE(screen->logoButton()->text(), keyText("upload_logo"));
         return;
@@ -478,13 +483,17 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
     type(screen, QStringLiteral("inn"), QStringLiteral(" 7707083893 "));
     type(screen, QStringLiteral("website"), QStringLiteral("example.ru"));
     screen->save();
+    if (status == 500)
+        QCOMPARE(f.awaitMessage(f.router.get()), kProfileNotice);
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies"), kWait);
     QCOMPARE(companyColumn(f, id, "inn").toString(), QStringLiteral("7707083893"));
     const QList<test::RecordedRequest> calls = server.requestsTo(QStringLiteral("/auth/company/profile"));
     const bool publishes = signedIn && admin;
     QCOMPARE(calls.size(), publishes ? 1 : 0);
-    TransientMessageBar *bar = TransientMessageBar::shownIn(f.router.get());
-    QCOMPARE(bar && bar->message() == kProfileNotice, status == 500);
+    if (status != 500) {
+        TransientMessageBar *bar = TransientMessageBar::shownIn(f.router.get());
+        QVERIFY(!bar || bar->message() != kProfileNotice);
+    }
     if (!publishes)
         return;
     const nlohmann::ordered_json body = nlohmann::ordered_json::parse(calls.at(0).body.toStdString());
