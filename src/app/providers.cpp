@@ -91,6 +91,7 @@ Providers::Providers(AppRepositories &repositories)
       }),
       errorReportingProvider([this] { return std::make_unique<ErrorReporting>(errorLogService()); }),
       localDataRevisionProvider([] { return std::make_unique<LocalDataRevision>(); }),
+      peerRepositoryProvider([this] { return std::make_unique<PeerRepository>(appDatabase()); }),
       m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
 {
     m_repositories.pdfLifecycle().setServiceBaseUrl(m_serviceBaseUrl);

@@ -23,6 +23,7 @@
 #include "features/sync/data/local_data_revision.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
+#include "features/sync/peer/peer_repository.h"
 
 #include <QString>
 
@@ -104,6 +105,9 @@ public:
     Provider<ErrorReporting> errorReportingProvider;
     // Raised when rows from another device were applied here; the history reloads on it.
     Provider<LocalDataRevision> localDataRevisionProvider;
+    // The row and file store of the exchange with another device on the local network,
+    // one for the process: the host and the client share it.
+    Provider<PeerRepository> peerRepositoryProvider;
 
 private:
     AppRepositories &m_repositories;

@@ -17,29 +17,6 @@
 namespace kelmor {
 namespace {
 
-struct FileRow {
-    QString table;
-    QString pathColumn;
-    QString id;
-    QString hash;
-    QString path;
-};
-
-// The rows of every file table that `where` selects, tables in their fixed order.
-std::vector<FileRow> readFileRows(SqlConnection &connection, const QString &where)
-{
-    std::vector<FileRow> rows;
-    for (const QString &table : fileTables()) {
-        const QString column = filePathColumnOf(table);
-        const auto found = connection.query(
-            QStringLiteral("SELECT id, content_hash, %1 AS path FROM %2 WHERE %3").arg(column, table, where));
-        for (const SqlRow &row : found)
-            rows.push_back({table, column, row.text(QStringLiteral("id")), row.text(QStringLiteral("content_hash")),
-                            row.text(QStringLiteral("path"))});
-    }
-    return rows;
-}
-
 struct ReadFile {
     QByteArray bytes;
     QString hash;
@@ -88,6 +65,20 @@ void markUploaded(SqlConnection &connection, const FileRow &row, const std::opti
 }
 
 } // namespace
+
+std::vector<FileRow> readFileRows(SqlConnection &connection, const QString &where, const SqlParams &params)
+{
+    std::vector<FileRow> rows;
+    for (const QString &table : fileTables()) {
+        const QString column = filePathColumnOf(table);
+        const auto found = connection.query(
+            QStringLiteral("SELECT id, content_hash, %1 AS path FROM %2 WHERE %3").arg(column, table, where), params);
+        for (const SqlRow &row : found)
+            rows.push_back({table, column, row.text(QStringLiteral("id")), row.text(QStringLiteral("content_hash")),
+                            row.text(QStringLiteral("path"))});
+    }
+    return rows;
+}
 
 std::optional<QString> resolveInsideRoot(const QString &storedPath)
 {

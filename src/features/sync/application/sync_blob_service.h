@@ -2,12 +2,15 @@
 
 #include "features/sync/data/sync_api_client.h"
 
+#include "core/database/sql_connection.h"
+
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kelmor {
 
@@ -45,6 +48,19 @@ private:
     SyncApiClient m_client;
     BlobDirectory m_blobDirectory;
 };
+
+// One row of a file table: where its file is and which bytes it names.
+struct FileRow {
+    QString table;
+    QString pathColumn;
+    QString id;
+    QString hash;
+    QString path;
+};
+
+// The rows of every file table that `where` (fixed SQL text, values bound from `params`)
+// selects, tables in their fixed order.
+std::vector<FileRow> readFileRows(SqlConnection &connection, const QString &where, const SqlParams &params = {});
 
 // The absolute path of a stored file path when it names a place strictly inside the
 // data root; none for an empty, escaping or outside path.

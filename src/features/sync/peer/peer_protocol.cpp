@@ -1,0 +1,153 @@
+#include "features/sync/peer/peer_protocol.h"
+
+#include <QByteArray>
+#include <QRandomGenerator>
+
+namespace kelmor {
+namespace {
+
+QString textOf(const SyncJson &value) { return QString::fromStdString(value.get<std::string>()); }
+
+// A member that must be there and hold a text.
+QString requiredText(const SyncJson &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_string())
+        throw std::invalid_argument(std::string("peer row without a text \"") + key + "\"");
+    return textOf(*it);
+}
+
+// A member that may be missing or null; "" then.
+QString optionalText(const SyncJson &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return QString();
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("\"") + key + "\" is no text");
+    return textOf(*it);
+}
+
+std::optional<qint64> optionalInteger(const SyncJson &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_number_integer() || it->is_number_unsigned())
+        return it->get<qint64>();
+    if (it->is_number_float())
+        return qint64(it->get<double>());
+    throw std::invalid_argument(std::string("\"") + key + "\" is no number");
+}
+
+} // namespace
+
+PeerFormatError::PeerFormatError(const QString &message, QString source)
+    : std::runtime_error(message.toStdString()), m_source(std::move(source))
+{
+}
+
+PeerInfo PeerInfo::fromJson(const SyncJson &json)
+{
+    if (!json.is_object())
+        throw std::invalid_argument("peer info is no object");
+    PeerInfo info;
+    info.protocol = int(optionalInteger(json, "protocol").value_or(0));
+    info.deviceName = optionalText(json, "device_name");
+    const auto org = json.find("org_id");
+    if (org != json.end() && !org->is_null())
+        info.orgId = optionalText(json, "org_id");
+    info.appVersion = optionalText(json, "app_version");
+    return info;
+}
+
+SyncJson PeerInfo::toJson() const
+{
+    SyncJson json = SyncJson::object();
+    json["protocol"] = protocol;
+    json["device_name"] = deviceName.toStdString();
+    json["org_id"] = orgId ? SyncJson(orgId->toStdString()) : SyncJson(nullptr);
+    json["app_version"] = appVersion.toStdString();
+    return json;
+}
+
+PeerRow PeerRow::fromJson(const SyncJson &json)
+{
+    if (!json.is_object())
+        throw std::invalid_argument("peer row is no object");
+    PeerRow row;
+    row.table = requiredText(json, "table");
+    row.id = requiredText(json, "id");
+    row.updatedAt = optionalText(json, "updated_at");
+    row.rev = optionalInteger(json, "rev").value_or(0);
+    row.serverRev = optionalInteger(json, "server_rev");
+    const auto dirty = json.find("dirty");
+    row.dirty = dirty != json.end() &&
+                ((dirty->is_boolean() && dirty->get<bool>()) || (dirty->is_number() && dirty->get<double>() == 1.0));
+    const auto data = json.find("data");
+    if (data == json.end() || !data->is_object())
+        throw std::invalid_argument("peer row without a \"data\" object");
+    row.data = *data;
+    return row;
+}
+
+SyncJson PeerRow::toJson() const
+{
+    SyncJson json = SyncJson::object();
+    json["table"] = table.toStdString();
+    json["id"] = id.toStdString();
+    json["updated_at"] = updatedAt.toStdString();
+    json["rev"] = rev;
+    json["server_rev"] = serverRev ? SyncJson(*serverRev) : SyncJson(nullptr);
+    json["dirty"] = dirty;
+    json["data"] = data;
+    return json;
+}
+
+PeerKey PeerKey::parse(const QString &text)
+{
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    if (bar <= 0)
+        throw PeerFormatError(QStringLiteral("malformed peer key"), text);
+    return PeerKey{text.left(bar), text.mid(bar + 1)};
+}
+
+SyncJson manifestToJson(const PeerManifest &manifest)
+{
+    SyncJson json = SyncJson::object();
+    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
+        json[it.key().toStdString()] = it.value().toStdString();
+    return json;
+}
+
+PeerManifest manifestFromJson(const SyncJson &json)
+{
+    if (!json.is_object())
+        throw std::invalid_argument("manifest is no object");
+    PeerManifest manifest;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (!it->is_string())
+            throw std::invalid_argument("manifest stamp is no text");
+        manifest.insert(QString::fromStdString(it.key()), textOf(*it));
+    }
+    return manifest;
+}
+
+QString generatePairingCode()
+{
+    QString code;
+    code.reserve(6);
+    for (int i = 0; i < 6; ++i)
+        code.append(QChar(u'0' + QRandomGenerator::system()->bounded(10)));
+    return code;
+}
+
+QString generatePeerToken()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(QRandomGenerator::system()->bounded(256));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+} // namespace kelmor

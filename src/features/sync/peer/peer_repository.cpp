@@ -1,0 +1,371 @@
+#include "features/sync/peer/peer_repository.h"
+
+#include "core/common/off_loop.h"
+#include "core/database/app_database.h"
+#include "core/settings/setting_keys.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/file_writes.h"
+#include "core/sync/change_recorder.h"
+#include "core/sync/content_hash.h"
+#include "core/sync/synced_tables.h"
+#include "features/sync/application/document_pdf_linker.h"
+#include "features/sync/application/sync_apply_service.h"
+#include "features/sync/application/sync_blob_service.h"
+#include "features/sync/data/sync_api_client.h"
+#include "features/sync/domain/synced_tables.h"
+#include "features/sync/peer/peer_merge.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace kelmor {
+namespace {
+
+// Ids per "id IN (...)" statement of an export.
+constexpr int kIdsPerStatement = 200;
+
+const QString kLocalDefaultOrg = QStringLiteral("local-default");
+
+bool isStripped(const QString &column) { return peerStrippedColumns().contains(column); }
+
+// The condition that leaves demo rows out, for a table that marks them.
+QString notDemo(const TableColumns &columns)
+{
+    return columns.nameSet.contains(QStringLiteral("is_demo")) ? QStringLiteral("is_demo IS NOT 1")
+                                                               : QStringLiteral("1");
+}
+
+PeerRow peerRowOf(const QString &table, const SqlRow &read)
+{
+    PeerRow row;
+    row.table = table;
+    row.id = read.text(QStringLiteral("id"));
+    row.updatedAt = timestampOf(read);
+    row.rev = read.integer(QStringLiteral("rev"), 0);
+    if (read.has(QStringLiteral("server_rev")) && !read.isNull(QStringLiteral("server_rev")))
+        row.serverRev = read.integer(QStringLiteral("server_rev"));
+    row.dirty = read.flag(QStringLiteral("dirty"));
+    for (int i = 0; i < read.size(); ++i) {
+        const QString &column = read.columns().at(i);
+        if (!isStripped(column))
+            row.data[column.toStdString()] = jsonFromSqlValue(read.at(i));
+    }
+    return row;
+}
+
+bool isDemoValue(const SyncJson &data)
+{
+    const auto flag = data.find("is_demo");
+    if (flag == data.end())
+        return false;
+    return (flag->is_boolean() && flag->get<bool>()) || (flag->is_number() && flag->get<double>() == 1.0);
+}
+
+// A row of another company than this device's (or than the local default) is never
+// written here, whatever the pairing said.
+bool isOwnCompany(const SyncJson &data, const std::optional<QString> &ownOrg)
+{
+    const auto org = data.find("org_id");
+    if (org == data.end() || org->is_null())
+        return true;
+    if (!org->is_string())
+        return false;
+    const QString value = QString::fromStdString(org->get<std::string>());
+    return value.isEmpty() || value == kLocalDefaultOrg || (ownOrg && value == *ownOrg);
+}
+
+struct ApplyContext {
+    SqlConnection &connection;
+    PeerRepository::ColumnCache &cache;
+    ChangeRecorder recorder;
+    std::optional<QString> ownOrg;
+};
+
+bool applyRow(ApplyContext &context, const PeerRow &row)
+{
+    // Only the synchronised tables' names ever reach SQL text.
+    if (!isSyncedTable(row.table))
+        return false;
+    SqlConnection &connection = context.connection;
+    const TableColumns &columns = columnsOf(connection, context.cache, row.table);
+    if (columns.names.isEmpty())
+        return false;
+    if (isDemoValue(row.data) || !isOwnCompany(row.data, context.ownOrg))
+        return false;
+
+    QStringList stampColumns{QStringLiteral("id")};
+    for (const QString &column : {QStringLiteral("updated_at"), QStringLiteral("deleted_at")}) {
+        if (columns.nameSet.contains(column))
+            stampColumns.append(column);
+    }
+    const std::optional<SqlRow> local = connection.queryOne(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(stampColumns.join(QStringLiteral(", ")), row.table),
+        {row.id});
+    if (local && !incomingWins(timestampOf(*local), row.updatedAt))
+        return false;
+
+    LocalRow values;
+    for (auto it = row.data.begin(); it != row.data.end(); ++it) {
+        const QString column = QString::fromStdString(it.key());
+        if (!columns.nameSet.contains(column) || isStripped(column) || column == QLatin1String("id"))
+            continue;
+        values.append({column, sqlValueFromJson(it.value(), column)});
+    }
+    setColumn(values, QStringLiteral("id"), row.id);
+    if (columns.nameSet.contains(QStringLiteral("rev")))
+        setColumn(values, QStringLiteral("rev"), row.rev);
+    if (columns.nameSet.contains(QStringLiteral("server_rev")))
+        setColumn(values, QStringLiteral("server_rev"), row.serverRev ? QVariant(*row.serverRev) : QVariant());
+    if (columns.nameSet.contains(QStringLiteral("dirty")))
+        setColumn(values, QStringLiteral("dirty"), qint64(row.dirty ? 1 : 0));
+
+    if (const std::optional<ParentLink> link = parentLinkOf(row.table)) {
+        for (const auto &[column, value] : values) {
+            if (column != link->column || !value.isValid())
+                continue;
+            const QVariant parent =
+                connection.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(link->parentTable), {value});
+            if (!parent.isValid())
+                return false;
+        }
+    }
+
+    if (!local) {
+        for (const QString &column : peerStrippedColumns()) {
+            if (columns.notNullWithoutDefault.contains(column))
+                setColumn(values, column, QStringLiteral(""));
+        }
+        if (fileTables().contains(row.table) && columns.nameSet.contains(QStringLiteral("blob_status")))
+            setColumn(values, QStringLiteral("blob_status"), QStringLiteral("remote"));
+        insertRow(connection, row.table, columns, values);
+    } else {
+        updateRowById(connection, row.table, columns, row.id, values);
+    }
+
+    if (row.dirty) {
+        bool deleted = false;
+        for (const auto &[column, value] : values)
+            deleted = deleted || (column == QLatin1String("deleted_at") && value.isValid());
+        context.recorder.queuePending(connection, row.table, row.id, deleted);
+    }
+    return true;
+}
+
+const QString kLiveFileRows = QStringLiteral("content_hash IS NOT NULL AND deleted_at IS NULL");
+
+std::optional<QString> existingFileInsideRoot(const QString &storedPath)
+{
+    std::optional<QString> path = resolveInsideRoot(storedPath);
+    if (path && QFileInfo(*path).isFile())
+        return path;
+    return std::nullopt;
+}
+
+// The first file of each well-formed hash that is here, inside the data root.
+QMap<QString, QString> filesByHash(const std::vector<FileRow> &rows)
+{
+    QMap<QString, QString> files;
+    for (const FileRow &row : rows) {
+        if (!isContentHash(row.hash) || files.contains(row.hash))
+            continue;
+        if (const std::optional<QString> path = existingFileInsideRoot(row.path))
+            files.insert(row.hash, *path);
+    }
+    return files;
+}
+
+QStringList uniqueInOrder(const QStringList &hashes, const QMap<QString, QString> &present)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &hash : hashes) {
+        if (present.contains(hash) || seen.contains(hash))
+            continue;
+        seen.insert(hash);
+        result.append(hash);
+    }
+    return result;
+}
+
+std::optional<QByteArray> readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    return bytes;
+}
+
+} // namespace
+
+const QStringList &peerStrippedColumns()
+{
+    static const QStringList columns = [] {
+        QStringList list = localPathColumns();
+        list << QStringLiteral("blob_status") << QStringLiteral("blob_key") << QStringLiteral("last_synced_at");
+        return list;
+    }();
+    return columns;
+}
+
+PeerRepository::PeerRepository(AppDatabase &database) : m_database(database) {}
+
+QCoro::Task<PeerManifest> PeerRepository::manifest()
+{
+    std::shared_ptr<ColumnCache> cache = m_columns;
+    return m_database.run([cache](SqlConnection &c) {
+        PeerManifest manifest;
+        for (const QString &table : syncedTables()) {
+            const TableColumns &columns = columnsOf(c, *cache, table);
+            if (columns.names.isEmpty())
+                continue;
+            QStringList wanted{QStringLiteral("id")};
+            for (const QString &column :
+                 {QStringLiteral("updated_at"), QStringLiteral("deleted_at"), QStringLiteral("created_at")}) {
+                if (columns.nameSet.contains(column))
+                    wanted.append(column);
+            }
+            const auto rows = c.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                          .arg(wanted.join(QStringLiteral(", ")), table, notDemo(columns)));
+            for (const SqlRow &row : rows)
+                manifest.insert(table + QLatin1Char('|') + row.text(QStringLiteral("id")), timestampOf(row));
+        }
+        return manifest;
+    });
+}
+
+QCoro::Task<QList<PeerRow>> PeerRepository::rowsFor(QList<PeerKey> keys)
+{
+    QStringList tableOrder;
+    QHash<QString, QStringList> idsByTable;
+    for (const PeerKey &key : keys) {
+        if (!isSyncedTable(key.table))
+            continue;
+        if (!idsByTable.contains(key.table))
+            tableOrder.append(key.table);
+        idsByTable[key.table].append(key.id);
+    }
+    std::shared_ptr<ColumnCache> cache = m_columns;
+    return m_database.run([cache, tableOrder, idsByTable](SqlConnection &c) {
+        QList<PeerRow> rows;
+        for (const QString &table : tableOrder) {
+            const TableColumns &columns = columnsOf(c, *cache, table);
+            if (columns.names.isEmpty())
+                continue;
+            const QStringList &ids = idsByTable.value(table);
+            for (qsizetype start = 0; start < ids.size(); start += kIdsPerStatement) {
+                SqlParams params;
+                for (const QString &id : ids.mid(start, kIdsPerStatement))
+                    params.append(id);
+                const auto read = c.query(QStringLiteral("SELECT * FROM %1 WHERE id IN (%2) AND %3")
+                                              .arg(table, sqlPlaceholders(params.size()), notDemo(columns)),
+                                          params);
+                for (const SqlRow &row : read)
+                    rows.append(peerRowOf(table, row));
+            }
+        }
+        return rows;
+    });
+}
+
+QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
+{
+    if (rows.isEmpty())
+        co_return 0;
+    const QList<PeerRow> ordered = orderedByDependency(rows, [](const PeerRow &row) { return row.table; });
+    std::shared_ptr<ColumnCache> cache = m_columns;
+    auto applying = m_database.transaction([ordered, cache](SqlConnection &c) {
+        const QVariant org = c.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
+                                      {QString::fromLatin1(setting_keys::kSyncOrgId)});
+        ApplyContext context{c, *cache, ChangeRecorder(),
+                             org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt};
+        int applied = 0;
+        for (const PeerRow &row : ordered) {
+            if (applyRow(context, row))
+                ++applied;
+        }
+        return applied;
+    });
+    const int applied = co_await applying;
+    co_return applied;
+}
+
+QCoro::Task<QMap<QString, QString>> PeerRepository::localBlobs()
+{
+    auto reading = m_database.run([](SqlConnection &c) { return readFileRows(c, kLiveFileRows); });
+    const std::vector<FileRow> rows = co_await reading;
+    co_return filesByHash(rows);
+}
+
+QCoro::Task<std::optional<QByteArray>> PeerRepository::blobBytes(QString hash)
+{
+    if (!isContentHash(hash))
+        co_return std::nullopt;
+    auto reading = m_database.run([hash](SqlConnection &c) {
+        return readFileRows(c, QStringLiteral("content_hash = ? AND deleted_at IS NULL"), {hash});
+    });
+    const std::vector<FileRow> rows = co_await reading;
+    const QMap<QString, QString> files = filesByHash(rows);
+    if (!files.contains(hash))
+        co_return std::nullopt;
+    auto loading = runOffLoop(&readWhole, files.value(hash));
+    std::optional<QByteArray> bytes = co_await loading;
+    co_return bytes;
+}
+
+QCoro::Task<QStringList> PeerRepository::missingBlobs()
+{
+    auto reading = m_database.run([](SqlConnection &c) { return readFileRows(c, kLiveFileRows); });
+    const std::vector<FileRow> rows = co_await reading;
+    QStringList named;
+    for (const FileRow &row : rows) {
+        if (isContentHash(row.hash))
+            named.append(row.hash);
+    }
+    co_return uniqueInOrder(named, filesByHash(rows));
+}
+
+QCoro::Task<QStringList> PeerRepository::blobsNotHere(QStringList hashes)
+{
+    auto reading = localBlobs();
+    const QMap<QString, QString> here = co_await reading;
+    co_return uniqueInOrder(hashes, here);
+}
+
+QCoro::Task<bool> PeerRepository::storeBlob(QString hash, QByteArray bytes)
+{
+    // The hash becomes a file name, and other rows will point at the file: only bytes
+    // that are what the hash says are kept.
+    if (!isContentHash(hash))
+        co_return false;
+    auto hashing = runOffLoop(&sha256OfBytes, bytes);
+    const QString actual = co_await hashing;
+    if (actual != hash)
+        co_return false;
+    const std::optional<QString> target = AppPaths::childOfRoot({QStringLiteral("sync_blobs"), hash});
+    if (!target)
+        co_return false;
+    auto writing = runOffLoop(&writeFileAtomically, *target, bytes);
+    const QString writeError = co_await writing;
+    if (!writeError.isEmpty())
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(*target, writeError).toStdString());
+
+    const QString stored = AppPaths::store(*target);
+    auto linking = m_database.run([hash, stored](SqlConnection &c) {
+        for (const FileRow &row : readFileRows(c, QStringLiteral("content_hash = ?"), {hash})) {
+            if (existingFileInsideRoot(row.path))
+                continue;
+            c.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(row.table, row.pathColumn),
+                      {stored, row.id});
+        }
+    });
+    co_await linking;
+    co_return true;
+}
+
+QCoro::Task<int> PeerRepository::linkDocumentPdfs() { return linkPdfsFor(m_database); }
+
+} // namespace kelmor

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "features/sync/data/row_codec.h"
+#include "features/sync/peer/peer_protocol.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace kelmor {
+
+class AppDatabase;
+
+// The database and file side of the exchange with another device, the same on the host
+// and on the client. Rows travel with their own revisions and dirty mark and are written
+// only when their time stamp is later than the local one; a row that arrives unsent is
+// queued here for the company server as well. Unlike the server pull, a list of rows is
+// written whole or not at all. Files are kept by the SHA-256 of their bytes in the data
+// root's "sync_blobs". Lives for the process.
+//
+// Never exchanged: demo rows (`is_demo` 1), and where this device keeps files (path
+// columns, file state). Never written: rows of another company than this device's.
+class PeerRepository {
+public:
+    explicit PeerRepository(AppDatabase &database);
+
+    // Every row of every synchronised table, deleted ones included, by "table|id".
+    QCoro::Task<PeerManifest> manifest();
+    // The rows of those keys that exist here, table by table in the order the tables
+    // first appear; keys of other tables and of missing rows give nothing.
+    QCoro::Task<QList<PeerRow>> rowsFor(QList<PeerKey> keys);
+    // Writes the rows that are newer than the local ones, parents first, in one
+    // transaction: any failure writes none of them. Answers the number written.
+    QCoro::Task<int> applyRows(QList<PeerRow> rows);
+
+    // The files of live rows that are here, inside the data root, by content hash.
+    QCoro::Task<QMap<QString, QString>> localBlobs();
+    // The bytes of the file of that hash, none when it is not here.
+    QCoro::Task<std::optional<QByteArray>> blobBytes(QString hash);
+    // Hashes that live rows name and whose file is not here, each once.
+    QCoro::Task<QStringList> missingBlobs();
+    // The given hashes whose file is not here, each once, in their order.
+    QCoro::Task<QStringList> blobsNotHere(QStringList hashes);
+    // Keeps received bytes under their hash and points the rows that lack their file at
+    // it. Bytes that do not hash to `hash` (or a hash that is no SHA-256 text) are not
+    // stored: answers false then.
+    QCoro::Task<bool> storeBlob(QString hash, QByteArray bytes);
+    // Points documents whose PDF is missing at their newest PDF that is here now.
+    QCoro::Task<int> linkDocumentPdfs();
+
+    using ColumnCache = QHash<QString, TableColumns>;
+
+private:
+    AppDatabase &m_database;
+    // Filled and read only inside database closures, one at a time.
+    std::shared_ptr<ColumnCache> m_columns = std::make_shared<ColumnCache>();
+};
+
+// Columns that describe this device and never travel to or from another one.
+const QStringList &peerStrippedColumns();
+
+} // namespace kelmor

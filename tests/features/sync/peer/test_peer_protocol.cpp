@@ -1,0 +1,243 @@
+#include "features/sync/peer/peer_merge.h"
+#include "features/sync/peer/peer_protocol.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <time.h>
+
+using namespace kelmor;
+
+class PeerProtocolTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Five hours east of UTC: a zoneless 10:00 is 05:00Z, so comparing texts of
+        // mixed stamps gives the wrong answer.
+        qputenv("TZ", "KLT-5");
+        tzset();
+    }
+
+    void tokensAreUrlSafeAndUnpadded()
+    {
+        const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{32}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 200; ++i) {
+            const QString token = generatePeerToken();
+            QVERIFY2(form.match(token).hasMatch(), qPrintable(token));
+            seen.insert(token);
+        }
+        QCOMPARE(seen.size(), 200);
+    }
+
+    void pairingCodesAreSixDigitsWithLeadingZeros()
+    {
+        const QRegularExpression form(QStringLiteral("^[0-9]{6}$"));
+        int leadingZeros = 0;
+        QSet<QChar> firstDigits;
+        for (int i = 0; i < 2000; ++i) {
+            const QString code = generatePairingCode();
+            QVERIFY2(form.match(code).hasMatch(), qPrintable(code));
+            firstDigits.insert(code.at(0));
+            if (code.startsWith(QLatin1Char('0')))
+                ++leadingZeros;
+        }
+        QVERIFY(leadingZeros > 0);
+        QCOMPARE(firstDigits.size(), 10);
+    }
+
+    void rowReadsDefaults_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<qint64>("rev");
+        QTest::addColumn<bool>("hasServerRev");
+        QTest::addColumn<bool>("dirty");
+        QTest::newRow("bare") << R"({"table":"defects","id":"x","data":{}})" << "" << qint64(0) << false << false;
+        QTest::newRow("dirty as 1") << R"({"table":"defects","id":"x","dirty":1,"data":{}})" << "" << qint64(0)
+                                    << false << true;
+        QTest::newRow("dirty as true, null stamp")
+            << R"({"table":"defects","id":"x","dirty":true,"updated_at":null,"data":{}})" << "" << qint64(0) << false
+            << true;
+        QTest::newRow("dirty as 0") << R"({"table":"defects","id":"x","dirty":0,"rev":3,"server_rev":7,"data":{}})"
+                                    << "" << qint64(3) << true << false;
+        QTest::newRow("full") << R"({"table":"defects","id":"x","updated_at":"2025-01-01T10:00:00.000","rev":2.0,"server_rev":null,"dirty":false,"data":{"a":1}})"
+                              << "2025-01-01T10:00:00.000" << qint64(2) << false << false;
+    }
+
+    void rowReadsDefaults()
+    {
+        QFETCH(QString, json);
+        const PeerRow row = PeerRow::fromJson(SyncJson::parse(json.toStdString()));
+        QCOMPARE(row.table, QStringLiteral("defects"));
+        QCOMPARE(row.id, QStringLiteral("x"));
+        QTEST(row.updatedAt, "stamp");
+        QTEST(row.rev, "rev");
+        QTEST(row.serverRev.has_value(), "hasServerRev");
+        QTEST(row.dirty, "dirty");
+    }
+
+    void rowRoundTrips()
+    {
+        PeerRow row;
+        row.table = QStringLiteral("clients");
+        row.id = QStringLiteral("c-1");
+        row.updatedAt = QStringLiteral("2025-01-01T10:00:00.000");
+        row.rev = 4;
+        row.serverRev = 9;
+        row.dirty = true;
+        row.data = SyncJson{{"id", "c-1"}, {"name", "Имя"}, {"deleted_at", nullptr}};
+        const PeerRow back = PeerRow::fromJson(SyncJson::parse(row.toJson().dump()));
+        QCOMPARE(back.table, row.table);
+        QCOMPARE(back.id, row.id);
+        QCOMPARE(back.updatedAt, row.updatedAt);
+        QCOMPARE(back.rev, qint64(4));
+        QCOMPARE(back.serverRev, std::optional<qint64>(9));
+        QVERIFY(back.dirty);
+        QCOMPARE(back.data, row.data);
+    }
+
+    void rowWithoutRequiredPartsIsRefused_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::newRow("no table") << R"({"id":"x","data":{}})";
+        QTest::newRow("no data") << R"({"table":"defects","id":"x"})";
+        QTest::newRow("data not object") << R"({"table":"defects","id":"x","data":[]})";
+        QTest::newRow("id a number") << R"({"table":"defects","id":5,"data":{}})";
+    }
+
+    void rowWithoutRequiredPartsIsRefused()
+    {
+        QFETCH(QString, json);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PeerRow::fromJson(SyncJson::parse(json.toStdString())));
+    }
+
+    void keysSplitAtTheFirstBar_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("plain") << "defects|d-1" << "defects" << "d-1";
+        QTest::newRow("bar in id") << "defects|a|b" << "defects" << "a|b";
+        QTest::newRow("empty id") << "defects|" << "defects" << "";
+    }
+
+    void keysSplitAtTheFirstBar()
+    {
+        QFETCH(QString, text);
+        const PeerKey key = PeerKey::parse(text);
+        QTEST(key.table, "table");
+        QTEST(key.id, "id");
+        QCOMPARE(key.text(), text);
+    }
+
+    void malformedKeysAreFormatErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no bar") << "x";
+        QTest::newRow("bar first") << "|x";
+        QTest::newRow("empty") << "";
+    }
+
+    void malformedKeysAreFormatErrors()
+    {
+        QFETCH(QString, text);
+        try {
+            PeerKey::parse(text);
+            QFAIL("a malformed key was accepted");
+        } catch (const PeerFormatError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("malformed peer key"));
+            QCOMPARE(error.source(), text);
+        }
+    }
+
+    void infoReadsMissingMembers()
+    {
+        const PeerInfo empty = PeerInfo::fromJson(SyncJson::object());
+        QCOMPARE(empty.protocol, 0);
+        QCOMPARE(empty.deviceName, QString());
+        QVERIFY(!empty.orgId);
+        PeerInfo info;
+        info.protocol = 1;
+        info.deviceName = QStringLiteral("Kelmor");
+        info.orgId = QStringLiteral("org-1");
+        info.appVersion = QStringLiteral("1.0+3");
+        const PeerInfo back = PeerInfo::fromJson(info.toJson());
+        QCOMPARE(back.protocol, 1);
+        QCOMPARE(back.orgId, info.orgId);
+        QCOMPARE(back.appVersion, info.appVersion);
+        QVERIFY(info.toJson().contains("org_id"));
+        QVERIFY(PeerInfo{}.toJson()["org_id"].is_null());
+    }
+
+    void incomingWinsOnlyWhenLater_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<bool>("localMissing");
+        QTest::addColumn<QString>("incoming");
+        QTest::addColumn<bool>("wins");
+        QTest::newRow("no local row") << "" << true << "2025-01-01T10:00:00.000" << true;
+        QTest::newRow("empty local") << "" << false << "" << true;
+        QTest::newRow("empty incoming") << "2025-01-01T10:00:00.000" << false << "" << false;
+        QTest::newRow("later") << "2025-01-01T10:00:00.000" << false << "2025-01-01T10:00:00.001" << true;
+        QTest::newRow("earlier") << "2025-01-01T10:00:00.000" << false << "2025-01-01T09:59:59.999" << false;
+        QTest::newRow("equal text") << "2025-01-01T10:00:00.000" << false << "2025-01-01T10:00:00.000" << false;
+        QTest::newRow("equal instant, other form") << "2025-01-01T10:00:00.000" << false << "2025-01-01T10:00:00"
+                                                   << false;
+        // 06:00Z is 11:00 here: later, though its text sorts first.
+        QTest::newRow("utc later than local") << "2025-01-01T10:30:00.000" << false << "2025-01-01T06:00:00.000Z"
+                                              << true;
+        QTest::newRow("utc earlier than local") << "2025-01-01T10:30:00.000" << false << "2025-01-01T05:00:00.000Z"
+                                                << false;
+        QTest::newRow("local later than utc") << "2025-01-01T06:00:00.000Z" << false << "2025-01-01T11:30:00.000"
+                                              << true;
+        QTest::newRow("unparsed, sorts later") << "abc" << false << "abd" << true;
+        QTest::newRow("unparsed, sorts earlier") << "b" << false << "a" << false;
+        QTest::newRow("one unparsed") << "2025-01-01T10:00:00.000" << false << "zzz" << true;
+    }
+
+    void incomingWinsOnlyWhenLater()
+    {
+        QFETCH(QString, local);
+        QFETCH(bool, localMissing);
+        QFETCH(QString, incoming);
+        const std::optional<QString> localStamp = localMissing ? std::nullopt : std::optional<QString>(local);
+        QTEST(incomingWins(localStamp, incoming), "wins");
+    }
+
+    void rowStampIsTheLaterOfEditAndDelete_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("stamp");
+        const QStringList all{"updated_at", "deleted_at", "created_at"};
+        QTest::newRow("edit only") << all << QVariantList{"2025-01-01T10:00:00.000", QVariant(), "2024-01-01T00:00:00.000"}
+                                   << "2025-01-01T10:00:00.000";
+        QTest::newRow("deleted after edit")
+            << all << QVariantList{"2025-01-01T10:00:00.000", "2025-01-01T11:00:00.000", QVariant()}
+            << "2025-01-01T11:00:00.000";
+        QTest::newRow("deleted before edit")
+            << all << QVariantList{"2025-01-01T10:00:00.000", "2025-01-01T09:00:00.000", QVariant()}
+            << "2025-01-01T10:00:00.000";
+        QTest::newRow("deleted only") << all << QVariantList{"", "2025-01-01T09:00:00.000", "2024-01-01T00:00:00.000"}
+                                      << "2025-01-01T09:00:00.000";
+        QTest::newRow("created only") << all << QVariantList{QVariant(), QVariant(), "2024-01-01T00:00:00.000"}
+                                      << "2024-01-01T00:00:00.000";
+        QTest::newRow("nothing") << all << QVariantList{QVariant(), QVariant(), QVariant()}
+                                 << "1970-01-01T00:00:00.000";
+        QTest::newRow("no stamp columns") << QStringList{"id"} << QVariantList{"x"} << "1970-01-01T00:00:00.000";
+    }
+
+    void rowStampIsTheLaterOfEditAndDelete()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(QVariantList, values);
+        const SqlRow row(std::make_shared<const QStringList>(columns), values);
+        QTEST(timestampOf(row), "stamp");
+    }
+};
+
+QTEST_GUILESS_MAIN(PeerProtocolTest)
+#include "test_peer_protocol.moc"

@@ -1,0 +1,424 @@
+#include "core/storage/app_paths.h"
+#include "core/sync/content_hash.h"
+#include "peer_fixture.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace kelmor;
+using test::await;
+
+namespace {
+
+const QString kTen = QStringLiteral("2025-03-01T10:00:00.000");
+const QString kTenThirty = QStringLiteral("2025-03-01T10:30:00.000");
+const QString kEleven = QStringLiteral("2025-03-01T11:00:00.000");
+const QString kElevenThirty = QStringLiteral("2025-03-01T11:30:00.000");
+
+PeerRow peerRow(const QString &table, const QString &id, const QString &stamp, SyncJson data)
+{
+    PeerRow row;
+    row.table = table;
+    row.id = id;
+    row.updatedAt = stamp;
+    data["id"] = id.toStdString();
+    row.data = std::move(data);
+    return row;
+}
+
+PeerRow clientRow(const QString &id, const QString &stamp, const char *name = "Клиент")
+{
+    return peerRow(QStringLiteral("clients"), id, stamp,
+                   SyncJson{{"name", name}, {"created_at", stamp.toStdString()}, {"updated_at", stamp.toStdString()},
+                            {"deleted_at", nullptr}});
+}
+
+PeerRow documentRow(const QString &id, const QString &stamp = kTen)
+{
+    return peerRow(QStringLiteral("documents"), id, stamp,
+                   SyncJson{{"document_type", "defect_report"},
+                            {"document_number", "D-7"},
+                            {"status", "draft"},
+                            {"language", "ru"},
+                            {"created_at", stamp.toStdString()},
+                            {"updated_at", stamp.toStdString()}});
+}
+
+PeerRow photoRow(const QString &id, const QString &documentId, const QString &hash)
+{
+    return peerRow(QStringLiteral("document_photos"), id, kTen,
+                   SyncJson{{"document_id", documentId.toStdString()},
+                            {"content_hash", hash.toStdString()},
+                            {"created_at", kTen.toStdString()},
+                            {"updated_at", kTen.toStdString()}});
+}
+
+PeerRow pdfRow(const QString &id, const QString &documentId, const QString &hash)
+{
+    return peerRow(QStringLiteral("generated_files"), id, kTen,
+                   SyncJson{{"document_id", documentId.toStdString()},
+                            {"file_type", "pdf"},
+                            {"content_hash", hash.toStdString()},
+                            {"created_at", kTen.toStdString()}});
+}
+
+} // namespace
+
+class PeerRepositoryTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDataRoot> m_root;
+    std::unique_ptr<test::PeerDevice> m_here;
+
+    test::PeerDevice &here() { return *m_here; }
+    int apply(QList<PeerRow> rows) { return await(here().repository.applyRows(std::move(rows))); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_here.reset();
+        m_root = std::make_unique<test::TempDataRoot>();
+        m_here = std::make_unique<test::PeerDevice>(m_root->filePath(QStringLiteral("here.sqlite")));
+    }
+
+    void cleanup()
+    {
+        m_here.reset();
+        m_root.reset();
+    }
+
+    void newerRowsReplaceOlderOnes_data()
+    {
+        QTest::addColumn<QString>("localStamp");
+        QTest::addColumn<QString>("incomingStamp");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("later") << kTen << kTenThirty << 1;
+        QTest::newRow("same text") << kTen << kTen << 0;
+        QTest::newRow("earlier") << kTenThirty << kTen << 0;
+        QTest::newRow("empty incoming stamp") << kTen << QString() << 0;
+    }
+
+    void newerRowsReplaceOlderOnes()
+    {
+        QFETCH(QString, localStamp);
+        QFETCH(QString, incomingStamp);
+        QCOMPARE(apply({clientRow(QStringLiteral("c-1"), localStamp, "Старое")}), 1);
+        QFETCH(int, applied);
+        QCOMPARE(apply({clientRow(QStringLiteral("c-1"), incomingStamp, "Новое")}), applied);
+        QCOMPARE(here().row(QStringLiteral("clients"), QStringLiteral("c-1"))->text(QStringLiteral("name")),
+                 applied ? QStringLiteral("Новое") : QStringLiteral("Старое"));
+    }
+
+    void emptyStampInsertsANewRow()
+    {
+        QCOMPARE(apply({clientRow(QStringLiteral("c-1"), QString())}), 1);
+        QVERIFY(here().row(QStringLiteral("clients"), QStringLiteral("c-1")));
+    }
+
+    void aDeleteAfterTheEditCarriesTheRowsStamp_data()
+    {
+        QTest::addColumn<QString>("incoming");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("between edit and delete") << kTenThirty << 0;
+        QTest::newRow("after the delete") << kElevenThirty << 1;
+    }
+
+    void aDeleteAfterTheEditCarriesTheRowsStamp()
+    {
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at) "
+                                   "VALUES ('c-1', 'Удалённый', ?, ?, ?)"),
+                    {kTen, kTen, kEleven});
+        QCOMPARE(await(here().repository.manifest()).value(QStringLiteral("clients|c-1")), kEleven);
+
+        QFETCH(QString, incoming);
+        QFETCH(int, applied);
+        QCOMPARE(apply({clientRow(QStringLiteral("c-1"), incoming, "Правка")}), applied);
+        const SqlRow row = *here().row(QStringLiteral("clients"), QStringLiteral("c-1"));
+        if (applied) {
+            QVERIFY(row.isNull(QStringLiteral("deleted_at")));
+            QCOMPARE(row.text(QStringLiteral("name")), QStringLiteral("Правка"));
+        } else {
+            QCOMPARE(row.text(QStringLiteral("deleted_at")), kEleven);
+        }
+    }
+
+    void manifestListsDeletedRowsWithTheirStamps()
+    {
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at) VALUES "
+                                   "('live', 'a', ?, ?, NULL), ('gone', 'b', ?, ?, ?)"),
+                    {kTen, kTen, kTen, kTen, kEleven});
+        here().exec(QStringLiteral("INSERT INTO app_settings (key, value, updated_at) VALUES ('k', 'v', ?)"), {kTen});
+        const PeerManifest manifest = await(here().repository.manifest());
+        QCOMPARE(manifest.value(QStringLiteral("clients|live")), kTen);
+        QCOMPARE(manifest.value(QStringLiteral("clients|gone")), kEleven);
+        for (const QString &key : manifest.keys())
+            QVERIFY2(!key.startsWith(QStringLiteral("app_settings|")), qPrintable(key));
+    }
+
+    void exportedRowsKeepRevisionsAndLeaveLocalColumnsOut()
+    {
+        here().addDocument(QStringLiteral("doc-1"));
+        here().exec(QStringLiteral("INSERT INTO document_photos (id, document_id, original_path, annotated_path, "
+                                   "optimized_path, content_hash, blob_status, blob_key, created_at, updated_at, rev, "
+                                   "server_rev, dirty) VALUES ('p-1', 'doc-1', 'a.jpg', 'b.jpg', 'c.jpg', ?, "
+                                   "'uploaded', 'k', ?, ?, 5, 3, 1)"),
+                    {QString(64, QLatin1Char('a')), kTen, kTen});
+        const QList<PeerRow> rows = await(here().repository.rowsFor(
+            {PeerKey{QStringLiteral("document_photos"), QStringLiteral("p-1")},
+             PeerKey{QStringLiteral("document_photos"), QStringLiteral("missing")},
+             PeerKey{QStringLiteral("app_settings"), QStringLiteral("sync_org_id")}}));
+        QCOMPARE(rows.size(), 1);
+        const PeerRow &row = rows.first();
+        QCOMPARE(row.rev, qint64(5));
+        QCOMPARE(row.serverRev, std::optional<qint64>(3));
+        QVERIFY(row.dirty);
+        QCOMPARE(row.updatedAt, kTen);
+        QCOMPARE(QString::fromStdString(row.data["document_id"].get<std::string>()), QStringLiteral("doc-1"));
+        for (const char *column : {"original_path", "annotated_path", "optimized_path", "blob_status", "blob_key",
+                                   "last_synced_at"})
+            QVERIFY2(!row.data.contains(column), column);
+        QVERIFY(row.data.contains("content_hash"));
+    }
+
+    void exportsReadAtMostTwoHundredIdsAStatement()
+    {
+        QStringList values;
+        for (int i = 0; i < 450; i += 2)
+            values.append(QStringLiteral("('c-%1', 'n', '%2', '%2')").arg(i).arg(kTen));
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) VALUES ") +
+                    values.join(QLatin1Char(',')));
+        QList<PeerKey> keys;
+        for (int i = 0; i < 450; ++i)
+            keys.append(PeerKey{QStringLiteral("clients"), QStringLiteral("c-%1").arg(i)});
+        // The column set is read once; after that only the exports count.
+        await(here().repository.rowsFor({keys.first()}));
+        here().faults->countOnly();
+        const QList<PeerRow> rows = await(here().repository.rowsFor(keys));
+        QCOMPARE(here().faults->statementsRun(), 3);
+        QCOMPARE(rows.size(), 225);
+    }
+
+    void childrenWithoutTheirParentAreNotApplied()
+    {
+        const PeerRow defect = peerRow(QStringLiteral("defects"), QStringLiteral("d-1"), kTen,
+                                       SyncJson{{"document_id", "nowhere"}, {"number", 1}, {"description", "x"},
+                                                {"created_at", kTen.toStdString()}, {"updated_at", kTen.toStdString()}});
+        const PeerRow annotation =
+            peerRow(QStringLiteral("photo_annotations"), QStringLiteral("a-1"), kTen,
+                    SyncJson{{"photo_id", "nowhere"}, {"created_at", kTen.toStdString()},
+                             {"updated_at", kTen.toStdString()}});
+        QCOMPARE(apply({defect, annotation}), 0);
+        QCOMPARE(here().count(QStringLiteral("defects")), 0);
+        QCOMPARE(here().count(QStringLiteral("photo_annotations")), 0);
+
+        // Parents first, whatever order they came in.
+        QCOMPARE(apply({defect, documentRow(QStringLiteral("nowhere"))}), 2);
+        QCOMPARE(here().count(QStringLiteral("defects")), 1);
+    }
+
+    void receivedValuesAreWrittenAsSent()
+    {
+        PeerRow row = documentRow(QStringLiteral("doc-1"));
+        row.rev = 7;
+        row.serverRev = 4;
+        row.dirty = false;
+        row.data["is_pdf_outdated"] = true;
+        row.data["no_such_column"] = "ignored";
+        row.data["pdf_path"] = "C:\\elsewhere\\x.pdf";
+        row.data["rev"] = 99;
+        QCOMPARE(apply({row}), 1);
+        const SqlRow stored = *here().row(QStringLiteral("documents"), QStringLiteral("doc-1"));
+        QCOMPARE(stored.integer(QStringLiteral("is_pdf_outdated")), qint64(1));
+        QCOMPARE(stored.integer(QStringLiteral("rev")), qint64(7));
+        QCOMPARE(stored.integer(QStringLiteral("server_rev")), qint64(4));
+        QCOMPARE(stored.integer(QStringLiteral("dirty")), qint64(0));
+        QVERIFY(stored.isNull(QStringLiteral("pdf_path")));
+        QCOMPARE(here().count(QStringLiteral("sync_outbox")), 0);
+    }
+
+    void dirtyRowsAreQueuedForTheServer_data()
+    {
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("clean") << false << false << QString();
+        QTest::newRow("clean delete") << false << true << QString();
+        QTest::newRow("dirty edit") << true << false << "upsert";
+        QTest::newRow("dirty delete") << true << true << "delete";
+    }
+
+    void dirtyRowsAreQueuedForTheServer()
+    {
+        QFETCH(bool, dirty);
+        QFETCH(bool, deleted);
+        PeerRow row = clientRow(QStringLiteral("c-1"), kTen);
+        row.dirty = dirty;
+        row.serverRev = 12;
+        if (deleted)
+            row.data["deleted_at"] = kTen.toStdString();
+        QCOMPARE(apply({row}), 1);
+        QFETCH(QString, operation);
+        QCOMPARE(here().count(QStringLiteral("sync_outbox")), operation.isEmpty() ? 0 : 1);
+        if (!operation.isEmpty()) {
+            QCOMPARE(here().scalar(QStringLiteral("SELECT operation FROM sync_outbox WHERE entity_table = 'clients' "
+                                                  "AND entity_id = 'c-1'")).toString(),
+                     operation);
+            QCOMPARE(here().scalar(QStringLiteral("SELECT base_rev FROM sync_outbox")).toInt(), 12);
+        }
+        QCOMPARE(here().row(QStringLiteral("clients"), QStringLiteral("c-1"))->integer(QStringLiteral("dirty")),
+                 qint64(dirty ? 1 : 0));
+    }
+
+    void oneBadRowWritesNoneOfTheList()
+    {
+        PeerRow bad = clientRow(QStringLiteral("c-2"), kTen);
+        bad.data["comment"] = SyncJson{{"nested", 1}};
+        bad.dirty = true;
+        PeerRow good = clientRow(QStringLiteral("c-1"), kTen);
+        good.dirty = true;
+        QVERIFY_THROWS_EXCEPTION(std::exception, apply({good, documentRow(QStringLiteral("doc-1")), bad}));
+        QCOMPARE(here().count(QStringLiteral("clients")), 0);
+        QCOMPARE(here().count(QStringLiteral("documents")), 0);
+        QCOMPARE(here().count(QStringLiteral("sync_outbox")), 0);
+    }
+
+    void rowsOfOtherTablesAreNotApplied()
+    {
+        const PeerRow setting =
+            peerRow(QStringLiteral("app_settings"), QStringLiteral("sync_org_id"), kTen,
+                    SyncJson{{"key", "sync_org_id"}, {"value", "evil"}, {"updated_at", kTen.toStdString()}});
+        QCOMPARE(apply({setting}), 0);
+        QCOMPARE(here().count(QStringLiteral("app_settings"), QStringLiteral("key = 'sync_org_id'")), 0);
+    }
+
+    void rowsOfAnotherCompanyAreNotApplied_data()
+    {
+        QTest::addColumn<QString>("ownOrg");
+        QTest::addColumn<QVariant>("rowOrg");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("other company") << "org-a" << QVariant("org-b") << 0;
+        QTest::newRow("other company, none chosen here") << QString() << QVariant("org-b") << 0;
+        QTest::newRow("own company") << "org-a" << QVariant("org-a") << 1;
+        QTest::newRow("local default") << "org-a" << QVariant("local-default") << 1;
+        QTest::newRow("no company") << "org-a" << QVariant() << 1;
+    }
+
+    void rowsOfAnotherCompanyAreNotApplied()
+    {
+        QFETCH(QString, ownOrg);
+        QFETCH(QVariant, rowOrg);
+        if (!ownOrg.isEmpty())
+            here().setOrg(ownOrg);
+        PeerRow row = clientRow(QStringLiteral("c-1"), kTen);
+        row.data["org_id"] = rowOrg.isValid() ? SyncJson(rowOrg.toString().toStdString()) : SyncJson(nullptr);
+        QTEST(apply({row}), "applied");
+        QTEST(here().count(QStringLiteral("clients")), "applied");
+    }
+
+    void pathsOfAnotherMachineAreNeverStored()
+    {
+        QCOMPARE(apply({documentRow(QStringLiteral("doc-1"))}), 1);
+        PeerRow photo = photoRow(QStringLiteral("p-1"), QStringLiteral("doc-1"), QString(64, QLatin1Char('b')));
+        photo.data["annotated_path"] = "../../x";
+        photo.data["original_path"] = "C:\\Users\\other\\photo.jpg";
+        photo.data["blob_status"] = "local";
+        QCOMPARE(apply({photo}), 1);
+        const SqlRow stored = *here().row(QStringLiteral("document_photos"), QStringLiteral("p-1"));
+        QVERIFY(stored.isNull(QStringLiteral("annotated_path")));
+        QVERIFY(stored.isNull(QStringLiteral("original_path")));
+        QCOMPARE(stored.text(QStringLiteral("blob_status")), QStringLiteral("remote"));
+    }
+
+    void receivedFilesLinkRowsByHash()
+    {
+        const QByteArray photoBytes("photo bytes");
+        const QByteArray pdfBytes("%PDF-1.4 bytes");
+        const QString photoHash = sha256OfBytes(photoBytes);
+        const QString pdfHash = sha256OfBytes(pdfBytes);
+        QCOMPARE(apply({documentRow(QStringLiteral("doc-1")), photoRow(QStringLiteral("p-1"), QStringLiteral("doc-1"), photoHash),
+                        pdfRow(QStringLiteral("g-1"), QStringLiteral("doc-1"), pdfHash)}),
+                 3);
+        // A required path column gets an empty text until the file is here.
+        QCOMPARE(here().row(QStringLiteral("generated_files"), QStringLiteral("g-1"))->text(QStringLiteral("file_path")),
+                 QString(""));
+        QCOMPARE(await(here().repository.missingBlobs()), (QStringList{photoHash, pdfHash}));
+        QCOMPARE(await(here().repository.blobsNotHere({pdfHash, photoHash, pdfHash})), (QStringList{pdfHash, photoHash}));
+
+        // Bytes under another hash are refused: nothing is stored and no row moves.
+        QVERIFY(!await(here().repository.storeBlob(photoHash, pdfBytes)));
+        QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("sync_blobs/") + photoHash)));
+        QVERIFY(here().row(QStringLiteral("document_photos"), QStringLiteral("p-1"))->isNull(QStringLiteral("original_path")));
+        QVERIFY(!await(here().repository.storeBlob(QStringLiteral("../escape"), photoBytes)));
+
+        QVERIFY(await(here().repository.storeBlob(photoHash, photoBytes)));
+        QVERIFY(await(here().repository.storeBlob(pdfHash, pdfBytes)));
+        const QString photoPath = *AppPaths::resolve(
+            here().row(QStringLiteral("document_photos"), QStringLiteral("p-1"))->text(QStringLiteral("original_path")));
+        QCOMPARE(QFileInfo(photoPath).canonicalFilePath(),
+                 QFileInfo(m_root->filePath(QStringLiteral("sync_blobs/") + photoHash)).canonicalFilePath());
+        QCOMPARE(await(here().repository.blobBytes(photoHash)), std::optional<QByteArray>(photoBytes));
+        QCOMPARE(await(here().repository.missingBlobs()), QStringList());
+        QStringList served = await(here().repository.localBlobs()).keys();
+        QStringList expected{photoHash, pdfHash};
+        served.sort();
+        expected.sort();
+        QCOMPARE(served, expected);
+
+        // The document now points at its PDF.
+        QCOMPARE(await(here().repository.linkDocumentPdfs()), 1);
+        QVERIFY(!here().row(QStringLiteral("documents"), QStringLiteral("doc-1"))->text(QStringLiteral("pdf_path")).isEmpty());
+    }
+
+    void filesOutsideTheDataRootAreNotServed()
+    {
+        QTemporaryDir outside;
+        const QString secret = outside.filePath(QStringLiteral("secret.txt"));
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("secret");
+        file.close();
+        const QString hash = sha256OfBytes("secret");
+        here().addDocument(QStringLiteral("doc-1"));
+        here().exec(QStringLiteral("INSERT INTO document_photos (id, document_id, original_path, content_hash, "
+                                   "created_at, updated_at) VALUES ('p-1', 'doc-1', ?, ?, ?, ?)"),
+                    {secret, hash, kTen, kTen});
+        QVERIFY(await(here().repository.localBlobs()).isEmpty());
+        QVERIFY(!await(here().repository.blobBytes(hash)));
+        QCOMPARE(await(here().repository.missingBlobs()), QStringList{hash});
+    }
+
+    void demoRowsStayOnTheirDevice()
+    {
+        test::PeerDevice demo(m_root->filePath(QStringLiteral("demo.sqlite")));
+        demo.exec(QStringLiteral("INSERT INTO companies (id, name, is_demo, created_at, updated_at) VALUES "
+                                 "('demo-company', 'Демо', 1, ?, ?)"),
+                  {kTen, kTen});
+        demo.exec(QStringLiteral("INSERT INTO clients (id, name, is_demo, created_at, updated_at) VALUES "
+                                 "('demo-client', 'Демо', 1, ?, ?), ('real-client', 'Настоящий', 0, ?, ?)"),
+                  {kTen, kTen, kTen, kTen});
+        demo.addDocument(QStringLiteral("demo-document"), kTen, 1);
+
+        const QList<PeerRow> rows = demo.everyRow();
+        for (const PeerRow &row : rows)
+            QVERIFY2(!row.id.startsWith(QStringLiteral("demo-")), qPrintable(row.id));
+        QVERIFY(std::any_of(rows.cbegin(), rows.cend(),
+                            [](const PeerRow &row) { return row.id == QStringLiteral("real-client"); }));
+        // Even a demo row that reaches this device is not taken.
+        PeerRow demoRow = clientRow(QStringLiteral("demo-client-2"), kTen);
+        demoRow.data["is_demo"] = true;
+        demoRow.dirty = true;
+        QList<PeerRow> received = rows;
+        received.append(demoRow);
+        apply(received);
+        QVERIFY(here().row(QStringLiteral("clients"), QStringLiteral("real-client")));
+        for (const QString &table : {QStringLiteral("companies"), QStringLiteral("clients"), QStringLiteral("documents")})
+            QCOMPARE(here().count(table, QStringLiteral("id LIKE 'demo-%'")), 0);
+        QCOMPARE(here().count(QStringLiteral("sync_outbox"), QStringLiteral("entity_id LIKE 'demo-%'")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(PeerRepositoryTest)
+#include "test_peer_repository.moc"
