@@ -5,6 +5,7 @@
 #include "features/sync/presentation/account_change_password_screen.h"
 #include "features/sync/presentation/account_welcome_screen.h"
 #include "features/sync/presentation/join_company_screen.h"
+#include "features/sync/presentation/local_sync_screen.h"
 #include "features/sync/presentation/pending_memberships_argument.h"
 #include "features/sync/presentation/register_organization_screen.h"
 
@@ -25,6 +26,9 @@ void addAccountScreens(RouteTable &table, Providers &providers)
                      [&providers](const RouteMatch &, Navigator &navigator) {
                          return new RegisterOrganizationScreen(providers, navigator);
                      });
+    table.setFactory(QStringLiteral("/settings/local-sync"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new LocalSyncScreen(providers, navigator);
+    });
 }
 
 } // namespace kelmor

@@ -4,7 +4,9 @@
 #include "features/documents/presentation/file_dialog_image_picker.h"
 #include "features/sync/application/company_sync_hooks.h"
 #include "features/sync/data/keychain_credential_store.h"
+#include "features/sync/peer/peer_controllers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHostInfo>
 
@@ -92,6 +94,20 @@ Providers::Providers(AppRepositories &repositories)
       errorReportingProvider([this] { return std::make_unique<ErrorReporting>(errorLogService()); }),
       localDataRevisionProvider([] { return std::make_unique<LocalDataRevision>(); }),
       peerRepositoryProvider([this] { return std::make_unique<PeerRepository>(appDatabase()); }),
+      peerHostControllerProvider([this] {
+          return std::make_unique<PeerHostController>(
+              [this](PeerHost::OnApplied onApplied) {
+                  SyncConfigStore *store = &syncConfigStoreProvider.read();
+                  return std::make_unique<PeerHost>(
+                      QCoreApplication::applicationVersion() + QStringLiteral("+0"),
+                      QCoreApplication::applicationName(), std::move(onApplied), [store] { return store->orgId(); },
+                      peerRepositoryProvider.read());
+              },
+              localDataRevisionProvider.read());
+      }),
+      peerLinkControllerProvider([this] {
+          return std::make_unique<PeerLinkController>(syncConfigStoreProvider.read(), peerRepositoryProvider.read());
+      }),
       m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
 {
     m_repositories.pdfLifecycle().setServiceBaseUrl(m_serviceBaseUrl);
@@ -100,6 +116,9 @@ Providers::Providers(AppRepositories &repositories)
     RestoreService &restore = m_repositories.restore();
     restore.addGuard(this, [this](std::function<QCoro::Task<>()> work) {
         return syncServiceProvider.read().whileSyncIdle(std::move(work));
+    });
+    restore.addGuard(this, [this](std::function<QCoro::Task<>()> work) {
+        return peerHostControllerProvider.read().whileClosed(std::move(work));
     });
     restore.setOnOwnerChanged(this, [this] { return syncServiceProvider.read().signOutLocally(); });
 }

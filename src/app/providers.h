@@ -29,6 +29,9 @@
 
 namespace kelmor {
 
+class PeerHostController;
+class PeerLinkController;
+
 // The services of the screens, each made on first use and kept for the process. The
 // data side comes from the AppRepositories given at start-up; the rest is made here.
 // Tests override a provider before its first read.
@@ -108,6 +111,11 @@ public:
     // The row and file store of the exchange with another device on the local network,
     // one for the process: the host and the client share it.
     Provider<PeerRepository> peerRepositoryProvider;
+    // Access for other devices on this one: open until closed or the end of the process,
+    // closed while a restore replaces the data.
+    Provider<PeerHostController> peerHostControllerProvider;
+    // One exchange at a time with another device.
+    Provider<PeerLinkController> peerLinkControllerProvider;
 
 private:
     AppRepositories &m_repositories;

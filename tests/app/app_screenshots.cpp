@@ -8,6 +8,7 @@
 #include "core/database/app_database.h"
 #include "core/release/update_checker.h"
 #include "core/release/update_status_holder.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
@@ -46,6 +47,8 @@
 #include "features/sync/presentation/account_change_password_screen.h"
 #include "features/sync/presentation/account_welcome_screen.h"
 #include "features/sync/presentation/join_company_screen.h"
+#include "features/sync/presentation/local_sync_screen.h"
+#include "features/sync/peer/peer_controllers.h"
 #include "features/sync/presentation/register_organization_screen.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
@@ -63,6 +66,8 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextStream>
 
 #include <algorithm>
@@ -389,6 +394,54 @@ int main(int argc, char *argv[])
     Providers providers(repositories);
     providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
     StillNavigator navigator;
+    // The LAN exchange listens on loopback and a free port here; the device has a company.
+    providers.peerHostControllerProvider.overrideFactory([&providers] {
+        return std::make_unique<PeerHostController>(
+            [&providers](PeerHost::OnApplied onApplied) {
+                PeerHost::Options options;
+                options.address = QHostAddress::LocalHost;
+                options.port = 0;
+                SyncConfigStore *store = &providers.syncConfigStoreProvider.read();
+                return std::make_unique<PeerHost>(QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"),
+                                                  std::move(onApplied), [store] { return store->orgId(); },
+                                                  providers.peerRepositoryProvider.read(), options);
+            },
+            providers.localDataRevisionProvider.read());
+    });
+    test::await(providers.syncConfigStoreProvider.read().setOrgId(QStringLiteral("org-1")));
+    // A peer that takes the connection and never answers keeps an exchange running.
+    QTcpServer silentPeer;
+    silentPeer.listen(QHostAddress::LocalHost, 0);
+    PeerHostController &peerHost = providers.peerHostControllerProvider.read();
+    PeerLinkController &peerLink = providers.peerLinkControllerProvider.read();
+    const auto localSync = [&](bool open) -> QWidget * {
+        if (open)
+            peerHost.start();
+        else
+            peerHost.stop();
+        return new LocalSyncScreen(providers, navigator);
+    };
+    const auto localSyncRunning = [&]() -> QWidget * {
+        peerHost.start();
+        if (!peerLink.state().busy)
+            runDetached(peerLink.connectAndSync(QStringLiteral("127.0.0.1:%1").arg(silentPeer.serverPort()),
+                                                QStringLiteral("123456")));
+        waitFor([&] { return peerLink.state().busy; });
+        return new LocalSyncScreen(providers, navigator);
+    };
+    const auto localSyncError = [&]() -> QWidget * {
+        // Ends the running exchange above, then one with a wrong code.
+        while (QTcpSocket *socket = silentPeer.nextPendingConnection())
+            socket->abort();
+        silentPeer.close();
+        waitFor([&] { return !peerLink.state().busy; });
+        peerHost.start();
+        const QString code = peerHost.state().pairingCode.value_or(QString());
+        test::await(peerLink.connectAndSync(QStringLiteral("127.0.0.1:%1").arg(peerHost.hostPort()),
+                                            code == QLatin1String("000000") ? QStringLiteral("111111")
+                                                                            : QStringLiteral("000000")));
+        return new LocalSyncScreen(providers, navigator);
+    };
     // Widgets that a picture needs besides the one it shows.
     std::vector<std::unique_ptr<QWidget>> owners;
     const auto withPreMigrationCopy = [&] {
@@ -510,6 +563,14 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("join-company-1400"), QSize(1400, 1200)},
                                      {QStringLiteral("register-organization-400"), QSize(400, 760)},
                                      {QStringLiteral("register-organization-1400"), QSize(1400, 760)},
+                                     {QStringLiteral("local-sync-400"), QSize(400, 1000)},
+                                     {QStringLiteral("local-sync-1400"), QSize(1400, 900)},
+                                     {QStringLiteral("local-sync-open-400"), QSize(400, 1100)},
+                                     {QStringLiteral("local-sync-open-1400"), QSize(1400, 1000)},
+                                     {QStringLiteral("local-sync-running-400"), QSize(400, 1100)},
+                                     {QStringLiteral("local-sync-running-1400"), QSize(1400, 1000)},
+                                     {QStringLiteral("local-sync-error-400"), QSize(400, 1150)},
+                                     {QStringLiteral("local-sync-error-1400"), QSize(1400, 1000)},
                                      {QStringLiteral("work-order-edit-400"), QSize(400, 1180)},
                                      {QStringLiteral("work-order-edit-1400"), QSize(1400, 1100)},
                                      {QStringLiteral("work-completion-act-edit-400"), QSize(400, 1180)},
@@ -763,6 +824,14 @@ int main(int argc, char *argv[])
              screen->submit();
              return screen;
          }},
+        {QStringLiteral("local-sync-400"), [&] { return localSync(false); }},
+        {QStringLiteral("local-sync-1400"), [&] { return localSync(false); }},
+        {QStringLiteral("local-sync-open-400"), [&] { return localSync(true); }},
+        {QStringLiteral("local-sync-open-1400"), [&] { return localSync(true); }},
+        {QStringLiteral("local-sync-running-400"), localSyncRunning},
+        {QStringLiteral("local-sync-running-1400"), localSyncRunning},
+        {QStringLiteral("local-sync-error-400"), localSyncError},
+        {QStringLiteral("local-sync-error-1400"), localSyncError},
         {QStringLiteral("documents-history-wide"),
          [&] { return history(QStringLiteral("documents-history-wide"), true); }},
         {QStringLiteral("defects-list"),
@@ -868,5 +937,10 @@ int main(int argc, char *argv[])
             }
         }
     }
+    // A LAN exchange still waiting on the silent peer ends before the process does.
+    while (QTcpSocket *socket = silentPeer.nextPendingConnection())
+        socket->abort();
+    silentPeer.close();
+    waitFor([&] { return !peerLink.state().busy; });
     return 0;
 }

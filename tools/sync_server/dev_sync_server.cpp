@@ -1,5 +1,7 @@
 #include "dev_sync_server.h"
 
+#include "core/network/http_method_name.h"
+
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -10,28 +12,6 @@
 namespace kelmor::devserver {
 
 namespace {
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    default:
-        return "OTHER";
-    }
-}
 
 void writeResponse(QHttpServerResponder &responder, const ServerRequest &request, const ServerResponse &response)
 {
@@ -87,7 +67,7 @@ bool DevSyncServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     QElapsedTimer clock;
     clock.start();
     ServerRequest incoming;
-    incoming.method = methodName(request.method());
+    incoming.method = httpMethodName(request.method());
     incoming.path = request.url().path(QUrl::FullyEncoded);
     for (const auto &[name, value] : request.headers())
         incoming.headers.insert(name.toLower(), value);

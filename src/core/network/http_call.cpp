@@ -39,6 +39,19 @@ HttpAnswerTooLargeError::HttpAnswerTooLargeError(qint64 limit)
 
 namespace {
 
+// Whether the reply carries an HTTP answer. Qt reports every refusal as an error of the
+// reply: most 4xx and 5xx as content and server errors, but 400 as
+// ProtocolInvalidOperationError, beside the protocol failures that lose the answer.
+bool carriesAnswer(const QNetworkReply &reply)
+{
+    const int error = int(reply.error());
+    if (error == QNetworkReply::ProtocolInvalidOperationError)
+        return true;
+    // Connection, proxy and protocol errors lose the answer even after its status line
+    // arrived; content and server errors are answers.
+    return !((error > 0 && error < 200) || (error >= 300 && error < 400));
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const
     {
@@ -112,11 +125,7 @@ QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request)
     if (*timedOut)
         throw HttpTimeoutError(request.timeout);
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Connection, proxy and protocol errors lose the answer even after its status line
-    // arrived; content and server errors (HTTP 4xx and 5xx) are answers.
-    const int error = int(raw->error());
-    const bool transportFailed = (error > 0 && error < 200) || (error >= 300 && error < 400);
-    if (transportFailed || !status.isValid())
+    if (!carriesAnswer(*raw) || !status.isValid())
         throw HttpTransportError(int(raw->error()), raw->errorString());
     HttpResponse response;
     response.status = status.toInt();

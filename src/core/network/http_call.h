@@ -60,9 +60,9 @@ struct HttpResponse {
     QByteArray body;
 };
 
-// Sends one request and awaits the whole answer. Any HTTP status is an answer; only a
-// time-out (HttpTimeoutError), a transport failure (HttpTransportError) or an answer
-// above the request's size limit (HttpAnswerTooLargeError) throws.
+// Sends one request and awaits the whole answer. Any HTTP status is an answer (400 too);
+// only a time-out (HttpTimeoutError), a transport failure (HttpTransportError) or an
+// answer above the request's size limit (HttpAnswerTooLargeError) throws.
 // Redirects are not followed.
 QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request);
 

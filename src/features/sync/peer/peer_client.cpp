@@ -1,0 +1,197 @@
+#include "features/sync/peer/peer_client.h"
+
+#include "core/network/http_call.h"
+
+#include <QUrl>
+
+namespace kelmor {
+namespace {
+
+std::chrono::milliseconds g_callTimeout{30'000};
+std::chrono::milliseconds g_fileTimeout{120'000};
+
+// A 2xx answer as a JSON object; anything else is the host's refusal.
+SyncJson decode(const HttpResponse &response)
+{
+    if (response.status < 200 || response.status > 299)
+        throw PeerException(response.status, response.body);
+    SyncJson json;
+    try {
+        json = SyncJson::parse(response.body.toStdString());
+    } catch (const SyncJson::parse_error &) {
+        throw PeerFormatError(QStringLiteral("answer is not valid JSON"), QString::fromUtf8(response.body.left(200)));
+    }
+    if (!json.is_object())
+        throw PeerFormatError(QStringLiteral("answer is not a JSON object"), QString::fromUtf8(response.body.left(200)));
+    return json;
+}
+
+const SyncJson &member(const SyncJson &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end())
+        throw PeerFormatError(QStringLiteral("answer without \"%1\"").arg(QLatin1String(key)), QString());
+    return *it;
+}
+
+} // namespace
+
+PeerException::PeerException(int statusCode, QByteArray body)
+    : std::runtime_error(
+          QStringLiteral("PeerException(%1): %2").arg(statusCode).arg(QString::fromUtf8(body)).toStdString()),
+      m_statusCode(statusCode), m_body(std::move(body))
+{
+}
+
+PeerClient::PeerClient(QString baseUrl) : m_baseUrl(std::move(baseUrl))
+{
+    if (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+}
+
+void PeerClient::setTimeouts(std::chrono::milliseconds calls, std::chrono::milliseconds files)
+{
+    g_callTimeout = calls;
+    g_fileTimeout = files;
+}
+
+namespace {
+
+HttpRequest makeRequest(const QString &baseUrl, const std::optional<QString> &token, QByteArray method,
+                        const QString &path, const char *contentType = nullptr)
+{
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = QUrl(baseUrl + path);
+    if (contentType)
+        request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(contentType)));
+    if (token)
+        request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token->toLatin1()));
+    request.timeout = g_callTimeout;
+    request.maxAnswerBytes = PeerClient::kMaxJsonAnswer;
+    return request;
+}
+
+} // namespace
+
+QCoro::Task<SyncJson> PeerClient::post(QString path, SyncJson body)
+{
+    HttpRequest request = makeRequest(m_baseUrl, m_token, "POST", path, "application/json");
+    request.body = QByteArray::fromStdString(body.dump());
+    auto sending = sendHttpRequest(std::move(request));
+    const HttpResponse response = co_await sending;
+    SyncJson json = decode(response);
+    co_return json;
+}
+
+QCoro::Task<PeerInfo> PeerClient::info()
+{
+    auto sending = sendHttpRequest(makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/info")));
+    const HttpResponse response = co_await sending;
+    const PeerInfo info = PeerInfo::fromJson(decode(response));
+    co_return info;
+}
+
+QCoro::Task<QString> PeerClient::pair(QString code)
+{
+    auto posting = post(QStringLiteral("/peer/pair"), SyncJson{{"code", code.toStdString()}});
+    const SyncJson answer = co_await posting;
+    const SyncJson &token = member(answer, "token");
+    if (!token.is_string())
+        throw PeerFormatError(QStringLiteral("token is not a text"), QString());
+    const QString value = QString::fromStdString(token.get<std::string>());
+    m_token = value;
+    co_return value;
+}
+
+QCoro::Task<PeerManifest> PeerClient::manifest()
+{
+    auto posting = post(QStringLiteral("/peer/manifest"), SyncJson::object());
+    const SyncJson answer = co_await posting;
+    const PeerManifest manifest = manifestFromJson(member(answer, "manifest"));
+    co_return manifest;
+}
+
+QCoro::Task<QList<PeerRow>> PeerClient::rows(QList<PeerKey> keys)
+{
+    SyncJson texts = SyncJson::array();
+    for (const PeerKey &key : keys)
+        texts.push_back(key.text().toStdString());
+    auto posting = post(QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}});
+    const SyncJson answer = co_await posting;
+    const SyncJson &list = member(answer, "rows");
+    if (!list.is_array())
+        throw PeerFormatError(QStringLiteral("rows is not a list"), QString());
+    QList<PeerRow> rows;
+    for (const SyncJson &item : list)
+        rows.append(PeerRow::fromJson(item));
+    co_return rows;
+}
+
+QCoro::Task<int> PeerClient::apply(QList<PeerRow> rows)
+{
+    SyncJson list = SyncJson::array();
+    for (const PeerRow &row : rows)
+        list.push_back(row.toJson());
+    auto posting = post(QStringLiteral("/peer/apply"), SyncJson{{"rows", list}});
+    const SyncJson answer = co_await posting;
+    const SyncJson &applied = member(answer, "applied");
+    if (!applied.is_number())
+        throw PeerFormatError(QStringLiteral("applied is not a number"), QString());
+    co_return int(applied.get<double>());
+}
+
+QCoro::Task<QStringList> PeerClient::blobsMissingThere(QStringList hashes)
+{
+    if (hashes.isEmpty())
+        co_return QStringList();
+    SyncJson list = SyncJson::array();
+    for (const QString &hash : hashes)
+        list.push_back(hash.toStdString());
+    auto posting = post(QStringLiteral("/peer/blobs-missing"), SyncJson{{"hashes", list}});
+    const SyncJson answer = co_await posting;
+    const SyncJson &missing = member(answer, "missing");
+    if (!missing.is_array())
+        throw PeerFormatError(QStringLiteral("missing is not a list"), QString());
+    QStringList result;
+    for (const SyncJson &item : missing) {
+        if (!item.is_string())
+            throw PeerFormatError(QStringLiteral("missing holds no text"), QString());
+        result.append(QString::fromStdString(item.get<std::string>()));
+    }
+    co_return result;
+}
+
+QCoro::Task<QByteArray> PeerClient::getBlob(QString hash)
+{
+    HttpRequest request = makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/blobs/") + hash);
+    request.timeout = g_fileTimeout;
+    request.maxAnswerBytes = kMaxFileAnswer;
+    auto sending = sendHttpRequest(std::move(request));
+    const HttpResponse response = co_await sending;
+    if (response.status != 200)
+        throw PeerException(response.status, response.body);
+    co_return response.body;
+}
+
+QCoro::Task<> PeerClient::putBlob(QString hash, QByteArray bytes)
+{
+    HttpRequest request =
+        makeRequest(m_baseUrl, m_token, "PUT", QStringLiteral("/peer/blobs/") + hash, "application/octet-stream");
+    request.timeout = g_fileTimeout;
+    request.body = std::move(bytes);
+    auto sending = sendHttpRequest(std::move(request));
+    const HttpResponse response = co_await sending;
+    if (response.status != 200 && response.status != 201)
+        throw PeerException(response.status, response.body);
+}
+
+QCoro::Task<int> PeerClient::finish()
+{
+    auto posting = post(QStringLiteral("/peer/finish"), SyncJson::object());
+    const SyncJson answer = co_await posting;
+    const auto linked = answer.find("linked_pdfs");
+    co_return linked != answer.end() && linked->is_number() ? int(linked->get<double>()) : 0;
+}
+
+} // namespace kelmor

@@ -1,0 +1,182 @@
+#include "features/sync/peer/peer_sync_service.h"
+
+#include "core/common/off_loop.h"
+#include "core/sync/content_hash.h"
+#include "features/sync/domain/synced_tables.h"
+#include "features/sync/peer/peer_client.h"
+#include "features/sync/peer/peer_merge.h"
+#include "features/sync/peer/peer_repository.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace kelmor {
+namespace {
+
+void sortByDependency(QList<PeerKey> &keys)
+{
+    std::stable_sort(keys.begin(), keys.end(), [](const PeerKey &a, const PeerKey &b) {
+        const int left = dependencyPosition(a.table);
+        const int right = dependencyPosition(b.table);
+        if (left != right)
+            return left < right;
+        return a.id < b.id;
+    });
+}
+
+QList<PeerKey> winners(const PeerManifest &from, const PeerManifest &against)
+{
+    QList<PeerKey> keys;
+    for (auto it = from.cbegin(); it != from.cend(); ++it) {
+        const auto other = against.constFind(it.key());
+        const std::optional<QString> theirs =
+            other == against.cend() ? std::nullopt : std::optional<QString>(other.value());
+        if (incomingWins(theirs, it.value()))
+            keys.append(PeerKey::parse(it.key()));
+    }
+    sortByDependency(keys);
+    return keys;
+}
+
+void report(const PeerSyncProgress &progress, PeerSyncStage stage, int done, int total)
+{
+    if (progress)
+        progress(stage, done, total);
+}
+
+} // namespace
+
+PeerManifestDiff diffManifests(const PeerManifest &local, const PeerManifest &remote)
+{
+    return PeerManifestDiff{winners(remote, local), winners(local, remote)};
+}
+
+PeerSyncService::PeerSyncService(PeerRepository &repository) : m_repository(repository) {}
+
+QCoro::Task<PeerSyncSummary> PeerSyncService::syncWith(std::shared_ptr<PeerClient> client, PeerSyncProgress progress)
+{
+    report(progress, PeerSyncStage::Comparing, 0, 1);
+    auto readingHere = m_repository.manifest();
+    const PeerManifest here = co_await readingHere;
+    auto readingThere = client->manifest();
+    const PeerManifest there = co_await readingThere;
+    const PeerManifestDiff diff = diffManifests(here, there);
+
+    PeerSyncSummary summary;
+    auto receiving = receiveRows(client, diff.toPull, progress);
+    summary.rowsReceived = co_await receiving;
+    auto sending = sendRows(client, diff.toPush, progress);
+    summary.rowsSent = co_await sending;
+    auto fetching = receiveBlobs(client, progress);
+    summary.filesReceived = co_await fetching;
+    auto putting = sendBlobs(client, progress);
+    summary.filesSent = co_await putting;
+    auto linking = m_repository.linkDocumentPdfs();
+    co_await linking;
+    auto finishing = client->finish();
+    co_await finishing;
+    report(progress, PeerSyncStage::Done, 1, 1);
+    co_return summary;
+}
+
+QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client, QList<PeerKey> keys,
+                                             PeerSyncProgress progress)
+{
+    int written = 0;
+    const int total = int(keys.size());
+    for (int offset = 0; offset < total; offset += kBatchSize) {
+        const QList<PeerKey> batch = keys.mid(offset, kBatchSize);
+        auto fetching = client->rows(batch);
+        const QList<PeerRow> rows = co_await fetching;
+        auto applying = m_repository.applyRows(rows);
+        const int applied = co_await applying;
+        written += applied;
+        report(progress, PeerSyncStage::Receiving, offset + int(batch.size()), total);
+    }
+    co_return written;
+}
+
+QCoro::Task<int> PeerSyncService::sendRows(std::shared_ptr<PeerClient> client, QList<PeerKey> keys,
+                                          PeerSyncProgress progress)
+{
+    int written = 0;
+    const int total = int(keys.size());
+    for (int offset = 0; offset < total; offset += kBatchSize) {
+        const QList<PeerKey> batch = keys.mid(offset, kBatchSize);
+        auto reading = m_repository.rowsFor(batch);
+        const QList<PeerRow> rows = co_await reading;
+        auto applying = client->apply(rows);
+        const int applied = co_await applying;
+        written += applied;
+        report(progress, PeerSyncStage::Sending, offset + int(batch.size()), total);
+    }
+    co_return written;
+}
+
+QCoro::Task<int> PeerSyncService::receiveBlobs(std::shared_ptr<PeerClient> client, PeerSyncProgress progress)
+{
+    auto listing = m_repository.missingBlobs();
+    const QStringList missing = co_await listing;
+    if (missing.isEmpty())
+        co_return 0;
+    auto asking = client->blobsMissingThere(missing);
+    const QStringList absentThere = co_await asking;
+    const QSet<QString> absent(absentThere.cbegin(), absentThere.cend());
+    QStringList wanted;
+    for (const QString &hash : missing) {
+        if (!absent.contains(hash))
+            wanted.append(hash);
+    }
+    int stored = 0;
+    for (const QString &hash : wanted) {
+        QByteArray bytes;
+        bool found = true;
+        try {
+            auto fetching = client->getBlob(hash);
+            bytes = co_await fetching;
+        } catch (const PeerException &error) {
+            if (error.statusCode() != 404)
+                throw;
+            found = false;
+        }
+        if (found) {
+            // Bytes that are not what the hash says are dropped like a missing file.
+            auto storing = m_repository.storeBlob(hash, bytes);
+            const bool kept = co_await storing;
+            if (kept)
+                ++stored;
+        }
+        report(progress, PeerSyncStage::PhotosIn, stored, int(wanted.size()));
+    }
+    co_return stored;
+}
+
+QCoro::Task<int> PeerSyncService::sendBlobs(std::shared_ptr<PeerClient> client, PeerSyncProgress progress)
+{
+    auto listing = m_repository.localBlobs();
+    const QMap<QString, QString> here = co_await listing;
+    if (here.isEmpty())
+        co_return 0;
+    auto asking = client->blobsMissingThere(here.keys());
+    const QStringList needed = co_await asking;
+    int sent = 0;
+    for (const QString &hash : needed) {
+        auto reading = m_repository.blobBytes(hash);
+        const std::optional<QByteArray> bytes = co_await reading;
+        if (!bytes)
+            continue;
+        // A file changed since its hash was taken is no longer that file.
+        auto hashing = runOffLoop(&sha256OfBytes, *bytes);
+        const QString actual = co_await hashing;
+        if (actual != hash)
+            continue;
+        auto putting = client->putBlob(hash, *bytes);
+        co_await putting;
+        ++sent;
+        report(progress, PeerSyncStage::PhotosOut, sent, int(needed.size()));
+    }
+    co_return sent;
+}
+
+} // namespace kelmor

@@ -1,0 +1,197 @@
+#include "app/app_repositories.h"
+#include "app/providers.h"
+#include "core/database/app_database.h"
+#include "core/routing/navigator.h"
+#include "core/widgets/busy_button.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/peer/peer_client.h"
+#include "features/sync/peer/peer_controllers.h"
+#include "features/sync/presentation/local_sync_controls.h"
+#include "features/sync/presentation/local_sync_screen.h"
+#include "support/await_task.h"
+#include "support/temp_data_root.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kelmor;
+using test::await;
+
+namespace {
+
+class StillNavigator : public Navigator {
+public:
+    void go(const QString &, const QVariant &) override {}
+    void push(const QString &, const QVariant &) override {}
+    void pop() override {}
+    bool canPop() const override { return false; }
+    QString currentLocation() const override { return {}; }
+};
+
+QStringList messagesIn(QWidget *panel, bool error)
+{
+    QStringList texts;
+    for (Message *message : panel->findChildren<Message *>()) {
+        if (message->isError() == error && !message->isHidden())
+            texts.append(message->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+class LocalSyncScreenTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDataRoot> m_root;
+    std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<AppRepositories> m_repositories;
+    std::unique_ptr<Providers> m_providers;
+    StillNavigator m_navigator;
+    quint16 m_port = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = std::make_unique<test::TempDataRoot>();
+        m_database = std::make_unique<AppDatabase>();
+        m_repositories = std::make_unique<AppRepositories>(*m_database);
+        m_providers = std::make_unique<Providers>(*m_repositories);
+        m_providers->credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
+        m_port = 0;
+        Providers *providers = m_providers.get();
+        quint16 *port = &m_port;
+        m_providers->peerHostControllerProvider.overrideFactory([providers, port] {
+            return std::make_unique<PeerHostController>(
+                [providers, port](PeerHost::OnApplied onApplied) {
+                    PeerHost::Options options;
+                    options.address = QHostAddress::LocalHost;
+                    options.port = *port;
+                    SyncConfigStore *store = &providers->syncConfigStoreProvider.read();
+                    return std::make_unique<PeerHost>(QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"),
+                                                      std::move(onApplied), [store] { return store->orgId(); },
+                                                      providers->peerRepositoryProvider.read(), options);
+                },
+                providers->localDataRevisionProvider.read());
+        });
+        await(m_providers->syncConfigStoreProvider.read().setOrgId(QStringLiteral("org-1")));
+    }
+
+    void cleanup()
+    {
+        m_providers.reset();
+        m_repositories.reset();
+        m_database.reset();
+        m_root.reset();
+    }
+
+    void accessOpensAndClosesFromTheKeyboard()
+    {
+        LocalSyncScreen screen(*m_providers, m_navigator);
+        screen.resize(400, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.hostButton()->text(), QStringLiteral("Открыть доступ"));
+        screen.hostButton()->setFocus();
+        QTest::keyClick(screen.hostButton(), Qt::Key_Space);
+        QTRY_COMPARE(screen.hostButton()->text(), QStringLiteral("Закрыть доступ"));
+        auto *code = screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode"));
+        QVERIFY(code);
+        QCOMPARE(code->text(), m_providers->peerHostControllerProvider.read().state().pairingCode.value());
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(code->text()).hasMatch());
+
+        // Tab goes from the host panel into the connect panel's fields in order.
+        QTest::keyClick(screen.hostButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), screen.addressField());
+        QTest::keyClick(screen.addressField(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), screen.codeField());
+
+        screen.hostButton()->click();
+        QTRY_COMPARE(screen.hostButton()->text(), QStringLiteral("Открыть доступ"));
+        QTRY_VERIFY(!screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode")));
+    }
+
+    void aFailedOpenCanBeTriedAgain()
+    {
+        QTcpServer blocker;
+        QVERIFY(blocker.listen(QHostAddress::LocalHost, 0));
+        m_port = blocker.serverPort();
+        LocalSyncScreen screen(*m_providers, m_navigator);
+        screen.hostButton()->click();
+        QTRY_COMPARE(messagesIn(screen.hostPanel(), true),
+                     QStringList{QStringLiteral(
+                         "Не удалось соединиться. Проверьте адрес и что оба устройства в одной сети.")});
+        QCOMPARE(screen.hostButton()->text(), QStringLiteral("Открыть доступ"));
+        QVERIFY(screen.hostButton()->isVisible() || !screen.isVisible());
+        blocker.close();
+        screen.hostButton()->click();
+        QTRY_COMPARE(screen.hostButton()->text(), QStringLiteral("Закрыть доступ"));
+        QVERIFY(messagesIn(screen.hostPanel(), true).isEmpty());
+    }
+
+    void receivedRowsAreCountedAndTheHistoryToldOfThem()
+    {
+        LocalSyncScreen screen(*m_providers, m_navigator);
+        screen.hostButton()->click();
+        QTRY_VERIFY(m_providers->peerHostControllerProvider.read().state().running);
+        const int revision = m_providers->localDataRevisionProvider.read().value();
+
+        PeerClient client(QStringLiteral("http://127.0.0.1:%1").arg(hostPort()));
+        await(client.pair(*m_providers->peerHostControllerProvider.read().state().pairingCode));
+        QList<PeerRow> rows;
+        for (int i = 0; i < 5; ++i) {
+            PeerRow row;
+            row.table = QStringLiteral("clients");
+            row.id = QStringLiteral("c-%1").arg(i);
+            row.updatedAt = QStringLiteral("2025-01-01T10:00:00.000");
+            row.data = SyncJson{{"id", row.id.toStdString()},
+                                {"name", "Клиент"},
+                                {"created_at", "2025-01-01T10:00:00.000"},
+                                {"updated_at", "2025-01-01T10:00:00.000"}};
+            rows.append(row);
+        }
+        QCOMPARE(await(client.apply(rows)), 5);
+        QTRY_COMPARE(messagesIn(screen.hostPanel(), false),
+                     QStringList{QStringLiteral("Принято записей: 5. Документы уже здесь — откройте журнал.")});
+        QCOMPARE(m_providers->localDataRevisionProvider.read().value(), revision + 1);
+    }
+
+    void aWrongCodeKeepsTheCodeField()
+    {
+        LocalSyncScreen screen(*m_providers, m_navigator);
+        screen.show();
+        screen.hostButton()->click();
+        QTRY_VERIFY(m_providers->peerHostControllerProvider.read().state().running);
+        const QString code = *m_providers->peerHostControllerProvider.read().state().pairingCode;
+        const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+        screen.addressField()->setText(QStringLiteral(" 127.0.0.1:%1 ").arg(hostPort()));
+        screen.codeField()->setText(wrong);
+        screen.codeField()->setFocus();
+        QTest::keyClick(screen.codeField(), Qt::Key_Return);
+        QTRY_VERIFY(screen.linkMessage());
+        QCOMPARE(screen.linkMessage()->text(), QStringLiteral("Неверный код подключения."));
+        QVERIFY(screen.linkMessage()->isError());
+        QCOMPARE(screen.codeField()->text(), wrong);
+        QVERIFY(screen.codeField()->isEnabled());
+
+        // With the right code the device exchanges with itself: nothing differs.
+        screen.codeField()->setText(code);
+        screen.syncButton()->click();
+        QTRY_COMPARE(screen.linkMessage() ? screen.linkMessage()->text() : QString(),
+                     QStringLiteral("Всё уже совпадает — переносить нечего."));
+    }
+
+private:
+    quint16 hostPort() { return m_providers->peerHostControllerProvider.read().hostPort(); }
+};
+
+QTEST_MAIN(LocalSyncScreenTest)
+#include "test_local_sync_screen.moc"

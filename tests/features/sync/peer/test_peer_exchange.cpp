@@ -1,0 +1,404 @@
+#include "core/storage/app_paths.h"
+#include "core/sync/content_hash.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/peer/peer_client.h"
+#include "features/sync/peer/peer_controllers.h"
+#include "features/sync/peer/peer_messages.h"
+#include "peer_fixture.h"
+#include "support/temp_data_root.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelmor;
+using test::await;
+
+namespace {
+
+const QString kStamp = QStringLiteral("2025-03-01T10:00:00.000");
+const QString kLater = QStringLiteral("2025-03-02T10:00:00.000");
+
+QString childProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/peer_host_child"); }
+
+// The seeded rows each database makes for itself, given the same stamps on every device
+// so that only what a test writes differs.
+void alignSeedRows(test::PeerDevice &device)
+{
+    device.exec(QStringLiteral("UPDATE defect_categories SET created_at = '2020-01-01T00:00:00.000', "
+                               "updated_at = '2020-01-01T00:00:00.000', dirty = 0"));
+    device.exec(QStringLiteral("UPDATE repair_object_types SET dirty = 0"));
+}
+
+void addClients(test::PeerDevice &device, const QString &prefix, int count, const QString &stamp)
+{
+    QStringList values;
+    for (int i = 0; i < count; ++i)
+        values.append(QStringLiteral("('%1-%2', 'Клиент %2', '%3', '%3', 0)").arg(prefix).arg(i).arg(stamp));
+    device.exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, dirty) VALUES ") +
+                values.join(QLatin1Char(',')));
+}
+
+// A photograph of `document` whose file lies in `root`'s "sync_blobs" when `withFile`.
+void addPhoto(test::PeerDevice &device, const QString &root, const QString &id, const QString &document,
+              const QByteArray &bytes, bool withFile)
+{
+    const QString hash = sha256OfBytes(bytes);
+    QString stored;
+    if (withFile) {
+        QDir(root).mkpath(QStringLiteral("sync_blobs"));
+        QFile file(QDir(root).filePath(QStringLiteral("sync_blobs/") + hash));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        stored = QStringLiteral("sync_blobs/") + hash;
+    }
+    device.exec(QStringLiteral("INSERT INTO document_photos (id, document_id, original_path, content_hash, created_at, "
+                               "updated_at, dirty) VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                {id, document, stored.isEmpty() ? QVariant() : QVariant(stored), hash, kStamp, kStamp});
+}
+
+// What every open of a database does to rows without a company, done here to rows written
+// after this device's open, so that both sides compare alike.
+void settleOrgIds(test::PeerDevice &device)
+{
+    for (const QString &table : {QStringLiteral("clients"), QStringLiteral("documents"), QStringLiteral("document_photos")})
+        device.exec(QStringLiteral("UPDATE %1 SET org_id = 'local-default' WHERE org_id IS NULL").arg(table));
+}
+
+QStringList blobNames(const QString &root)
+{
+    QStringList names = QDir(QDir(root).filePath(QStringLiteral("sync_blobs"))).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+
+// The other device: a host in a process of its own over its own data root.
+class HostProcess {
+public:
+    HostProcess()
+    {
+        m_database = QDir(m_root.path()).filePath(QStringLiteral("kelmor_v0_001.sqlite"));
+        m_device = std::make_unique<test::PeerDevice>(m_database);
+    }
+
+    ~HostProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10'000);
+        }
+    }
+
+    QString root() const { return m_root.path(); }
+    // Its database, written before the host starts and read after it ends.
+    test::PeerDevice &device() { return *m_device; }
+
+    void start()
+    {
+        // The host process opens the file alone.
+        m_device.reset();
+        m_process.start(childProgram(), {m_root.path()});
+        QVERIFY(m_process.waitForStarted(30'000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_process.canReadLine() || m_process.state() == QProcess::NotRunning, 60'000);
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^PORT (\\d+) CODE (\\d{6})$")).match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line + QString::fromUtf8(m_process.readAllStandardError())));
+        m_port = match.captured(1).toInt();
+        m_code = match.captured(2);
+    }
+
+    void stop()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10'000))
+            m_process.kill();
+        m_process.waitForFinished(10'000);
+        m_device = std::make_unique<test::PeerDevice>(m_database);
+    }
+
+    QString address() const { return QStringLiteral(" 127.0.0.1:%1 ").arg(m_port); }
+    QString code() const { return m_code; }
+
+private:
+    QTemporaryDir m_root;
+    QString m_database;
+    std::unique_ptr<test::PeerDevice> m_device;
+    QProcess m_process;
+    int m_port = 0;
+    QString m_code;
+};
+
+} // namespace
+
+class PeerExchangeTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDataRoot> m_root;
+    std::unique_ptr<test::PeerDevice> m_here;
+    std::unique_ptr<InMemoryCredentialStore> m_credentials;
+    std::unique_ptr<SyncConfigStore> m_store;
+    std::unique_ptr<PeerLinkController> m_link;
+    QStringList m_stages;
+
+    void prepareHere(const std::optional<QString> &org)
+    {
+        m_root = std::make_unique<test::TempDataRoot>();
+        m_here = std::make_unique<test::PeerDevice>(m_root->databasePath());
+        alignSeedRows(*m_here);
+        if (org)
+            m_here->setOrg(*org);
+        m_credentials = std::make_unique<InMemoryCredentialStore>();
+        m_store = std::make_unique<SyncConfigStore>(m_here->database, *m_credentials);
+        m_link = std::make_unique<PeerLinkController>(*m_store, m_here->repository);
+        m_stages.clear();
+        connect(m_link.get(), &PeerLinkController::changed, this, [this] {
+            const PeerLinkState &state = m_link->state();
+            if (state.busy && state.stage)
+                m_stages.append(peerStageLabel(state.stage, state.busy, state.done, state.total));
+        });
+    }
+
+    void run(const HostProcess &host, const QString &code)
+    {
+        await(m_link->connectAndSync(host.address(), code));
+        QVERIFY(!m_link->state().busy);
+    }
+
+    // Every row of a device with its values, by key.
+    static QMap<QString, QString> rowsOf(test::PeerDevice &device)
+    {
+        QMap<QString, QString> rows;
+        for (const PeerRow &row : device.everyRow())
+            rows.insert(row.table + QLatin1Char('|') + row.id, QString::fromStdString(row.toJson().dump()));
+        return rows;
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_link.reset();
+        m_store.reset();
+        m_credentials.reset();
+        m_here.reset();
+        m_root.reset();
+    }
+
+    void twoDevicesEndWithTheSameData()
+    {
+        prepareHere(QStringLiteral("org-1"));
+        HostProcess host;
+        alignSeedRows(host.device());
+        host.device().setOrg(QStringLiteral("org-1"));
+        addClients(host.device(), QStringLiteral("host"), 250, kStamp);
+        host.device().addDocument(QStringLiteral("doc-h"));
+        addPhoto(host.device(), host.root(), QStringLiteral("photo-h"), QStringLiteral("doc-h"), "host photo", true);
+        m_here->addDocument(QStringLiteral("doc-c"));
+        addPhoto(*m_here, m_root->path(), QStringLiteral("photo-c"), QStringLiteral("doc-c"), "client photo", true);
+        settleOrgIds(*m_here);
+        host.start();
+
+        run(host, host.code());
+        QCOMPARE(m_link->state().error, std::optional<QString>());
+        const PeerSyncSummary summary = *m_link->state().summary;
+        QCOMPARE(summary.rowsReceived, 252);
+        QCOMPARE(summary.rowsSent, 2);
+        QCOMPARE(summary.filesReceived, 1);
+        QCOMPARE(summary.filesSent, 1);
+        QCOMPARE(m_link->state().peerName, std::optional<QString>(QStringLiteral("Kelmor host")));
+        // 252 keys in three batches.
+        QVERIFY(m_stages.contains(QStringLiteral("Принимаем записи (100 из 252)")));
+        QVERIFY(m_stages.contains(QStringLiteral("Принимаем записи (200 из 252)")));
+        QVERIFY(m_stages.contains(QStringLiteral("Принимаем записи (252 из 252)")));
+
+        // A second run finds nothing to move.
+        run(host, host.code());
+        QCOMPARE(peerSummaryLine(*m_link->state().summary), QStringLiteral("Всё уже совпадает — переносить нечего."));
+
+        host.stop();
+        QCOMPARE(await(m_here->repository.manifest()), await(host.device().repository.manifest()));
+        const QMap<QString, QString> mine = rowsOf(*m_here);
+        const QMap<QString, QString> theirs = rowsOf(host.device());
+        QCOMPARE(mine.keys(), theirs.keys());
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            QCOMPARE(it.value(), theirs.value(it.key()));
+        QCOMPARE(blobNames(m_root->path()), blobNames(host.root()));
+        QCOMPARE(blobNames(m_root->path()).size(), 2);
+    }
+
+    void rowsArriveInBatchesOfAHundred()
+    {
+        prepareHere(QStringLiteral("org-1"));
+        HostProcess host;
+        alignSeedRows(host.device());
+        host.device().setOrg(QStringLiteral("org-1"));
+        addClients(host.device(), QStringLiteral("host"), 250, kStamp);
+        host.start();
+        run(host, host.code());
+        QCOMPARE(m_link->state().summary->rowsReceived, 250);
+        QStringList receiving;
+        for (const QString &stage : m_stages) {
+            if (stage.startsWith(QStringLiteral("Принимаем записи")))
+                receiving.append(stage);
+        }
+        QCOMPARE(receiving, (QStringList{QStringLiteral("Принимаем записи (100 из 250)"),
+                                         QStringLiteral("Принимаем записи (200 из 250)"),
+                                         QStringLiteral("Принимаем записи (250 из 250)")}));
+    }
+
+    void theSummaryNamesOnlyWhatMoved()
+    {
+        prepareHere(QStringLiteral("org-1"));
+        HostProcess host;
+        alignSeedRows(host.device());
+        host.device().setOrg(QStringLiteral("org-1"));
+        addClients(host.device(), QStringLiteral("host"), 12, kLater);
+        host.device().addDocument(QStringLiteral("doc-1"));
+        m_here->addDocument(QStringLiteral("doc-1"));
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray bytes = QByteArray("photo ") + QByteArray::number(i);
+            const QString id = QStringLiteral("photo-%1").arg(i);
+            addPhoto(host.device(), host.root(), id, QStringLiteral("doc-1"), bytes, false);
+            addPhoto(*m_here, m_root->path(), id, QStringLiteral("doc-1"), bytes, true);
+        }
+        host.start();
+        run(host, host.code());
+        QCOMPARE(peerSummaryLine(*m_link->state().summary),
+                 QStringLiteral("Обмен завершён: принято 12, файлов отправлено 3."));
+    }
+
+    void peersOfAnotherCompanyAreRefused_data()
+    {
+        QTest::addColumn<QString>("hostOrg");
+        QTest::addColumn<QString>("ownOrg");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other company") << "org-2" << "org-1" << "Другое устройство работает с другой компанией.";
+        QTest::newRow("host without company")
+            << QString() << "org-1"
+            << "На другом устройстве не выбрана компания. Присоединитесь к компании на нём и повторите.";
+        QTest::newRow("no company here")
+            << "org-1" << QString()
+            << "Сначала присоединитесь к компании — иначе нельзя проверить, что другое устройство работает с той же.";
+    }
+
+    void peersOfAnotherCompanyAreRefused()
+    {
+        QFETCH(QString, hostOrg);
+        QFETCH(QString, ownOrg);
+        prepareHere(ownOrg.isEmpty() ? std::nullopt : std::optional<QString>(ownOrg));
+        HostProcess host;
+        if (!hostOrg.isEmpty())
+            host.device().setOrg(hostOrg);
+        host.start();
+        // A wrong code would lock the host after five tries; refusals come before pairing.
+        for (int i = 0; i < 6; ++i) {
+            run(host, QStringLiteral("999999") == host.code() ? QStringLiteral("888888") : QStringLiteral("999999"));
+            QTEST(m_link->state().error.value_or(QString()), "message");
+        }
+        QVERIFY(!m_link->state().summary);
+        QVERIFY(!m_link->state().peerName);
+    }
+
+    void aWrongCodeIsToldAsSuch()
+    {
+        prepareHere(QStringLiteral("org-1"));
+        HostProcess host;
+        host.device().setOrg(QStringLiteral("org-1"));
+        host.start();
+        run(host, host.code() == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
+        QCOMPARE(m_link->state().error, std::optional<QString>(QStringLiteral("Неверный код подключения.")));
+        // The code typed with blanks around it still pairs.
+        run(host, QStringLiteral(" ") + host.code() + QStringLiteral(" "));
+        QCOMPARE(m_link->state().error, std::optional<QString>());
+        QVERIFY(m_link->state().summary);
+    }
+
+    void nobodyListeningIsAConnectionFailure()
+    {
+        prepareHere(QStringLiteral("org-1"));
+        PeerClient::setTimeouts(std::chrono::seconds(5), std::chrono::seconds(5));
+        await(m_link->connectAndSync(QStringLiteral("127.0.0.1:1"), QStringLiteral("123456")));
+        PeerClient::setTimeouts(std::chrono::seconds(30), std::chrono::seconds(120));
+        QCOMPARE(m_link->state().error,
+                 std::optional<QString>(
+                     QStringLiteral("Не удалось соединиться. Проверьте адрес и что оба устройства в одной сети.")));
+    }
+
+    void addressesAreCompleted_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("bare") << " 192.168.1.20 " << "http://192.168.1.20:47615";
+        QTest::newRow("with port") << "192.168.1.20:8080" << "http://192.168.1.20:8080";
+        QTest::newRow("with scheme") << "https://host.local" << "https://host.local:47615";
+        QTest::newRow("empty") << "  " << "";
+    }
+
+    void addressesAreCompleted()
+    {
+        QFETCH(QString, typed);
+        QTEST(normalizePeerAddress(typed), "url");
+    }
+
+    void summaryLines_data()
+    {
+        QTest::addColumn<int>("received");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("filesIn");
+        QTest::addColumn<int>("filesOut");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing") << 0 << 0 << 0 << 0 << "Всё уже совпадает — переносить нечего.";
+        QTest::newRow("all") << 1 << 2 << 3 << 4
+                             << "Обмен завершён: принято 1, отправлено 2, файлов принято 3, файлов отправлено 4.";
+    }
+
+    void summaryLines()
+    {
+        PeerSyncSummary summary;
+        QFETCH(int, received);
+        QFETCH(int, sent);
+        QFETCH(int, filesIn);
+        QFETCH(int, filesOut);
+        summary.rowsReceived = received;
+        summary.rowsSent = sent;
+        summary.filesReceived = filesIn;
+        summary.filesSent = filesOut;
+        QTEST(peerSummaryLine(summary), "line");
+    }
+
+    void stageLabels()
+    {
+        QCOMPARE(peerStageLabel(std::nullopt, true, 0, 0), QStringLiteral("Сравниваем данные…"));
+        QCOMPARE(peerStageLabel(PeerSyncStage::Sending, true, 3, 7), QStringLiteral("Отправляем записи (3 из 7)"));
+        QCOMPARE(peerStageLabel(PeerSyncStage::PhotosIn, false, 3, 7), QStringLiteral("Принимаем файлы"));
+        QCOMPARE(peerStageLabel(PeerSyncStage::Done, true, 1, 1), QStringLiteral("Готово"));
+    }
+
+    void diffMovesTheLaterSideParentsFirst()
+    {
+        const PeerManifest local{{QStringLiteral("defects|b"), kLater},
+                                 {QStringLiteral("documents|z"), kLater},
+                                 {QStringLiteral("documents|a"), kLater},
+                                 {QStringLiteral("clients|same"), kStamp}};
+        const PeerManifest remote{{QStringLiteral("defects|b"), kStamp},
+                                  {QStringLiteral("clients|same"), kStamp},
+                                  {QStringLiteral("clients|new"), kStamp}};
+        const PeerManifestDiff diff = diffManifests(local, remote);
+        QCOMPARE(diff.toPull.size(), 1);
+        QCOMPARE(diff.toPull.first().text(), QStringLiteral("clients|new"));
+        QStringList pushed;
+        for (const PeerKey &key : diff.toPush)
+            pushed.append(key.text());
+        QCOMPARE(pushed, (QStringList{QStringLiteral("documents|a"), QStringLiteral("documents|z"),
+                                      QStringLiteral("defects|b")}));
+        QVERIFY_THROWS_EXCEPTION(PeerFormatError, diffManifests({{QStringLiteral("nokey"), kStamp}}, {}));
+    }
+};
+
+QTEST_GUILESS_MAIN(PeerExchangeTest)
+#include "test_peer_exchange.moc"

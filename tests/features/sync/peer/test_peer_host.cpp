@@ -1,0 +1,376 @@
+#include "core/network/http_call.h"
+#include "core/sync/content_hash.h"
+#include "features/sync/peer/peer_client.h"
+#include "features/sync/peer/peer_host.h"
+#include "peer_fixture.h"
+#include "support/temp_data_root.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace kelmor;
+using test::await;
+
+namespace {
+
+QCoro::Task<std::optional<QString>> answerOrg(std::optional<QString> org) { co_return org; }
+
+// The resident memory of this process, in KiB.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+SyncJson jsonOf(const HttpResponse &response) { return SyncJson::parse(response.body.toStdString()); }
+
+QString errorOf(const HttpResponse &response)
+{
+    return QString::fromStdString(jsonOf(response).value("error", std::string()));
+}
+
+} // namespace
+
+class PeerHostTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempDataRoot> m_root;
+    std::unique_ptr<test::PeerDevice> m_device;
+    std::unique_ptr<PeerHost> m_host;
+    std::optional<QString> m_org = QStringLiteral("org-1");
+    QList<int> m_applied;
+
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_host->port()).arg(path); }
+
+    HttpResponse call(const QByteArray &method, const QString &path, const QByteArray &body = {},
+                      const QString &token = {})
+    {
+        HttpRequest request;
+        request.method = method;
+        request.url = QUrl(url(path));
+        request.body = body;
+        request.timeout = std::chrono::seconds(30);
+        if (method == "POST")
+            request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        if (!token.isEmpty())
+            request.headers.append({"Authorization", "Bearer " + token.toLatin1()});
+        return await(sendHttpRequest(request));
+    }
+
+    QString pairedToken()
+    {
+        const HttpResponse answer =
+            call("POST", QStringLiteral("/peer/pair"), QByteArray("{\"code\":\"") + m_host->pairingCode().toLatin1() + "\"}");
+        if (answer.status != 200)
+            return QString();
+        return QString::fromStdString(jsonOf(answer)["token"].get<std::string>());
+    }
+
+    int pairWith(const QString &code, QString *error = nullptr)
+    {
+        const HttpResponse answer =
+            call("POST", QStringLiteral("/peer/pair"), QByteArray("{\"code\":\"") + code.toLatin1() + "\"}");
+        if (error)
+            *error = answer.status == 200 ? QString() : errorOf(answer);
+        return answer.status;
+    }
+
+    QString wrongCode() const
+    {
+        return m_host->pairingCode() == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_host.reset();
+        m_device.reset();
+        m_root = std::make_unique<test::TempDataRoot>();
+        m_device = std::make_unique<test::PeerDevice>(m_root->databasePath());
+        m_org = QStringLiteral("org-1");
+        m_applied.clear();
+        PeerHost::Options options;
+        options.address = QHostAddress::LocalHost;
+        options.port = 0;
+        m_host = std::make_unique<PeerHost>(
+            QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"), [this](int rows) { m_applied.append(rows); },
+            [this] { return answerOrg(m_org); }, m_device->repository, options);
+        m_host->start();
+        QVERIFY(m_host->isListening());
+    }
+
+    void cleanup()
+    {
+        m_host.reset();
+        m_device.reset();
+        m_root.reset();
+    }
+
+    void infoNeedsNoToken()
+    {
+        const HttpResponse answer = call("GET", QStringLiteral("/peer/info"));
+        QCOMPARE(answer.status, 200);
+        const PeerInfo info = PeerInfo::fromJson(jsonOf(answer));
+        QCOMPARE(info.protocol, 1);
+        QCOMPARE(info.orgId, m_org);
+        QCOMPARE(info.deviceName, QStringLiteral("Kelmor"));
+        QCOMPARE(info.appVersion, QStringLiteral("0.1.0+0"));
+    }
+
+    void everyOtherRouteNeedsAToken_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("manifest") << QByteArray("POST") << "/peer/manifest";
+        QTest::newRow("pair by GET") << QByteArray("GET") << "/peer/pair";
+        QTest::newRow("info by POST") << QByteArray("POST") << "/peer/info";
+        QTest::newRow("a file") << QByteArray("GET") << (QStringLiteral("/peer/blobs/") + QString(64, QLatin1Char('a')));
+        QTest::newRow("a bad hash") << QByteArray("GET") << "/peer/blobs/ABC";
+        QTest::newRow("unknown") << QByteArray("DELETE") << "/elsewhere";
+    }
+
+    void everyOtherRouteNeedsAToken()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        const HttpResponse answer = call(method, path);
+        QCOMPARE(answer.status, 401);
+        QCOMPARE(errorOf(answer), QStringLiteral("not paired"));
+    }
+
+    void tokensEndWithAccessAndWithTheirExchange()
+    {
+        const QString token = pairedToken();
+        QCOMPARE(token.size(), 32);
+        QCOMPARE(call("POST", QStringLiteral("/peer/manifest"), {}, token).status, 200);
+        const QString firstCode = m_host->pairingCode();
+        m_host->stop();
+        m_host->start();
+        QCOMPARE(call("POST", QStringLiteral("/peer/manifest"), {}, token).status, 401);
+
+        const QString next = pairedToken();
+        QVERIFY(!next.isEmpty());
+        const HttpResponse finished = call("POST", QStringLiteral("/peer/finish"), {}, next);
+        QCOMPARE(finished.status, 200);
+        QCOMPARE(jsonOf(finished)["linked_pdfs"].get<int>(), 0);
+        const HttpResponse after = call("POST", QStringLiteral("/peer/manifest"), {}, next);
+        QCOMPARE(after.status, 401);
+        QCOMPARE(errorOf(after), QStringLiteral("not paired"));
+        Q_UNUSED(firstCode);
+    }
+
+    void wrongCodesLockPairingUntilAccessReopens_data()
+    {
+        QTest::addColumn<int>("wrongBefore");
+        QTest::addColumn<int>("wrongAfterRight");
+        QTest::newRow("five wrong") << 5 << 0;
+        QTest::newRow("a right code counts nothing back") << 4 << 4;
+    }
+
+    void wrongCodesLockPairingUntilAccessReopens()
+    {
+        QFETCH(int, wrongBefore);
+        QFETCH(int, wrongAfterRight);
+        QString error;
+        for (int i = 0; i < wrongBefore; ++i) {
+            QCOMPARE(pairWith(wrongCode(), &error), 403);
+            QCOMPARE(error, QStringLiteral("wrong code"));
+        }
+        if (wrongAfterRight > 0) {
+            QCOMPARE(pairWith(m_host->pairingCode()), 200);
+            for (int i = 0; i < wrongAfterRight; ++i)
+                pairWith(wrongCode());
+        }
+        QCOMPARE(pairWith(m_host->pairingCode(), &error), 403);
+        QCOMPARE(error, QStringLiteral("too many attempts, restart local sync on the host"));
+        m_host->stop();
+        m_host->start();
+        QCOMPARE(pairWith(m_host->pairingCode()), 200);
+    }
+
+    void guessesSentTogetherCountEachOne()
+    {
+        std::vector<QCoro::Task<HttpResponse>> calls;
+        for (int i = 0; i < 50; ++i) {
+            HttpRequest request;
+            request.method = "POST";
+            request.url = QUrl(url(QStringLiteral("/peer/pair")));
+            request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            request.body = QByteArray("{\"code\":\"") + wrongCode().toLatin1() + "\"}";
+            calls.push_back(sendHttpRequest(request));
+        }
+        int wrong = 0;
+        int locked = 0;
+        for (auto &pending : calls) {
+            const HttpResponse answer = await(std::move(pending));
+            QCOMPARE(answer.status, 403);
+            if (errorOf(answer) == QLatin1String("wrong code"))
+                ++wrong;
+            else if (errorOf(answer) == QLatin1String("too many attempts, restart local sync on the host"))
+                ++locked;
+        }
+        QVERIFY2(wrong <= 5, qPrintable(QString::number(wrong)));
+        QCOMPARE(wrong + locked, 50);
+    }
+
+    void aHostWithoutCompanyPairsNobodyAndCountsNothing()
+    {
+        m_org.reset();
+        QString error;
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(pairWith(wrongCode(), &error), 403);
+            QCOMPARE(error, QStringLiteral("host has no company"));
+        }
+        QCOMPARE(pairWith(m_host->pairingCode(), &error), 403);
+        QCOMPARE(error, QStringLiteral("host has no company"));
+        m_org = QStringLiteral("org-1");
+        QCOMPARE(pairWith(m_host->pairingCode()), 200);
+    }
+
+    void fileRoutesCheckTheHashFirst_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const QString valid(64, QLatin1Char('a'));
+        QTest::newRow("upper case") << QByteArray("GET") << QString(64, QLatin1Char('A')) << 400 << "bad hash";
+        QTest::newRow("short, any method") << QByteArray("DELETE") << "abc" << 400 << "bad hash";
+        QTest::newRow("delete") << QByteArray("DELETE") << valid << 405 << "DELETE";
+        QTest::newRow("missing file") << QByteArray("GET") << valid << 404 << "no such blob";
+    }
+
+    void fileRoutesCheckTheHashFirst()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, hash);
+        const QString token = pairedToken();
+        const HttpResponse answer = call(method, QStringLiteral("/peer/blobs/") + hash, {}, token);
+        QTEST(answer.status, "status");
+        QTEST(errorOf(answer), "error");
+        // The refusal came whole, and the same client goes on.
+        QCOMPARE(call("POST", QStringLiteral("/peer/manifest"), {}, token).status, 200);
+    }
+
+    void filesAreStoredOnlyUnderTheirOwnHash()
+    {
+        const QString token = pairedToken();
+        const QByteArray bytes("signature png");
+        const QString hash = sha256OfBytes(bytes);
+        const QString other = sha256OfBytes("something else");
+        const HttpResponse refused = call("PUT", QStringLiteral("/peer/blobs/") + other, bytes, token);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(errorOf(refused), QStringLiteral("hash mismatch"));
+        QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("sync_blobs/") + other)));
+
+        const HttpResponse stored = call("PUT", QStringLiteral("/peer/blobs/") + hash, bytes, token);
+        QCOMPARE(stored.status, 201);
+        QCOMPARE(QString::fromStdString(jsonOf(stored)["stored"].get<std::string>()), hash);
+        QVERIFY(QFile::exists(m_root->filePath(QStringLiteral("sync_blobs/") + hash)));
+        // No row names it, so it is not served.
+        QCOMPARE(call("HEAD", QStringLiteral("/peer/blobs/") + hash, {}, token).status, 404);
+        const HttpResponse missing =
+            call("POST", QStringLiteral("/peer/blobs-missing"),
+                 QByteArray::fromStdString(SyncJson{{"hashes", {hash.toStdString(), hash.toStdString()}}}.dump()), token);
+        QCOMPARE(jsonOf(missing)["missing"], SyncJson::array({hash.toStdString()}));
+    }
+
+    void rowsTravelThroughTheRoutes()
+    {
+        const QString token = pairedToken();
+        m_device->exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) VALUES "
+                                      "('c-1', 'Клиент', '2025-01-01T10:00:00.000', '2025-01-01T10:00:00.000')"));
+        const SyncJson manifest = jsonOf(call("POST", QStringLiteral("/peer/manifest"), "{}", token))["manifest"];
+        QCOMPARE(manifest["clients|c-1"].get<std::string>(), std::string("2025-01-01T10:00:00.000"));
+
+        const HttpResponse rows = call("POST", QStringLiteral("/peer/rows"), R"({"keys":["clients|c-1","clients|none"]})", token);
+        QCOMPARE(rows.status, 200);
+        QCOMPARE(jsonOf(rows)["rows"].size(), size_t(1));
+
+        const HttpResponse malformed = call("POST", QStringLiteral("/peer/rows"), R"({"keys":["|x"]})", token);
+        QCOMPARE(malformed.status, 400);
+        QVERIFY(errorOf(malformed).contains(QStringLiteral("malformed peer key")));
+
+        SyncJson row = jsonOf(rows)["rows"][0];
+        row["id"] = "c-2";
+        row["data"]["id"] = "c-2";
+        const QByteArray apply = QByteArray::fromStdString(SyncJson{{"rows", {row}}}.dump());
+        const HttpResponse first = call("POST", QStringLiteral("/peer/apply"), apply, token);
+        QCOMPARE(jsonOf(first)["applied"].get<int>(), 1);
+        QCOMPARE(m_applied, QList<int>{1});
+        // The same rows again are not newer: nothing is written or told.
+        const HttpResponse replay = call("POST", QStringLiteral("/peer/apply"), apply, token);
+        QCOMPARE(jsonOf(replay)["applied"].get<int>(), 0);
+        QCOMPARE(m_applied, QList<int>{1});
+    }
+
+    void badBodiesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("not utf-8") << QByteArray("{\"keys\":[\"\xff\"]}") << 400;
+        QTest::newRow("not json") << QByteArray("{keys") << 400;
+        QTest::newRow("not an object") << QByteArray("[]") << 500;
+        QTest::newRow("keys not a list") << QByteArray("{\"keys\":3}") << 500;
+    }
+
+    void badBodiesAreRefused()
+    {
+        QFETCH(QByteArray, body);
+        const QString token = pairedToken();
+        QTEST(call("POST", QStringLiteral("/peer/rows"), body, token).status, "status");
+        QCOMPARE(call("GET", QStringLiteral("/peer/info")).status, 200);
+    }
+
+    void failuresDoNotTellLocalPaths()
+    {
+        const QString token = pairedToken();
+        // A trigger makes the write fail with a text naming the data root.
+        m_device->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON clients BEGIN SELECT RAISE(ABORT, '%1'); END")
+                           .arg(m_root->path()));
+        const SyncJson row = SyncJson{{"table", "clients"},
+                                      {"id", "c-9"},
+                                      {"updated_at", "2025-01-01T10:00:00.000"},
+                                      {"data", {{"id", "c-9"}, {"name", "x"}, {"created_at", "2025-01-01T10:00:00.000"},
+                                                {"updated_at", "2025-01-01T10:00:00.000"}}}};
+        const HttpResponse answer = call("POST", QStringLiteral("/peer/apply"),
+                                         QByteArray::fromStdString(SyncJson{{"rows", {row}}}.dump()), token);
+        QCOMPARE(answer.status, 500);
+        QVERIFY(!answer.body.contains(m_root->path().toUtf8()));
+        QVERIFY(m_applied.isEmpty());
+    }
+
+    void anUnpairedFloodIsCutAtItsHead()
+    {
+        const qint64 before = residentKiB();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_host->port());
+        QVERIFY(socket.waitForConnected(10'000));
+        socket.write("POST /peer/pair HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                     "Content-Length: 1073741824\r\n\r\n");
+        const QByteArray piece(1024 * 1024, 'x');
+        qint64 sent = 0;
+        // Write until the host cuts the connection; never more than 64 MiB.
+        for (int i = 0; i < 64 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            socket.write(piece);
+            sent += piece.size();
+            while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)
+                QTest::qWait(5);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 30'000);
+        QVERIFY2(residentKiB() - before < 48 * 1024, qPrintable(QString::number(residentKiB() - before)));
+        QCOMPARE(call("GET", QStringLiteral("/peer/info")).status, 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(PeerHostTest)
+#include "test_peer_host.moc"
