@@ -1,6 +1,8 @@
 #include "core/storage/app_paths.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/documents/application/annotation_edit_session.h"
+#include "features/documents/application/annotation_render_service.h"
+#include "features/documents/application/photo_annotation_service.h"
 #include "features/documents/presentation/annotation_canvas.h"
 #include "features/documents/presentation/photo_annotation_screen.h"
 #include "photo_screen_fixture.h"
@@ -85,6 +87,19 @@ struct Fixture : test::PhotoScreenFixture {
 QDialog *leaveDialog(PhotoAnnotationScreen *screen)
 {
     return screen->leaveDialog();
+}
+
+// How much of a red line a straight cut through a light picture crosses, in pixels: each
+// pixel counts by how far its green has dropped below the picture's at the cut's start,
+// so antialiased edges count in part.
+double inkAcross(const QImage &image, QPoint from, QPoint to)
+{
+    const QPoint step = from.x() == to.x() ? QPoint(0, 1) : QPoint(1, 0);
+    const double base = qGreen(image.pixel(from));
+    double ink = 0;
+    for (QPoint p = from; p != to + step; p += step)
+        ink += std::max(0.0, base - qGreen(image.pixel(p))) / base;
+    return ink;
 }
 
 } // namespace
@@ -266,6 +281,59 @@ private Q_SLOTS:
         QCOMPARE(screen->canvas()->pictureSize(), QSizeF(400, 200));
         screen->canvas()->resize(600, 600);
         QCOMPARE(screen->canvas()->imageRect(), QRectF(0, 150, 600, 300));
+    }
+
+    // The editor draws a mark as thick, measured against the picture, as the copy burns
+    // it: a 2048 px photograph shown about 900 px wide shows a 16 px line 7 px wide.
+    void editorShowsTheBurntThickness_data()
+    {
+        QTest::addColumn<bool>("isArrow");
+        QTest::addColumn<double>("strokeWidth");
+        QTest::newRow("rectangle, default width") << false << 4.0;
+        QTest::newRow("rectangle, wide") << false << 16.0;
+        QTest::newRow("arrow, default width") << true << 4.0;
+        QTest::newRow("arrow, wide") << true << 16.0;
+    }
+    void editorShowsTheBurntThickness()
+    {
+        QFETCH(bool, isArrow);
+        QFETCH(double, strokeWidth);
+        const QSize picture(2048, 1024);
+        Fixture f(picture);
+        // A rectangle's left edge at 0.25, or an arrow's shaft along 0.5: the cut crosses
+        // the line in the middle of the span from 0.15 to 0.35 (rectangle) or 0.4 to 0.6
+        // (arrow) of the picture.
+        const PhotoAnnotationElement mark =
+            isArrow ? PhotoAnnotationElement::arrow(QStringLiteral("#FF0000"), {0.2, 0.5}, {0.8, 0.5}, strokeWidth)
+                    : PhotoAnnotationElement::rectangle(QStringLiteral("#FF0000"), 0.25, 0.25, 0.5, 0.5, strokeWidth);
+        QVERIFY(test::await(f.repositories.photoAnnotationService().save(f.doc, {mark}, f.photoId)));
+        const auto cut = [isArrow](const QRectF &image) {
+            const auto at = [image](double fx, double fy) {
+                return QPoint(int(image.left() + fx * (image.width() - 1)), int(image.top() + fy * (image.height() - 1)));
+            };
+            return isArrow ? std::pair{at(0.4, 0.4), at(0.4, 0.6)} : std::pair{at(0.15, 0.5), at(0.35, 0.5)};
+        };
+        const QImage burnt = decodeUpright(f.copyPath());
+        QCOMPARE(burnt.size(), picture);
+        const auto [burntFrom, burntTo] = cut(QRectF(QPointF(0, 0), QSizeF(picture)));
+        const double burntWidth = inkAcross(burnt, burntFrom, burntTo);
+        QVERIFY2(qAbs(burntWidth - AnnotationRenderService::thickness(strokeWidth)) < 1.0,
+                 qPrintable(QString::number(burntWidth)));
+
+        f.router->show();
+        PhotoAnnotationScreen *screen = f.open();
+        QVERIFY(screen && screen->isLoaded());
+        AnnotationCanvas *canvas = screen->canvas();
+        QCOMPARE(canvas->pictureSize(), QSizeF(picture));
+        QTRY_VERIFY(!canvas->picture().isNull());
+        const QImage shown = canvas->grab().toImage();
+        const QRectF image = canvas->imageRect();
+        QVERIFY2(image.width() > 300 && image.width() < 1500, qPrintable(QString::number(image.width())));
+        const auto [shownFrom, shownTo] = cut(image);
+        const double shownWidth = inkAcross(shown, shownFrom, shownTo);
+        const double scale = image.width() / picture.width();
+        QVERIFY2(qAbs(shownWidth - burntWidth * scale) < 1.0,
+                 qPrintable(QStringLiteral("shown %1, burnt %2 at scale %3").arg(shownWidth).arg(burntWidth).arg(scale)));
     }
 
     // Save burns the marks into "annotations/photo_<id>_annotated.jpg", says so and goes

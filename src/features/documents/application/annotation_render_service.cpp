@@ -119,18 +119,24 @@ void AnnotationRenderService::drawElement(QImage &image, const PhotoAnnotationEl
 {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    drawElement(painter, element, image.size());
+}
+
+void AnnotationRenderService::drawElement(QPainter &painter, const PhotoAnnotationElement &element,
+                                          const QSize &imageSize)
+{
     const QColor c = color(element.color());
     const int t = thickness(element.strokeWidth());
     if (element.kind() == PhotoAnnotationTool::Rectangle) {
         painter.setPen(QPen(c, t, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
-        const QPoint topLeft = pixel(element.x(), element.y(), image.size());
-        const QPoint bottomRight = pixel(element.x() + element.width(), element.y() + element.height(), image.size());
+        const QPoint topLeft = pixel(element.x(), element.y(), imageSize);
+        const QPoint bottomRight = pixel(element.x() + element.width(), element.y() + element.height(), imageSize);
         painter.drawRect(QRect(topLeft, bottomRight));
         return;
     }
     painter.setPen(QPen(c, t, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const ArrowStrokes strokes = arrowStrokes(element, image.size());
+    const ArrowStrokes strokes = arrowStrokes(element, imageSize);
     painter.drawLine(strokes.tail, strokes.tip);
     painter.drawLine(strokes.tip, strokes.headLeft);
     painter.drawLine(strokes.tip, strokes.headRight);

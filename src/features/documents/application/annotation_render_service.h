@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QPainter;
+
 namespace kelmor {
 
 // Where an arrow lands on an image of a given pixel size.
@@ -38,6 +40,9 @@ public:
                                       QString targetPath) const;
 
     static void drawElement(QImage &image, const PhotoAnnotationElement &element);
+    // The same strokes through any painter whose coordinates are the pixels of an image
+    // of `imageSize` (the editor scales its painter so that they are).
+    static void drawElement(QPainter &painter, const PhotoAnnotationElement &element, const QSize &imageSize);
     // Stroke width rounded, at least 3, at most 24 pixels.
     static int thickness(double strokeWidth);
     // A fraction point on an image of `size`: rnd(f * (side - 1)).

@@ -9,16 +9,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-
-#include <cmath>
-#include <numbers>
 
 namespace kelmor {
 
 namespace {
-
-constexpr double kHeadAngle = 0.82 * std::numbers::pi;
 
 void drawHandle(QPainter &painter, const QPointF &centre)
 {
@@ -30,33 +24,25 @@ void drawHandle(QPainter &painter, const QPointF &centre)
     painter.drawEllipse(centre, AnnotationCanvas::kHandleRadius, AnnotationCanvas::kHandleRadius);
 }
 
-void drawElement(QPainter &painter, const PhotoAnnotationElement &element, bool selected, const QRectF &imageRect)
+// The mark as the rendered copy burns it, in the picture's own pixels, scaled down or
+// up with the picture: the editor shows the thickness the copy will have.
+void drawElement(QPainter &painter, const PhotoAnnotationElement &element, bool selected, const QRectF &imageRect,
+                 const QSizeF &pictureSize)
 {
-    QPen pen(AnnotationCanvas::markColor(element.color()), element.strokeWidth());
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    painter.save();
+    painter.translate(imageRect.topLeft());
+    painter.scale(imageRect.width() / pictureSize.width(), imageRect.height() / pictureSize.height());
+    AnnotationRenderService::drawElement(painter, element, pictureSize.toSize());
+    painter.restore();
+    if (!selected)
+        return;
     if (element.kind() == PhotoAnnotationTool::Arrow) {
-        const QPointF s = AnnotationCoordinateMapper::toScreen(element.start(), imageRect);
-        const QPointF e = AnnotationCoordinateMapper::toScreen(element.end(), imageRect);
-        painter.drawLine(s, e);
-        const double theta = std::atan2(e.y() - s.y(), e.x() - s.x());
-        const qreal length = AnnotationCanvas::arrowHeadLength(element.strokeWidth());
-        for (const double angle : {theta + kHeadAngle, theta - kHeadAngle})
-            painter.drawLine(e, e + QPointF(std::cos(angle), std::sin(angle)) * length);
-        if (selected) {
-            drawHandle(painter, s);
-            drawHandle(painter, e);
-        }
+        drawHandle(painter, AnnotationCoordinateMapper::toScreen(element.start(), imageRect));
+        drawHandle(painter, AnnotationCoordinateMapper::toScreen(element.end(), imageRect));
         return;
     }
-    const QRectF box(imageRect.left() + element.x() * imageRect.width(),
-                     imageRect.top() + element.y() * imageRect.height(), element.width() * imageRect.width(),
-                     element.height() * imageRect.height());
-    painter.drawRect(box);
-    if (selected)
-        drawHandle(painter, box.bottomRight());
+    drawHandle(painter, QPointF(imageRect.left() + (element.x() + element.width()) * imageRect.width(),
+                                imageRect.top() + (element.y() + element.height()) * imageRect.height()));
 }
 
 } // namespace
@@ -82,25 +68,21 @@ QRectF AnnotationCanvas::imageRect() const
     return AnnotationCoordinateMapper::imageRect(QSizeF(size()), m_pictureSize);
 }
 
-qreal AnnotationCanvas::arrowHeadLength(double strokeWidth)
-{
-    return std::max(16.0, 4.5 * strokeWidth);
-}
-
 QColor AnnotationCanvas::markColor(const QString &text)
 {
     return AnnotationRenderService::color(text);
 }
 
 void AnnotationCanvas::paintMarks(QPainter &painter, const QList<PhotoAnnotationElement> &elements,
-                                  std::optional<int> selected, const QRectF &imageRect)
+                                  std::optional<int> selected, const QRectF &imageRect, const QSizeF &pictureSize)
 {
-    if (imageRect.left() >= imageRect.right() || imageRect.top() >= imageRect.bottom())
+    if (imageRect.left() >= imageRect.right() || imageRect.top() >= imageRect.bottom() || pictureSize.width() < 1 ||
+        pictureSize.height() < 1)
         return;
     painter.save();
     painter.setClipRect(imageRect);
     for (int i = 0; i < elements.size(); ++i)
-        drawElement(painter, elements.at(i), selected == i, imageRect);
+        drawElement(painter, elements.at(i), selected == i, imageRect, pictureSize);
     painter.restore();
 }
 
@@ -115,7 +97,7 @@ void AnnotationCanvas::paintEvent(QPaintEvent *)
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, AppLocalizations::text(QStringLiteral("photoNotFound")));
     }
-    paintMarks(painter, m_session.elements(), m_session.selected(), image);
+    paintMarks(painter, m_session.elements(), m_session.selected(), image, m_pictureSize);
     if (hasFocus()) {
         painter.setPen(QPen(shownTheme(this).scheme.primary, 2));
         painter.setBrush(Qt::NoBrush);

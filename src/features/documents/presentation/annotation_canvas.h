@@ -30,13 +30,13 @@ public:
     QSizeF pictureSize() const { return m_pictureSize; }
     QRectF imageRect() const;
 
-    // Length of an arrow head's strokes on screen for a stroke width.
-    static qreal arrowHeadLength(double strokeWidth);
     // Colour of a mark: "#RRGGBB", anything unreadable red.
     static QColor markColor(const QString &text);
-    // Draws the marks clipped to `imageRect`; the selected one with its handles.
+    // Draws the marks clipped to `imageRect`, each as the rendered copy of a picture of
+    // `pictureSize` pixels burns it, scaled to the rectangle; the selected one with its
+    // handles.
     static void paintMarks(QPainter &painter, const QList<PhotoAnnotationElement> &elements,
-                           std::optional<int> selected, const QRectF &imageRect);
+                           std::optional<int> selected, const QRectF &imageRect, const QSizeF &pictureSize);
 
     QSize sizeHint() const override { return {640, 480}; }
 
