@@ -155,6 +155,33 @@ private slots:
         QCOMPARE(pdf.qrCodes(1), QStringList{kServiceUrl + QStringLiteral("/v/") + f.doc});
     }
 
+    // The act's equipment table shows what describes the machine, never the row's links
+    // or its synchronisation state.
+    void theEquipmentTablePrintsOnlyTheMachine()
+    {
+        Fixture f;
+        const QString equipment = test::await(f.repositories.directories().save(
+            QStringLiteral("equipment"),
+            {{QStringLiteral("client_id"), f.client}, {QStringLiteral("brand"), QStringLiteral("Komatsu")},
+             {QStringLiteral("model"), QStringLiteral("PC200")}, {QStringLiteral("serial_number"), QStringLiteral("SN-881")}}));
+        // What a synchronisation leaves on the row.
+        test::await(f.db.run([equipment](SqlConnection &c) {
+            c.execute(QStringLiteral("UPDATE equipment SET org_id = 'org-5f2c', last_synced_at = "
+                                     "'2025-03-09T10:00:00.000' WHERE id = ?"),
+                      {equipment});
+        }));
+        test::await(f.repositories.documents().autosave(f.doc, {{QStringLiteral("equipment_id"), equipment}}));
+
+        const QString text = test::PdfReadBack(f.generate().filePath).allText();
+        for (const QString &shown : {QStringLiteral("brand"), QStringLiteral("Komatsu"), QStringLiteral("model"),
+                                     QStringLiteral("PC200"), QStringLiteral("serial_number"), QStringLiteral("SN-881")})
+            QVERIFY2(text.contains(shown), qPrintable(shown));
+        for (const QString &hidden : {QStringLiteral("client_id"), f.client, QStringLiteral("org_id"),
+                                      QStringLiteral("org-5f2c"), QStringLiteral("last_synced_at"),
+                                      QStringLiteral("2025-03-09T10"), equipment})
+            QVERIFY2(!text.contains(hidden), qPrintable(hidden));
+    }
+
     void aSecondGenerationLeavesOneActualRow()
     {
         Fixture f;

@@ -1,5 +1,6 @@
 #include "features/pdf/data/pdf_act_layout.h"
 
+#include "core/database/schema_tables.h"
 #include "core/pdf/pdf_box_block.h"
 #include "core/pdf/pdf_image_block.h"
 #include "core/pdf/pdf_stack_blocks.h"
@@ -12,6 +13,27 @@ namespace kelmor {
 
 using namespace pdf;
 using namespace act_style;
+
+namespace {
+
+// The columns of a directory row that say nothing about the thing it describes: its own
+// id and times, links to other rows ("client_id"), the synchronisation state and the
+// stored file columns. A printed table leaves them out.
+bool isBookkeepingColumn(const QString &column)
+{
+    static const QStringList named = [] {
+        QStringList names{QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
+                          QStringLiteral("logo_path")};
+        for (const QStringList *definitions : {&schema::kSyncColumnDefinitions, &schema::kFileColumnDefinitions}) {
+            for (const QString &definition : *definitions)
+                names.append(definition.section(QLatin1Char(' '), 0, 0));
+        }
+        return names;
+    }();
+    return named.contains(column) || column.endsWith(QLatin1String("_id"));
+}
+
+} // namespace
 
 PdfActLayout::PdfActLayout(const PdfInputs &inputs)
     : m_inputs(inputs), m_labels(inputs.labels), m_branding(inputs.branding)
@@ -178,11 +200,9 @@ BlockPtr PdfActLayout::directoryTable(const std::optional<DirectoryEntity> &enti
 {
     if (!entity)
         return paragraph(m_labels.empty());
-    static const QStringList skipped{QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
-                                     QStringLiteral("logo_path")};
     QList<QPair<QString, QString>> rows;
     for (const auto &[column, value] : entity->values.entries()) {
-        if (skipped.contains(column) || value.typeId() != QMetaType::QString)
+        if (isBookkeepingColumn(column) || value.typeId() != QMetaType::QString)
             continue;
         const QString stored = value.toString();
         if (stored.trimmed().isEmpty())
