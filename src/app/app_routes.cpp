@@ -38,10 +38,11 @@ QString describe(const QVariant &value)
 }
 
 // A placeholder naming the screen and the route; each argument becomes a dynamic
-// property of the same name and a line of text.
-QWidget *placeholder(const QString &screen, const RouteMatch &match, const Arguments &arguments)
+// property of the same name and a line of text. Its back arrow and the back keys lead
+// back, or home when there is nothing to go back to.
+QWidget *placeholder(const QString &screen, const RouteMatch &match, Navigator &navigator, const Arguments &arguments)
 {
-    auto *widget = new PlaceholderScreen(match.pattern);
+    auto *widget = new PlaceholderScreen(match.pattern, navigator, QStringLiteral("/dashboard"));
     widget->setProperty("screen", screen);
     QStringList lines{screen};
     for (const auto &[name, value] : arguments) {
@@ -59,8 +60,8 @@ QWidget *placeholder(const QString &screen, const RouteMatch &match, const Argum
 
 RouteTable::Factory screen(const QString &name, ArgumentsOf arguments = {})
 {
-    return [name, arguments = std::move(arguments)](const RouteMatch &match, Navigator &) {
-        return placeholder(name, match, arguments ? arguments(match) : Arguments{});
+    return [name, arguments = std::move(arguments)](const RouteMatch &match, Navigator &navigator) {
+        return placeholder(name, match, navigator, arguments ? arguments(match) : Arguments{});
     };
 }
 

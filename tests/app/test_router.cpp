@@ -1,15 +1,19 @@
 #include "core/navigation/home_shell.h"
 #include "app/app_routes.h"
+#include "core/routing/placeholder_screen.h"
 #include "core/routing/router.h"
+#include "core/widgets/kelmor_app_bar.h"
 #include "features/security/auth_session_redirect.h"
 #include "features/sync/data/sync_session_gate.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kelmor;
 
@@ -68,6 +72,8 @@ private Q_SLOTS:
     void backKeysPop_data();
     void backKeysPop();
     void backWithNothingToPopStays();
+    void placeholdersLeadBack_data();
+    void placeholdersLeadBack();
 };
 
 void TestRouter::everyPatternReachesItsOwnRoute()
@@ -442,12 +448,63 @@ void TestRouter::backKeysPop()
 
 void TestRouter::backWithNothingToPopStays()
 {
-    Router router(appRouteTable(), signedIn());
+    RouteTable table;
+    table.add(QStringLiteral("/a"), [](const RouteMatch &, Navigator &) { return new QLineEdit; });
+    Router router(table, {});
     router.show();
-    router.go(QStringLiteral("/settings"));
+    router.go(QStringLiteral("/a"));
     QTest::keyClick(router.currentScreen(), Qt::Key_Escape);
-    QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+    QCOMPARE(router.currentLocation(), QStringLiteral("/a"));
     QVERIFY(router.currentScreen());
+}
+
+void TestRouter::placeholdersLeadBack_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("pushed");
+    for (const bool pushed : {false, true}) {
+        const char *how = pushed ? "pushed" : "replacing the stack";
+        for (const char *input : {"esc", "alt-left", "mouse", "arrow", "return"})
+            QTest::addRow("%s, %s", input, how) << QString::fromLatin1(input) << pushed;
+    }
+}
+
+// A screen not built yet is no dead end: its back arrow has the focus, and the arrow, Esc,
+// Alt+Left and the mouse's back button lead back, or home when the stack was replaced.
+void TestRouter::placeholdersLeadBack()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, pushed);
+    Router router(appRouteTable(), signedIn());
+    router.resize(400, 600);
+    router.show();
+    router.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&router));
+    router.go(QStringLiteral("/documents/d1/edit"));
+    const QString location = QStringLiteral("/directory/clients/new?returnDocumentId=d1&returnBlock=client");
+    if (pushed)
+        router.push(location);
+    else
+        router.go(location);
+    QCOMPARE(screenName(router), QStringLiteral("DirectoryEditScreen"));
+    auto *placeholder = qobject_cast<PlaceholderScreen *>(router.currentScreen());
+    QVERIFY(placeholder && placeholder->appBar() && placeholder->appBar()->backButton());
+    QToolButton *arrow = placeholder->appBar()->backButton();
+    QVERIFY(arrow->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(arrow));
+
+    QWidget *focused = QApplication::focusWidget();
+    if (input == QLatin1String("esc"))
+        QTest::keyClick(focused, Qt::Key_Escape);
+    else if (input == QLatin1String("alt-left"))
+        QTest::keyClick(focused, Qt::Key_Left, Qt::AltModifier);
+    else if (input == QLatin1String("return"))
+        QTest::keyClick(focused, Qt::Key_Return);
+    else if (input == QLatin1String("mouse"))
+        QTest::mouseClick(router.currentScreen(), Qt::BackButton);
+    else
+        QTest::mouseClick(arrow, Qt::LeftButton);
+    QTRY_COMPARE(router.currentLocation(), pushed ? QStringLiteral("/documents/d1/edit") : QStringLiteral("/dashboard"));
 }
 
 QTEST_MAIN(TestRouter)

@@ -1,6 +1,9 @@
 #include "core/routing/placeholder_screen.h"
 
+#include "core/widgets/kelmor_app_bar.h"
+
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -20,6 +23,23 @@ PlaceholderScreen::PlaceholderScreen(const QString &route, QWidget *parent) : QW
     layout->addStretch();
     layout->addWidget(title);
     layout->addStretch();
+}
+
+PlaceholderScreen::PlaceholderScreen(const QString &route, Navigator &navigator, const QString &fallbackRoute,
+                                     QWidget *parent)
+    : PlaceholderScreen(route, parent)
+{
+    m_appBar = new KelmorAppBar(navigator, {route, fallbackRoute}, this);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->insertWidget(0, m_appBar);
+}
+
+void PlaceholderScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_appBar && m_appBar->backButton())
+        m_appBar->backButton()->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace kelmor

@@ -23,6 +23,16 @@ QString guardPath(const ParsedLocation &location)
     return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
+// Alt+Left is the back key also where the focused control would take Left for itself (a
+// button moves the focus with it).
+bool isAltLeftPress(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier;
+}
+
 bool isBackButtonEvent(const QEvent *event)
 {
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
@@ -223,10 +233,10 @@ void Router::keyPressEvent(QKeyEvent *event)
 
 bool Router::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isBackButtonEvent(event) && watched->isWidgetType()) {
+    if ((isBackButtonEvent(event) || isAltLeftPress(event)) && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         if (widget == this || isAncestorOf(widget)) {
-            if (event->type() == QEvent::MouseButtonRelease)
+            if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress)
                 handleSystemBack();
             return true;
         }
