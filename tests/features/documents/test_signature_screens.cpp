@@ -176,6 +176,8 @@ private Q_SLOTS:
     void unsavedEditsAreNotDroppedWithoutAQuestion_data();
     void unsavedEditsAreNotDroppedWithoutAQuestion();
 
+    void signSavesTheTypedSignerFirst_data();
+    void signSavesTheTypedSignerFirst();
     void padImageIsThreeTimesItsSize();
     void padRefusesADrawingWithoutALine_data();
     void padRefusesADrawingWithoutALine();
@@ -416,16 +418,13 @@ void TestSignatureScreens::anotherSignerOnASignedSlotRemovesTheImage()
 
 void TestSignatureScreens::unsavedEditsAreNotDroppedWithoutAQuestion_data()
 {
-    QTest::addColumn<bool>("viaSign");
     QTest::addColumn<bool>("discard");
-    QTest::newRow("back, discard") << false << true;
-    QTest::newRow("back, cancel") << false << false;
-    QTest::newRow("sign, discard") << true << true;
+    QTest::newRow("discard") << true;
+    QTest::newRow("cancel") << false;
 }
 
 void TestSignatureScreens::unsavedEditsAreNotDroppedWithoutAQuestion()
 {
-    QFETCH(bool, viaSign);
     QFETCH(bool, discard);
     Fixture f;
     const QString doc = f.defectReport();
@@ -440,16 +439,11 @@ void TestSignatureScreens::unsavedEditsAreNotDroppedWithoutAQuestion()
     editor = f.openEditor(doc, id);
     QVERIFY(editor);
     typeInto(editor->positionField(), QStringLiteral("Директор"));
-    if (viaSign)
-        editor->signButton()->click();
-    else
-        editor->appBar()->backButton()->click();
+    editor->appBar()->backButton()->click();
     QCOMPARE(dialogTitle(editor), QStringLiteral("Leave without saving changes?"));
     answer(editor, discard ? ConfirmAnswer::Yes : ConfirmAnswer::No);
     if (discard) {
-        QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(),
-                                  viaSign ? QStringLiteral("/documents/%1/signatures/%2/pad").arg(doc, id)
-                                          : QStringLiteral("/documents/%1/signatures").arg(doc),
+        QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/signatures").arg(doc),
                                   kWait);
     } else {
         QTest::qWait(50);
@@ -457,6 +451,64 @@ void TestSignatureScreens::unsavedEditsAreNotDroppedWithoutAQuestion()
         QCOMPARE(editor->positionField()->text(), QStringLiteral("Директор"));
     }
     QVERIFY(!f.slot(id)->personPosition.has_value());
+}
+
+void TestSignatureScreens::signSavesTheTypedSignerFirst_data()
+{
+    QTest::addColumn<bool>("signedBefore");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("confirm"); // the answer to "Remove the signature?"; -1: not asked
+    QTest::addColumn<bool>("padOpens");
+    QTest::newRow("new signer on an empty slot") << false << "Пётр Сидоров" << -1 << true;
+    QTest::newRow("blank name") << false << "  " << -1 << false;
+    QTest::newRow("other signer on a signed slot, confirmed") << true << "Пётр Сидоров" << int(ConfirmAnswer::Yes)
+                                                              << true;
+    QTest::newRow("other signer on a signed slot, cancelled") << true << "Пётр Сидоров" << int(ConfirmAnswer::No)
+                                                              << false;
+}
+
+// "Sign" keeps what was typed: valid fields are saved, then the pad opens for that signer.
+void TestSignatureScreens::signSavesTheTypedSignerFirst()
+{
+    QFETCH(bool, signedBefore);
+    QFETCH(QString, name);
+    QFETCH(int, confirm);
+    QFETCH(bool, padOpens);
+    Fixture f;
+    const QString doc = f.defectReport();
+    const QString id = f.addSlot(doc, QStringLiteral("customer"), QStringLiteral("Олег"));
+    if (signedBefore)
+        f.signSlot(id);
+
+    SignatureEditScreen *editor = f.openEditor(doc, id);
+    QVERIFY(editor);
+    typeInto(editor->nameField(), name);
+    typeInto(editor->positionField(), QStringLiteral("Директор"));
+    editor->signButton()->setFocus();
+    QTest::keyClick(editor->signButton(), Qt::Key_Space);
+    if (confirm >= 0) {
+        QCOMPARE(dialogTitle(editor), QStringLiteral("Remove the signature?"));
+        answer(editor, ConfirmAnswer(confirm));
+    } else {
+        QCOMPARE(dialogTitle(editor), QString());
+    }
+    if (padOpens) {
+        QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(),
+                                  QStringLiteral("/documents/%1/signatures/%2/pad").arg(doc, id), kWait);
+        QVERIFY(f.shown<SignaturePadScreen>());
+        const Signature saved = *f.slot(id);
+        QCOMPARE(saved.personName, name);
+        QCOMPARE(saved.personPosition.value_or(QString()), QStringLiteral("Директор"));
+        QVERIFY(!saved.signedAt);
+        return;
+    }
+    // Refused or cancelled before any save started: nothing runs that could still land.
+    QVERIFY(!editor->isSaving());
+    QCOMPARE(f.router->currentScreen(), editor);
+    QCOMPARE(editor->nameField()->text(), name);
+    QCOMPARE(f.slot(id)->personName, QStringLiteral("Олег"));
+    QVERIFY(!f.slot(id)->personPosition.has_value());
+    QCOMPARE(f.slot(id)->signedAt.has_value(), signedBefore);
 }
 
 void TestSignatureScreens::padImageIsThreeTimesItsSize()

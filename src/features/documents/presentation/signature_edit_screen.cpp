@@ -209,12 +209,17 @@ bool SignatureEditScreen::hasChanges() const
 
 void SignatureEditScreen::save()
 {
+    saveThen(false);
+}
+
+void SignatureEditScreen::saveThen(bool openPad)
+{
     if (!m_loaded || m_saving || !m_name->validate())
         return;
     const bool signerChanged =
         m_loadedSigned && (m_side != m_loadedSide || m_name->text().trimmed() != m_loadedName.trimmed());
     if (!signerChanged) {
-        startSave(false);
+        startSave(false, openPad);
         return;
     }
     const QPointer<SignatureEditScreen> self(this);
@@ -222,18 +227,20 @@ void SignatureEditScreen::save()
                     {AppLocalizations::text(QStringLiteral("signerChangedQuestion")),
                      AppLocalizations::text(QStringLiteral("signerChangedText")),
                      AppLocalizations::text(QStringLiteral("cancel")), AppLocalizations::text(QStringLiteral("save"))},
-                    [self](ConfirmAnswer answer) {
+                    [self, openPad](ConfirmAnswer answer) {
                         if (answer == ConfirmAnswer::Yes && self)
-                            self->startSave(true);
+                            self->startSave(true, openPad);
                     });
 }
 
-void SignatureEditScreen::startSave(bool clearImage)
+void SignatureEditScreen::startSave(bool clearImage, bool openPad)
 {
     if (m_saving)
         return;
     m_saving = true;
+    m_openPadAfterSave = openPad;
     m_save->setEnabled(false);
+    m_sign->setEnabled(false);
     SignatureSaveRequest request;
     request.documentId = m_documentId;
     request.personName = m_name->text().trimmed();
@@ -248,8 +255,9 @@ void SignatureEditScreen::saveEnded(bool saved, const std::optional<QString> &me
 {
     m_saving = false;
     m_save->setEnabled(true);
+    m_sign->setEnabled(m_signatureId.has_value());
     if (saved) {
-        m_navigator.go(listRoute());
+        m_navigator.go(m_openPadAfterSave ? padRoute() : listRoute());
         return;
     }
     if (messageKey)
@@ -265,18 +273,24 @@ void SignatureEditScreen::back()
     });
 }
 
+QString SignatureEditScreen::padRoute() const
+{
+    return documentChildRoute(m_documentId, {QStringLiteral("signatures"), m_signatureId.value_or(QString()),
+                                             QStringLiteral("pad")},
+                              m_fromPreview);
+}
+
+// The typed signer is what the user means to sign as: it is saved first (with the same
+// question as Save when a signed slot changes its signer), then the pad opens.
 void SignatureEditScreen::sign()
 {
     if (!m_signatureId || m_saving)
         return;
-    const QPointer<SignatureEditScreen> self(this);
-    leaveOrAskToDiscard(this, hasChanges(), QStringLiteral("discardEditsQuestion"), [self] {
-        if (self)
-            self->m_navigator.go(documentChildRoute(self->m_documentId,
-                                                    {QStringLiteral("signatures"), *self->m_signatureId,
-                                                     QStringLiteral("pad")},
-                                                    self->m_fromPreview));
-    });
+    if (hasChanges()) {
+        saveThen(true);
+        return;
+    }
+    m_navigator.go(padRoute());
 }
 
 } // namespace kelmor

@@ -51,7 +51,9 @@ public:
 
 private:
     void fillSides();
-    void startSave(bool clearImage);
+    void saveThen(bool openPad);
+    void startSave(bool clearImage, bool openPad);
+    QString padRoute() const;
     QString listRoute() const;
 
     QString m_documentId;
@@ -61,6 +63,7 @@ private:
     Navigator &m_navigator;
     bool m_loaded = false;
     bool m_saving = false;
+    bool m_openPadAfterSave = false;
     QString m_side = QStringLiteral("customer");
     // What the form held after the load, to tell edits and a change of signer.
     QString m_loadedSide = QStringLiteral("customer");
