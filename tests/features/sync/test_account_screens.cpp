@@ -77,6 +77,7 @@ private Q_SLOTS:
     void signUpNotice_data();
     void signUpNotice();
     void logoOpensTheServiceSite();
+    void welcomeStartsInTheAddressField();
     void changePasswordChecks_data();
     void changePasswordChecks();
     void changedPasswordLeadsOn_data();
@@ -310,6 +311,24 @@ void TestAccountScreens::logoOpensTheServiceSite()
     f.opener->accept = false;
     screen->logoButton()->click();
     QCOMPARE(f.message(), QStringLiteral("Не удалось открыть сайт"));
+}
+
+// Typing starts in the address field; Tab goes on to the password and "Войти".
+void TestAccountScreens::welcomeStartsInTheAddressField()
+{
+    Fixture f;
+    f.router->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
+    f.router->go(QStringLiteral("/"));
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    QVERIFY(screen);
+    QTRY_COMPARE(QApplication::focusWidget(), screen->emailField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ivan@example.ru"));
+    QCOMPARE(screen->emailField()->text(), QStringLiteral("ivan@example.ru"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), screen->passwordField());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->signInButton()));
 }
 
 void TestAccountScreens::changePasswordChecks_data()

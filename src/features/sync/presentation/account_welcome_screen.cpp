@@ -243,8 +243,19 @@ AccountWelcomeScreen::AccountWelcomeScreen(Providers &providers, Navigator &navi
             m_password->setFocus(Qt::TabFocusReason);
     });
     connect(m_password, &QLineEdit::returnPressed, this, &AccountWelcomeScreen::signIn);
-    setTabOrder(m_email, m_tabs);
-    m_email->setFocus();
+    // The address, the password and "Войти" come first; the tabs, the sign-up button and
+    // the logo after them.
+    setTabOrder(m_email, m_password);
+    setTabOrder(m_password, m_signIn);
+    setTabOrder(m_signIn, m_tabs);
+    setTabOrder(m_tabs, m_signUp);
+    setTabOrder(m_signUp, m_logo);
+}
+
+void AccountWelcomeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_email->setFocus(Qt::OtherFocusReason);
 }
 
 void AccountWelcomeScreen::setBusy(bool busy)

@@ -49,6 +49,10 @@ public:
     BusyButton *signUpButton() const { return m_signUp; }
     QToolButton *logoButton() const { return m_logo; }
 
+protected:
+    // The address field takes the focus whenever the screen shows, so typing starts there.
+    void showEvent(QShowEvent *event) override;
+
 private:
     Providers &m_providers;
     Navigator &m_navigator;
