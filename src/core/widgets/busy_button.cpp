@@ -14,7 +14,7 @@ constexpr qreal kRingStroke = 2;
 
 } // namespace
 
-BusyButton::BusyButton(QWidget *parent) : QPushButton(parent)
+BusyButton::BusyButton(QWidget *parent) : ElidedButton(QString(), parent)
 {
     setIconSize(QSize(kRingSize, kRingSize));
     m_timer = new QTimer(this);
@@ -49,16 +49,17 @@ void BusyButton::setBusy(bool busy)
 
 void BusyButton::showContent()
 {
+    // The icon first: the room the label has depends on it.
     if (m_busy) {
-        setText(m_busyText);
         paintRingFrame();
+        setLabel(m_busyText);
         m_timer->start();
     } else {
         m_timer->stop();
-        setText(m_idleText);
         setIcon(m_idleIcon);
+        setLabel(m_idleText);
     }
-    setAccessibleName(text());
+    setAccessibleName(label());
 }
 
 void BusyButton::paintRingFrame()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/widgets/elided_button.h"
+
 #include <QIcon>
-#include <QPushButton>
 
 class QTimer;
 
@@ -9,7 +10,8 @@ namespace kelmor {
 
 // A push button for an action that runs a while: busy, it is disabled and shows a
 // turning progress ring in place of its icon and the busy text in place of its label.
-class BusyButton : public QPushButton {
+// A label wider than the button is elided (the whole label in the tooltip).
+class BusyButton : public ElidedButton {
     Q_OBJECT
 public:
     explicit BusyButton(QWidget *parent = nullptr);

@@ -30,6 +30,12 @@ void ElidedButton::resizeEvent(QResizeEvent *event)
     updateShownLabel();
 }
 
+void ElidedButton::showEvent(QShowEvent *event)
+{
+    QPushButton::showEvent(event);
+    updateShownLabel();
+}
+
 void ElidedButton::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
@@ -52,7 +58,7 @@ int ElidedButton::labelRoom() const
 
 void ElidedButton::updateShownLabel()
 {
-    const QString shown = fontMetrics().elidedText(m_label, Qt::ElideRight, labelRoom());
+    const QString shown = isVisible() ? fontMetrics().elidedText(m_label, Qt::ElideRight, labelRoom()) : m_label;
     if (shown != text())
         setText(shown);
     setToolTip(shown == m_label ? QString() : m_label);

@@ -6,7 +6,8 @@ namespace kelmor {
 
 // A push button whose label is cut with an ellipsis when the button is narrower than the
 // label; then its tooltip shows the whole label. For buttons that share a row whose width
-// the window decides (segments, button bars at narrow widths).
+// the window decides (segments, button bars at narrow widths). Hidden, it keeps the whole
+// label: its size means nothing before it is laid out and shown.
 class ElidedButton : public QPushButton {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -182,6 +182,7 @@ private Q_SLOTS:
     void workOrderBlanksAreGeneratedAndOpened();
     void missingPdfFileIsReported();
     void createBasedOnOpensTheNewDocumentAboveThePreview();
+    void longActionLabelsAreElidedInANarrowWindow();
     void approvalNeedsSyncAccountAndCompany();
     void sendForApprovalAnswers_data();
     void sendForApprovalAnswers();
@@ -631,6 +632,35 @@ void TestDraftPreviewScreen::createBasedOnOpensTheNewDocumentAboveThePreview()
     QVERIFY(derived && derived->state());
     QCOMPARE(derived->findChild<QLabel *>(QStringLiteral("previewCreatedFrom"))->text(),
              QStringLiteral("Created from: Inspection act ") + f.documentColumn(actId, "document_number").toString());
+}
+
+// At 400 px the long labels of the actions give way with an ellipsis inside the screen;
+// no button grows past the screen's sides.
+void TestDraftPreviewScreen::longActionLabelsAreElidedInANarrowWindow()
+{
+    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    Fixture f;
+    f.router->resize(400, 720);
+    f.router->show();
+    const QString actId = f.completeInspectionAct();
+    DraftPreviewScreen *screen = f.open(actId);
+    QVERIFY(screen && screen->createBasedOnButton());
+    BusyButton *button = screen->createBasedOnButton();
+    QCOMPARE(button->label(), QStringLiteral("Создать на основе: Дефектная ведомость"));
+    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->shownText().endsWith(QChar(0x2026)), kWait);
+    QCOMPARE(button->toolTip(), button->label());
+    QCOMPARE(button->accessibleName(), button->label());
+    for (QPushButton *action : {static_cast<QPushButton *>(button), screen->findChild<QPushButton *>(
+                                                                         QStringLiteral("backToDocumentButton"))}) {
+        QVERIFY(action);
+        const QRect shown(action->mapTo(screen, QPoint(0, 0)), action->size());
+        QVERIFY2(shown.left() >= 0 && shown.right() < screen->width(),
+                 qPrintable(QStringLiteral("%1 spans %2..%3 of %4")
+                                .arg(action->objectName())
+                                .arg(shown.left())
+                                .arg(shown.right())
+                                .arg(screen->width())));
+    }
 }
 
 void TestDraftPreviewScreen::approvalNeedsSyncAccountAndCompany()

@@ -9,6 +9,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/busy_button.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/clamped_label.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -241,8 +242,8 @@ void DraftPreviewScreen::buildActions(QWidget *parent, QVBoxLayout *layout)
     connect(m_save, &QPushButton::clicked, this, &DraftPreviewScreen::save);
     layout->addWidget(m_save);
 
-    m_backToDocument = new QPushButton(DocumentIcons::edit().icon(20, scheme.onSurface),
-                                       translate(QStringLiteral("backToDocument")), parent);
+    m_backToDocument = new ElidedButton(translate(QStringLiteral("backToDocument")), parent);
+    m_backToDocument->setIcon(DocumentIcons::edit().icon(20, scheme.onSurface));
     m_backToDocument->setObjectName(QStringLiteral("backToDocumentButton"));
     m_backToDocument->setMinimumHeight(52);
     m_backToDocument->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
