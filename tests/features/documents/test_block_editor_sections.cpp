@@ -99,6 +99,8 @@ private Q_SLOTS:
     void choosingTheSameClientKeepsTheResponsible();
 
     void responsiblesNeedAClient();
+    void choosingAClientMovesNothingBelowThePicker_data();
+    void choosingAClientMovesNothingBelowThePicker();
     void addingAResponsibleLinksTheDocument();
     void choosingAResponsibleCopiesItsValues();
     void deletingTheResponsibleEmptiesTheDocument();
@@ -283,6 +285,53 @@ void TestBlockEditorSections::responsiblesNeedAClient()
     QTRY_COMPARE_WITH_TIMEOUT(shownMessage(screen), QStringLiteral("Select a client first to keep a responsibles list"),
                               kWait);
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM responsibles")).toInt(), 0);
+}
+
+void TestBlockEditorSections::choosingAClientMovesNothingBelowThePicker_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("withResponsible");
+    for (const int width : {400, 1000}) {
+        QTest::addRow("%d px, client with a responsible", width) << width << true;
+        QTest::addRow("%d px, client without responsibles", width) << width << false;
+    }
+}
+
+// Choosing a client brings its list of responsibles and the picker's edit button; the
+// fields below stay where they were, so the next click lands on the field aimed at.
+void TestBlockEditorSections::choosingAClientMovesNothingBelowThePicker()
+{
+    QFETCH(int, width);
+    QFETCH(bool, withResponsible);
+    Fixture f;
+    f.router->resize(width, 1400);
+    f.showWindow();
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString client = saveRow(f, QStringLiteral("clients"), {{"name", "Stroy"}});
+    if (withResponsible)
+        saveRow(f, QStringLiteral("responsibles"), {{"client_id", client}, {"full_name", "Anna Lee"}});
+    auto *screen = f.open(id, QStringLiteral("client"));
+    QVERIFY(screen);
+    auto *picker = readPicker(screen);
+    QVERIFY(picker);
+    const auto topOf = [screen](const QString &column) {
+        QWidget *input = test::inputOf(screen, column);
+        return input ? input->mapTo(screen, QPoint(0, 0)).y() : -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(topOf(QStringLiteral("responsible_person_name")) > 0, kWait);
+    const int nameTop = topOf(QStringLiteral("responsible_person_name"));
+    const int phoneTop = topOf(QStringLiteral("responsible_person_phone"));
+
+    activate(picker->comboBox(), indexOfData(picker->comboBox(), client));
+    // The client is saved and its list has arrived.
+    QTRY_VERIFY_WITH_TIMEOUT(sectionOf<DirectoryRecordPicker>(screen) &&
+                                 sectionOf<DirectoryRecordPicker>(screen)->editButton() &&
+                                 sectionOf<PartySection>(screen) && sectionOf<PartySection>(screen)->directoryCombo() &&
+                                 screen->responsibles().answered,
+                             kWait);
+    QCOMPARE(sectionOf<PartySection>(screen)->directoryCombo()->count(), withResponsible ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(topOf(QStringLiteral("responsible_person_name")), nameTop, kWait);
+    QCOMPARE(topOf(QStringLiteral("responsible_person_phone")), phoneTop);
 }
 
 void TestBlockEditorSections::addingAResponsibleLinksTheDocument()

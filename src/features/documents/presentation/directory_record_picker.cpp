@@ -127,17 +127,25 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
     layout->addWidget(m_combo);
     layout->addSpacing(4);
     layout->addWidget(m_create, 0, Qt::AlignLeft);
+    auto *edit = new QPushButton(AppLocalizations::text(QStringLiteral("editSelectedRecord")), this);
+    edit->setIcon(DocumentIcons::edit().icon(18, scheme.primary));
+    layout->addWidget(edit, 0, Qt::AlignLeft);
     if (m_options.selectedId && !m_options.selectedId->isEmpty()) {
-        m_edit = new QPushButton(AppLocalizations::text(QStringLiteral("editSelectedRecord")), this);
+        m_edit = edit;
         m_edit->setObjectName(QStringLiteral("pickerEdit"));
-        m_edit->setIcon(DocumentIcons::edit().icon(18, scheme.primary));
         connect(m_edit, &QPushButton::clicked, this, [this] {
             if (m_options.onNavigate)
                 m_options.onNavigate(directoryFormRoute(m_table, m_options.documentId, m_options.block,
                                                         m_options.fromPreview, m_options.clientId,
                                                         m_options.selectedId));
         });
-        layout->addWidget(m_edit, 0, Qt::AlignLeft);
+    } else {
+        // Without a chosen row the button only keeps its room, so that choosing one moves
+        // nothing below the picker.
+        QSizePolicy policy = edit->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        edit->setSizePolicy(policy);
+        edit->hide();
     }
     layout->addSpacing(12);
 

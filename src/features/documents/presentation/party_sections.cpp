@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -158,16 +159,7 @@ PartySection::PartySection(Kind kind, DocumentBlockEditScreen &screen, QWidget *
     }
 
     if (kind != Kind::Employee) {
-        if (!isBlank(screen.responsibleClientId())) {
-            addDirectoryChoice(layout, true);
-        } else {
-            auto *hint = new QLabel(AppLocalizations::text(QStringLiteral("select_client_for_responsibles")), this);
-            hint->setObjectName(QStringLiteral("selectClientHint"));
-            hint->setWordWrap(true);
-            setTextStyle(hint, TextStyle::BodyMediumMuted);
-            layout->addWidget(hint);
-            layout->addSpacing(kGap);
-        }
+        addResponsibleChoice(layout, !isBlank(screen.responsibleClientId()));
         layout->addSpacing(kGap);
         for (const QString &column : responsiblePersonColumns())
             addPartyField(layout, column);
@@ -253,7 +245,37 @@ LabeledTextField *PartySection::field(const QString &column) const
     return nullptr;
 }
 
-void PartySection::addDirectoryChoice(QVBoxLayout *layout, bool responsible)
+void PartySection::addResponsibleChoice(QVBoxLayout *layout, bool hasClient)
+{
+    // The choice and the hint that stands for it without a client are pages of one stack,
+    // which is as high as its highest page: choosing a client (or the list's arrival)
+    // moves nothing below it, so the next click lands where the user aimed.
+    auto *stack = new QStackedWidget(this);
+    stack->setObjectName(QStringLiteral("responsibleChoice"));
+    auto *choice = new QWidget(stack);
+    auto *choiceLayout = new QVBoxLayout(choice);
+    choiceLayout->setContentsMargins(0, 0, 0, 0);
+    choiceLayout->setSpacing(0);
+    addDirectoryChoice(choiceLayout, true, hasClient);
+    choiceLayout->addStretch();
+    stack->addWidget(choice);
+    if (!hasClient) {
+        auto *page = new QWidget(stack);
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        auto *hint = new QLabel(AppLocalizations::text(QStringLiteral("select_client_for_responsibles")), page);
+        hint->setObjectName(QStringLiteral("selectClientHint"));
+        hint->setWordWrap(true);
+        setTextStyle(hint, TextStyle::BodyMediumMuted);
+        pageLayout->addWidget(hint);
+        pageLayout->addStretch();
+        stack->addWidget(page);
+        stack->setCurrentWidget(page);
+    }
+    layout->addWidget(stack);
+}
+
+void PartySection::addDirectoryChoice(QVBoxLayout *layout, bool responsible, bool live)
 {
     const BlockDirectoryList &list = responsible ? m_screen.responsibles() : m_screen.employees();
     const std::optional<QString> linked =
@@ -262,12 +284,40 @@ void PartySection::addDirectoryChoice(QVBoxLayout *layout, bool responsible)
                                                                      : QStringLiteral("select_employee_from_company")),
                                   this);
     label->setProperty("fieldLabel", true);
-    m_combo = new QComboBox(this);
+    auto *combo = new QComboBox(this);
+    combo->setAccessibleName(label->text());
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
+    label->setBuddy(combo);
+    layout->addWidget(label);
+    layout->addSpacing(4);
+    layout->addWidget(combo);
+    const bool empty = live && list.answered && list.rows.isEmpty();
+    // A responsible's hint keeps its room while it is not shown (see addResponsibleChoice).
+    if (empty || responsible) {
+        auto *hint = new QLabel(AppLocalizations::text(responsible ? QStringLiteral("no_responsibles")
+                                                                   : QStringLiteral("no_active_company_employees")),
+                                this);
+        hint->setWordWrap(true);
+        setTextStyle(hint, TextStyle::BodySmall);
+        layout->addSpacing(8);
+        layout->addWidget(hint);
+        if (empty) {
+            hint->setObjectName(QStringLiteral("emptyDirectoryHint"));
+        } else {
+            QSizePolicy policy = hint->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            hint->setSizePolicy(policy);
+            hint->hide();
+        }
+    }
+    if (!live) {
+        // Only holds the room of the choice a client brings.
+        combo->setEnabled(false);
+        return;
+    }
+    m_combo = combo;
     m_combo->setObjectName(responsible ? QStringLiteral("responsibleCombo") : QStringLiteral("employeeCombo"));
-    m_combo->setAccessibleName(label->text());
-    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_combo->setMinimumContentsLength(8);
-    label->setBuddy(m_combo);
     int current = -1;
     for (const DirectoryEntity &row : list.rows) {
         m_combo->addItem(row.title, row.id);
@@ -281,19 +331,6 @@ void PartySection::addDirectoryChoice(QVBoxLayout *layout, bool responsible)
         if (index >= 0 && index < rows.size())
             runDetached(applyRow(guarded, responsible, rows.at(index)));
     });
-    layout->addWidget(label);
-    layout->addSpacing(4);
-    layout->addWidget(m_combo);
-    if (list.answered && list.rows.isEmpty()) {
-        auto *hint = new QLabel(AppLocalizations::text(responsible ? QStringLiteral("no_responsibles")
-                                                                   : QStringLiteral("no_active_company_employees")),
-                                this);
-        hint->setObjectName(QStringLiteral("emptyDirectoryHint"));
-        hint->setWordWrap(true);
-        setTextStyle(hint, TextStyle::BodySmall);
-        layout->addSpacing(8);
-        layout->addWidget(hint);
-    }
 }
 
 void PartySection::addPartyField(QVBoxLayout *layout, const QString &column)

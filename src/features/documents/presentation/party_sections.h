@@ -53,7 +53,11 @@ public:
 
 private:
     void addPartyField(QVBoxLayout *layout, const QString &column);
-    void addDirectoryChoice(QVBoxLayout *layout, bool responsible);
+    // The responsible's choice, or the hint to choose a client first in the same room.
+    void addResponsibleChoice(QVBoxLayout *layout, bool hasClient);
+    // The label and drop-down of the directory's rows, with the hint when it has none.
+    // Not `live`: a disabled copy that only holds the room.
+    void addDirectoryChoice(QVBoxLayout *layout, bool responsible, bool live = true);
 
     Kind m_kind;
     DocumentBlockEditScreen &m_screen;
