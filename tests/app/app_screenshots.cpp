@@ -10,6 +10,7 @@
 #include "core/release/update_status_holder.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/storage/app_paths.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -60,6 +61,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
+#include <QHBoxLayout>
+#include <QImageReader>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMap>
@@ -267,6 +270,29 @@ std::pair<QString, QString> sampleDirectoryRows(AppRepositories &repositories)
                                                {"registration_code", "EMP-4821"}}));
     return {organisation, employee};
 }
+
+// The burnt copy of an annotated photograph beside the editor, drawn at the size the
+// editor's canvas shows the picture and level with it: the marks compare at one scale.
+class BurntCopyView : public QWidget {
+public:
+    BurntCopyView(QImage copy, const AnnotationCanvas *canvas) : m_copy(std::move(copy)), m_canvas(canvas) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF shown = m_canvas->imageRect();
+        QRectF target(QPointF(0, 0), shown.size());
+        const QPoint canvasTop = m_canvas->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0));
+        target.moveTopLeft(QPointF((width() - shown.width()) / 2, canvasTop.y() + shown.top()));
+        painter.drawImage(target, m_copy);
+    }
+
+private:
+    QImage m_copy;
+    const AnnotationCanvas *m_canvas;
+};
 
 // Waits until `done` holds, handling events; at most a few seconds.
 void waitFor(const std::function<bool()> &done)
@@ -554,6 +580,7 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("stage-edit"), QSize(900, 800)},
                                      {QStringLiteral("draft-preview"), QSize(420, 1400)},
                                      {QStringLiteral("draft-preview-wide"), QSize(1280, 1500)},
+                                     {QStringLiteral("photo-annotation-burnt"), QSize(1400, 640)},
                                      {QStringLiteral("account-welcome-400"), QSize(400, 720)},
                                      {QStringLiteral("account-welcome-1400"), QSize(1400, 800)},
                                      {QStringLiteral("account-welcome-signup-400"), QSize(400, 720)},
@@ -797,6 +824,20 @@ int main(int argc, char *argv[])
              waitFor([screen] { return screen->isLoaded() && !screen->canvas()->picture().isNull(); });
              screen->session()->selectNext(false);
              return screen;
+         }},
+        {QStringLiteral("photo-annotation-burnt"),
+         [&]() -> QWidget * {
+             samplePhotos();
+             auto *pair = new QWidget;
+             auto *row = new QHBoxLayout(pair);
+             row->setContentsMargins(0, 0, 0, 0);
+             auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers, navigator);
+             waitFor([screen] { return screen->isLoaded() && !screen->canvas()->picture().isNull(); });
+             const DocumentPhoto photo = *test::await(repositories.photos().byId(photoIds.first()));
+             QImageReader reader(*AppPaths::resolve(*photo.annotatedPath));
+             row->addWidget(screen, 1);
+             row->addWidget(new BurntCopyView(reader.read(), screen->canvas()), 1);
+             return pair;
          }},
         {QStringLiteral("account-welcome-400"), [&] { return new AccountWelcomeScreen(providers, navigator); }},
         {QStringLiteral("account-welcome-1400"), [&] { return new AccountWelcomeScreen(providers, navigator); }},
