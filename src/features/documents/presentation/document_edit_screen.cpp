@@ -26,6 +26,7 @@
 #include "features/documents/presentation/widgets/document_status_chip.h"
 
 #include <QEvent>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -389,6 +390,15 @@ void DocumentEditScreen::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange ||
         (event->type() == QEvent::PaletteChange && m_scroll && shownTheme(this).isDark != m_shownDark))
         renderContent();
+}
+
+void DocumentEditScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The focus given while the window was still hidden does not always survive until it is
+    // shown; the first card takes it again when nothing on the screen holds it.
+    if (!focusWidget() && !m_cards.isEmpty() && m_pages->currentWidget() == m_editor)
+        m_cards.first()->setFocus();
 }
 
 void DocumentEditScreen::setSaving(bool saving)
