@@ -11,6 +11,7 @@
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
 #include "features/excel/data/xlsx_writer.h"
+#include "bench_await.h"
 #include "peak_memory.h"
 
 #include <QCoreApplication>
@@ -58,24 +59,7 @@ QList<QStringList> clientSheet(int count)
     return rows;
 }
 
-// Runs the event loop until the task is done; its failure ends the benchmark.
-template <typename T>
-T awaitTask(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto settle = [](QCoro::Task<T> t, std::optional<T> *out, std::exception_ptr *failure) -> QCoro::Task<> {
-        try {
-            *out = co_await std::move(t);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    };
-    QCoro::waitFor(settle(std::move(task), &result, &error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using bench::awaitTask;
 
 // Processor time of the whole process (all threads) in ms: on a loaded machine it shows
 // the work itself where the wall-clock time also counts waiting for a processor.

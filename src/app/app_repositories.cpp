@@ -43,6 +43,7 @@ AppRepositories::AppRepositories(AppDatabase &database)
                      m_signatures, m_workOrders),
       m_duplicateDetection(database), m_excelImport(m_workbooks, m_duplicateDetection),
       m_importErrorReports(m_workbooks), m_importLogs(database), m_importApply(database, m_importErrorReports),
+      m_excelExport(database, m_workbooks), m_excelTemplates(m_workbooks),
       m_backup(database), m_restore(database, m_backup)
 {
     ErrorLogService *log = &m_errorLog;

@@ -16,7 +16,9 @@
 #include "features/documents/data/signature_repository.h"
 #include "features/documents/data/work_order_repository.h"
 #include "features/excel/data/duplicate_detection_service.h"
+#include "features/excel/data/excel_export_service.h"
 #include "features/excel/data/excel_import_service.h"
+#include "features/excel/data/excel_template_service.h"
 #include "features/excel/data/import_apply_service.h"
 #include "features/excel/data/import_error_report_service.h"
 #include "features/excel/data/import_log_repository.h"
@@ -63,6 +65,8 @@ public:
     ExcelImportService &excelImport() { return m_excelImport; }
     ImportApplyService &importApply() { return m_importApply; }
     ImportLogRepository &importLogs() { return m_importLogs; }
+    ExcelExportService &excelExport() { return m_excelExport; }
+    const ExcelTemplateService &excelTemplates() const { return m_excelTemplates; }
     BackupService &backup() { return m_backup; }
     RestoreService &restore() { return m_restore; }
 
@@ -92,6 +96,8 @@ private:
     ImportErrorReportService m_importErrorReports;
     ImportLogRepository m_importLogs;
     ImportApplyService m_importApply;
+    ExcelExportService m_excelExport;
+    ExcelTemplateService m_excelTemplates;
     BackupService m_backup;
     RestoreService m_restore;
 };

@@ -7,6 +7,7 @@
 #include "app/company_routes.h"
 #include "app/directory_routes.h"
 #include "app/document_routes.h"
+#include "app/excel_routes.h"
 #include "app/home_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/theme_applier.h"
@@ -31,6 +32,7 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
     addAccountScreens(table, m_providers);
     addDirectoryScreens(table, m_providers);
     addCompanyScreens(table, m_providers);
+    addExcelScreens(table, m_providers);
     addHomeShell(table, m_providers);
     m_routes = new Router(std::move(table), sessionGuard(m_providers.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);

@@ -91,6 +91,9 @@ Providers::Providers(AppRepositories &repositories)
       pdfShareServiceProvider([this] {
           return std::make_unique<PdfShareService>(shareSinkProvider.read(), systemOpenerProvider.read());
       }),
+      excelFileShareServiceProvider(
+          [this] { return std::make_unique<ExcelFileShareService>(shareSinkProvider.read()); }),
+      excelFilePickerProvider([] { return std::make_unique<FileDialogExcelFilePicker>(); }),
       errorReportingProvider([this] { return std::make_unique<ErrorReporting>(errorLogService()); }),
       localDataRevisionProvider([] { return std::make_unique<LocalDataRevision>(); }),
       peerRepositoryProvider([this] { return std::make_unique<PeerRepository>(appDatabase()); }),

@@ -13,6 +13,8 @@
 #include "core/release/update_status_holder.h"
 #include "core/theme/theme_controller.h"
 #include "features/documents/application/photo_picker_service.h"
+#include "features/excel/data/excel_file_share_service.h"
+#include "features/excel/presentation/excel_file_picker.h"
 #include "features/pdf/data/pdf_share_service.h"
 #include "features/security/startup_service.h"
 #include "features/sync/application/auto_sync_coordinator.h"
@@ -54,6 +56,8 @@ public:
     ExcelImportService &excelImportService() { return m_repositories.excelImport(); }
     ImportApplyService &importApplyService() { return m_repositories.importApply(); }
     ImportLogRepository &importLogRepository() { return m_repositories.importLogs(); }
+    ExcelExportService &excelExportService() { return m_repositories.excelExport(); }
+    const ExcelTemplateService &excelTemplateService() const { return m_repositories.excelTemplates(); }
     BackupService &backupService() { return m_repositories.backup(); }
     // Waits for a running sync cycle and keeps the next ones waiting while it runs; the
     // device signs out when the restored data belong to another account.
@@ -104,6 +108,9 @@ public:
     Provider<SystemOpener> systemOpenerProvider;
     Provider<ShareSink> shareSinkProvider;
     Provider<PdfShareService> pdfShareServiceProvider;
+    Provider<ExcelFileShareService> excelFileShareServiceProvider;
+    // The open-file dialog of the import screen (a fixture path in tests).
+    Provider<ExcelFilePicker> excelFilePickerProvider;
     // How the document screens journal a failed action and pick its message.
     Provider<ErrorReporting> errorReportingProvider;
     // Raised when rows from another device were applied here; the history reloads on it.

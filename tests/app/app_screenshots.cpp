@@ -40,6 +40,11 @@
 #include "features/documents/presentation/signature_pad_screen.h"
 #include "features/documents/presentation/signatures_list_screen.h"
 #include "features/documents/presentation/widgets/signature_pad.h"
+#include "features/excel/presentation/export_screen.h"
+#include "features/excel/presentation/import_export_screen.h"
+#include "features/excel/presentation/import_log_screen.h"
+#include "features/excel/presentation/import_preview_screen.h"
+#include "features/excel/presentation/import_result_screen.h"
 #include "features/work_order/presentation/work_order_block_edit_screen.h"
 #include "features/work_order/presentation/work_order_edit_screen.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
@@ -52,6 +57,7 @@
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/presentation/register_organization_screen.h"
 #include "support/await_task.h"
+#include "support/fixed_excel_picker.h"
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"
 
@@ -66,6 +72,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -399,6 +406,27 @@ ChildListSamples sampleChildLists(AppRepositories &repositories)
     return samples;
 }
 
+// A workbook of 120 clients: most new, a few without a name, a few already stored.
+QString sampleClientWorkbook(AppRepositories &repositories, const QDir &folder)
+{
+    QList<QStringList> rows{{QStringLiteral("client_type"), QStringLiteral("organization_name"),
+                             QStringLiteral("full_name"), QStringLiteral("inn"), QStringLiteral("phone")}};
+    for (int i = 0; i < 120; ++i) {
+        const bool nameless = i % 17 == 5;
+        rows.append({QStringLiteral("organization"),
+                     nameless ? QString() : QStringLiteral("ООО «Карьер %1»").arg(i + 1), QString(),
+                     QStringLiteral("77%1").arg(10000000 + i), QStringLiteral("+7 900 %1").arg(1000000 + i)});
+    }
+    for (int i = 0; i < 3; ++i)
+        test::await(repositories.directories().save(
+            QStringLiteral("clients"), ColumnMap{{"name", QStringLiteral("ООО «Карьер %1»").arg(i + 1)},
+                                                 {"inn", QStringLiteral("77%1").arg(10000000 + i)},
+                                                 {"client_type", "organization"}}));
+    const QString path = folder.filePath(QStringLiteral("Клиенты_март.xlsx"));
+    test::await(repositories.workbooks().writeWorkbook(path, {XlsxSheet{QStringLiteral("clients"), rows}}));
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -609,6 +637,18 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("directories-menu-400"), QSize(400, 640)},
                                      {QStringLiteral("directories-menu-1400"), QSize(1400, 640)},
                                      {QStringLiteral("directory-list-400"), QSize(400, 640)},
+                                     {QStringLiteral("excel-hub-400"), QSize(400, 760)},
+                                     {QStringLiteral("excel-hub-1400"), QSize(1400, 700)},
+                                     {QStringLiteral("excel-export-400"), QSize(400, 640)},
+                                     {QStringLiteral("excel-export-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("excel-import-log-empty-400"), QSize(400, 640)},
+                                     {QStringLiteral("excel-import-log-empty-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("excel-import-preview-400"), QSize(400, 1200)},
+                                     {QStringLiteral("excel-import-preview-1400"), QSize(1400, 1000)},
+                                     {QStringLiteral("excel-import-result-400"), QSize(400, 640)},
+                                     {QStringLiteral("excel-import-result-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("excel-import-log-400"), QSize(400, 640)},
+                                     {QStringLiteral("excel-import-log-1400"), QSize(1400, 640)},
                                      {QStringLiteral("directory-list-1400"), QSize(1400, 640)},
                                      {QStringLiteral("directory-list-selection-400"), QSize(400, 640)},
                                      {QStringLiteral("directory-list-selection-1400"), QSize(1400, 640)},
@@ -749,6 +789,48 @@ int main(int argc, char *argv[])
         auto *screen = new CompanyEditScreen(withLogo ? std::optional<QString>(companySamples()) : std::nullopt,
                                              providers, navigator);
         waitFor([screen] { return screen->isLoaded() && !screen->employeesSection()->isLoading(); });
+        return screen;
+    };
+
+    // The import of the sample workbook, previewed; applied once for the log and result.
+    auto excelPicker = std::make_unique<test::FixedExcelPicker>();
+    test::FixedExcelPicker *picker = excelPicker.get();
+    providers.excelFilePickerProvider.overrideWith(std::move(excelPicker));
+    const auto importPreview = [&]() -> ImportPreviewScreen * {
+        if (picker->path.isEmpty()) {
+            const QDir sources(root.filePath(QStringLiteral("sample_sources")));
+            QDir().mkpath(sources.path());
+            picker->path = sampleClientWorkbook(repositories, sources);
+        }
+        auto *screen = new ImportPreviewScreen(ExcelDataType::Clients, providers, navigator);
+        screen->fileButton()->click();
+        waitFor([screen] { return screen->preview().has_value() && !screen->isBusy(); });
+        return screen;
+    };
+    std::optional<ImportApplyResult> applied;
+    const auto appliedImport = [&]() -> const ImportApplyResult & {
+        if (!applied) {
+            std::unique_ptr<ImportPreviewScreen> screen(importPreview());
+            applied = test::await(repositories.importApply().apply(*screen->preview()));
+        }
+        return *applied;
+    };
+    const auto importResult = [&]() -> QWidget * {
+        const ImportApplyResult &result = appliedImport();
+        QHash<QString, QString> query{{QStringLiteral("type"), QStringLiteral("clients")},
+                                      {QStringLiteral("total"), QString::number(result.rowsTotal)},
+                                      {QStringLiteral("success"), QString::number(result.rowsSuccess)},
+                                      {QStringLiteral("updated"), QString::number(result.rowsUpdated)},
+                                      {QStringLiteral("skipped"), QString::number(result.rowsSkipped)},
+                                      {QStringLiteral("failed"), QString::number(result.rowsFailed)},
+                                      {QStringLiteral("errorReport"), result.errorReportPath.value_or(QString())}};
+        return new ImportResultScreen(query, providers, navigator);
+    };
+    const auto importLog = [&](bool withEntries) -> QWidget * {
+        if (withEntries)
+            appliedImport();
+        auto *screen = new ImportLogScreen(providers, navigator);
+        waitFor([screen] { return screen->isLoaded(); });
         return screen;
     };
 
@@ -958,6 +1040,18 @@ int main(int argc, char *argv[])
         {QStringLiteral("company-edit-logo-1400"), [&] { return companyForm(true); }},
         {QStringLiteral("draft-preview"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-wide"), [&] { return preview(true); }},
+        {QStringLiteral("excel-hub-400"), [&] { return new ImportExportScreen(providers, navigator); }},
+        {QStringLiteral("excel-hub-1400"), [&] { return new ImportExportScreen(providers, navigator); }},
+        {QStringLiteral("excel-export-400"), [&] { return new ExportScreen(providers, navigator); }},
+        {QStringLiteral("excel-export-1400"), [&] { return new ExportScreen(providers, navigator); }},
+        {QStringLiteral("excel-import-log-empty-400"), [&] { return importLog(false); }},
+        {QStringLiteral("excel-import-log-empty-1400"), [&] { return importLog(false); }},
+        {QStringLiteral("excel-import-preview-400"), [&] { return importPreview(); }},
+        {QStringLiteral("excel-import-preview-1400"), [&] { return importPreview(); }},
+        {QStringLiteral("excel-import-result-400"), [&] { return importResult(); }},
+        {QStringLiteral("excel-import-result-1400"), [&] { return importResult(); }},
+        {QStringLiteral("excel-import-log-400"), [&] { return importLog(true); }},
+        {QStringLiteral("excel-import-log-1400"), [&] { return importLog(true); }},
     };
     for (const auto &[name, make] : screens) {
         if (!only.isEmpty() && !name.startsWith(only))

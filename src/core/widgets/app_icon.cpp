@@ -194,6 +194,50 @@ AppIcon ruleList()
                                       "M11 16.1 H20.5")};
 }
 
+AppIcon chevronRight()
+{
+    return {QString(), QStringLiteral("M9.5 6 L15.5 12 L9.5 18")};
+}
+
+AppIcon check()
+{
+    return {QString(), QStringLiteral("M5 12.5 L10 17.5 L19 7")};
+}
+
+AppIcon errorOutline()
+{
+    return {QStringLiteral("M3 12 A9 9 0 1 0 21 12 A9 9 0 1 0 3 12 Z"), QStringLiteral("M12 7.5 V13 M12 16.2 V16.4")};
+}
+
+AppIcon upload()
+{
+    return {QString(), QStringLiteral("M12 15.5 V4 M7 9 L12 4 L17 9 M4 15 V20 H20 V15")};
+}
+
+AppIcon download()
+{
+    return {QString(), QStringLiteral("M12 4 V15.5 M7 10.5 L12 15.5 L17 10.5 M4 15 V20 H20 V15")};
+}
+
+AppIcon uploadFile()
+{
+    // A sheet with a folded corner and an arrow rising out of it.
+    return {QStringLiteral("M6 3 H14 L19 8 V21 H6 Z"), QStringLiteral("M14 3 V8 H19 M12.5 18 V11.5 M9.8 14 L12.5 11.3 L15.2 14")};
+}
+
+AppIcon attachFile()
+{
+    // A paper clip.
+    return {QString(), QStringLiteral("M16.5 6.5 V16 A4.5 4.5 0 0 1 7.5 16 V5.5 A3 3 0 0 1 13.5 5.5 V15.5 "
+                                      "A1.5 1.5 0 0 1 10.5 15.5 V7")};
+}
+
+AppIcon tableChart()
+{
+    // A grid of three rows and two columns under a header row.
+    return {QStringLiteral("M4 4 H20 V20 H4 Z"), QStringLiteral("M4 9 H20 M4 14.5 H20 M10 9 V20")};
+}
+
 } // namespace AppIcons
 
 } // namespace kelmor

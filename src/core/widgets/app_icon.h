@@ -46,6 +46,15 @@ AppIcon people();
 AppIcon machine();
 AppIcon badge();
 AppIcon ruleList();
+// Arrows, marks and files of lists and actions.
+AppIcon chevronRight();
+AppIcon check();
+AppIcon errorOutline();
+AppIcon upload();
+AppIcon download();
+AppIcon uploadFile();
+AppIcon attachFile();
+AppIcon tableChart();
 } // namespace AppIcons
 
 } // namespace kelmor

@@ -18,6 +18,7 @@
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pdf/presentation/send_for_approval_card.h"
 #include "support/pdf_read_back.h"
+#include "support/recording_share_sink.h"
 #include "support/test_sync_server.h"
 
 #include <QBuffer>
@@ -45,15 +46,7 @@ public:
     }
 };
 
-class RecordingShareSink : public ShareSink {
-public:
-    QList<SharedFile> shared;
-    QCoro::Task<> share(SharedFile file) override
-    {
-        shared.append(file);
-        co_return;
-    }
-};
+using test::RecordingShareSink;
 
 struct Fixture : test::DocumentScreenFixture {
     RecordingOpener *opener = nullptr;

@@ -10,6 +10,7 @@
 #include "features/pdf/data/pdf_photos.h"
 #include "features/pdf/data/pdf_share_service.h"
 #include "features/pdf/data/qr_code_service.h"
+#include "support/recording_share_sink.h"
 #include "support/temp_data_root.h"
 
 #include <QtTest>
@@ -30,15 +31,7 @@ public:
     }
 };
 
-class RecordingShareSink : public ShareSink {
-public:
-    QList<SharedFile> shared;
-    QCoro::Task<> share(SharedFile file) override
-    {
-        shared.append(file);
-        co_return;
-    }
-};
+using test::RecordingShareSink;
 
 DirectoryEntity companyRow(std::initializer_list<QPair<QString, QVariant>> columns)
 {

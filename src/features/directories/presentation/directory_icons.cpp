@@ -39,15 +39,7 @@ AppIcon directoryTableIcon(const QString &table)
 
 namespace DirectoryIcons {
 
-AppIcon upload()
-{
-    return {QString(), QStringLiteral("M12 15.5 V4 M7 9 L12 4 L17 9 M4 15 V20 H20 V15")};
-}
 
-AppIcon download()
-{
-    return {QString(), QStringLiteral("M12 4 V15.5 M7 10.5 L12 15.5 L17 10.5 M4 15 V20 H20 V15")};
-}
 
 AppIcon sortByAlpha()
 {

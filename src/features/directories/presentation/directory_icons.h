@@ -20,8 +20,8 @@ AppAccent directoryCardAccent(const AppTheme &theme);
 
 // The glyphs of the directory list's toolbar and selection mode.
 namespace DirectoryIcons {
-AppIcon upload();
-AppIcon download();
+using AppIcons::upload;
+using AppIcons::download;
 AppIcon sortByAlpha();
 AppIcon clock();
 AppIcon selectAll();

@@ -1,8 +1,7 @@
 #include "features/excel/data/import_error_report_service.h"
 
 #include "core/common/local_time.h"
-#include "core/storage/app_paths.h"
-#include "features/excel/data/xlsx_errors.h"
+#include "features/excel/data/excel_output.h"
 #include "features/excel/data/xlsx_workbook_service.h"
 
 #include <QDir>
@@ -30,10 +29,7 @@ QString freeReportPath(const QDir &folder, const QString &stamp)
 
 QString ImportErrorReportService::reportFolder()
 {
-    const QString folder = QDir(AppPaths::root()).filePath(QStringLiteral("excel/errors"));
-    if (!QDir().mkpath(folder))
-        throw XlsxFileError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)), folder);
-    return folder;
+    return excelFolder(QStringLiteral("errors"));
 }
 
 QCoro::Task<std::optional<QString>> ImportErrorReportService::createReport(ExcelImportPreview preview) const

@@ -54,30 +54,18 @@ AppIcon emptyCircle()
     return {kCircle, QString()};
 }
 
-AppIcon chevronRight()
-{
-    return {QString(), QStringLiteral("M9.5 6 L15.5 12 L9.5 18")};
-}
 
 AppIcon plus()
 {
     return {QString(), QStringLiteral("M12 5 V19 M5 12 H19")};
 }
 
-AppIcon check()
-{
-    return {QString(), QStringLiteral("M5 12.5 L10 17.5 L19 7")};
-}
 
 AppIcon arrowForward()
 {
     return {QString(), QStringLiteral("M4 12 H19 M13 6 L19 12 L13 18")};
 }
 
-AppIcon errorOutline()
-{
-    return {kCircle, QStringLiteral("M12 7.5 V13 M12 16.2 V16.4")};
-}
 
 AppIcon cancelCircle()
 {

@@ -17,11 +17,11 @@ AppIcon assignment();
 AppIcon taskAlt();
 AppIcon checkCircle(); // filled: a solid circle with the tick cut out
 AppIcon emptyCircle(); // an unchecked radio button
-AppIcon chevronRight();
+using AppIcons::chevronRight;
 AppIcon plus();
-AppIcon check();
+using AppIcons::check;
 AppIcon arrowForward();
-AppIcon errorOutline();
+using AppIcons::errorOutline;
 AppIcon cancelCircle(); // a cross in a circle
 AppIcon photoLibrary();
 AppIcon edit();

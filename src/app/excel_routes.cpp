@@ -1,0 +1,33 @@
+#include "app/excel_routes.h"
+
+#include "app/route_params.h"
+#include "core/routing/route_table.h"
+#include "features/excel/presentation/export_screen.h"
+#include "features/excel/presentation/import_export_screen.h"
+#include "features/excel/presentation/import_log_screen.h"
+#include "features/excel/presentation/import_preview_screen.h"
+#include "features/excel/presentation/import_result_screen.h"
+
+namespace kelmor {
+
+void addExcelScreens(RouteTable &table, Providers &providers)
+{
+    table.setFactory(QStringLiteral("/excel"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new ImportExportScreen(providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/excel/import/:type"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new ImportPreviewScreen(routeExcelType(match), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/excel/result"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        return new ImportResultScreen(match.queryMap(), providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/excel/log"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new ImportLogScreen(providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/excel/export"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new ExportScreen(providers, navigator);
+    });
+}
+
+} // namespace kelmor

@@ -1,0 +1,106 @@
+#include "features/excel/presentation/export_screen.h"
+
+#include "app/providers.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/theme_roles.h"
+#include "core/widgets/app_list_card.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/excel/presentation/excel_screen_parts.h"
+
+#include <QEvent>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace kelmor {
+
+struct ExportSteps {
+    static QCoro::Task<> exportAndShare(QPointer<ExportScreen> screen, Providers *providers, ExcelDataType type)
+    {
+        QString message;
+        try {
+            auto writing = providers->excelExportService().exportData(type);
+            const QString path = co_await std::move(writing);
+            auto sharing = providers->excelFileShareServiceProvider.read().share(path);
+            co_await std::move(sharing);
+            message = path;
+        } catch (...) {
+            message = excelErrorText(std::current_exception());
+        }
+        if (!screen)
+            co_return;
+        TransientMessageBar::showMessage(screen, message);
+        screen->setBusy(false);
+    }
+};
+
+ExportScreen::ExportScreen(Providers &providers, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_providers(providers)
+{
+    setObjectName(QStringLiteral("ExportScreen"));
+    setSurfaceRole(this, SurfaceRole::Page);
+    m_appBar = new KelmorAppBar(navigator, {QString(), QStringLiteral("/excel"), {}, true, true, {}}, this);
+    m_busyBar = makeExcelBusyBar(QStringLiteral("exportBusy"), this);
+
+    auto *column = new QWidget;
+    QVBoxLayout *layout = makeExcelPage(this, m_appBar, column, m_busyBar);
+    for (ExcelDataType type : allExcelDataTypes()) {
+        auto *card = makeExcelActionCard(AppIcons::download(), excelTypeLabel(type),
+                                         AppLocalizations::text(QStringLiteral("exportExcelSubtitle")),
+                                         [this, type] { exportType(type); }, column);
+        card->setObjectName(QStringLiteral("excelExport_") + excelDataTypeStorage(type));
+        layout->addWidget(card);
+        m_cards.insert(type, card);
+    }
+    layout->addStretch();
+
+    retranslate();
+}
+
+void ExportScreen::exportType(ExcelDataType type)
+{
+    if (m_busy)
+        return;
+    setBusy(true);
+    runDetached(ExportSteps::exportAndShare(this, &m_providers, type));
+}
+
+void ExportScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_busyBar->setVisible(busy);
+    if (busy)
+        m_focusAfterBusy = focusWidget();
+    for (AppListCard *card : std::as_const(m_cards))
+        card->setEnabled(!busy);
+    // The card that started the export takes the focus back when it ends.
+    if (!busy && m_focusAfterBusy)
+        m_focusAfterBusy->setFocus();
+}
+
+void ExportScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (!m_appBar)
+        return;
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    } else if (event->type() == QEvent::PaletteChange) {
+        const AppAccent accent = excelCardAccent(this);
+        for (AppListCard *card : std::as_const(m_cards))
+            card->setAccent(accent);
+    }
+}
+
+void ExportScreen::retranslate()
+{
+    m_appBar->setTitle(AppLocalizations::text(QStringLiteral("exportData")));
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        it.value()->titleLabel()->setText(excelTypeLabel(it.key()));
+        it.value()->subtitleLabel()->setText(AppLocalizations::text(QStringLiteral("exportExcelSubtitle")));
+    }
+}
+
+} // namespace kelmor

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/excel/domain/import_log_entry.h"
+
+#include <QList>
+#include <QWidget>
+
+class QStackedLayout;
+class QToolButton;
+
+namespace kelmor {
+
+class KelmorAppBar;
+class Navigator;
+class Providers;
+
+// The import log ("/excel/log"): a card per applied import, newest first, with its
+// counters and, when it wrote one, a button that shares its error report. Reads the log
+// when it is made; a ring turns until the list arrives (and stays when the read fails).
+class ImportLogScreen : public QWidget {
+    Q_OBJECT
+public:
+    ImportLogScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+
+    KelmorAppBar *appBar() const { return m_appBar; }
+    bool isLoaded() const { return m_loaded; }
+    // The cards shown, one per entry, in the order of the log.
+    const QList<QWidget *> &cards() const { return m_cards; }
+    // The report button of the card at `index`; none when its entry has no report.
+    QToolButton *reportButton(int index) const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend struct ImportLogSteps;
+
+    void showEntries(const QList<ImportLogEntry> &entries);
+    QWidget *makeCard(const ImportLogEntry &entry, QWidget *parent);
+
+    Providers &m_providers;
+    KelmorAppBar *m_appBar = nullptr;
+    QStackedLayout *m_stack = nullptr;
+    QList<QWidget *> m_cards;
+    bool m_loaded = false;
+};
+
+} // namespace kelmor
