@@ -16,7 +16,8 @@ public:
         ++asked;
         if (path.isEmpty())
             co_return std::nullopt;
-        co_return path;
+        // A copy: QCoro moves from an lvalue handed to co_return.
+        co_return std::optional<QString>(path);
     }
 };
 

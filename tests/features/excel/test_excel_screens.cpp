@@ -8,6 +8,7 @@
 #include "core/storage/app_paths.h"
 #include "core/theme/shown_theme.h"
 #include "core/widgets/app_list_card.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/directories/directory_screen_fixture.h"
 #include "features/excel/data/excel_file_share_service.h"
@@ -269,6 +270,7 @@ private Q_SLOTS:
 
         screen = f.openPreview(QStringLiteral("clients"));
         QVERIFY(Fixture::choose(screen));
+        QVERIFY2(screen->preview(), qPrintable(Fixture::shownMessage(screen)));
         QCOMPARE(Fixture::chip(screen, 0), QStringLiteral("Файл: <b>x.xlsx"));
         QCOMPARE(screen->chips().at(0)->textFormat(), Qt::PlainText);
 

@@ -70,6 +70,8 @@ QFrame *makeExcelMetric(const QString &label, const QString &value, const QStrin
     title->setTextFormat(Qt::PlainText);
     setTextStyle(title, TextStyle::BodyLarge);
     auto *shown = new ElidedLabel(value, card);
+    // The value keeps its width while there is room; only a very long one is shortened.
+    shown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     shown->setObjectName(valueName);
     shown->setTextFormat(Qt::PlainText);
     setTextStyle(shown, TextStyle::TitleMedium);

@@ -5,6 +5,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/app_list_card.h"

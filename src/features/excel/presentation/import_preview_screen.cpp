@@ -8,7 +8,6 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
@@ -103,8 +102,7 @@ QString modeKey(DuplicateMode mode)
 
 QLabel *makeChip(const QString &name, QWidget *parent)
 {
-    // Elided when the window is narrower than a long file name.
-    auto *chip = new ElidedLabel(QString(), parent);
+    auto *chip = new QLabel(parent);
     chip->setObjectName(name);
     chip->setTextFormat(Qt::PlainText);
     markChip(chip);
@@ -144,6 +142,7 @@ ImportPreviewScreen::ImportPreviewScreen(ExcelDataType type, Providers &provider
         m_chips.append(chip);
     }
     layout->addWidget(m_summary);
+    m_summary->installEventFilter(this);
 
     m_modeLabel = new QLabel(column);
     setTextStyle(m_modeLabel, TextStyle::LabelMedium);
@@ -183,6 +182,9 @@ ImportPreviewScreen::ImportPreviewScreen(ExcelDataType type, Providers &provider
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setDefaultSectionSize(160);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // The row number and the status take what they need; the values and messages 160 px.
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     layout->addWidget(m_table);
 
     m_confirm = new QPushButton(column);
@@ -276,6 +278,25 @@ void ImportPreviewScreen::applyStatusColors()
                               {ImportRowStatus::WillSkip, scheme.surfaceContainerHighest}});
 }
 
+// A long file name is shortened in its middle to the card's width; the tooltip keeps it whole.
+void ImportPreviewScreen::elideFileChip()
+{
+    QLabel *chip = m_chips.at(0);
+    const QMargins margins = m_summary->layout()->contentsMargins();
+    const int padding = chip->sizeHint().width() - chip->fontMetrics().horizontalAdvance(chip->text());
+    const int room = m_summary->contentsRect().width() - margins.left() - margins.right() - padding;
+    const QString shown = chip->fontMetrics().elidedText(m_fileChipText, Qt::ElideMiddle, qMax(room, 48));
+    chip->setText(shown);
+    chip->setToolTip(shown == m_fileChipText ? QString() : m_fileChipText);
+}
+
+bool ImportPreviewScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_summary && event->type() == QEvent::Resize && m_preview)
+        elideFileChip();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ImportPreviewScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -308,7 +329,8 @@ void ImportPreviewScreen::retranslate()
     const auto chip = [](const char *key, const QString &value) {
         return AppLocalizations::text(QString::fromLatin1(key)) + QStringLiteral(": ") + value;
     };
-    m_chips.at(0)->setText(chip("file", m_preview->fileName));
+    m_fileChipText = chip("file", m_preview->fileName);
+    elideFileChip();
     m_chips.at(1)->setText(chip("rowsTotal", QString::number(m_preview->rowsTotal())));
     m_chips.at(2)->setText(chip("rowsValid", QString::number(m_preview->rowsValid())));
     m_chips.at(3)->setText(chip("rowsWarnings", QString::number(m_preview->rowsWarnings())));

@@ -47,6 +47,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend struct ImportPreviewSteps;
@@ -60,6 +61,7 @@ private:
     void retranslate();
     void applyStatusColors();
     void fitTableHeight();
+    void elideFileChip();
 
     ExcelDataType m_type;
     Providers &m_providers;
@@ -73,6 +75,7 @@ private:
     QProgressBar *m_busyBar = nullptr;
     QWidget *m_summary = nullptr;
     QList<QLabel *> m_chips;
+    QString m_fileChipText;
     QLabel *m_modeLabel = nullptr;
     QComboBox *m_modeBox = nullptr;
     QLabel *m_error = nullptr;
