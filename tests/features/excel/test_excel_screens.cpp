@@ -6,7 +6,9 @@
 #include "app/excel_routes.h"
 #include "core/common/local_time.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -413,6 +415,25 @@ private Q_SLOTS:
         QCOMPARE(f.sink->shared.size(), 1);
         QCOMPARE(f.sink->shared.at(0).path, message);
         QCOMPARE(QDir(f.root.filePath(QStringLiteral("excel/exports"))).entryList(QDir::Files).size(), 1);
+    }
+
+    // The screens build under an applied theme, and the rows table takes its status colours
+    // from the theme shown.
+    void screensFollowTheTheme()
+    {
+        Fixture f;
+        ThemeApplier::apply(AppTheme::dark());
+        for (const char *location : {"/excel", "/excel/export", "/excel/log", "/excel/result?total=3"})
+            f.router->go(QString::fromLatin1(location));
+        f.picker->path = f.clientsWorkbook(QStringLiteral("colours.xlsx"), 2, 2);
+        auto *screen = f.openPreview(QStringLiteral("clients"));
+        QVERIFY(Fixture::choose(screen));
+        const QModelIndex error = screen->model()->index(1, 1);
+        QCOMPARE(error.data().toString(), QStringLiteral("error"));
+        QCOMPARE(error.data(Qt::BackgroundRole).value<QColor>(), AppTheme::dark().scheme.errorContainer);
+        ThemeApplier::apply(AppTheme::light());
+        QTRY_COMPARE_WITH_TIMEOUT(error.data(Qt::BackgroundRole).value<QColor>(),
+                                  AppTheme::light().scheme.errorContainer, Fixture::kWait);
     }
 
     // A workbook of 10,000 rows: the screen shows it is working while the file is read and

@@ -58,6 +58,13 @@ AppAccent excelCardAccent(const QWidget *widget)
     return {scheme.primary, scheme.primaryContainer, scheme.onPrimaryContainer};
 }
 
+void refreshExcelCardAccents(QWidget *screen)
+{
+    const AppAccent accent = excelCardAccent(screen);
+    for (AppListCard *card : screen->findChildren<AppListCard *>())
+        card->setAccent(accent);
+}
+
 QFrame *makeExcelMetric(const QString &label, const QString &value, const QString &valueName, QWidget *parent)
 {
     auto *card = new QFrame(parent);

@@ -34,6 +34,8 @@ AppListCard *makeExcelActionCard(const AppIcon &icon, const QString &title, cons
 
 // The accent of those cards in the theme `widget` is drawn in.
 AppAccent excelCardAccent(const QWidget *widget);
+// Gives every card under `screen` that accent anew (after a theme change).
+void refreshExcelCardAccents(QWidget *screen);
 
 // A card holding a label (named "metricLabel") and, at its end, a value text (named
 // `valueName`).

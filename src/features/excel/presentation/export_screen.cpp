@@ -88,9 +88,7 @@ void ExportScreen::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
     } else if (event->type() == QEvent::PaletteChange) {
-        const AppAccent accent = excelCardAccent(this);
-        for (AppListCard *card : std::as_const(m_cards))
-            card->setAccent(accent);
+        refreshExcelCardAccents(this);
     }
 }
 

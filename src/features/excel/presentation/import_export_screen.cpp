@@ -118,11 +118,7 @@ void ImportExportScreen::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
     } else if (event->type() == QEvent::PaletteChange) {
-        const AppAccent accent = excelCardAccent(this);
-        for (AppListCard *card : std::as_const(m_importCards))
-            card->setAccent(accent);
-        m_exportCard->setAccent(accent);
-        m_logCard->setAccent(accent);
+        refreshExcelCardAccents(this);
         for (QPushButton *button : std::as_const(m_templateButtons))
             button->setIcon(AppIcons::download().icon(18, shownTheme(this).scheme.primary));
     }
