@@ -1,5 +1,6 @@
 #include "features/excel/presentation/excel_screen_parts.h"
 
+#include "app/providers.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
@@ -123,6 +124,19 @@ QString excelErrorText(const std::exception_ptr &error)
     } catch (...) {
     }
     return errorText(error);
+}
+
+QCoro::Task<QString> shareWrittenWorkbook(QCoro::Task<QString> writing, Providers *providers)
+{
+    QString answer;
+    try {
+        answer = co_await std::move(writing);
+        auto sharing = providers->excelFileShareServiceProvider.read().share(answer);
+        co_await std::move(sharing);
+    } catch (...) {
+        answer = excelErrorText(std::current_exception());
+    }
+    co_return answer;
 }
 
 } // namespace kelmor

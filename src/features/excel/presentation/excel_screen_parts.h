@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <exception>
 #include <functional>
 
@@ -19,6 +21,7 @@ namespace kelmor {
 
 class AppListCard;
 class KelmorAppBar;
+class Providers;
 
 // The name of a kind on the Excel screens: "Клиенты", "Техника", "Типовые дефекты",
 // "Список документов", "Отчет по дефектам" (English in the English interface).
@@ -53,6 +56,10 @@ QVBoxLayout *makeExcelPage(QWidget *screen, KelmorAppBar *bar, QWidget *column, 
 // The text a screen shows for a failed action: an argument error's own message
 // ("Excel file not found"), else the error's text.
 QString excelErrorText(const std::exception_ptr &error);
+
+// Awaits a workbook being written and shares it; answers its path, or the text of the step
+// that failed (as excelErrorText gives it).
+QCoro::Task<QString> shareWrittenWorkbook(QCoro::Task<QString> writing, Providers *providers);
 
 // The column width of the Excel screens on a wide window.
 inline constexpr int kExcelColumnWidth = 840;

@@ -19,16 +19,8 @@ namespace kelmor {
 struct ExportSteps {
     static QCoro::Task<> exportAndShare(QPointer<ExportScreen> screen, Providers *providers, ExcelDataType type)
     {
-        QString message;
-        try {
-            auto writing = providers->excelExportService().exportData(type);
-            const QString path = co_await std::move(writing);
-            auto sharing = providers->excelFileShareServiceProvider.read().share(path);
-            co_await std::move(sharing);
-            message = path;
-        } catch (...) {
-            message = excelErrorText(std::current_exception());
-        }
+        auto sharing = shareWrittenWorkbook(providers->excelExportService().exportData(type), providers);
+        const QString message = co_await std::move(sharing);
         if (!screen)
             co_return;
         TransientMessageBar::showMessage(screen, message);

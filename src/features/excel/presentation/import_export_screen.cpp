@@ -31,16 +31,8 @@ const QList<ExcelDataType> kImportable{ExcelDataType::Clients, ExcelDataType::Eq
 // the failure.
 QCoro::Task<> writeAndShareTemplate(QPointer<QWidget> screen, Providers *providers, ExcelDataType type)
 {
-    QString message;
-    try {
-        auto writing = providers->excelTemplateService().createTemplate(type);
-        const QString path = co_await std::move(writing);
-        auto sharing = providers->excelFileShareServiceProvider.read().share(path);
-        co_await std::move(sharing);
-        message = path;
-    } catch (...) {
-        message = excelErrorText(std::current_exception());
-    }
+    auto sharing = shareWrittenWorkbook(providers->excelTemplateService().createTemplate(type), providers);
+    const QString message = co_await std::move(sharing);
     if (screen)
         TransientMessageBar::showMessage(screen, message);
 }
