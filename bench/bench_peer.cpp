@@ -1,0 +1,129 @@
+// LAN exchange benchmark: 10,000 client rows move one way from a host in a second
+// process (the tests' peer_host_child) to an empty device, against plain inserts of the
+// same rows into an empty database in one transaction. Prints the figures and whether
+// the exchange stays under 5 s and within three times the inserts; it is not a test.
+// Usage: bench_peer [path of peer_host_child]
+
+#include "core/database/app_database.h"
+#include "core/storage/app_paths.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/peer/peer_controllers.h"
+#include "features/sync/peer/peer_repository.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+
+using namespace kelmor;
+
+namespace {
+
+constexpr int kRows = 10'000;
+
+void insertClients(SqlConnection &c)
+{
+    for (int i = 0; i < kRows; ++i) {
+        c.execute(QStringLiteral("INSERT INTO clients (id, client_type, name, inn, phone, email, address, created_at, "
+                                 "updated_at, dirty) VALUES (?, 'company', ?, ?, '+7 900 000 00 00', "
+                                 "'client@example.ru', 'ул. Ленина, 1', '2025-03-01T10:00:00.000', "
+                                 "'2025-03-01T10:00:00.000', 0)"),
+                  {QStringLiteral("client-%1").arg(i), QStringLiteral("ООО «Клиент %1»").arg(i),
+                   QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0'))});
+    }
+}
+
+void setOrg(AppDatabase &database)
+{
+    QCoro::waitFor(database.run([](SqlConnection &c) {
+        c.execute(QStringLiteral("INSERT OR REPLACE INTO app_settings (key, value, updated_at) VALUES "
+                                 "('sync_org_id', 'org-bench', '2025-01-01T00:00:00.000')"));
+    }));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString child = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KELMOR_PEER_HOST_CHILD);
+
+    // Plain inserts of the same rows, the measure to compare with.
+    QTemporaryDir plainRoot;
+    AppPaths::initWithRoot(plainRoot.path());
+    qint64 insertMs = 0;
+    {
+        AppDatabase plain;
+        QCoro::waitFor(plain.run([](SqlConnection &) {}));
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(plain.transaction([](SqlConnection &c) { insertClients(c); }));
+        insertMs = clock.elapsed();
+    }
+
+    QTemporaryDir hostRoot;
+    {
+        AppDatabase host(AppDatabase::Options{QDir(hostRoot.path()).filePath(QStringLiteral("kelmor_v0_001.sqlite")), {}, {}});
+        QCoro::waitFor(host.transaction([](SqlConnection &c) {
+            insertClients(c);
+            c.execute(QStringLiteral("UPDATE defect_categories SET created_at = '2020-01-01T00:00:00.000', "
+                                     "updated_at = '2020-01-01T00:00:00.000'"));
+        }));
+        setOrg(host);
+    }
+    QProcess process;
+    process.start(child, {hostRoot.path()});
+    if (!process.waitForStarted(30'000) || !process.waitForReadyRead(60'000)) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(child));
+        return 1;
+    }
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^PORT (\\d+) CODE (\\d{6})"))
+                                              .match(QString::fromUtf8(process.readLine()).trimmed());
+    if (!match.hasMatch()) {
+        std::fprintf(stderr, "the host did not say its port\n");
+        return 1;
+    }
+
+    QTemporaryDir clientRoot;
+    AppPaths::initWithRoot(clientRoot.path());
+    AppDatabase database;
+    QCoro::waitFor(database.run([](SqlConnection &c) {
+        c.execute(QStringLiteral("UPDATE defect_categories SET created_at = '2020-01-01T00:00:00.000', "
+                                 "updated_at = '2020-01-01T00:00:00.000'"));
+    }));
+    setOrg(database);
+    InMemoryCredentialStore credentials;
+    SyncConfigStore store(database, credentials);
+    PeerRepository repository(database);
+    PeerLinkController link(store, repository);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::waitFor(link.connectAndSync(QStringLiteral("127.0.0.1:") + match.captured(1), match.captured(2)));
+    const qint64 exchangeMs = clock.elapsed();
+    process.kill();
+    process.waitForFinished(10'000);
+
+    if (!link.state().summary) {
+        std::fprintf(stderr, "exchange failed: %s\n", qPrintable(link.state().error.value_or(QString())));
+        return 1;
+    }
+    const int received = link.state().summary->rowsReceived;
+    const bool fast = exchangeMs < 5000;
+    const bool close = exchangeMs <= 3 * std::max<qint64>(insertMs, 1);
+    std::printf("rows received: %d of %d\n", received, kRows);
+    std::printf("exchange: %lld ms (target < 5000 ms): %s\n", static_cast<long long>(exchangeMs), fast ? "ok" : "SLOW");
+    std::printf("plain inserts: %lld ms; exchange / inserts = %.1f (target <= 3): %s\n",
+                static_cast<long long>(insertMs), double(exchangeMs) / double(std::max<qint64>(insertMs, 1)),
+                close ? "ok" : "SLOW");
+    return received == kRows && fast && close ? 0 : 2;
+}
