@@ -39,6 +39,17 @@ QString summaryOf(WorkOrderEditScreen *screen, const QString &block)
     return tile && tile->summaryLabel() ? tile->summaryLabel()->text() : QString();
 }
 
+// Where the keyboard focus is, for a failure message that says where it went.
+QByteArray focusDescription()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return QByteArrayLiteral("no widget has focus (active window: ") +
+               (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none") + ')';
+    return QByteArray(focused->metaObject()->className()) + " '" + focused->objectName().toUtf8() + "' block '" +
+           focused->property("block").toString().toUtf8() + '\'';
+}
+
 } // namespace
 
 class TestWorkOrderEditScreen : public QObject {
@@ -149,7 +160,7 @@ void TestWorkOrderEditScreen::cardsOpenTheirScreensFromTheKeyboard()
 
     screen = f.openOverview(id);
     QVERIFY(screen);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), screen->blockCards().first(), kWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == screen->blockCards().first(), focusDescription(), kWait);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/block/workOrderMachine").arg(id));

@@ -202,6 +202,15 @@ void WorkOrderEditScreen::renderContent()
         m_cards.at(focusedCard)->setFocus();
 }
 
+void WorkOrderEditScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Focus given to a card before the screen was shown may not survive the showing; the
+    // first card takes it again when nothing on the screen holds it.
+    if (!focusWidget() && !m_cards.isEmpty() && m_pages->currentWidget() == m_loaded)
+        m_cards.first()->setFocus();
+}
+
 void WorkOrderEditScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
