@@ -25,6 +25,8 @@
 #include "features/excel/data/xlsx_workbook_service.h"
 #include "features/pdf/data/pdf_lifecycle_service.h"
 #include "features/pilot/application/backup_service.h"
+#include "features/pilot/application/demo_data_service.h"
+#include "features/pilot/application/diagnostics_service.h"
 #include "features/pilot/application/restore_service.h"
 #include "features/security/local_access_repository.h"
 
@@ -69,6 +71,8 @@ public:
     const ExcelTemplateService &excelTemplates() const { return m_excelTemplates; }
     BackupService &backup() { return m_backup; }
     RestoreService &restore() { return m_restore; }
+    DemoDataService &demoData() { return m_demoData; }
+    DiagnosticsService &diagnostics() { return m_diagnostics; }
 
 private:
     // Declared in the order of construction: each member is built from those above it.
@@ -100,6 +104,8 @@ private:
     ExcelTemplateService m_excelTemplates;
     BackupService m_backup;
     RestoreService m_restore;
+    DemoDataService m_demoData;
+    DiagnosticsService m_diagnostics;
 };
 
 } // namespace kelmor

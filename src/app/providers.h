@@ -62,6 +62,10 @@ public:
     // Waits for a running sync cycle and keeps the next ones waiting while it runs; the
     // device signs out when the restored data belong to another account.
     RestoreService &restoreService() { return m_repositories.restore(); }
+    // Writes and removes the demo set (settings screen).
+    DemoDataService &demoDataService() { return m_repositories.demoData(); }
+    // The diagnostics report (status screen, feedback) and its JSON export (settings screen).
+    DiagnosticsService &diagnosticsService() { return m_repositories.diagnostics(); }
 
     // The service address: the default of "sync_base_url", a build setting.
     QString serviceBaseUrl() const { return m_serviceBaseUrl; }

@@ -4,12 +4,10 @@
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/detached_task.h"
-#include "core/storage/app_paths.h"
+#include "core/storage/json_export.h"
 
-#include <QDir>
 #include <QFuture>
 #include <QPromise>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <QCoro/QCoroFuture>
@@ -132,12 +130,6 @@ QCoro::Task<QString> ErrorLogService::exportLog()
     const std::vector<ErrorLogEntry> entries = co_await std::move(listing);
 
     const QDateTime now = localNow();
-    const QString folder = QDir(AppPaths::root()).filePath(QStringLiteral("diagnostics"));
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("Cannot create the folder " + folder.toStdString());
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("Kelmor_error_log_%1.json").arg(now.toString(QStringLiteral("yyyy-MM-dd_HH-mm"))));
-
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
     document["app"] = "Kelmor";
     document["created_at"] = toLocalIso(now).toStdString();
@@ -146,12 +138,7 @@ QCoro::Task<QString> ErrorLogService::exportLog()
     for (const ErrorLogEntry &entry : entries)
         list.push_back(entry.toJson(true));
     document["entries"] = std::move(list);
-    const std::string text = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit())
-        throw std::runtime_error("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    const QString path = writeJsonExport(QStringLiteral("diagnostics"), QStringLiteral("error_log"), now, document);
     co_return path;
 }
 

@@ -166,6 +166,11 @@ QVariant scalarOf(AppDatabase &db, const QString &sql)
     return await(db.run([sql](SqlConnection &c) { return c.scalar(sql); }));
 }
 
+void executeOn(AppDatabase &db, const QString &sql, const QVariantList &args)
+{
+    await(db.run([sql, args](SqlConnection &c) { c.execute(sql, args); }));
+}
+
 QString databaseMarker(const QString &path)
 {
     try {

@@ -54,6 +54,8 @@ QString databaseMarker(const QString &path);
 
 // The first column of the first row of `sql` on `db`.
 QVariant scalarOf(AppDatabase &db, const QString &sql);
+// Runs one statement with bound `args` on `db`.
+void executeOn(AppDatabase &db, const QString &sql, const QVariantList &args = {});
 
 } // namespace kelmor::test
 
