@@ -106,6 +106,11 @@ bool DevSyncServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         if (m_filter)
             m_filter(incoming, response);
     }
+    if (script && script->dropAfterHandling) {
+        log(QStringLiteral("%1, dropped").arg(response.status));
+        socket->abort();
+        return true;
+    }
 
     const std::chrono::milliseconds delay = script ? script->delay : std::chrono::milliseconds(0);
     if (delay.count() <= 0) {

@@ -23,6 +23,8 @@ struct ScriptedReply {
     bool hang = false;
     // Close the connection without answering.
     bool drop = false;
+    // Handle the request (a push commits), then close the connection without answering.
+    bool dropAfterHandling = false;
 };
 
 // The development sync server over HTTP: every request is handled by SyncServerApi and

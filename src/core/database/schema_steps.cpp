@@ -216,6 +216,7 @@ void fillSyncColumns(SqlConnection &connection)
 void createSyncTables(SqlConnection &connection)
 {
     connection.exec(sql(kCreateSyncOutbox));
+    addColumns(connection, kSyncOutboxSentColumn);
     connection.exec(sql(kCreateSyncOutboxEntityIndex));
 }
 

@@ -405,8 +405,12 @@ const char *const kCreateSyncOutbox = R"(CREATE TABLE IF NOT EXISTS sync_outbox 
   base_rev INTEGER,
   created_at TEXT NOT NULL,
   attempts INTEGER NOT NULL DEFAULT 0,
-  last_error TEXT
+  last_error TEXT,
+  sent_fingerprints TEXT
 ))";
+
+// Files made before the column was in the creation statement.
+const ColumnGroup kSyncOutboxSentColumn{"sync_outbox", {"sent_fingerprints TEXT"}};
 
 const char *const kCreateSyncOutboxEntityIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_sync_outbox_entity ON sync_outbox(entity_table, entity_id)";

@@ -46,6 +46,7 @@ extern const char *const kCreateRepairObjectTypes;
 extern const char *const kCreateParts;
 extern const char *const kCreateSyncOutbox;
 extern const char *const kCreateSyncOutboxEntityIndex;
+extern const ColumnGroup kSyncOutboxSentColumn;
 
 // Column groups.
 extern const ColumnGroup kCompanyBrandingColumns;

@@ -118,7 +118,7 @@ QMap<QString, QStringList> expectedColumns()
     m["repair_object_types"] = words("id name created_at updated_at " + kSync + " builtin_key");
     m["parts"] = words("id article_number name unit unit_price stock_quantity supplier comment is_demo created_at "
                        "updated_at " + kSync);
-    m["sync_outbox"] = words("id entity_table entity_id operation base_rev created_at attempts last_error");
+    m["sync_outbox"] = words("id entity_table entity_id operation base_rev created_at attempts last_error sent_fingerprints");
     return m;
 }
 

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/diagnostics/error_log_service.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "features/sync/application/document_pdf_linker.h"
@@ -36,6 +37,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 struct Fixture {
     test::TempDataRoot root;
     AppDatabase db;
+    ErrorLogService journal{db};
     test::TestSyncServer server;
     QString token = server.createCompanyAccount(QStringLiteral("eng@example.ru"), QStringLiteral("password-1"),
                                                 QStringLiteral("Acme"));
@@ -54,7 +56,7 @@ struct Fixture {
     SyncBlobService blobs()
     {
         const QString folder = blobFolder();
-        return SyncBlobService(db, client, [folder]() -> QCoro::Task<QString> { co_return folder; });
+        return SyncBlobService(db, client, [folder]() -> QCoro::Task<QString> { co_return folder; }, &journal);
     }
 
     void exec(const QString &sql, const SqlParams &params = {})
@@ -108,7 +110,9 @@ private Q_SLOTS:
     void missingFileIsFetchedOnce();
     void downloadSkipsRows_data();
     void downloadSkipsRows();
-    void wrongBytesFromTheServerAreDiscarded();
+    void fileHereUnderAnotherHash_data();
+    void fileHereUnderAnotherHash();
+    void wrongBytesFromTheServerAreDiscardedAndJournalled();
     void serverFailureEndsTheDownload();
     void pdfRelinking_data();
     void pdfRelinking();
@@ -249,7 +253,54 @@ void TestSyncFiles::downloadSkipsRows()
         QCOMPARE(f.requestsWith("GET"), 0);
 }
 
-void TestSyncFiles::wrongBytesFromTheServerAreDiscarded()
+void TestSyncFiles::fileHereUnderAnotherHash_data()
+{
+    QTest::addColumn<QByteArray>("bytesHere");
+    QTest::addColumn<QString>("recordedHash"); // blob_key
+    QTest::addColumn<bool>("fetched");
+
+    const QByteArray current("replaced photo");
+    const QByteArray earlier("first photo");
+    QTest::newRow("recorded hash is the row's") << earlier << sha256OfBytes(current) << false;
+    QTest::newRow("file replaced elsewhere") << earlier << sha256OfBytes(earlier) << true;
+    QTest::newRow("nothing recorded, other bytes") << earlier << QString() << true;
+    QTest::newRow("file here already holds the new bytes") << current << sha256OfBytes(earlier) << false;
+}
+
+void TestSyncFiles::fileHereUnderAnotherHash()
+{
+    QFETCH(QByteArray, bytesHere);
+    QFETCH(QString, recordedHash);
+    QFETCH(bool, fetched);
+    Fixture f;
+    const QByteArray current("replaced photo");
+    const QString hash = sha256OfBytes(current);
+    f.putOnServer(current);
+    writeBytes(f.root.filePath(QStringLiteral("photos/p.jpg")), bytesHere);
+    writeBytes(f.root.filePath(QStringLiteral("photos/p_opt.jpg")), bytesHere);
+    f.addPhoto(QStringLiteral("p"), QStringLiteral("photos/p.jpg"), hash, QStringLiteral("uploaded"));
+    f.exec(QStringLiteral("UPDATE document_photos SET blob_key = ?, optimized_path = 'photos/p_opt.jpg' WHERE id = 'p'"),
+           {recordedHash.isNull() ? QVariant() : QVariant(recordedHash)});
+
+    SyncBlobService first = f.blobs();
+    QCOMPARE(test::await(first.downloadMissing()), fetched ? 1 : 0);
+    QCOMPARE(f.requestsWith("GET"), fetched ? 1 : 0);
+    const auto row = f.row(QStringLiteral("SELECT original_path, optimized_path, blob_key FROM document_photos WHERE id = 'p'"));
+    QCOMPARE(row->text(QStringLiteral("blob_key")), hash);
+    const QString shown = AppPaths::resolve(row->text(QStringLiteral("original_path"))).value_or(QString());
+    // A recorded hash is trusted: the file is not read again.
+    QCOMPARE(sha256OfBytes(readBytes(shown)), fetched ? hash : sha256OfBytes(bytesHere));
+    // A copy made from the earlier picture never stands in for the new one.
+    QCOMPARE(row->isNull(QStringLiteral("optimized_path")), fetched);
+
+    // The next cycle compares the recorded hashes only.
+    f.server.clearRequests();
+    SyncBlobService second = f.blobs();
+    QCOMPARE(test::await(second.downloadMissing()), 0);
+    QCOMPARE(f.requestsWith("GET"), 0);
+}
+
+void TestSyncFiles::wrongBytesFromTheServerAreDiscardedAndJournalled()
 {
     Fixture f;
     const QString hash = sha256OfBytes("the real photo");
@@ -257,14 +308,21 @@ void TestSyncFiles::wrongBytesFromTheServerAreDiscarded()
     ScriptedReply other;
     other.status = 200;
     other.body = "something else entirely";
-    f.server.script("GET", QStringLiteral("/blobs/") + hash, other);
+    f.server.script("GET", QStringLiteral("/blobs/") + hash, other, -1);
 
-    SyncBlobService service = f.blobs();
-    QCOMPARE(test::await(service.downloadMissing()), 0);
-    QCOMPARE(f.requestsWith("GET"), 1);
-    QVERIFY(!QFile::exists(QDir(f.blobFolder()).filePath(hash)));
-    QCOMPARE(f.photoStatus(QStringLiteral("p")), QStringLiteral("remote"));
-    QVERIFY(f.row(QStringLiteral("SELECT original_path FROM document_photos WHERE id = 'p'"))->isNull(QStringLiteral("original_path")));
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SyncBlobService service = f.blobs();
+        QCOMPARE(test::await(service.downloadMissing()), 0);
+        QCOMPARE(f.requestsWith("GET"), cycle);
+        QVERIFY(!QFile::exists(QDir(f.blobFolder()).filePath(hash)));
+        QCOMPARE(f.photoStatus(QStringLiteral("p")), QStringLiteral("remote"));
+        QVERIFY(f.row(QStringLiteral("SELECT original_path FROM document_photos WHERE id = 'p'"))->isNull(QStringLiteral("original_path")));
+        // One entry per cycle, naming the row.
+        const std::vector<ErrorLogEntry> entries = test::await(f.journal.list());
+        QCOMPARE(int(entries.size()), cycle);
+        QCOMPARE(entries.front().category, QStringLiteral("sync"));
+        QVERIFY(entries.front().technicalMessage.value_or(QString()).contains(QStringLiteral("document_photos p")));
+    }
 }
 
 void TestSyncFiles::serverFailureEndsTheDownload()
@@ -286,16 +344,26 @@ void TestSyncFiles::pdfRelinking_data()
     QTest::addColumn<QString>("currentPath"); // the document's pdf_path
     QTest::addColumn<bool>("newestExists");
     QTest::addColumn<bool>("olderExists");
+    // As a generation leaves them: both rows hashed and stamped at the same time, the
+    // older one no longer actual.
+    QTest::addColumn<bool>("generatedAgain");
     QTest::addColumn<QString>("expectedPath");
     QTest::addColumn<int>("linked");
 
-    QTest::newRow("missing pdf, newest here") << QStringLiteral("generated/gone.pdf") << true << true
+    QTest::newRow("missing pdf, newest here") << QStringLiteral("generated/gone.pdf") << true << true << false
                                               << QStringLiteral("generated/new.pdf") << 1;
-    QTest::newRow("no pdf yet, newest here") << QString() << true << false << QStringLiteral("generated/new.pdf") << 1;
-    QTest::newRow("newest gone, older here") << QStringLiteral("generated/gone.pdf") << false << true
+    QTest::newRow("no pdf yet, newest here") << QString() << true << false << false
+                                             << QStringLiteral("generated/new.pdf") << 1;
+    QTest::newRow("newest gone, older here") << QStringLiteral("generated/gone.pdf") << false << true << false
                                              << QStringLiteral("generated/gone.pdf") << 0;
-    QTest::newRow("current pdf exists") << QStringLiteral("generated/old.pdf") << true << true
+    QTest::newRow("current pdf exists") << QStringLiteral("generated/old.pdf") << true << true << false
                                         << QStringLiteral("generated/old.pdf") << 0;
+    QTest::newRow("generated again elsewhere") << QStringLiteral("generated/old.pdf") << true << true << true
+                                               << QStringLiteral("generated/new.pdf") << 1;
+    QTest::newRow("generated again, file not here yet") << QStringLiteral("generated/old.pdf") << false << true << true
+                                                        << QStringLiteral("generated/old.pdf") << 0;
+    QTest::newRow("linked to the newest") << QStringLiteral("generated/new.pdf") << true << true << true
+                                          << QStringLiteral("generated/new.pdf") << 0;
 }
 
 void TestSyncFiles::pdfRelinking()
@@ -303,6 +371,7 @@ void TestSyncFiles::pdfRelinking()
     QFETCH(QString, currentPath);
     QFETCH(bool, newestExists);
     QFETCH(bool, olderExists);
+    QFETCH(bool, generatedAgain);
     QFETCH(QString, expectedPath);
     QFETCH(int, linked);
     Fixture f;
@@ -313,9 +382,14 @@ void TestSyncFiles::pdfRelinking()
     f.exec(QStringLiteral("UPDATE documents SET pdf_path = ? WHERE id = 'doc'"),
            {currentPath.isNull() ? QVariant() : QVariant(currentPath)});
     const QString insert = QStringLiteral("INSERT INTO generated_files (id, document_id, file_type, file_path, "
-                                          "created_at, updated_at) VALUES (?, 'doc', 'pdf', ?, ?, ?)");
-    f.exec(insert, {QStringLiteral("old"), QStringLiteral("generated/old.pdf"), kTime, QStringLiteral("2025-03-01T10:00:00.000")});
-    f.exec(insert, {QStringLiteral("new"), QStringLiteral("generated/new.pdf"), kTime, QStringLiteral("2025-03-02T10:00:00.000")});
+                                          "created_at, updated_at, content_hash, is_actual) "
+                                          "VALUES (?, 'doc', 'pdf', ?, ?, ?, ?, ?)");
+    const QString newer = QStringLiteral("2025-03-02T10:00:00.000");
+    f.exec(insert, {QStringLiteral("old"), QStringLiteral("generated/old.pdf"), kTime,
+                    generatedAgain ? newer : QStringLiteral("2025-03-01T10:00:00.000"),
+                    generatedAgain ? QVariant(sha256OfBytes("%PDF old")) : QVariant(), generatedAgain ? 0 : 1});
+    f.exec(insert, {QStringLiteral("new"), QStringLiteral("generated/new.pdf"), kTime, newer,
+                    generatedAgain ? QVariant(sha256OfBytes("%PDF new")) : QVariant(), 1});
     const auto before = f.row(QStringLiteral("SELECT updated_at, rev, dirty FROM documents WHERE id = 'doc'"));
 
     QCOMPARE(test::await(linkPdfsFor(f.db)), linked);

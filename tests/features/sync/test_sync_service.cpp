@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/network/http_call.h"
 #include "core/sync/change_recorder.h"
 #include "core/sync/content_hash.h"
 #include "features/sync/application/device_owner.h"
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void cycleSendsRowsAndFiles();
     void syncRunsOneAfterTheOther();
     void endlessPullStopsAfterAHundredPages();
+    void oversizedPullAnswerEndsTheRun();
     void sendForApprovalPushesAsksThenPullsBriefly();
     void endedMembership_data();
     void endedMembership();
@@ -306,6 +308,22 @@ void TestSyncService::endlessPullStopsAfterAHundredPages()
     f.server.setEndlessHasMore(true);
     test::await(f.service.syncNow());
     QCOMPARE(f.pulls().size(), 100);
+}
+
+void TestSyncService::oversizedPullAnswerEndsTheRun()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("d1"));
+    test::await(f.service.syncNow());
+    const qint64 cursor = test::await(f.store.cursor());
+    QVERIFY(cursor > 0);
+
+    f.addDocument(QStringLiteral("d2"));
+    f.server.script("POST", QStringLiteral("/sync/pull"),
+                    answer(200, QByteArray(SyncApiClient::kMaxJsonAnswer + 1, ' ')));
+    QVERIFY_THROWS_EXCEPTION(HttpAnswerTooLargeError, test::await(f.service.syncNow()));
+    QCOMPARE(test::await(f.store.cursor()), cursor);
 }
 
 void TestSyncService::sendForApprovalPushesAsksThenPullsBriefly()

@@ -2,8 +2,8 @@
 
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
-#include "core/diagnostics/error_log_service.h"
 #include "core/sync/synced_tables.h"
+#include "features/sync/application/sync_journal.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/domain/synced_tables.h"
 
@@ -124,19 +124,10 @@ QCoro::Task<> SyncApplyService::applyPull(PullResponse response)
     auto storing = m_store.setCursor(response.nextCursor);
     co_await storing;
 
-    if (!m_journal)
-        co_return;
     for (const RefusedChange &change : refused) {
-        ErrorLogRequest request;
-        request.category = QStringLiteral("sync");
-        request.action = QStringLiteral("apply_pulled_row");
-        request.error = QStringLiteral("%1 %2: %3").arg(change.table, change.id, change.error);
-        try {
-            auto logging = m_journal->log(request);
-            co_await logging;
-        } catch (const std::exception &) {
-            // Journal writes never fail their caller.
-        }
+        auto logging = journalSyncProblem(m_journal, QStringLiteral("apply_pulled_row"),
+                                          QStringLiteral("%1 %2: %3").arg(change.table, change.id, change.error));
+        co_await std::move(logging);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "core/sync/synced_tables.h"
+#include "features/sync/application/sync_journal.h"
 #include "features/sync/data/row_codec.h"
 
 #include <QDir>
@@ -64,6 +65,25 @@ void markUploaded(SqlConnection &connection, const FileRow &row, const std::opti
     }
 }
 
+// Points a row at the file just fetched for its hash. A photograph that had a file of
+// other bytes here loses its copies made from that file, as a replaced one does, so
+// that neither the screens nor the PDF keep showing the earlier picture.
+void markFetched(SqlConnection &connection, const FileRow &row, const QString &storedPath, bool replacedFile)
+{
+    markUploaded(connection, row, storedPath);
+    if (replacedFile && row.table == QLatin1String("document_photos"))
+        connection.execute(QStringLiteral("UPDATE document_photos SET optimized_path = NULL, annotated_path = NULL "
+                                          "WHERE id = ? AND content_hash = ?"),
+                           {row.id, row.hash});
+}
+
+// Records that the file here holds the row's bytes, without touching its status.
+void markHeld(SqlConnection &connection, const FileRow &row)
+{
+    connection.execute(QStringLiteral("UPDATE %1 SET blob_key = ? WHERE id = ? AND content_hash = ?").arg(row.table),
+                       {row.hash, row.id, row.hash});
+}
+
 } // namespace
 
 std::vector<FileRow> readFileRows(SqlConnection &connection, const QString &where, const SqlParams &params)
@@ -72,10 +92,10 @@ std::vector<FileRow> readFileRows(SqlConnection &connection, const QString &wher
     for (const QString &table : fileTables()) {
         const QString column = filePathColumnOf(table);
         const auto found = connection.query(
-            QStringLiteral("SELECT id, content_hash, %1 AS path FROM %2 WHERE %3").arg(column, table, where), params);
+            QStringLiteral("SELECT id, content_hash, blob_key, %1 AS path FROM %2 WHERE %3").arg(column, table, where), params);
         for (const SqlRow &row : found)
             rows.push_back({table, column, row.text(QStringLiteral("id")), row.text(QStringLiteral("content_hash")),
-                            row.text(QStringLiteral("path"))});
+                            row.text(QStringLiteral("path")), row.text(QStringLiteral("blob_key"))});
     }
     return rows;
 }
@@ -90,8 +110,10 @@ std::optional<QString> resolveInsideRoot(const QString &storedPath)
     return absolute;
 }
 
-SyncBlobService::SyncBlobService(AppDatabase &database, SyncApiClient client, BlobDirectory blobDirectory)
-    : m_database(database), m_client(std::move(client)), m_blobDirectory(std::move(blobDirectory))
+SyncBlobService::SyncBlobService(AppDatabase &database, SyncApiClient client, BlobDirectory blobDirectory,
+                                 ErrorLogService *journal)
+    : m_database(database), m_client(std::move(client)), m_blobDirectory(std::move(blobDirectory)),
+      m_journal(journal)
 {
 }
 
@@ -152,8 +174,22 @@ QCoro::Task<int> SyncBlobService::downloadMissing()
         // The hash becomes a file name: only the plain form may.
         if (!isContentHash(row.hash))
             continue;
-        if (fileExists(resolveInsideRoot(row.path)))
-            continue;
+        // The file here is the row's while its recorded hash is the row's; a row whose
+        // hash moved on (the file was replaced on another device) names other bytes.
+        const std::optional<QString> current = resolveInsideRoot(row.path);
+        bool replacesFile = false;
+        if (fileExists(current)) {
+            if (row.key == row.hash)
+                continue;
+            auto hashing = sha256OfFile(*current);
+            const std::optional<QString> held = co_await std::move(hashing);
+            if (held == row.hash) {
+                auto marking = m_database.run([row](SqlConnection &c) { markHeld(c, row); });
+                co_await std::move(marking);
+                continue;
+            }
+            replacesFile = true;
+        }
 
         QByteArray bytes;
         try {
@@ -164,8 +200,14 @@ QCoro::Task<int> SyncBlobService::downloadMissing()
                 continue;
             throw;
         }
-        if (sha256OfBytes(bytes) != row.hash)
-            continue; // not the file asked for: nothing is stored, the row stays as it was
+        if (sha256OfBytes(bytes) != row.hash) {
+            // Not the file asked for: nothing is stored and the row stays as it was.
+            auto logging = journalSyncProblem(
+                m_journal, QStringLiteral("download_file"),
+                QStringLiteral("%1 %2: the bytes received do not match the hash %3").arg(row.table, row.id, row.hash));
+            co_await std::move(logging);
+            continue;
+        }
 
         if (!folder) {
             auto preparing = ensureCacheDir();
@@ -178,7 +220,8 @@ QCoro::Task<int> SyncBlobService::downloadMissing()
             throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, writeError).toStdString());
 
         const QString stored = AppPaths::store(target);
-        auto marking = m_database.run([row, stored](SqlConnection &c) { markUploaded(c, row, stored); });
+        auto marking = m_database.run(
+            [row, stored, replacesFile](SqlConnection &c) { markFetched(c, row, stored, replacesFile); });
         co_await std::move(marking);
         ++downloaded;
     }

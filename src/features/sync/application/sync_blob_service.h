@@ -15,6 +15,7 @@
 namespace kelmor {
 
 class AppDatabase;
+class ErrorLogService;
 
 // Receives (processed, total) while files are uploaded.
 using UploadProgress = std::function<void(int processed, int total)>;
@@ -27,7 +28,8 @@ using BlobDirectory = std::function<QCoro::Task<QString>()>;
 // is only read or written inside the data root. One object serves one sync cycle.
 class SyncBlobService {
 public:
-    SyncBlobService(AppDatabase &database, SyncApiClient client, BlobDirectory blobDirectory);
+    SyncBlobService(AppDatabase &database, SyncApiClient client, BlobDirectory blobDirectory,
+                    ErrorLogService *journal = nullptr);
 
     // Sends each file whose row has a content hash and that the server lacks (HEAD, then
     // PUT), and marks the row "uploaded". A missing file, one outside the data root or
@@ -36,9 +38,13 @@ public:
     QCoro::Task<int> uploadPending(UploadProgress onUploadProgress = {});
 
     // Fetches each file of a row that is not "local" and whose file is not here into
-    // the blob folder, named by its hash. Bytes whose SHA-256 is not the hash asked for
-    // are discarded and the row stays as it was. A file the server does not have yet
-    // (404) is asked for again next time. Returns the number of files stored.
+    // the blob folder, named by its hash, and points the row at it. A row whose hash is
+    // no longer the one recorded for its file (`blob_key`: the file was replaced on
+    // another device) has that one file hashed; other bytes are fetched the same way.
+    // Bytes whose SHA-256 is not the hash asked for are discarded and journalled
+    // (category "sync", with the row's table and id); the row stays as it was. A file
+    // the server does not have yet (404) is asked for again next time. Returns the
+    // number of files stored.
     QCoro::Task<int> downloadMissing();
 
 private:
@@ -47,6 +53,7 @@ private:
     AppDatabase &m_database;
     SyncApiClient m_client;
     BlobDirectory m_blobDirectory;
+    ErrorLogService *m_journal;
 };
 
 // One row of a file table: where its file is and which bytes it names.
@@ -56,6 +63,7 @@ struct FileRow {
     QString id;
     QString hash;
     QString path;
+    QString key; // blob_key: the hash of the file last recorded for the row here
 };
 
 // The rows of every file table that `where` (fixed SQL text, values bound from `params`)

@@ -41,6 +41,8 @@ std::optional<QString> syncNetworkErrorMessage(std::exception_ptr failure, const
         return label + QStringLiteral(" не ответил вовремя. Проверьте интернет и адрес сервера в разделе «Синхронизация».");
     } catch (const HttpTransportError &) {
         return unreachable;
+    } catch (const HttpAnswerTooLargeError &) {
+        return label + QStringLiteral(" прислал слишком большой ответ. Проверьте адрес сервера в разделе «Синхронизация».");
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what()).toLower();
         if (text.contains(QStringLiteral("timed out")) || text.contains(QStringLiteral("socketexception")))

@@ -2,9 +2,9 @@
 
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
-#include "core/diagnostics/error_log_service.h"
 #include "core/network/http_call.h"
 #include "core/sync/synced_tables.h"
+#include "features/sync/application/sync_journal.h"
 
 #include <algorithm>
 #include <optional>
@@ -20,13 +20,25 @@ struct RefusedResult {
 };
 
 struct AppliedResults {
-    SyncPushOutcome outcome;
+    SyncPushService::AppliedBatch batch;
     QList<RefusedResult> refused;
 };
 
-// Writes the server's verdict on one row; false when the row's values were refused.
-void applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PushResult &result,
-                 std::optional<qint64> sentRev, const QString &now, QList<RefusedResult> &refused)
+enum class Verdict { Accepted, Conflict, SendAgain };
+
+// How many versions of a row sent without an answer are remembered.
+constexpr int kKeptFingerprints = 4;
+
+// The fingerprints of the versions of a row that went out since its last applied answer.
+QStringList sentFingerprints(const QVariant &stored)
+{
+    return stored.isValid() ? stored.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList();
+}
+
+// Writes the server's verdict on one row.
+Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PushResult &result,
+                    std::optional<qint64> sentRev, const QString &sentPrint, const QString &now,
+                    QList<RefusedResult> &refused)
 {
     const QString &table = result.table;
     const TableColumns &columns = columnsOf(connection, cache, table);
@@ -44,10 +56,32 @@ void applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache
         connection.execute(
             QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
             {result.serverRev, table, result.id});
-        return;
+        return Verdict::Accepted;
     }
 
-    if (result.status == QLatin1String("conflict")) {
+    bool ownVersion = false;
+    if (result.status == QLatin1String("conflict") && result.serverRow) {
+        // A version this device sent whose answer never came (a dropped connection, a
+        // time-out after the commit) is no other device's write: the local row was made
+        // from it.
+        const QString serverPrint = syncRowFingerprint(*result.serverRow);
+        ownVersion = sentFingerprints(connection.scalar(QStringLiteral("SELECT sent_fingerprints FROM sync_outbox "
+                                                                       "WHERE entity_table = ? AND entity_id = ?"),
+                                                        outboxKey))
+                         .contains(serverPrint);
+        if (ownVersion && !(serverPrint == sentPrint && current && sentRev && *current == *sentRev)) {
+            // Edited since: the local row goes out again on the server's revision.
+            connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ? WHERE id = ?").arg(table),
+                               {result.serverRev, result.id});
+            connection.execute(
+                QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
+                {result.serverRev, table, result.id});
+            return Verdict::SendAgain;
+        }
+        // Otherwise the server holds exactly what was just sent: accepted.
+    }
+
+    if (result.status == QLatin1String("conflict") && !ownVersion) {
         const std::optional<QString> error = runUnderSavepoint(connection, [&] {
             LocalRow row = serverRowToLocal(result.serverRow.value_or(SyncJson::object()), columns.nameSet);
             setColumn(row, QStringLiteral("server_rev"), result.serverRev);
@@ -63,7 +97,7 @@ void applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache
         });
         if (error)
             refused.append({table, result.id, *error});
-        return;
+        return Verdict::Conflict;
     }
 
     const bool withNumber = result.serverDocumentNumber.has_value() &&
@@ -84,6 +118,7 @@ void applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache
                            {result.serverRev, now, result.id});
     }
     connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"), outboxKey);
+    return Verdict::Accepted;
 }
 
 QString lowerText(const std::exception_ptr &error)
@@ -153,7 +188,7 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
         qint64 offset = 0;
         for (;;) {
             const std::vector<SqlRow> outbox = connection.query(
-                QStringLiteral("SELECT id, entity_table, entity_id, operation, base_rev FROM sync_outbox "
+                QStringLiteral("SELECT id, entity_table, entity_id, operation, base_rev, sent_fingerprints FROM sync_outbox "
                                "WHERE COALESCE(attempts, 0) < ? ORDER BY created_at ASC, id ASC LIMIT ? OFFSET ?"),
                 {kMaxAttempts, chunk, offset});
             qint64 removed = 0;
@@ -184,6 +219,17 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
                 if (!entry.isNull(QStringLiteral("base_rev")))
                     event.baseRev = entry.integer(QStringLiteral("base_rev"));
                 event.data = jsonFromSqlRow(*row);
+                // Remembered before it goes out, so that a version the server commits
+                // without the answer arriving is known as this device's own later on.
+                const QString print = syncRowFingerprint(event.data);
+                QStringList prints = sentFingerprints(entry.value(QStringLiteral("sent_fingerprints")));
+                prints.removeAll(print);
+                prints.append(print);
+                while (prints.size() > kKeptFingerprints)
+                    prints.removeFirst();
+                connection.execute(QStringLiteral("UPDATE sync_outbox SET sent_fingerprints = ? WHERE id = ?"),
+                                   {prints.join(QLatin1Char(' ')), entry.value(QStringLiteral("id"))});
+                batch.sentPrint.insert(key, print);
                 batch.events.append(std::move(event));
             }
             if (batch.events.size() >= kBatchSize || qint64(outbox.size()) < chunk)
@@ -222,46 +268,59 @@ QCoro::Task<> SyncPushService::recordRefusal(PushEvent event, QString text)
     co_await recording;
 }
 
-QCoro::Task<SyncPushOutcome> SyncPushService::applyResults(PushResponse response, QHash<QString, qint64> sentRev)
+QCoro::Task<SyncPushService::AppliedBatch> SyncPushService::applyResults(PushResponse response, Batch sent)
 {
     const QString now = localIsoNow();
     std::shared_ptr<SyncApplyService::ColumnCache> cache = m_columns;
-    auto applying = m_database.transaction([response, sentRev, now, cache](SqlConnection &connection) {
+    auto applying = m_database.transaction([response, sent, now, cache](SqlConnection &connection) {
         AppliedResults applied;
         for (const PushResult &result : response.results) {
             const QString key = entityKey(result.table, result.id);
             // Only answers to events of this batch; their tables were checked when read.
-            if (!sentRev.contains(key))
+            if (!sent.sentRev.contains(key))
                 continue;
-            applyResult(connection, *cache, result, sentRev.value(key), now, applied.refused);
-            ++applied.outcome.pushed;
-            if (result.status == QLatin1String("conflict"))
-                ++applied.outcome.conflicts;
+            switch (applyResult(connection, *cache, result, sent.sentRev.value(key), sent.sentPrint.value(key), now,
+                                applied.refused)) {
+            case Verdict::Accepted:
+                ++applied.batch.outcome.pushed;
+                break;
+            case Verdict::Conflict:
+                ++applied.batch.outcome.pushed;
+                ++applied.batch.outcome.conflicts;
+                break;
+            case Verdict::SendAgain:
+                applied.batch.sendAgain.insert(key);
+                break;
+            }
         }
         return applied;
     });
     const AppliedResults applied = co_await applying;
-    if (m_journal) {
-        for (const RefusedResult &refused : applied.refused) {
-            ErrorLogRequest request;
-            request.category = QStringLiteral("sync");
-            request.action = QStringLiteral("apply_push_conflict");
-            request.error = QStringLiteral("%1 %2: %3").arg(refused.table, refused.id, refused.error);
-            try {
-                auto logging = m_journal->log(request);
-                co_await logging;
-            } catch (const std::exception &) {
-                // Journal writes never fail their caller.
-            }
-        }
+    for (const RefusedResult &refused : applied.refused) {
+        auto logging = journalSyncProblem(m_journal, QStringLiteral("apply_push_conflict"),
+                                          QStringLiteral("%1 %2: %3").arg(refused.table, refused.id, refused.error));
+        co_await std::move(logging);
     }
-    co_return applied.outcome;
+    co_return applied.batch;
 }
 
 QCoro::Task<SyncPushOutcome> SyncPushService::pushPending()
 {
     SyncPushOutcome total;
     QSet<QString> skip;
+    // Rows that go out once more in this run, on the revision of their own earlier
+    // version; at most once each, so the run always ends.
+    QSet<QString> sentAgain;
+    const auto take = [&total, &skip, &sentAgain](const AppliedBatch &applied) {
+        total.pushed += applied.outcome.pushed;
+        total.conflicts += applied.outcome.conflicts;
+        for (const QString &key : applied.sendAgain) {
+            if (!sentAgain.contains(key)) {
+                sentAgain.insert(key);
+                skip.remove(key);
+            }
+        }
+    };
     for (;;) {
         auto loading = loadNextBatch(skip);
         const Batch batch = co_await loading;
@@ -281,10 +340,8 @@ QCoro::Task<SyncPushOutcome> SyncPushService::pushPending()
             failure = std::current_exception();
         }
         if (response) {
-            auto applying = applyResults(*response, batch.sentRev);
-            const SyncPushOutcome outcome = co_await applying;
-            total.pushed += outcome.pushed;
-            total.conflicts += outcome.conflicts;
+            auto applying = applyResults(*response, batch);
+            take(co_await applying);
             continue;
         }
         if (!isRefusal(failure))
@@ -304,10 +361,11 @@ QCoro::Task<SyncPushOutcome> SyncPushService::pushPending()
             }
             if (answer) {
                 const QString key = entityKey(event.table, event.id);
-                auto applying = applyResults(*answer, {{key, batch.sentRev.value(key)}});
-                const SyncPushOutcome outcome = co_await applying;
-                total.pushed += outcome.pushed;
-                total.conflicts += outcome.conflicts;
+                Batch single;
+                single.sentRev.insert(key, batch.sentRev.value(key));
+                single.sentPrint.insert(key, batch.sentPrint.value(key));
+                auto applying = applyResults(*answer, single);
+                take(co_await applying);
                 continue;
             }
             if (!isRefusal(single))

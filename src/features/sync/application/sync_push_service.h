@@ -37,7 +37,10 @@ public:
     SyncPushService(AppDatabase &database, SyncApiClient client, ErrorLogService *journal = nullptr);
 
     // Every change sent in a batch, answered or not, is not sent again in this run (a
-    // refused batch is still sent once more event by event). A 401, 403, 408 or 429, a
+    // refused batch is still sent once more event by event). A conflict whose server
+    // row is a version this device sent earlier without getting the answer (the server
+    // committed it, the answer was lost) is none: the row is sent once more on the
+    // server's revision, or counts as accepted when it is exactly what was just sent. A 401, 403, 408 or 429, a
     // 5xx, a network failure that persists after one retry or a malformed answer ends the
     // run with that failure; answers applied before it stay applied.
     QCoro::Task<SyncPushOutcome> pushPending();
@@ -53,15 +56,20 @@ public:
 
     struct Batch {
         QList<PushEvent> events;
-        QHash<QString, qint64> sentRev; // entity key ("table|id") → local rev when read
+        QHash<QString, qint64> sentRev;    // entity key ("table|id") → local rev when read
+        QHash<QString, QString> sentPrint; // entity key → fingerprint of the version sent
+    };
+    struct AppliedBatch {
+        SyncPushOutcome outcome;
+        QSet<QString> sendAgain; // keys to send again on the server's revision
     };
 
 private:
     QCoro::Task<Batch> loadNextBatch(QSet<QString> skip);
     QCoro::Task<PushResponse> pushBatch(QList<PushEvent> events);
     QCoro::Task<> recordRefusal(PushEvent event, QString text);
-    // Applies the results that answer events of `sent`; returns (applied, conflicts).
-    QCoro::Task<SyncPushOutcome> applyResults(PushResponse response, QHash<QString, qint64> sentRev);
+    // Applies the results that answer events of `sent`.
+    QCoro::Task<AppliedBatch> applyResults(PushResponse response, Batch sent);
 
     AppDatabase &m_database;
     SyncApiClient m_client;

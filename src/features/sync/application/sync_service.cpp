@@ -69,7 +69,7 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
     const SyncApiClient client = co_await std::move(building);
     SyncPushService push(m_database, client, m_journal);
     SyncApplyService apply(m_database, m_store, m_journal);
-    SyncBlobService blobs(m_database, client, m_blobDirectory);
+    SyncBlobService blobs(m_database, client, m_blobDirectory, m_journal);
     SyncSummary summary;
 
     if (!options.skipPush) {

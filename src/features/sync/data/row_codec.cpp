@@ -3,11 +3,13 @@
 #include "core/database/sql_connection.h"
 #include "core/diagnostics/error_text.h"
 #include "core/sync/change_recorder.h"
+#include "core/sync/content_hash.h"
 #include "core/sync/synced_tables.h"
 
 #include <sqlite3.h>
 
 #include <limits>
+#include <map>
 
 namespace kelmor {
 
@@ -94,6 +96,26 @@ SyncJson jsonFromSqlRow(const SqlRow &row)
     for (int i = 0; i < row.size(); ++i)
         json[row.columns().at(i).toStdString()] = jsonFromSqlValue(row.at(i));
     return json;
+}
+
+QString syncRowFingerprint(const SyncJson &row)
+{
+    if (!row.is_object())
+        return QString();
+    std::map<std::string, std::string> ordered;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (it.key() == "server_rev" || it.key() == "org_id")
+            continue;
+        ordered.emplace(it.key(), it.value().dump());
+    }
+    QByteArray text;
+    for (const auto &[name, value] : ordered) {
+        text.append(name.data(), qsizetype(name.size()));
+        text.append('\0');
+        text.append(value.data(), qsizetype(value.size()));
+        text.append('\0');
+    }
+    return sha256OfBytes(text);
 }
 
 LocalRow serverRowToLocal(const SyncJson &serverRow, const QSet<QString> &columns)

@@ -47,6 +47,11 @@ SyncJson jsonFromSqlValue(const QVariant &value);
 // Every column of a read row, in order.
 SyncJson jsonFromSqlRow(const SqlRow &row);
 
+// Names one version of a row as the server keeps it: the SHA-256 of its columns and
+// values in name order, without the two the server writes itself (`server_rev`,
+// `org_id`). A row sent and the same row read back from the server have one fingerprint.
+QString syncRowFingerprint(const SyncJson &row);
+
 // What PRAGMA table_info tells about a table's columns. Cached per table by the users;
 // a table that does not exist locally has no columns.
 struct TableColumns {

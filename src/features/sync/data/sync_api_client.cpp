@@ -57,7 +57,8 @@ QString blobPath(const QString &hash)
 std::string utf8(const QString &text) { return text.toStdString(); }
 
 QCoro::Task<HttpResponse> send(Context context, QByteArray method, QString path, bool json, QByteArray body,
-                               QList<QPair<QByteArray, QByteArray>> extraHeaders = {})
+                               QList<QPair<QByteArray, QByteArray>> extraHeaders = {},
+                               qint64 maxAnswer = SyncApiClient::kMaxJsonAnswer)
 {
     HttpRequest request;
     request.method = method;
@@ -66,6 +67,7 @@ QCoro::Task<HttpResponse> send(Context context, QByteArray method, QString path,
     request.headers.append(extraHeaders);
     request.body = std::move(body);
     request.timeout = method == "PUT" ? context.timeouts.upload : context.timeouts.standard;
+    request.maxAnswerBytes = maxAnswer;
     auto sending = sendHttpRequest(std::move(request));
     HttpResponse response = co_await sending;
     co_return response;
@@ -290,7 +292,8 @@ QCoro::Task<> putBlobCall(Context context, QString path, QByteArray bytes)
 
 QCoro::Task<QByteArray> getBlobCall(Context context, QString path)
 {
-    auto getting = send(std::move(context), "GET", std::move(path), false, QByteArray());
+    auto getting = send(std::move(context), "GET", std::move(path), false, QByteArray(), {},
+                        SyncApiClient::kMaxFileAnswer);
     HttpResponse response = co_await getting;
     if (response.status != 200)
         throw SyncApiException(response.status, QString::fromUtf8(response.body));

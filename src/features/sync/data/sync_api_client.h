@@ -24,8 +24,8 @@ struct SyncApiTimeouts {
 // The REST client of the company sync service: one operation per endpoint, JSON in and
 // out, a bearer token. An answer that an operation does not accept throws
 // SyncApiException; a 2xx answer of the wrong shape throws SyncFormatError; time-outs
-// and transport failures throw HttpTimeoutError and HttpTransportError (nothing is
-// retried here). A base URL that is neither https nor loopback http makes every call
+// and transport failures throw HttpTimeoutError and HttpTransportError, an answer above
+// its cap HttpAnswerTooLargeError (nothing is retried here). A base URL that is neither https nor loopback http makes every call
 // throw InsecureServiceUrlError before anything is sent.
 //
 // Each call takes a copy of the address, token and time-outs when it starts, so the
@@ -34,6 +34,10 @@ struct SyncApiTimeouts {
 class SyncApiClient {
 public:
     static constexpr int kPullLimit = 500;
+    // The most bytes taken in for one answer: JSON (a full pull page is well below a
+    // megabyte) and a file.
+    static constexpr qint64 kMaxJsonAnswer = 32LL * 1024 * 1024;
+    static constexpr qint64 kMaxFileAnswer = 1024LL * 1024 * 1024;
 
     explicit SyncApiClient(QString baseUrl, std::optional<QString> token = std::nullopt);
 
