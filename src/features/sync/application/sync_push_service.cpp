@@ -35,6 +35,14 @@ QStringList sentFingerprints(const QVariant &stored)
     return stored.isValid() ? stored.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList();
 }
 
+// The row stays dirty and queued; its next version goes out on `serverRev`.
+void baseOnServerRevision(SqlConnection &connection, const QString &table, const QString &id, qint64 serverRev)
+{
+    connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ? WHERE id = ?").arg(table), {serverRev, id});
+    connection.execute(QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
+                       {serverRev, table, id});
+}
+
 // Writes the server's verdict on one row.
 Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PushResult &result,
                     std::optional<qint64> sentRev, const QString &sentPrint, const QString &now,
@@ -51,11 +59,7 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
     if (current && sentRev && *current != *sentRev) {
         // Edited locally while the batch was on its way: the newer version goes out later,
         // based on the revision the server has just accepted.
-        connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ? WHERE id = ?").arg(table),
-                           {result.serverRev, result.id});
-        connection.execute(
-            QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
-            {result.serverRev, table, result.id});
+        baseOnServerRevision(connection, table, result.id, result.serverRev);
         return Verdict::Accepted;
     }
 
@@ -71,11 +75,7 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
                          .contains(serverPrint);
         if (ownVersion && !(serverPrint == sentPrint && current && sentRev && *current == *sentRev)) {
             // Edited since: the local row goes out again on the server's revision.
-            connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ? WHERE id = ?").arg(table),
-                               {result.serverRev, result.id});
-            connection.execute(
-                QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
-                {result.serverRev, table, result.id});
+            baseOnServerRevision(connection, table, result.id, result.serverRev);
             return Verdict::SendAgain;
         }
         // Otherwise the server holds exactly what was just sent: accepted.
