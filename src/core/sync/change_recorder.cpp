@@ -26,6 +26,12 @@ UnknownSyncTableError::UnknownSyncTableError(const QString &table)
 
 void ChangeRecorder::markUpsert(SqlConnection &transaction, const QString &table, const QString &id) const
 {
+    markUpsertAt(transaction, table, id, localIsoNow());
+}
+
+void ChangeRecorder::markUpsertAt(SqlConnection &transaction, const QString &table, const QString &id,
+                                  const QString &now) const
+{
     const QString &name = checkedTable(table);
     if (isDocumentOwnedTable(name)) {
         const QString userId = signedInUserId(transaction);
@@ -36,37 +42,37 @@ void ChangeRecorder::markUpsert(SqlConnection &transaction, const QString &table
     } else {
         transaction.execute(QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1 WHERE id = ?").arg(name), {id});
     }
-    writeOutbox(transaction, name, id, QStringLiteral("upsert"));
+    writeOutbox(transaction, name, id, QStringLiteral("upsert"), now);
 }
 
 void ChangeRecorder::markDelete(SqlConnection &transaction, const QString &table, const QString &id) const
 {
     const QString &name = checkedTable(table);
+    const QString now = localIsoNow();
     transaction.execute(QStringLiteral("UPDATE %1 SET deleted_at = ?, rev = rev + 1, dirty = 1 WHERE id = ?").arg(name),
-                        {localIsoNow(), id});
-    writeOutbox(transaction, name, id, QStringLiteral("delete"));
+                        {now, id});
+    writeOutbox(transaction, name, id, QStringLiteral("delete"), now);
 }
 
 void ChangeRecorder::queuePending(SqlConnection &transaction, const QString &table, const QString &id,
                                   bool deleted) const
 {
-    writeOutbox(transaction, checkedTable(table), id, deleted ? QStringLiteral("delete") : QStringLiteral("upsert"));
+    writeOutbox(transaction, checkedTable(table), id, deleted ? QStringLiteral("delete") : QStringLiteral("upsert"),
+                localIsoNow());
 }
 
 void ChangeRecorder::writeOutbox(SqlConnection &transaction, const QString &table, const QString &id,
-                                 const QString &operation) const
+                                 const QString &operation, const QString &now) const
 {
     const QString &name = checkedTable(table);
-    const QString now = localIsoNow();
-    const int updated = transaction.execute(
-        QStringLiteral("UPDATE sync_outbox SET operation = ?, created_at = ?, attempts = 0, last_error = NULL "
-                       "WHERE entity_table = ? AND entity_id = ?"),
-        {operation, now, name, id});
-    if (updated > 0)
-        return;
+    // One statement either way: a row already queued is rewritten in place (it keeps its
+    // id and base revision), else a new one is queued.
     transaction.execute(QStringLiteral("INSERT INTO sync_outbox "
                                        "(id, entity_table, entity_id, operation, base_rev, created_at, attempts) "
-                                       "VALUES (?, ?, ?, ?, (SELECT server_rev FROM %1 WHERE id = ?), ?, 0)")
+                                       "VALUES (?, ?, ?, ?, (SELECT server_rev FROM %1 WHERE id = ?), ?, 0) "
+                                       "ON CONFLICT (entity_table, entity_id) DO UPDATE SET "
+                                       "operation = excluded.operation, created_at = excluded.created_at, "
+                                       "attempts = 0, last_error = NULL")
                             .arg(name),
                         {newUuidV4(), name, id, operation, id, now});
 }

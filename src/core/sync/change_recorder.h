@@ -25,14 +25,17 @@ public:
     // Bumps `rev`, marks the row dirty, stamps the signed-in user once on document-owned
     // rows, and queues "upsert".
     void markUpsert(SqlConnection &transaction, const QString &table, const QString &id) const;
+    // The same with the outbox row stamped `now` (local ISO time), for a batch of rows
+    // written at one instant: reading the clock costs more than the statements.
+    void markUpsertAt(SqlConnection &transaction, const QString &table, const QString &id, const QString &now) const;
     // Soft-deletes the row (deleted_at), bumps `rev`, marks it dirty, and queues "delete".
     void markDelete(SqlConnection &transaction, const QString &table, const QString &id) const;
     // Queues a row that arrived still dirty from another device; the row is not touched.
     void queuePending(SqlConnection &transaction, const QString &table, const QString &id, bool deleted) const;
 
 private:
-    void writeOutbox(SqlConnection &transaction, const QString &table, const QString &id,
-                     const QString &operation) const;
+    void writeOutbox(SqlConnection &transaction, const QString &table, const QString &id, const QString &operation,
+                     const QString &now) const;
     QString signedInUserId(SqlConnection &transaction) const;
 };
 

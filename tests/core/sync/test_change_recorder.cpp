@@ -50,6 +50,7 @@ private Q_SLOTS:
     void upsertOfMissingRowStillQueues();
     void queuePendingLeavesTheRowAlone();
     void twoChangesInOneTransaction();
+    void upsertAtStampsTheGivenTime();
     void refusesTablesOutsideTheSyncedList_data();
     void refusesTablesOutsideTheSyncedList();
 };
@@ -195,6 +196,27 @@ void TestChangeRecorder::twoChangesInOneTransaction()
     QCOMPARE(scalar(db, "SELECT rev FROM defects WHERE id = 'x1'").toInt(), 2);
     QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 1);
     QCOMPARE(scalar(db, "SELECT operation FROM sync_outbox").toString(), QStringLiteral("delete"));
+}
+
+// A batch stamps its rows with one time; a second change rewrites the queued row's stamp.
+void TestChangeRecorder::upsertAtStampsTheGivenTime()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(db.transaction([](SqlConnection &c) {
+        for (const char *id : {"a", "b"}) {
+            c.execute("INSERT INTO clients (id, name, created_at, updated_at) VALUES (?, 'n', 't', 't')",
+                      {QString::fromLatin1(id)});
+            ChangeRecorder().markUpsertAt(c, "clients", QString::fromLatin1(id), "2026-01-02T03:04:05.006");
+        }
+        ChangeRecorder().markUpsertAt(c, "clients", "b", "2026-02-03T04:05:06.007");
+    }));
+    QCOMPARE(scalar(db, "SELECT created_at FROM sync_outbox WHERE entity_id = 'a'").toString(),
+             QStringLiteral("2026-01-02T03:04:05.006"));
+    QCOMPARE(scalar(db, "SELECT created_at FROM sync_outbox WHERE entity_id = 'b'").toString(),
+             QStringLiteral("2026-02-03T04:05:06.007"));
+    QCOMPARE(scalar(db, "SELECT rev FROM clients WHERE id = 'b'").toInt(), 2);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 2);
 }
 
 void TestChangeRecorder::refusesTablesOutsideTheSyncedList_data()

@@ -139,7 +139,7 @@ public:
             params.append(valueOf(column, values, m_clients));
         params << m_now << m_now;
         m_connection.execute(m_insert, params);
-        m_recorder.markUpsert(m_connection, m_table.name, id);
+        m_recorder.markUpsertAt(m_connection, m_table.name, id, m_now);
     }
 
     // False when the row is gone (deleted since the preview): nothing is written then.
@@ -161,7 +161,7 @@ public:
                                 .arg(m_table.name, assignments.join(QStringLiteral(", ")));
         if (m_connection.execute(sql, params) == 0)
             return false;
-        m_recorder.markUpsert(m_connection, m_table.name, existingId);
+        m_recorder.markUpsertAt(m_connection, m_table.name, existingId, m_now);
         return true;
     }
 
