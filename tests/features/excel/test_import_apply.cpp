@@ -105,7 +105,9 @@ private Q_SLOTS:
             DuplicateMode::SkipDuplicates);
         QCOMPARE(preview.rowsTotal(), 4);
 
+        const QVariant cacheSize = f.scalar("PRAGMA cache_size");
         const ImportApplyResult result = f.apply(preview);
+        QCOMPARE(f.scalar("PRAGMA cache_size"), cacheSize);
         QCOMPARE(result.type, ExcelDataType::Clients);
         QCOMPARE(result.rowsSuccess, 2);
         QCOMPARE(result.rowsUpdated, 0);
@@ -374,8 +376,11 @@ private Q_SLOTS:
             {{"name", "inn", "client_type"}, {"A", "1", ""}, {"B", "2", ""}, {"C", "3", ""}, {"", "", "x"}, {"New", "7700", ""}},
             DuplicateMode::UpdateExisting);
         f.exec(trigger);
+        const QVariant cacheSize = f.scalar("PRAGMA cache_size");
 
         QVERIFY_THROWS_EXCEPTION(DatabaseException, f.apply(preview));
+        // The page cache the import widened has its width back.
+        QCOMPARE(f.scalar("PRAGMA cache_size"), cacheSize);
         QCOMPARE(f.count("clients"), 1);
         QCOMPARE(f.scalar("SELECT name FROM clients WHERE id = 'old'").toString(), QStringLiteral("Old"));
         QCOMPARE(f.count("import_logs"), 0);

@@ -175,6 +175,36 @@ private:
     QString m_insert;
 };
 
+// Widens the connection's page cache for the length of one import. The indexes of an
+// import's random ids (the table's key, the outbox's key and entity) outgrow the default
+// cache of 2 MiB at some ten thousand rows; past that every insert spills pages to the
+// log and reads them back, and the apply grows with the square of the rows.
+class ImportPageCache {
+public:
+    // In KiB, as the pragma takes a negative width: 16 MiB hold the indexes of 100,000 rows.
+    static constexpr int kImportCacheKiB = 16384;
+
+    explicit ImportPageCache(SqlConnection &connection)
+        : m_connection(connection), m_kept(connection.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong())
+    {
+        m_connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kImportCacheKiB));
+    }
+    ImportPageCache(const ImportPageCache &) = delete;
+    ImportPageCache &operator=(const ImportPageCache &) = delete;
+    ~ImportPageCache()
+    {
+        try {
+            m_connection.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_kept));
+        } catch (...) {
+            // The cache keeps its width; the connection works on either way.
+        }
+    }
+
+private:
+    SqlConnection &m_connection;
+    qint64 m_kept = 0;
+};
+
 } // namespace
 
 int ImportApplyService::flagValue(const QString &text)
@@ -204,6 +234,7 @@ QCoro::Task<ImportApplyResult> ImportApplyService::apply(ExcelImportPreview prev
         auto writing = m_database.transaction([recorder = m_recorder, preview = std::move(preview),
                                                counted](SqlConnection &c) {
             ImportApplyResult result = counted;
+            const ImportPageCache cache(c);
             ImportWriter writer(c, recorder, preview);
             for (const ExcelImportRow &row : preview.rows) {
                 switch (row.status) {
