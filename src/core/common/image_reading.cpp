@@ -21,27 +21,20 @@ void collectingHandler(QtMsgType type, const QMessageLogContext &context, const 
     nextHandler(type, context, message);
 }
 
-class WarningCollector {
-public:
-    WarningCollector()
-    {
-        static std::once_flag installed;
-        std::call_once(installed, [] { nextHandler = qInstallMessageHandler(collectingHandler); });
-        m_outer = collectedWarnings;
-        collectedWarnings = &m_warnings;
-    }
-    ~WarningCollector() { collectedWarnings = m_outer; }
-    WarningCollector(const WarningCollector &) = delete;
-    WarningCollector &operator=(const WarningCollector &) = delete;
-
-    bool any() const { return !m_warnings.isEmpty(); }
-
-private:
-    QStringList m_warnings;
-    QStringList *m_outer = nullptr;
-};
-
 } // namespace
+
+DecoderWarnings::DecoderWarnings()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { nextHandler = qInstallMessageHandler(collectingHandler); });
+    m_outer = collectedWarnings;
+    collectedWarnings = &m_warnings;
+}
+
+DecoderWarnings::~DecoderWarnings()
+{
+    collectedWarnings = m_outer;
+}
 
 QSize fittedIntoSquare(const QSize &size, int maxSide)
 {
@@ -62,7 +55,7 @@ QImage readUprightImage(QImageReader &reader, const ImageReadOptions &options)
 {
     reader.setAllocationLimit(kImageAllocationLimitMb);
     reader.setAutoTransform(true);
-    std::optional<WarningCollector> collector;
+    std::optional<DecoderWarnings> collector;
     if (options.warningsFail)
         collector.emplace();
     if (options.maxSide) {

@@ -33,6 +33,23 @@ struct ImageReadOptions {
     bool warningsFail = false;
 };
 
+// While alive, the warnings that image decoders on this thread report (a truncated or
+// damaged file still gives a picture, grey where data is missing) are collected here
+// instead of reaching the log. Collectors nest; the innermost one collects.
+class DecoderWarnings {
+public:
+    DecoderWarnings();
+    ~DecoderWarnings();
+    DecoderWarnings(const DecoderWarnings &) = delete;
+    DecoderWarnings &operator=(const DecoderWarnings &) = delete;
+
+    bool any() const { return !m_warnings.isEmpty(); }
+
+private:
+    QStringList m_warnings;
+    QStringList *m_outer = nullptr;
+};
+
 // Decodes the reader's picture with its orientation mark applied, under
 // kImageAllocationLimitMb. A null image when it does not decode (or warned, when that
 // counts as failure).

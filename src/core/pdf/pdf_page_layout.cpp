@@ -86,6 +86,17 @@ void PdfPageLayout::paginateSection(LayoutContext &context, int index, QList<Lai
         y = top;
     };
 
+    // A block that would have to be cut even at the top of an empty page is cut where it
+    // stands, when the rest of this page holds at least its first line: moving it on would
+    // only leave this page nearly empty.
+    auto cutWhereItStands = [&](const BlockPtr &block) -> std::optional<Split> {
+        const qreal pageRoom = bottom - top;
+        if (y <= top || block->height(context, width) <= pageRoom + kEpsilon ||
+            block->split(context, width, pageRoom, SplitMode::Flow))
+            return std::nullopt;
+        return block->split(context, width, bottom - y, SplitMode::Forced);
+    };
+
     std::deque<BlockPtr> queue(section.blocks.begin(), section.blocks.end());
     while (!queue.empty()) {
         BlockPtr block = queue.front();
@@ -107,11 +118,22 @@ void PdfPageLayout::paginateSection(LayoutContext &context, int index, QList<Lai
         }
         if (std::optional<Split> parts = block->split(context, width, bottom - y, SplitMode::Flow)) {
             place(parts->head, parts->head->height(context, width));
+            BlockPtr rest = parts->tail;
+            if (std::optional<Split> cut = cutWhereItStands(rest)) {
+                place(cut->head, cut->head->height(context, width));
+                rest = cut->tail;
+            }
             nextPage();
-            queue.push_front(parts->tail);
+            queue.push_front(rest);
             continue;
         }
         if (y > top) {
+            if (std::optional<Split> cut = cutWhereItStands(block)) {
+                place(cut->head, cut->head->height(context, width));
+                nextPage();
+                queue.push_front(cut->tail);
+                continue;
+            }
             nextPage();
             queue.push_front(block);
             continue;

@@ -11,19 +11,51 @@ TableBlock::TableBlock(QList<TableColumn> columns, QList<TableRow> rows, TableBo
 {
 }
 
-QList<qreal> TableBlock::columnWidths(qreal width) const
+namespace {
+
+QList<qreal> tableColumnWidths(const QList<TableColumn> &columns, qreal width)
 {
     qreal fixed = 0;
     qreal weights = 0;
-    for (const TableColumn &column : m_columns) {
+    for (const TableColumn &column : columns) {
         fixed += column.fixed;
         weights += column.weight;
     }
     const qreal rest = std::max<qreal>(0, width - fixed);
     QList<qreal> widths;
-    for (const TableColumn &column : m_columns)
+    for (const TableColumn &column : columns)
         widths.append(column.weight > 0 ? rest * column.weight / weights : column.fixed);
     return widths;
+}
+
+} // namespace
+
+QList<qreal> TableBlock::columnWidths(qreal width) const
+{
+    return tableColumnWidths(m_columns, width);
+}
+
+QList<TableColumn> TableBlock::laidOutColumns(LayoutContext &context, qreal width) const
+{
+    QList<TableColumn> columns = m_columns;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (!columns[c].fitsContent)
+            continue;
+        qreal widest = columns[c].fixed;
+        for (const TableRow &row : m_rows) {
+            if (c >= row.cells.size() || !row.cells[c].content)
+                continue;
+            const TableCell &cell = row.cells[c];
+            widest = std::max(widest, cell.content->naturalWidth(context) + cell.inset.left() + cell.inset.right());
+        }
+        columns[c] = TableColumn::fixedWidth(std::min(widest, width));
+    }
+    return columns;
+}
+
+QList<qreal> TableBlock::columnWidths(LayoutContext &context, qreal width)
+{
+    return tableColumnWidths(laidOutColumns(context, width), width);
 }
 
 qreal TableBlock::cellHeight(LayoutContext &context, const TableCell &cell, qreal columnWidth)
@@ -38,7 +70,7 @@ qreal TableBlock::cellHeight(LayoutContext &context, const TableCell &cell, qrea
 
 QList<qreal> TableBlock::rowHeights(LayoutContext &context, qreal width)
 {
-    const QList<qreal> widths = columnWidths(width);
+    const QList<qreal> widths = columnWidths(context, width);
     QList<qreal> heights;
     for (const TableRow &row : m_rows) {
         qreal tallest = 0;
@@ -60,7 +92,7 @@ qreal TableBlock::height(LayoutContext &context, qreal width)
 void TableBlock::paint(PaintContext &context, const QRectF &rect)
 {
     LayoutContext &layout = context.layout();
-    const QList<qreal> widths = columnWidths(rect.width());
+    const QList<qreal> widths = columnWidths(layout, rect.width());
     const QList<qreal> heights = rowHeights(layout, rect.width());
     qreal y = rect.top();
     for (qsizetype r = 0; r < m_rows.size(); ++r) {
@@ -147,19 +179,21 @@ std::optional<Split> TableBlock::split(LayoutContext &context, qreal width, qrea
     }
     if (fitting == m_rows.size())
         return std::nullopt;
+    const QList<TableColumn> columns = laidOutColumns(context, width);
     if (fitting > 0) {
-        return Split{std::make_shared<TableBlock>(m_columns, m_rows.mid(0, fitting), m_border),
-                     std::make_shared<TableBlock>(m_columns, m_rows.mid(fitting), m_border)};
+        return Split{std::make_shared<TableBlock>(columns, m_rows.mid(0, fitting), m_border),
+                     std::make_shared<TableBlock>(columns, m_rows.mid(fitting), m_border)};
     }
     if (mode != SplitMode::Forced)
         return std::nullopt;
-    std::optional<QPair<TableRow, TableRow>> parts = splitRow(context, m_rows.first(), columnWidths(width), available);
+    std::optional<QPair<TableRow, TableRow>> parts =
+        splitRow(context, m_rows.first(), tableColumnWidths(columns, width), available);
     if (!parts)
         return std::nullopt;
     QList<TableRow> rest{parts->second};
     rest.append(m_rows.mid(1));
-    return Split{std::make_shared<TableBlock>(m_columns, QList<TableRow>{parts->first}, m_border),
-                 std::make_shared<TableBlock>(m_columns, rest, m_border)};
+    return Split{std::make_shared<TableBlock>(columns, QList<TableRow>{parts->first}, m_border),
+                 std::make_shared<TableBlock>(columns, rest, m_border)};
 }
 
 } // namespace kelmor::pdf

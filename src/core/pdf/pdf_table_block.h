@@ -7,13 +7,17 @@
 namespace kelmor::pdf {
 
 // A column of a table: a fixed width, or a weight that shares what the fixed columns
-// leave in proportion to the other weights.
+// leave in proportion to the other weights. A fixed column that `fitsContent` widens to
+// its widest cell's content on one line (never beyond the table): a narrow column of
+// numbers whose numbers must not wrap.
 struct TableColumn {
     qreal fixed = 0;
     qreal weight = 0;
+    bool fitsContent = false;
 
     static TableColumn fixedWidth(qreal width) { return {width, 0}; }
     static TableColumn weighted(qreal weight) { return {0, weight}; }
+    static TableColumn atLeast(qreal width) { return {width, 0, true}; }
 };
 
 struct TableCell {
@@ -56,10 +60,17 @@ public:
     void paint(PaintContext &context, const QRectF &rect) override;
     std::optional<Split> split(LayoutContext &context, qreal width, qreal available, SplitMode mode) override;
 
+    // The widths of the columns as declared, without widening any to its content.
     QList<qreal> columnWidths(qreal width) const;
+    // The widths as laid out: columns that fit their content widened to it.
+    QList<qreal> columnWidths(LayoutContext &context, qreal width);
     QList<qreal> rowHeights(LayoutContext &context, qreal width);
 
 private:
+    // The columns with every widened one turned into a fixed column of its laid-out
+    // width, so that the parts of a split table keep the widths of the whole.
+    QList<TableColumn> laidOutColumns(LayoutContext &context, qreal width) const;
+
     qreal cellHeight(LayoutContext &context, const TableCell &cell, qreal columnWidth);
     std::optional<QPair<TableRow, TableRow>> splitRow(LayoutContext &context, const TableRow &row,
                                                       const QList<qreal> &widths, qreal available);

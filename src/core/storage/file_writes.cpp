@@ -47,8 +47,13 @@ QString openTarget(QSaveFile &file)
     return {};
 }
 
-QString finish(QSaveFile &file, const QString &error)
+QString finish(QSaveFile &file, QString error)
 {
+    // The last bytes may still sit in the file's buffer. The commit writes them out
+    // when it closes the file but does not report that failure (a full disk then leaves an
+    // empty file in place of the target), so they are written here, where a failure shows.
+    if (error.isEmpty() && !file.flush())
+        error = file.errorString();
     if (!error.isEmpty()) {
         file.cancelWriting();
         file.commit(); // removes the temporary file

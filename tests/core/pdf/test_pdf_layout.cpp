@@ -229,7 +229,12 @@ private slots:
         layout.addFlow(frameWithFooter(QStringLiteral("Page")), {text(QStringLiteral("before")), table,
                                                                  text(QStringLiteral("after"))});
         const test::PdfReadBack pdf = render(layout);
-        QVERIFY(pdf.pageCount() >= 4);
+        QVERIFY(pdf.pageCount() >= 3);
+        // The row starts right under the text before it: the first page is not left nearly empty.
+        const QStringList firstPage =
+            pdf.pageText(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QVERIFY(firstPage.contains(QStringLiteral("before")));
+        QVERIFY(firstPage.contains(QStringLiteral("line-1")));
         const QStringList words = pdf.allText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         QStringList lines;
         for (const QString &word : words) {

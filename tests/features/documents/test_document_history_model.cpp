@@ -88,8 +88,12 @@ private slots:
         QTest::newRow("no client") << act << none << QVariant("Volvo EC220") << "" << ""
                                    << "Not selected · Volvo EC220";
         QTest::newRow("blank client stays blank") << act << QVariant("") << none << "" << "" << " · Not selected";
-        QTest::newRow("work order machine") << order << QVariant("Alfa") << QVariant("Volvo") << "brand,serial" << ""
+        QTest::newRow("work order machine") << order << QVariant("Alfa") << QVariant("Volvo") << "brand=Komatsu,serial=SN-7" << ""
                                             << "Alfa · Komatsu / SN-7";
+        QTest::newRow("work order, empty brand and serial")
+            << order << QVariant("Alfa") << none << "brand=,model=X,serial=" << "" << "Alfa · X";
+        QTest::newRow("work order, all three empty")
+            << order << QVariant("Alfa") << none << "brand=,model=,serial=" << "" << "Alfa · Not selected";
         QTest::newRow("work order without machine") << order << QVariant("Alfa") << QVariant("Volvo") << "" << ""
                                                     << "Alfa · Not selected";
         QTest::newRow("report, legacy equipment") << report << QVariant("Alfa") << QVariant("Volvo EC220") << "" << ""
@@ -115,10 +119,17 @@ private slots:
             entry.displayNames.clientName = client.toString();
         if (!equipment.isNull())
             entry.displayNames.equipmentTitle = equipment.toString();
-        if (workOrderMachine.contains(QLatin1String("brand")))
-            entry.document.workOrderBrand = QStringLiteral("Komatsu");
-        if (workOrderMachine.contains(QLatin1String("serial")))
-            entry.document.workOrderChassisOrSerialNumber = QStringLiteral("SN-7");
+        // "part=value" pairs; a part named with an empty value is stored as empty text.
+        for (const QString &pair : workOrderMachine.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString value = pair.section(QLatin1Char('='), 1);
+            const QString part = pair.section(QLatin1Char('='), 0, 0);
+            if (part == QLatin1String("brand"))
+                entry.document.workOrderBrand = value;
+            else if (part == QLatin1String("model"))
+                entry.document.workOrderMachineTypeModelArticle = value;
+            else if (part == QLatin1String("serial"))
+                entry.document.workOrderChassisOrSerialNumber = value;
+        }
         if (!pdf.isEmpty()) {
             entry.document.pdfPath = QStringLiteral("generated/N-1/file.pdf");
             entry.document.isPdfOutdated = pdf == QLatin1String("outdated");

@@ -1,9 +1,12 @@
 #include "../documents/photo_test_support.h"
 #include "app/app_repositories.h"
+#include "core/diagnostics/error_text.h"
+#include "core/diagnostics/user_friendly_error_service.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "support/pdf_read_back.h"
+#include "support/small_file_system.h"
 #include "support/temp_data_root.h"
 
 #include <QtTest>
@@ -24,6 +27,17 @@ QString numberedLines(int count)
         lines.append(QStringLiteral("basis-%1").arg(i));
     return lines.join(QLatin1Char('\n'));
 }
+
+// The lines with every run of blanks made one blank, as the table reads.
+QStringList spacedOnce(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        out.append(line.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
+    return out;
+}
+
+const QString kDefectTableHeader = QStringLiteral("# Категория Описание Критичность Фото");
 
 // An inspection act IA-7 for the client Alfa Trade, with equipment, a company and one
 // stage whose photograph is 4000 by 3000.
@@ -263,8 +277,17 @@ private slots:
         QCOMPARE(last.left(last.size() - right.size()).trimmed(), left);
     }
 
-    void defectPhotographsAreCountedAndAGoneFileIsShownByItsRow()
+    void defectPhotographsAreCountedAndAnUnreadableFileIsShownByItsRow_data()
     {
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("file gone") << false;
+        // A truncated JPEG still decodes, grey below the cut: it must not print as a photograph.
+        QTest::newRow("file cut at two thirds") << true;
+    }
+
+    void defectPhotographsAreCountedAndAnUnreadableFileIsShownByItsRow()
+    {
+        QFETCH(bool, cutShort);
         Fixture f({}, DocumentType::DefectReport);
         const QString paired = test::await(f.repositories.defects().save(
             f.doc, std::nullopt, DefectFields{std::nullopt, QStringLiteral("Cylinder"), QStringLiteral("Rod scratched"),
@@ -282,17 +305,19 @@ private slots:
             test::await(f.repositories.photos().addFromPath(f.doc, goneSource, gone, std::nullopt, std::nullopt));
         const DocumentPhoto row = *test::await(f.repositories.photos().byId(goneId));
         for (const std::optional<QString> &path : {row.annotatedPath, row.optimizedPath, row.originalPath}) {
-            if (path && !path->isEmpty())
-                QFile::remove(*path);
+            if (!path || path->isEmpty())
+                continue;
+            const QByteArray bytes = readBytes(*path);
+            QVERIFY(QFile::remove(*path));
+            if (cutShort)
+                writeBytes(*path, bytes.left(bytes.size() * 2 / 3));
         }
 
         const test::PdfReadBack pdf(f.generate().filePath);
         QStringList lines;
-        for (int page = 2, pages = pdf.pageCount(); page <= pages; ++page) {
-            for (const QString &line : pdf.pageLines(page))
-                lines.append(line.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
-        }
-        const qsizetype header = lines.indexOf(QStringLiteral("# Категория Описание Критичность Фото"));
+        for (int page = 2, pages = pdf.pageCount(); page <= pages; ++page)
+            lines.append(spacedOnce(pdf.pageLines(page)));
+        const qsizetype header = lines.indexOf(kDefectTableHeader);
         QVERIFY2(header > 0, qPrintable(lines.join(QLatin1Char('\n'))));
         QCOMPARE(lines[header + 1], QStringLiteral("1 Cylinder Rod scratched Критическая 3"));
         QCOMPARE(lines[header + 2], QStringLiteral("2 - Seal worn - 1"));
@@ -301,6 +326,50 @@ private slots:
         QCOMPARE(lines[placeholder + 1], goneId);
         // The three portraits, reduced to at most 1600 pixels a side, and nothing for the gone one.
         QCOMPARE(pdf.imageSizes(), (QList<QSize>{QSize(900, 1200), QSize(900, 1200), QSize(900, 1200)}));
+    }
+
+    // A defect whose description is taller than a page starts right under the table's
+    // heading and is cut where the page ends, rather than leaving that page nearly empty.
+    void aDefectTallerThanAPageStartsUnderItsHeading()
+    {
+        Fixture f({}, DocumentType::DefectReport);
+        QStringList words;
+        for (int i = 1; i <= 600; ++i)
+            words.append(QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0')));
+        test::await(f.repositories.defects().save(f.doc, std::nullopt,
+                                                  DefectFields{std::nullopt, QStringLiteral("Boom"),
+                                                               words.join(QLatin1Char(' ')), std::nullopt,
+                                                               std::nullopt, std::nullopt}));
+        const test::PdfReadBack pdf(f.generate().filePath);
+        int headingPage = 0;
+        for (int page = 1; page <= pdf.pageCount() && headingPage == 0; ++page)
+            headingPage = spacedOnce(pdf.pageLines(page)).contains(kDefectTableHeader) ? page : 0;
+        QVERIFY(headingPage > 0);
+        const QStringList lines = spacedOnce(pdf.pageLines(headingPage));
+        const qsizetype header = lines.indexOf(kDefectTableHeader);
+        QVERIFY2(lines.value(header + 1).startsWith(QStringLiteral("1 Boom d001")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        const QString text = pdf.allText();
+        for (const QString &word : {QStringLiteral("d300"), QStringLiteral("d600")})
+            QVERIFY2(text.contains(word), qPrintable(word));
+    }
+
+    void numbersOfAHundredDefectsStayOnOneLine()
+    {
+        Fixture f({}, DocumentType::DefectReport);
+        for (int i = 1; i <= 100; ++i) {
+            test::await(f.repositories.defects().save(
+                f.doc, std::nullopt,
+                DefectFields{std::nullopt, std::nullopt, QStringLiteral("Defect %1").arg(i), std::nullopt,
+                             std::nullopt, std::nullopt}));
+        }
+        const test::PdfReadBack pdf(f.generate().filePath);
+        QStringList lines;
+        for (int page = 2, pages = pdf.pageCount(); page <= pages; ++page)
+            lines.append(spacedOnce(pdf.pageLines(page)));
+        for (const QString &row : {QStringLiteral("9 - Defect 9 - 0"), QStringLiteral("99 - Defect 99 - 0"),
+                                   QStringLiteral("100 - Defect 100 - 0")})
+            QVERIFY2(lines.contains(row), qPrintable(row + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
     }
 
     void aRowTallerThanAPageIsSplitInsteadOfFailing()
@@ -365,6 +434,28 @@ private slots:
         }
         QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM generated_files").toLongLong(), 0);
         QCOMPARE(scalar(f.db, "SELECT status FROM documents WHERE id = ?", {f.doc}).toString(), QStringLiteral("draft"));
+    }
+
+    // A real full file system under the PDF folder: the user is told to free space.
+    void aFullDiskEndsTheGenerationAsSuch()
+    {
+        Fixture f;
+        test::SmallFileSystem disk(256 * 1024);
+        if (!disk.unavailableReason().isEmpty())
+            QSKIP(qPrintable(disk.unavailableReason()));
+        QVERIFY(QFile::link(disk.path(), f.root.filePath(QStringLiteral("generated"))));
+        QVERIFY(disk.fill());
+        try {
+            f.generate();
+            QFAIL("generation reported success");
+        } catch (const std::runtime_error &error) {
+            const QString text = errorText(error);
+            QVERIFY2(text.contains(QStringLiteral("No space left on device")), qPrintable(text));
+            QCOMPARE(UserFriendlyErrorService().messageKey(text, QStringLiteral("pdf")),
+                     QStringLiteral("not_enough_storage"));
+        }
+        QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM generated_files").toLongLong(), 0);
+        QCOMPARE(QDir(disk.filePath(f.doc)).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void workOrdersPrintAsTheirBlank_data()

@@ -2,6 +2,7 @@
 
 #include "features/documents/application/display_name_resolver.h"
 #include "features/documents/data/document_repository.h"
+#include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/repair_object.h"
 
 namespace kelmor {
@@ -32,7 +33,7 @@ QString historyObjectSummary(const Translate &translate, const DocumentHistoryIt
         QStringList parts;
         for (const std::optional<QString> &part :
              {d.workOrderBrand, d.workOrderMachineTypeModelArticle, d.workOrderChassisOrSerialNumber}) {
-            if (part)
+            if (hasText(part)) // an empty text is a part left out, not one to separate
                 parts.append(*part);
         }
         if (!parts.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/common/image_reading.h"
 #include "core/common/uuid.h"
+#include "core/storage/file_writes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -59,13 +59,15 @@ QString PhotoPickerService::prepareNow(const QString &source, PhotoQualityProfil
         return source;
 
     const QString target = QDir(folder).filePath(QStringLiteral("picked_%1.jpg").arg(newUuidV4()));
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot write %1").arg(target).toStdString());
-    QImageWriter writer(&file, "jpeg");
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(photoQualityJpegQuality(profile));
-    if (!writer.write(image) || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1").arg(target).toStdString());
+    if (!writer.write(image))
+        throw std::runtime_error(QStringLiteral("Cannot encode %1: %2").arg(target, writer.errorString()).toStdString());
+    if (const QString error = writeFileAtomically(target, encoded); !error.isEmpty())
+        throw std::runtime_error(error.toStdString());
     return target;
 }
 

@@ -55,7 +55,7 @@ BlockPtr PdfActLayout::defectsSummary() const
         rows.append(row);
     }
     return std::make_shared<TableBlock>(
-        QList<TableColumn>{TableColumn::fixedWidth(26), TableColumn::weighted(1.2), TableColumn::weighted(2.8),
+        QList<TableColumn>{TableColumn::atLeast(26), TableColumn::weighted(1.2), TableColumn::weighted(2.8),
                            TableColumn::weighted(1.1), TableColumn::weighted(1.0)},
         rows, TableBorder{0.5, m_branding.tableLineColor});
 }

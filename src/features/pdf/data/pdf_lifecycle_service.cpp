@@ -6,6 +6,7 @@
 #include "core/pdf/pdf_font_registration.h"
 #include "core/pdf/pdf_page_layout.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_writes.h"
 #include "core/sync/content_hash.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/domain/directory_argument_error.h"
@@ -22,7 +23,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -47,11 +47,8 @@ void renderToFile(const PdfInputs &inputs, const pdf::FontSet &fonts, const QStr
     else
         act.addTo(layout);
     const QByteArray bytes = layout.render(fonts, inputs.title);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    if (const QString error = writeFileAtomically(path, bytes); !error.isEmpty())
+        throw std::runtime_error(error.toStdString());
 }
 
 // Signature id -> image, for the signatures whose image file exists and decodes.

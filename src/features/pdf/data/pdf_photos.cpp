@@ -1,5 +1,7 @@
 #include "features/pdf/data/pdf_photos.h"
 
+#include "core/common/image_reading.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -66,13 +68,18 @@ PdfPhoto preparePdfPhoto(const PdfPhotoSource &source)
     QByteArray bytes = file.readAll();
     file.close();
 
+    // A damaged file still decodes, grey where its data is missing; the decoder only
+    // warns. Such a picture prints as unavailable rather than as a photograph.
+    const DecoderWarnings warnings;
     QImage upright = readUprightForPdf(bytes);
+    if (warnings.any())
+        return unavailable(source.photoId);
 
     PdfPhoto photo;
     if (upright.isNull()) {
         // No decoder fits: the writer gets the bytes as they are, when it can show them.
         const QImage asIs = QImage::fromData(bytes);
-        if (asIs.isNull())
+        if (asIs.isNull() || warnings.any())
             return unavailable(source.photoId);
         photo.image = pdf::PdfImage(bytes, asIs.size());
         photo.landscape = true;

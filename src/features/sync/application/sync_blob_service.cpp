@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_writes.h"
 #include "core/sync/content_hash.h"
 #include "core/sync/synced_tables.h"
 #include "features/sync/application/sync_journal.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -38,15 +38,6 @@ std::optional<ReadFile> readWhole(const QString &path)
 }
 
 bool fileExists(const std::optional<QString> &path) { return path && QFileInfo(*path).isFile(); }
-
-// Replaces the file at `path` with `bytes` in one step; the error text when it cannot.
-QString writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return QString();
-}
 
 // Marks a row whose file the server holds; a row whose hash changed meanwhile is a new
 // file and keeps its own state.
@@ -214,10 +205,10 @@ QCoro::Task<int> SyncBlobService::downloadMissing()
             folder = co_await std::move(preparing);
         }
         const QString target = QDir(*folder).filePath(row.hash);
-        QFuture<QString> writing = QtConcurrent::run(&writeWhole, target, bytes);
+        QFuture<QString> writing = QtConcurrent::run(&writeFileAtomically, target, bytes);
         const QString writeError = co_await writing;
-        if (!writeError.isNull())
-            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, writeError).toStdString());
+        if (!writeError.isEmpty())
+            throw std::runtime_error(writeError.toStdString());
 
         const QString stored = AppPaths::store(target);
         auto marking = m_database.run(
