@@ -1,8 +1,10 @@
 // PDF benchmark: an inspection act with 40 photographs of 12 megapixels, and a work order
-// with the same 40 as general photographs and 300 line items, each generated in full,
-// against decoding and reducing the same photographs alone in the same run.
-// Prints the times, their ratio and the peak memory; it is not a test. Pass a folder
-// to keep the generated PDF there.
+// with the same 40 as general photographs and 300 line items. The data is made once;
+// then one fresh process generates the act (first and second generation of a process,
+// then the work order) and another fresh process only decodes and reduces the same
+// photographs, both after reading the files once, so that both read from the page cache.
+// Prints the times, their ratios and the peak memory; it is not a test. Pass a folder
+// to keep the generated PDFs there.
 
 #include "app/app_repositories.h"
 #include "core/common/local_time.h"
@@ -16,8 +18,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -99,6 +103,79 @@ void readAll(const QStringList &paths)
     }
 }
 
+// The stored copies of a document's photographs, which its PDF reads.
+QStringList storedPhotos(const QString &root, const QString &documentId)
+{
+    QStringList paths;
+    QDirIterator files(QDir(root).filePath(QStringLiteral("kelmor/documents/%1").arg(documentId)),
+                       {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        paths.append(files.next());
+    paths.sort();
+    return paths;
+}
+
+// Runs this program again with `arguments` and answers the "name value" lines it printed.
+QHash<QString, double> runFresh(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        qFatal("the measuring process failed");
+    QHash<QString, double> values;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            values.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
+    }
+    return values;
+}
+
+// The measuring process of the generation: the act twice, then the work order.
+int measureGeneration(const QString &root, const QString &doc, const QString &order)
+{
+    AppPaths::initWithRoot(root);
+    AppDatabase db;
+    AppRepositories repositories(db);
+    QCoro::waitFor(db.instance());
+    readAll(storedPhotos(root, doc));
+
+    bench::resetPeakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    const GeneratedFile file = QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
+    std::printf("first %.1f\n", timer.nsecsElapsed() / 1e6);
+    std::printf("firstPeak %.1f\n", bench::peakMemoryMiB());
+    timer.restart();
+    QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
+    std::printf("second %.1f\n", timer.nsecsElapsed() / 1e6);
+    std::printf("actBytes %lld\n", QFileInfo(file.filePath).size());
+
+    // The share of the generation that gathers the inputs (photographs prepared for print).
+    const std::optional<DocumentRecord> record = QCoro::waitFor(repositories.documents().byId(doc));
+    timer.restart();
+    QCoro::waitFor(repositories.pdfLifecycle().gatherInputs(*record));
+    std::printf("gathering %.1f\n", timer.nsecsElapsed() / 1e6);
+
+    bench::resetPeakMemory();
+    timer.restart();
+    const GeneratedFile orderFile = QCoro::waitFor(repositories.pdfLifecycle().generate(order));
+    std::printf("order %.1f\n", timer.nsecsElapsed() / 1e6);
+    std::printf("orderPeak %.1f\n", bench::peakMemoryMiB());
+    std::printf("orderBytes %lld\n", QFileInfo(orderFile.filePath).size());
+    return 0;
+}
+
+// The measuring process of the bare work: decode and reduce the same photographs, twice.
+int measureDecoding(const QStringList &paths)
+{
+    readAll(paths);
+    std::printf("decode %.1f\n", baselineMs(paths));
+    std::printf("decodeAgain %.1f\n", baselineMs(paths));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -106,102 +183,99 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QString keepIn = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 5 && arguments[1] == QLatin1String("--generate"))
+        return measureGeneration(arguments[2], arguments[3], arguments[4]);
+    if (arguments.size() > 2 && arguments[1] == QLatin1String("--decode"))
+        return measureDecoding(arguments.mid(2));
+    const QString keepIn = arguments.size() > 1 ? arguments[1] : QString();
 
     QTemporaryDir root;
-    AppPaths::initWithRoot(root.path());
-    AppDatabase db;
-    AppRepositories repositories(db);
-
-    std::printf("Writing %d photographs of %dx%d...\n", kStages * kPhotosPerStage, kPhotoSize.width(),
-                kPhotoSize.height());
-    const QString client = QCoro::waitFor(
-        repositories.directories().save(QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Alfa Trade")}}));
-    const QString doc = QCoro::waitFor(repositories.documents().create(
-        DocumentType::InspectionAct, std::nullopt, {{QStringLiteral("client_id"), client}}));
-    QStringList sources;
-    QTemporaryDir sourceDir;
-    for (int s = 0; s < kStages; ++s) {
-        const QString stage = QCoro::waitFor(repositories.inspectionStages().save(
-            doc, std::nullopt,
-            InspectionStageFields{QStringLiteral("Stage %1").arg(s + 1), QStringLiteral("Checked"), QStringLiteral("OK")}));
-        for (int p = 0; p < kPhotosPerStage; ++p) {
-            const QString path = sourceDir.filePath(QStringLiteral("photo_%1_%2.jpg").arg(s).arg(p));
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(cameraJpeg(s * kPhotosPerStage + p));
-            file.close();
-            QCoro::waitFor(repositories.photos().addFromPath(doc, path, std::nullopt, stage, std::nullopt));
-            sources.append(path);
+    QString doc;
+    QString order;
+    {
+        AppPaths::initWithRoot(root.path());
+        AppDatabase db;
+        AppRepositories repositories(db);
+        std::printf("Writing %d photographs of %dx%d...\n", kStages * kPhotosPerStage, kPhotoSize.width(),
+                    kPhotoSize.height());
+        const QString client = QCoro::waitFor(
+            repositories.directories().save(QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Alfa Trade")}}));
+        doc = QCoro::waitFor(repositories.documents().create(
+            DocumentType::InspectionAct, std::nullopt, {{QStringLiteral("client_id"), client}}));
+        QStringList sources;
+        QTemporaryDir sourceDir;
+        for (int s = 0; s < kStages; ++s) {
+            const QString stage = QCoro::waitFor(repositories.inspectionStages().save(
+                doc, std::nullopt,
+                InspectionStageFields{QStringLiteral("Stage %1").arg(s + 1), QStringLiteral("Checked"), QStringLiteral("OK")}));
+            for (int p = 0; p < kPhotosPerStage; ++p) {
+                const QString path = sourceDir.filePath(QStringLiteral("photo_%1_%2.jpg").arg(s).arg(p));
+                QFile file(path);
+                file.open(QIODevice::WriteOnly);
+                file.write(cameraJpeg(s * kPhotosPerStage + p));
+                file.close();
+                QCoro::waitFor(repositories.photos().addFromPath(doc, path, std::nullopt, stage, std::nullopt));
+                sources.append(path);
+            }
         }
+        // A work order with the same photographs as general ones and 300 line items.
+        order = QCoro::waitFor(repositories.documents().create(
+            DocumentType::WorkOrder, std::nullopt,
+            {{QStringLiteral("work_order_customer_id"), client}, {QStringLiteral("document_number"), QStringLiteral("WO-1")}}));
+        for (const QString &path : sources)
+            QCoro::waitFor(repositories.photos().addFromPath(order, path, std::nullopt, std::nullopt, std::nullopt));
+        WorkOrderRepository &lines = repositories.workOrders();
+        for (int i = 1; i <= kLinesPerKind; ++i) {
+            const QString n = QString::number(i);
+            QCoro::waitFor(lines.saveOperation(order, QStringLiteral("Leak %1").arg(n), QStringLiteral("1,5"),
+                                               QStringLiteral("Replace seal %1").arg(n)));
+            QCoro::waitFor(lines.saveCostLine(order, QStringLiteral("Labour %1").arg(n), QStringLiteral("h"), std::nullopt,
+                                              QStringLiteral("2"), QStringLiteral("1 500"), QStringLiteral("3 000,00")));
+            QCoro::waitFor(lines.saveMaterial(order, QStringLiteral("Filter %1").arg(n), QStringLiteral("pcs"),
+                                              QStringLiteral("1"), QStringLiteral("820,5"), QStringLiteral("820,5"),
+                                              std::nullopt));
+            QCoro::waitFor(lines.savePeriod(order, QStringLiteral("12.03.2025"), QStringLiteral("08:00"),
+                                            QStringLiteral("17:00"), QStringLiteral("Shift %1").arg(n)));
+        }
+        QCoro::waitFor(db.close());
     }
-    // A work order with the same photographs as general ones and 300 line items.
-    const QString order = QCoro::waitFor(repositories.documents().create(
-        DocumentType::WorkOrder, std::nullopt,
-        {{QStringLiteral("work_order_customer_id"), client}, {QStringLiteral("document_number"), QStringLiteral("WO-1")}}));
-    for (const QString &path : sources)
-        QCoro::waitFor(repositories.photos().addFromPath(order, path, std::nullopt, std::nullopt, std::nullopt));
-    WorkOrderRepository &lines = repositories.workOrders();
-    for (int i = 1; i <= kLinesPerKind; ++i) {
-        const QString n = QString::number(i);
-        QCoro::waitFor(lines.saveOperation(order, QStringLiteral("Leak %1").arg(n), QStringLiteral("1,5"),
-                                           QStringLiteral("Replace seal %1").arg(n)));
-        QCoro::waitFor(lines.saveCostLine(order, QStringLiteral("Labour %1").arg(n), QStringLiteral("h"), std::nullopt,
-                                          QStringLiteral("2"), QStringLiteral("1 500"), QStringLiteral("3 000,00")));
-        QCoro::waitFor(lines.saveMaterial(order, QStringLiteral("Filter %1").arg(n), QStringLiteral("pcs"),
-                                          QStringLiteral("1"), QStringLiteral("820,5"), QStringLiteral("820,5"),
-                                          std::nullopt));
-        QCoro::waitFor(lines.savePeriod(order, QStringLiteral("12.03.2025"), QStringLiteral("08:00"),
-                                        QStringLiteral("17:00"), QStringLiteral("Shift %1").arg(n)));
-    }
-    std::printf("Peak memory before the runs: %.0f MiB\n", bench::peakMemoryMiB());
+    const QStringList photos = storedPhotos(root.path(), doc);
+    if (photos.size() != kStages * kPhotosPerStage)
+        qFatal("the act's photographs are not where they were looked for");
 
-    readAll(sources); // both sides read from the page cache
-
-    bench::resetPeakMemory();
-    QElapsedTimer timer;
-    timer.start();
-    QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
-    const double firstGeneration = timer.nsecsElapsed() / 1e6;
-    const double afterGeneration = bench::peakMemoryMiB();
-    // The first generation of a process also pays for the font system's start.
-    timer.restart();
-    const GeneratedFile file = QCoro::waitFor(repositories.pdfLifecycle().generate(doc));
-    const double generation = timer.nsecsElapsed() / 1e6;
-
-    bench::resetPeakMemory();
-    timer.restart();
-    const GeneratedFile orderFile = QCoro::waitFor(repositories.pdfLifecycle().generate(order));
-    const double orderGeneration = timer.nsecsElapsed() / 1e6;
-    const double afterOrder = bench::peakMemoryMiB();
-
-    const double baseline = baselineMs(sources);
-    const double baselineAgain = baselineMs(sources);
-    const double reference = std::min(baseline, baselineAgain);
-
-    // The share of the generation that gathers the inputs (photographs prepared for print).
-    const std::optional<DocumentRecord> record = QCoro::waitFor(repositories.documents().byId(doc));
-    timer.restart();
-    const PdfInputs inputs = QCoro::waitFor(repositories.pdfLifecycle().gatherInputs(*record));
-    const double gathering = timer.nsecsElapsed() / 1e6;
+    const QHash<QString, double> generation = runFresh({QStringLiteral("--generate"), root.path(), doc, order});
+    const QHash<QString, double> decoding = runFresh(QStringList{QStringLiteral("--decode")} + photos);
+    const double decode = decoding.value(QStringLiteral("decode"));
+    const double first = generation.value(QStringLiteral("first"));
+    const double second = generation.value(QStringLiteral("second"));
+    const double orderMs = generation.value(QStringLiteral("order"));
 
     std::printf("Cores: %d\n", QThread::idealThreadCount());
-    std::printf("Decode and reduce alone: %.0f ms (%.0f ms on the second run)\n", baseline, baselineAgain);
-    std::printf("Generate the act: %.0f ms, PDF %.1f MB (gathering the inputs alone: %.0f ms; first generation "
-                "of the process: %.0f ms)\n",
-                generation, QFileInfo(file.filePath).size() / 1e6, gathering, firstGeneration);
-    std::printf("Ratio: %.2fx (target at most 1.5x)\n", generation / reference);
-    std::printf("Peak memory of the first generation: %.0f MiB\n", afterGeneration);
-    std::printf("Generate the work order (%d line items): %.0f ms, PDF %.1f MB, %.2fx (target at most 1.5x), "
-                "peak memory %.0f MiB\n",
-                4 * kLinesPerKind, orderGeneration, QFileInfo(orderFile.filePath).size() / 1e6,
-                orderGeneration / reference, afterOrder);
+    std::printf("Decode and reduce alone, fresh process: %.0f ms (%.0f ms on its second run)\n", decode,
+                decoding.value(QStringLiteral("decodeAgain")));
+    std::printf("Generate the act, fresh process: first %.0f ms, second %.0f ms, PDF %.1f MB (gathering the inputs "
+                "alone: %.0f ms)\n",
+                first, second, generation.value(QStringLiteral("actBytes")) / 1e6,
+                generation.value(QStringLiteral("gathering")));
+    std::printf("Ratio, first generation to decoding: %.2fx (target at most 1.5x)\n", first / decode);
+    std::printf("Ratio, second generation to decoding: %.2fx\n", second / decode);
+    std::printf("Peak memory of the first generation: %.0f MiB\n", generation.value(QStringLiteral("firstPeak")));
+    std::printf("Generate the work order (%d line items): %.0f ms, PDF %.1f MB, %.2fx of decoding, peak memory "
+                "%.0f MiB\n",
+                4 * kLinesPerKind, orderMs, generation.value(QStringLiteral("orderBytes")) / 1e6, orderMs / decode,
+                generation.value(QStringLiteral("orderPeak")));
     if (!keepIn.isEmpty()) {
-        for (const GeneratedFile &kept : {file, orderFile}) {
-            const QString target = QDir(keepIn).filePath(QFileInfo(kept.filePath).fileName());
-            QFile::remove(target);
-            QFile::copy(kept.filePath, target);
-            std::printf("Kept %s\n", qPrintable(target));
+        for (const QString &id : {doc, order}) {
+            QDirIterator pdfs(QDir(root.path()).filePath(QStringLiteral("generated/%1").arg(id)), {QStringLiteral("*.pdf")},
+                              QDir::Files);
+            while (pdfs.hasNext()) {
+                const QString kept = pdfs.next();
+                const QString target = QDir(keepIn).filePath(QFileInfo(kept).fileName());
+                QFile::remove(target);
+                QFile::copy(kept, target);
+                std::printf("Kept %s\n", qPrintable(target));
+            }
         }
     }
     return 0;

@@ -69,6 +69,11 @@ DatabaseException newerSchema(qint64 version)
                                  .arg(kSchemaVersion));
 }
 
+bool needsUpgrade(qint64 version)
+{
+    return version >= 1 && version < kSchemaVersion;
+}
+
 bool isNewerThanThisBuild(qint64 version)
 {
     // SQLite reads the stored version as a signed number: a negative one is no version
@@ -85,8 +90,7 @@ void AppDatabase::openOnWorker(const QString &path)
     if (m_options.beforeOpen)
         m_options.beforeOpen();
 
-    // Nothing may write to a file that is refused or about to be copied: the header is
-    // read, and the copy taken, before the engine opens the file.
+    // A file of a newer schema is refused before the engine touches it.
     std::optional<qint64> onDisk;
     try {
         onDisk = onDiskUserVersion(path);
@@ -95,7 +99,6 @@ void AppDatabase::openOnWorker(const QString &path)
     }
     if (onDisk && *onDisk > kSchemaVersion && hasSqliteHeader(path))
         throw newerSchema(*onDisk);
-    backupBeforeMigration(path);
 
     // The folder may not exist yet (a fresh account, a removed data root): the engine
     // would refuse to create the file, and a retry could never succeed.
@@ -110,6 +113,15 @@ void AppDatabase::openOnWorker(const QString &path)
     const qint64 stored = connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
     if (isNewerThanThisBuild(stored))
         throw newerSchema(stored);
+    if (needsUpgrade(stored)) {
+        // The copy is decided and taken under the write lock, by the version as the engine
+        // reads it (an upgrade that a crash left in the log alone counts as done), so it
+        // always holds the file from before any upgrade, whatever another process does.
+        connection->transaction([&] {
+            if (needsUpgrade(connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong()))
+                copyBeforeMigration(path);
+        });
+    }
     // The file is accepted. In WAL mode an interrupted upgrade never reaches the file itself.
     connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (stored != kSchemaVersion) {
@@ -125,12 +137,15 @@ void AppDatabase::openOnWorker(const QString &path)
                 connection->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
             },
             "BEGIN EXCLUSIVE");
-        // After an upgrade, write the new version into the file's header now: the next
-        // open decides on the pre-migration copy by that header.
+        runAfterUpgradeHook();
+        // After an upgrade, write the new version into the file's header now, for tools
+        // that read the header alone.
         if (stored != 0)
             connection->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
-    verifySchema(*connection);
+    // Under the write lock: another process that opens the same file meanwhile does not
+    // add a column this pass found missing a moment before.
+    connection->transaction([&] { verifySchema(*connection); });
     // Only the statements of the callers' work meet the faults, never those of the open.
     connection->setStatementFaults(m_options.statementFaults.get());
     m_connection = std::move(connection);

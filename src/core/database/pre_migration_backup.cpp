@@ -1,27 +1,55 @@
 #include "core/database/pre_migration_backup.h"
 
 #include "core/database/database_files.h"
-#include "core/database/schema.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace kelmor {
+namespace {
+
+std::mutex afterUpgradeHookMutex;
+std::function<void()> afterUpgradeHook;
+
+} // namespace
 
 QString preMigrationCopyPath(const QString &databasePath)
 {
     return databasePath + QLatin1String(kPreMigrationSuffix);
 }
 
-void backupBeforeMigration(const QString &databasePath)
+void copyBeforeMigration(const QString &databasePath)
 {
     try {
-        const std::optional<qint64> version = onDiskUserVersion(databasePath);
-        if (!version || *version < 1 || *version >= kSchemaVersion)
+        const QString copy = preMigrationCopyPath(databasePath);
+        if (!replaceDatabaseFiles(copy, databasePath))
             return;
-        replaceDatabaseFiles(preMigrationCopyPath(databasePath), databasePath);
+        // The open connection made the index and perhaps an empty log: neither holds data.
+        QFile::remove(copy + QStringLiteral("-shm"));
+        if (QFileInfo(copy + QStringLiteral("-wal")).size() == 0)
+            QFile::remove(copy + QStringLiteral("-wal"));
     } catch (...) {
         // The open goes on without a copy.
     }
+}
+
+void setAfterUpgradeHook(std::function<void()> hook)
+{
+    const std::lock_guard lock(afterUpgradeHookMutex);
+    afterUpgradeHook = std::move(hook);
+}
+
+void runAfterUpgradeHook()
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(afterUpgradeHookMutex);
+        hook = afterUpgradeHook;
+    }
+    if (hook)
+        hook();
 }
 
 bool hasPreMigrationCopy(const QString &databasePath)

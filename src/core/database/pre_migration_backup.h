@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kelmor {
 
 // The copy of the database file, and of its side files, taken before a file of an older
@@ -10,10 +12,18 @@ inline constexpr auto kPreMigrationSuffix = ".pre_migration";
 
 QString preMigrationCopyPath(const QString &databasePath);
 
-// Takes the copy when the file's stored version is 1 to 29, before the engine opens it:
-// the set of copies then mirrors the set of files. Anything else leaves an older copy
-// as it is. Never fails: a copy that cannot be made leaves the older copy in place.
-void backupBeforeMigration(const QString &databasePath);
+// Copies the database file and its log aside, replacing an older copy. The caller holds
+// the file's write lock (nothing may commit while the files are copied) and has read
+// a stored version of 1 to 29 through the engine. The shared-memory index is never
+// copied (the engine rebuilds it), nor an empty log. Never fails: a copy that cannot be
+// made leaves the older copy in place.
+void copyBeforeMigration(const QString &databasePath);
+
+// A test seam: `hook` runs on the database worker right after an upgrade was committed,
+// before anything else of the open, standing for a crash at that moment. The application
+// sets none; an empty hook removes it.
+void setAfterUpgradeHook(std::function<void()> hook);
+void runAfterUpgradeHook();
 
 // Whether the copy of the database file itself exists; false on any failure.
 bool hasPreMigrationCopy(const QString &databasePath);

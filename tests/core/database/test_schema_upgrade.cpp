@@ -1,11 +1,13 @@
 #include "core/database/app_database.h"
 #include "core/database/database_files.h"
+#include "core/database/pre_migration_backup.h"
 #include "support/await_task.h"
 #include "support/older_schema.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,6 +98,16 @@ QString snapshotOf(SqlConnection &c)
     return out + "version " + c.scalar("PRAGMA user_version").toString();
 }
 
+// The version of the copy taken before the upgrade, as the engine reads it (the file
+// with its log), from a scratch set of files in `folder`.
+qint64 versionOfTheCopy(const QString &path, const QString &folder)
+{
+    const QString scratch = QDir(folder).filePath(QStringLiteral("copy.sqlite"));
+    if (!replaceDatabaseFiles(scratch, copyOf(path)))
+        return -1;
+    return SqlConnection::open(scratch)->scalar("PRAGMA user_version").toLongLong();
+}
+
 // A few rows that every older version can hold.
 void addBaseRows(const QString &path)
 {
@@ -155,6 +167,8 @@ private Q_SLOTS:
     void restorePutsTheCopyBack_data();
     void restorePutsTheCopyBack();
     void failedRestoreLeavesTheDatabaseAsItWas();
+    void aCrashRightAfterTheUpgradeKeepsTheCopy();
+    void twoProcessesOpenAnOlderFileTogether();
 
 private:
     // A file as a new database leaves it: made once, copied where a test needs one.
@@ -579,5 +593,75 @@ void TestSchemaUpgrade::failedRestoreLeavesTheDatabaseAsItWas()
     other.reset();
 }
 
-QTEST_GUILESS_MAIN(TestSchemaUpgrade)
+void TestSchemaUpgrade::aCrashRightAfterTheUpgradeKeepsTheCopy()
+{
+    test::TempDataRoot root;
+    const QString path = root.databasePath();
+    test::writeOlderDatabase(path, 24);
+    addBaseRows(path);
+    QString before;
+    {
+        auto c = SqlConnection::open(path);
+        before = snapshotOf(*c);
+    }
+    // The files as they are the moment the upgrade is committed: what a process killed
+    // then leaves behind.
+    QTemporaryDir crashed;
+    setAfterUpgradeHook([&root, &crashed] {
+        for (const QString &name : filesIn(root.path()))
+            QFile::copy(root.filePath(name), crashed.filePath(name));
+    });
+    {
+        const auto removeHook = qScopeGuard([] { setAfterUpgradeHook({}); });
+        AppDatabase db;
+        test::await(db.instance());
+        test::await(db.close());
+    }
+    const QString left = crashed.filePath(QFileInfo(path).fileName());
+    QCOMPARE(onDiskUserVersion(left).value_or(-1), 24); // the upgrade is in the log alone
+    const QByteArray copy = bytesOf(copyOf(left));
+    QVERIFY(!copy.isEmpty());
+
+    AppDatabase db(AppDatabase::Options{left, {}});
+    QCOMPARE(scalar(db, "PRAGMA user_version").toInt(), 30);
+    QCOMPARE(bytesOf(copyOf(left)), copy);
+    test::await(db.close());
+    QVERIFY(test::await(db.restorePreMigrationBackup()));
+    auto c = SqlConnection::open(left);
+    QCOMPARE(snapshotOf(*c), before);
+}
+
+void TestSchemaUpgrade::twoProcessesOpenAnOlderFileTogether()
+{
+    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/open_database_child");
+    for (int round = 1; round <= 20; ++round) {
+        test::TempDataRoot root;
+        const QString path = root.databasePath();
+        test::writeOlderDatabase(path, 24);
+        addBaseRows(path);
+        std::array<QProcess, 2> opens;
+        for (QProcess &open : opens) {
+            open.start(child, {path});
+            QVERIFY2(open.waitForStarted(), qPrintable(open.errorString()));
+        }
+        // Both are started and waiting; then both open at one moment.
+        for (QProcess &open : opens) {
+            QByteArray said;
+            while (!said.contains("ready") && open.waitForReadyRead(60'000))
+                said += open.readAllStandardOutput();
+            QVERIFY2(said.contains("ready"), qPrintable(open.readAllStandardError()));
+        }
+        for (QProcess &open : opens)
+            open.write("go\n");
+        for (QProcess &open : opens) {
+            QVERIFY(open.waitForFinished(120'000));
+            QVERIFY2(open.exitStatus() == QProcess::NormalExit && open.exitCode() == 0,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLocal8Bit(open.readAllStandardError()))));
+        }
+        QTemporaryDir scratch;
+        QCOMPARE(versionOfTheCopy(path, scratch.path()), 24);
+    }
+}
+
+QTEST_MAIN(TestSchemaUpgrade)
 #include "test_schema_upgrade.moc"

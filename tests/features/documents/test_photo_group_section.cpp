@@ -251,7 +251,12 @@ private Q_SLOTS:
         QCOMPARE(section->commentField()->label(), QStringLiteral("Description before inspection"));
 
         section->commentField()->setText(typed);
-        QTest::mouseClick(section->saveCommentButton(), Qt::LeftButton);
+        // The click needs the button shown, enabled and laid out, and no popup to take it.
+        QPushButton *save = section->saveCommentButton();
+        QTRY_VERIFY_WITH_TIMEOUT(save->isVisible() && save->isEnabled() && !save->size().isEmpty() &&
+                                     !QApplication::activePopupWidget(),
+                                 kWaitMs);
+        QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(section->isBusy());
         QVERIFY(!section->addButton()->isEnabled());
         QVERIFY(QTest::qWaitFor([section] { return !section->isBusy(); }, kWaitMs));
