@@ -124,13 +124,16 @@ int main(int argc, char **argv)
 
     std::printf("sync benchmark, %d client rows\n", kRows);
     std::printf("  plain insert: %6lld ms  %9.0f rows/s\n", static_cast<long long>(plainMs), rate(kRows, plainMs));
-    std::printf("  push:         %6lld ms  %9.0f rows/s  (%d pushed, target < 5000 ms)\n",
-                static_cast<long long>(pushMs), rate(pushed.pushed, pushMs), pushed.pushed);
-    std::printf("  pull:         %6lld ms  %9.0f rows/s  (%d rows in %d pages, target < 2000 ms and within 3x of "
-                "plain insert: %.1fx)\n",
-                static_cast<long long>(pullMs), rate(pulled, pullMs), pulled, pages,
-                plainMs > 0 ? double(pullMs) / double(plainMs) : 0.0);
-    std::printf("    of which applying the pages: %lld ms (%.1fx plain insert); the rest is HTTP and JSON\n",
-                static_cast<long long>(applyMs), plainMs > 0 ? double(applyMs) / double(plainMs) : 0.0);
+    const double pullRatio = plainMs > 0 ? double(pullMs) / double(plainMs) : 0.0;
+    const double applyRatio = plainMs > 0 ? double(applyMs) / double(plainMs) : 0.0;
+    std::printf("  push:         %6lld ms  %9.0f rows/s  (%d pushed; target < 3000 ms: %s)\n",
+                static_cast<long long>(pushMs), rate(pushed.pushed, pushMs), pushed.pushed,
+                pushMs < 3000 ? "met" : "missed");
+    std::printf("  pull:         %6lld ms  %9.0f rows/s  (%d rows in %d pages; target < 1000 ms: %s)\n",
+                static_cast<long long>(pullMs), rate(pulled, pullMs), pulled, pages, pullMs < 1000 ? "met" : "missed");
+    std::printf("    pull / plain insert:  %.1fx (target within 5x: %s)\n", pullRatio,
+                pullRatio <= 5.0 ? "met" : "missed");
+    std::printf("    apply / plain insert: %.1fx (applying the pages alone: %lld ms; the rest is HTTP and JSON)\n",
+                applyRatio, static_cast<long long>(applyMs));
     return 0;
 }

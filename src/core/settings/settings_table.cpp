@@ -20,13 +20,16 @@ QCoro::Task<std::optional<QString>> readSetting(AppDatabase &database, QString k
 
 QCoro::Task<> writeSetting(AppDatabase &database, QString key, QString value)
 {
-    auto writing = database.run([key, value, now = localIsoNow()](SqlConnection &connection) {
-        connection.execute(QStringLiteral("INSERT INTO app_settings (key, value, updated_at) VALUES (?, ?, ?) "
-                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
-                                          "updated_at = excluded.updated_at"),
-                           {key, value.isNull() ? QStringLiteral("") : value, now});
-    });
+    auto writing = database.run([key, value](SqlConnection &connection) { writeSettingIn(connection, key, value); });
     co_await std::move(writing);
+}
+
+void writeSettingIn(SqlConnection &connection, const QString &key, const QString &value)
+{
+    connection.execute(QStringLiteral("INSERT INTO app_settings (key, value, updated_at) VALUES (?, ?, ?) "
+                                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
+                                      "updated_at = excluded.updated_at"),
+                       {key, value.isNull() ? QStringLiteral("") : value, localIsoNow()});
 }
 
 QCoro::Task<> deleteSetting(AppDatabase &database, QString key)

@@ -9,11 +9,14 @@
 namespace kelmor {
 
 class AppDatabase;
+class SqlConnection;
 
 // Rows of `app_settings`, one per key. Every call awaits the database (and so may open it).
 QCoro::Task<std::optional<QString>> readSetting(AppDatabase &database, QString key);
 // Inserts the row or overwrites its value and time.
 QCoro::Task<> writeSetting(AppDatabase &database, QString key, QString value);
+// The same inside the caller's closure (and so its transaction).
+void writeSettingIn(SqlConnection &connection, const QString &key, const QString &value);
 QCoro::Task<> deleteSetting(AppDatabase &database, QString key);
 
 } // namespace kelmor

@@ -17,8 +17,10 @@ struct RefusedChange {
     QString error;
 };
 
+// Applies one change. Guarded, a change the table refuses is undone alone under a
+// savepoint and listed in `refused`; unguarded, its failure is thrown.
 void applyChange(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PullChange &change,
-                 const QString &now, QList<RefusedChange> &refused)
+                 const QString &now, bool guarded, QList<RefusedChange> &refused)
 {
     // Only the synchronised tables' names ever reach SQL text.
     if (!isSyncedTable(change.table))
@@ -35,7 +37,7 @@ void applyChange(SqlConnection &connection, SyncApplyService::ColumnCache &cache
     if (local && local->flag(QStringLiteral("dirty")))
         return;
 
-    const std::optional<QString> error = runUnderSavepoint(connection, [&] {
+    const auto write = [&] {
         LocalRow row = serverRowToLocal(change.data, columns.nameSet);
         setColumn(row, QStringLiteral("server_rev"), change.serverRev);
         setColumn(row, QStringLiteral("dirty"), qint64(0));
@@ -63,9 +65,37 @@ void applyChange(SqlConnection &connection, SyncApplyService::ColumnCache &cache
         } else {
             updateRowById(connection, change.table, columns, id, row);
         }
-    });
-    if (error)
+    };
+    if (!guarded) {
+        write();
+        return;
+    }
+    if (const std::optional<QString> error = runUnderSavepoint(connection, write))
         refused.append({change.table, id, *error});
+}
+
+// Applies a page. A savepoint per change costs as much as the change itself, so the
+// page goes through without them first; only a page with a change the table refuses
+// is undone and applied again change by change.
+QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::ColumnCache &cache,
+                               const QList<PullChange> &ordered, const QString &now)
+{
+    QList<RefusedChange> refused;
+    connection.exec(QStringLiteral("SAVEPOINT sync_page"));
+    try {
+        for (const PullChange &change : ordered)
+            applyChange(connection, cache, change, now, false, refused);
+        connection.exec(QStringLiteral("RELEASE sync_page"));
+        return refused;
+    } catch (const std::exception &error) {
+        if (!isSyncRowFault(error))
+            throw;
+    }
+    connection.exec(QStringLiteral("ROLLBACK TO sync_page"));
+    connection.exec(QStringLiteral("RELEASE sync_page"));
+    for (const PullChange &change : ordered)
+        applyChange(connection, cache, change, now, true, refused);
+    return refused;
 }
 
 } // namespace
@@ -113,16 +143,15 @@ QCoro::Task<> SyncApplyService::applyPull(PullResponse response)
         orderedByDependency(response.changes, [](const PullChange &change) { return change.table; });
     const QString now = localIsoNow();
     std::shared_ptr<ColumnCache> cache = m_columns;
-    auto applying = m_database.transaction([ordered, cache, now](SqlConnection &connection) {
-        QList<RefusedChange> refused;
-        for (const PullChange &change : ordered)
-            applyChange(connection, *cache, change, now, refused);
+    const qint64 nextCursor = response.nextCursor;
+    // The cursor commits with the page: one commit per page, and never one without the other.
+    auto applying = m_database.transaction([ordered, cache, now, nextCursor](SqlConnection &connection) {
+        QList<RefusedChange> refused = applyPage(connection, *cache, ordered, now);
+        SyncConfigStore::setCursorIn(connection, nextCursor);
         return refused;
     });
     const QList<RefusedChange> refused = co_await applying;
     m_refusedInLastPage = int(refused.size());
-    auto storing = m_store.setCursor(response.nextCursor);
-    co_await storing;
 
     for (const RefusedChange &change : refused) {
         auto logging = journalSyncProblem(m_journal, QStringLiteral("apply_pulled_row"),

@@ -25,8 +25,8 @@ public:
     // `journal`, when given, receives one entry per change that the table refused.
     SyncApplyService(AppDatabase &database, SyncConfigStore &store, ErrorLogService *journal = nullptr);
 
-    // Applies one page in one transaction, then stores its "next_cursor" as the pull
-    // cursor. A change whose values the table refuses (a NULL in a NOT NULL column, an
+    // Applies one page and stores its "next_cursor" as the pull cursor in one
+    // transaction. A change whose values the table refuses (a NULL in a NOT NULL column, an
     // object, a broken constraint) is undone alone, journalled and passed over, so the
     // cursor still moves past it; any other failure rolls the page back and leaves the
     // cursor where it was.

@@ -163,7 +163,9 @@ void checkColumns(const QString &table, const TableColumns &columns, const Local
     }
 }
 
-bool isRowFault(const std::exception &error)
+} // namespace
+
+bool isSyncRowFault(const std::exception &error)
 {
     if (dynamic_cast<const UnsupportedSyncValue *>(&error))
         return true;
@@ -179,8 +181,6 @@ bool isRowFault(const std::exception &error)
         return false;
     }
 }
-
-} // namespace
 
 int updateRowById(SqlConnection &connection, const QString &table, const TableColumns &columns, const QString &id,
                   const LocalRow &row)
@@ -221,7 +221,7 @@ std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::f
     } catch (const std::exception &error) {
         connection.exec(QStringLiteral("ROLLBACK TO sync_row"));
         connection.exec(QStringLiteral("RELEASE sync_row"));
-        if (!isRowFault(error))
+        if (!isSyncRowFault(error))
             throw;
         return errorText(error);
     }

@@ -68,6 +68,10 @@ int updateRowById(SqlConnection &connection, const QString &table, const TableCo
                   const LocalRow &row);
 void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row);
 
+// Whether a failure is the row's own: a value the table refuses (a constraint, a type,
+// an object); any other failure (disk full, I/O) is not.
+bool isSyncRowFault(const std::exception &error);
+
 // Runs `work` under a savepoint. When it fails because of the row itself (a value the
 // table refuses: a constraint, a type, an object), its writes are undone and the error's
 // text is returned; any other failure (disk full, I/O) is passed on. None on success.

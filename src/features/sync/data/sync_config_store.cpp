@@ -136,6 +136,11 @@ QCoro::Task<> SyncConfigStore::setCursor(qint64 cursor)
     return write(key(kSyncCursor), QString::number(cursor));
 }
 
+void SyncConfigStore::setCursorIn(SqlConnection &connection, qint64 cursor)
+{
+    writeSettingIn(connection, key(kSyncCursor), QString::number(cursor));
+}
+
 QCoro::Task<std::optional<QString>> SyncConfigStore::userId()
 {
     return read(key(kSyncUserId));

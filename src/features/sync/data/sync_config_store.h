@@ -13,6 +13,7 @@
 namespace kelmor {
 
 class AppDatabase;
+class SqlConnection;
 class CredentialStore;
 
 // The stored sync settings and the signed-in account's session: rows of `app_settings`,
@@ -40,6 +41,8 @@ public:
     // A missing or unparsable value reads 0.
     QCoro::Task<qint64> cursor();
     QCoro::Task<> setCursor(qint64 cursor);
+    // Stores the cursor inside the caller's closure, with the page it follows.
+    static void setCursorIn(SqlConnection &connection, qint64 cursor);
 
     // Given none, these delete their key.
     QCoro::Task<std::optional<QString>> userId();
