@@ -27,6 +27,7 @@
 #include "features/pilot/application/backup_service.h"
 #include "features/pilot/application/demo_data_service.h"
 #include "features/pilot/application/diagnostics_service.h"
+#include "features/pilot/application/pilot_readiness_service.h"
 #include "features/pilot/application/restore_service.h"
 #include "features/security/local_access_repository.h"
 
@@ -73,6 +74,7 @@ public:
     RestoreService &restore() { return m_restore; }
     DemoDataService &demoData() { return m_demoData; }
     DiagnosticsService &diagnostics() { return m_diagnostics; }
+    PilotReadinessService &pilotReadiness() { return m_pilotReadiness; }
 
 private:
     // Declared in the order of construction: each member is built from those above it.
@@ -106,6 +108,7 @@ private:
     RestoreService m_restore;
     DemoDataService m_demoData;
     DiagnosticsService m_diagnostics;
+    PilotReadinessService m_pilotReadiness;
 };
 
 } // namespace kelmor

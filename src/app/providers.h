@@ -66,6 +66,8 @@ public:
     DemoDataService &demoDataService() { return m_repositories.demoData(); }
     // The diagnostics report (status screen, feedback) and its JSON export (settings screen).
     DiagnosticsService &diagnosticsService() { return m_repositories.diagnostics(); }
+    // The checks of the readiness screen; its trial backup goes through the backup service.
+    PilotReadinessService &pilotReadinessService() { return m_repositories.pilotReadiness(); }
 
     // The service address: the default of "sync_base_url", a build setting.
     QString serviceBaseUrl() const { return m_serviceBaseUrl; }

@@ -1,5 +1,6 @@
 #include "features/pdf/data/pdf_fonts.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <stdexcept>
@@ -17,19 +18,29 @@ QByteArray readAsset(const QString &path)
 
 } // namespace
 
+constexpr auto kPdfRegularFontFile = "KelmorSans.ttf";
+constexpr auto kPdfBoldFontFile = "KelmorSans-Bold.ttf";
+
 QString PdfFonts::regularAsset()
 {
-    return QStringLiteral(":/assets/fonts/KelmorSans.ttf");
+    return QDir(QLatin1String(kAssetFolder)).filePath(QLatin1String(kPdfRegularFontFile));
 }
 
 QString PdfFonts::boldAsset()
 {
-    return QStringLiteral(":/assets/fonts/KelmorSans-Bold.ttf");
+    return QDir(QLatin1String(kAssetFolder)).filePath(QLatin1String(kPdfBoldFontFile));
 }
 
 PdfFonts PdfFonts::load()
 {
-    return PdfFonts{readAsset(regularAsset()), readAsset(boldAsset())};
+    return loadFrom(QLatin1String(kAssetFolder));
+}
+
+PdfFonts PdfFonts::loadFrom(const QString &folder)
+{
+    const QDir dir(folder);
+    const QByteArray regular = readAsset(dir.filePath(QLatin1String(kPdfRegularFontFile)));
+    return PdfFonts{regular, readAsset(dir.filePath(QLatin1String(kPdfBoldFontFile)))};
 }
 
 } // namespace kelmor

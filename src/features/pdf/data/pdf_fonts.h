@@ -16,6 +16,10 @@ struct PdfFonts {
     static QString boldAsset();
     // Throws std::runtime_error naming the file when either cannot be read.
     static PdfFonts load();
+    // The same two files, "KelmorSans.ttf" and "KelmorSans-Bold.ttf", from `folder`
+    // (kAssetFolder for the application's own).
+    static PdfFonts loadFrom(const QString &folder);
+    static constexpr auto kAssetFolder = ":/assets/fonts";
 };
 
 } // namespace kelmor

@@ -28,8 +28,7 @@ void appendFile(ZipWriter &zip, const QString &entry, const QString &path)
         throw std::runtime_error(error.toStdString());
 }
 
-BackupResult writeArchive(const QString &root, const QString &archive, const QString &snapshot,
-                          const QDateTime &time)
+BackupResult writeArchive(const QString &root, const QString &archive, const QString &snapshot, const QDateTime &time)
 {
     const QList<BackupFile> files = listBackupFiles(root);
     ZipWriter zip(archive);
@@ -50,17 +49,24 @@ BackupService::BackupService(AppDatabase &database) : m_database(database)
 
 QCoro::Task<BackupResult> BackupService::createBackup()
 {
-    return m_exclusive.run<BackupResult>([this] { return write(); });
+    return m_exclusive.run<BackupResult>([this] { return write(std::nullopt); });
 }
 
-QCoro::Task<BackupResult> BackupService::write()
+QCoro::Task<BackupResult> BackupService::createBackupNamed(QString fileName)
+{
+    if (!AppPaths::isSafeSegment(fileName))
+        throw std::invalid_argument("Invalid backup file name");
+    return m_exclusive.run<BackupResult>([this, fileName] { return write(fileName); });
+}
+
+QCoro::Task<BackupResult> BackupService::write(std::optional<QString> fileName)
 {
     const QString root = AppPaths::root();
     const QString folder = QDir(root).filePath(QStringLiteral("backups"));
     if (!QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(folder).toStdString());
     const QDateTime time = localNow();
-    const QString archive = QDir(folder).filePath(backupFileName(time));
+    const QString archive = QDir(folder).filePath(fileName.value_or(backupFileName(time)));
     // Hidden beside the archives, on the same disk; a new name, since VACUUM INTO
     // refuses to write over a file.
     const QString snapshot = QDir(folder).filePath(QStringLiteral(".snapshot-%1.sqlite").arg(newUuidV4()));
@@ -68,8 +74,8 @@ QCoro::Task<BackupResult> BackupService::write()
     std::exception_ptr failure;
     BackupResult result;
     try {
-        auto copying = m_database.run(
-            [snapshot](SqlConnection &c) { c.execute(QStringLiteral("VACUUM INTO ?"), {snapshot}); });
+        auto copying =
+            m_database.run([snapshot](SqlConnection &c) { c.execute(QStringLiteral("VACUUM INTO ?"), {snapshot}); });
         co_await std::move(copying);
         auto writing = runOffLoop(writeArchive, root, archive, snapshot, time);
         result = co_await writing;

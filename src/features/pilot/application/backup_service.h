@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <QCoro/QCoroTask>
 
 namespace kelmor {
@@ -31,6 +33,10 @@ public:
     // streamed into its entry off the event loop. The archive appears only once it is
     // complete: a failed read or write leaves none and throws.
     QCoro::Task<BackupResult> createBackup();
+    // The same archive under `fileName` in "backups" (a single safe segment, else
+    // std::invalid_argument): a trial backup under a name of its own never replaces, and
+    // is never mistaken for, a backup the user made.
+    QCoro::Task<BackupResult> createBackupNamed(QString fileName);
     // Reads only the archive's directory and its manifest; never throws.
     QCoro::Task<bool> validateBackup(QString path);
 
@@ -39,7 +45,7 @@ public:
     AsyncLock &exclusive() { return m_exclusive; }
 
 private:
-    QCoro::Task<BackupResult> write();
+    QCoro::Task<BackupResult> write(std::optional<QString> fileName);
 
     AppDatabase &m_database;
     AsyncLock m_exclusive;
