@@ -10,6 +10,7 @@
 #include "features/pilot/application/backup_service.h"
 #include "features/pilot/application/restore_service.h"
 
+#include "loop_pause.h"
 #include "peak_memory.h"
 
 #include <QCoreApplication>
@@ -47,42 +48,6 @@ void writePhotos(const QString &root, qint64 totalBytes)
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write the photographs");
     }
-}
-
-// Runs `task` on an event loop and measures the longest gap between two turns of it
-// (a 1 ms timer that is late by the pause).
-template <typename T>
-T runMeasured(QCoro::Task<T> task, double *longestPauseMs)
-{
-    std::optional<T> result;
-    std::exception_ptr failure;
-    QEventLoop loop;
-    auto settle = [](QCoro::Task<T> running, std::optional<T> *out, std::exception_ptr *error,
-                     QEventLoop *waiting) -> QCoro::Task<> {
-        try {
-            *out = co_await std::move(running);
-        } catch (...) {
-            *error = std::current_exception();
-        }
-        waiting->quit();
-    };
-    QTimer tick;
-    tick.setInterval(1);
-    QElapsedTimer sinceTurn;
-    double longest = 0;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
-        sinceTurn.restart();
-    });
-    sinceTurn.start();
-    tick.start();
-    QCoro::Task<> settling = settle(std::move(task), &result, &failure, &loop);
-    if (!result && !failure)
-        loop.exec();
-    *longestPauseMs = longest;
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
 }
 
 QCoro::Task<bool> openTask(AppDatabase &database)
@@ -127,7 +92,7 @@ int main(int argc, char *argv[])
     BackupService backup(database);
     RestoreService restore(database, backup);
     double openPauseMs = 0;
-    runMeasured(openTask(database), &openPauseMs);
+    bench::runMeasured(openTask(database), &openPauseMs);
 
     // The same folders with the same Deflate level (zip's default, 6, is the library's).
     QStringList folders;
@@ -144,7 +109,7 @@ int main(int argc, char *argv[])
     double backupPauseMs = 0;
     QElapsedTimer timer;
     timer.start();
-    const BackupResult result = runMeasured(backup.createBackup(), &backupPauseMs);
+    const BackupResult result = bench::runMeasured(backup.createBackup(), &backupPauseMs);
     const double backupMs = double(timer.nsecsElapsed()) / 1e6;
     const double backupPeak = bench::peakMemoryMiB();
 
@@ -156,7 +121,7 @@ int main(int argc, char *argv[])
     bench::resetPeakMemory();
     double restorePauseMs = 0;
     timer.restart();
-    runMeasured(restoreTask(restore, result.path), &restorePauseMs);
+    bench::runMeasured(restoreTask(restore, result.path), &restorePauseMs);
     const double restoreMs = double(timer.nsecsElapsed()) / 1e6;
     const double restorePeak = bench::peakMemoryMiB();
 

@@ -9,6 +9,7 @@
 #include "app/document_routes.h"
 #include "app/excel_routes.h"
 #include "app/home_routes.h"
+#include "app/readiness_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/theme_applier.h"
 #include "features/security/splash_screen.h"
@@ -33,6 +34,7 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
     addDirectoryScreens(table, m_providers);
     addCompanyScreens(table, m_providers);
     addExcelScreens(table, m_providers);
+    addReadinessScreen(table, m_providers);
     addHomeShell(table, m_providers);
     m_routes = new Router(std::move(table), sessionGuard(m_providers.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);

@@ -47,7 +47,9 @@
 #include "features/excel/presentation/import_result_screen.h"
 #include "features/work_order/presentation/work_order_block_edit_screen.h"
 #include "features/work_order/presentation/work_order_edit_screen.h"
+#include "features/pdf/data/pdf_fonts.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
+#include "features/pilot/presentation/pilot_readiness_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "features/sync/presentation/account_change_password_screen.h"
@@ -649,6 +651,10 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("excel-import-result-1400"), QSize(1400, 640)},
                                      {QStringLiteral("excel-import-log-400"), QSize(400, 640)},
                                      {QStringLiteral("excel-import-log-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("pilot-readiness-400"), QSize(400, 900)},
+                                     {QStringLiteral("pilot-readiness-1400"), QSize(1400, 800)},
+                                     {QStringLiteral("pilot-readiness-failed-400"), QSize(400, 1000)},
+                                     {QStringLiteral("pilot-readiness-failed-1400"), QSize(1400, 800)},
                                      {QStringLiteral("directory-list-1400"), QSize(1400, 640)},
                                      {QStringLiteral("directory-list-selection-400"), QSize(400, 640)},
                                      {QStringLiteral("directory-list-selection-1400"), QSize(1400, 640)},
@@ -831,6 +837,19 @@ int main(int argc, char *argv[])
             appliedImport();
         auto *screen = new ImportLogScreen(providers, navigator);
         waitFor([screen] { return screen->isLoaded(); });
+        return screen;
+    };
+
+    // The readiness checks once answered; `withoutBold` reads the PDF fonts from a folder
+    // that lacks the bold face, so that one more check fails.
+    QTemporaryDir regularFontOnly;
+    QFile::copy(PdfFonts::regularAsset(), regularFontOnly.filePath(QStringLiteral("KelmorSans.ttf")));
+    const auto readiness = [&](bool withoutBold) -> QWidget * {
+        PilotReadinessService &checks = providers.pilotReadinessService();
+        checks.setFontFolder(withoutBold ? regularFontOnly.path() : QLatin1String(PdfFonts::kAssetFolder));
+        auto *screen = new PilotReadinessScreen(providers, navigator);
+        checks.setFontFolder(QLatin1String(PdfFonts::kAssetFolder));
+        waitFor([screen] { return !screen->isRunning(); });
         return screen;
     };
 
@@ -1052,6 +1071,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("excel-import-result-1400"), [&] { return importResult(); }},
         {QStringLiteral("excel-import-log-400"), [&] { return importLog(true); }},
         {QStringLiteral("excel-import-log-1400"), [&] { return importLog(true); }},
+        {QStringLiteral("pilot-readiness-400"), [&] { return readiness(false); }},
+        {QStringLiteral("pilot-readiness-1400"), [&] { return readiness(false); }},
+        {QStringLiteral("pilot-readiness-failed-400"), [&] { return readiness(true); }},
+        {QStringLiteral("pilot-readiness-failed-1400"), [&] { return readiness(true); }},
     };
     for (const auto &[name, make] : screens) {
         if (!only.isEmpty() && !name.startsWith(only))

@@ -56,7 +56,7 @@ void insertDemoRow(SqlConnection &c, const QString &table, const ColumnMap &row)
 }
 
 // Every row gets the creation's time as created_at and updated_at.
-void insertStamped(SqlConnection &c, const QString &table, ColumnMap row, const QString &now)
+void insertDemoStamped(SqlConnection &c, const QString &table, ColumnMap row, const QString &now)
 {
     row.set(QStringLiteral("created_at"), now);
     row.set(QStringLiteral("updated_at"), now);
@@ -74,66 +74,66 @@ bool anyDemoRow(SqlConnection &c)
 
 void insertDirectoryRows(SqlConnection &c, const QString &now)
 {
-    insertStamped(c, QStringLiteral("companies"),
-                  {{"id", kDemoCompanyId},
-                   {"name", QStringLiteral("Kelmor Demo Contractor")},
-                   {"registration_number", QStringLiteral("7700000000")},
-                   {"address", QStringLiteral("Demo address")},
-                   {"phone", kDemoPhoneA},
-                   {"email", kDemoEmailA},
-                   {"footer_text", QStringLiteral("Kelmor demo document")},
-                   {"is_demo", 1}},
-                  now);
-    insertStamped(c, QStringLiteral("clients"),
-                  {{"id", kDemoClientId},
-                   {"client_type", QStringLiteral("organization")},
-                   {"name", QStringLiteral("ООО «Демо Сервис»")},
-                   {"inn", QStringLiteral("2900000000")},
-                   {"phone", kDemoPhoneB},
-                   {"email", kDemoEmailB},
-                   {"contact_person", kDemoPersonA},
-                   {"comment", QStringLiteral("Демонстрационный клиент для проверки Kelmor")},
-                   {"is_demo", 1}},
-                  now);
-    insertStamped(c, QStringLiteral("clients"),
-                  {{"id", QStringLiteral("demo-client-private")},
-                   {"client_type", QStringLiteral("private_person")},
-                   {"name", kDemoPersonB},
-                   {"phone", kDemoPhoneC},
-                   {"email", kDemoEmailC},
-                   {"comment", QStringLiteral("Демонстрационный частный клиент")},
-                   {"is_demo", 1}},
-                  now);
-    insertStamped(c, QStringLiteral("equipment"),
-                  {{"id", kDemoEquipmentId},
-                   {"client_id", kDemoClientId},
-                   {"equipment_type", QStringLiteral("Экскаватор")},
-                   {"brand", kDemoBrand},
-                   {"model", kDemoModel},
-                   {"serial_number", QStringLiteral("DEMO-SN-001")},
-                   {"state_number", QStringLiteral("А000АА")},
-                   {"operating_hours", QStringLiteral("12500")},
-                   {"comment", QStringLiteral("Демонстрационная техника")},
-                   {"is_demo", 1}},
-                  now);
-    insertStamped(c, QStringLiteral("employees"),
-                  {{"id", QStringLiteral("demo-employee-mechanic")},
-                   {"company_id", kDemoCompanyId},
-                   {"full_name", kDemoPersonC},
-                   {"position", QStringLiteral("Сервисный механик")},
-                   {"phone", kDemoPhoneD},
-                   {"is_primary", 1},
-                   {"is_demo", 1}},
-                  now);
-    insertStamped(c, QStringLiteral("employees"),
-                  {{"id", QStringLiteral("demo-employee-specialist")},
-                   {"company_id", kDemoCompanyId},
-                   {"full_name", kDemoPersonD},
-                   {"position", kDemoSpecialistPosition},
-                   {"phone", kDemoPhoneA},
-                   {"is_demo", 1}},
-                  now);
-    insertStamped(
+    insertDemoStamped(c, QStringLiteral("companies"),
+                      {{"id", kDemoCompanyId},
+                       {"name", QStringLiteral("Kelmor Demo Contractor")},
+                       {"registration_number", QStringLiteral("7700000000")},
+                       {"address", QStringLiteral("Demo address")},
+                       {"phone", kDemoPhoneA},
+                       {"email", kDemoEmailA},
+                       {"footer_text", QStringLiteral("Kelmor demo document")},
+                       {"is_demo", 1}},
+                      now);
+    insertDemoStamped(c, QStringLiteral("clients"),
+                      {{"id", kDemoClientId},
+                       {"client_type", QStringLiteral("organization")},
+                       {"name", QStringLiteral("ООО «Демо Сервис»")},
+                       {"inn", QStringLiteral("2900000000")},
+                       {"phone", kDemoPhoneB},
+                       {"email", kDemoEmailB},
+                       {"contact_person", kDemoPersonA},
+                       {"comment", QStringLiteral("Демонстрационный клиент для проверки Kelmor")},
+                       {"is_demo", 1}},
+                      now);
+    insertDemoStamped(c, QStringLiteral("clients"),
+                      {{"id", QStringLiteral("demo-client-private")},
+                       {"client_type", QStringLiteral("private_person")},
+                       {"name", kDemoPersonB},
+                       {"phone", kDemoPhoneC},
+                       {"email", kDemoEmailC},
+                       {"comment", QStringLiteral("Демонстрационный частный клиент")},
+                       {"is_demo", 1}},
+                      now);
+    insertDemoStamped(c, QStringLiteral("equipment"),
+                      {{"id", kDemoEquipmentId},
+                       {"client_id", kDemoClientId},
+                       {"equipment_type", QStringLiteral("Экскаватор")},
+                       {"brand", kDemoBrand},
+                       {"model", kDemoModel},
+                       {"serial_number", QStringLiteral("DEMO-SN-001")},
+                       {"state_number", QStringLiteral("А000АА")},
+                       {"operating_hours", QStringLiteral("12500")},
+                       {"comment", QStringLiteral("Демонстрационная техника")},
+                       {"is_demo", 1}},
+                      now);
+    insertDemoStamped(c, QStringLiteral("employees"),
+                      {{"id", QStringLiteral("demo-employee-mechanic")},
+                       {"company_id", kDemoCompanyId},
+                       {"full_name", kDemoPersonC},
+                       {"position", QStringLiteral("Сервисный механик")},
+                       {"phone", kDemoPhoneD},
+                       {"is_primary", 1},
+                       {"is_demo", 1}},
+                      now);
+    insertDemoStamped(c, QStringLiteral("employees"),
+                      {{"id", QStringLiteral("demo-employee-specialist")},
+                       {"company_id", kDemoCompanyId},
+                       {"full_name", kDemoPersonD},
+                       {"position", kDemoSpecialistPosition},
+                       {"phone", kDemoPhoneA},
+                       {"is_demo", 1}},
+                      now);
+    insertDemoStamped(
         c, QStringLiteral("defect_templates"),
         {{"id", QStringLiteral("demo-template-hose")},
          {"category", QStringLiteral("Механическое повреждение")},
@@ -145,17 +145,17 @@ void insertDirectoryRows(SqlConnection &c, const QString &now)
          {"is_demo", 1},
          {"comment", QStringLiteral("Требуется замена рукава.")}},
         now);
-    insertStamped(c, QStringLiteral("defect_templates"),
-                  {{"id", QStringLiteral("demo-template-leak")},
-                   {"category", QStringLiteral("Течь")},
-                   {"defect_name", QStringLiteral("Следы подтекания рабочей жидкости")},
-                   {"defect_description", QStringLiteral("Следы подтекания рабочей жидкости в районе соединения.")},
-                   {"default_recommendation", QStringLiteral("Проверить фитинг, уплотнение и момент затяжки.")},
-                   {"severity", QStringLiteral("medium")},
-                   {"is_active", 1},
-                   {"is_demo", 1},
-                   {"comment", QStringLiteral("Необходима дополнительная проверка.")}},
-                  now);
+    insertDemoStamped(c, QStringLiteral("defect_templates"),
+                      {{"id", QStringLiteral("demo-template-leak")},
+                       {"category", QStringLiteral("Течь")},
+                       {"defect_name", QStringLiteral("Следы подтекания рабочей жидкости")},
+                       {"defect_description", QStringLiteral("Следы подтекания рабочей жидкости в районе соединения.")},
+                       {"default_recommendation", QStringLiteral("Проверить фитинг, уплотнение и момент затяжки.")},
+                       {"severity", QStringLiteral("medium")},
+                       {"is_active", 1},
+                       {"is_demo", 1},
+                       {"comment", QStringLiteral("Необходима дополнительная проверка.")}},
+                      now);
 }
 
 // The columns both demo documents share; both are never-edited drafts without a PDF.
@@ -191,7 +191,7 @@ void insertDemoDocuments(SqlConnection &c, const QString &now)
     report.set(QStringLiteral("repair_object_name"),
                QStringLiteral("Гидроцилиндр подъема стрелы %1 %2").arg(kDemoBrand, kDemoModel));
     report.set(QStringLiteral("repair_object_comment"), QStringLiteral("Демонстрационный объект ремонта"));
-    insertStamped(c, QStringLiteral("documents"), report, now);
+    insertDemoStamped(c, QStringLiteral("documents"), report, now);
 
     ColumnMap act = demoDocumentColumns();
     act.set(QStringLiteral("id"), kDemoInspectionActId);
@@ -199,70 +199,71 @@ void insertDemoDocuments(SqlConnection &c, const QString &now)
     act.set(QStringLiteral("document_number"), QStringLiteral("DEMO-IA-2026-001"));
     act.set(QStringLiteral("conclusion"),
             QStringLiteral("Техника требует дополнительной диагностики гидравлической системы."));
-    insertStamped(c, QStringLiteral("documents"), act, now);
+    insertDemoStamped(c, QStringLiteral("documents"), act, now);
 }
 
 void insertDemoDefectsAndStages(SqlConnection &c, const QString &now)
 {
-    insertStamped(c, QStringLiteral("defects"),
-                  {{"id", QStringLiteral("demo-defect-hose")},
-                   {"document_id", kDemoDefectReportId},
-                   {"number", 1},
-                   {"category", QStringLiteral("Механическое повреждение")},
-                   {"description", QStringLiteral("Повреждение гидравлического рукава в зоне подвижного соединения.")},
-                   {"severity", QStringLiteral("high")},
-                   {"comment", QStringLiteral("Требуется замена рукава.")},
-                   {"recommendation", QStringLiteral("Заменить рукав, проверить крепления и трассу прокладки.")},
-                   {"sort_order", 1}},
-                  now);
-    insertStamped(c, QStringLiteral("defects"),
-                  {{"id", QStringLiteral("demo-defect-leak")},
-                   {"document_id", kDemoDefectReportId},
-                   {"number", 2},
-                   {"category", QStringLiteral("Течь")},
-                   {"description", QStringLiteral("Следы подтекания рабочей жидкости в районе соединения.")},
-                   {"severity", QStringLiteral("medium")},
-                   {"comment", QStringLiteral("Необходима дополнительная проверка.")},
-                   {"recommendation", QStringLiteral("Проверить фитинг, уплотнение и момент затяжки.")},
-                   {"sort_order", 2}},
-                  now);
-    insertStamped(c, QStringLiteral("inspection_stages"),
-                  {{"id", QStringLiteral("demo-stage-visual")},
-                   {"document_id", kDemoInspectionActId},
-                   {"number", 1},
-                   {"title", QStringLiteral("Внешний осмотр")},
-                   {"comment", QStringLiteral("Проведен внешний осмотр техники.")},
-                   {"conclusion", QStringLiteral("Выявлены следы эксплуатации и загрязнения.")},
-                   {"sort_order", 1}},
-                  now);
-    insertStamped(c, QStringLiteral("inspection_stages"),
-                  {{"id", QStringLiteral("demo-stage-hydraulic")},
-                   {"document_id", kDemoInspectionActId},
-                   {"number", 2},
-                   {"title", QStringLiteral("Осмотр гидравлической системы")},
-                   {"comment", QStringLiteral("Проверены видимые элементы гидросистемы.")},
-                   {"conclusion", QStringLiteral("Есть признаки необходимости дополнительной диагностики.")},
-                   {"sort_order", 2}},
-                  now);
+    insertDemoStamped(
+        c, QStringLiteral("defects"),
+        {{"id", QStringLiteral("demo-defect-hose")},
+         {"document_id", kDemoDefectReportId},
+         {"number", 1},
+         {"category", QStringLiteral("Механическое повреждение")},
+         {"description", QStringLiteral("Повреждение гидравлического рукава в зоне подвижного соединения.")},
+         {"severity", QStringLiteral("high")},
+         {"comment", QStringLiteral("Требуется замена рукава.")},
+         {"recommendation", QStringLiteral("Заменить рукав, проверить крепления и трассу прокладки.")},
+         {"sort_order", 1}},
+        now);
+    insertDemoStamped(c, QStringLiteral("defects"),
+                      {{"id", QStringLiteral("demo-defect-leak")},
+                       {"document_id", kDemoDefectReportId},
+                       {"number", 2},
+                       {"category", QStringLiteral("Течь")},
+                       {"description", QStringLiteral("Следы подтекания рабочей жидкости в районе соединения.")},
+                       {"severity", QStringLiteral("medium")},
+                       {"comment", QStringLiteral("Необходима дополнительная проверка.")},
+                       {"recommendation", QStringLiteral("Проверить фитинг, уплотнение и момент затяжки.")},
+                       {"sort_order", 2}},
+                      now);
+    insertDemoStamped(c, QStringLiteral("inspection_stages"),
+                      {{"id", QStringLiteral("demo-stage-visual")},
+                       {"document_id", kDemoInspectionActId},
+                       {"number", 1},
+                       {"title", QStringLiteral("Внешний осмотр")},
+                       {"comment", QStringLiteral("Проведен внешний осмотр техники.")},
+                       {"conclusion", QStringLiteral("Выявлены следы эксплуатации и загрязнения.")},
+                       {"sort_order", 1}},
+                      now);
+    insertDemoStamped(c, QStringLiteral("inspection_stages"),
+                      {{"id", QStringLiteral("demo-stage-hydraulic")},
+                       {"document_id", kDemoInspectionActId},
+                       {"number", 2},
+                       {"title", QStringLiteral("Осмотр гидравлической системы")},
+                       {"comment", QStringLiteral("Проверены видимые элементы гидросистемы.")},
+                       {"conclusion", QStringLiteral("Есть признаки необходимости дополнительной диагностики.")},
+                       {"sort_order", 2}},
+                      now);
 }
 
 void insertDemoSignatures(SqlConnection &c, const QString &now)
 {
     for (const QString &documentId : {kDemoDefectReportId, kDemoInspectionActId}) {
-        insertStamped(c, QStringLiteral("signatures"),
-                      {{"id", documentId + QStringLiteral("-demo-contractor-signature")},
-                       {"document_id", documentId},
-                       {"signature_type", QStringLiteral("contractor")},
-                       {"person_name", kDemoPersonD},
-                       {"person_position", kDemoSpecialistPosition}},
-                      now);
-        insertStamped(c, QStringLiteral("signatures"),
-                      {{"id", documentId + QStringLiteral("-demo-customer-signature")},
-                       {"document_id", documentId},
-                       {"signature_type", QStringLiteral("customer")},
-                       {"person_name", kDemoPersonA},
-                       {"person_position", kDemoResponsiblePosition}},
-                      now);
+        insertDemoStamped(c, QStringLiteral("signatures"),
+                          {{"id", documentId + QStringLiteral("-demo-contractor-signature")},
+                           {"document_id", documentId},
+                           {"signature_type", QStringLiteral("contractor")},
+                           {"person_name", kDemoPersonD},
+                           {"person_position", kDemoSpecialistPosition}},
+                          now);
+        insertDemoStamped(c, QStringLiteral("signatures"),
+                          {{"id", documentId + QStringLiteral("-demo-customer-signature")},
+                           {"document_id", documentId},
+                           {"signature_type", QStringLiteral("customer")},
+                           {"person_name", kDemoPersonA},
+                           {"person_position", kDemoResponsiblePosition}},
+                          now);
     }
 }
 

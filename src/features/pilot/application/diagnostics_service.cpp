@@ -60,7 +60,7 @@ const std::array<DiagnosticsCount, 8> &diagnosticsCounts()
     return counts;
 }
 
-std::vector<qint64> countRows(SqlConnection &c)
+std::vector<qint64> countDiagnosticsRows(SqlConnection &c)
 {
     std::vector<qint64> values;
     for (const DiagnosticsCount &count : diagnosticsCounts()) {
@@ -72,7 +72,7 @@ std::vector<qint64> countRows(SqlConnection &c)
     return values;
 }
 
-qint64 regularFileSize(const QFileInfo &info)
+qint64 diagnosticsFileSize(const QFileInfo &info)
 {
     return info.isFile() && !info.isSymLink() ? info.size() : 0;
 }
@@ -80,7 +80,7 @@ qint64 regularFileSize(const QFileInfo &info)
 // The bytes of the regular files below `folder`. Links and junctions are neither counted
 // nor entered (they may loop, or lead onto another disk); a folder that cannot be listed
 // counts as empty.
-qint64 folderSize(const QString &folder)
+qint64 diagnosticsFolderSize(const QString &folder)
 {
     qint64 total = 0;
     QStringList pending{folder};
@@ -94,7 +94,7 @@ qint64 folderSize(const QString &folder)
             if (info.isDir())
                 pending.append(info.filePath());
             else
-                total += regularFileSize(info);
+                total += diagnosticsFileSize(info);
         }
     }
     return total;
@@ -106,11 +106,11 @@ qint64 measureDataSize(QString root, QString databasePath)
 {
     qint64 total = 0;
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        total += regularFileSize(QFileInfo(databasePath + QLatin1String(suffix)));
+        total += diagnosticsFileSize(QFileInfo(databasePath + QLatin1String(suffix)));
     for (const QString &name : AppPaths::dataFolders()) {
         const QFileInfo top(QDir(root).filePath(name));
         if (top.isDir() && !top.isSymLink() && !top.isJunction())
-            total += folderSize(top.filePath());
+            total += diagnosticsFolderSize(top.filePath());
     }
     return total;
 }
@@ -124,7 +124,7 @@ DiagnosticsService::DiagnosticsService(AppDatabase &database) : m_database(datab
 QCoro::Task<DiagnosticsReport> DiagnosticsService::collect()
 {
     const QString root = AppPaths::root();
-    auto counting = m_database.run(countRows);
+    auto counting = m_database.run(countDiagnosticsRows);
     const std::vector<qint64> counts = co_await std::move(counting);
 
     auto measuring = runOffLoop(measureDataSize, root, m_database.databasePath());

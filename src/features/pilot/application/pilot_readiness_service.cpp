@@ -32,6 +32,7 @@ PilotReadinessService::PilotReadinessService(AppDatabase &database, BackupServic
 
 QCoro::Task<QList<PilotReadinessCheck>> PilotReadinessService::runChecks()
 {
+    const QString fontFolder = m_fontFolder;
     QList<PilotReadinessCheck> checks;
     checks.append(readinessCheck("app_launch", true));
     auto databaseCheck = databaseAvailable();
@@ -42,7 +43,7 @@ QCoro::Task<QList<PilotReadinessCheck>> PilotReadinessService::runChecks()
     checks.append(readinessCheck("storage_available", storage, "freeStorage"));
     checks.append(readinessCheck("camera_available", false, "checkDevicePermissions"));
     checks.append(readinessCheck("gallery_available", false, "checkDevicePermissions"));
-    auto pdfCheck = pdfAssetsAvailable();
+    auto pdfCheck = pdfAssetsAvailable(fontFolder);
     const bool pdf = co_await std::move(pdfCheck);
     checks.append(readinessCheck("pdf_generation_available", pdf, "reinstallApp"));
     checks.append(readinessCheck("share_available", true, "checkSystemShare"));
@@ -77,10 +78,10 @@ QCoro::Task<bool> PilotReadinessService::storageAvailable()
     }
 }
 
-QCoro::Task<bool> PilotReadinessService::pdfAssetsAvailable()
+QCoro::Task<bool> PilotReadinessService::pdfAssetsAvailable(QString folder)
 {
     try {
-        auto loading = runOffLoop(fontsLoad, m_fontFolder);
+        auto loading = runOffLoop(fontsLoad, folder);
         const bool loaded = co_await std::move(loading);
         co_return loaded;
     } catch (...) {

@@ -35,13 +35,14 @@ public:
     // of its own, so a backup the user made in the same minute stays as it was.
     QCoro::Task<QList<PilotReadinessCheck>> runChecks();
 
-    // Where the PDF fonts are read from (PdfFonts::kAssetFolder unless changed).
+    // Where the PDF fonts are read from (PdfFonts::kAssetFolder unless changed); a run
+    // takes the folder set when it starts.
     void setFontFolder(const QString &folder) { m_fontFolder = folder; }
 
 private:
     QCoro::Task<bool> databaseAvailable();
     QCoro::Task<bool> storageAvailable();
-    QCoro::Task<bool> pdfAssetsAvailable();
+    QCoro::Task<bool> pdfAssetsAvailable(QString folder);
     QCoro::Task<bool> backupAvailable();
 
     AppDatabase &m_database;

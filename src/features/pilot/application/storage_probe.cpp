@@ -12,7 +12,7 @@
 namespace kelmor {
 namespace {
 
-bool syncToDisk(QFile &file)
+bool syncProbeToDisk(QFile &file)
 {
 #ifdef Q_OS_WIN
     return _commit(file.handle()) == 0;
@@ -29,7 +29,7 @@ bool probeStorageWritable(const QString &folder, const QString &name)
     QFile file(path);
     bool written = false;
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        written = file.write("ok", 2) == 2 && file.flush() && syncToDisk(file);
+        written = file.write("ok", 2) == 2 && file.flush() && syncProbeToDisk(file);
         file.close();
     }
     // Removed also after a failed write, so that no half-written probe stays.

@@ -1,0 +1,16 @@
+#include "app/readiness_routes.h"
+
+#include "core/routing/route_table.h"
+#include "features/pilot/presentation/pilot_readiness_screen.h"
+
+namespace kelmor {
+
+void addReadinessScreen(RouteTable &table, Providers &providers)
+{
+    table.setFactory(QStringLiteral("/settings/pilot-readiness"),
+                     [&providers](const RouteMatch &, Navigator &navigator) {
+                         return new PilotReadinessScreen(providers, navigator);
+                     });
+}
+
+} // namespace kelmor

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/pilot/application/pilot_readiness_service.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace kelmor {
+
+class ElidedButton;
+class KelmorAppBar;
+class Navigator;
+class ProgressRing;
+class Providers;
+
+// The readiness checks ("/settings/pilot-readiness"): a ring until the first run
+// answers, then one card per check, a green tick or a red mark, with the hint under a
+// failed check. "Retry" starts another run at once, also while one is still going; the
+// cards stay until the run started last answers, and only its answer is shown.
+class PilotReadinessScreen : public QWidget {
+    Q_OBJECT
+public:
+    PilotReadinessScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+
+    KelmorAppBar *appBar() const { return m_appBar; }
+    ElidedButton *retryButton() const { return m_retry; }
+    // The checks shown (empty until the first answer) and whether a run is going.
+    const QList<PilotReadinessCheck> &shownChecks() const { return m_checks; }
+    bool isRunning() const { return m_running; }
+    // How many runs were started.
+    int runsStarted() const { return m_runsStarted; }
+
+    void runChecks();
+
+Q_SIGNALS:
+    // The answer of the run started last is shown.
+    void checksShown();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend struct PilotReadinessSteps;
+
+    void showChecks(int run, const QList<PilotReadinessCheck> &checks);
+    void rebuildCards();
+    QWidget *makeCard(const PilotReadinessCheck &check);
+    void retranslate();
+
+    Providers &m_providers;
+    KelmorAppBar *m_appBar = nullptr;
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_results = nullptr;
+    QVBoxLayout *m_cardList = nullptr;
+    ElidedButton *m_retry = nullptr;
+    ProgressRing *m_retryRing = nullptr;
+    QList<PilotReadinessCheck> m_checks;
+    int m_runsStarted = 0;
+    bool m_running = false;
+};
+
+} // namespace kelmor
