@@ -19,6 +19,8 @@
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/work_order/presentation/work_order_block_edit_screen.h"
 #include "features/work_order/presentation/work_order_edit_screen.h"
+#include "features/work_order/presentation/work_order_item_edit_screen.h"
+#include "features/work_order/presentation/work_order_items_screen.h"
 
 namespace kelmor {
 
@@ -111,6 +113,22 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
                      [&providers](const RouteMatch &match, Navigator &navigator) {
                          return new WorkOrderBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match),
                                                              match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/work-order/items/:kind"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new WorkOrderItemsScreen(match.param(QStringLiteral("id")), routeLineKind(match),
+                                                         match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/work-order/items/:kind/new"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new WorkOrderItemEditScreen(match.param(QStringLiteral("id")), routeLineKind(match),
+                                                            std::nullopt, match.fromPreview(), providers, navigator);
+                     });
+    table.setFactory(QStringLiteral("/documents/:id/work-order/items/:kind/:itemId/edit"),
+                     [&providers](const RouteMatch &match, Navigator &navigator) {
+                         return new WorkOrderItemEditScreen(match.param(QStringLiteral("id")), routeLineKind(match),
+                                                            match.param(QStringLiteral("itemId")), match.fromPreview(),
+                                                            providers, navigator);
                      });
     table.setFactory(QStringLiteral("/documents/:id/block/:block"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {

@@ -15,6 +15,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/labeled_text_field.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/company_branding/presentation/company_edit_screen.h"
 #include "features/company_branding/presentation/company_employees_section.h"
@@ -47,6 +48,10 @@
 #include "features/excel/presentation/import_result_screen.h"
 #include "features/work_order/presentation/work_order_block_edit_screen.h"
 #include "features/work_order/presentation/work_order_edit_screen.h"
+#include "features/work_order/presentation/work_order_item_edit_screen.h"
+#include "features/work_order/presentation/work_order_items_screen.h"
+#include "features/work_order/presentation/work_order_operation_group_form.h"
+#include "features/work_order/presentation/work_order_part_picker.h"
 #include "features/pdf/data/pdf_fonts.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pilot/presentation/pilot_readiness_screen.h"
@@ -244,6 +249,43 @@ WorkOrderSamples sampleWorkOrders(AppRepositories &repositories)
                                                                          {"act_warranty_work", "yes"},
                                                                          {"act_start_date", "10.03.2026"},
                                                                          {"act_commissioning_date", "14.06.2021"}}));
+    return samples;
+}
+
+// Line items of the sample work order: the standard cost lines, one filled in and one with
+// a long name, a material taken from the parts catalogue, a work period.
+struct LineItemSamples {
+    QString costLine;
+    QString material;
+    QString period;
+};
+
+LineItemSamples sampleLineItems(AppRepositories &repositories, const QString &workOrder)
+{
+    WorkOrderRepository &lines = repositories.workOrders();
+    LineItemSamples samples;
+    const QList<WorkOrderCostLine> standard = test::await(lines.costLines(workOrder));
+    const WorkOrderCostLine &first = standard.first();
+    samples.costLine = test::await(lines.saveCostLine(workOrder, first.name, QStringLiteral("н/ч"), first.id,
+                                                      QStringLiteral("3,5"), QStringLiteral("2 400"),
+                                                      QStringLiteral("8 400,00")));
+    test::await(lines.saveCostLine(workOrder,
+                                   QStringLiteral("Выезд специалиста на объект заказчика за пределы города с "
+                                                  "доставкой диагностического оборудования"),
+                                   QStringLiteral("км"), std::nullopt, QStringLiteral("120"), QStringLiteral("45"),
+                                   QStringLiteral("5 400,00")));
+    const QString part = test::await(repositories.directories().save(
+        QStringLiteral("parts"), ColumnMap{{"name", "Фильтр гидравлический возвратный"},
+                                           {"article_number", "HF-35519"},
+                                           {"unit", "шт"},
+                                           {"unit_price", "4 850"}}));
+    test::await(repositories.directories().save(
+        QStringLiteral("parts"), ColumnMap{{"name", "Уплотнение штока"}, {"article_number", "PC200-RK"}}));
+    samples.material = test::await(lines.saveMaterial(workOrder, QStringLiteral("Фильтр гидравлический возвратный"),
+                                                      QStringLiteral("шт"), QStringLiteral("2"),
+                                                      QStringLiteral("4 850"), QStringLiteral("9 700,00"), part));
+    samples.period = test::await(lines.savePeriod(workOrder, QStringLiteral("05.03.2026"), QStringLiteral("08:30"),
+                                                  QStringLiteral("17:00"), QStringLiteral("Обед 1 ч")));
     return samples;
 }
 
@@ -595,6 +637,33 @@ int main(int argc, char *argv[])
         waitFor([&lists] { return lists.elapsed() > 300; });
         return screen;
     };
+    std::optional<LineItemSamples> lineItems;
+    const auto lineItemSamples = [&]() -> const LineItemSamples & {
+        if (!lineItems)
+            lineItems = sampleLineItems(repositories, workOrderSamples().workOrder);
+        return *lineItems;
+    };
+    const auto workOrderItems = [&](WorkOrderLineKind kind) -> QWidget * {
+        lineItemSamples();
+        auto *screen = new WorkOrderItemsScreen(workOrderSamples().workOrder, kind, false, providers, navigator);
+        waitFor([screen] { return screen->isLoaded() && screen->navBar()->bar(); });
+        return screen;
+    };
+    // A line item's editor once it and its parts catalogue are read.
+    const auto workOrderItem = [&](WorkOrderLineKind kind, std::optional<QString> itemId) -> QWidget * {
+        lineItemSamples();
+        auto *screen = new WorkOrderItemEditScreen(workOrderSamples().workOrder, kind, std::move(itemId), false,
+                                                   providers, navigator);
+        waitFor([screen] { return screen->isLoaded() && (!screen->partPicker() || screen->partPicker()->isRead()); });
+        if (WorkOrderOperationGroupForm *form = screen->groupForm()) {
+            form->reasonField()->setText(QStringLiteral("Течь масла из-под гидрораспределителя"));
+            form->rows().first().name->setText(QStringLiteral("Снятие гидрораспределителя"));
+            form->rows().first().hours->setText(QStringLiteral("1,5"));
+            form->addRow();
+            form->rows().last().name->setText(QStringLiteral("Замена уплотнений золотников"));
+        }
+        return screen;
+    };
     // A screen once `loaded` holds.
     const auto loadedScreen = [&](QWidget *screen, const std::function<bool()> &loaded) -> QWidget * {
         waitFor(loaded);
@@ -636,6 +705,14 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("work-order-main-info-act-1400"), QSize(1400, 2000)},
                                      {QStringLiteral("work-order-machine-400"), QSize(400, 1000)},
                                      {QStringLiteral("work-order-machine-1400"), QSize(1400, 900)},
+                                     {QStringLiteral("work-order-items-cost-400"), QSize(400, 760)},
+                                     {QStringLiteral("work-order-items-cost-1400"), QSize(1400, 760)},
+                                     {QStringLiteral("work-order-item-cost-400"), QSize(400, 760)},
+                                     {QStringLiteral("work-order-item-cost-1400"), QSize(1400, 760)},
+                                     {QStringLiteral("work-order-item-material-400"), QSize(400, 860)},
+                                     {QStringLiteral("work-order-item-material-1400"), QSize(1400, 860)},
+                                     {QStringLiteral("work-order-item-operations-new-400"), QSize(400, 1000)},
+                                     {QStringLiteral("work-order-item-operations-new-1400"), QSize(1400, 1000)},
                                      {QStringLiteral("directories-menu-400"), QSize(400, 640)},
                                      {QStringLiteral("directories-menu-1400"), QSize(1400, 640)},
                                      {QStringLiteral("directory-list-400"), QSize(400, 640)},
@@ -1034,6 +1111,24 @@ int main(int argc, char *argv[])
         {QStringLiteral("work-order-machine-400"), [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
         {QStringLiteral("work-order-machine-1400"),
          [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
+        {QStringLiteral("work-order-items-cost-400"), [&] { return workOrderItems(WorkOrderLineKind::CostLine); }},
+        {QStringLiteral("work-order-items-cost-1400"), [&] { return workOrderItems(WorkOrderLineKind::CostLine); }},
+        {QStringLiteral("work-order-item-cost-400"),
+         [&] { return workOrderItem(WorkOrderLineKind::CostLine, lineItemSamples().costLine); }},
+        {QStringLiteral("work-order-item-cost-1400"),
+         [&] { return workOrderItem(WorkOrderLineKind::CostLine, lineItemSamples().costLine); }},
+        {QStringLiteral("work-order-item-material-400"),
+         [&] { return workOrderItem(WorkOrderLineKind::Material, lineItemSamples().material); }},
+        {QStringLiteral("work-order-item-material-1400"),
+         [&] { return workOrderItem(WorkOrderLineKind::Material, lineItemSamples().material); }},
+        {QStringLiteral("work-order-item-period-400"),
+         [&] { return workOrderItem(WorkOrderLineKind::Period, lineItemSamples().period); }},
+        {QStringLiteral("work-order-item-period-1400"),
+         [&] { return workOrderItem(WorkOrderLineKind::Period, lineItemSamples().period); }},
+        {QStringLiteral("work-order-item-operations-new-400"),
+         [&] { return workOrderItem(WorkOrderLineKind::Operation, std::nullopt); }},
+        {QStringLiteral("work-order-item-operations-new-1400"),
+         [&] { return workOrderItem(WorkOrderLineKind::Operation, std::nullopt); }},
         {QStringLiteral("directories-menu-400"), [&] { return new DirectoriesMenuScreen(false, navigator); }},
         {QStringLiteral("directories-menu-1400"), [&] { return new DirectoriesMenuScreen(true, navigator); }},
         {QStringLiteral("directory-list-400"), [&] { return directoryList(QStringLiteral("directory-list-400"), false); }},

@@ -11,6 +11,7 @@
 #include "features/documents/presentation/block_field_set.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/work_order/presentation/work_order_dates.h"
+#include "features/work_order/presentation/work_order_times.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -22,11 +23,14 @@
 
 namespace kelmor {
 
-WorkOrderDateField::WorkOrderDateField(const QString &label, const QString &column, bool wide, BlockFieldSet &fields,
-                                       QWidget *parent)
-    : QWidget(parent), m_column(column), m_wide(wide), m_fields(fields)
+WorkOrderPickedField::WorkOrderPickedField(const QString &label, const QString &column, const QString &name,
+                                           const AppIcon &icon, BlockFieldSet &fields, QWidget *parent)
+    : QWidget(parent), m_column(column), m_fields(fields)
 {
-    setObjectName(QStringLiteral("dateField_") + column);
+    QString capitalised = name;
+    if (!capitalised.isEmpty())
+        capitalised[0] = capitalised.at(0).toUpper();
+    setObjectName(name + QStringLiteral("Field_") + column);
     m_field = new LabeledTextField(
         label, 1, KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, TextInputAction::Next, false),
         this);
@@ -36,14 +40,14 @@ WorkOrderDateField::WorkOrderDateField(const QString &label, const QString &colu
     m_fields.bind(m_field, column);
 
     m_button = new QToolButton(m_field);
-    m_button->setObjectName(QStringLiteral("pickDate_") + column);
+    m_button->setObjectName(QStringLiteral("pick") + capitalised + QLatin1Char('_') + column);
     m_button->setToolTip(label);
     m_button->setAccessibleName(label);
-    m_button->setIcon(DocumentIcons::calendar().icon(20, shownTheme(parent ? parent : this).scheme.primary));
-    // The field itself opens the calendar from the keyboard: one Tab stop is enough.
+    m_button->setIcon(icon.icon(20, shownTheme(parent ? parent : this).scheme.primary));
+    // The field itself opens the picker from the keyboard: one Tab stop is enough.
     m_button->setFocusPolicy(Qt::NoFocus);
     setButtonKind(m_button, ButtonKind::Icon);
-    connect(m_button, &QToolButton::clicked, this, &WorkOrderDateField::openCalendar);
+    connect(m_button, &QToolButton::clicked, this, &WorkOrderPickedField::openPicker);
     m_field->setTrailingWidget(m_button);
 
     auto *layout = new QVBoxLayout(this);
@@ -51,30 +55,53 @@ WorkOrderDateField::WorkOrderDateField(const QString &label, const QString &colu
     layout->addWidget(m_field);
 }
 
-void WorkOrderDateField::openCalendar()
+void WorkOrderPickedField::openPicker()
 {
     QPointer<BlockFieldSet> fields(&m_fields);
     const QString column = m_column;
-    pickWorkOrderDate(this, m_field->label(), m_fields.text(m_column), m_wide, [fields, column](const QString &date) {
+    pick(m_fields.text(m_column), [fields, column](const QString &picked) {
         if (fields)
-            fields->setText(column, date);
+            fields->setText(column, picked);
     });
 }
 
-bool WorkOrderDateField::eventFilter(QObject *watched, QEvent *event)
+bool WorkOrderPickedField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field->lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-                openCalendar();
+                openPicker();
                 return true;
             }
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            openCalendar();
+            openPicker();
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+WorkOrderDateField::WorkOrderDateField(const QString &label, const QString &column, bool wide, BlockFieldSet &fields,
+                                       QWidget *parent)
+    : WorkOrderPickedField(label, column, QStringLiteral("date"), DocumentIcons::calendar(), fields, parent),
+      m_wide(wide)
+{
+}
+
+void WorkOrderDateField::pick(const QString &text, std::function<void(QString)> done)
+{
+    pickWorkOrderDate(this, field()->label(), text, m_wide, std::move(done));
+}
+
+WorkOrderTimeField::WorkOrderTimeField(const QString &label, const QString &column, BlockFieldSet &fields,
+                                       QWidget *parent)
+    : WorkOrderPickedField(label, column, QStringLiteral("time"), DocumentIcons::schedule(), fields, parent)
+{
+}
+
+void WorkOrderTimeField::pick(const QString &text, std::function<void(QString)> done)
+{
+    pickWorkOrderTime(this, field()->label(), text, std::move(done));
 }
 
 YesNoField::YesNoField(const QString &label, const QString &column, BlockFieldSet &fields, QWidget *parent)

@@ -2,39 +2,72 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAbstractButton;
 class QButtonGroup;
 class QToolButton;
 
 namespace kelmor {
 
+class AppIcon;
 class BlockFieldSet;
 class ElidedLabel;
 class LabeledTextField;
 
-// A work-order date: a read-only field showing the column's text as stored, with a
-// calendar button. A click on the field or the button, and Return or Space on the field,
-// open the calendar (this year, or the wide range); a picked day replaces the text as
-// "dd.MM.yyyy", a closed calendar changes nothing. A date cannot be typed or emptied.
-class WorkOrderDateField : public QWidget {
+// A read-only field showing the column's text as stored, with a button at its end. A
+// click on the field or the button, and Return or Space on the field, open the picker;
+// a picked value replaces the text, a closed picker changes nothing. The text cannot be
+// typed or emptied.
+class WorkOrderPickedField : public QWidget {
+    Q_OBJECT
+public:
+    LabeledTextField *field() const { return m_field; }
+    QToolButton *pickButton() const { return m_button; }
+    void openPicker();
+
+protected:
+    // `name` tells the object names apart: "<name>Field_<column>", "pick<Name>_<column>".
+    WorkOrderPickedField(const QString &label, const QString &column, const QString &name, const AppIcon &icon,
+                         BlockFieldSet &fields, QWidget *parent);
+    // Opens the picker on the field's text; `done` takes the picked text.
+    virtual void pick(const QString &text, std::function<void(QString)> done) = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString m_column;
+    BlockFieldSet &m_fields;
+    LabeledTextField *m_field = nullptr;
+    QToolButton *m_button = nullptr;
+};
+
+// A work-order date with a calendar (this year, or the wide range); a picked day is
+// stored as "dd.MM.yyyy".
+class WorkOrderDateField : public WorkOrderPickedField {
     Q_OBJECT
 public:
     WorkOrderDateField(const QString &label, const QString &column, bool wide, BlockFieldSet &fields,
                        QWidget *parent = nullptr);
 
-    LabeledTextField *field() const { return m_field; }
-    QToolButton *calendarButton() const { return m_button; }
-    void openCalendar();
+    QToolButton *calendarButton() const { return pickButton(); }
+    void openCalendar() { openPicker(); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void pick(const QString &text, std::function<void(QString)> done) override;
 
 private:
-    QString m_column;
     bool m_wide;
-    BlockFieldSet &m_fields;
-    LabeledTextField *m_field = nullptr;
-    QToolButton *m_button = nullptr;
+};
+
+// A work period's start or end time with the time dialog; a picked time is stored as
+// "HH:mm".
+class WorkOrderTimeField : public WorkOrderPickedField {
+    Q_OBJECT
+public:
+    WorkOrderTimeField(const QString &label, const QString &column, BlockFieldSet &fields, QWidget *parent = nullptr);
+
+protected:
+    void pick(const QString &text, std::function<void(QString)> done) override;
 };
 
 // A yes/no flag: the label, then the segments "Yes" and "No", exactly one chosen (yes for

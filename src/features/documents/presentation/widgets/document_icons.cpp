@@ -210,6 +210,11 @@ AppIcon calendar()
             QStringLiteral("M4 10 H20 M8 3 V7 M16 3 V7 M8 14 H10 M14 14 H16 M8 17.5 H10")};
 }
 
+AppIcon schedule()
+{
+    return {QStringLiteral("M3 12 A9 9 0 1 0 21 12 A9 9 0 1 0 3 12 Z"), QStringLiteral("M12 7 V12 L15.5 14.5")};
+}
+
 AppIcon contentCopy()
 {
     return {QStringLiteral("M8 7 A1 1 0 0 1 9 6 H19 A1 1 0 0 1 20 7 V20 A1 1 0 0 1 19 21 H9 A1 1 0 0 1 8 20 Z"),

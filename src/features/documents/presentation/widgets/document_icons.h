@@ -47,6 +47,7 @@ AppIcon share();
 AppIcon link();
 AppIcon send();
 AppIcon calendar();
+AppIcon schedule(); // a clock face
 AppIcon contentCopy();
 } // namespace DocumentIcons
 
