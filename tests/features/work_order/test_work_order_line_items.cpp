@@ -78,6 +78,11 @@ QStringList comboTexts(QComboBox *box)
     return texts;
 }
 
+int rowCount(Fixture &f, const QString &sql, const SqlParams &params = {})
+{
+    return f.scalar(sql, params).toInt();
+}
+
 QDialog *timeDialog(QWidget *screen)
 {
     QDialog *dialog = nullptr;
@@ -144,32 +149,44 @@ void TestWorkOrderLineItems::cardTexts_data()
     QTest::addColumn<QString>("subtitle");
     const auto kind = [](WorkOrderLineKind k) { return int(k); };
     QTest::newRow("cost line") << kind(WorkOrderLineKind::CostLine)
-                               << QVariantMap{{"name", "Диагностика"}, {"quantity", "2"}, {"unit", "шт"},
+                               << QVariantMap{{"name", "Диагностика"},
+                                              {"quantity", "2"},
+                                              {"unit", "шт"},
                                               {"total_price", "3 001,00"}}
-                               << "Диагностика" << "2 · шт · 3 001,00";
+                               << "Диагностика"
+                               << "2 · шт · 3 001,00";
     QTest::newRow("cost line without quantity")
         << kind(WorkOrderLineKind::CostLine)
-        << QVariantMap{{"name", "Выезд"}, {"unit", "км"}, {"total_price", "500,00"}} << "Выезд" << "км · 500,00";
+        << QVariantMap{{"name", "Выезд"}, {"unit", "км"}, {"total_price", "500,00"}} << "Выезд"
+        << "км · 500,00";
     QTest::newRow("values as stored, blanks included")
         << kind(WorkOrderLineKind::Material)
         << QVariantMap{{"article_or_name", " Фильтр "}, {"quantity", " "}, {"unit", "шт"}, {"total_price", ""}}
-        << " Фильтр " << "  · шт";
+        << " Фильтр "
+        << "  · шт";
     QTest::newRow("operation") << kind(WorkOrderLineKind::Operation)
-                               << QVariantMap{{"operation_name", "Замена"}, {"defect_reason", "Течь"},
+                               << QVariantMap{{"operation_name", "Замена"},
+                                              {"defect_reason", "Течь"},
                                               {"labor_hours", "1,5"}}
-                               << "Замена" << "Течь · 1,5";
+                               << "Замена"
+                               << "Течь · 1,5";
     QTest::newRow("operation without reason")
         << kind(WorkOrderLineKind::Operation) << QVariantMap{{"operation_name", "Замена"}, {"labor_hours", "2"}}
-        << "Замена" << "2";
+        << "Замена"
+        << "2";
     QTest::newRow("period with date and start")
         << kind(WorkOrderLineKind::Period) << QVariantMap{{"work_date", "05.03.2026"}, {"start_time", "08:00"}}
-        << "05.03.2026 · 08:00" << "";
-    QTest::newRow("period with everything")
-        << kind(WorkOrderLineKind::Period)
-        << QVariantMap{{"work_date", "05.03.2026"}, {"start_time", "08:00"}, {"end_time", "17:30"},
-                       {"comment", "Обед 1 ч"}}
-        << "05.03.2026 · 08:00 · 17:30" << "Обед 1 ч";
-    QTest::newRow("empty period") << kind(WorkOrderLineKind::Period) << QVariantMap{} << "" << "";
+        << "05.03.2026 · 08:00"
+        << "";
+    QTest::newRow("period with everything") << kind(WorkOrderLineKind::Period)
+                                            << QVariantMap{{"work_date", "05.03.2026"},
+                                                           {"start_time", "08:00"},
+                                                           {"end_time", "17:30"},
+                                                           {"comment", "Обед 1 ч"}}
+                                            << "05.03.2026 · 08:00 · 17:30"
+                                            << "Обед 1 ч";
+    QTest::newRow("empty period") << kind(WorkOrderLineKind::Period) << QVariantMap{} << ""
+                                  << "";
 }
 
 void TestWorkOrderLineItems::cardTexts()
@@ -178,7 +195,9 @@ void TestWorkOrderLineItems::cardTexts()
     QFETCH(QVariantMap, values);
     QFETCH(QString, title);
     QFETCH(QString, subtitle);
-    ColumnMap row{{"id", "L1"}, {"document_id", "D1"}, {"created_at", "2026-03-05T08:00:00.000"},
+    ColumnMap row{{"id", "L1"},
+                  {"document_id", "D1"},
+                  {"created_at", "2026-03-05T08:00:00.000"},
                   {"updated_at", "2026-03-05T08:00:00.000"}};
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         row.set(it.key(), it.value());
@@ -243,10 +262,14 @@ void TestWorkOrderLineItems::newDocumentLists_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("cards");
-    QTest::newRow("operations") << "operations" << "Операции" << 0;
-    QTest::newRow("cost") << "cost" << "Стоимость работ" << 4;
-    QTest::newRow("materials") << "materials" << "Материалы" << 0;
-    QTest::newRow("periods") << "periods" << "Периоды работ" << 0;
+    QTest::newRow("operations") << "operations"
+                                << "Операции" << 0;
+    QTest::newRow("cost") << "cost"
+                          << "Стоимость работ" << 4;
+    QTest::newRow("materials") << "materials"
+                               << "Материалы" << 0;
+    QTest::newRow("periods") << "periods"
+                             << "Периоды работ" << 0;
 }
 
 void TestWorkOrderLineItems::newDocumentLists()
@@ -277,7 +300,7 @@ void TestWorkOrderLineItems::unknownKindShowsOperations()
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
     test::await(f.repositories.workOrders().saveOperation(id, QStringLiteral("Течь"), QStringLiteral("2"),
-                                                       QStringLiteral("Замена уплотнений")));
+                                                          QStringLiteral("Замена уплотнений")));
     WorkOrderItemsScreen *screen = openItems(f, id, QStringLiteral("nails"));
     QVERIFY(screen);
     QCOMPARE(screen->kind(), WorkOrderLineKind::Operation);
@@ -303,12 +326,14 @@ void TestWorkOrderLineItems::fromPreviewKeepsTheWayBack()
     QVERIFY(editor);
     QTRY_VERIFY_WITH_TIMEOUT(editor->isLoaded(), kWait);
     // The editor's way back is the list opened from the preview.
-    QCOMPARE(editor->appBar()->fallbackRoute(), QStringLiteral("/documents/%1/work-order/items/cost?from=preview").arg(id));
+    QCOMPARE(editor->appBar()->fallbackRoute(),
+             QStringLiteral("/documents/%1/work-order/items/cost?from=preview").arg(id));
 
     screen = openItems(f, id, QStringLiteral("cost"), true);
     QVERIFY(screen);
     screen->list()->addButton()->button()->click();
-    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/cost/new?from=preview").arg(id));
+    QCOMPARE(f.router->currentLocation(),
+             QStringLiteral("/documents/%1/work-order/items/cost/new?from=preview").arg(id));
 
     // Nothing to pop: back leads to the preview.
     screen = openItems(f, id, QStringLiteral("cost"), true);
@@ -339,8 +364,7 @@ void TestWorkOrderLineItems::deleteRemovesAtOnceAndOutdatesThePdf()
         QVERIFY(card->property("itemId").toString() != lineId);
     QVERIFY(f.scalar(QStringLiteral("SELECT deleted_at FROM work_order_cost_lines WHERE id = ?"), {lineId}).isValid());
     QCOMPARE(f.documentColumn(id, QStringLiteral("is_pdf_outdated")).toInt(), 1);
-    QCOMPARE(f.documentColumn(id, QStringLiteral("status")).toString(),
-             QStringLiteral("changed_after_pdf_generation"));
+    QCOMPARE(f.documentColumn(id, QStringLiteral("status")).toString(), QStringLiteral("changed_after_pdf_generation"));
 }
 
 void TestWorkOrderLineItems::listWorksFromTheKeyboard()
@@ -365,7 +389,8 @@ void TestWorkOrderLineItems::listWorksFromTheKeyboard()
     const QString lineId = first->property("itemId").toString();
     first->setFocus();
     QTest::keyClick(first, Qt::Key_Space);
-    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/cost/%2/edit").arg(id, lineId));
+    QCOMPARE(f.router->currentLocation(),
+             QStringLiteral("/documents/%1/work-order/items/cost/%2/edit").arg(id, lineId));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -376,10 +401,18 @@ void TestWorkOrderLineItems::totalIsQuantityTimesPrice_data()
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("total");
-    QTest::newRow("decimal comma") << "1,5" << "10" << "15,00";
-    QTest::newRow("grouped thousands") << "2" << "1500" << "3 000,00";
-    QTest::newRow("no quantity") << "" << "1500" << "";
-    QTest::newRow("no price") << "3" << "" << "";
+    QTest::newRow("decimal comma") << "1,5"
+                                   << "10"
+                                   << "15,00";
+    QTest::newRow("grouped thousands") << "2"
+                                       << "1500"
+                                       << "3 000,00";
+    QTest::newRow("no quantity") << ""
+                                 << "1500"
+                                 << "";
+    QTest::newRow("no price") << "3"
+                              << ""
+                              << "";
 }
 
 void TestWorkOrderLineItems::totalIsQuantityTimesPrice()
@@ -401,8 +434,8 @@ void TestWorkOrderLineItems::totalIsQuantityTimesPrice()
     QCOMPARE(totalField->text(), total);
 
     screen->saveButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/cost").arg(id),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(),
+                              QStringLiteral("/documents/%1/work-order/items/cost").arg(id), kWait);
     const QList<WorkOrderCostLine> lines = test::await(f.repositories.workOrders().costLines(id));
     QCOMPARE(lines.size(), 5);
     const WorkOrderCostLine &saved = lines.last();
@@ -418,9 +451,9 @@ void TestWorkOrderLineItems::blankQuantityReplacesAStoredTotal()
 {
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
-    const QString lineId = test::await(f.repositories.workOrders().saveCostLine(
-        id, QStringLiteral("Выезд"), QStringLiteral("км"), std::nullopt, QStringLiteral(" "),
-        QStringLiteral("50"), QStringLiteral("500,00")));
+    const QString lineId = test::await(
+        f.repositories.workOrders().saveCostLine(id, QStringLiteral("Выезд"), QStringLiteral("км"), std::nullopt,
+                                                 QStringLiteral(" "), QStringLiteral("50"), QStringLiteral("500,00")));
     WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("cost/%1/edit").arg(lineId));
     QVERIFY(screen);
     QCOMPARE(screen->textField(QStringLiteral("unit_price"))->text(), QStringLiteral("50"));
@@ -438,9 +471,9 @@ void TestWorkOrderLineItems::unknownStoredUnitIsKept()
 {
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
-    const QString lineId = test::await(f.repositories.workOrders().saveMaterial(
-        id, QStringLiteral("Шланг"), QStringLiteral("м"), QStringLiteral("3"), QStringLiteral("120"), QString(),
-        std::nullopt));
+    const QString lineId = test::await(
+        f.repositories.workOrders().saveMaterial(id, QStringLiteral("Шланг"), QStringLiteral("м"), QStringLiteral("3"),
+                                                 QStringLiteral("120"), QString(), std::nullopt));
     WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("materials/%1/edit").arg(lineId));
     QVERIFY(screen);
     QCOMPARE(comboTexts(screen->unitBox()).first(), QStringLiteral("м"));
@@ -467,10 +500,9 @@ void TestWorkOrderLineItems::partFillsTheMaterial()
 {
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
-    const QString partId = f.saveRow(QStringLiteral("parts"), ColumnMap{{"name", "Фильтр масляный"},
-                                                                        {"article_number", "F-100"},
-                                                                        {"unit", "шт"},
-                                                                        {"unit_price", "250"}});
+    const QString partId = f.saveRow(
+        QStringLiteral("parts"),
+        ColumnMap{{"name", "Фильтр масляный"}, {"article_number", "F-100"}, {"unit", "шт"}, {"unit_price", "250"}});
     WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("materials/new"));
     QVERIFY(screen);
     WorkOrderPartPicker *picker = screen->partPicker();
@@ -559,9 +591,9 @@ void TestWorkOrderLineItems::periodKeepsItsComment()
 {
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
-    const QString lineId = test::await(f.repositories.workOrders().savePeriod(
-        id, QStringLiteral("05.03.2026"), QStringLiteral("08:00"), QStringLiteral("12:00"),
-        QStringLiteral("Ожидание запчастей")));
+    const QString lineId = test::await(
+        f.repositories.workOrders().savePeriod(id, QStringLiteral("05.03.2026"), QStringLiteral("08:00"),
+                                               QStringLiteral("12:00"), QStringLiteral("Ожидание запчастей")));
     WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("periods/%1/edit").arg(lineId));
     QVERIFY(screen);
     screen->fields().setText(QStringLiteral("end_time"), QStringLiteral("13:00"));
@@ -575,8 +607,8 @@ void TestWorkOrderLineItems::namesAreSentences()
 {
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
-    const QString lineId = test::await(f.repositories.workOrders().saveOperation(id, std::nullopt, std::nullopt,
-                                                                              QString()));
+    const QString lineId =
+        test::await(f.repositories.workOrders().saveOperation(id, std::nullopt, std::nullopt, QString()));
     WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("operations/%1/edit").arg(lineId));
     QVERIFY(screen);
     QVERIFY(!screen->groupForm());
@@ -598,8 +630,8 @@ void TestWorkOrderLineItems::editedOperationKeepsItsPlace()
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
     auto &lines = f.repositories.workOrders();
-    const QString first = test::await(lines.saveOperation(id, QStringLiteral("Течь"), QStringLiteral("1"),
-                                                      QStringLiteral("Первая")));
+    const QString first =
+        test::await(lines.saveOperation(id, QStringLiteral("Течь"), QStringLiteral("1"), QStringLiteral("Первая")));
     test::await(lines.saveOperation(id, std::nullopt, std::nullopt, QStringLiteral("Вторая")));
     WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("operations/%1/edit").arg(first));
     QVERIFY(screen);
@@ -642,13 +674,13 @@ void TestWorkOrderLineItems::groupFormAddsOperationsInRowOrder()
     QTRY_VERIFY_WITH_TIMEOUT((list = f.shown<WorkOrderItemsScreen>()) && list->isLoaded(), kWait);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/operations").arg(id));
     QCOMPARE(shownCardTexts(list), (QStringList{QStringLiteral("Осмотр | "), QStringLiteral("Снятие | Течь масла · 1"),
-                                           QStringLiteral("Замена уплотнений | Течь масла"),
-                                           QStringLiteral("Установка | Течь масла · 0,5")}));
+                                                QStringLiteral("Замена уплотнений | Течь масла"),
+                                                QStringLiteral("Установка | Течь масла · 0,5")}));
     // Empty hours are stored as none.
-    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM work_order_operations WHERE document_id = ? AND "
+    QCOMPARE(rowCount(f,
+                      QStringLiteral("SELECT COUNT(*) FROM work_order_operations WHERE document_id = ? AND "
                                      "labor_hours IS NULL AND operation_name = 'Замена уплотнений'"),
-                      {id})
-                 .toInt(),
+                      {id}),
              1);
 
     // An empty reason is stored as none.
@@ -657,10 +689,10 @@ void TestWorkOrderLineItems::groupFormAddsOperationsInRowOrder()
     typeText(screen->groupForm()->rows().first().name, QStringLiteral("Мойка"));
     screen->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!f.shown<WorkOrderItemEditScreen>(), kWait);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM work_order_operations WHERE document_id = ? AND "
+    QCOMPARE(rowCount(f,
+                      QStringLiteral("SELECT COUNT(*) FROM work_order_operations WHERE document_id = ? AND "
                                      "defect_reason IS NULL AND labor_hours IS NULL AND operation_name = 'Мойка'"),
-                      {id})
-                 .toInt(),
+                      {id}),
              1);
 }
 
@@ -676,7 +708,7 @@ void TestWorkOrderLineItems::groupFormWithoutNamesStoresNothing()
     screen->saveButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(),
                               QStringLiteral("/documents/%1/work-order/items/operations?from=preview").arg(id), kWait);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM work_order_operations")).toInt(), 0);
+    QCOMPARE(rowCount(f, QStringLiteral("SELECT COUNT(*) FROM work_order_operations")), 0);
 }
 
 void TestWorkOrderLineItems::groupFormRows()
@@ -701,9 +733,9 @@ void TestWorkOrderLineItems::groupFormRows()
     form->addButton()->setFocus();
     QTest::keyClick(form->addButton(), Qt::Key_Return);
     QTest::keyClick(form->addButton(), Qt::Key_Space);
-    QCOMPARE(headers(), (QStringList{QStringLiteral("Наименование операции 1 x"),
-                                     QStringLiteral("Наименование операции 2 x"),
-                                     QStringLiteral("Наименование операции 3 x")}));
+    QCOMPARE(headers(),
+             (QStringList{QStringLiteral("Наименование операции 1 x"), QStringLiteral("Наименование операции 2 x"),
+                          QStringLiteral("Наименование операции 3 x")}));
     typeText(form->rows().at(1).name, QStringLiteral("Вторая"));
     typeText(form->rows().at(2).name, QStringLiteral("Третья"));
 
@@ -722,8 +754,8 @@ void TestWorkOrderLineItems::groupFormRows()
     // Removing the first row from the keyboard renumbers the others.
     form->rows().first().remove->setFocus();
     QTest::keyClick(form->rows().first().remove, Qt::Key_Return);
-    QCOMPARE(headers(), (QStringList{QStringLiteral("Наименование операции 1 x"),
-                                     QStringLiteral("Наименование операции 2 x")}));
+    QCOMPARE(headers(),
+             (QStringList{QStringLiteral("Наименование операции 1 x"), QStringLiteral("Наименование операции 2 x")}));
     QCOMPARE(form->rows().first().name->text(), QStringLiteral("Вторая"));
     QTest::keyClick(form->rows().first().remove, Qt::Key_Space);
     QCOMPARE(headers(), QStringList{QStringLiteral("Наименование операции 1")});
@@ -732,7 +764,7 @@ void TestWorkOrderLineItems::groupFormRows()
     // Esc leaves without saving.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/operations").arg(id));
-    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM work_order_operations")).toInt(), 0);
+    QCOMPARE(rowCount(f, QStringLiteral("SELECT COUNT(*) FROM work_order_operations")), 0);
 }
 
 void TestWorkOrderLineItems::repeatedSavesWriteOnce()
@@ -745,9 +777,9 @@ void TestWorkOrderLineItems::repeatedSavesWriteOnce()
     screen->save();
     screen->save();
     QTRY_VERIFY_WITH_TIMEOUT(!f.shown<WorkOrderItemEditScreen>(), kWait);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM work_order_cost_lines WHERE document_id = ? AND name = ?"),
-                      {id, QStringLiteral("Ремонт")})
-                 .toInt(),
+    QCOMPARE(rowCount(f,
+                      QStringLiteral("SELECT COUNT(*) FROM work_order_cost_lines WHERE document_id = ? AND name = ?"),
+                      {id, QStringLiteral("Ремонт")}),
              1);
 
     screen = openEditor(f, id, QStringLiteral("operations/new"));
@@ -758,17 +790,16 @@ void TestWorkOrderLineItems::repeatedSavesWriteOnce()
     screen->save();
     screen->save();
     QTRY_VERIFY_WITH_TIMEOUT(!f.shown<WorkOrderItemEditScreen>(), kWait);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM work_order_operations WHERE document_id = ?"), {id}).toInt(),
-             2);
+    QCOMPARE(rowCount(f, QStringLiteral("SELECT COUNT(*) FROM work_order_operations WHERE document_id = ?"), {id}), 2);
 }
 
 void TestWorkOrderLineItems::deletedLineIsNotRevived()
 {
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
-    const QString lineId = test::await(f.repositories.workOrders().saveMaterial(
-        id, QStringLiteral("Шланг"), QStringLiteral("шт"), QStringLiteral("1"), QStringLiteral("100"),
-        QStringLiteral("100,00"), std::nullopt));
+    const QString lineId = test::await(
+        f.repositories.workOrders().saveMaterial(id, QStringLiteral("Шланг"), QStringLiteral("шт"), QStringLiteral("1"),
+                                                 QStringLiteral("100"), QStringLiteral("100,00"), std::nullopt));
     WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("materials/%1/edit").arg(lineId));
     QVERIFY(screen);
     test::await(f.repositories.workOrders().deleteLine(WorkOrderLineKind::Material, id, lineId));

@@ -10,8 +10,8 @@
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
-#include "core/widgets/labeled_combo_box.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/labeled_combo_box.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
@@ -170,14 +170,14 @@ QCoro::Task<> writeLineItem(WorkOrderRepository *lines, LineItemWrite w)
         break;
     }
     case WorkOrderLineKind::Material: {
-        auto saving = lines->saveMaterial(w.documentId, t("article_or_name"), t("unit"), t("quantity"),
-                                          t("unit_price"), t("total_price"), w.partId, w.itemId);
+        auto saving = lines->saveMaterial(w.documentId, t("article_or_name"), t("unit"), t("quantity"), t("unit_price"),
+                                          t("total_price"), w.partId, w.itemId);
         co_await std::move(saving);
         break;
     }
     case WorkOrderLineKind::Period: {
-        auto saving = lines->savePeriod(w.documentId, t("work_date"), t("start_time"), t("end_time"), w.periodComment,
-                                        w.itemId);
+        auto saving =
+            lines->savePeriod(w.documentId, t("work_date"), t("start_time"), t("end_time"), w.periodComment, w.itemId);
         co_await std::move(saving);
         break;
     }
@@ -195,9 +195,8 @@ WorkOrderItemEditScreen::WorkOrderItemEditScreen(QString documentId, WorkOrderLi
     setObjectName(QStringLiteral("WorkOrderItemEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
     m_fields = new BlockFieldSet(isNewOperationGroup() ? QStringList{} : lineItemColumns(m_kind), this);
-    m_appBar = new KelmorAppBar(navigator, {AppLocalizations::text(workOrderKindTitleKey(m_kind)), listRoute(), {},
-                                            true, true},
-                                this);
+    m_appBar = new KelmorAppBar(
+        navigator, {AppLocalizations::text(workOrderKindTitleKey(m_kind)), listRoute(), {}, true, true}, this);
 
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(progressPage(m_pages));
@@ -209,8 +208,7 @@ WorkOrderItemEditScreen::WorkOrderItemEditScreen(QString documentId, WorkOrderLi
     if (isNewOperationGroup()) {
         m_groupForm = new WorkOrderOperationGroupForm(form);
         column->addWidget(m_groupForm);
-        connect(m_groupForm, &WorkOrderOperationGroupForm::rowsChanged, this,
-                &WorkOrderItemEditScreen::updateTabOrder);
+        connect(m_groupForm, &WorkOrderOperationGroupForm::rowsChanged, this, &WorkOrderItemEditScreen::updateTabOrder);
     } else {
         buildItemForm(column);
     }
@@ -252,12 +250,13 @@ void WorkOrderItemEditScreen::buildItemForm(QVBoxLayout *column)
     QWidget *form = column->parentWidget();
     if (m_kind == WorkOrderLineKind::Material) {
         const QPointer<WorkOrderItemEditScreen> self(this);
-        m_partPicker = new WorkOrderPartPicker(std::nullopt, m_providers.repositories().directories(),
-                                               [self](const std::optional<DirectoryEntity> &part) {
-                                                   if (self)
-                                                       self->applyPart(part);
-                                               },
-                                               form);
+        m_partPicker = new WorkOrderPartPicker(
+            std::nullopt, m_providers.repositories().directories(),
+            [self](const std::optional<DirectoryEntity> &part) {
+                if (self)
+                    self->applyPart(part);
+            },
+            form);
         column->addWidget(m_partPicker);
         m_inputs.append(m_partPicker->comboBox());
     }
@@ -437,8 +436,15 @@ QCoro::Task<> WorkOrderItemEditScreen::saveAndLeave(QPointer<WorkOrderItemEditSc
     if (!self || !self->m_loaded || self->m_saving)
         co_return;
     self->setSaving(true);
-    LineItemWrite w{self->m_documentId, self->m_kind, self->m_itemId, self->m_fields->texts(), self->m_partId,
-                    self->m_periodComment, QString(), {}, self->isNewOperationGroup()};
+    LineItemWrite w{self->m_documentId,
+                    self->m_kind,
+                    self->m_itemId,
+                    self->m_fields->texts(),
+                    self->m_partId,
+                    self->m_periodComment,
+                    QString(),
+                    {},
+                    self->isNewOperationGroup()};
     if (self->m_groupForm) {
         w.reason = self->m_groupForm->reason();
         w.operations = self->m_groupForm->entries();
@@ -456,9 +462,9 @@ QCoro::Task<> WorkOrderItemEditScreen::saveAndLeave(QPointer<WorkOrderItemEditSc
         // Nothing was written: the line stays deleted and the texts stay on screen.
         messageKey = QStringLiteral("record_deleted");
     } catch (...) {
-        messageKey = reporting->reportSaveError(errorText(std::current_exception()), std::nullopt,
-                                                QStringLiteral("save"), QStringLiteral("saveError"),
-                                                QStringLiteral("WorkOrderItemEditScreen"));
+        messageKey =
+            reporting->reportSaveError(errorText(std::current_exception()), std::nullopt, QStringLiteral("save"),
+                                       QStringLiteral("saveError"), QStringLiteral("WorkOrderItemEditScreen"));
     }
     if (!self)
         co_return;

@@ -37,8 +37,8 @@ class WorkOrderPartPicker;
 class WorkOrderItemEditScreen : public QWidget {
     Q_OBJECT
 public:
-    WorkOrderItemEditScreen(QString documentId, WorkOrderLineKind kind, std::optional<QString> itemId,
-                            bool fromPreview, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    WorkOrderItemEditScreen(QString documentId, WorkOrderLineKind kind, std::optional<QString> itemId, bool fromPreview,
+                            Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
     ~WorkOrderItemEditScreen() override;
 
     WorkOrderLineKind kind() const { return m_kind; }

@@ -100,11 +100,11 @@ WorkOrderItemsScreen::WorkOrderItemsScreen(QString documentId, WorkOrderLineKind
     setSurfaceRole(this, SurfaceRole::Page);
     const QString overview = m_fromPreview ? documentChildRoute(m_documentId, {QStringLiteral("preview")}, false)
                                            : documentChildRoute(m_documentId, {QStringLiteral("edit")}, false);
-    m_appBar = new KelmorAppBar(navigator, {AppLocalizations::text(workOrderKindTitleKey(m_kind)), overview, {}, true, true},
-                                this);
-    m_list = new DocumentChildList(AppLocalizations::text(QStringLiteral("add")),
-                                   AppLocalizations::text(QStringLiteral("empty")),
-                                   [this] { m_navigator.go(itemRoute({QStringLiteral("new")})); }, this);
+    m_appBar = new KelmorAppBar(
+        navigator, {AppLocalizations::text(workOrderKindTitleKey(m_kind)), overview, {}, true, true}, this);
+    m_list = new DocumentChildList(
+        AppLocalizations::text(QStringLiteral("add")), AppLocalizations::text(QStringLiteral("empty")),
+        [this] { m_navigator.go(itemRoute({QStringLiteral("new")})); }, this);
     m_navBar = new DocumentBlockNavBarLoader(m_documentId, workOrderKindBlock(m_kind), m_fromPreview, providers,
                                              navigator, this);
 
@@ -133,7 +133,8 @@ QList<AppListCard *> WorkOrderItemsScreen::cards() const
 QString WorkOrderItemsScreen::itemRoute(const QStringList &tail) const
 {
     return documentChildRoute(
-        m_documentId, QStringList{QStringLiteral("work-order"), QStringLiteral("items"), workOrderLineKindKey(m_kind)} + tail,
+        m_documentId,
+        QStringList{QStringLiteral("work-order"), QStringLiteral("items"), workOrderLineKindKey(m_kind)} + tail,
         m_fromPreview);
 }
 
@@ -155,12 +156,18 @@ void WorkOrderItemsScreen::showItems(const QList<WorkOrderLineRecord> &items)
     QList<QWidget *> removes;
     for (const WorkOrderLineRecord &item : items) {
         const QString id = workOrderItemId(item);
-        QToolButton *remove = makeIconToolButton(DocumentIcons::deleteOutline(),
-                                                 AppLocalizations::text(QStringLiteral("delete")),
-                                                 QStringLiteral("deleteItem"), this);
+        QToolButton *remove =
+            makeIconToolButton(DocumentIcons::deleteOutline(), AppLocalizations::text(QStringLiteral("delete")),
+                               QStringLiteral("deleteItem"), this);
         connect(remove, &QToolButton::clicked, this, [this, id] { deleteItem(id); });
-        auto *card = new AppListCard({accent, icon, workOrderItemTitle(item), workOrderItemSubtitle(item), remove,
-                                      [this, id] { m_navigator.go(itemRoute({id, QStringLiteral("edit")})); },
+        auto *card = new AppListCard({accent,
+                                      icon,
+                                      workOrderItemTitle(item),
+                                      workOrderItemSubtitle(item),
+                                      remove,
+                                      [this, id] {
+                                          m_navigator.go(itemRoute({id, QStringLiteral("edit")}));
+                                      },
                                       {}});
         card->setProperty("itemId", id);
         cards.append(card);

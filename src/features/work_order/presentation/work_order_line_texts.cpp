@@ -51,9 +51,8 @@ DocumentBlock workOrderKindBlock(WorkOrderLineKind kind)
 
 QString workOrderItemsRoute(const QString &documentId, WorkOrderLineKind kind, bool fromPreview)
 {
-    return documentChildRoute(documentId, {QStringLiteral("work-order"), QStringLiteral("items"),
-                                           workOrderLineKindKey(kind)},
-                              fromPreview);
+    return documentChildRoute(
+        documentId, {QStringLiteral("work-order"), QStringLiteral("items"), workOrderLineKindKey(kind)}, fromPreview);
 }
 
 QString workOrderItemTitle(const WorkOrderLineRecord &line)

@@ -54,8 +54,7 @@ QTime workOrderTimePickerStart(const QString &text, const QTime &now)
     return tryParseWorkOrderTime(text).value_or(QTime(now.hour(), now.minute()));
 }
 
-void pickWorkOrderTime(QWidget *parent, const QString &title, const QString &text,
-                       std::function<void(QString)> done)
+void pickWorkOrderTime(QWidget *parent, const QString &title, const QString &text, std::function<void(QString)> done)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("timePickerDialog"));
@@ -97,14 +96,14 @@ void pickWorkOrderTime(QWidget *parent, const QString &title, const QString &tex
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
     // The control that opened the dialog has the focus again once it closes.
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [edit, opener = QPointer<QWidget>(QApplication::focusWidget()),
-                      done = std::move(done)](int result) {
-                         if (opener)
-                             opener->setFocus();
-                         if (result == QDialog::Accepted)
-                             done(formatWorkOrderTime(edit->time()));
-                     });
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [edit, opener = QPointer<QWidget>(QApplication::focusWidget()), done = std::move(done)](int result) {
+            if (opener)
+                opener->setFocus();
+            if (result == QDialog::Accepted)
+                done(formatWorkOrderTime(edit->time()));
+        });
     dialog->open();
     edit->setFocus();
 }

@@ -23,7 +23,6 @@ QTime workOrderTimePickerStart(const QString &text, const QTime &now);
 // Asks for a time of day in a window-modal dialog over `parent`, starting at the text's
 // time or now. Save and Return hand the time as "HH:mm" to `done`; Cancel, Esc and closing
 // the window answer nothing.
-void pickWorkOrderTime(QWidget *parent, const QString &title, const QString &text,
-                       std::function<void(QString)> done);
+void pickWorkOrderTime(QWidget *parent, const QString &title, const QString &text, std::function<void(QString)> done);
 
 } // namespace kelmor
