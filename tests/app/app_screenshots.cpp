@@ -40,6 +40,7 @@
 #include "features/documents/presentation/signature_edit_screen.h"
 #include "features/documents/presentation/signature_pad_screen.h"
 #include "features/documents/presentation/signatures_list_screen.h"
+#include "features/documents/presentation/widgets/document_block_nav_bar.h"
 #include "features/documents/presentation/widgets/signature_pad.h"
 #include "features/excel/presentation/export_screen.h"
 #include "features/excel/presentation/import_export_screen.h"
@@ -711,6 +712,8 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("work-order-item-cost-1400"), QSize(1400, 760)},
                                      {QStringLiteral("work-order-item-material-400"), QSize(400, 860)},
                                      {QStringLiteral("work-order-item-material-1400"), QSize(1400, 860)},
+                                     {QStringLiteral("work-order-item-period-400"), QSize(400, 640)},
+                                     {QStringLiteral("work-order-item-period-1400"), QSize(1400, 640)},
                                      {QStringLiteral("work-order-item-operations-new-400"), QSize(400, 1000)},
                                      {QStringLiteral("work-order-item-operations-new-1400"), QSize(1400, 1000)},
                                      {QStringLiteral("directories-menu-400"), QSize(400, 640)},
