@@ -7,6 +7,7 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/directories/presentation/directories_menu_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
+#include "features/settings/presentation/settings_screen.h"
 
 namespace kelmor {
 
@@ -23,7 +24,7 @@ HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator)
         case NavTab::Company:
             return new CompaniesScreen(true, providers, navigator);
         case NavTab::Settings:
-            break;
+            return new SettingsScreen(true, providers, navigator);
         }
         return placeholderTabScreen(tab);
     };
@@ -33,6 +34,10 @@ void addHomeShell(RouteTable &table, Providers &providers)
 {
     table.setFactory(QStringLiteral("/dashboard"), [&providers](const RouteMatch &match, Navigator &navigator) {
         return buildHomeShell(match, homeTabs(providers, navigator));
+    });
+    // The settings tab's screen as a page of its own, with a back arrow.
+    table.setFactory(QStringLiteral("/settings"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new SettingsScreen(false, providers, navigator);
     });
 }
 

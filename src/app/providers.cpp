@@ -94,6 +94,7 @@ Providers::Providers(AppRepositories &repositories)
       excelFileShareServiceProvider(
           [this] { return std::make_unique<ExcelFileShareService>(shareSinkProvider.read()); }),
       excelFilePickerProvider([] { return std::make_unique<FileDialogExcelFilePicker>(); }),
+      backupFilePickerProvider([] { return std::make_unique<FileDialogBackupFilePicker>(); }),
       errorReportingProvider([this] { return std::make_unique<ErrorReporting>(errorLogService()); }),
       localDataRevisionProvider([] { return std::make_unique<LocalDataRevision>(); }),
       peerRepositoryProvider([this] { return std::make_unique<PeerRepository>(appDatabase()); }),

@@ -17,6 +17,7 @@
 #include "features/excel/presentation/excel_file_picker.h"
 #include "features/pdf/data/pdf_share_service.h"
 #include "features/security/startup_service.h"
+#include "features/settings/presentation/backup_file_picker.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/company_logo_sync_service.h"
 #include "features/sync/application/sync_controller.h"
@@ -117,6 +118,8 @@ public:
     Provider<ExcelFileShareService> excelFileShareServiceProvider;
     // The open-file dialog of the import screen (a fixture path in tests).
     Provider<ExcelFilePicker> excelFilePickerProvider;
+    // The open-file dialog of the settings screen's restore ("ZIP (*.zip)").
+    Provider<BackupFilePicker> backupFilePickerProvider;
     // How the document screens journal a failed action and pick its message.
     Provider<ErrorReporting> errorReportingProvider;
     // Raised when rows from another device were applied here; the history reloads on it.

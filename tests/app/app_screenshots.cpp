@@ -58,6 +58,7 @@
 #include "features/pilot/presentation/pilot_readiness_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
+#include "features/settings/presentation/settings_screen.h"
 #include "features/sync/presentation/account_change_password_screen.h"
 #include "features/sync/presentation/account_welcome_screen.h"
 #include "features/sync/presentation/join_company_screen.h"
@@ -753,7 +754,11 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("company-edit-new-400"), QSize(400, 1640)},
                                      {QStringLiteral("company-edit-new-1400"), QSize(1400, 1560)},
                                      {QStringLiteral("company-edit-logo-400"), QSize(400, 1900)},
-                                     {QStringLiteral("company-edit-logo-1400"), QSize(1400, 1760)}};
+                                     {QStringLiteral("company-edit-logo-1400"), QSize(1400, 1760)},
+                                     {QStringLiteral("settings-tab-400"), QSize(400, 1900)},
+                                     {QStringLiteral("settings-tab-1400"), QSize(1400, 1800)},
+                                     {QStringLiteral("settings-400"), QSize(400, 2000)},
+                                     {QStringLiteral("settings-1400"), QSize(1400, 1900)}};
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};
@@ -875,6 +880,20 @@ int main(int argc, char *argv[])
         auto *screen = new CompanyEditScreen(withLogo ? std::optional<QString>(companySamples()) : std::nullopt,
                                              providers, navigator);
         waitFor([screen] { return screen->isLoaded() && !screen->employeesSection()->isLoading(); });
+        return screen;
+    };
+
+    // The settings: the tab before anyone signed in (no account card), the page of a
+    // signed-in engineer.
+    const auto settings = [&](bool signedIn) -> QWidget * {
+        if (signedIn) {
+            SyncConfigStore &store = providers.syncConfigStoreProvider.read();
+            test::await(store.setBaseUrl(QStringLiteral("https://sync.example.ru")));
+            test::await(store.setAccessToken(QStringLiteral("sample-token")));
+            test::await(store.setAccountEmail(QStringLiteral("ivan.petrov@example.ru")));
+        }
+        auto *screen = new SettingsScreen(!signedIn, providers, navigator);
+        waitFor([screen] { return screen->isAccountRead(); });
         return screen;
     };
 
@@ -1173,6 +1192,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("pilot-readiness-1400"), [&] { return readiness(false); }},
         {QStringLiteral("pilot-readiness-failed-400"), [&] { return readiness(true); }},
         {QStringLiteral("pilot-readiness-failed-1400"), [&] { return readiness(true); }},
+        // Last: the page signs the sample engineer in.
+        {QStringLiteral("settings-tab-400"), [&] { return settings(false); }},
+        {QStringLiteral("settings-tab-1400"), [&] { return settings(false); }},
+        {QStringLiteral("settings-400"), [&] { return settings(true); }},
+        {QStringLiteral("settings-1400"), [&] { return settings(true); }},
     };
     for (const auto &[name, make] : screens) {
         if (!only.isEmpty() && !name.startsWith(only))

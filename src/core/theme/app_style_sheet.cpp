@@ -63,6 +63,12 @@ QLabel[textStyle="bodyMediumMuted"] { font-size: 14px; color: {onSurfaceVariant}
 /* Cards, panels, dividers */
 QFrame[card="true"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; }
 QFrame[card="true"]:focus { border: 2px solid {primary}; }
+QFrame[listRow] { background: transparent; border: 2px solid transparent; border-radius: 10px; }
+QFrame[listRow]:hover { background: {onSurfaceHover}; }
+QFrame[listRow]:disabled { background: transparent; }
+QFrame[listRow]:focus { border-color: {primary}; }
+QFrame[listRow="destructive"] QLabel { color: {error}; }
+QFrame[listRow] QLabel:disabled { color: {disabledText}; }
 QFrame[tone="primary"] { background: {primaryContainer}; border: none; border-radius: 12px; }
 QFrame[tone="primary"] QLabel { color: {onPrimaryContainer}; }
 QFrame[tone="secondary"] { background: {secondaryContainer}; border: none; border-radius: 12px; }

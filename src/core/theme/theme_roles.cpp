@@ -153,6 +153,11 @@ void markCard(QFrame *frame)
     setProperty(frame, "card", "true");
 }
 
+void markListRow(QFrame *frame, bool destructive)
+{
+    setProperty(frame, "listRow", destructive ? "destructive" : "true");
+}
+
 void markToneCard(QFrame *frame, CardTone tone)
 {
     switch (tone) {

@@ -58,6 +58,10 @@ void setTextStyle(QLabel *label, TextStyle style);
 void setSurfaceRole(QWidget *widget, SurfaceRole role);
 // A card: surface colour, 14 px corners, a border in the border colour.
 void markCard(QFrame *frame);
+// A row inside a card that acts as a button: no fill of its own, a hover layer, a 2 px
+// ring while focused, greyed texts while disabled. A destructive row (sign out) has its
+// texts in the error colour.
+void markListRow(QFrame *frame, bool destructive = false);
 // The container colour of a tinted card (12 px corners, no border); its labels take the
 // container's content colour.
 // PrimaryAction is the primary container on a card that acts as a button: a 2 px ring,

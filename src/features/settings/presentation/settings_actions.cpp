@@ -1,0 +1,82 @@
+#include "features/settings/presentation/settings_actions.h"
+
+#include "app/providers.h"
+#include "core/common/display_text.h"
+#include "core/diagnostics/error_log_service.h"
+#include "core/diagnostics/error_text.h"
+#include "core/diagnostics/user_friendly_error_service.h"
+#include "core/l10n/app_localizations.h"
+#include "core/routing/navigator.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/settings/application/settings_texts.h"
+
+#include <chrono>
+#include <exception>
+
+namespace kelmor {
+
+namespace {
+
+// A journal write that hangs (the database held) must not keep the screen busy for long.
+constexpr std::chrono::seconds kSettingsJournalLimit{5};
+
+void showSettingsMessage(const QPointer<QWidget> &anchor, const QString &text)
+{
+    if (anchor)
+        TransientMessageBar::showMessage(anchor, text);
+}
+
+} // namespace
+
+QCoro::Task<> createBackupAction(SettingsActionContext context)
+{
+    auto writing = context.providers->backupService().createBackup();
+    const BackupResult backup = co_await std::move(writing);
+    const QString created = AppLocalizations::text(QStringLiteral("backup_created"));
+    showSettingsMessage(context.anchor, created + QStringLiteral(": ") + formatBytes(backup.sizeBytes));
+    auto sharing = context.providers->shareSinkProvider.read().share(
+        {backup.path, QStringLiteral("application/zip"), created});
+    co_await std::move(sharing);
+}
+
+QCoro::Task<> restoreBackupAction(SettingsActionContext context)
+{
+    auto restoring = context.providers->restoreService().restore(context.path);
+    co_await std::move(restoring);
+    showSettingsMessage(context.anchor, AppLocalizations::text(QStringLiteral("restore_success")));
+}
+
+QCoro::Task<> signOutAction(SettingsActionContext context)
+{
+    auto signingOut = context.providers->syncControllerProvider.read().signOut();
+    co_await std::move(signingOut);
+    if (context.screen)
+        context.navigator->go(QStringLiteral("/auth/welcome"));
+}
+
+QCoro::Task<> runSettingsOperation(QString operation, SettingsAction action, SettingsActionContext context)
+{
+    std::exception_ptr failure;
+    try {
+        auto running = action(context);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !context.anchor)
+        co_return;
+
+    const QString error = errorText(failure);
+    const QString message = AppLocalizations::text(UserFriendlyErrorService().messageKey(error, operation));
+    ErrorLogRequest request;
+    request.action = operation;
+    request.category = settingsErrorCategory(operation);
+    request.error = error;
+    request.screen = QStringLiteral("SettingsScreen");
+    request.userMessage = message;
+    auto journalling = context.providers->errorLogService().logWithin(std::move(request), kSettingsJournalLimit);
+    co_await std::move(journalling);
+    showSettingsMessage(context.anchor, message);
+}
+
+} // namespace kelmor

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+namespace kelmor {
+
+class Navigator;
+class Providers;
+
+// What one action of the settings screen works with.
+struct SettingsActionContext {
+    Providers *providers = nullptr;
+    Navigator *navigator = nullptr;
+    // The screen that started the action; gone when it was closed meanwhile.
+    QPointer<QWidget> screen;
+    // Where the action's messages show while it exists: the screen, or for a restore its
+    // window, since the application leaves the screen for "/" once the data are replaced
+    // and the outcome must still be told.
+    QPointer<QWidget> anchor;
+    // The archive a restore reads.
+    QString path;
+};
+
+using SettingsAction = QCoro::Task<> (*)(SettingsActionContext context);
+
+// The actions; each shows its success message on the context's anchor and throws on failure.
+// A backup is told with its size ("Резервная копия создана: 1.5 KB") and then handed to the
+// share sheet as "application/zip"; a share that fails fails the backup.
+QCoro::Task<> createBackupAction(SettingsActionContext context);
+QCoro::Task<> restoreBackupAction(SettingsActionContext context);
+// Signs this device out (the server's answer is not used), then goes to the welcome
+// screen while the screen still exists.
+QCoro::Task<> signOutAction(SettingsActionContext context);
+
+// Runs `action` as the operation `operation` ("backup", "restore", "demo", "diagnostics",
+// "signOut"). A failure is journalled (action = the operation, its category, screen
+// "SettingsScreen", the message shown) and its message shown on the anchor, unless the
+// anchor has gone meanwhile. Never throws.
+QCoro::Task<> runSettingsOperation(QString operation, SettingsAction action, SettingsActionContext context);
+
+} // namespace kelmor

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/widgets/app_icon.h"
+#include "features/settings/presentation/settings_actions.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace kelmor {
+
+class KelmorAppBar;
+class Navigator;
+class Providers;
+class SettingsActionTile;
+class SettingsSection;
+class SettingsSegments;
+
+// The settings: the home shell's settings tab (`inHomeShell`, no back arrow) and the page
+// "/settings". Nine cards: synchronisation (fixed Russian texts, the sync status line),
+// language, theme, demo data, backup, diagnostics, testing, Excel and, while someone is
+// signed in, the account. Rows that open a screen push its route; the actions (backup,
+// restore, sign-out, ...) run one at a time from this screen: while one runs every row
+// and both selectors are disabled, and a failure is journalled and told by its message.
+// Each instance has its own busy flag; the services keep backups and restores apart.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    SettingsScreen(bool inHomeShell, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    ~SettingsScreen() override;
+
+    bool inHomeShell() const { return m_inHomeShell; }
+    bool isBusy() const { return m_busy; }
+    // True once the account record was read (the account card then shows what it says).
+    bool isAccountRead() const { return m_accountRead; }
+
+    KelmorAppBar *appBar() const { return m_appBar; }
+    // A row by its name ("sync", "localSync", "review", "createDemoData", "deleteDemoData",
+    // "createBackup", "restoreBackup", "appStatus", "exportDiagnostics", "errorLog",
+    // "pilotReadiness", "about", "testerInfo", "feedback", "testScenario", "testRating",
+    // "knownIssues", "importExport", "accountEmail", "signOut").
+    SettingsActionTile *row(const QString &name) const { return m_rows.value(name); }
+    SettingsSegments *languageSelector() const { return m_language; }
+    SettingsSegments *themeSelector() const { return m_theme; }
+    SettingsSection *accountSection() const { return m_accountSection; }
+
+    // The ends of work the screen started; not for other callers.
+    void setBusy(bool busy);
+    void accountLoaded(quint64 generation, bool signedIn, const QString &email);
+    // The archive the file dialog gave; asks before the restore runs.
+    void backupChosen(const QString &path);
+
+Q_SIGNALS:
+    void busyChanged(bool busy);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildColumn();
+    // `titleKey` names the title's text; none for a fixed text set by the caller.
+    SettingsSection *addSection(QWidget *column, const char *titleKey);
+    SettingsActionTile *addRow(SettingsSection *section, const QString &name, const AppIcon &icon,
+                               const char *titleKey, std::function<void()> onTap, bool destructive = false);
+    SettingsActionTile *addRouteRow(SettingsSection *section, const QString &name, const AppIcon &icon,
+                                    const char *titleKey, const QString &route);
+    SettingsSegments *addSelector(SettingsSection *section, const AppIcon &icon, const char *titleKey,
+                                  const QStringList &values, bool checkMark);
+
+    // The one way an action runs: ignored while another runs, busy meanwhile.
+    void run(const QString &operation, SettingsAction action, QString path = {});
+    void confirmThen(const char *titleKey, const char *messageKey, std::function<void()> onYes);
+    void createBackup();
+    void restoreBackup();
+    void signOut();
+
+    void readAccount();
+    void showSyncStatus();
+    void showLanguage();
+    void showTheme();
+    void updateTabOrder();
+    void retranslate();
+
+    bool m_inHomeShell;
+    Providers &m_providers;
+    Navigator &m_navigator;
+    KelmorAppBar *m_appBar = nullptr;
+    QList<SettingsSection *> m_sections;
+    QHash<QString, SettingsActionTile *> m_rows;
+    // Tab stops in card order: the rows and the two selectors.
+    QList<QWidget *> m_tabStops;
+    // Texts that follow the language, by the widget that shows them (section and row
+    // titles, selector headers).
+    QHash<QObject *, QByteArray> m_titleKeys;
+    SettingsSegments *m_language = nullptr;
+    SettingsSegments *m_theme = nullptr;
+    SettingsSection *m_accountSection = nullptr;
+    // Rows whose action this build cannot run yet; they stay disabled.
+    QList<SettingsActionTile *> m_unavailable;
+    QPointer<QWidget> m_focusBeforeBusy;
+    QPointer<QWidget> m_focusWhileBusy;
+    bool m_busy = false;
+    bool m_accountRead = false;
+    quint64 m_accountGeneration = 0;
+};
+
+} // namespace kelmor
