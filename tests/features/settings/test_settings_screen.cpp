@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -153,6 +154,10 @@ private Q_SLOTS:
     void backArrowOnlyOnThePage();
     void backupIsToldAndShared();
     void aFailedShareFailsTheBackup();
+    void demoDataTwiceChangesNothing();
+    void diagnosticsAreExportedAndShared();
+    void failuresAreJournalledByOperation_data();
+    void failuresAreJournalledByOperation();
     void restoreStopsBeforeItRuns_data();
     void restoreStopsBeforeItRuns();
     void restoreOfNoBackupIsJournalled();
@@ -325,6 +330,94 @@ void TestSettingsScreen::aFailedShareFailsTheBackup()
     QVERIFY(screen->row(QStringLiteral("createBackup"))->isEnabled());
 }
 
+void TestSettingsScreen::demoDataTwiceChangesNothing()
+{
+    Fixture f;
+    SettingsScreen *screen = f.openPage();
+    QVERIFY(screen);
+    const auto demoRows = [&f] {
+        return f.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM documents) + (SELECT COUNT(*) FROM clients) + "
+                                       "(SELECT COUNT(*) FROM companies)"))
+            .toLongLong();
+    };
+    screen->row(QStringLiteral("createDemoData"))->tap();
+    QVERIFY(Fixture::waitIdle(screen));
+    QCOMPARE(f.awaitMessage(screen), QStringLiteral("Демо-данные созданы"));
+    const qint64 afterFirst = demoRows();
+    QVERIFY(afterFirst > 0);
+
+    screen->row(QStringLiteral("createDemoData"))->tap();
+    QVERIFY(Fixture::waitIdle(screen));
+    QCOMPARE(f.awaitMessage(screen), QStringLiteral("Демо-данные уже созданы"));
+    QCOMPARE(demoRows(), afterFirst);
+
+    // Removal asks first; "cancel" keeps the set.
+    screen->row(QStringLiteral("deleteDemoData"))->tap();
+    Fixture::answerConfirmation(screen, false);
+    QVERIFY(!screen->isBusy());
+    QCOMPARE(demoRows(), afterFirst);
+    screen->row(QStringLiteral("deleteDemoData"))->tap();
+    Fixture::answerConfirmation(screen, true);
+    QVERIFY(Fixture::waitIdle(screen));
+    QCOMPARE(f.awaitMessage(screen), QStringLiteral("Демо-данные удалены"));
+    QCOMPARE(demoRows(), 0);
+    QVERIFY(f.settingsJournal().isEmpty());
+}
+
+void TestSettingsScreen::diagnosticsAreExportedAndShared()
+{
+    Fixture f;
+    SettingsScreen *screen = f.openPage();
+    QVERIFY(screen);
+    screen->row(QStringLiteral("exportDiagnostics"))->tap();
+    QVERIFY(Fixture::waitIdle(screen));
+    QCOMPARE(f.awaitMessage(screen), QStringLiteral("Диагностика экспортирована"));
+    QCOMPARE(f.shares->shared.size(), 1);
+    const SharedFile report = f.shares->shared.constFirst();
+    QCOMPARE(report.mimeType, QStringLiteral("application/json"));
+    QCOMPARE(report.text, QStringLiteral("Диагностика экспортирована"));
+    QFile file(report.path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(file.readAll()).isObject());
+}
+
+void TestSettingsScreen::failuresAreJournalledByOperation_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("messageKey");
+    QTest::newRow("diagnostics") << "exportDiagnostics" << "diagnostics" << "export" << "unexpected_error";
+    QTest::newRow("demo data on a full disk") << "createDemoData" << "demo" << "database" << "not_enough_storage";
+}
+
+void TestSettingsScreen::failuresAreJournalledByOperation()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, action);
+    QFETCH(QString, category);
+    QFETCH(QString, messageKey);
+    Fixture f;
+    // The report's folder is taken by a file; the demo rows meet a full disk.
+    QFile blocker(f.root.filePath(QStringLiteral("diagnostics")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.exec(QStringLiteral("CREATE TRIGGER full_disk BEFORE INSERT ON clients "
+                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    SettingsScreen *screen = f.openPage();
+    QVERIFY(screen);
+    screen->row(row)->tap();
+    QVERIFY(Fixture::waitIdle(screen));
+    const QString message = AppLocalizations::text(messageKey);
+    QCOMPARE(f.awaitMessage(screen), message);
+    const QList<ErrorLogEntry> journal = f.settingsJournal();
+    QCOMPARE(journal.size(), 1);
+    QCOMPARE(journal.first().action, action);
+    QCOMPARE(journal.first().category, category);
+    QCOMPARE(journal.first().userMessage, message);
+    QVERIFY(f.shares->shared.isEmpty());
+}
+
 void TestSettingsScreen::restoreStopsBeforeItRuns_data()
 {
     QTest::addColumn<bool>("chooseFile");
@@ -473,9 +566,7 @@ void TestSettingsScreen::busyIgnoresEveryControlAndTheOtherInstanceWaits()
     QVERIFY(test::await(f.repositories.backup().validateBackup(f.shares->shared.constFirst().path)));
     QVERIFY(f.settingsJournal().isEmpty());
     for (QWidget *control : controls(page))
-        if (!control->objectName().contains(QStringLiteral("DemoData")) &&
-            !control->objectName().contains(QStringLiteral("exportDiagnostics")))
-            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
 }
 
 void TestSettingsScreen::languageSwitchesTheWholeWindow()
@@ -583,12 +674,14 @@ void TestSettingsScreen::keyboardWalksTheCardsInOrder()
     f.signIn(QStringLiteral("engineer@example.ru"));
     SettingsScreen *screen = f.openPage();
     QVERIFY(screen);
-    const QStringList expected{"settingsRow_sync",        "settingsRow_localSync",    "settingsRow_review",
-                               "segment_ru",              "segment_light",            "settingsRow_createBackup",
-                               "settingsRow_restoreBackup", "settingsRow_appStatus",  "settingsRow_errorLog",
-                               "settingsRow_pilotReadiness", "settingsRow_about",     "settingsRow_testerInfo",
-                               "settingsRow_feedback",    "settingsRow_testScenario", "settingsRow_testRating",
-                               "settingsRow_knownIssues", "settingsRow_importExport", "settingsRow_signOut"};
+    const QStringList expected{
+        "settingsRow_sync",         "settingsRow_localSync",         "settingsRow_review",
+        "segment_ru",               "segment_light",                 "settingsRow_createDemoData",
+        "settingsRow_deleteDemoData", "settingsRow_createBackup",    "settingsRow_restoreBackup",
+        "settingsRow_appStatus",    "settingsRow_exportDiagnostics", "settingsRow_errorLog",
+        "settingsRow_pilotReadiness", "settingsRow_about",           "settingsRow_testerInfo",
+        "settingsRow_feedback",     "settingsRow_testScenario",      "settingsRow_testRating",
+        "settingsRow_knownIssues",  "settingsRow_importExport",      "settingsRow_signOut"};
     screen->appBar()->backButton()->setFocus(Qt::TabFocusReason);
     QStringList walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {

@@ -28,6 +28,32 @@ void showSettingsMessage(const QPointer<QWidget> &anchor, const QString &text)
 
 } // namespace
 
+QCoro::Task<> createDemoDataAction(SettingsActionContext context)
+{
+    auto creating = context.providers->demoDataService().createDemoData();
+    const DemoDataResult result = co_await std::move(creating);
+    showSettingsMessage(context.anchor, AppLocalizations::text(result.created ? QStringLiteral("demo_data_created")
+                                                                              : QStringLiteral("demo_data_already_exists")));
+}
+
+QCoro::Task<> deleteDemoDataAction(SettingsActionContext context)
+{
+    auto deleting = context.providers->demoDataService().deleteDemoData();
+    co_await std::move(deleting);
+    showSettingsMessage(context.anchor, AppLocalizations::text(QStringLiteral("demo_data_deleted")));
+}
+
+QCoro::Task<> exportDiagnosticsAction(SettingsActionContext context)
+{
+    auto exporting = context.providers->diagnosticsService().exportReport();
+    const QString path = co_await std::move(exporting);
+    const QString exported = AppLocalizations::text(QStringLiteral("diagnostics_exported"));
+    showSettingsMessage(context.anchor, exported);
+    auto sharing =
+        context.providers->shareSinkProvider.read().share({path, QStringLiteral("application/json"), exported});
+    co_await std::move(sharing);
+}
+
 QCoro::Task<> createBackupAction(SettingsActionContext context)
 {
     auto writing = context.providers->backupService().createBackup();

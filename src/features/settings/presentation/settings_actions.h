@@ -30,8 +30,14 @@ using SettingsAction = QCoro::Task<> (*)(SettingsActionContext context);
 // The actions; each shows its success message on the context's anchor and throws on failure.
 // A backup is told with its size ("Резервная копия создана: 1.5 KB") and then handed to the
 // share sheet as "application/zip"; a share that fails fails the backup.
+// The demo data set is told as created, or as already there (then nothing changed).
+QCoro::Task<> createDemoDataAction(SettingsActionContext context);
+QCoro::Task<> deleteDemoDataAction(SettingsActionContext context);
 QCoro::Task<> createBackupAction(SettingsActionContext context);
 QCoro::Task<> restoreBackupAction(SettingsActionContext context);
+// The diagnostics report is written, told and handed to the share sheet as
+// "application/json"; a share that fails fails the export.
+QCoro::Task<> exportDiagnosticsAction(SettingsActionContext context);
 // Signs this device out (the server's answer is not used), then goes to the welcome
 // screen while the screen still exists.
 QCoro::Task<> signOutAction(SettingsActionContext context);

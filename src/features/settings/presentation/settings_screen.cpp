@@ -143,10 +143,12 @@ QWidget *SettingsScreen::buildColumn()
 
     SettingsSection *demo = addSection(column, "demo_mode");
     demo->setObjectName(QStringLiteral("settingsDemo"));
-    addRow(demo, QStringLiteral("createDemoData"), SettingsIcons::sparkles(), "create_demo_data", [] {});
-    addRow(demo, QStringLiteral("deleteDemoData"), SettingsIcons::sweep(), "delete_demo_data", [] {});
-    // Until the demo data set can be made on this build, its rows stay disabled.
-    m_unavailable = {m_rows.value(QStringLiteral("createDemoData")), m_rows.value(QStringLiteral("deleteDemoData"))};
+    addRow(demo, QStringLiteral("createDemoData"), SettingsIcons::sparkles(), "create_demo_data",
+           [this] { run(QStringLiteral("demo"), createDemoDataAction); });
+    addRow(demo, QStringLiteral("deleteDemoData"), SettingsIcons::sweep(), "delete_demo_data", [this] {
+        confirmThen("delete_demo_data", "delete_demo_data_confirm",
+                    [this] { run(QStringLiteral("demo"), deleteDemoDataAction); });
+    });
 
     SettingsSection *backup = addSection(column, "backup");
     backup->setObjectName(QStringLiteral("settingsBackup"));
@@ -159,8 +161,8 @@ QWidget *SettingsScreen::buildColumn()
     diagnostics->setObjectName(QStringLiteral("settingsDiagnostics"));
     addRouteRow(diagnostics, QStringLiteral("appStatus"), SettingsIcons::heartMonitor(), "app_status",
                 QStringLiteral("/settings/status"));
-    m_unavailable.append(
-        addRow(diagnostics, QStringLiteral("exportDiagnostics"), AppIcons::document(), "export_diagnostics", [] {}));
+    addRow(diagnostics, QStringLiteral("exportDiagnostics"), AppIcons::document(), "export_diagnostics",
+           [this] { run(QStringLiteral("diagnostics"), exportDiagnosticsAction); });
     addRouteRow(diagnostics, QStringLiteral("errorLog"), AppIcons::errorOutline(), "error_log",
                 QStringLiteral("/settings/error-log"));
     addRouteRow(diagnostics, QStringLiteral("pilotReadiness"), AppIcons::checklist(), "pilot_readiness",
@@ -194,8 +196,6 @@ QWidget *SettingsScreen::buildColumn()
     // Shown once the account record says someone is signed in.
     m_accountSection->hide();
 
-    for (SettingsActionTile *row : std::as_const(m_unavailable))
-        row->setEnabled(false);
     layout->addStretch(1);
     return column;
 }
@@ -257,7 +257,7 @@ void SettingsScreen::setBusy(bool busy)
     QWidget *focused = QApplication::focusWidget();
     m_busy = busy;
     for (SettingsActionTile *row : std::as_const(m_rows))
-        row->setEnabled(!busy && !m_unavailable.contains(row));
+        row->setEnabled(!busy);
     m_language->setEnabled(!busy);
     m_theme->setEnabled(!busy);
     if (busy) {

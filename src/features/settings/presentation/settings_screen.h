@@ -99,8 +99,6 @@ private:
     SettingsSegments *m_language = nullptr;
     SettingsSegments *m_theme = nullptr;
     SettingsSection *m_accountSection = nullptr;
-    // Rows whose action this build cannot run yet; they stay disabled.
-    QList<SettingsActionTile *> m_unavailable;
     QPointer<QWidget> m_focusBeforeBusy;
     QPointer<QWidget> m_focusWhileBusy;
     bool m_busy = false;
