@@ -90,7 +90,8 @@ SettingsScreen::SettingsScreen(bool inHomeShell, Providers &providers, Navigator
     SyncController &sync = m_providers.syncControllerProvider.read();
     connect(&sync, &SyncController::stateChanged, this, &SettingsScreen::showSyncStatus);
     connect(&sync, &SyncController::accountInvalidated, this, &SettingsScreen::readAccount);
-    connect(&m_providers.localeProvider.read(), &LocaleController::changed, this, &SettingsScreen::showLanguage);
+    // The language follows QEvent::LanguageChange: reading the locale holder here would make
+    // it, and a new holder starts by applying Russian.
     connect(&m_providers.themeModeProvider.read(), &ThemeController::changed, this, &SettingsScreen::showTheme);
 
     retranslate();
@@ -374,8 +375,10 @@ void SettingsScreen::showEvent(QShowEvent *event)
 void SettingsScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && m_accountSection)
+    if (event->type() == QEvent::LanguageChange && m_accountSection) {
         retranslate();
+        showLanguage();
+    }
 }
 
 void SettingsScreen::retranslate()
