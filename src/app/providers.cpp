@@ -103,7 +103,7 @@ Providers::Providers(AppRepositories &repositories)
               [this](PeerHost::OnApplied onApplied) {
                   SyncConfigStore *store = &syncConfigStoreProvider.read();
                   return std::make_unique<PeerHost>(
-                      QCoreApplication::applicationVersion() + QStringLiteral("+0"),
+                      AppInfoService::versionWithBuild(),
                       QCoreApplication::applicationName(), std::move(onApplied), [store] { return store->orgId(); },
                       peerRepositoryProvider.read());
               },

@@ -13,7 +13,7 @@ QString AppInfo::technicalInfo() const
         .join(QLatin1Char('\n'));
 }
 
-QCoro::Task<AppInfo> AppInfoService::load() const
+AppInfo AppInfoService::current()
 {
     AppInfo info;
     const QString name = QCoreApplication::applicationName();
@@ -22,7 +22,18 @@ QCoro::Task<AppInfo> AppInfoService::load() const
     info.buildNumber = QStringLiteral(KELMOR_BUILD_NUMBER);
     info.platform = QStringLiteral("windows");
     info.buildMode = QStringLiteral("release");
-    co_return info;
+    return info;
+}
+
+QString AppInfoService::versionWithBuild()
+{
+    const AppInfo info = current();
+    return info.appVersion + QLatin1Char('+') + info.buildNumber;
+}
+
+QCoro::Task<AppInfo> AppInfoService::load() const
+{
+    co_return current();
 }
 
 } // namespace kelmor

@@ -28,6 +28,10 @@ struct AppInfo {
 class AppInfoService {
 public:
     QCoro::Task<AppInfo> load() const;
+
+    static AppInfo current();
+    // The version, "+" and the build number, as other devices are told it.
+    static QString versionWithBuild();
 };
 
 } // namespace kelmor

@@ -98,6 +98,9 @@ void PeerTcpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    // Answers are larger than one segment: without this their last piece waits for the
+    // client's delayed acknowledgement, some 40 ms for every batch of rows.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto guard = std::make_shared<RequestSizeGuard>(m_authorizer);
     // The bytes the HTTP server left unread after its last turn. The first handler is
     // connected before the server's, so it sees each arrival first; the second one is

@@ -30,6 +30,43 @@ QLabel *wrappedLabel(const QString &text, TextStyle style, QWidget *parent)
 
 } // namespace
 
+namespace LocalSyncIcons {
+
+// A dot with two pairs of arcs spreading from it.
+AppIcon tethering()
+{
+    return AppIcon(QStringLiteral("M11 12a1 1 0 1 0 2 0a1 1 0 1 0-2 0z"),
+                   QStringLiteral("M8.5 15.5a5 5 0 0 1 0-7 M15.5 8.5a5 5 0 0 1 0 7 "
+                                  "M5.6 18.4a9 9 0 0 1 0-12.8 M18.4 5.6a9 9 0 0 1 0 12.8"));
+}
+
+AppIcon stop()
+{
+    return AppIcon(QStringLiteral("M6 6h12v12H6z"), QString());
+}
+
+// A screen on a stand.
+AppIcon computer()
+{
+    return AppIcon(QStringLiteral("M3 5h18v11H3z"), QStringLiteral("M8 20h8 M12 16v4"));
+}
+
+// A box with two hidden digits.
+AppIcon pin()
+{
+    return AppIcon(QStringLiteral("M3 7h18v10H3z"),
+                   QStringLiteral("M8 10v4 M6.3 11l3.4 2 M6.3 13l3.4-2 M16 10v4 M14.3 11l3.4 2 M14.3 13l3.4-2"));
+}
+
+// Two arrows turning round each other.
+AppIcon sync()
+{
+    return AppIcon(QStringLiteral("M4 12a8 8 0 0 1 13.7-5.7L20 8 M20 12a8 8 0 0 1-13.7 5.7L4 16"),
+                   QStringLiteral("M20 4v4h-4 M4 20v-4h4"));
+}
+
+} // namespace LocalSyncIcons
+
 Explainer::Explainer(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("explainer"));

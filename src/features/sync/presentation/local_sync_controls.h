@@ -9,6 +9,17 @@ class QToolButton;
 
 namespace kelmor {
 
+class AppIcon;
+
+// The glyphs of the LAN exchange screen.
+namespace LocalSyncIcons {
+AppIcon tethering();
+AppIcon stop();
+AppIcon computer();
+AppIcon pin();
+AppIcon sync();
+} // namespace LocalSyncIcons
+
 // The card that tells what the direct exchange does, first on the LAN exchange screen.
 class Explainer : public QFrame {
     Q_OBJECT

@@ -2,7 +2,10 @@
 
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/app_icon.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
@@ -11,6 +14,8 @@
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/presentation/local_sync_controls.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -99,16 +104,17 @@ LocalSyncScreen::LocalSyncScreen(Providers &providers, Navigator &navigator, QWi
     m_address = address->lineEdit();
     m_address->setObjectName(QStringLiteral("addressField"));
     m_address->setPlaceholderText(QStringLiteral("192.168.1.20"));
+    m_addressIcon = m_address->addAction(QIcon(), QLineEdit::LeadingPosition);
     linkLayout->addWidget(address);
     LabeledTextField *code = accountTextField(QStringLiteral("Код подключения"), false, linkFrame);
     m_code = code->lineEdit();
     m_code->setObjectName(QStringLiteral("codeField"));
     m_code->setMaxLength(6);
+    m_codeIcon = m_code->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), m_code));
     linkLayout->addWidget(code);
     m_sync = new BusyButton(linkFrame);
     m_sync->setObjectName(QStringLiteral("syncButton"));
-    m_sync->setIdleContent(QStringLiteral("Синхронизировать"), QIcon());
     setButtonKind(m_sync, ButtonKind::Filled);
     linkLayout->addWidget(m_sync);
     m_progress = new QProgressBar(linkFrame);
@@ -194,6 +200,25 @@ void LocalSyncScreen::showHostState()
     setTabOrder(m_code, m_sync);
     m_hostButton->setText(state.running ? QStringLiteral("Закрыть доступ") : QStringLiteral("Открыть доступ"));
     setButtonKind(m_hostButton, state.running ? ButtonKind::Outlined : ButtonKind::Filled);
+    paintIcons();
+}
+
+void LocalSyncScreen::paintIcons()
+{
+    const ColorScheme &scheme = shownTheme(this).scheme;
+    const bool running = m_host.state().running;
+    m_hostButton->setIcon(running ? LocalSyncIcons::stop().icon(20, scheme.primary)
+                                  : LocalSyncIcons::tethering().icon(20, scheme.onPrimary));
+    m_sync->setIdleContent(QStringLiteral("Синхронизировать"), LocalSyncIcons::sync().icon(20, scheme.onPrimary));
+    m_addressIcon->setIcon(LocalSyncIcons::computer().icon(20, scheme.onSurfaceVariant));
+    m_codeIcon->setIcon(LocalSyncIcons::pin().icon(20, scheme.onSurfaceVariant));
+}
+
+void LocalSyncScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        paintIcons();
 }
 
 void LocalSyncScreen::showLinkState()

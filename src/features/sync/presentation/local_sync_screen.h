@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -40,8 +41,13 @@ public:
     // Runs the exchange with the two fields' texts.
     void startSync();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void showHostState();
+    // The glyphs follow the theme's colours and the host button's kind.
+    void paintIcons();
     void showLinkState();
 
     PeerHostController &m_host;
@@ -52,6 +58,8 @@ private:
     QWidget *m_connectPanel = nullptr;
     QLineEdit *m_address = nullptr;
     QLineEdit *m_code = nullptr;
+    QAction *m_addressIcon = nullptr;
+    QAction *m_codeIcon = nullptr;
     BusyButton *m_sync = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_stage = nullptr;

@@ -11,6 +11,7 @@
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -100,9 +101,15 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QCOMPARE(screen.hostButton()->text(), QStringLiteral("Открыть доступ"));
+        const QImage openGlyph = screen.hostButton()->icon().pixmap(20).toImage();
+        QVERIFY(!openGlyph.isNull());
+        for (QLineEdit *field : {screen.addressField(), screen.codeField()})
+            QVERIFY(field->actions().size() == 1 && !field->actions().first()->icon().isNull());
         screen.hostButton()->setFocus();
         QTest::keyClick(screen.hostButton(), Qt::Key_Space);
         QTRY_COMPARE(screen.hostButton()->text(), QStringLiteral("Закрыть доступ"));
+        // Closing shows its own glyph.
+        QVERIFY(screen.hostButton()->icon().pixmap(20).toImage() != openGlyph);
         auto *code = screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode"));
         QVERIFY(code);
         QCOMPARE(code->text(), m_providers->peerHostControllerProvider.read().state().pairingCode.value());
