@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     QFile::copy(oldFile, copyProbe);
     QElapsedTimer timer;
     timer.start();
-    backupBeforeMigration(copyProbe);
+    copyBeforeMigration(copyProbe);
     const double copyMs = double(timer.nsecsElapsed()) / 1e6;
     {
         AppDatabase db(AppDatabase::Options{oldFile, {}});
