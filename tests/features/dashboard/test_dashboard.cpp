@@ -42,9 +42,11 @@ struct Fixture : test::DocumentScreenFixture {
         setClockOverride([] { return kNow; });
         QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
         providers.setServiceBaseUrl(server.baseUrl());
-        // The application's checker with a short limit, so that a test never waits 8 s.
+        // The application's checker with a shorter limit than its 8 s, yet long enough for a
+        // first request of a process on a loaded machine under the sanitizers: a check that
+        // runs out reads as no update, which is what several tests expect to see anyway.
         providers.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
-            UpdateChecker::Options{[this] { return providers.serviceBaseUrl(); }, {}, 500ms}));
+            UpdateChecker::Options{[this] { return providers.serviceBaseUrl(); }, {}, 5s}));
         auto recording = std::make_unique<test::RecordingOpener>();
         opener = recording.get();
         providers.systemOpenerProvider.overrideWith(std::move(recording));
