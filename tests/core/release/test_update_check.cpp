@@ -264,7 +264,7 @@ void TestUpdateCheck::answerLimitAbortsLongAnswers_data()
 
     QTest::newRow("at the limit") << 4096 << false;
     QTest::newRow("one byte over") << 4097 << true;
-    QTest::newRow("far over") << 2'000'000 << true;
+    QTest::newRow("far over") << 100'000 << true;
 }
 
 void TestUpdateCheck::answerLimitAbortsLongAnswers()
