@@ -44,7 +44,8 @@ AppRepositories::AppRepositories(AppDatabase &database)
       m_duplicateDetection(database), m_excelImport(m_workbooks, m_duplicateDetection),
       m_importErrorReports(m_workbooks), m_importLogs(database), m_importApply(database, m_importErrorReports),
       m_excelExport(database, m_workbooks), m_excelTemplates(m_workbooks), m_backup(database),
-      m_restore(database, m_backup), m_demoData(database), m_diagnostics(database), m_pilotReadiness(database, m_backup)
+      m_restore(database, m_backup), m_demoData(database), m_diagnostics(database), m_pilotReadiness(database, m_backup),
+      m_testScenario(database), m_testRating(database)
 {
     ErrorLogService *log = &m_errorLog;
     m_documents.setUnreadableRowHandler([log](const QString &documentId, const QString &error) {

@@ -29,6 +29,8 @@
 #include "features/pilot/application/diagnostics_service.h"
 #include "features/pilot/application/pilot_readiness_service.h"
 #include "features/pilot/application/restore_service.h"
+#include "features/pilot/application/test_rating_service.h"
+#include "features/pilot/application/test_scenario_service.h"
 #include "features/security/local_access_repository.h"
 
 namespace kelmor {
@@ -75,6 +77,8 @@ public:
     DemoDataService &demoData() { return m_demoData; }
     DiagnosticsService &diagnostics() { return m_diagnostics; }
     PilotReadinessService &pilotReadiness() { return m_pilotReadiness; }
+    TestScenarioService &testScenario() { return m_testScenario; }
+    TestRatingService &testRating() { return m_testRating; }
 
 private:
     // Declared in the order of construction: each member is built from those above it.
@@ -109,6 +113,8 @@ private:
     DemoDataService m_demoData;
     DiagnosticsService m_diagnostics;
     PilotReadinessService m_pilotReadiness;
+    TestScenarioService m_testScenario;
+    TestRatingService m_testRating;
 };
 
 } // namespace kelmor

@@ -10,6 +10,7 @@
 #include "app/excel_routes.h"
 #include "app/home_routes.h"
 #include "app/readiness_routes.h"
+#include "app/tester_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/theme_applier.h"
 #include "features/security/splash_screen.h"
@@ -35,6 +36,7 @@ MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(pare
     addCompanyScreens(table, m_providers);
     addExcelScreens(table, m_providers);
     addReadinessScreen(table, m_providers);
+    addTesterScreens(table, m_providers);
     addHomeShell(table, m_providers);
     m_routes = new Router(std::move(table), sessionGuard(m_providers.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);

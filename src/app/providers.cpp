@@ -72,6 +72,7 @@ Providers::Providers(AppRepositories &repositories)
           return std::make_unique<UpdateStatusHolder>([this] { return updateCheckerProvider.read().check(); });
       }),
       appInfoServiceProvider([] { return std::make_unique<AppInfoService>(); }),
+      knownIssuesServiceProvider([] { return std::make_unique<KnownIssuesService>(); }),
       syncControllerProvider([this] {
           return std::make_unique<SyncController>(syncServiceProvider.read(), syncConfigStoreProvider.read(),
                                                   m_repositories.companyProfiles(), &syncSessionGateProvider.read(),

@@ -16,6 +16,7 @@
 #include "features/excel/data/excel_file_share_service.h"
 #include "features/excel/presentation/excel_file_picker.h"
 #include "features/pdf/data/pdf_share_service.h"
+#include "features/pilot/application/known_issues_service.h"
 #include "features/security/startup_service.h"
 #include "features/settings/presentation/backup_file_picker.h"
 #include "features/sync/application/auto_sync_coordinator.h"
@@ -69,6 +70,8 @@ public:
     DiagnosticsService &diagnosticsService() { return m_repositories.diagnostics(); }
     // The checks of the readiness screen; its trial backup goes through the backup service.
     PilotReadinessService &pilotReadinessService() { return m_repositories.pilotReadiness(); }
+    TestScenarioService &testScenarioService() { return m_repositories.testScenario(); }
+    TestRatingService &testRatingService() { return m_repositories.testRating(); }
 
     // The service address: the default of "sync_base_url", a build setting.
     QString serviceBaseUrl() const { return m_serviceBaseUrl; }
@@ -101,6 +104,8 @@ public:
     Provider<UpdateStatusHolder> updateStatusProvider;
     // The running build's name, version and build number.
     Provider<AppInfoService> appInfoServiceProvider;
+    // The fixed list of known limitations shown to testers.
+    Provider<KnownIssuesService> knownIssuesServiceProvider;
     // The screens' way into synchronisation: visible runs, their state, the account.
     Provider<SyncController> syncControllerProvider;
     Provider<CompanyAdminState> isCompanyAdminProvider;

@@ -56,6 +56,12 @@
 #include "features/pdf/data/pdf_fonts.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pilot/presentation/pilot_readiness_screen.h"
+#include "features/pilot/presentation/about_app_screen.h"
+#include "features/pilot/presentation/error_log_screen.h"
+#include "features/pilot/presentation/known_issues_screen.h"
+#include "features/pilot/presentation/test_rating_screen.h"
+#include "features/pilot/presentation/test_scenario_screen.h"
+#include "features/pilot/presentation/tester_info_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "features/settings/presentation/settings_screen.h"
@@ -758,7 +764,22 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("settings-tab-400"), QSize(400, 1900)},
                                      {QStringLiteral("settings-tab-1400"), QSize(1400, 1800)},
                                      {QStringLiteral("settings-400"), QSize(400, 2000)},
-                                     {QStringLiteral("settings-1400"), QSize(1400, 1900)}};
+                                     {QStringLiteral("settings-1400"), QSize(1400, 1900)},
+                                     {QStringLiteral("tester-scenario-400"), QSize(400, 1040)},
+                                     {QStringLiteral("tester-scenario-1400"), QSize(1400, 960)},
+                                     {QStringLiteral("tester-rating-400"), QSize(400, 1020)},
+                                     {QStringLiteral("tester-rating-1400"), QSize(1400, 1050)},
+                                     {QStringLiteral("tester-error-log-empty-400"), QSize(400, 640)},
+                                     {QStringLiteral("tester-error-log-empty-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("tester-error-log-400"), QSize(400, 640)},
+                                     {QStringLiteral("tester-error-log-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("tester-error-details"), QSize(520, 400)},
+                                     {QStringLiteral("tester-info-400"), QSize(400, 2000)},
+                                     {QStringLiteral("tester-info-1400"), QSize(1400, 1500)},
+                                     {QStringLiteral("tester-known-issues-400"), QSize(400, 640)},
+                                     {QStringLiteral("tester-known-issues-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("tester-about-400"), QSize(400, 1060)},
+                                     {QStringLiteral("tester-about-1400"), QSize(1400, 1100)}};
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};
@@ -949,6 +970,79 @@ int main(int argc, char *argv[])
         auto *screen = new PilotReadinessScreen(providers, navigator);
         checks.setFontFolder(QLatin1String(PdfFonts::kAssetFolder));
         waitFor([screen] { return !screen->isRunning(); });
+        return screen;
+    };
+    // The tester screens: the scenario with a few steps ticked, the rating as stored, the
+    // journal empty and with entries (one opened), and about with an update published.
+    const auto testScenario = [&]() -> QWidget * {
+        for (const char *key : {"create_organization_client", "create_private_client", "create_equipment"})
+            test::await(repositories.testScenario().setCompleted(QString::fromLatin1(key), true));
+        auto *screen = new TestScenarioScreen(providers, navigator);
+        waitFor([screen] { return screen->isContentShown(); });
+        return screen;
+    };
+    const auto testRating = [&]() -> QWidget * {
+        test::await(repositories.testRating().save(
+            {4, 5, 3, 4, QStringLiteral("Быстро собирается PDF с фотографиями."), QString(), QString()}));
+        auto *screen = new TestRatingScreen(providers, navigator);
+        waitFor([screen] { return screen->isLoaded(); });
+        return screen;
+    };
+    const auto errorLog = [&](bool withEntries, bool details) -> QWidget * {
+        test::await(repositories.errorLog().clear());
+        if (withEntries) {
+            ErrorLogRequest failed;
+            failed.action = QStringLiteral("export_feedback");
+            failed.category = QStringLiteral("export");
+            failed.error = QStringLiteral("Cannot write feedback file: No space left on device");
+            failed.screen = QStringLiteral("FeedbackScreen");
+            failed.userMessage = AppLocalizations::text(QStringLiteral("unexpected_error"));
+            test::await(repositories.errorLog().log(failed));
+            ErrorLogRequest uncaught;
+            uncaught.action = QStringLiteral("uncaught_error");
+            uncaught.category = QStringLiteral("zone");
+            uncaught.level = QStringLiteral("fatal");
+            uncaught.error = QStringLiteral("database or disk is full");
+            test::await(repositories.errorLog().log(uncaught));
+        }
+        auto *screen = new ErrorLogScreen(providers, navigator);
+        waitFor([screen] { return screen->isLoaded(); });
+        if (details) {
+            owners.emplace_back(screen);
+            screen->resize(900, 640);
+            screen->showDetails(int(screen->cards().size()) - 1);
+            auto *dialog = screen->findChild<QDialog *>(QStringLiteral("errorDetailsDialog"));
+            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+            dialog->setParent(nullptr);
+            return dialog;
+        }
+        return screen;
+    };
+    const auto about = [&]() -> QWidget * {
+        QCoreApplication::setApplicationName(QStringLiteral("Kelmor"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
+        if (!feedServer) {
+            feedServer = std::make_unique<test::TestSyncServer>();
+            feedServer->script("GET", QStringLiteral("/download/latest.json"),
+                               {200, R"({"platforms":{"windows":{"version":"1.3.0"}}})"}, -1);
+            providers.setServiceBaseUrl(feedServer->baseUrl());
+        }
+        Providers *shared = &providers;
+        providers.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared] {
+            UpdateChecker checker({[shared] { return shared->serviceBaseUrl(); }});
+            return [](UpdateChecker checker) -> QCoro::Task<UpdateStatus> {
+                auto checking = checker.check();
+                UpdateStatus status = co_await std::move(checking);
+                co_return status;
+            }(checker);
+        }));
+        auto *screen = new AboutAppScreen(providers, navigator);
+        screen->show();
+        UpdateStatusHolder *updates = &providers.updateStatusProvider.read();
+        waitFor([screen, updates] {
+            return screen->info().has_value() && updates->state() != UpdateStatusHolder::State::Loading &&
+                   !updates->isChecking();
+        });
         return screen;
     };
 
@@ -1192,6 +1286,23 @@ int main(int argc, char *argv[])
         {QStringLiteral("pilot-readiness-1400"), [&] { return readiness(false); }},
         {QStringLiteral("pilot-readiness-failed-400"), [&] { return readiness(true); }},
         {QStringLiteral("pilot-readiness-failed-1400"), [&] { return readiness(true); }},
+        {QStringLiteral("tester-scenario-400"), [&] { return testScenario(); }},
+        {QStringLiteral("tester-scenario-1400"), [&] { return testScenario(); }},
+        {QStringLiteral("tester-rating-400"), [&] { return testRating(); }},
+        {QStringLiteral("tester-rating-1400"), [&] { return testRating(); }},
+        {QStringLiteral("tester-error-log-empty-400"), [&] { return errorLog(false, false); }},
+        {QStringLiteral("tester-error-log-empty-1400"), [&] { return errorLog(false, false); }},
+        {QStringLiteral("tester-error-log-400"), [&] { return errorLog(true, false); }},
+        {QStringLiteral("tester-error-log-1400"), [&] { return errorLog(true, false); }},
+        {QStringLiteral("tester-error-details"), [&] { return errorLog(true, true); }},
+        {QStringLiteral("tester-info-400"), [&] { return new TesterInfoScreen(navigator); }},
+        {QStringLiteral("tester-info-1400"), [&] { return new TesterInfoScreen(navigator); }},
+        {QStringLiteral("tester-known-issues-400"),
+         [&] { return new KnownIssuesScreen(providers.knownIssuesServiceProvider.read(), navigator); }},
+        {QStringLiteral("tester-known-issues-1400"),
+         [&] { return new KnownIssuesScreen(providers.knownIssuesServiceProvider.read(), navigator); }},
+        {QStringLiteral("tester-about-400"), [&] { return about(); }},
+        {QStringLiteral("tester-about-1400"), [&] { return about(); }},
         // Last: the page signs the sample engineer in.
         {QStringLiteral("settings-tab-400"), [&] { return settings(false); }},
         {QStringLiteral("settings-tab-1400"), [&] { return settings(false); }},

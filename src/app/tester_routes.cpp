@@ -1,0 +1,35 @@
+#include "app/tester_routes.h"
+
+#include "app/providers.h"
+#include "core/routing/route_table.h"
+#include "features/pilot/presentation/about_app_screen.h"
+#include "features/pilot/presentation/error_log_screen.h"
+#include "features/pilot/presentation/known_issues_screen.h"
+#include "features/pilot/presentation/test_rating_screen.h"
+#include "features/pilot/presentation/test_scenario_screen.h"
+#include "features/pilot/presentation/tester_info_screen.h"
+
+namespace kelmor {
+
+void addTesterScreens(RouteTable &table, Providers &providers)
+{
+    table.setFactory(QStringLiteral("/settings/test-scenario"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new TestScenarioScreen(providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/settings/test-rating"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new TestRatingScreen(providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/settings/error-log"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new ErrorLogScreen(providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/settings/tester-info"),
+                     [](const RouteMatch &, Navigator &navigator) { return new TesterInfoScreen(navigator); });
+    table.setFactory(QStringLiteral("/settings/known-issues"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new KnownIssuesScreen(providers.knownIssuesServiceProvider.read(), navigator);
+    });
+    table.setFactory(QStringLiteral("/settings/about"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new AboutAppScreen(providers, navigator);
+    });
+}
+
+} // namespace kelmor

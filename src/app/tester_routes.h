@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kelmor {
+
+class Providers;
+class RouteTable;
+
+// Gives the tester routes their screens: "/settings/test-scenario", "/settings/test-rating",
+// "/settings/error-log" (open signed out too), "/settings/tester-info",
+// "/settings/known-issues" and "/settings/about".
+void addTesterScreens(RouteTable &table, Providers &providers);
+
+} // namespace kelmor

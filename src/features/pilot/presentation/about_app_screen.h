@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/release/app_info_service.h"
+#include "features/pilot/presentation/tester_screen_parts.h"
+
+#include <optional>
+
+namespace kelmor {
+
+class AboutUpdateTile;
+class Navigator;
+class Providers;
+
+// About the application ("/settings/about"): the identity card, the version with the
+// update line, build number, platform and build mode, the copy of the technical
+// information and the ways to the status, tester information, feedback and known issues
+// (each pushed on top). The application information is read each time the screen shows;
+// the ring turns until the first read arrives (and stays when it fails).
+class AboutAppScreen : public TesterScreen {
+    Q_OBJECT
+public:
+    AboutAppScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+
+    const std::optional<AppInfo> &info() const { return m_info; }
+    AboutUpdateTile *updateTile() const { return m_updateTile; }
+    TesterTile *tile(const QString &labelKey) const;
+    TesterButton *copyButton() const { return m_copy; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    friend struct AboutAppSteps;
+
+    void showInfo(const AppInfo &info);
+    void copyTechnicalInfo();
+
+    Providers &m_providers;
+    std::optional<AppInfo> m_info;
+    AboutUpdateTile *m_updateTile = nullptr;
+    TesterButton *m_copy = nullptr;
+    quint64 m_generation = 0;
+};
+
+} // namespace kelmor

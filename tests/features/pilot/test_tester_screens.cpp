@@ -1,0 +1,486 @@
+// The tester screens through the application's router over a real database and data root:
+// the scenario, the rating, the error journal, the known issues, the tester information
+// and the about screen with its update line answered by the test server's feed.
+
+#include "core/common/local_time.h"
+#include "core/l10n/app_localizations.h"
+#include "core/release/update_checker.h"
+#include "core/release/update_status_holder.h"
+#include "core/widgets/app_list_card.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/labeled_text_field.h"
+#include "core/widgets/tappable_frame.h"
+#include "core/widgets/transient_message_bar.h"
+#include "features/pilot/presentation/about_app_screen.h"
+#include "features/pilot/presentation/about_update_tile.h"
+#include "features/pilot/presentation/error_log_screen.h"
+#include "features/pilot/presentation/known_issues_screen.h"
+#include "features/pilot/presentation/test_rating_screen.h"
+#include "features/pilot/presentation/test_scenario_screen.h"
+#include "features/pilot/presentation/tester_info_screen.h"
+#include "support/test_sync_server.h"
+#include "tester_screen_fixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace kelmor;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWait = test::DocumentScreenFixture::kWaitMs;
+
+QString keyText(const char *key)
+{
+    return AppLocalizations::text(QString::fromLatin1(key));
+}
+
+nlohmann::ordered_json readJsonFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return nlohmann::ordered_json::parse(file.readAll().toStdString());
+}
+
+QString shownMessage(QWidget *screen)
+{
+    TransientMessageBar *bar = TransientMessageBar::shownIn(screen);
+    return bar ? bar->message() : QString();
+}
+
+// Journals `count` entries, one a second apart from `first`, the newest last.
+void journalEntries(test::TesterScreenFixture &f, int count, const QDateTime &first)
+{
+    test::await(f.db.transaction([count, first](SqlConnection &c) {
+        for (int i = 0; i < count; ++i)
+            c.execute(QStringLiteral("INSERT INTO error_logs (id, created_at, level, category, user_message) "
+                                     "VALUES (?, ?, 'error', 'ui', ?)"),
+                      {QStringLiteral("e%1").arg(i), toLocalIso(first.addSecs(i)), QStringLiteral("Ошибка %1").arg(i)});
+    }));
+}
+
+} // namespace
+
+class TestTesterScreens : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QGuiApplication::clipboard()->clear(); }
+
+    void scenarioTicksStoresAndReadsBack();
+    void scenarioResetAndExport();
+    void scenarioFailedTickIsJournalledAndUndone();
+    void ratingOpensWithStoredOrDefaults_data();
+    void ratingOpensWithStoredOrDefaults();
+    void ratingExportTrimsStoresAndShares();
+    void journalEmpty();
+    void journalListsNewestFirstAtMost200();
+    void journalCardsAndDetails();
+    void journalClearAsksFirst_data();
+    void journalClearAsksFirst();
+    void journalExportShares();
+    void knownIssuesShowFourTexts();
+    void testerInfoSectionsAndLinks_data();
+    void testerInfoSectionsAndLinks();
+    void aboutTilesAndCopy();
+    void aboutUpdateLine_data();
+    void aboutUpdateLine();
+    void aboutUpdateLineKeepsThePreviousResultWhileChecking();
+};
+
+void TestTesterScreens::scenarioTicksStoresAndReadsBack()
+{
+    test::TesterScreenFixture f;
+    auto *screen = f.open<TestScenarioScreen>(QStringLiteral("/settings/test-scenario"));
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isContentShown(), kWait);
+    QCOMPARE(screen->progressTitle(), QStringLiteral("0 / 20"));
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(!screen->stepBox(i)->isChecked());
+
+    // Step 3 from the keyboard: Space ticks the focused box.
+    QCheckBox *third = screen->stepBox(2);
+    third->setFocus();
+    QTest::keyClick(third, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->progressTitle(), QStringLiteral("1 / 20"), kWait);
+    QVERIFY(third->isChecked());
+    QTest::keyClick(third, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->progressTitle(), QStringLiteral("0 / 20"), kWait);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT is_completed FROM test_scenario_progress WHERE step_key = ?"),
+                      {QStringLiteral("create_equipment")}),
+             QVariant(0));
+
+    // The rating opens on top, and back leads here again.
+    screen->ratingButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.shown<TestRatingScreen>(), kWait);
+    QTest::keyClick(f.router->currentScreen(), Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/test-scenario"), kWait);
+}
+
+void TestTesterScreens::scenarioResetAndExport()
+{
+    test::TesterScreenFixture f;
+    test::await(f.repositories.testScenario().setCompleted(QStringLiteral("check_backup"), true));
+    test::await(f.repositories.testScenario().setCompleted(QStringLiteral("check_import"), true));
+    auto *screen = f.open<TestScenarioScreen>(QStringLiteral("/settings/test-scenario"));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->progressTitle(), QStringLiteral("2 / 20"), kWait);
+    QVERIFY(screen->stepBox(18)->isChecked());
+
+    screen->exportButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.shares->shared.size(), 1, kWait);
+    const SharedFile shared = f.shares->shared.first();
+    QCOMPARE(shared.mimeType, QStringLiteral("application/json"));
+    QCOMPARE(shared.text, keyText("test_result_exported"));
+    QCOMPARE(shownMessage(screen), keyText("test_result_exported"));
+    QCOMPARE(readJsonFile(shared.path)["completed_count"], 2);
+
+    // Reset asks nothing.
+    screen->resetButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->progressTitle(), QStringLiteral("0 / 20"), kWait);
+    QVERIFY(!screen->stepBox(18)->isChecked());
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM test_scenario_progress")), QVariant(0));
+}
+
+void TestTesterScreens::scenarioFailedTickIsJournalledAndUndone()
+{
+    test::TesterScreenFixture f;
+    auto *screen = f.open<TestScenarioScreen>(QStringLiteral("/settings/test-scenario"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isContentShown(), kWait);
+    f.exec(QStringLiteral("CREATE TRIGGER refuse_tick BEFORE INSERT ON test_scenario_progress "
+                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+
+    screen->stepBox(0)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.journalledIn(QStringLiteral("zone")).size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->stepBox(0)->isChecked(), kWait);
+    QCOMPARE(screen->progressTitle(), QStringLiteral("0 / 20"));
+    QVERIFY(!TransientMessageBar::shownIn(screen));
+}
+
+void TestTesterScreens::ratingOpensWithStoredOrDefaults_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QList<int>>("scales");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("no row") << QString() << QList<int>{3, 3, 3, 3} << QStringList{"", "", ""};
+    QTest::newRow("null scales") << "INSERT INTO test_ratings (id, what_liked, created_at, updated_at) "
+                                    "VALUES ('current', 'Скорость', 'x', 'x')"
+                                 << QList<int>{3, 3, 3, 3} << QStringList{"Скорость", "", ""};
+    QTest::newRow("stored") << "INSERT INTO test_ratings VALUES ('current', 1, 5, 2, 4, 'a', 'b', 'c', 'x', 'x')"
+                            << QList<int>{1, 5, 2, 4} << QStringList{"a", "b", "c"};
+}
+
+void TestTesterScreens::ratingOpensWithStoredOrDefaults()
+{
+    QFETCH(QString, insert);
+    QFETCH(QList<int>, scales);
+    QFETCH(QStringList, texts);
+    test::TesterScreenFixture f;
+    if (!insert.isEmpty())
+        f.exec(insert);
+    auto *screen = f.open<TestRatingScreen>(QStringLiteral("/settings/test-rating"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isLoaded() && screen->isContentShown(), kWait);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(screen->scaleValue(i), scales.at(i));
+        int checked = 0;
+        for (int value = 1; value <= 5; ++value)
+            checked += screen->segment(i, value)->isChecked() ? 1 : 0;
+        QCOMPARE(checked, 1);
+    }
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(screen->textField(i)->text(), texts.at(i));
+}
+
+void TestTesterScreens::ratingExportTrimsStoresAndShares()
+{
+    test::TesterScreenFixture f;
+    auto *screen = f.open<TestRatingScreen>(QStringLiteral("/settings/test-rating"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isLoaded(), kWait);
+
+    // The arrows move the choice along the segments.
+    QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
+    QAbstractButton *three = screen->segment(0, 3);
+    three->setFocus();
+    QTest::keyClick(three, Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), screen->segment(0, 4));
+    QTest::keyClick(screen->segment(0, 4), Qt::Key_Right);
+    QCOMPARE(screen->scaleValue(0), 5);
+    screen->segment(3, 1)->click();
+    screen->textField(0)->setText(QStringLiteral("  Быстрые фото \n"));
+    screen->textField(1)->setText(QStringLiteral("   "));
+
+    screen->exportButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.shares->shared.size(), 1, kWait);
+    QCOMPARE(f.shares->shared.first().text, keyText("rating_exported"));
+    QCOMPARE(f.shares->shared.first().mimeType, QStringLiteral("application/json"));
+    QCOMPARE(shownMessage(screen), keyText("rating_exported"));
+    const nlohmann::ordered_json json = readJsonFile(f.shares->shared.first().path);
+    QCOMPARE(json["ui_convenience"], 5);
+    QCOMPARE(json["form_clarity"], 3);
+    QCOMPARE(json["performance"], 1);
+    QCOMPARE(json["what_liked"], "Быстрые фото");
+    QCOMPARE(json["what_blocked"], "");
+    QCOMPARE(f.scalar(QStringLiteral("SELECT what_liked FROM test_ratings WHERE id = 'current'")),
+             QVariant(QStringLiteral("Быстрые фото")));
+}
+
+void TestTesterScreens::journalEmpty()
+{
+    test::TesterScreenFixture f;
+    auto *screen = f.open<ErrorLogScreen>(QStringLiteral("/settings/error-log"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isLoaded() && screen->isContentShown(), kWait);
+    auto *empty = screen->findChild<AppListCard *>(QStringLiteral("noErrorsCard"));
+    QVERIFY(empty && empty->isVisible());
+    QCOMPARE(empty->titleLabel()->text(), keyText("no_errors"));
+    QVERIFY(screen->cards().isEmpty());
+    QVERIFY(!screen->clearButton()->isEnabled());
+    QVERIFY(screen->exportButton()->isEnabled());
+}
+
+void TestTesterScreens::journalListsNewestFirstAtMost200()
+{
+    test::TesterScreenFixture f;
+    journalEntries(f, 205, QDateTime(QDate(2025, 5, 1), QTime(8, 0)));
+    auto *screen = f.open<ErrorLogScreen>(QStringLiteral("/settings/error-log"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isLoaded(), kWait);
+    QCOMPARE(screen->cards().size(), 200);
+    QCOMPARE(screen->cards().first()->titleLabel()->text(), QStringLiteral("Ошибка 204"));
+    QCOMPARE(screen->cards().last()->titleLabel()->text(), QStringLiteral("Ошибка 5"));
+    QVERIFY(screen->clearButton()->isEnabled());
+    QVERIFY(!screen->findChild<AppListCard *>(QStringLiteral("noErrorsCard")));
+}
+
+void TestTesterScreens::journalCardsAndDetails()
+{
+    test::TesterScreenFixture f;
+    f.exec(QStringLiteral(
+        "INSERT INTO error_logs (id, created_at, level, category, screen, action, user_message, technical_message, "
+        "stack_trace, document_id, extra_json) VALUES "
+        "('full', '2025-05-01T10:00:00.250', 'error', 'export', 'FeedbackScreen', 'export_feedback', 'Не вышло', "
+        "'disk full', '#0 frame in stack', 'doc-77', '{\"secret\":\"value\"}'), "
+        "('bare', '2025-05-01T09:00:00.000', 'fatal', 'zone', NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+        "('technical', '2025-05-01T08:00:00.000', 'error', 'ui', 'Screen', NULL, NULL, 'only technical', NULL, NULL, "
+        "NULL)"));
+    auto *screen = f.open<ErrorLogScreen>(QStringLiteral("/settings/error-log"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isLoaded(), kWait);
+    QCOMPARE(screen->cards().size(), 3);
+    QCOMPARE(screen->cards().at(0)->titleLabel()->text(), QStringLiteral("Не вышло"));
+    QCOMPARE(screen->cards().at(0)->subtitleLabel()->text(),
+             QStringLiteral("2025-05-01 10:00:00.250 · export · FeedbackScreen"));
+    QCOMPARE(screen->cards().at(1)->titleLabel()->text(), keyText("unexpected_error"));
+    QCOMPARE(screen->cards().at(1)->subtitleLabel()->text(), QStringLiteral("2025-05-01 09:00:00.000 · zone"));
+    QCOMPARE(screen->cards().at(2)->titleLabel()->text(), QStringLiteral("only technical"));
+
+    // Return on the focused card opens the details; Esc closes them.
+    screen->cards().at(0)->setFocus();
+    QTest::keyClick(screen->cards().at(0), Qt::Key_Return);
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = screen->findChild<QDialog *>(QStringLiteral("errorDetailsDialog"))), kWait);
+    const QString details = dialog->findChild<QLabel *>(QStringLiteral("errorDetailsText"))->text();
+    QCOMPARE(details.split(QLatin1Char('\n')),
+             (QStringList{"2025-05-01 10:00:00.250", "error", "export", "FeedbackScreen", "export_feedback",
+                          "Не вышло", "disk full"}));
+    QVERIFY(!details.contains(QStringLiteral("stack")) && !details.contains(QStringLiteral("doc-77")) &&
+            !details.contains(QStringLiteral("secret")));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("errorDetailsDialog")), kWait);
+}
+
+void TestTesterScreens::journalClearAsksFirst_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("confirmed") << true;
+}
+
+void TestTesterScreens::journalClearAsksFirst()
+{
+    QFETCH(bool, confirm);
+    test::TesterScreenFixture f;
+    journalEntries(f, 3, QDateTime(QDate(2025, 5, 1), QTime(8, 0)));
+    auto *screen = f.open<ErrorLogScreen>(QStringLiteral("/settings/error-log"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isLoaded(), kWait);
+
+    screen->clearButton()->click();
+    test::TesterScreenFixture::answerConfirmation(screen, confirm);
+    if (confirm) {
+        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<AppListCard *>(QStringLiteral("noErrorsCard")), kWait);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM error_logs")), QVariant(0));
+        QVERIFY(!screen->clearButton()->isEnabled());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM error_logs")), QVariant(3));
+        QCOMPARE(screen->cards().size(), 3);
+    }
+}
+
+void TestTesterScreens::journalExportShares()
+{
+    test::TesterScreenFixture f;
+    journalEntries(f, 2, QDateTime(QDate(2025, 5, 1), QTime(8, 0)));
+    auto *screen = f.open<ErrorLogScreen>(QStringLiteral("/settings/error-log"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isLoaded(), kWait);
+    screen->exportButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.shares->shared.size(), 1, kWait);
+    QCOMPARE(f.shares->shared.first().text, keyText("error_log_exported"));
+    QCOMPARE(f.shares->shared.first().mimeType, QStringLiteral("application/json"));
+    QCOMPARE(readJsonFile(f.shares->shared.first().path)["entries"].size(), std::size_t(2));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy() && screen->exportButton()->isEnabled(), kWait);
+}
+
+void TestTesterScreens::knownIssuesShowFourTexts()
+{
+    test::TesterScreenFixture f;
+    auto *screen = f.open<KnownIssuesScreen>(QStringLiteral("/settings/known-issues"));
+    QVERIFY(screen);
+    QCOMPARE(screen->shownTexts(),
+             (QStringList{keyText("known_issue_camera_permission"), keyText("known_issue_large_photos"),
+                          keyText("known_issue_excel_columns"), keyText("known_issue_ios_debug")}));
+    // Every key has its text in both languages.
+    for (const QString &locale : {QStringLiteral("ru"), QStringLiteral("en")})
+        QVERIFY(AppLocalizations::text(QStringLiteral("known_issue_ios_debug"), locale) !=
+                QStringLiteral("known_issue_ios_debug"));
+}
+
+void TestTesterScreens::testerInfoSectionsAndLinks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("scenario") << "openTestScenario" << "/settings/test-scenario";
+    QTest::newRow("feedback") << "openFeedback" << "/settings/feedback";
+    QTest::newRow("known issues") << "openKnownIssues" << "/settings/known-issues";
+}
+
+void TestTesterScreens::testerInfoSectionsAndLinks()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, route);
+    test::TesterScreenFixture f;
+    auto *screen = f.open<TesterInfoScreen>(QStringLiteral("/settings/tester-info"));
+    QVERIFY(screen);
+    QCOMPARE(screen->findChildren<QLabel *>(QStringLiteral("testerInfoItem")).size(), 10 + 5 + 22);
+    for (QLabel *item : screen->findChildren<QLabel *>(QStringLiteral("testerInfoItem")))
+        QVERIFY(!item->text().contains(QLatin1Char('_')));
+
+    auto *link = screen->findChild<QPushButton *>(button);
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), route, kWait);
+    QVERIFY(f.router->canPop());
+}
+
+void TestTesterScreens::aboutTilesAndCopy()
+{
+    test::TesterScreenFixture f;
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.4.1"));
+    auto *screen = f.open<AboutAppScreen>(QStringLiteral("/settings/about"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->info().has_value() && screen->isContentShown(), kWait);
+    QCOMPARE(screen->tile(QStringLiteral("app_version"))->value(), QStringLiteral("2.4.1"));
+    QCOMPARE(screen->tile(QStringLiteral("platform"))->value(), QStringLiteral("windows"));
+    QCOMPARE(screen->tile(QStringLiteral("build_mode"))->value(), QStringLiteral("release"));
+
+    screen->copyButton()->setFocus();
+    QTest::keyClick(screen->copyButton(), Qt::Key_Return);
+    const QString copied = QGuiApplication::clipboard()->text();
+    const QStringList lines = copied.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.first(), QStringLiteral("App: ") + screen->info()->appName);
+    QCOMPARE(lines.at(1), QStringLiteral("Version: 2.4.1"));
+    QCOMPARE(lines.last(), QStringLiteral("Build mode: release"));
+    QVERIFY(!copied.endsWith(QLatin1Char('\n')));
+    QCOMPARE(shownMessage(screen), keyText("technical_info_copied"));
+
+    screen->findChild<QPushButton *>(QStringLiteral("openStatus"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/status"), kWait);
+}
+
+void TestTesterScreens::aboutUpdateLine_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("refused") << 404 << QByteArray("{}") << int(AboutUpdateTile::Shown::Unchecked)
+                             << "Не удалось проверить обновления" << "Нет связи с сервером — проверим позже.";
+    QTest::newRow("no windows version") << 200 << QByteArray(R"({"platforms":{}})")
+                                        << int(AboutUpdateTile::Shown::Latest) << "Установлена последняя версия"
+                                        << "";
+    QTest::newRow("newer, no notes")
+        << 200 << QByteArray(R"({"platforms":{"windows":{"version":"1.3.0"}}})") << int(AboutUpdateTile::Shown::Available)
+        << "Доступна версия <b>1.3.0</b>"
+        << "Откройте страницу загрузок и установите её поверх — документы останутся на месте.";
+    QTest::newRow("newer, markup in the feed")
+        << 200 << QByteArray(R"({"platforms":{"windows":{"version":"9<img src=x>"}},"notes":"<b>Исправления</b>"})")
+        << int(AboutUpdateTile::Shown::Available) << "Доступна версия <b>9&lt;img src=x&gt;</b>"
+        << "<b>Исправления</b>";
+}
+
+void TestTesterScreens::aboutUpdateLine()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, feed);
+    QFETCH(int, shown);
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    test::TesterScreenFixture f;
+    test::TestSyncServer server;
+    server.script("GET", QStringLiteral("/download/latest.json"), devserver::ScriptedReply{status, feed}, -1);
+    f.providers.setServiceBaseUrl(server.baseUrl());
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
+
+    auto *screen = f.open<AboutAppScreen>(QStringLiteral("/settings/about"));
+    UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
+    QTRY_VERIFY_WITH_TIMEOUT(updates.state() == UpdateStatusHolder::State::Done && !updates.isChecking(), kWait);
+    AboutUpdateTile *tile = screen->updateTile();
+    QCOMPARE(int(tile->shown()), shown);
+    QCOMPARE(tile->title(), title);
+    QCOMPARE(tile->subtitle(), subtitle);
+    if (tile->shown() == AboutUpdateTile::Shown::Available) {
+        tile->card()->setFocus();
+        QTest::keyClick(tile->card(), Qt::Key_Return);
+        QCOMPARE(f.opener->opened, (QList<QUrl>{QUrl(server.baseUrl() + QStringLiteral("/download"))}));
+    }
+}
+
+void TestTesterScreens::aboutUpdateLineKeepsThePreviousResultWhileChecking()
+{
+    test::TesterScreenFixture f;
+    test::TestSyncServer server;
+    server.script("GET", QStringLiteral("/download/latest.json"),
+                  devserver::ScriptedReply{200, R"({"platforms":{"windows":{"version":"1.3.0"}}})"}, 1);
+    f.providers.setServiceBaseUrl(server.baseUrl());
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
+    auto *screen = f.open<AboutAppScreen>(QStringLiteral("/settings/about"));
+    UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->updateTile()->shown(), AboutUpdateTile::Shown::Available, kWait);
+
+    // The next answer comes late: meanwhile the line keeps the last result.
+    server.script("GET", QStringLiteral("/download/latest.json"), devserver::ScriptedReply{200, R"({"platforms":{}})", 2s},
+                  1);
+    updates.invalidate();
+    QVERIFY(updates.isChecking());
+    QCOMPARE(screen->updateTile()->shown(), AboutUpdateTile::Shown::Available);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->updateTile()->shown(), AboutUpdateTile::Shown::Latest, kWait);
+
+    // A check that throws (the running version unreadable) leaves no line.
+    QCoreApplication::setApplicationVersion(QString());
+    updates.invalidate();
+    QTRY_VERIFY_WITH_TIMEOUT(updates.state() == UpdateStatusHolder::State::Failed, kWait);
+    QCOMPARE(screen->updateTile()->shown(), AboutUpdateTile::Shown::Nothing);
+    QVERIFY(!screen->updateTile()->isVisible());
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
+}
+
+QTEST_MAIN(TestTesterScreens)
+#include "test_tester_screens.moc"
