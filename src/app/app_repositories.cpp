@@ -3,6 +3,8 @@
 #include "core/database/app_database.h"
 #include "core/diagnostics/detached_task.h"
 
+#include <QHostInfo>
+
 namespace kelmor {
 namespace {
 
@@ -45,7 +47,8 @@ AppRepositories::AppRepositories(AppDatabase &database)
       m_importErrorReports(m_workbooks), m_importLogs(database), m_importApply(database, m_importErrorReports),
       m_excelExport(database, m_workbooks), m_excelTemplates(m_workbooks), m_backup(database),
       m_restore(database, m_backup), m_demoData(database), m_diagnostics(database), m_pilotReadiness(database, m_backup),
-      m_testScenario(database), m_testRating(database)
+      m_testScenario(database), m_testRating(database),
+      m_feedbackExport(m_appInfo, m_diagnostics, m_errorLog, [] { return QHostInfo::localHostName(); })
 {
     ErrorLogService *log = &m_errorLog;
     m_documents.setUnreadableRowHandler([log](const QString &documentId, const QString &error) {

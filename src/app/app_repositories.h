@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/diagnostics/error_log_service.h"
+#include "core/release/app_info_service.h"
 #include "core/settings/app_preferences_repository.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/company_branding/data/logo_storage_service.h"
@@ -27,6 +28,7 @@
 #include "features/pilot/application/backup_service.h"
 #include "features/pilot/application/demo_data_service.h"
 #include "features/pilot/application/diagnostics_service.h"
+#include "features/pilot/application/feedback_export_service.h"
 #include "features/pilot/application/pilot_readiness_service.h"
 #include "features/pilot/application/restore_service.h"
 #include "features/pilot/application/test_rating_service.h"
@@ -79,6 +81,7 @@ public:
     PilotReadinessService &pilotReadiness() { return m_pilotReadiness; }
     TestScenarioService &testScenario() { return m_testScenario; }
     TestRatingService &testRating() { return m_testRating; }
+    FeedbackExportService &feedbackExport() { return m_feedbackExport; }
 
 private:
     // Declared in the order of construction: each member is built from those above it.
@@ -115,6 +118,8 @@ private:
     PilotReadinessService m_pilotReadiness;
     TestScenarioService m_testScenario;
     TestRatingService m_testRating;
+    AppInfoService m_appInfo;
+    FeedbackExportService m_feedbackExport;
 };
 
 } // namespace kelmor

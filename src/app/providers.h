@@ -72,6 +72,8 @@ public:
     PilotReadinessService &pilotReadinessService() { return m_repositories.pilotReadiness(); }
     TestScenarioService &testScenarioService() { return m_repositories.testScenario(); }
     TestRatingService &testRatingService() { return m_repositories.testRating(); }
+    // The tester's feedback file, with the diagnostics report and the journal on request.
+    FeedbackExportService &feedbackExportService() { return m_repositories.feedbackExport(); }
 
     // The service address: the default of "sync_base_url", a build setting.
     QString serviceBaseUrl() const { return m_serviceBaseUrl; }

@@ -3,7 +3,9 @@
 #include "app/providers.h"
 #include "core/routing/route_table.h"
 #include "features/pilot/presentation/about_app_screen.h"
+#include "features/pilot/presentation/app_status_screen.h"
 #include "features/pilot/presentation/error_log_screen.h"
+#include "features/pilot/presentation/feedback_screen.h"
 #include "features/pilot/presentation/known_issues_screen.h"
 #include "features/pilot/presentation/test_rating_screen.h"
 #include "features/pilot/presentation/test_scenario_screen.h"
@@ -19,6 +21,9 @@ void addTesterScreens(RouteTable &table, Providers &providers)
     table.setFactory(QStringLiteral("/settings/test-rating"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new TestRatingScreen(providers, navigator);
     });
+    table.setFactory(QStringLiteral("/settings/feedback"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new FeedbackScreen(providers, navigator);
+    });
     table.setFactory(QStringLiteral("/settings/error-log"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new ErrorLogScreen(providers, navigator);
     });
@@ -26,6 +31,9 @@ void addTesterScreens(RouteTable &table, Providers &providers)
                      [](const RouteMatch &, Navigator &navigator) { return new TesterInfoScreen(navigator); });
     table.setFactory(QStringLiteral("/settings/known-issues"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new KnownIssuesScreen(providers.knownIssuesServiceProvider.read(), navigator);
+    });
+    table.setFactory(QStringLiteral("/settings/status"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new AppStatusScreen(providers, navigator);
     });
     table.setFactory(QStringLiteral("/settings/about"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new AboutAppScreen(providers, navigator);

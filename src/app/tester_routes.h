@@ -6,8 +6,8 @@ class Providers;
 class RouteTable;
 
 // Gives the tester routes their screens: "/settings/test-scenario", "/settings/test-rating",
-// "/settings/error-log" (open signed out too), "/settings/tester-info",
-// "/settings/known-issues" and "/settings/about".
+// "/settings/feedback", "/settings/error-log" (open signed out too), "/settings/tester-info",
+// "/settings/known-issues", "/settings/status" and "/settings/about".
 void addTesterScreens(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

@@ -57,7 +57,9 @@
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pilot/presentation/pilot_readiness_screen.h"
 #include "features/pilot/presentation/about_app_screen.h"
+#include "features/pilot/presentation/app_status_screen.h"
 #include "features/pilot/presentation/error_log_screen.h"
+#include "features/pilot/presentation/feedback_screen.h"
 #include "features/pilot/presentation/known_issues_screen.h"
 #include "features/pilot/presentation/test_rating_screen.h"
 #include "features/pilot/presentation/test_scenario_screen.h"
@@ -779,7 +781,11 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("tester-known-issues-400"), QSize(400, 640)},
                                      {QStringLiteral("tester-known-issues-1400"), QSize(1400, 640)},
                                      {QStringLiteral("tester-about-400"), QSize(400, 1060)},
-                                     {QStringLiteral("tester-about-1400"), QSize(1400, 1100)}};
+                                     {QStringLiteral("tester-about-1400"), QSize(1400, 1100)},
+                                     {QStringLiteral("tester-feedback-400"), QSize(400, 1500)},
+                                     {QStringLiteral("tester-feedback-1400"), QSize(1400, 1400)},
+                                     {QStringLiteral("tester-status-400"), QSize(400, 800)},
+                                     {QStringLiteral("tester-status-1400"), QSize(1400, 800)}};
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};
@@ -1046,6 +1052,22 @@ int main(int argc, char *argv[])
         return screen;
     };
 
+    // The feedback form after an export was asked for without a short title; the status
+    // over the sample data.
+    const auto feedback = [&]() -> QWidget * {
+        auto *screen = new FeedbackScreen(providers, navigator);
+        screen->textField(1)->setText(QStringLiteral("Фото дефекта не добавляется, если выбрать сразу несколько."));
+        screen->textField(2)->setText(QStringLiteral("Открыть дефект, добавить пять фото из галереи."));
+        screen->exportButton()->click();
+        return screen;
+    };
+    const auto status = [&]() -> QWidget * {
+        auto *screen = new AppStatusScreen(providers, navigator);
+        screen->show();
+        waitFor([screen] { return screen->report().has_value(); });
+        return screen;
+    };
+
     const std::vector<std::pair<QString, std::function<QWidget *()>>> screens{
         // Before any sample makes a company.
         {QStringLiteral("company-list-empty-400"), [&] { return companyList(false); }},
@@ -1303,6 +1325,10 @@ int main(int argc, char *argv[])
          [&] { return new KnownIssuesScreen(providers.knownIssuesServiceProvider.read(), navigator); }},
         {QStringLiteral("tester-about-400"), [&] { return about(); }},
         {QStringLiteral("tester-about-1400"), [&] { return about(); }},
+        {QStringLiteral("tester-feedback-400"), [&] { return feedback(); }},
+        {QStringLiteral("tester-feedback-1400"), [&] { return feedback(); }},
+        {QStringLiteral("tester-status-400"), [&] { return status(); }},
+        {QStringLiteral("tester-status-1400"), [&] { return status(); }},
         // Last: the page signs the sample engineer in.
         {QStringLiteral("settings-tab-400"), [&] { return settings(false); }},
         {QStringLiteral("settings-tab-1400"), [&] { return settings(false); }},

@@ -1,8 +1,12 @@
-// The tester's scenario progress and rating: stored in the real database, exported as
+// The tester's scenario progress, rating and feedback: stored in the real database, exported as
 // JSON files under the data root and read back.
 
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
+#include "core/diagnostics/error_log_service.h"
+#include "core/release/app_info_service.h"
+#include "features/pilot/application/diagnostics_service.h"
+#include "features/pilot/application/feedback_export_service.h"
 #include "features/pilot/application/test_rating_service.h"
 #include "features/pilot/application/test_scenario_service.h"
 #include "support/await_task.h"
@@ -52,6 +56,10 @@ private Q_SLOTS:
     void ratingRoundTrip();
     void ratingExportKeepsOneRowStampedAtTheLastSave();
     void failedRatingSaveWritesNoFile();
+    void feedbackKeys_data();
+    void feedbackKeys();
+    void feedbackKeepsPersonalDataOnlyWhenAllowed_data();
+    void feedbackKeepsPersonalDataOnlyWhenAllowed();
 
 private:
     qint64 count(const QString &sql)
@@ -63,20 +71,38 @@ private:
         test::await(m_db->run([sql](SqlConnection &c) { c.execute(sql); }));
     }
 
+    FeedbackExportService &feedbackService()
+    {
+        if (!m_feedback)
+            m_feedback = std::make_unique<FeedbackExportService>(m_appInfo, *m_diagnostics, *m_errorLog,
+                                                                 [] { return QStringLiteral("service-laptop-7"); });
+        return *m_feedback;
+    }
+
     std::unique_ptr<test::TempDataRoot> m_root;
     std::unique_ptr<AppDatabase> m_db;
+    AppInfoService m_appInfo;
+    std::unique_ptr<DiagnosticsService> m_diagnostics;
+    std::unique_ptr<ErrorLogService> m_errorLog;
+    std::unique_ptr<FeedbackExportService> m_feedback;
 };
 
 void TestTesterExports::init()
 {
     m_root = std::make_unique<test::TempDataRoot>();
     m_db = std::make_unique<AppDatabase>();
+    m_diagnostics = std::make_unique<DiagnosticsService>(*m_db);
+    m_errorLog = std::make_unique<ErrorLogService>(*m_db);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.0"));
     test::startSteppingClock(QDateTime(QDate(2025, 3, 10), QTime(9, 41, 30)));
 }
 
 void TestTesterExports::cleanup()
 {
     clearClockOverride();
+    m_feedback.reset();
+    m_errorLog.reset();
+    m_diagnostics.reset();
     m_db.reset();
     m_root.reset();
 }
@@ -209,6 +235,99 @@ void TestTesterExports::failedRatingSaveWritesNoFile()
     TestRatingService service(*m_db);
     QVERIFY_THROWS_EXCEPTION(std::exception, test::await(service.exportRating(TestRating{})));
     QVERIFY(QDir(m_root->filePath(QStringLiteral("feedback"))).isEmpty());
+}
+
+void TestTesterExports::feedbackKeys_data()
+{
+    QTest::addColumn<bool>("diagnostics");
+    QTest::addColumn<bool>("recentErrors");
+    QTest::addColumn<QStringList>("tail");
+    QTest::newRow("both off") << false << false << QStringList{};
+    QTest::newRow("diagnostics") << true << false << QStringList{"diagnostics_summary_if_enabled"};
+    QTest::newRow("recent errors") << false << true << QStringList{"recent_errors_if_enabled"};
+    QTest::newRow("both") << true << true
+                          << QStringList{"diagnostics_summary_if_enabled", "recent_errors_if_enabled"};
+}
+
+void TestTesterExports::feedbackKeys()
+{
+    QFETCH(bool, diagnostics);
+    QFETCH(bool, recentErrors);
+    QFETCH(QStringList, tail);
+    FeedbackDraft draft;
+    draft.feedbackType = QStringLiteral("photo_problem");
+    draft.severity = QStringLiteral("high");
+    draft.title = QStringLiteral("   ");
+    draft.description = QStringLiteral("  Фото не добавляется \n");
+    draft.includeDiagnostics = diagnostics;
+    draft.includeRecentErrors = recentErrors;
+
+    const QString path = test::await(feedbackService().exportFeedback(draft));
+    QCOMPARE(path, QDir(m_root->filePath(QStringLiteral("feedback")))
+                       .filePath(QStringLiteral("Kelmor_feedback_2025-03-10_09-41.json")));
+    const nlohmann::ordered_json json = readJsonFile(path);
+    const QStringList fifteen{"app_name",      "app_version",    "build_number",       "platform",
+                              "os_version",    "device_model_if_available", "feedback_type", "severity",
+                              "title",         "description",    "steps_to_reproduce", "expected_result",
+                              "actual_result", "created_at",     "privacy"};
+    QCOMPARE(keysOf(json), fifteen + tail);
+    QCOMPARE(json["platform"], "windows");
+    QCOMPARE(json["feedback_type"], "photo_problem");
+    QCOMPARE(json["title"], "");
+    QCOMPARE(json["description"], "Фото не добавляется");
+    QCOMPARE(keysOf(json["privacy"]), (QStringList{"include_personal_data", "photos_included", "pdf_files_included",
+                                                   "database_included", "signatures_included", "backups_included"}));
+    for (const auto &flag : json["privacy"])
+        QCOMPARE(flag, false);
+    if (diagnostics) {
+        QCOMPARE(json["diagnostics_summary_if_enabled"]["app"], "Kelmor");
+        QCOMPARE(json["diagnostics_summary_if_enabled"].size(), std::size_t(20));
+    }
+    if (recentErrors)
+        QCOMPARE(json["recent_errors_if_enabled"], nlohmann::ordered_json::array());
+}
+
+void TestTesterExports::feedbackKeepsPersonalDataOnlyWhenAllowed_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("not allowed") << false;
+    QTest::newRow("allowed") << true;
+}
+
+void TestTesterExports::feedbackKeepsPersonalDataOnlyWhenAllowed()
+{
+    QFETCH(bool, allowed);
+    ErrorLogService log(*m_db);
+    for (int i = 0; i < 24; ++i)
+        test::await(log.log({QStringLiteral("load"), QStringLiteral("ui"), QStringLiteral("older %1").arg(i)}));
+    ErrorLogRequest request;
+    request.action = QStringLiteral("open_pdf");
+    request.category = QStringLiteral("ui");
+    request.error = QStringLiteral("Cannot open C:/Users/ivanov/Documents/generated/act.pdf");
+    request.stackTrace = QStringLiteral("#0 open_pdf_frame");
+    request.userMessage = QStringLiteral("Не удалось открыть PDF");
+    test::await(log.log(request));
+
+    FeedbackDraft draft;
+    draft.title = QStringLiteral("PDF");
+    draft.description = QStringLiteral("Не открывается");
+    draft.includeDiagnostics = false;
+    draft.includePersonalData = allowed;
+    const QString path = test::await(feedbackService().exportFeedback(draft));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const nlohmann::ordered_json json = readJsonFile(path);
+
+    QCOMPARE(text.contains(QStringLiteral("ivanov")), allowed);
+    QCOMPARE(text.contains(QStringLiteral("service-laptop-7")), allowed);
+    QCOMPARE(json["device_model_if_available"], allowed ? "service-laptop-7" : "");
+    QCOMPARE(json["privacy"]["include_personal_data"], allowed);
+    QVERIFY(!text.contains(QStringLiteral("stack_trace")) && !text.contains(QStringLiteral("open_pdf_frame")));
+    const auto &errors = json["recent_errors_if_enabled"];
+    QCOMPARE(errors.size(), std::size_t(20));
+    QCOMPARE(errors[0]["user_message"], "Не удалось открыть PDF");
+    QCOMPARE(errors[0].contains("technical_message"), allowed);
 }
 
 QTEST_GUILESS_MAIN(TestTesterExports)

@@ -1,7 +1,9 @@
 // The tester screens through the application's router over a real database and data root:
-// the scenario, the rating, the error journal, the known issues, the tester information
-// and the about screen with its update line answered by the test server's feed.
+// the scenario, the rating, the feedback form, the error journal, the known issues, the
+// tester information, the status and the about screen with its update line answered by the
+// test server's feed.
 
+#include "core/common/display_text.h"
 #include "core/common/local_time.h"
 #include "core/l10n/app_localizations.h"
 #include "core/release/update_checker.h"
@@ -14,6 +16,8 @@
 #include "core/widgets/transient_message_bar.h"
 #include "features/pilot/presentation/about_app_screen.h"
 #include "features/pilot/presentation/about_update_tile.h"
+#include "features/pilot/presentation/app_status_screen.h"
+#include "features/pilot/presentation/feedback_screen.h"
 #include "features/pilot/presentation/error_log_screen.h"
 #include "features/pilot/presentation/known_issues_screen.h"
 #include "features/pilot/presentation/test_rating_screen.h"
@@ -25,6 +29,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -97,6 +102,13 @@ private Q_SLOTS:
     void aboutUpdateLine_data();
     void aboutUpdateLine();
     void aboutUpdateLineKeepsThePreviousResultWhileChecking();
+    void feedbackChecksRequiredFieldsFirst();
+    void feedbackExportsAndShares();
+    void feedbackFailedExportIsJournalledAndTold();
+    void feedbackClearRestoresTheDefaults();
+    void statusShowsTheReportOnEveryShow();
+    void everyTesterRouteHasItsScreen_data();
+    void everyTesterRouteHasItsScreen();
 };
 
 void TestTesterScreens::scenarioTicksStoresAndReadsBack()
@@ -480,6 +492,153 @@ void TestTesterScreens::aboutUpdateLineKeepsThePreviousResultWhileChecking()
     QCOMPARE(screen->updateTile()->shown(), AboutUpdateTile::Shown::Nothing);
     QVERIFY(!screen->updateTile()->isVisible());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
+}
+
+void TestTesterScreens::feedbackChecksRequiredFieldsFirst()
+{
+    test::TesterScreenFixture f;
+    auto *screen = f.open<FeedbackScreen>(QStringLiteral("/settings/feedback"));
+    QVERIFY(screen);
+    screen->textField(0)->setText(QStringLiteral("   "));
+    screen->textField(1)->setText(QStringLiteral("Описание"));
+    screen->exportButton()->click();
+    QCOMPARE(shownMessage(screen), keyText("validationFailed"));
+    QVERIFY(screen->requiredHint(0)->isVisible());
+    QCOMPARE(screen->requiredHint(0)->text(), keyText("requiredField"));
+    QVERIFY(!screen->requiredHint(1)->isVisible());
+    QVERIFY(!screen->isBusy());
+    QVERIFY(f.shares->shared.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.root.filePath(QStringLiteral("feedback"))));
+}
+
+void TestTesterScreens::feedbackExportsAndShares()
+{
+    test::TesterScreenFixture f;
+    auto *screen = f.open<FeedbackScreen>(QStringLiteral("/settings/feedback"));
+    QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
+    // The choices move by arrows.
+    screen->typeBox()->setFocus();
+    QTest::keyClick(screen->typeBox(), Qt::Key_Down);
+    QCOMPARE(screen->typeBox()->currentData().toString(), QStringLiteral("suggestion"));
+    screen->textField(0)->setText(QStringLiteral(" Кнопка "));
+    screen->textField(1)->setText(QStringLiteral("Не нажимается"));
+    screen->diagnosticsSwitch()->setChecked(false);
+
+    screen->exportButton()->click();
+    QVERIFY(screen->isBusy());
+    QVERIFY(!screen->typeBox()->isEnabled() && !screen->clearButton()->isEnabled() &&
+            !screen->personalDataSwitch()->isEnabled());
+    QVERIFY(screen->textField(0)->isEnabled() && screen->ratingButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(f.shares->shared.size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy() && screen->exportButton()->isEnabled(), kWait);
+    QCOMPARE(f.shares->shared.first().text, keyText("feedback_prepared"));
+    QCOMPARE(f.shares->shared.first().mimeType, QStringLiteral("application/json"));
+    const nlohmann::ordered_json json = readJsonFile(f.shares->shared.first().path);
+    QCOMPARE(json["feedback_type"], "suggestion");
+    QCOMPARE(json["severity"], "medium");
+    QCOMPARE(json["title"], "Кнопка");
+    QVERIFY(!json.contains("diagnostics_summary_if_enabled"));
+    QVERIFY(json.contains("recent_errors_if_enabled"));
+}
+
+void TestTesterScreens::feedbackFailedExportIsJournalledAndTold()
+{
+    test::TesterScreenFixture f;
+    // A file where the folder should be: the export cannot write.
+    QFile blocker(f.root.filePath(QStringLiteral("feedback")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto *screen = f.open<FeedbackScreen>(QStringLiteral("/settings/feedback"));
+    screen->textField(0)->setText(QStringLiteral("Заголовок"));
+    screen->textField(1)->setText(QStringLiteral("Описание"));
+    screen->exportButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.journalled(QStringLiteral("export_feedback")).size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), kWait);
+    const ErrorLogEntry entry = f.journalled(QStringLiteral("export_feedback")).first();
+    QCOMPARE(entry.category, QStringLiteral("export"));
+    QCOMPARE(entry.screen, QStringLiteral("FeedbackScreen"));
+    QCOMPARE(entry.userMessage, keyText("unexpected_error"));
+    QCOMPARE(shownMessage(screen), keyText("unexpected_error"));
+    QCOMPARE(screen->textField(0)->text(), QStringLiteral("Заголовок"));
+    QVERIFY(f.shares->shared.isEmpty());
+}
+
+void TestTesterScreens::feedbackClearRestoresTheDefaults()
+{
+    test::TesterScreenFixture f;
+    auto *screen = f.open<FeedbackScreen>(QStringLiteral("/settings/feedback"));
+    screen->typeBox()->setCurrentIndex(6);
+    screen->severityBox()->setCurrentIndex(3);
+    for (int i = 0; i < 5; ++i)
+        screen->textField(i)->setText(QStringLiteral("текст"));
+    screen->diagnosticsSwitch()->setChecked(false);
+    screen->recentErrorsSwitch()->setChecked(false);
+    screen->personalDataSwitch()->setChecked(true);
+    screen->exportButton()->click(); // filled: no marks
+    screen->clearButton()->click();
+
+    const FeedbackDraft draft = screen->draft();
+    QCOMPARE(draft.feedbackType, QStringLiteral("bug"));
+    QCOMPARE(draft.severity, QStringLiteral("medium"));
+    QCOMPARE(draft.title + draft.description + draft.stepsToReproduce + draft.expectedResult + draft.actualResult,
+             QString());
+    QVERIFY(draft.includeDiagnostics && draft.includeRecentErrors && !draft.includePersonalData);
+    QCOMPARE(screen->typeBox()->currentText(), keyText("bug"));
+}
+
+void TestTesterScreens::statusShowsTheReportOnEveryShow()
+{
+    test::TesterScreenFixture f;
+    test::await(f.repositories.documents().create(DocumentType::DefectReport, std::nullopt, {}));
+    auto *screen = f.open<AppStatusScreen>(QStringLiteral("/settings/status"));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->reportsShown(), 1, kWait);
+    QVERIFY(screen->isContentShown());
+    const DiagnosticsReport &report = *screen->report();
+    QCOMPARE(screen->tile(QStringLiteral("documents_count"))->value(), QStringLiteral("1"));
+    QCOMPARE(screen->tile(QStringLiteral("drafts_count"))->value(), QStringLiteral("1"));
+    QCOMPARE(screen->tile(QStringLiteral("clients_count"))->value(), QStringLiteral("0"));
+    QCOMPARE(screen->tile(QStringLiteral("local_storage_size"))->value(), formatBytes(report.localStorageSizeBytes));
+    QCOMPARE(screen->tile(QStringLiteral("platform"))->value(),
+             QString::fromStdString(report.data["platform"].get<std::string>()));
+    QCOMPARE(screen->tile(QStringLiteral("storage_available"))->value(), keyText("available"));
+
+    // Back from a screen on top, it reads the report again.
+    test::await(f.repositories.documents().create(DocumentType::InspectionAct, std::nullopt, {}));
+    f.router->push(QStringLiteral("/settings/known-issues"));
+    f.router->pop();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->reportsShown(), 2, kWait);
+    QCOMPARE(screen->tile(QStringLiteral("documents_count"))->value(), QStringLiteral("2"));
+}
+
+void TestTesterScreens::everyTesterRouteHasItsScreen_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("scenario") << "/settings/test-scenario" << "TestScenarioScreen";
+    QTest::newRow("rating") << "/settings/test-rating" << "TestRatingScreen";
+    QTest::newRow("feedback") << "/settings/feedback" << "FeedbackScreen";
+    QTest::newRow("journal") << "/settings/error-log" << "ErrorLogScreen";
+    QTest::newRow("tester info") << "/settings/tester-info" << "TesterInfoScreen";
+    QTest::newRow("known issues") << "/settings/known-issues" << "KnownIssuesScreen";
+    QTest::newRow("status") << "/settings/status" << "AppStatusScreen";
+    QTest::newRow("about") << "/settings/about" << "AboutAppScreen";
+}
+
+void TestTesterScreens::everyTesterRouteHasItsScreen()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, screen);
+    test::TesterScreenFixture f;
+    f.router->go(QStringLiteral("/settings/tester-info"));
+    f.router->push(route);
+    f.router->show();
+    QCOMPARE(f.router->currentScreen()->objectName(), screen);
+    auto *tester = qobject_cast<TesterScreen *>(f.router->currentScreen());
+    QVERIFY(tester && tester->appBar());
+    QCOMPARE(tester->appBar()->fallbackRoute(), QStringLiteral("/dashboard"));
+    // Esc leads back to the screen below.
+    QTest::keyClick(f.router->currentScreen(), Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/tester-info"), kWait);
 }
 
 QTEST_MAIN(TestTesterScreens)

@@ -10,7 +10,7 @@ AppIcon star()
 
 AppIcon privacy()
 {
-    return {QStringLiteral("M12 3 L19 6 V11.5 C19 16 16 19.5 12 21 C8 19.5 5 16 5 11.5 V6 Z"),
+    return {QStringLiteral("M12 3 L19 6 V11.5 A10 10 0 0 1 12 21 A10 10 0 0 1 5 11.5 V6 Z"),
             QStringLiteral("M9 12 L11 14 L15 10")};
 }
 

@@ -26,7 +26,7 @@ namespace {
 // The column of the tester screens on a wide window.
 constexpr int kTesterColumnWidth = 760;
 
-bool themeChanged(const QEvent *event)
+bool testerThemeChanged(const QEvent *event)
 {
     return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
 }
@@ -52,7 +52,7 @@ void TesterButton::makePrimary()
 void TesterButton::changeEvent(QEvent *event)
 {
     BusyButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || themeChanged(event))
+    if (event->type() == QEvent::LanguageChange || testerThemeChanged(event))
         refresh();
 }
 
@@ -92,7 +92,7 @@ void ThemedIcon::setIcon(AppIcon icon)
 void ThemedIcon::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (themeChanged(event))
+    if (testerThemeChanged(event))
         refresh();
 }
 

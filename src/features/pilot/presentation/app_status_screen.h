@@ -1,0 +1,41 @@
+#pragma once
+
+#include "features/pilot/application/diagnostics_service.h"
+#include "features/pilot/presentation/tester_screen_parts.h"
+
+#include <optional>
+
+namespace kelmor {
+
+class Navigator;
+class Providers;
+
+// The application status ("/settings/status"): ten tiles of the diagnostics report
+// (counters, the data size, the platform and whether storage is writable). The report is
+// collected each time the screen shows; the ring turns until the first one arrives (and
+// stays when collecting fails), and a later report replaces the shown one.
+class AppStatusScreen : public TesterScreen {
+    Q_OBJECT
+public:
+    AppStatusScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+
+    const std::optional<DiagnosticsReport> &report() const { return m_report; }
+    TesterTile *tile(const QString &labelKey) const;
+    // How many collections have arrived.
+    int reportsShown() const { return m_reportsShown; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    friend struct AppStatusSteps;
+
+    void showReport(DiagnosticsReport report);
+
+    Providers &m_providers;
+    std::optional<DiagnosticsReport> m_report;
+    int m_reportsShown = 0;
+    quint64 m_generation = 0;
+};
+
+} // namespace kelmor
