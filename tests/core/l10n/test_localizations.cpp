@@ -28,7 +28,7 @@ void TestLocalizations::tablesHaveTheirKeysInBothLanguages_data()
 {
     QTest::addColumn<Table>("table");
     QTest::addColumn<int>("count");
-    QTest::newRow("release") << Table::Release << 354;
+    QTest::newRow("release") << Table::Release << 355;
     QTest::newRow("dictionaries") << Table::Dictionary << 308;
     QTest::newRow("pdf and spreadsheet") << Table::Pdf << 26;
 }
@@ -65,7 +65,7 @@ void TestLocalizations::noKeyStandsInTwoTables()
             QVERIFY2(!seen.contains(key), qPrintable(key));
         seen.unite(QSet<QString>(keys.begin(), keys.end()));
     }
-    QCOMPARE(total, 688);
+    QCOMPARE(total, 689);
 }
 
 void TestLocalizations::lookup_data()
