@@ -2,14 +2,24 @@
 
 #include "app/providers.h"
 #include "core/routing/route_table.h"
+#include "features/documents/domain/document_type.h"
+#include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/domain/translate.h"
 #include "features/sync/presentation/account_change_password_screen.h"
 #include "features/sync/presentation/account_welcome_screen.h"
 #include "features/sync/presentation/join_company_screen.h"
 #include "features/sync/presentation/local_sync_screen.h"
 #include "features/sync/presentation/pending_memberships_argument.h"
 #include "features/sync/presentation/register_organization_screen.h"
+#include "features/sync/presentation/review_queue_screen.h"
+#include "features/sync/presentation/sync_settings_screen.h"
 
 namespace kelmor {
+
+QString reviewDocumentTitle(const QString &storedType)
+{
+    return documentTitle(appTranslate(), documentTypeFromStorage(storedType));
+}
 
 void addAccountScreens(RouteTable &table, Providers &providers)
 {
@@ -26,6 +36,12 @@ void addAccountScreens(RouteTable &table, Providers &providers)
                      [&providers](const RouteMatch &, Navigator &navigator) {
                          return new RegisterOrganizationScreen(providers, navigator);
                      });
+    table.setFactory(QStringLiteral("/settings/sync"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new SyncSettingsScreen(providers, navigator);
+    });
+    table.setFactory(QStringLiteral("/review"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new ReviewQueueScreen(providers, navigator, reviewDocumentTitle);
+    });
     table.setFactory(QStringLiteral("/settings/local-sync"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new LocalSyncScreen(providers, navigator);
     });

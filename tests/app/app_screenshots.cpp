@@ -2,6 +2,7 @@
 // <folder>/<screen>-light.png and <folder>/<screen>-dark.png, over a fresh data root.
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "app/account_routes.h"
 #include "app/app_repositories.h"
 #include "app/document_routes.h"
 #include "app/providers.h"
@@ -73,6 +74,10 @@
 #include "features/sync/presentation/local_sync_screen.h"
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/presentation/register_organization_screen.h"
+#include "features/sync/presentation/photo_quality_card.h"
+#include "features/sync/presentation/review_queue_screen.h"
+#include "features/sync/presentation/sync_mode_card.h"
+#include "features/sync/presentation/sync_settings_screen.h"
 #include "support/await_task.h"
 #include "support/fixed_excel_picker.h"
 #include "support/temp_data_root.h"
@@ -679,6 +684,66 @@ int main(int argc, char *argv[])
         waitFor(loaded);
         return screen;
     };
+    // The sync settings and the review queue against a sync server of their own: the
+    // administrator of a company with a long name signs in (after the sign-in form's
+    // pictures), syncs once and finds two documents waiting for review.
+    std::unique_ptr<test::TestSyncServer> syncServer;
+    const QString reviewPath = QStringLiteral("/auth/documents/pending-review");
+    const auto syncAccount = [&] {
+        if (syncServer)
+            return;
+        syncServer = std::make_unique<test::TestSyncServer>();
+        const QString name = QStringLiteral("ООО «Северо-Западная сервисная компания гидравлического оборудования»");
+        const QString inn = QStringLiteral("7707083893");
+        const QString email = QStringLiteral("chief@example.ru");
+        const QString password = QStringLiteral("chief-pass-1");
+        const QString token = syncServer->createCompanyAccount(email, password, name, inn);
+        test::await(repositories.companyProfiles().save(std::nullopt, name, {.inn = inn, .makeActive = true}));
+        SyncController &controller = providers.syncControllerProvider.read();
+        controller.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 3)); });
+        test::await(controller.signIn(syncServer->baseUrl(), email, password));
+        try {
+            test::await(controller.syncNow());
+        } catch (...) {
+            QTextStream(stderr) << "the sample sync failed\n";
+        }
+        const SyncApiClient author(syncServer->baseUrl(), token);
+        const QList<std::pair<const char *, const char *>> documents{{"work_order", "ЗН-2026-014"},
+                                                                     {"defect_report", "ДВ-2026-031"}};
+        for (const auto &[type, number] : documents) {
+            PushEvent event;
+            event.table = QStringLiteral("documents");
+            event.id = QString::fromLatin1(type) + QStringLiteral("-review");
+            event.operation = QStringLiteral("upsert");
+            event.data = SyncJson{{"id", event.id.toStdString()}, {"document_type", type}, {"document_number", number}};
+            test::await(author.push({event}));
+            test::await(author.sendForApproval(event.id));
+        }
+    };
+    const auto syncSettings = [&](bool signedIn) -> QWidget * {
+        if (signedIn)
+            syncAccount();
+        // The form shows the service address as a newcomer's build has it.
+        const QString serviceUrl = providers.serviceBaseUrl();
+        providers.setServiceBaseUrl(QStringLiteral("https://sync.kelmor.example"));
+        auto *screen = new SyncSettingsScreen(providers, navigator);
+        providers.setServiceBaseUrl(serviceUrl);
+        waitFor([screen, signedIn] {
+            if (!signedIn)
+                return screen->body() == SyncSettingsScreen::Body::SignIn;
+            return screen->body() == SyncSettingsScreen::Body::SignedIn && screen->modeCard()->isLoaded() &&
+                   screen->photoCard()->isLoaded() && screen->companyLabel() != QStringLiteral("Загрузка…");
+        });
+        return screen;
+    };
+    const auto reviewQueue = [&](std::optional<int> status, const QByteArray &body) -> QWidget * {
+        syncAccount();
+        if (status)
+            syncServer->script("GET", reviewPath, {*status, body});
+        auto *screen = new ReviewQueueScreen(providers, navigator, reviewDocumentTitle);
+        waitFor([screen] { return screen->body() != ReviewQueueScreen::Body::Loading; });
+        return screen;
+    };
     // The pictures not taken at 900 by 640.
     const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)},
                                      {QStringLiteral("document-block-agreement-400"), QSize(400, 640)},
@@ -700,6 +765,16 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("register-organization-400"), QSize(400, 760)},
                                      {QStringLiteral("register-organization-1400"), QSize(1400, 760)},
                                      {QStringLiteral("local-sync-400"), QSize(400, 1000)},
+                                     {QStringLiteral("sync-settings-sign-in-400"), QSize(400, 640)},
+                                     {QStringLiteral("sync-settings-sign-in-1400"), QSize(1400, 640)},
+                                     {QStringLiteral("sync-settings-400"), QSize(400, 1500)},
+                                     {QStringLiteral("sync-settings-1400"), QSize(1400, 1250)},
+                                     {QStringLiteral("review-queue-400"), QSize(400, 520)},
+                                     {QStringLiteral("review-queue-1400"), QSize(1400, 520)},
+                                     {QStringLiteral("review-queue-empty-400"), QSize(400, 520)},
+                                     {QStringLiteral("review-queue-empty-1400"), QSize(1400, 520)},
+                                     {QStringLiteral("review-queue-no-permission-400"), QSize(400, 520)},
+                                     {QStringLiteral("review-queue-no-permission-1400"), QSize(1400, 520)},
                                      {QStringLiteral("local-sync-1400"), QSize(1400, 900)},
                                      {QStringLiteral("local-sync-open-400"), QSize(400, 1100)},
                                      {QStringLiteral("local-sync-open-1400"), QSize(1400, 1000)},
@@ -1329,6 +1404,19 @@ int main(int argc, char *argv[])
         {QStringLiteral("tester-feedback-1400"), [&] { return feedback(); }},
         {QStringLiteral("tester-status-400"), [&] { return status(); }},
         {QStringLiteral("tester-status-1400"), [&] { return status(); }},
+        // The account signs in for these.
+        {QStringLiteral("sync-settings-sign-in-400"), [&] { return syncSettings(false); }},
+        {QStringLiteral("sync-settings-sign-in-1400"), [&] { return syncSettings(false); }},
+        {QStringLiteral("sync-settings-400"), [&] { return syncSettings(true); }},
+        {QStringLiteral("sync-settings-1400"), [&] { return syncSettings(true); }},
+        {QStringLiteral("review-queue-400"), [&] { return reviewQueue(std::nullopt, {}); }},
+        {QStringLiteral("review-queue-1400"), [&] { return reviewQueue(std::nullopt, {}); }},
+        {QStringLiteral("review-queue-empty-400"), [&] { return reviewQueue(200, R"({"documents":[]})"); }},
+        {QStringLiteral("review-queue-empty-1400"), [&] { return reviewQueue(200, R"({"documents":[]})"); }},
+        {QStringLiteral("review-queue-no-permission-400"),
+         [&] { return reviewQueue(403, R"({"detail":"Not allowed to review documents"})"); }},
+        {QStringLiteral("review-queue-no-permission-1400"),
+         [&] { return reviewQueue(403, R"({"detail":"Not allowed to review documents"})"); }},
         // Last: the page signs the sample engineer in.
         {QStringLiteral("settings-tab-400"), [&] { return settings(false); }},
         {QStringLiteral("settings-tab-1400"), [&] { return settings(false); }},

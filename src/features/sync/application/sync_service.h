@@ -116,6 +116,9 @@ public:
 
     QCoro::Task<bool> isSignedIn();
     QCoro::Task<bool> isConfigured();
+    // A client for the stored server address and access token (the review queue's calls);
+    // throws SyncNotConfigured when either is missing.
+    QCoro::Task<SyncApiClient> api();
 
     // Runs `work` holding the sync lock: it starts once no cycle or send-for-approval
     // runs, and later ones wait until it ends (a restore replaces the data meanwhile).
@@ -126,7 +129,6 @@ private:
     QCoro::Task<T> withSyncLock(std::function<QCoro::Task<T>()> action) { return m_syncLock.run<T>(std::move(action)); }
     QCoro::Task<SyncSummary> runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress);
     QCoro::Task<ApprovalRequest> runSendForApproval(QString documentId);
-    QCoro::Task<SyncApiClient> api();
     // Stores a session with a company and registers the device. `generation` is the
     // session generation the caller started under; a change stops it before each write.
     QCoro::Task<> persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session,

@@ -1,0 +1,454 @@
+#include "account_screen_fixture.h"
+
+#include "core/settings/setting_keys.h"
+#include "core/widgets/app_list_card.h"
+#include "core/widgets/busy_button.h"
+#include "core/widgets/elided_button.h"
+#include "core/widgets/elided_label.h"
+#include "features/company_branding/data/company_profile_repository.h"
+#include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/presentation/photo_quality_card.h"
+#include "features/sync/presentation/sync_mode_card.h"
+#include "features/sync/presentation/sync_settings_screen.h"
+#include "features/sync/presentation/sync_status_card.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+using namespace kelmor;
+using devserver::ScriptedReply;
+using Body = SyncSettingsScreen::Body;
+
+Q_DECLARE_METATYPE(kelmor::SyncState)
+Q_DECLARE_METATYPE(kelmor::SyncStatusCard::Context)
+
+namespace {
+
+const QString kEmail = QStringLiteral("engineer@example.ru");
+const QString kPassword = QStringLiteral("engineer-pw-1");
+const QString kInn = QStringLiteral("7707083893");
+
+SyncState stateOf(SyncPhase phase, std::optional<SyncSummary> summary = std::nullopt, qint64 processed = 0,
+                  qint64 total = 0)
+{
+    SyncState state;
+    state.phase = phase;
+    state.summary = summary;
+    state.uploadProcessed = processed;
+    state.uploadTotal = total;
+    if (phase == SyncPhase::Error)
+        state.error = QStringLiteral("Сервер недоступен");
+    return state;
+}
+
+QString storedSetting(test::AccountScreenFixture &f, const QString &key)
+{
+    return test::await(f.providers.syncConfigStoreProvider.read().readSetting(key)).value_or(QString());
+}
+
+// The sync settings over the test server: signed out, or signed in to an account that
+// works in a company of its own (with this device's matching company active when
+// `localCompany`).
+struct SettingsFixture : test::AccountScreenFixture {
+    // What a screen started goes on after it closed (it reads the account again after a
+    // sign-in that led away): that must end before the services go. The database serves
+    // requests in order, so each round lets every waiting read take its next step.
+    ~SettingsFixture()
+    {
+        for (int round = 0; round < 40; ++round)
+            test::await(db.run([](SqlConnection &) {}));
+    }
+
+    void signInWithCompany(bool localCompany)
+    {
+        server.createCompanyAccount(kEmail, kPassword, QStringLiteral("Ромашка"), kInn);
+        if (localCompany)
+            test::await(repositories.companyProfiles().save(std::nullopt, QStringLiteral("Ромашка"),
+                                                      {.inn = kInn, .makeActive = true}));
+        test::await(controller().signIn(server.baseUrl(), kEmail, kPassword));
+    }
+
+    // Opens the screen and waits until its preparation after the first frame has ended.
+    SyncSettingsScreen *openSettings()
+    {
+        router->go(QStringLiteral("/settings/sync"));
+        auto *screen = qobject_cast<SyncSettingsScreen *>(router->currentScreen());
+        if (!screen)
+            return nullptr;
+        QSignalSpy prepared(screen, &SyncSettingsScreen::prepared);
+        if (!prepared.wait(kWaitMs) ||
+            !QTest::qWaitFor([screen] { return screen->body() != Body::Loading; }, kWaitMs))
+            return nullptr;
+        return screen;
+    }
+};
+
+} // namespace
+
+class TestSyncSettingsScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void statusCard_data();
+    void statusCard();
+    void storedAddressPrefillsTheForm_data();
+    void storedAddressPrefillsTheForm();
+    void plainHttpAddressSendsNothing();
+    void signIn_data();
+    void signIn();
+    void withoutCompanyOnlySyncWaits();
+    void syncNowShowsTheRun();
+    void modeCardShowsTheStoredChoice_data();
+    void modeCardShowsTheStoredChoice();
+    void modeChangesAreStoredInOrder();
+    void signOut_data();
+    void signOut();
+};
+
+void TestSyncSettingsScreen::statusCard_data()
+{
+    QTest::addColumn<SyncState>("state");
+    QTest::addColumn<SyncStatusCard::Context>("context");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("progressMaximum"); // -1: no bar, 0: indeterminate
+    QTest::addColumn<int>("progressValue");
+    QTest::addColumn<bool>("canPress");
+    QTest::addColumn<int>("stuck");
+
+    const SyncStatusCard::Context ready{QStringLiteral("https://sync.example.ru"), true, false};
+    const SyncStatusCard::Context noCompany{QStringLiteral("https://sync.example.ru"), false, false};
+    const SyncStatusCard::Context mustChange{QStringLiteral("https://sync.example.ru"), false, true};
+    const SyncSummary summary{1, 2, 3, 4, 5, 0};
+    SyncSummary stuckSummary = summary;
+    stuckSummary.stuck = 2;
+    const QString companyHint = QStringLiteral("Создайте компанию в разделе «Компании» и сделайте её активной — "
+                                               "синхронизация пойдёт с её данными автоматически.");
+    const QString summaryText = QStringLiteral("Отправлено 1, получено 3, конфликтов 2, файлы ↑4 ↓5");
+
+    QTest::newRow("syncing, nothing to upload") << stateOf(SyncPhase::Syncing) << ready
+                                                << QStringList{QStringLiteral("Синхронизация…")} << 0 << 0 << false << 0;
+    QTest::newRow("syncing, 1 of 3 files") << stateOf(SyncPhase::Syncing, std::nullopt, 1, 3) << ready
+                                           << QStringList{QStringLiteral("Отправка файлов: 1 из 3")} << 3 << 1 << false
+                                           << 0;
+    QTest::newRow("failed") << stateOf(SyncPhase::Error) << ready
+                            << QStringList{QStringLiteral("Ошибка: Сервер недоступен")} << -1 << 0 << true << 0;
+    QTest::newRow("never run") << stateOf(SyncPhase::Idle) << ready
+                               << QStringList{QStringLiteral("Готово к синхронизации с активной компанией")} << -1 << 0
+                               << true << 0;
+    QTest::newRow("last run") << stateOf(SyncPhase::Idle, summary) << ready << QStringList{summaryText} << -1 << 0 << true
+                              << 0;
+    QTest::newRow("no company") << stateOf(SyncPhase::Idle, summary) << noCompany << QStringList{companyHint} << -1 << 0
+                                << false << 0;
+    QTest::newRow("temporary password")
+        << stateOf(SyncPhase::Syncing) << mustChange
+        << QStringList{QStringLiteral("Смените временный пароль, затем повторите синхронизацию.")} << -1 << 0 << false
+        << 0;
+    QTest::newRow("stuck rows while a new run goes on")
+        << stateOf(SyncPhase::Syncing, stuckSummary) << ready << QStringList{QStringLiteral("Синхронизация…")} << 0 << 0
+        << false << 2;
+    QTest::newRow("stuck rows without a company") << stateOf(SyncPhase::Idle, stuckSummary) << noCompany
+                                                  << QStringList{companyHint} << -1 << 0 << false << 2;
+}
+
+void TestSyncSettingsScreen::statusCard()
+{
+    QFETCH(SyncState, state);
+    QFETCH(SyncStatusCard::Context, context);
+    QFETCH(QStringList, lines);
+    QFETCH(int, progressMaximum);
+    QFETCH(int, progressValue);
+    QFETCH(bool, canPress);
+    QFETCH(int, stuck);
+    SyncStatusCard card;
+    card.showState(state, context);
+    QCOMPARE(card.serverLine(), QStringLiteral("Сервер: https://sync.example.ru"));
+    QCOMPARE(card.shownLines(), lines);
+    QCOMPARE(!card.progressBar()->isHidden(), progressMaximum >= 0);
+    if (progressMaximum >= 0)
+        QCOMPARE(card.progressBar()->maximum(), progressMaximum);
+    if (progressMaximum > 0)
+        QCOMPARE(card.progressBar()->value(), progressValue);
+    QCOMPARE(card.syncButton()->isEnabled(), canPress);
+    if (stuck == 0) {
+        QVERIFY(card.stuckWarning().isEmpty());
+    } else {
+        QCOMPARE(card.stuckWarning(),
+                 QStringLiteral("Сервер не принимает изменений: %1. Остальное отправлено. Откройте эти записи и "
+                                "сохраните заново — попытки начнутся сначала.")
+                     .arg(stuck));
+        QCOMPARE(card.stuckWarningLabel()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF8F00")));
+    }
+}
+
+void TestSyncSettingsScreen::storedAddressPrefillsTheForm_data()
+{
+    QTest::addColumn<QString>("stored"); // null: none stored
+    QTest::addColumn<bool>("builtIn");
+    QTest::newRow("blanks around") << QStringLiteral("  https://sync.example.ru/  ") << false;
+    QTest::newRow("blank") << QStringLiteral("   ") << true;
+    QTest::newRow("none") << QString() << true;
+}
+
+void TestSyncSettingsScreen::storedAddressPrefillsTheForm()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, builtIn);
+    SettingsFixture f;
+    if (!stored.isNull())
+        test::await(f.providers.syncConfigStoreProvider.read().setBaseUrl(stored));
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    QCOMPARE(screen->body(), Body::SignIn);
+    QCOMPARE(screen->addressField()->text(), builtIn ? f.server.baseUrl() : stored.trimmed());
+    QVERIFY(!screen->statusCard());
+
+    screen->registerButton()->click();
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/settings/sync/register"));
+}
+
+void TestSyncSettingsScreen::plainHttpAddressSendsNothing()
+{
+    SettingsFixture f;
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    screen->addressField()->setText(QStringLiteral("http://example.com"));
+    screen->emailField()->setText(kEmail);
+    QTest::keyClicks(screen->passwordField(), kPassword);
+    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    QCOMPARE(screen->addressError(), QStringLiteral("Нужен адрес https:// (http — только для этого компьютера)"));
+    QVERIFY(!screen->isBusy());
+    QVERIFY(screen->addressField()->hasFocus());
+    QCOMPARE(f.server.requests().size(), 0);
+}
+
+void TestSyncSettingsScreen::signIn_data()
+{
+    QTest::addColumn<QString>("account"); // "company", "temporary", "wrong password"
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("message"); // the start of the shown message
+    QTest::newRow("company account") << "company" << "/settings/sync" << "Подключено";
+    QTest::newRow("temporary password") << "temporary" << "/auth/change-password" << QString();
+    QTest::newRow("wrong password") << "wrong password" << "/settings/sync" << "Ошибка входа: SyncApiException(401)";
+}
+
+void TestSyncSettingsScreen::signIn()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, location);
+    QFETCH(QString, message);
+    SettingsFixture f;
+    QString password = kPassword;
+    if (account == QLatin1String("temporary"))
+        password = f.server.signupAccount(kEmail);
+    else
+        f.server.createCompanyAccount(kEmail, kPassword, QStringLiteral("Ромашка"));
+    if (account == QLatin1String("wrong password"))
+        password = QStringLiteral("not-the-password");
+
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    QPointer<SyncSettingsScreen> guard(screen);
+    screen->addressField()->setText(QStringLiteral("  ") + f.server.baseUrl() + QStringLiteral(" "));
+    QTest::keyClicks(screen->emailField(), QStringLiteral(" Engineer@Example.ru "));
+    QTest::keyClicks(screen->passwordField(), password);
+    screen->signInButton()->click();
+    QVERIFY(screen->isBusy());
+    QVERIFY(!screen->registerButton()->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), location, f.kWaitMs);
+    if (!message.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(f.message().startsWith(message), f.kWaitMs);
+    if (account == QLatin1String("company")) {
+        QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::SignedIn, f.kWaitMs);
+        QVERIFY(!screen->isBusy());
+        QCOMPARE(storedSetting(f, QString::fromLatin1(setting_keys::kSyncBaseUrl)), f.server.baseUrl());
+        QCOMPARE(screen->statusCard()->serverLine(), QStringLiteral("Сервер: ") + f.server.baseUrl());
+    } else if (account == QLatin1String("wrong password")) {
+        QCOMPARE(screen->body(), Body::SignIn);
+        QVERIFY(!screen->isBusy());
+    }
+}
+
+void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
+{
+    SettingsFixture f;
+    f.signInWithCompany(false);
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    QCOMPARE(screen->body(), Body::SignedIn);
+    QTRY_COMPARE(screen->companyLabel(), QStringLiteral("Не выбрана — откройте «Компании»"));
+    QCOMPARE(screen->companyCard()->subtitleLabel()->text(), screen->companyLabel());
+    QVERIFY(!screen->statusCard()->syncButton()->isEnabled());
+    QVERIFY(screen->statusCard()->shownLines().first().startsWith(QStringLiteral("Создайте компанию")));
+    QVERIFY(screen->passwordCard()->isHidden());
+
+    // Mode and photo cards still work.
+    SyncModeCard *mode = screen->modeCard();
+    PhotoQualityCard *photo = screen->photoCard();
+    QTRY_VERIFY(mode->isLoaded() && photo->isLoaded());
+    QSignalSpy stored(mode, &SyncModeCard::changesStored);
+    mode->modeButton(SyncMode::Manual)->click();
+    QVERIFY(stored.wait(f.kWaitMs));
+    QCOMPARE(storedSetting(f, QString::fromLatin1(setting_keys::kSyncMode)), QStringLiteral("manual"));
+    photo->profileButton(PhotoQualityProfile::Economy)->click();
+    QCOMPARE(photo->profile(), PhotoQualityProfile::Economy);
+    QTRY_COMPARE(test::await(f.repositories.preferences().photoQuality()), PhotoQualityProfile::Economy);
+
+    screen->companyCard()->setFocus();
+    QTest::keyClick(screen->companyCard(), Qt::Key_Return);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/settings/companies"));
+}
+
+void TestSyncSettingsScreen::syncNowShowsTheRun()
+{
+    SettingsFixture f;
+    f.controller().setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 3)); });
+    f.signInWithCompany(true);
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    QTRY_COMPARE(screen->companyLabel(), QStringLiteral("Ромашка · ИНН ") + kInn);
+    SyncStatusCard *status = screen->statusCard();
+    QCOMPARE(status->shownLines(), QStringList{QStringLiteral("Готово к синхронизации с активной компанией")});
+    QVERIFY(status->syncButton()->isEnabled());
+
+    status->syncButton()->click();
+    QCOMPARE(f.controller().state().phase, SyncPhase::Syncing);
+    QVERIFY(!status->syncButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller().state().phase, SyncPhase::Idle, f.kWaitMs);
+    QCOMPARE(status->shownLines().size(), 2);
+    QVERIFY(status->shownLines().first().startsWith(QStringLiteral("Отправлено ")));
+    QCOMPARE(status->shownLines().last(), QStringLiteral("Последняя синхронизация: 09:05:03"));
+    QVERIFY(status->syncButton()->isEnabled());
+}
+
+void TestSyncSettingsScreen::modeCardShowsTheStoredChoice_data()
+{
+    QTest::addColumn<QString>("mode");     // empty: none stored
+    QTest::addColumn<QString>("interval"); // empty: none stored
+    QTest::addColumn<int>("checkedMode");  // -1: no row
+    QTest::addColumn<int>("checkedChip");  // -1: no chip
+    QTest::addColumn<bool>("chipsShown");
+    QTest::newRow("nothing stored") << QString() << QString() << int(SyncMode::SmartAuto) << 30 << false;
+    QTest::newRow("wifi only") << "wifi_only" << "30" << -1 << 30 << false;
+    QTest::newRow("unknown text") << "hourly" << "30" << int(SyncMode::SmartAuto) << 30 << false;
+    QTest::newRow("interval of an hour") << "interval" << "60" << int(SyncMode::Interval) << 60 << true;
+    QTest::newRow("interval nobody offers") << "interval" << "45" << int(SyncMode::Interval) << -1 << true;
+    QTest::newRow("interval not a number") << "interval" << "soon" << int(SyncMode::Interval) << 30 << true;
+}
+
+void TestSyncSettingsScreen::modeCardShowsTheStoredChoice()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, interval);
+    QFETCH(int, checkedMode);
+    QFETCH(int, checkedChip);
+    QFETCH(bool, chipsShown);
+    SettingsFixture f;
+    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
+    if (!mode.isEmpty())
+        test::await(store.writeSetting(QString::fromLatin1(setting_keys::kSyncMode), mode));
+    if (!interval.isEmpty())
+        test::await(store.writeSetting(QString::fromLatin1(setting_keys::kSyncIntervalMinutes), interval));
+    SyncModeCard card(store, f.providers.autoSyncCoordinatorProvider.read());
+    QTRY_VERIFY_WITH_TIMEOUT(card.isLoaded(), f.kWaitMs);
+    for (const SyncMode offered : SyncModeCard::offeredModes())
+        QCOMPARE(card.modeButton(offered)->isChecked(), int(offered) == checkedMode);
+    QVERIFY(!card.modeButton(SyncMode::WifiOnly));
+    QStringList labels;
+    for (const int minutes : SyncModeCard::intervalChoices()) {
+        labels.append(card.intervalChip(minutes)->text());
+        QCOMPARE(card.intervalChip(minutes)->isChecked(), minutes == checkedChip);
+    }
+    QCOMPARE(labels, (QStringList{QStringLiteral("15 мин"), QStringLiteral("30 мин"), QStringLiteral("1 ч"),
+                                  QStringLiteral("3 ч")}));
+    QCOMPARE(!card.intervalRow()->isHidden(), chipsShown);
+}
+
+void TestSyncSettingsScreen::modeChangesAreStoredInOrder()
+{
+    SettingsFixture f;
+    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
+    AutoSyncCoordinator &coordinator = f.providers.autoSyncCoordinatorProvider.read();
+    // As the application runs it: the coordinator arms its timer only once started.
+    coordinator.start();
+    QTRY_VERIFY_WITH_TIMEOUT(coordinator.mode().has_value(), f.kWaitMs);
+    SyncModeCard card(store, coordinator);
+    card.show();
+    card.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&card));
+    QTRY_VERIFY_WITH_TIMEOUT(card.isLoaded(), f.kWaitMs);
+    QSignalSpy stored(&card, &SyncModeCard::changesStored);
+
+    // From the keyboard: Down from the chosen row chooses the next one.
+    card.modeButton(SyncMode::SmartAuto)->setFocus();
+    QTest::keyClick(card.modeButton(SyncMode::SmartAuto), Qt::Key_Down);
+    QCOMPARE(card.mode(), SyncMode::Interval);
+    QVERIFY(!card.intervalRow()->isHidden());
+    card.intervalChip(180)->setFocus();
+    QTest::keyClick(card.intervalChip(180), Qt::Key_Space);
+    QVERIFY(card.intervalChip(180)->isChecked());
+    // Three choices in a row: each is stored and the timer re-armed after the one before.
+    card.intervalChip(15)->click();
+    card.modeButton(SyncMode::Manual)->click();
+    QVERIFY(card.intervalRow()->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty(), f.kWaitMs);
+    QCOMPARE(test::await(store.syncMode()), SyncMode::Manual);
+    QCOMPARE(test::await(store.syncIntervalMinutes()), 15);
+    QCOMPARE(coordinator.mode(), SyncMode::Manual);
+    QVERIFY(!coordinator.intervalPeriod());
+
+    card.modeButton(SyncMode::Interval)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 2, f.kWaitMs);
+    QCOMPARE(coordinator.intervalPeriod(), std::optional<std::chrono::milliseconds>(std::chrono::minutes(15)));
+}
+
+void TestSyncSettingsScreen::signOut_data()
+{
+    QTest::addColumn<bool>("everywhere");
+    QTest::addColumn<bool>("serverDown");
+    QTest::addColumn<QString>("message");
+    const QString unreachable = QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там "
+                                               "останется до истечения срока. Когда появится связь, выйдите на всех "
+                                               "устройствах.");
+    QTest::newRow("here") << false << false << QStringLiteral("Выход выполнен");
+    QTest::newRow("everywhere") << true << false << QStringLiteral("Вы вышли на всех устройствах");
+    QTest::newRow("here, server down") << false << true << unreachable;
+    QTest::newRow("everywhere, server down") << true << true << unreachable;
+}
+
+void TestSyncSettingsScreen::signOut()
+{
+    QFETCH(bool, everywhere);
+    QFETCH(bool, serverDown);
+    QFETCH(QString, message);
+    SettingsFixture f;
+    f.signInWithCompany(false);
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    QCOMPARE(screen->body(), Body::SignedIn);
+    const QString path = everywhere ? QStringLiteral("/auth/logout-all") : QStringLiteral("/auth/logout");
+    if (serverDown) {
+        ScriptedReply drop;
+        drop.drop = true;
+        f.server.script("POST", path, drop, -1);
+    }
+    screen->signOutButton(everywhere)->click();
+    if (everywhere) {
+        auto *dialog = screen->findChild<QDialog *>(QStringLiteral("confirmDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(f.requestCount(path), 0);
+        dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.message(), message, f.kWaitMs);
+    QVERIFY(f.requestCount(path) >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::SignIn, f.kWaitMs);
+    QVERIFY(!screen->statusCard());
+    QVERIFY(!test::await(f.providers.syncConfigStoreProvider.read().accessToken()));
+}
+
+QTEST_MAIN(TestSyncSettingsScreen)
+#include "test_sync_settings_screen.moc"
