@@ -384,11 +384,16 @@ void TestSyncSettingsScreen::modeChangesAreStoredInOrder()
     QSignalSpy stored(&card, &SyncModeCard::changesStored);
 
     // From the keyboard: Down from the chosen row chooses the next one.
+    // The arrows go by where the rows stand: wait until they are laid out.
+    const auto top = [&card](QWidget *row) { return row->mapTo(&card, QPoint()).y(); };
+    QTRY_VERIFY(top(card.modeButton(SyncMode::Interval)) > top(card.modeButton(SyncMode::SmartAuto)));
     card.modeButton(SyncMode::SmartAuto)->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() == card.modeButton(SyncMode::SmartAuto));
     QTest::keyClick(card.modeButton(SyncMode::SmartAuto), Qt::Key_Down);
     QCOMPARE(card.mode(), SyncMode::Interval);
     QVERIFY(!card.intervalRow()->isHidden());
     card.intervalChip(180)->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() == card.intervalChip(180));
     QTest::keyClick(card.intervalChip(180), Qt::Key_Space);
     QVERIFY(card.intervalChip(180)->isChecked());
     // Three choices in a row: each is stored and the timer re-armed after the one before.
