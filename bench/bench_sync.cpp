@@ -1,8 +1,13 @@
 // Sync benchmark: push of 10,000 queued changes to the development sync server and pull
 // of the same 10,000 rows (20 pages of 500) into a fresh database, beside the plain
-// insert rate of those rows. Prints the figures; it is not a test.
+// insert rate of those rows; then a push of 2,000 rows of about 1 KB (bodies above the
+// 16 KB pieces the network access manager writes in), and the same uploads through the
+// shared network access manager and over the push's own connection. Prints the figures;
+// it is not a test.
 
 #include "core/database/app_database.h"
+#include "core/network/direct_http_call.h"
+#include "core/network/http_call.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/change_recorder.h"
 #include "dev_sync_server.h"
@@ -25,6 +30,8 @@ using namespace kelmor;
 namespace {
 
 constexpr int kRows = 10'000;
+constexpr int kLargeRows = 2'000;
+constexpr int kUploads = 80;
 const char *const kTime = "2025-03-01T10:00:00.000";
 
 QString insertClientSql()
@@ -48,6 +55,30 @@ T wait(QCoro::Task<T> task)
 }
 
 double rate(int rows, qint64 ms) { return ms > 0 ? rows * 1000.0 / double(ms) : 0.0; }
+
+// A client row of about 1 KB: a long address.
+SqlParams largeClientParams(int i)
+{
+    SqlParams params = clientParams(i);
+    params[3] = params[3].toString() + QStringLiteral(", корпус 1").repeated(60);
+    return params;
+}
+
+// Milliseconds for kUploads posts of a push-sized body, one after the other.
+qint64 timeUploads(const QString &baseUrl, const QString &token, bool ownConnection)
+{
+    HttpRequest request;
+    request.method = "POST";
+    // An address the server refuses once it has read the body: only the upload counts.
+    request.url = QUrl(baseUrl + QStringLiteral("/sync/bench-upload"));
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
+    request.body = "{\"events\":\"" + QByteArray(25 * 1024, 'x') + "\"}";
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kUploads; ++i)
+        wait(ownConnection ? sendHttpRequestDirect(request) : sendHttpRequest(request));
+    return clock.elapsed();
+}
 
 } // namespace
 
@@ -122,6 +153,28 @@ int main(int argc, char **argv)
     }
     const qint64 pullMs = clock.elapsed();
 
+    // Push of rows of about 1 KB: every batch body is above 16 KB.
+    AppDatabase largeSource(AppDatabase::Options{dir.filePath(QStringLiteral("large.sqlite")), {}});
+    QCoro::waitFor(largeSource.transaction([](SqlConnection &c) {
+        const ChangeRecorder recorder;
+        for (int i = 0; i < kLargeRows; ++i) {
+            SqlParams params = largeClientParams(i);
+            params[0] = QStringLiteral("large-%1").arg(i);
+            c.execute(insertClientSql(), params);
+            recorder.markUpsert(c, QStringLiteral("clients"), params.first().toString());
+        }
+    }));
+    SyncPushService largePush(largeSource, client);
+    clock.restart();
+    const SyncPushOutcome largePushed = wait(largePush.pushPending());
+    const qint64 largePushMs = clock.elapsed();
+    const int largeBatches = (kLargeRows + SyncPushService::kBatchSize - 1) / SyncPushService::kBatchSize;
+    const double perLargeBatch = double(largePushMs) / largeBatches;
+
+    const QString token = client.token().value_or(QString());
+    const qint64 sharedUploadMs = timeUploads(server.baseUrl(), token, false);
+    const qint64 ownUploadMs = timeUploads(server.baseUrl(), token, true);
+
     std::printf("sync benchmark, %d client rows\n", kRows);
     std::printf("  plain insert: %6lld ms  %9.0f rows/s\n", static_cast<long long>(plainMs), rate(kRows, plainMs));
     const double pullRatio = plainMs > 0 ? double(pullMs) / double(plainMs) : 0.0;
@@ -135,5 +188,13 @@ int main(int argc, char **argv)
                 pullRatio <= 5.0 ? "met" : "missed");
     std::printf("    apply / plain insert: %.1fx (applying the pages alone: %lld ms; the rest is HTTP and JSON)\n",
                 applyRatio, static_cast<long long>(applyMs));
+    // A request that waits for the server's delayed acknowledgement takes 40 ms or more.
+    std::printf("  push of %d rows of ~1 KB: %6lld ms  (%d pushed; %.1f ms per batch of %d; target < 20 ms: %s)\n",
+                kLargeRows, static_cast<long long>(largePushMs), largePushed.pushed, perLargeBatch,
+                SyncPushService::kBatchSize, perLargeBatch < 20.0 ? "met" : "missed");
+    std::printf("  %d uploads of 25 KB: shared network access manager %lld ms (%.1f ms each), "
+                "own connection %lld ms (%.1f ms each)\n",
+                kUploads, static_cast<long long>(sharedUploadMs), double(sharedUploadMs) / kUploads,
+                static_cast<long long>(ownUploadMs), double(ownUploadMs) / kUploads);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "dev_sync_server.h"
 
 #include "core/network/http_method_name.h"
+#include "core/network/low_delay_tcp_server.h"
 
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
@@ -39,7 +40,15 @@ DevSyncServer::~DevSyncServer() = default;
 
 quint16 DevSyncServer::listenOnLoopback(quint16 port)
 {
-    m_port = listen(QHostAddress::LocalHost, port);
+    // Answers go out without delay (a pull page is larger than one segment).
+    auto *listener = new LowDelayTcpServer(this);
+    if (!listener->listen(QHostAddress::LocalHost, port)) {
+        delete listener;
+        m_port = 0;
+        return 0;
+    }
+    bind(listener);
+    m_port = listener->serverPort();
     return m_port;
 }
 

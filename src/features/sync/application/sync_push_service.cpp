@@ -182,9 +182,10 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
     auto loading = m_database.transaction([skip](SqlConnection &connection) {
         Batch batch;
         // The outbox is read in order on the created_at index, chunk by chunk, until the
-        // batch is full: a chunk holds every skipped key and a full batch, so one chunk
-        // is enough unless rows of unknown tables are in the way.
-        const qint64 chunk = std::max<qint64>(qint64(skip.size()) + kBatchSize, 100);
+        // batch is full. A chunk is a few batches long whatever the run has skipped: the
+        // rows skipped are mostly gone from the outbox already, and a chunk as long as the
+        // skipped set made each batch read thousands of rows late in a long run.
+        constexpr qint64 chunk = 4 * kBatchSize;
         qint64 offset = 0;
         for (;;) {
             const std::vector<SqlRow> outbox = connection.query(

@@ -1,5 +1,6 @@
 #include "features/sync/data/sync_api_client.h"
 
+#include "core/network/direct_http_call.h"
 #include "core/network/http_call.h"
 #include "core/network/service_url.h"
 
@@ -56,9 +57,15 @@ QString blobPath(const QString &hash)
 
 std::string utf8(const QString &text) { return text.toStdString(); }
 
+// How a call reaches the server. The push, a run of bodies of some 25 KB each, goes over
+// a connection of its own that sends without delay (sendHttpRequestDirect); the other
+// calls share the process's network access manager.
+enum class SyncConnection { Shared, Own };
+
 QCoro::Task<HttpResponse> send(Context context, QByteArray method, QString path, bool json, QByteArray body,
                                QList<QPair<QByteArray, QByteArray>> extraHeaders = {},
-                               qint64 maxAnswer = SyncApiClient::kMaxJsonAnswer)
+                               qint64 maxAnswer = SyncApiClient::kMaxJsonAnswer,
+                               SyncConnection connection = SyncConnection::Shared)
 {
     HttpRequest request;
     request.method = method;
@@ -68,7 +75,8 @@ QCoro::Task<HttpResponse> send(Context context, QByteArray method, QString path,
     request.body = std::move(body);
     request.timeout = method == "PUT" ? context.timeouts.upload : context.timeouts.standard;
     request.maxAnswerBytes = maxAnswer;
-    auto sending = sendHttpRequest(std::move(request));
+    auto sending = connection == SyncConnection::Own ? sendHttpRequestDirect(std::move(request))
+                                                     : sendHttpRequest(std::move(request));
     HttpResponse response = co_await sending;
     co_return response;
 }
@@ -85,9 +93,11 @@ SyncJson decode(const HttpResponse &response)
     return json;
 }
 
-QCoro::Task<SyncJson> postJson(Context context, QString path, SyncJson body)
+QCoro::Task<SyncJson> postJson(Context context, QString path, SyncJson body,
+                               SyncConnection connection = SyncConnection::Shared)
 {
-    auto posting = send(std::move(context), "POST", std::move(path), true, QByteArray::fromStdString(body.dump()));
+    auto posting = send(std::move(context), "POST", std::move(path), true, QByteArray::fromStdString(body.dump()), {},
+                        SyncApiClient::kMaxJsonAnswer, connection);
     const HttpResponse response = co_await posting;
     SyncJson json = decode(response);
     co_return json;
@@ -247,7 +257,7 @@ QCoro::Task<PushResponse> pushCall(Context context, QList<PushEvent> events)
         list.push_back(event.toJson());
     SyncJson body = SyncJson::object();
     body["events"] = std::move(list);
-    auto posting = postJson(std::move(context), QStringLiteral("/sync/push"), std::move(body));
+    auto posting = postJson(std::move(context), QStringLiteral("/sync/push"), std::move(body), SyncConnection::Own);
     const SyncJson json = co_await posting;
     co_return PushResponse::fromJson(json);
 }

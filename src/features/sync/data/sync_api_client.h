@@ -30,7 +30,9 @@ struct SyncApiTimeouts {
 //
 // Each call takes a copy of the address, token and time-outs when it starts, so the
 // client may be replaced or destroyed while calls run, and a new token affects only
-// calls started afterwards. All calls share the process's one network access manager.
+// calls started afterwards. The push goes over a kept connection of its own that sends
+// without delay (sendHttpRequestDirect); the other calls share the process's one network
+// access manager.
 class SyncApiClient {
 public:
     static constexpr int kPullLimit = 500;

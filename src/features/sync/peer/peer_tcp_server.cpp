@@ -1,5 +1,7 @@
 #include "features/sync/peer/peer_tcp_server.h"
 
+#include "core/network/low_delay_tcp_server.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -93,14 +95,11 @@ void PeerTcpServer::abortConnections()
 
 void PeerTcpServer::incomingConnection(qintptr descriptor)
 {
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
+    // Answers are larger than one segment: sent with delay, their last piece would wait
+    // for the client's delayed acknowledgement, some 40 ms for every batch of rows.
+    QTcpSocket *socket = acceptLowDelayConnection(descriptor, this);
+    if (!socket)
         return;
-    }
-    // Answers are larger than one segment: without this their last piece waits for the
-    // client's delayed acknowledgement, some 40 ms for every batch of rows.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto guard = std::make_shared<RequestSizeGuard>(m_authorizer);
     // The bytes the HTTP server left unread after its last turn. The first handler is
     // connected before the server's, so it sees each arrival first; the second one is

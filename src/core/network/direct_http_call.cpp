@@ -1,0 +1,276 @@
+#include "core/network/direct_http_call.h"
+
+#include "core/common/await_within.h"
+#include "core/network/http_answer_reader.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+#include <stdexcept>
+
+namespace kelmor {
+
+namespace {
+
+// Idle connections, by scheme, host and port. Owned by the application object, like the
+// network access manager; a connection the server closes removes itself.
+class DirectConnectionPool : public QObject {
+public:
+    static constexpr int kMaxIdlePerServer = 4;
+
+    using QObject::QObject;
+
+    QTcpSocket *takeIdle(const QString &server)
+    {
+        QList<QPointer<QTcpSocket>> &idle = m_idle[server];
+        while (!idle.isEmpty()) {
+            QPointer<QTcpSocket> socket = idle.takeLast();
+            if (!socket)
+                continue;
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            // Bytes that arrived while the connection was idle belong to no request.
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+                return socket;
+            socket->abort();
+            socket->deleteLater();
+        }
+        return nullptr;
+    }
+
+    void keep(const QString &server, QTcpSocket *socket)
+    {
+        QList<QPointer<QTcpSocket>> &idle = m_idle[server];
+        idle.removeAll(nullptr);
+        if (idle.size() >= kMaxIdlePerServer) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        QObject::connect(socket, &QAbstractSocket::disconnected, this, [socket] { socket->deleteLater(); });
+        idle.append(socket);
+    }
+
+    QTcpSocket *open(const QUrl &url)
+    {
+        const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        const quint16 port = quint16(url.port(secure ? 443 : 80));
+        if (secure) {
+            // The default configuration verifies the certificate chain against the system's
+            // authorities and the certificate's name against the host.
+            auto *socket = new QSslSocket(this);
+            socket->connectToHostEncrypted(url.host(), port);
+            return socket;
+        }
+        auto *socket = new QTcpSocket(this);
+        socket->connectToHost(url.host(), port);
+        return socket;
+    }
+
+private:
+    QHash<QString, QList<QPointer<QTcpSocket>>> m_idle;
+};
+
+DirectConnectionPool &directConnectionPool()
+{
+    static QPointer<DirectConnectionPool> pool;
+    if (!pool)
+        pool = new DirectConnectionPool(QCoreApplication::instance());
+    return *pool;
+}
+
+QString directServerKey(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
+}
+
+bool isSendableHeaderText(const QByteArray &text)
+{
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+QByteArray directRequestBytes(const HttpRequest &request)
+{
+    const QUrl &url = request.url;
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        throw std::invalid_argument("Not an http(s) address: " + url.toString().left(200).toStdString());
+    if (request.method.isEmpty() || !isSendableHeaderText(request.method) || request.method.contains(' '))
+        throw std::invalid_argument("Not an HTTP method: " + request.method.left(40).toStdString());
+
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (QHostAddress(url.host()).protocol() == QAbstractSocket::IPv6Protocol)
+        host = '[' + host + ']';
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    if (url.port(defaultPort) != defaultPort)
+        host += ':' + QByteArray::number(url.port());
+
+    QByteArray bytes;
+    bytes.reserve(256 + request.body.size());
+    bytes += request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    for (const auto &[name, value] : request.headers) {
+        if (name.isEmpty() || !isSendableHeaderText(name) || name.contains(':') || !isSendableHeaderText(value))
+            throw std::invalid_argument("Header not sendable: " + name.left(80).toStdString());
+        bytes += name + ": " + value + "\r\n";
+    }
+    if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT")
+        bytes += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+    bytes += "\r\n";
+    bytes += request.body;
+    return bytes;
+}
+
+// The network access manager's code for a socket failure, so that callers see the same
+// HttpTransportError either way.
+int directNetworkErrorOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError:
+        return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError:
+        return QNetworkReply::TimeoutError;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QNetworkReply::SslHandshakeFailedError;
+    case QAbstractSocket::NetworkError:
+        return QNetworkReply::NetworkSessionFailedError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+// One request on one connection, driven by the socket's signals.
+struct DirectExchange {
+    DirectExchange(bool headRequest, std::optional<qint64> maxAnswer) : reader(headRequest, maxAnswer) {}
+
+    detail::SettledSignal done;
+    bool finished = false;
+    HttpAnswerReader reader;
+    int networkError = QNetworkReply::NoError;
+    QString errorText;
+
+    void finish()
+    {
+        if (finished)
+            return;
+        finished = true;
+        Q_EMIT done.settled();
+    }
+};
+
+void sendDirectWithoutDelay(QTcpSocket *socket, const QByteArray &bytes)
+{
+    // Set once connected: an unconnected socket has nothing to set it on.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->write(bytes);
+}
+
+void startDirectExchange(QTcpSocket *socket, const std::shared_ptr<DirectExchange> &exchange, const QByteArray &bytes,
+                   bool connected)
+{
+    DirectExchange *state = exchange.get();
+    QObject *context = &state->done;
+    QObject::connect(socket, &QIODevice::readyRead, context, [socket, state] {
+        if (state->reader.take(socket->readAll()) != HttpAnswerReader::State::Reading)
+            state->finish();
+    });
+    const auto ended = [socket, state](int networkError) {
+        if (state->finished)
+            return;
+        state->reader.take(socket->readAll());
+        if (state->reader.state() == HttpAnswerReader::State::Reading &&
+            state->reader.takeEnd() == HttpAnswerReader::State::Failed) {
+            state->networkError = networkError;
+            state->errorText = socket->error() == QAbstractSocket::UnknownSocketError
+                                   ? state->reader.failure()
+                                   : socket->errorString();
+        }
+        state->finish();
+    };
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, context,
+                     [ended](QAbstractSocket::SocketError error) { ended(directNetworkErrorOf(error)); });
+    QObject::connect(socket, &QAbstractSocket::disconnected, context,
+                     [ended] { ended(QNetworkReply::RemoteHostClosedError); });
+    if (connected) {
+        sendDirectWithoutDelay(socket, bytes);
+        return;
+    }
+    if (auto *secure = qobject_cast<QSslSocket *>(socket))
+        QObject::connect(secure, &QSslSocket::encrypted, context, [secure, bytes] { sendDirectWithoutDelay(secure, bytes); });
+    else
+        QObject::connect(socket, &QAbstractSocket::connected, context, [socket, bytes] { sendDirectWithoutDelay(socket, bytes); });
+}
+
+void dropDirectConnection(QTcpSocket *socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request)
+{
+    const QByteArray bytes = directRequestBytes(request);
+    const QString server = directServerKey(request.url);
+    const QDeadlineTimer deadline(request.timeout);
+    DirectConnectionPool &pool = directConnectionPool();
+    for (;;) {
+        QTcpSocket *socket = pool.takeIdle(server);
+        const bool reused = socket != nullptr;
+        if (!socket)
+            socket = pool.open(request.url);
+        auto exchange = std::make_shared<DirectExchange>(request.method == "HEAD", request.maxAnswerBytes);
+        startDirectExchange(socket, exchange, bytes, reused);
+        if (!exchange->finished) {
+            const auto left = std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime()));
+            auto waiting = qCoro(&exchange->done, &detail::SettledSignal::settled, left);
+            co_await std::move(waiting);
+        }
+        QObject::disconnect(socket, nullptr, &exchange->done, nullptr);
+        const HttpAnswerReader &reader = exchange->reader;
+        if (!exchange->finished) {
+            dropDirectConnection(socket);
+            throw HttpTimeoutError(request.timeout);
+        }
+        if (reader.state() == HttpAnswerReader::State::Complete) {
+            if (reader.keepsConnection() && socket->state() == QAbstractSocket::ConnectedState)
+                pool.keep(server, socket);
+            else
+                dropDirectConnection(socket);
+            co_return HttpResponse{reader.status(), reader.body()};
+        }
+        dropDirectConnection(socket);
+        if (reader.tooLarge())
+            throw HttpAnswerTooLargeError(*request.maxAnswerBytes);
+        // A kept connection that the server closed while it was idle: once more on a new one.
+        if (reused && !reader.started() && exchange->networkError == QNetworkReply::RemoteHostClosedError)
+            continue;
+        if (exchange->networkError == QNetworkReply::NoError)
+            throw HttpTransportError(QNetworkReply::ProtocolFailure, reader.failure());
+        throw HttpTransportError(exchange->networkError, exchange->errorText);
+    }
+}
+
+} // namespace kelmor

@@ -1,0 +1,222 @@
+#include "core/network/direct_http_call.h"
+#include "core/network/http_call.h"
+#include "support/await_task.h"
+#include "support/test_sync_server.h"
+
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace kelmor;
+using devserver::ScriptedReply;
+using std::chrono::milliseconds;
+
+namespace {
+
+enum class Client { Shared, Direct };
+
+HttpResponse sendWith(Client client, HttpRequest request)
+{
+    return test::await(client == Client::Direct ? sendHttpRequestDirect(std::move(request))
+                                                : sendHttpRequest(std::move(request)));
+}
+
+// What a call came to, in words that both clients must share.
+QString outcomeOf(Client client, const HttpRequest &request)
+{
+    try {
+        const HttpResponse response = sendWith(client, request);
+        return QStringLiteral("answer %1: %2").arg(response.status).arg(QString::fromUtf8(response.body));
+    } catch (const HttpTimeoutError &) {
+        return QStringLiteral("time-out");
+    } catch (const HttpAnswerTooLargeError &) {
+        return QStringLiteral("too large");
+    } catch (const HttpTransportError &error) {
+        return QStringLiteral("transport error %1").arg(error.networkError());
+    }
+}
+
+HttpRequest postTo(const QString &url, QByteArray body)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(url);
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer secret-token"}};
+    request.body = std::move(body);
+    request.timeout = milliseconds(10'000);
+    return request;
+}
+
+// A JSON body of about `size` bytes, different in every position.
+QByteArray bodyOf(qsizetype size)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < size; ++i)
+        text += QByteArray::number(i) + ' ';
+    return "{\"text\":\"" + text + "\"}";
+}
+
+} // namespace
+
+class TestDirectHttpCall : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void requestArrivesWholeOnAKeptConnection();
+    void failuresMatchTheSharedClient_data();
+    void failuresMatchTheSharedClient();
+    void droppedAnswerOnAKeptConnectionIsSentAgain();
+    void headerLinesCannotBeInjected();
+
+private:
+    std::unique_ptr<test::TestSyncServer> m_server;
+    QString url(const QString &path) const { return m_server->baseUrl() + path; }
+};
+
+void TestDirectHttpCall::init() { m_server = std::make_unique<test::TestSyncServer>(); }
+
+void TestDirectHttpCall::cleanup() { m_server.reset(); }
+
+void TestDirectHttpCall::requestArrivesWholeOnAKeptConnection()
+{
+    ScriptedReply ok;
+    ok.status = 200;
+    ok.body = "{\"results\":[]}";
+    m_server->script("POST", QStringLiteral("/sync/push"), ok, -1);
+    // Bodies below, at and well above the pieces a socket buffer is written in.
+    for (const qsizetype size : {qsizetype(10), qsizetype(16 * 1024), qsizetype(300 * 1024)}) {
+        const QByteArray body = bodyOf(size);
+        const HttpResponse response = test::await(sendHttpRequestDirect(postTo(url(QStringLiteral("/sync/push")), body)));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.body, ok.body);
+        const test::RecordedRequest &arrived = m_server->requests().last();
+        QCOMPARE(arrived.method, QByteArray("POST"));
+        QCOMPARE(arrived.body, body);
+        QCOMPARE(arrived.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(arrived.header("Authorization"), QByteArray("Bearer secret-token"));
+        QCOMPARE(arrived.header("Content-Length"), QByteArray::number(body.size()));
+    }
+    QCOMPARE(m_server->requests().size(), 3);
+
+    // A real answer of the server on the same connection, and a query kept as sent.
+    HttpRequest get;
+    get.method = "GET";
+    get.url = QUrl(url(QStringLiteral("/no/such%20path?a=1&b=%C3%A9")));
+    QCOMPARE(test::await(sendHttpRequestDirect(get)).status, 404);
+    QCOMPARE(m_server->requests().last().method, QByteArray("GET"));
+    QCOMPARE(m_server->requests().last().path, QStringLiteral("/no/such%20path"));
+    QVERIFY(m_server->requests().last().body.isEmpty());
+}
+
+void TestDirectHttpCall::failuresMatchTheSharedClient_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("scriptedStatus"); // 0: no script
+    QTest::addColumn<bool>("hang");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<qint64>("maxAnswer"); // 0: none
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("refusal is an answer") << QByteArray("POST") << 400 << false << false << qint64(0) << false
+                                          << "answer 400: scripted";
+    QTest::newRow("server error is an answer") << QByteArray("POST") << 503 << false << false << qint64(0) << false
+                                               << "answer 503: scripted";
+    QTest::newRow("head has no body") << QByteArray("HEAD") << 200 << false << false << qint64(0) << false
+                                      << "answer 200: ";
+    QTest::newRow("no answer in time") << QByteArray("POST") << 0 << true << false << qint64(0) << false
+                                       << "time-out";
+    QTest::newRow("answer above the cap") << QByteArray("POST") << 200 << false << false << qint64(4) << false
+                                          << "too large";
+    QTest::newRow("connection dropped")
+        << QByteArray("POST") << 0 << false << true << qint64(0) << false
+        << QStringLiteral("transport error %1").arg(int(QNetworkReply::RemoteHostClosedError));
+    QTest::newRow("nobody listening")
+        << QByteArray("POST") << 0 << false << false << qint64(0) << true
+        << QStringLiteral("transport error %1").arg(int(QNetworkReply::ConnectionRefusedError));
+}
+
+void TestDirectHttpCall::failuresMatchTheSharedClient()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(int, scriptedStatus);
+    QFETCH(bool, hang);
+    QFETCH(bool, drop);
+    QFETCH(qint64, maxAnswer);
+    QFETCH(bool, closedPort);
+    QFETCH(QString, expected);
+
+    QString base = m_server->baseUrl();
+    if (closedPort) {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        base = QStringLiteral("http://127.0.0.1:%1").arg(listener.serverPort());
+        listener.close();
+    }
+    ScriptedReply reply;
+    if (scriptedStatus != 0) {
+        reply.status = scriptedStatus;
+        reply.body = "scripted";
+    }
+    reply.hang = hang;
+    reply.drop = drop;
+    // Every try: both clients send once more when a kept connection closes unanswered.
+    m_server->script(method, QStringLiteral("/sync/push"), reply, -1);
+
+    HttpRequest request = postTo(base + QStringLiteral("/sync/push"), bodyOf(40 * 1024));
+    request.method = method;
+    if (method == "HEAD")
+        request.body.clear();
+    request.timeout = milliseconds(hang ? 300 : 10'000);
+    if (maxAnswer > 0)
+        request.maxAnswerBytes = maxAnswer;
+    for (const Client client : {Client::Shared, Client::Direct})
+        QCOMPARE(outcomeOf(client, request), expected);
+
+    // The next call on the same server goes through.
+    m_server->clearScripts();
+    if (!closedPort)
+        QCOMPARE(test::await(sendHttpRequestDirect(postTo(url(QStringLiteral("/no/such")), "{}"))).status, 404);
+}
+
+void TestDirectHttpCall::droppedAnswerOnAKeptConnectionIsSentAgain()
+{
+    const QString push = url(QStringLiteral("/sync/push"));
+    ScriptedReply ok;
+    ok.status = 200;
+    ok.body = "{}";
+    m_server->script("POST", QStringLiteral("/sync/push"), ok, -1);
+    QCOMPARE(test::await(sendHttpRequestDirect(postTo(push, "{\"n\":1}"))).status, 200);
+
+    // The kept connection closes before the answer: sent once more on a new one.
+    ScriptedReply drop;
+    drop.drop = true;
+    m_server->clearScripts();
+    m_server->script("POST", QStringLiteral("/sync/push"), drop, 1);
+    m_server->script("POST", QStringLiteral("/sync/push"), ok, -1);
+    QCOMPARE(test::await(sendHttpRequestDirect(postTo(push, "{\"n\":2}"))).status, 200);
+    QCOMPARE(m_server->requests().size(), 3);
+    QCOMPARE(m_server->requests().at(1).body, QByteArray("{\"n\":2}"));
+    QCOMPARE(m_server->requests().at(2).body, QByteArray("{\"n\":2}"));
+
+    // A new connection that closes unanswered is a failure, not sent again.
+    test::TestSyncServer other;
+    other.script("POST", QStringLiteral("/sync/push"), drop, -1);
+    QVERIFY_THROWS_EXCEPTION(HttpTransportError,
+                             test::await(sendHttpRequestDirect(postTo(other.baseUrl() + QStringLiteral("/sync/push"), "{}"))));
+    QCOMPARE(other.requests().size(), 1);
+}
+
+void TestDirectHttpCall::headerLinesCannotBeInjected()
+{
+    HttpRequest request = postTo(url(QStringLiteral("/sync/push")), "{}");
+    request.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer x\r\nX-Injected: 1")));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(sendHttpRequestDirect(request)));
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDirectHttpCall)
+#include "test_direct_http_call.moc"
