@@ -60,8 +60,22 @@ double rate(int rows, qint64 ms) { return ms > 0 ? rows * 1000.0 / double(ms) : 
 SqlParams largeClientParams(int i)
 {
     SqlParams params = clientParams(i);
+    params[0] = QStringLiteral("large-%1").arg(i);
     params[3] = params[3].toString() + QStringLiteral(", корпус 1").repeated(60);
     return params;
+}
+
+// Inserts `rows` clients and queues each through the change recorder.
+void queueClients(AppDatabase &database, int rows, SqlParams (*paramsOf)(int))
+{
+    QCoro::waitFor(database.transaction([rows, paramsOf](SqlConnection &c) {
+        const ChangeRecorder recorder;
+        for (int i = 0; i < rows; ++i) {
+            const SqlParams params = paramsOf(i);
+            c.execute(insertClientSql(), params);
+            recorder.markUpsert(c, QStringLiteral("clients"), params.first().toString());
+        }
+    }));
 }
 
 // Milliseconds for kUploads posts of a push-sized body, one after the other.
@@ -116,14 +130,7 @@ int main(int argc, char **argv)
 
     // Push: the rows queued through the change recorder, then drained to the server.
     AppDatabase source(AppDatabase::Options{dir.filePath(QStringLiteral("source.sqlite")), {}});
-    QCoro::waitFor(source.transaction([](SqlConnection &c) {
-        const ChangeRecorder recorder;
-        for (int i = 0; i < kRows; ++i) {
-            const SqlParams params = clientParams(i);
-            c.execute(insertClientSql(), params);
-            recorder.markUpsert(c, QStringLiteral("clients"), params.first().toString());
-        }
-    }));
+    queueClients(source, kRows, clientParams);
     SyncPushService pushService(source, client);
     clock.restart();
     const SyncPushOutcome pushed = wait(pushService.pushPending());
@@ -155,15 +162,7 @@ int main(int argc, char **argv)
 
     // Push of rows of about 1 KB: every batch body is above 16 KB.
     AppDatabase largeSource(AppDatabase::Options{dir.filePath(QStringLiteral("large.sqlite")), {}});
-    QCoro::waitFor(largeSource.transaction([](SqlConnection &c) {
-        const ChangeRecorder recorder;
-        for (int i = 0; i < kLargeRows; ++i) {
-            SqlParams params = largeClientParams(i);
-            params[0] = QStringLiteral("large-%1").arg(i);
-            c.execute(insertClientSql(), params);
-            recorder.markUpsert(c, QStringLiteral("clients"), params.first().toString());
-        }
-    }));
+    queueClients(largeSource, kLargeRows, largeClientParams);
     SyncPushService largePush(largeSource, client);
     clock.restart();
     const SyncPushOutcome largePushed = wait(largePush.pushPending());
