@@ -12,7 +12,8 @@ void createSchema(SqlConnection &connection);
 
 // The verification pass of every open: adds what is missing of the later tables, the
 // column groups, the synchronisation columns, the built-in seed rows and the indexes.
-// Each statement is idempotent and commits on its own.
+// Each step is idempotent; the caller runs the pass in one write transaction, so a step's
+// read of what exists and what it adds are one unit against other processes.
 void verifySchema(SqlConnection &connection);
 
 } // namespace kelmor

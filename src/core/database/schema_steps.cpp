@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <mutex>
+
 namespace kelmor::schema_steps {
 
 using namespace kelmor::schema;
@@ -18,6 +20,20 @@ namespace {
 QString sql(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+std::mutex beforeAddingColumnHookMutex;
+std::function<void(SqlConnection &)> beforeAddingColumnHook;
+
+void runBeforeAddingColumnHook(SqlConnection &connection)
+{
+    std::function<void(SqlConnection &)> hook;
+    {
+        const std::lock_guard lock(beforeAddingColumnHookMutex);
+        hook = beforeAddingColumnHook;
+    }
+    if (hook)
+        hook(connection);
 }
 
 } // namespace
@@ -52,9 +68,16 @@ void FileColumns::addColumns(const QString &table, const QStringList &definition
         const QString column = trimmed.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
         if (present.contains(column))
             continue;
+        runBeforeAddingColumnHook(m_connection);
         m_connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, trimmed));
         present.append(column);
     }
+}
+
+void setBeforeAddingColumnHook(std::function<void(SqlConnection &)> hook)
+{
+    const std::lock_guard lock(beforeAddingColumnHookMutex);
+    beforeAddingColumnHook = std::move(hook);
 }
 
 void addColumns(SqlConnection &connection, const QString &table, const QStringList &definitions)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kelmor {
 
 class SqlConnection;
@@ -25,6 +27,11 @@ void addColumn(SqlConnection &connection, const QString &table, const QString &d
 void addColumns(SqlConnection &connection, const QString &table, const QStringList &definitions);
 void addColumns(SqlConnection &connection, const schema::ColumnGroup &group);
 void addColumns(ColumnTarget &target, const schema::ColumnGroup &group);
+// A test seam: `hook` runs on the database worker each time a step has read a table's
+// columns and is about to add one it found missing, with the connection that adds it, so
+// that a test can stop an open between the two. The application sets none; an empty
+// hook removes it.
+void setBeforeAddingColumnHook(std::function<void(SqlConnection &)> hook);
 
 void addCompanyBrandingColumns(SqlConnection &connection);
 void addEmployeeManagementColumns(SqlConnection &connection);

@@ -32,6 +32,19 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Reads the process's output until `word` arrived: what it said since the last read, or
+// nothing when it ended first.
+QByteArray readUntil(QProcess &process, const QByteArray &word)
+{
+    QByteArray said;
+    while (!said.contains(word)) {
+        if (!process.waitForReadyRead(60'000))
+            return {};
+        said += process.readAllStandardOutput();
+    }
+    return said;
+}
+
 QString copyOf(const QString &path, const QString &suffix = {})
 {
     return path + QStringLiteral(".pre_migration") + suffix;
@@ -634,33 +647,38 @@ void TestSchemaUpgrade::aCrashRightAfterTheUpgradeKeepsTheCopy()
 void TestSchemaUpgrade::twoProcessesOpenAnOlderFileTogether()
 {
     const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/open_database_child");
-    for (int round = 1; round <= 20; ++round) {
-        test::TempDataRoot root;
-        const QString path = root.databasePath();
-        test::writeOlderDatabase(path, 24);
-        addBaseRows(path);
-        std::array<QProcess, 2> opens;
-        for (QProcess &open : opens) {
-            open.start(child, {path});
-            QVERIFY2(open.waitForStarted(), qPrintable(open.errorString()));
-        }
-        // Both are started and waiting; then both open at one moment.
-        for (QProcess &open : opens) {
-            QByteArray said;
-            while (!said.contains("ready") && open.waitForReadyRead(60'000))
-                said += open.readAllStandardOutput();
-            QVERIFY2(said.contains("ready"), qPrintable(open.readAllStandardError()));
-        }
-        for (QProcess &open : opens)
-            open.write("go\n");
-        for (QProcess &open : opens) {
-            QVERIFY(open.waitForFinished(120'000));
-            QVERIFY2(open.exitStatus() == QProcess::NormalExit && open.exitCode() == 0,
-                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLocal8Bit(open.readAllStandardError()))));
-        }
-        QTemporaryDir scratch;
-        QCOMPARE(versionOfTheCopy(path, scratch.path()), 24);
+    test::TempDataRoot root;
+    const QString path = root.databasePath();
+    test::writeOlderDatabase(path, 24);
+    addBaseRows(path);
+
+    // The first open upgrades the file, then stops in its verification pass between reading
+    // a table's columns and adding one it found missing.
+    QProcess first;
+    first.start(child, {path, QStringLiteral("--stop-in-verification")});
+    QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
+    QVERIFY2(!readUntil(first, "ready").isEmpty(), qPrintable(first.readAllStandardError()));
+    first.write("go\n");
+    const QByteArray stopped = readUntil(first, "lock\n");
+    QVERIFY2(!stopped.isEmpty(), qPrintable(first.readAllStandardError()));
+    // It holds the write lock there: another process that added the same column now would
+    // make the first one's addition fail with "duplicate column name".
+    QCOMPARE(stopped.trimmed(), QByteArray("stopped holding the write lock"));
+
+    // A second open started now waits for the first and both succeed.
+    QProcess second;
+    second.start(child, {path});
+    QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
+    QVERIFY2(!readUntil(second, "ready").isEmpty(), qPrintable(second.readAllStandardError()));
+    second.write("go\n");
+    first.write("go\n");
+    for (QProcess *open : {&first, &second}) {
+        QVERIFY(open->waitForFinished(120'000));
+        QVERIFY2(open->exitStatus() == QProcess::NormalExit && open->exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(open->readAllStandardError())));
     }
+    QTemporaryDir scratch;
+    QCOMPARE(versionOfTheCopy(path, scratch.path()), 24);
 }
 
 QTEST_MAIN(TestSchemaUpgrade)
