@@ -3,7 +3,14 @@
 #include "support/await_task.h"
 #include "support/test_sync_server.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -56,6 +63,42 @@ QByteArray bodyOf(qsizetype size)
     return "{\"text\":\"" + text + "\"}";
 }
 
+QByteArray testFile(const char *name)
+{
+    QFile file(QStringLiteral(KELMOR_NETWORK_TEST_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("Missing test file %s", name);
+    return file.readAll();
+}
+
+// A TLS server on 127.0.0.1 with a self-signed certificate for "localhost" that answers
+// every request with 200 "tls ok".
+class TlsAnswerServer {
+public:
+    TlsAnswerServer()
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(testFile("localhost_test.crt"), QSsl::Pem));
+        configuration.setPrivateKey(QSslKey(testFile("localhost_test.key"), QSsl::Rsa, QSsl::Pem));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(configuration);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QIODevice::readyRead, socket, [socket] {
+                    // The tests' requests are small: the head ends in the first bytes read.
+                    if (socket->readAll().contains("\r\n\r\n"))
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ntls ok");
+                });
+        });
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            qFatal("TLS test server cannot listen");
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QSslServer m_server;
+};
+
 } // namespace
 
 class TestDirectHttpCall : public QObject {
@@ -70,6 +113,8 @@ private Q_SLOTS:
     void failuresMatchTheSharedClient();
     void droppedAnswerOnAKeptConnectionIsSentAgain();
     void headerLinesCannotBeInjected();
+    void httpsVerifiesTheServer_data();
+    void httpsVerifiesTheServer();
 
 private:
     std::unique_ptr<test::TestSyncServer> m_server;
@@ -216,6 +261,39 @@ void TestDirectHttpCall::headerLinesCannotBeInjected()
     request.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer x\r\nX-Injected: 1")));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(sendHttpRequestDirect(request)));
     QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestDirectHttpCall::httpsVerifiesTheServer_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("expected");
+
+    const QString refused = QStringLiteral("transport error %1").arg(int(QNetworkReply::SslHandshakeFailedError));
+    QTest::newRow("unknown authority") << false << "localhost" << refused;
+    QTest::newRow("trusted, its name") << true << "localhost" << "answer 200: tls ok";
+    QTest::newRow("trusted, another name") << true << "127.0.0.1" << refused;
+}
+
+void TestDirectHttpCall::httpsVerifiesTheServer()
+{
+    QFETCH(bool, trusted);
+    QFETCH(QString, host);
+    QFETCH(QString, expected);
+    if (!QSslSocket::supportsSsl())
+        QSKIP("No TLS backend");
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+    if (trusted) {
+        QSslConfiguration withTestAuthority = before;
+        withTestAuthority.addCaCertificate(QSslCertificate(testFile("localhost_test.crt"), QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(withTestAuthority);
+    }
+    TlsAnswerServer server;
+    HttpRequest request = postTo(QStringLiteral("https://%1:%2/sync/push").arg(host).arg(server.port()), "{}");
+    for (const Client client : {Client::Shared, Client::Direct})
+        QCOMPARE(outcomeOf(client, request), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDirectHttpCall)
