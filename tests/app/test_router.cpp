@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace kelmor;
 
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void sameIdentityKeepsScreen();
     void pushPopAndExtra();
     void setFactoryReplacesScreen();
+    void aScreenBelowDoesNotTakeTheStartFocus();
     void backKeysPop_data();
     void backKeysPop();
     void backWithNothingToPopStays();
@@ -407,6 +409,34 @@ void TestRouter::setFactoryReplacesScreen()
     Router router(table, guardWith(false, false));
     router.go(QStringLiteral("/startup-error?code=x"));
     QCOMPARE(screenName(router), QStringLiteral("real:x"));
+}
+
+void TestRouter::aScreenBelowDoesNotTakeTheStartFocus()
+{
+    RouteTable table;
+    for (const QString &path : {QStringLiteral("/below"), QStringLiteral("/top")}) {
+        table.add(path, [path](const RouteMatch &, Navigator &) {
+            auto *w = new QWidget;
+            auto *layout = new QVBoxLayout(w);
+            for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
+                auto *edit = new QLineEdit(w);
+                edit->setObjectName(path.mid(1) + QLatin1Char('-') + name);
+                layout->addWidget(edit);
+            }
+            return w;
+        });
+    }
+    Router router(std::move(table), Router::Redirect{});
+    router.go(QStringLiteral("/below"));
+    router.push(QStringLiteral("/top"));
+    // Both screens give focus while the window is still hidden, the one below last, as a
+    // screen does whose read ends after the one above it was shown.
+    router.currentScreen()->findChild<QLineEdit *>(QStringLiteral("top-second"))->setFocus();
+    router.widget(0)->findChild<QLineEdit *>(QStringLiteral("below-first"))->setFocus();
+    router.show();
+    QVERIFY(QTest::qWaitForWindowActive(&router));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("top-second"));
 }
 
 void TestRouter::backKeysPop_data()

@@ -197,6 +197,29 @@ QString Router::currentLocation() const
     return m_pages.isEmpty() ? QString() : m_pages.last().location;
 }
 
+bool Router::event(QEvent *event)
+{
+    // Sent before the window picks the widget that gets the focus.
+    if (event->type() == QEvent::WindowActivate)
+        keepFocusOnCurrentScreen();
+    return QStackedWidget::event(event);
+}
+
+// A screen under the current one stays on the stack, hidden. When it gives one of its
+// widgets the focus while the window is not active (a read of its data ended late), the
+// window's focus points into it, and on activation the window would fall back to the
+// first widget of its tab chain. The current screen's own focus widget takes it back.
+void Router::keepFocusOnCurrentScreen()
+{
+    QWidget *screen = currentScreen();
+    QWidget *focused = window()->focusWidget();
+    if (!screen || !focused || !isAncestorOf(focused) || focused == screen || screen->isAncestorOf(focused))
+        return;
+    QWidget *own = screen->focusWidget();
+    if (own && own->isVisible())
+        own->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 QWidget *Router::currentScreen() const
 {
     return m_pages.isEmpty() ? nullptr : m_pages.last().widget.data();

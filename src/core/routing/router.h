@@ -53,6 +53,7 @@ Q_SIGNALS:
     void locationChanged(const QString &location);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -75,6 +76,7 @@ private:
     Page build(const Resolved &resolved);
     void clearPages();
     void showPage(Page page);
+    void keepFocusOnCurrentScreen();
 
     RouteTable m_table;
     Redirect m_redirect;
