@@ -17,13 +17,42 @@ constexpr qsizetype kFlushBytes = 256 * 1024;
 const QFile::Permissions kMode0644 =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
 
+// The archive's file, which keeps the reason its first write failed: the archive reports
+// only a number, and the save file forgets the reason when the archive commits it.
+class ZipArchiveFile final : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+    QString firstWriteFailure() const { return m_firstWriteFailure; }
+
+protected:
+    // A write cut short (the disk filled part way) is not an error to the file; writing on
+    // brings out the system's reason.
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 written = QSaveFile::writeData(data + done, size - done);
+            if (written <= 0) {
+                if (m_firstWriteFailure.isEmpty())
+                    m_firstWriteFailure = errorString();
+                return done > 0 ? done : -1;
+            }
+            done += written;
+        }
+        return done;
+    }
+
+private:
+    QString m_firstWriteFailure;
+};
+
 } // namespace
 
 struct ZipWriter::State {
     explicit State(const QString &target) : path(target), file(target), zip(&file) {}
 
     QString path;
-    QSaveFile file;
+    ZipArchiveFile file;
     QuaZip zip;
     std::unique_ptr<QuaZipFile> entry;
     QByteArray buffer;
@@ -36,12 +65,14 @@ ZipWriter::ZipWriter(const QString &path)
     if (!QDir().mkpath(folder))
         throw ZipWriteError(QStringLiteral("Cannot create folder %1").arg(folder));
     m_state = std::make_unique<State>(path);
-    if (!m_state->file.open(QIODevice::WriteOnly))
+    // Unbuffered: the archive gathers its own pieces, and a write that fails fails at once,
+    // with its reason, instead of in a flush the archive does not check.
+    if (!m_state->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(m_state->file.errorString());
     // The archive commits the save file when it closes; until then the target is untouched.
     m_state->zip.setUtf8Enabled(true);
     if (!m_state->zip.open(QuaZip::mdCreate))
-        fail(QStringLiteral("ZIP error %1").arg(m_state->zip.getZipError()));
+        fail(failureReason(m_state->zip.getZipError()));
 }
 
 ZipWriter::~ZipWriter()
@@ -62,6 +93,13 @@ void ZipWriter::fail(const QString &what) const
     throw ZipWriteError(QStringLiteral("Cannot write %1: %2").arg(m_state->path, what));
 }
 
+QString ZipWriter::failureReason(int zipError) const
+{
+    // The system's reason ("No space left on device") where a write of the file failed.
+    const QString reason = m_state->file.firstWriteFailure();
+    return reason.isEmpty() ? QStringLiteral("ZIP error %1").arg(zipError) : reason;
+}
+
 void ZipWriter::beginEntry(const QString &name)
 {
     endEntry();
@@ -70,7 +108,7 @@ void ZipWriter::beginEntry(const QString &name)
     info.setPermissions(kMode0644);
     m_state->entry = std::make_unique<QuaZipFile>(&m_state->zip);
     if (!m_state->entry->open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION))
-        fail(QStringLiteral("entry %1 (ZIP error %2)").arg(name).arg(m_state->entry->getZipError()));
+        fail(QStringLiteral("entry %1 (%2)").arg(name, failureReason(m_state->entry->getZipError())));
 }
 
 void ZipWriter::append(const char *data, qint64 size)
@@ -79,7 +117,7 @@ void ZipWriter::append(const char *data, qint64 size)
         fail(QStringLiteral("no entry begun"));
     if (m_state->buffer.isEmpty() && size >= kFlushBytes) {
         if (m_state->entry->write(data, size) != size)
-            fail(QStringLiteral("ZIP error %1").arg(m_state->entry->getZipError()));
+            fail(failureReason(m_state->entry->getZipError()));
         return;
     }
     m_state->buffer.append(data, size);
@@ -92,7 +130,7 @@ void ZipWriter::flush()
     if (m_state->buffer.isEmpty())
         return;
     if (m_state->entry->write(m_state->buffer) != m_state->buffer.size())
-        fail(QStringLiteral("ZIP error %1").arg(m_state->entry->getZipError()));
+        fail(failureReason(m_state->entry->getZipError()));
     m_state->buffer.clear();
 }
 
@@ -105,7 +143,7 @@ void ZipWriter::endEntry()
     const int error = m_state->entry->getZipError();
     m_state->entry.reset();
     if (error != ZIP_OK)
-        fail(QStringLiteral("ZIP error %1").arg(error));
+        fail(failureReason(error));
 }
 
 void ZipWriter::writeEntry(const QString &name, const QByteArray &bytes)
@@ -120,7 +158,7 @@ void ZipWriter::commit()
     endEntry();
     m_state->zip.close();
     if (m_state->zip.getZipError() != ZIP_OK)
-        fail(QStringLiteral("ZIP error %1").arg(m_state->zip.getZipError()));
+        fail(failureReason(m_state->zip.getZipError()));
     m_state->committed = true;
 }
 

@@ -45,6 +45,7 @@ private:
     void endEntry();
     void flush();
     [[noreturn]] void fail(const QString &what) const;
+    QString failureReason(int zipError) const;
 
     std::unique_ptr<State> m_state;
 };

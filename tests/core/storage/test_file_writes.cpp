@@ -1,9 +1,11 @@
 #include "core/diagnostics/user_friendly_error_service.h"
 #include "core/storage/file_writes.h"
+#include "core/storage/zip_writer.h"
 #include "support/small_file_system.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,6 +55,43 @@ private slots:
         QCOMPARE(UserFriendlyErrorService().messageKey(error, QStringLiteral("photo")),
                  QStringLiteral("not_enough_storage"));
         QCOMPARE(QDir(disk.filePath(QStringLiteral("photos"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // An archive (a backup) onto a full disk names the system's reason, not the archive
+    // library's error number, and leaves neither the archive nor a temporary behind.
+    void aFullDiskStopsAnArchiveAsSuch_data()
+    {
+        QTest::addColumn<bool>("fullBefore");
+        QTest::newRow("full before the archive") << true;
+        QTest::newRow("the archive fills the disk") << false;
+    }
+
+    void aFullDiskStopsAnArchiveAsSuch()
+    {
+        QFETCH(bool, fullBefore);
+        test::SmallFileSystem disk(1 << 20);
+        if (!disk.unavailableReason().isEmpty())
+            QSKIP(qPrintable(disk.unavailableReason()));
+        if (fullBefore)
+            QVERIFY(disk.fill());
+
+        // Random bytes do not compress: two megabytes of them cannot fit.
+        QByteArray content(2 << 20, Qt::Uninitialized);
+        for (char &byte : content)
+            byte = char(QRandomGenerator::global()->generate());
+        QString error;
+        try {
+            ZipWriter zip(disk.filePath(QStringLiteral("backups/backup.zip")));
+            zip.writeEntry(QStringLiteral("manifest.json"), QByteArrayLiteral("{}"));
+            zip.writeEntry(QStringLiteral("files/photo.jpg"), content);
+            zip.commit();
+        } catch (const ZipWriteError &failure) {
+            error = failure.message();
+        }
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+        QCOMPARE(UserFriendlyErrorService().messageKey(error, QStringLiteral("backup")),
+                 QStringLiteral("not_enough_storage"));
+        QCOMPARE(QDir(disk.filePath(QStringLiteral("backups"))).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 
