@@ -186,31 +186,53 @@ int updateRowById(SqlConnection &connection, const QString &table, const TableCo
                   const LocalRow &row)
 {
     checkColumns(table, columns, row);
-    QStringList assignments;
+    if (row.isEmpty())
+        return 0;
+    // One string reserved up front: this runs for every row of a pull or a peer batch.
+    QString sql;
+    sql.reserve(table.size() + 32 + row.size() * 40);
+    sql += QStringLiteral("UPDATE ");
+    sql += table;
+    sql += QStringLiteral(" SET ");
     SqlParams params;
+    params.reserve(row.size() + 1);
     for (const auto &[column, value] : row) {
-        assignments.append(QStringLiteral("\"%1\" = ?").arg(column));
+        if (!params.isEmpty())
+            sql += QStringLiteral(", ");
+        sql += u'"';
+        sql += column;
+        sql += QStringLiteral("\" = ?");
         params.append(value);
     }
-    if (assignments.isEmpty())
-        return 0;
+    sql += QStringLiteral(" WHERE id = ?");
     params.append(id);
-    return connection.execute(
-        QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))), params);
+    return connection.execute(sql, params);
 }
 
 void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row)
 {
     checkColumns(table, columns, row);
-    QStringList names;
+    // One string reserved up front: this runs for every row of a pull or a peer batch.
+    QString sql;
+    sql.reserve(table.size() + 32 + row.size() * 40);
+    sql += QStringLiteral("INSERT INTO ");
+    sql += table;
+    sql += QStringLiteral(" (");
     SqlParams params;
+    params.reserve(row.size());
     for (const auto &[column, value] : row) {
-        names.append(QStringLiteral("\"%1\"").arg(column));
+        if (!params.isEmpty())
+            sql += QStringLiteral(", ");
+        sql += u'"';
+        sql += column;
+        sql += u'"';
         params.append(value);
     }
-    connection.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(table, names.join(QStringLiteral(", ")), sqlPlaceholders(params.size())),
-                       params);
+    sql += QStringLiteral(") VALUES (");
+    for (qsizetype i = 0; i < params.size(); ++i)
+        sql += i == 0 ? QStringView(u"?") : QStringView(u", ?");
+    sql += u')';
+    connection.execute(sql, params);
 }
 
 std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::function<void()> &work)

@@ -11,14 +11,15 @@ std::chrono::milliseconds g_callTimeout{30'000};
 std::chrono::milliseconds g_fileTimeout{120'000};
 
 // A 2xx answer as a JSON object; anything else is the host's refusal.
-SyncJson decode(const HttpResponse &response)
+template <typename Json>
+Json decodeAs(const HttpResponse &response)
 {
     if (response.status < 200 || response.status > 299)
         throw PeerException(response.status, response.body);
-    SyncJson json;
+    Json json;
     try {
-        json = SyncJson::parse(response.body.toStdString());
-    } catch (const SyncJson::parse_error &) {
+        json = Json::parse(response.body.constData(), response.body.constData() + response.body.size());
+    } catch (const typename Json::parse_error &) {
         throw PeerFormatError(QStringLiteral("answer is not valid JSON"), QString::fromUtf8(response.body.left(200)));
     }
     if (!json.is_object())
@@ -26,7 +27,10 @@ SyncJson decode(const HttpResponse &response)
     return json;
 }
 
-const SyncJson &member(const SyncJson &json, const char *key)
+SyncJson decode(const HttpResponse &response) { return decodeAs<SyncJson>(response); }
+
+template <typename Json>
+const Json &member(const Json &json, const char *key)
 {
     const auto it = json.find(key);
     if (it == json.end())
@@ -72,13 +76,19 @@ HttpRequest makeRequest(const QString &baseUrl, const std::optional<QString> &to
     return request;
 }
 
+HttpRequest postRequest(const QString &baseUrl, const std::optional<QString> &token, const QString &path,
+                        const SyncJson &body)
+{
+    HttpRequest request = makeRequest(baseUrl, token, "POST", path, "application/json");
+    request.body = QByteArray::fromStdString(body.dump());
+    return request;
+}
+
 } // namespace
 
 QCoro::Task<SyncJson> PeerClient::post(QString path, SyncJson body)
 {
-    HttpRequest request = makeRequest(m_baseUrl, m_token, "POST", path, "application/json");
-    request.body = QByteArray::fromStdString(body.dump());
-    auto sending = sendHttpRequest(std::move(request));
+    auto sending = sendHttpRequest(postRequest(m_baseUrl, m_token, path, body));
     const HttpResponse response = co_await sending;
     SyncJson json = decode(response);
     co_return json;
@@ -106,8 +116,11 @@ QCoro::Task<QString> PeerClient::pair(QString code)
 
 QCoro::Task<PeerManifest> PeerClient::manifest()
 {
-    auto posting = post(QStringLiteral("/peer/manifest"), SyncJson::object());
-    const SyncJson answer = co_await posting;
+    auto sending = sendHttpRequest(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/manifest"), SyncJson::object()));
+    const HttpResponse response = co_await sending;
+    // Read without the key order a SyncJson keeps, whose look-ups grow with the square of
+    // the host's rows.
+    const nlohmann::json answer = decodeAs<nlohmann::json>(response);
     const PeerManifest manifest = manifestFromJson(member(answer, "manifest"));
     co_return manifest;
 }

@@ -272,7 +272,9 @@ QCoro::Task<PeerHost::Answer> PeerHost::route(Request request)
     if (method == "POST" && path == QLatin1String("/peer/manifest")) {
         auto reading = m_repository.manifest();
         const PeerManifest manifest = co_await reading;
-        co_return jsonAnswer(SyncJson{{"manifest", manifestToJson(manifest)}});
+        SyncJson answer = SyncJson::object();
+        answer["manifest"] = manifestToJson(manifest);
+        co_return jsonAnswer(std::move(answer));
     }
     if (method == "POST" && path == QLatin1String("/peer/rows")) {
         QList<PeerKey> keys;

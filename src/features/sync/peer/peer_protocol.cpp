@@ -114,13 +114,21 @@ PeerKey PeerKey::parse(const QString &text)
 
 SyncJson manifestToJson(const PeerManifest &manifest)
 {
+    // The map's keys are unique already: members are appended without the ordered
+    // object's look-up among all members before them, which grows with the square of
+    // a device's rows.
     SyncJson json = SyncJson::object();
+    auto &members = static_cast<SyncJson::object_t::Container &>(json.get_ref<SyncJson::object_t &>());
+    members.reserve(std::size_t(manifest.size()));
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
-        json[it.key().toStdString()] = it.value().toStdString();
+        members.emplace_back(it.key().toStdString(), it.value().toStdString());
     return json;
 }
 
-PeerManifest manifestFromJson(const SyncJson &json)
+namespace {
+
+template <typename Json>
+PeerManifest manifestOf(const Json &json)
 {
     if (!json.is_object())
         throw std::invalid_argument("manifest is no object");
@@ -128,10 +136,16 @@ PeerManifest manifestFromJson(const SyncJson &json)
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (!it->is_string())
             throw std::invalid_argument("manifest stamp is no text");
-        manifest.insert(QString::fromStdString(it.key()), textOf(*it));
+        manifest.insert(QString::fromStdString(it.key()), QString::fromStdString(it->template get<std::string>()));
     }
     return manifest;
 }
+
+} // namespace
+
+PeerManifest manifestFromJson(const SyncJson &json) { return manifestOf(json); }
+
+PeerManifest manifestFromJson(const nlohmann::json &json) { return manifestOf(json); }
 
 QString generatePairingCode()
 {

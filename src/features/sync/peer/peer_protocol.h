@@ -71,8 +71,11 @@ struct PeerKey {
 using PeerManifest = QMap<QString, QString>;
 
 SyncJson manifestToJson(const PeerManifest &manifest);
-// Throws std::invalid_argument when it is no object or a value is no text.
+// Throws std::invalid_argument when it is no object or a value is no text. A manifest
+// read from the wire comes as nlohmann::json: the parser of a SyncJson looks up each
+// member among all members before it, which grows with the square of a device's rows.
 PeerManifest manifestFromJson(const SyncJson &json);
+PeerManifest manifestFromJson(const nlohmann::json &json);
 
 // Six decimal digits from the system's secure generator; leading zeros are kept.
 QString generatePairingCode();

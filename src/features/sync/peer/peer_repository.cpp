@@ -27,7 +27,11 @@ constexpr int kIdsPerStatement = 200;
 
 const QString kLocalDefaultOrg = QStringLiteral("local-default");
 
-bool isStripped(const QString &column) { return peerStrippedColumns().contains(column); }
+bool isStripped(const QString &column)
+{
+    static const QSet<QString> stripped(peerStrippedColumns().cbegin(), peerStrippedColumns().cend());
+    return stripped.contains(column);
+}
 
 // The condition that leaves demo rows out, for a table that marks them.
 QString notDemo(const TableColumns &columns)
@@ -75,12 +79,76 @@ bool isOwnCompany(const SyncJson &data, const std::optional<QString> &ownOrg)
     return value.isEmpty() || value == kLocalDefaultOrg || (ownOrg && value == *ownOrg);
 }
 
+// The columns that give a local row's time stamp when a received row is applied.
+QStringList applyStampColumns(const TableColumns &columns)
+{
+    QStringList stampColumns{QStringLiteral("id")};
+    for (const QString &column : {QStringLiteral("updated_at"), QStringLiteral("deleted_at")}) {
+        if (columns.nameSet.contains(column))
+            stampColumns.append(column);
+    }
+    return stampColumns;
+}
+
 struct ApplyContext {
     SqlConnection &connection;
     PeerRepository::ColumnCache &cache;
     ChangeRecorder recorder;
     std::optional<QString> ownOrg;
+    // Local time stamps by key text, read for the whole list before it is applied; none
+    // for a key without a local row. A key leaves when its row is written, so that a
+    // second copy of it in the list reads the row as it is then.
+    QHash<QString, std::optional<QString>> localStamps;
 };
+
+// Reads the local time stamps of the list's rows with one statement per table and up to
+// kIdsPerStatement ids, instead of one statement per row.
+void readLocalStamps(ApplyContext &context, const QList<PeerRow> &rows)
+{
+    QStringList tableOrder;
+    QHash<QString, QStringList> idsByTable;
+    for (const PeerRow &row : rows) {
+        if (!isSyncedTable(row.table))
+            continue;
+        QStringList &ids = idsByTable[row.table];
+        if (ids.isEmpty())
+            tableOrder.append(row.table);
+        ids.append(row.id);
+    }
+    for (const QString &table : tableOrder) {
+        const TableColumns &columns = columnsOf(context.connection, context.cache, table);
+        if (columns.names.isEmpty())
+            continue;
+        const QString select = applyStampColumns(columns).join(QStringLiteral(", "));
+        QStringList ids = idsByTable.value(table);
+        ids.removeDuplicates();
+        for (qsizetype start = 0; start < ids.size(); start += kIdsPerStatement) {
+            SqlParams params;
+            for (const QString &id : ids.mid(start, kIdsPerStatement)) {
+                params.append(id);
+                context.localStamps.insert(table + QLatin1Char('|') + id, std::nullopt);
+            }
+            const auto read = context.connection.query(
+                QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)").arg(select, table, sqlPlaceholders(params.size())),
+                params);
+            for (const SqlRow &local : read)
+                context.localStamps.insert(table + QLatin1Char('|') + local.text(QStringLiteral("id")),
+                                           timestampOf(local));
+        }
+    }
+}
+
+// The local row's time stamp, none when there is no local row.
+std::optional<QString> localStampOf(ApplyContext &context, const TableColumns &columns, const PeerRow &row)
+{
+    const auto known = context.localStamps.constFind(row.table + QLatin1Char('|') + row.id);
+    if (known != context.localStamps.cend())
+        return known.value();
+    const std::optional<SqlRow> local = context.connection.queryOne(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(applyStampColumns(columns).join(QStringLiteral(", ")), row.table),
+        {row.id});
+    return local ? std::optional<QString>(timestampOf(*local)) : std::nullopt;
+}
 
 bool applyRow(ApplyContext &context, const PeerRow &row)
 {
@@ -94,18 +162,12 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
     if (isDemoValue(row.data) || !isOwnCompany(row.data, context.ownOrg))
         return false;
 
-    QStringList stampColumns{QStringLiteral("id")};
-    for (const QString &column : {QStringLiteral("updated_at"), QStringLiteral("deleted_at")}) {
-        if (columns.nameSet.contains(column))
-            stampColumns.append(column);
-    }
-    const std::optional<SqlRow> local = connection.queryOne(
-        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(stampColumns.join(QStringLiteral(", ")), row.table),
-        {row.id});
-    if (local && !incomingWins(timestampOf(*local), row.updatedAt))
+    const std::optional<QString> local = localStampOf(context, columns, row);
+    if (local && !incomingWins(*local, row.updatedAt))
         return false;
 
     LocalRow values;
+    values.reserve(qsizetype(row.data.size()) + 4);
     for (auto it = row.data.begin(); it != row.data.end(); ++it) {
         const QString column = QString::fromStdString(it.key());
         if (!columns.nameSet.contains(column) || isStripped(column) || column == QLatin1String("id"))
@@ -142,6 +204,7 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
     } else {
         updateRowById(connection, row.table, columns, row.id, values);
     }
+    context.localStamps.remove(row.table + QLatin1Char('|') + row.id);
 
     if (row.dirty) {
         bool deleted = false;
@@ -282,6 +345,7 @@ QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
                                       {QString::fromLatin1(setting_keys::kSyncOrgId)});
         ApplyContext context{c, *cache, ChangeRecorder(),
                              org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt};
+        readLocalStamps(context, ordered);
         int applied = 0;
         for (const PeerRow &row : ordered) {
             if (applyRow(context, row))

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 
 namespace kelmor {
 namespace {
@@ -85,14 +86,37 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
 {
     int written = 0;
     const int total = int(keys.size());
+    if (total == 0)
+        co_return 0;
+    // While a batch is written here, the next one is already asked for, so that the host
+    // reads and encodes it meanwhile. Requests still go one at a time, each after the
+    // answer before it, and batches are written in order, one transaction each.
+    QCoro::Task<QList<PeerRow>> fetching = client->rows(keys.mid(0, kBatchSize));
     for (int offset = 0; offset < total; offset += kBatchSize) {
-        const QList<PeerKey> batch = keys.mid(offset, kBatchSize);
-        auto fetching = client->rows(batch);
         const QList<PeerRow> rows = co_await fetching;
-        auto applying = m_repository.applyRows(rows);
-        const int applied = co_await applying;
-        written += applied;
-        report(progress, PeerSyncStage::Receiving, offset + int(batch.size()), total);
+        const int end = std::min(offset + kBatchSize, total);
+        const bool more = end < total;
+        if (more)
+            fetching = client->rows(keys.mid(end, kBatchSize));
+        std::exception_ptr failure;
+        try {
+            auto applying = m_repository.applyRows(rows);
+            written += co_await applying;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The run ends with the write's failure; the batch asked for ahead is waited
+            // for first, so that nothing of the run is left going.
+            if (more) {
+                try {
+                    co_await fetching;
+                } catch (...) {
+                }
+            }
+            std::rethrow_exception(failure);
+        }
+        report(progress, PeerSyncStage::Receiving, end, total);
     }
     co_return written;
 }

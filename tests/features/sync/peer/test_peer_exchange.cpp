@@ -170,6 +170,16 @@ private:
         QVERIFY(!m_link->state().busy);
     }
 
+    QStringList receivingStages() const
+    {
+        QStringList receiving;
+        for (const QString &stage : m_stages) {
+            if (stage.startsWith(QStringLiteral("Принимаем записи")))
+                receiving.append(stage);
+        }
+        return receiving;
+    }
+
     // Every row of a device with its values, by key.
     static QMap<QString, QString> rowsOf(test::PeerDevice &device)
     {
@@ -241,14 +251,44 @@ private Q_SLOTS:
         host.start();
         run(host, host.code());
         QCOMPARE(m_link->state().summary->rowsReceived, 250);
-        QStringList receiving;
-        for (const QString &stage : m_stages) {
-            if (stage.startsWith(QStringLiteral("Принимаем записи")))
-                receiving.append(stage);
-        }
-        QCOMPARE(receiving, (QStringList{QStringLiteral("Принимаем записи (100 из 250)"),
-                                         QStringLiteral("Принимаем записи (200 из 250)"),
-                                         QStringLiteral("Принимаем записи (250 из 250)")}));
+        QCOMPARE(receivingStages(), (QStringList{QStringLiteral("Принимаем записи (100 из 250)"),
+                                                 QStringLiteral("Принимаем записи (200 из 250)"),
+                                                 QStringLiteral("Принимаем записи (250 из 250)")}));
+    }
+
+    // The next batch is asked for while one is written here: a write that fails still ends
+    // the run, the batches before it stay, and the host serves the next run.
+    void aBatchThatCannotBeWrittenEndsTheRun()
+    {
+        prepareHere(QStringLiteral("org-1"));
+        HostProcess host;
+        alignSeedRows(host.device());
+        host.device().setOrg(QStringLiteral("org-1"));
+        addClients(host.device(), QStringLiteral("host"), 250, kStamp);
+        host.start();
+        // Keys move in id order: the 151st is in the second batch.
+        QStringList ids;
+        for (int i = 0; i < 250; ++i)
+            ids.append(QStringLiteral("host-%1").arg(i));
+        ids.sort();
+        m_here->exec(QStringLiteral("CREATE TRIGGER refuse_one BEFORE INSERT ON clients WHEN NEW.id = '%1' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                         .arg(ids.at(150)));
+
+        run(host, host.code());
+        QVERIFY(m_link->state().error);
+        QVERIFY(!m_link->state().summary);
+        QCOMPARE(receivingStages(), QStringList{QStringLiteral("Принимаем записи (100 из 250)")});
+        QCOMPARE(m_here->count(QStringLiteral("clients"), QStringLiteral("id LIKE 'host-%'")), 100);
+        QVERIFY(m_here->row(QStringLiteral("clients"), ids.at(99)));
+        QVERIFY(!m_here->row(QStringLiteral("clients"), ids.at(100)));
+
+        m_here->exec(QStringLiteral("DROP TRIGGER refuse_one"));
+        m_stages.clear();
+        run(host, host.code());
+        QCOMPARE(m_link->state().error, std::optional<QString>());
+        QCOMPARE(m_link->state().summary->rowsReceived, 150);
+        QCOMPARE(m_here->count(QStringLiteral("clients"), QStringLiteral("id LIKE 'host-%'")), 250);
     }
 
     void theSummaryNamesOnlyWhatMoved()

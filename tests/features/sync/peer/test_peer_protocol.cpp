@@ -153,6 +153,26 @@ private Q_SLOTS:
         }
     }
 
+    void manifestsReadBackAsWritten()
+    {
+        const PeerManifest manifest{{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
+                                    {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
+                                    {QStringLiteral("documents|d\"1\\"), QStringLiteral("2025-03-02T10:00:00.000")}};
+        const std::string text = manifestToJson(manifest).dump();
+        QCOMPARE(manifestFromJson(SyncJson::parse(text)), manifest);
+        QCOMPARE(manifestFromJson(nlohmann::json::parse(text)), manifest);
+        // Written in the map's order, each key once.
+        const SyncJson written = SyncJson::parse(text);
+        QStringList keys;
+        for (auto it = written.begin(); it != written.end(); ++it)
+            keys.append(QString::fromStdString(it.key()));
+        QCOMPARE(keys, manifest.keys());
+
+        const std::string wrong = R"({"clients|c-1": 5})";
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, manifestFromJson(SyncJson::parse(wrong)));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, manifestFromJson(nlohmann::json::parse(wrong)));
+    }
+
     void infoReadsMissingMembers()
     {
         const PeerInfo empty = PeerInfo::fromJson(SyncJson::object());

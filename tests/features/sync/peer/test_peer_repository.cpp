@@ -145,6 +145,38 @@ private Q_SLOTS:
         }
     }
 
+    // The local stamps are read for the whole list first: a second copy of a row in the
+    // same list must meet the row its first copy wrote.
+    void twoCopiesOfARowInOneListMeetInOrder_data()
+    {
+        QTest::addColumn<QString>("localStamp");
+        QTest::addColumn<QString>("firstStamp");
+        QTest::addColumn<QString>("secondStamp");
+        QTest::addColumn<int>("applied");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("new row, later copy second") << QString() << kTen << kTenThirty << 2 << "Вторая";
+        QTest::newRow("new row, earlier copy second") << QString() << kTenThirty << kTen << 1 << "Первая";
+        QTest::newRow("older row, earlier copy second") << kTen << kEleven << kTenThirty << 1 << "Первая";
+        QTest::newRow("newer row, both earlier") << kElevenThirty << kEleven << kTenThirty << 0 << "Своя";
+    }
+
+    void twoCopiesOfARowInOneListMeetInOrder()
+    {
+        QFETCH(QString, localStamp);
+        QFETCH(QString, firstStamp);
+        QFETCH(QString, secondStamp);
+        if (!localStamp.isEmpty())
+            QCOMPARE(apply({clientRow(QStringLiteral("c-1"), localStamp, "Своя")}), 1);
+        QFETCH(int, applied);
+        QCOMPARE(apply({clientRow(QStringLiteral("c-1"), firstStamp, "Первая"),
+                        clientRow(QStringLiteral("c-2"), kTen, "Другая"),
+                        clientRow(QStringLiteral("c-1"), secondStamp, "Вторая")}),
+                 applied + 1);
+        QFETCH(QString, name);
+        QCOMPARE(here().row(QStringLiteral("clients"), QStringLiteral("c-1"))->text(QStringLiteral("name")), name);
+        QCOMPARE(here().count(QStringLiteral("clients")), 2);
+    }
+
     void manifestListsDeletedRowsWithTheirStamps()
     {
         here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at) VALUES "
