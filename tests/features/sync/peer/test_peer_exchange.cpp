@@ -43,6 +43,14 @@ void addClients(test::PeerDevice &device, const QString &prefix, int count, cons
                 values.join(QLatin1Char(',')));
 }
 
+// A host of "org-1" with `count` clients of its own.
+void fillHost(test::PeerDevice &device, int count)
+{
+    alignSeedRows(device);
+    device.setOrg(QStringLiteral("org-1"));
+    addClients(device, QStringLiteral("host"), count, kStamp);
+}
+
 // A photograph of `document` whose file lies in `root`'s "sync_blobs" when `withFile`.
 void addPhoto(test::PeerDevice &device, const QString &root, const QString &id, const QString &document,
               const QByteArray &bytes, bool withFile)
@@ -203,9 +211,7 @@ private Q_SLOTS:
     {
         prepareHere(QStringLiteral("org-1"));
         HostProcess host;
-        alignSeedRows(host.device());
-        host.device().setOrg(QStringLiteral("org-1"));
-        addClients(host.device(), QStringLiteral("host"), 250, kStamp);
+        fillHost(host.device(), 250);
         host.device().addDocument(QStringLiteral("doc-h"));
         addPhoto(host.device(), host.root(), QStringLiteral("photo-h"), QStringLiteral("doc-h"), "host photo", true);
         m_here->addDocument(QStringLiteral("doc-c"));
@@ -245,9 +251,7 @@ private Q_SLOTS:
     {
         prepareHere(QStringLiteral("org-1"));
         HostProcess host;
-        alignSeedRows(host.device());
-        host.device().setOrg(QStringLiteral("org-1"));
-        addClients(host.device(), QStringLiteral("host"), 250, kStamp);
+        fillHost(host.device(), 250);
         host.start();
         run(host, host.code());
         QCOMPARE(m_link->state().summary->rowsReceived, 250);
@@ -262,9 +266,7 @@ private Q_SLOTS:
     {
         prepareHere(QStringLiteral("org-1"));
         HostProcess host;
-        alignSeedRows(host.device());
-        host.device().setOrg(QStringLiteral("org-1"));
-        addClients(host.device(), QStringLiteral("host"), 250, kStamp);
+        fillHost(host.device(), 250);
         host.start();
         // Keys move in id order: the 151st is in the second batch.
         QStringList ids;
