@@ -30,7 +30,7 @@ Json decodeAs(const HttpResponse &response)
 SyncJson decode(const HttpResponse &response) { return decodeAs<SyncJson>(response); }
 
 template <typename Json>
-const Json &member(const Json &json, const char *key)
+Json &member(Json &json, const char *key)
 {
     const auto it = json.find(key);
     if (it == json.end())
@@ -131,21 +131,22 @@ QCoro::Task<QList<PeerRow>> PeerClient::rows(QList<PeerKey> keys)
     for (const PeerKey &key : keys)
         texts.push_back(key.text().toStdString());
     auto posting = post(QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}});
-    const SyncJson answer = co_await posting;
-    const SyncJson &list = member(answer, "rows");
+    SyncJson answer = co_await posting;
+    SyncJson &list = member(answer, "rows");
     if (!list.is_array())
         throw PeerFormatError(QStringLiteral("rows is not a list"), QString());
     QList<PeerRow> rows;
-    for (const SyncJson &item : list)
-        rows.append(PeerRow::fromJson(item));
+    rows.reserve(qsizetype(list.size()));
+    for (SyncJson &item : list)
+        rows.append(PeerRow::fromJson(std::move(item)));
     co_return rows;
 }
 
 QCoro::Task<int> PeerClient::apply(QList<PeerRow> rows)
 {
     SyncJson list = SyncJson::array();
-    for (const PeerRow &row : rows)
-        list.push_back(row.toJson());
+    for (PeerRow &row : rows)
+        list.push_back(std::move(row).toJson());
     auto posting = post(QStringLiteral("/peer/apply"), SyncJson{{"rows", list}});
     const SyncJson answer = co_await posting;
     const SyncJson &applied = member(answer, "applied");

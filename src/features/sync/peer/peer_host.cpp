@@ -60,14 +60,14 @@ SyncJson readJson(const QByteArray &body)
 }
 
 // A member that holds a list (missing: empty); throws when it is anything else.
-SyncJson listMember(const SyncJson &json, const char *key)
+SyncJson listMember(SyncJson json, const char *key)
 {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null())
         return SyncJson::array();
     if (!it->is_array())
         throw std::invalid_argument(std::string("\"") + key + "\" is not a list");
-    return *it;
+    return std::move(*it);
 }
 
 QStringList textList(const SyncJson &list)
@@ -281,16 +281,16 @@ QCoro::Task<PeerHost::Answer> PeerHost::route(Request request)
         for (const QString &text : textList(listMember(readJson(request.body), "keys")))
             keys.append(PeerKey::parse(text));
         auto reading = m_repository.rowsFor(keys);
-        const QList<PeerRow> rows = co_await reading;
+        QList<PeerRow> rows = co_await reading;
         SyncJson list = SyncJson::array();
-        for (const PeerRow &row : rows)
-            list.push_back(row.toJson());
+        for (PeerRow &row : rows)
+            list.push_back(std::move(row).toJson());
         co_return jsonAnswer(SyncJson{{"rows", list}});
     }
     if (method == "POST" && path == QLatin1String("/peer/apply")) {
         QList<PeerRow> rows;
-        for (const SyncJson &item : listMember(readJson(request.body), "rows"))
-            rows.append(PeerRow::fromJson(item));
+        for (SyncJson &item : listMember(readJson(request.body), "rows"))
+            rows.append(PeerRow::fromJson(std::move(item)));
         auto applying = m_repository.applyRows(rows);
         const int applied = co_await applying;
         if (applied > 0 && m_onApplied)

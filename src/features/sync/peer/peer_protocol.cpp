@@ -71,7 +71,7 @@ SyncJson PeerInfo::toJson() const
     return json;
 }
 
-PeerRow PeerRow::fromJson(const SyncJson &json)
+PeerRow PeerRow::fromJson(SyncJson json)
 {
     if (!json.is_object())
         throw std::invalid_argument("peer row is no object");
@@ -87,21 +87,35 @@ PeerRow PeerRow::fromJson(const SyncJson &json)
     const auto data = json.find("data");
     if (data == json.end() || !data->is_object())
         throw std::invalid_argument("peer row without a \"data\" object");
-    row.data = *data;
+    row.data = std::move(*data);
     return row;
 }
 
-SyncJson PeerRow::toJson() const
+namespace {
+
+SyncJson peerRowJson(const PeerRow &row, SyncJson data)
 {
     SyncJson json = SyncJson::object();
-    json["table"] = table.toStdString();
-    json["id"] = id.toStdString();
-    json["updated_at"] = updatedAt.toStdString();
-    json["rev"] = rev;
-    json["server_rev"] = serverRev ? SyncJson(*serverRev) : SyncJson(nullptr);
-    json["dirty"] = dirty;
-    json["data"] = data;
+    json["table"] = row.table.toStdString();
+    json["id"] = row.id.toStdString();
+    json["updated_at"] = row.updatedAt.toStdString();
+    json["rev"] = row.rev;
+    json["server_rev"] = row.serverRev ? SyncJson(*row.serverRev) : SyncJson(nullptr);
+    json["dirty"] = row.dirty;
+    json["data"] = std::move(data);
     return json;
+}
+
+} // namespace
+
+SyncJson PeerRow::toJson() const & { return peerRowJson(*this, data); }
+
+SyncJson PeerRow::toJson() && { return peerRowJson(*this, std::move(data)); }
+
+void appendNewMember(SyncJson &object, std::string key, SyncJson value)
+{
+    auto &members = static_cast<SyncJson::object_t::Container &>(object.get_ref<SyncJson::object_t &>());
+    members.emplace_back(std::move(key), std::move(value));
 }
 
 PeerKey PeerKey::parse(const QString &text)
@@ -118,10 +132,9 @@ SyncJson manifestToJson(const PeerManifest &manifest)
     // object's look-up among all members before them, which grows with the square of
     // a device's rows.
     SyncJson json = SyncJson::object();
-    auto &members = static_cast<SyncJson::object_t::Container &>(json.get_ref<SyncJson::object_t &>());
-    members.reserve(std::size_t(manifest.size()));
+    json.get_ref<SyncJson::object_t &>().reserve(std::size_t(manifest.size()));
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
-        members.emplace_back(it.key().toStdString(), it.value().toStdString());
+        appendNewMember(json, it.key().toStdString(), it.value().toStdString());
     return json;
 }
 

@@ -50,8 +50,11 @@ struct PeerRow {
 
     // Throws std::invalid_argument when "table", "id" or "data" is missing or of
     // another type.
-    static PeerRow fromJson(const SyncJson &json);
-    SyncJson toJson() const;
+    // Taken by value: a caller that moves its JSON in hands over "data" without a copy.
+    static PeerRow fromJson(SyncJson json);
+    SyncJson toJson() const &;
+    // The same, with `data` moved into the JSON instead of copied.
+    SyncJson toJson() &&;
 };
 
 // Names one row: its table and its id. Written "table|id".
@@ -66,6 +69,10 @@ struct PeerKey {
 
     friend bool operator==(const PeerKey &a, const PeerKey &b) { return a.table == b.table && a.id == b.id; }
 };
+
+// Appends a member that `object` does not hold yet, without the ordered object's look-up
+// among all members before it (which grows with the square of the members).
+void appendNewMember(SyncJson &object, std::string key, SyncJson value);
 
 // Every row of a device by key text, with its effective time stamp.
 using PeerManifest = QMap<QString, QString>;

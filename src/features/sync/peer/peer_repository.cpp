@@ -40,7 +40,18 @@ QString notDemo(const TableColumns &columns)
                                                                : QStringLiteral("1");
 }
 
-PeerRow peerRowOf(const QString &table, const SqlRow &read)
+// The JSON name of each column of an export's statement; none for a column that never
+// travels. Taken once per statement rather than once per row and column.
+std::vector<std::optional<std::string>> exportedColumnNames(const QStringList &columns)
+{
+    std::vector<std::optional<std::string>> names;
+    names.reserve(std::size_t(columns.size()));
+    for (const QString &column : columns)
+        names.push_back(isStripped(column) ? std::nullopt : std::optional<std::string>(column.toStdString()));
+    return names;
+}
+
+PeerRow peerRowOf(const QString &table, const SqlRow &read, const std::vector<std::optional<std::string>> &names)
 {
     PeerRow row;
     row.table = table;
@@ -50,10 +61,11 @@ PeerRow peerRowOf(const QString &table, const SqlRow &read)
     if (read.has(QStringLiteral("server_rev")) && !read.isNull(QStringLiteral("server_rev")))
         row.serverRev = read.integer(QStringLiteral("server_rev"));
     row.dirty = read.flag(QStringLiteral("dirty"));
+    row.data.get_ref<SyncJson::object_t &>().reserve(names.size());
+    // A statement's column names are unique: each is appended without a look-up.
     for (int i = 0; i < read.size(); ++i) {
-        const QString &column = read.columns().at(i);
-        if (!isStripped(column))
-            row.data[column.toStdString()] = jsonFromSqlValue(read.at(i));
+        if (names[std::size_t(i)])
+            appendNewMember(row.data, *names[std::size_t(i)], jsonFromSqlValue(read.at(i)));
     }
     return row;
 }
@@ -326,8 +338,11 @@ QCoro::Task<QList<PeerRow>> PeerRepository::rowsFor(QList<PeerKey> keys)
                 const auto read = c.query(QStringLiteral("SELECT * FROM %1 WHERE id IN (%2) AND %3")
                                               .arg(table, sqlPlaceholders(params.size()), notDemo(columns)),
                                           params);
+                if (read.empty())
+                    continue;
+                const auto names = exportedColumnNames(read.front().columns());
                 for (const SqlRow &row : read)
-                    rows.append(peerRowOf(table, row));
+                    rows.append(peerRowOf(table, row, names));
             }
         }
         return rows;
