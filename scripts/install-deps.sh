@@ -10,6 +10,8 @@ packages=(
   libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev
   qtkeychain-qt6-dev libqrcodegencpp-dev
+  # the workbook reader parses sheets with expat: several times faster than QXmlStreamReader
+  libexpat1-dev
   libgl-dev fonts-dejavu-core
   poppler-utils zbar-tools
   python3-openpyxl libreoffice-calc-nogui unzip

@@ -8,6 +8,7 @@
 #include "xlsx_test_support.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +107,7 @@ enum class Hostile {
     PartTooLarge,
     TotalTooLarge,
     Dtd,
+    NestedTooDeep,
     Malformed,
     ColumnPastXfd,
     LongColumnReference,
@@ -254,6 +256,11 @@ private slots:
         QTest::newRow("no escape without four hex digits and both underscores")
             << inlineCell("A2", "_x41_ _x00G1_ _x0041 x0041_ _X0041_") << "_x41_ _x00G1_ _x0041 x0041_ _X0041_";
         QTest::newRow("numbers are not unescaped") << QByteArray("<c r=\"A2\"><v>_x0041_</v></c>") << "_x0041_";
+        // The sheet is parsed a chunk at a time: text, references and characters of
+        // several bytes (and a pair of UTF-16 units) fall on the chunks' borders.
+        QTest::newRow("a long text across parse chunks")
+            << inlineCell("A2", QByteArray("Жa&amp;&#13;\xF0\x9F\x98\x80").repeated(40'000))
+            << QStringLiteral("Жa&\r\U0001F600").repeated(40'000);
     }
 
     void cellKinds()
@@ -268,6 +275,19 @@ private slots:
                                                 "<row>" + cell + inlineCell("B2", "keeps the row") + "</row>",
                                             shared);
         QCOMPARE(read.value(0, QStringLiteral("v")), text);
+    }
+
+    void singleByteEncodingIsDecoded()
+    {
+        test::ZipEntries entries = test::handWorkbook({{QStringLiteral("clients"), QByteArray()}});
+        QStringEncoder encoder("windows-1251");
+        const QByteArray text = encoder.encode(QStringLiteral("ООО «Ромашка» №1"));
+        entries.insert(QStringLiteral("xl/worksheets/sheet1.xml"),
+                       "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<worksheet xmlns=\"" + kMainNs +
+                           "\"><sheetData>" + row(inlineCell("A1", "k")) + row(inlineCell("A2", text)) +
+                           "</sheetData></worksheet>");
+        const XlsxRows read = readHand(entries);
+        QCOMPARE(read.value(0, QStringLiteral("k")), QStringLiteral("ООО «Ромашка» №1"));
     }
 
     void sheetChoice_data()
@@ -402,6 +422,8 @@ private slots:
             << Hostile::PartTooLarge << "Workbook part xl/worksheets/sheet1.xml is too large when unpacked";
         QTest::newRow("parts too large together") << Hostile::TotalTooLarge << "Workbook is too large when unpacked";
         QTest::newRow("DTD with entities") << Hostile::Dtd << "contains a DTD";
+        QTest::newRow("elements nested too deep")
+            << Hostile::NestedTooDeep << "Workbook part xl/worksheets/sheet1.xml nests elements more than 256 deep";
         QTest::newRow("malformed XML") << Hostile::Malformed << "Malformed XML in workbook part xl/worksheets/sheet1.xml";
         QTest::newRow("column past XFD") << Hostile::ColumnPastXfd << "Cell reference out of range: \"XFE2\"";
         QTest::newRow("ten-letter column") << Hostile::LongColumnReference
@@ -498,6 +520,11 @@ private:
             test::writeZip(path, entries);
             break;
         }
+        case Hostile::NestedTooDeep:
+            // A few megabytes of opening tags: within the byte limits.
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"),
+                                                      header + "<row>" + QByteArray("<x>").repeated(2'000'000)}}));
+            break;
         case Hostile::Malformed:
             test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"),
                                                       "<row><c r=\"A1\" t=\"inlineStr\"><is><t>k</t></is></row>"}}));

@@ -3,11 +3,14 @@
 #include "features/excel/data/xlsx_errors.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QFileInfo>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
+
+#include <expat.h>
 
 #include <climits>
 #include <cstring>
@@ -89,8 +92,134 @@ const QStringList &xlsxOfficeRelsNamespaces()
 
 // ---- XlsxXmlPart
 
+// The parser's callbacks. They run inside expat's C code, so nothing may leave them by
+// an exception: a failure is kept on the part and the parser stopped, and the part
+// throws once the parser has returned.
+struct XlsxXmlPartHandlers {
+    template <typename Fn>
+    static void guarded(XlsxXmlPart &part, Fn work)
+    {
+        try {
+            work();
+        } catch (...) {
+            part.m_handlerError = std::current_exception();
+            XML_StopParser(part.m_parser, XML_FALSE);
+        }
+    }
+
+    static void XMLCALL start(void *data, const XML_Char *name, const XML_Char **attributes)
+    {
+        auto &part = *static_cast<XlsxXmlPart *>(data);
+        if (++part.m_depth > part.m_maxDepth) {
+            part.m_depthPassed = true;
+            XML_StopParser(part.m_parser, XML_FALSE);
+            return;
+        }
+        guarded(part, [&] {
+            XlsxXmlPart::Event event{XlsxXmlPart::StartElement, part.nameIndex(name), part.m_attributes.size(), 0};
+            part.m_openNames.append(event.name);
+            for (const XML_Char **at = attributes; *at; at += 2) {
+                const qsizetype begin = part.m_text.size();
+                appendUtf8(part.m_text, at[1], qsizetype(std::strlen(at[1])));
+                part.m_attributes.append({part.nameIndex(at[0]), begin, part.m_text.size() - begin});
+                ++event.length;
+            }
+            part.m_events.append(event);
+        });
+    }
+
+    static void XMLCALL end(void *data, const XML_Char *)
+    {
+        auto &part = *static_cast<XlsxXmlPart *>(data);
+        // After a refusal in the start handler the parser may still close an empty element.
+        if (part.m_handlerError || part.m_depthPassed || part.m_openNames.isEmpty())
+            return;
+        // The parser has checked that the end tag names the element it closes.
+        guarded(part, [&] { part.m_events.append({XlsxXmlPart::EndElement, part.m_openNames.takeLast(), 0, 0}); });
+        // Whatever follows the root element is not read.
+        if (--part.m_depth == 0) {
+            part.m_rootClosed = true;
+            XML_StopParser(part.m_parser, XML_FALSE);
+        }
+    }
+
+    static void XMLCALL characters(void *data, const XML_Char *text, int length)
+    {
+        auto &part = *static_cast<XlsxXmlPart *>(data);
+        guarded(part, [&] {
+            // The parser hands text over in pieces (at line ends and references): pieces
+            // in a row make one token.
+            if (part.m_events.isEmpty() || part.m_events.constLast().token != XlsxXmlPart::Characters)
+                part.m_events.append({XlsxXmlPart::Characters, -1, part.m_text.size(), 0});
+            const qsizetype before = part.m_text.size();
+            appendUtf8(part.m_text, text, length);
+            part.m_events.last().length += part.m_text.size() - before;
+        });
+    }
+
+    static void XMLCALL doctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
+    {
+        auto &part = *static_cast<XlsxXmlPart *>(data);
+        part.m_dtd = true;
+        XML_StopParser(part.m_parser, XML_FALSE);
+    }
+
+    // A single-byte encoding the parser does not know itself (such as windows-1251),
+    // mapped byte by byte through Qt's converters; a byte the encoding leaves undefined
+    // is malformed where it occurs. An encoding that is no superset of ASCII is refused.
+    static int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
+    {
+        if (!QStringDecoder(name).isValid())
+            return XML_STATUS_ERROR;
+        for (int byte = 0; byte < 256; ++byte) {
+            QStringDecoder decoder(name, QStringDecoder::Flag::Stateless);
+            const char c = char(byte);
+            const QString decoded = decoder.decode(QByteArrayView(&c, 1));
+            const bool defined = !decoder.hasError() && decoded.size() == 1 && !decoded.at(0).isSurrogate() &&
+                                 decoded.at(0) != QChar::ReplacementCharacter;
+            if (byte < 0x80 && (!defined || decoded.at(0).unicode() != byte))
+                return XML_STATUS_ERROR;
+            info->map[byte] = defined ? decoded.at(0).unicode() : -1;
+        }
+        info->data = nullptr;
+        info->convert = nullptr;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
+
+    // Appends UTF-8 the parser has checked (so well formed) as UTF-16.
+    static void appendUtf8(QString &out, const char *bytes, qsizetype size)
+    {
+        const qsizetype from = out.size();
+        out.resize(from + size);
+        char16_t *to = reinterpret_cast<char16_t *>(out.data()) + from;
+        const auto *in = reinterpret_cast<const unsigned char *>(bytes);
+        const auto *inEnd = in + size;
+        while (in < inEnd) {
+            const unsigned char lead = *in;
+            if (lead < 0x80) {
+                *to++ = lead;
+                ++in;
+            } else if (lead < 0xE0) {
+                *to++ = char16_t(((lead & 0x1F) << 6) | (in[1] & 0x3F));
+                in += 2;
+            } else if (lead < 0xF0) {
+                *to++ = char16_t(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
+                in += 3;
+            } else {
+                const char32_t code = (char32_t(lead & 0x07) << 18) | (char32_t(in[1] & 0x3F) << 12) |
+                                      (char32_t(in[2] & 0x3F) << 6) | char32_t(in[3] & 0x3F);
+                *to++ = QChar::highSurrogate(code);
+                *to++ = QChar::lowSurrogate(code);
+                in += 4;
+            }
+        }
+        out.truncate(to - reinterpret_cast<const char16_t *>(out.constData()));
+    }
+};
+
 XlsxXmlPart::XlsxXmlPart(XlsxArchive &archive, const QString &name)
-    : m_archive(archive), m_name(name)
+    : m_archive(archive), m_name(name), m_maxDepth(archive.m_limits.maxDepth)
 {
     if (!archive.m_zip->setCurrentFile(name, QuaZip::csSensitive)) {
         throw XlsxFormatError(
@@ -101,111 +230,176 @@ XlsxXmlPart::XlsxXmlPart(XlsxArchive &archive, const QString &name)
         throw XlsxFormatError(
             QStringLiteral("Cannot unpack workbook part %1 (ZIP error %2)").arg(name).arg(m_file->getZipError()));
     }
+    // Names come as "namespace\1local"; no entity of an external or parameter kind is
+    // read (a DTD stops the parse anyway).
+    m_recentNames.fill(-1);
+    m_parser = XML_ParserCreateNS(nullptr, '\1');
+    if (!m_parser)
+        throw std::bad_alloc();
+    XML_SetUserData(m_parser, this);
+    XML_SetElementHandler(m_parser, &XlsxXmlPartHandlers::start, &XlsxXmlPartHandlers::end);
+    XML_SetCharacterDataHandler(m_parser, &XlsxXmlPartHandlers::characters);
+    XML_SetStartDoctypeDeclHandler(m_parser, &XlsxXmlPartHandlers::doctype);
+    XML_SetUnknownEncodingHandler(m_parser, &XlsxXmlPartHandlers::unknownEncoding, nullptr);
+    XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 
 XlsxXmlPart::~XlsxXmlPart()
 {
+    XML_ParserFree(m_parser);
     if (m_file->isOpen())
         m_file->close();
 }
 
-bool XlsxXmlPart::feed()
+int XlsxXmlPart::nameIndex(const char *expatName)
 {
-    const QByteArray chunk = m_file->read(kChunkBytes);
-    if (chunk.isEmpty()) {
-        if (m_file->getZipError() != UNZ_OK) {
+    const QByteArrayView key(expatName, qsizetype(std::strlen(expatName)));
+    // A part uses a handful of names over and over: the last one of each length and
+    // last letter is tried before the table.
+    const auto slot = size_t((key.size() * 31 + quint8(key.back())) % std::size(m_recentNames));
+    const int recent = m_recentNames[slot];
+    if (recent >= 0 && QByteArrayView(m_names[recent].key) == key)
+        return recent;
+    const auto found = m_nameIndex.constFind(QByteArray::fromRawData(key.data(), key.size()));
+    if (found != m_nameIndex.cend()) {
+        m_recentNames[slot] = found.value();
+        return found.value();
+    }
+    const qsizetype separator = key.indexOf('\1');
+    Name name;
+    // The key is copied: the parser's name does not outlive the callback.
+    name.key = key.toByteArray();
+    if (separator >= 0) {
+        name.uri = QString::fromUtf8(key.first(separator));
+        name.local = QString::fromUtf8(key.sliced(separator + 1));
+    } else {
+        name.local = QString::fromUtf8(key);
+    }
+    m_names.append(std::move(name));
+    const int index = int(m_names.size() - 1);
+    m_nameIndex.insert(m_names.constLast().key, index);
+    m_recentNames[slot] = index;
+    return index;
+}
+
+QStringView XlsxXmlPart::eventText(const Event &event) const
+{
+    return QStringView(m_text).sliced(event.begin, event.length);
+}
+
+bool XlsxXmlPart::parseChunk()
+{
+    // Emptied, not freed: the buffers keep their capacity from chunk to chunk.
+    m_events.clear();
+    m_attributes.clear();
+    m_text.truncate(0);
+    m_current = -1;
+    while (m_events.isEmpty()) {
+        if (m_rootClosed || m_inflated)
+            return false;
+        void *buffer = XML_GetBuffer(m_parser, int(kChunkBytes));
+        if (!buffer)
+            throw std::bad_alloc();
+        const qint64 read = m_file->read(static_cast<char *>(buffer), kChunkBytes);
+        if (read < 0 || (read == 0 && m_file->getZipError() != UNZ_OK)) {
             throw XlsxFormatError(QStringLiteral("Cannot unpack workbook part %1 (ZIP error %2)")
                                       .arg(m_name)
                                       .arg(m_file->getZipError()));
         }
-        m_atEnd = true;
-        return false;
+        m_bytes += read;
+        m_archive.count(m_name, m_bytes, read);
+        m_inflated = read == 0;
+        const XML_Status status = XML_ParseBuffer(m_parser, int(read), m_inflated ? XML_TRUE : XML_FALSE);
+        if (m_handlerError)
+            std::rethrow_exception(m_handlerError);
+        if (m_dtd)
+            throw XlsxFormatError(QStringLiteral("Workbook part %1 contains a DTD, which is not accepted").arg(m_name));
+        if (m_depthPassed) {
+            throw XlsxFormatError(QStringLiteral("Workbook part %1 nests elements more than %2 deep")
+                                      .arg(m_name)
+                                      .arg(m_maxDepth));
+        }
+        if (status != XML_STATUS_OK && !m_rootClosed)
+            malformed(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
     }
-    m_bytes += chunk.size();
-    m_archive.count(m_name, m_bytes, chunk.size());
-    m_xml.addData(chunk);
     return true;
 }
 
-void XlsxXmlPart::malformed() const
+void XlsxXmlPart::malformed(const QString &reason) const
 {
     throw XlsxFormatError(QStringLiteral("Malformed XML in workbook part %1 at line %2: %3")
                               .arg(m_name)
-                              .arg(m_xml.lineNumber())
-                              .arg(m_xml.errorString()));
+                              .arg(XML_GetCurrentLineNumber(m_parser))
+                              .arg(reason));
 }
 
-QXmlStreamReader::TokenType XlsxXmlPart::next()
+XlsxXmlPart::Token XlsxXmlPart::next()
 {
-    if (m_rootClosed)
-        return QXmlStreamReader::EndDocument;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = m_xml.readNext();
-        switch (token) {
-        case QXmlStreamReader::Invalid:
-            if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_atEnd) {
-                feed();
-                continue;
-            }
-            malformed();
-        case QXmlStreamReader::DTD:
-            throw XlsxFormatError(QStringLiteral("Workbook part %1 contains a DTD, which is not accepted").arg(m_name));
-        case QXmlStreamReader::EntityReference:
-            malformed();
-        case QXmlStreamReader::StartElement:
-            ++m_depth;
-            return token;
-        case QXmlStreamReader::EndElement:
-            if (--m_depth == 0)
-                m_rootClosed = true;
-            return token;
-        case QXmlStreamReader::EndDocument:
-            m_rootClosed = true;
-            return token;
-        default:
-            return token;
-        }
+    if (++m_current < m_events.size() || parseChunk()) {
+        if (m_current < 0)
+            m_current = 0;
+        return m_events[m_current].token;
     }
+    return EndDocument;
 }
 
-QXmlStreamReader::TokenType XlsxXmlPart::nextInElement()
+XlsxXmlPart::Token XlsxXmlPart::nextInElement()
 {
-    const QXmlStreamReader::TokenType token = next();
-    if (token == QXmlStreamReader::EndDocument)
-        malformed();
+    const Token token = next();
+    if (token == EndDocument)
+        malformed(QStringLiteral("the part ends inside an element"));
     return token;
+}
+
+const XlsxXmlPart::Event *XlsxXmlPart::current(Token token) const
+{
+    if (m_current < 0 || m_current >= m_events.size() || m_events[m_current].token != token)
+        return nullptr;
+    return &m_events[m_current];
+}
+
+bool XlsxXmlPart::isElement(Token token, QStringView name, const QStringList &namespaces) const
+{
+    const Event *event = current(token);
+    if (!event)
+        return false;
+    const Name &element = m_names[event->name];
+    return element.local == name && namespaces.contains(element.uri);
 }
 
 bool XlsxXmlPart::isStart(QStringView name, const QStringList &namespaces) const
 {
-    return m_xml.tokenType() == QXmlStreamReader::StartElement && m_xml.name() == name &&
-           namespaces.contains(m_xml.namespaceUri());
+    return isElement(StartElement, name, namespaces);
 }
 
 bool XlsxXmlPart::isEnd(QStringView name, const QStringList &namespaces) const
 {
-    return m_xml.tokenType() == QXmlStreamReader::EndElement && m_xml.name() == name &&
-           namespaces.contains(m_xml.namespaceUri());
+    return isElement(EndElement, name, namespaces);
+}
+
+QString XlsxXmlPart::findAttribute(QStringView name, const QStringList *namespaces) const
+{
+    const Event *event = current(StartElement);
+    if (!event)
+        return QString();
+    for (qsizetype i = event->begin; i < event->begin + event->length; ++i) {
+        const Attribute &attribute = m_attributes[i];
+        const Name &attributeName = m_names[attribute.name];
+        const bool inNamespace = namespaces ? namespaces->contains(attributeName.uri) : attributeName.uri.isEmpty();
+        if (inNamespace && attributeName.local == name)
+            return QStringView(m_text).sliced(attribute.begin, attribute.length).toString();
+    }
+    return QString();
 }
 
 QString XlsxXmlPart::attribute(QStringView name) const
 {
-    const QXmlStreamAttributes attributes = m_xml.attributes();
-    for (const QXmlStreamAttribute &attribute : attributes) {
-        if (attribute.namespaceUri().isEmpty() && attribute.name() == name)
-            return attribute.value().toString();
-    }
-    return QString();
+    return findAttribute(name, nullptr);
 }
 
 QString XlsxXmlPart::attribute(QStringView name, const QStringList &namespaces) const
 {
-    const QXmlStreamAttributes attributes = m_xml.attributes();
-    for (const QXmlStreamAttribute &attribute : attributes) {
-        if (attribute.name() == name && namespaces.contains(attribute.namespaceUri()))
-            return attribute.value().toString();
-    }
-    return QString();
+    return findAttribute(name, &namespaces);
 }
 
 QString XlsxXmlPart::elementText()
@@ -220,17 +414,17 @@ void XlsxXmlPart::appendElementText(QString &out)
     int depth = 0;
     for (;;) {
         switch (nextInElement()) {
-        case QXmlStreamReader::Characters:
-            out += m_xml.text();
+        case Characters:
+            out += eventText(m_events[m_current]);
             break;
-        case QXmlStreamReader::StartElement:
+        case StartElement:
             ++depth;
             break;
-        case QXmlStreamReader::EndElement:
+        case EndElement:
             if (depth-- == 0)
                 return;
             break;
-        default:
+        case EndDocument:
             break;
         }
     }
@@ -241,10 +435,10 @@ void XlsxXmlPart::skipElement()
     int depth = 0;
     for (;;) {
         switch (nextInElement()) {
-        case QXmlStreamReader::StartElement:
+        case StartElement:
             ++depth;
             break;
-        case QXmlStreamReader::EndElement:
+        case EndElement:
             if (depth-- == 0)
                 return;
             break;

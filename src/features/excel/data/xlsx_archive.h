@@ -4,13 +4,15 @@
 
 #include <QHash>
 #include <QString>
-#include <QXmlStreamReader>
 
+#include <array>
+#include <exception>
 #include <memory>
 #include <span>
 
 class QuaZip;
 class QuaZipFile;
+struct XML_ParserStruct;
 
 namespace kelmor {
 
@@ -18,18 +20,26 @@ class XlsxArchive;
 
 // One XML part of a workbook, parsed as it is inflated. The part's bytes are counted
 // against the archive's limits while they arrive; a DTD, an entity reference that is
-// not resolved and malformed XML are refused. Every failure throws XlsxFormatError.
+// not resolved, elements nested deeper than the limits allow and malformed XML are
+// refused. Every failure throws XlsxFormatError. Text and attribute values come back
+// exactly as the XML gives them (after its own line-end and attribute normalisation).
+//
+// The parser (expat) runs over one inflated chunk at a time and keeps that chunk's
+// tokens; `next()` hands them out one by one and parses the next chunk when they are
+// used up, so memory stays within a chunk's tokens whatever the size of the part.
 class XlsxXmlPart {
 public:
+    enum Token { StartElement, EndElement, Characters, EndDocument };
+
     XlsxXmlPart(const XlsxXmlPart &) = delete;
     XlsxXmlPart &operator=(const XlsxXmlPart &) = delete;
     ~XlsxXmlPart();
 
-    // The next token; EndDocument once the part is read completely.
-    QXmlStreamReader::TokenType next();
+    // The next token; EndDocument once the part is read completely (its root element
+    // closed). Adjacent character data (text, CDATA, references) comes as one token.
+    Token next();
     // The next token inside an open element: the end of the part there is malformed.
-    QXmlStreamReader::TokenType nextInElement();
-    const QXmlStreamReader &xml() const { return m_xml; }
+    Token nextInElement();
     // Whether the current token starts or ends the element `name` of one of `namespaces`.
     bool isStart(QStringView name, const QStringList &namespaces) const;
     bool isEnd(QStringView name, const QStringList &namespaces) const;
@@ -47,18 +57,62 @@ public:
 
 private:
     friend class XlsxArchive;
+    friend struct XlsxXmlPartHandlers;
     XlsxXmlPart(XlsxArchive &archive, const QString &name);
-    bool feed();
-    [[noreturn]] void malformed() const;
+    // Inflates and parses the next chunk; false once the part has no more tokens.
+    bool parseChunk();
+    [[noreturn]] void malformed(const QString &reason) const;
+
+    // An element or attribute name as the parser gives it ("namespace\1local" or
+    // "local"), split once and kept for the whole part.
+    struct Name {
+        QByteArray key;
+        QString uri;
+        QString local;
+    };
+    struct Attribute {
+        int name = 0;
+        qsizetype begin = 0;
+        qsizetype length = 0;
+    };
+    struct Event {
+        Token token = EndDocument;
+        int name = -1;
+        qsizetype begin = 0;   // characters: the text in m_text; start: the first attribute
+        qsizetype length = 0;  // characters: the text's length; start: the attribute count
+    };
+    int nameIndex(const char *expatName);
+    QStringView eventText(const Event &event) const;
+    // The current token when it is of kind `token`, else null.
+    const Event *current(Token token) const;
+    bool isElement(Token token, QStringView name, const QStringList &namespaces) const;
+    // An attribute of the current start element: without prefix when `namespaces` is null.
+    QString findAttribute(QStringView name, const QStringList *namespaces) const;
 
     XlsxArchive &m_archive;
     QString m_name;
     std::unique_ptr<QuaZipFile> m_file;
-    QXmlStreamReader m_xml;
+    XML_ParserStruct *m_parser = nullptr;
     qint64 m_bytes = 0;
     int m_depth = 0;
-    bool m_atEnd = false;
+    int m_maxDepth = 0;
+    bool m_inflated = false;
     bool m_rootClosed = false;
+    bool m_depthPassed = false;
+    bool m_dtd = false;
+    std::exception_ptr m_handlerError;
+
+    QHash<QByteArray, int> m_nameIndex;
+    QList<Name> m_names;
+    std::array<int, 64> m_recentNames;
+    // The names of the elements open, innermost last.
+    QList<int> m_openNames;
+    // The tokens of the chunk parsed last, the texts and attribute values they refer to,
+    // and the index of the current token.
+    QList<Event> m_events;
+    QList<Attribute> m_attributes;
+    QString m_text;
+    qsizetype m_current = -1;
 };
 
 // A workbook file opened for reading, with its entries looked up by their exact,

@@ -49,7 +49,7 @@ SharedStrings readSharedStrings(XlsxArchive &archive, const XlsxReadLimits &limi
         return strings;
     const auto part = archive.open(entry);
     const QStringList &ns = xlsxMainNamespaces();
-    while (part->next() != QXmlStreamReader::EndDocument) {
+    while (part->next() != XlsxXmlPart::EndDocument) {
         if (!part->isStart(u"si", ns))
             continue;
         if (strings.size() >= limits.maxCells)
@@ -59,7 +59,7 @@ SharedStrings readSharedStrings(XlsxArchive &archive, const XlsxReadLimits &limi
         int depth = 0;
         for (;;) {
             const auto token = part->nextInElement();
-            if (token == QXmlStreamReader::StartElement) {
+            if (token == XlsxXmlPart::StartElement) {
                 if (part->isStart(u"t", ns)) {
                     const qsizetype from = text.size();
                     part->appendElementText(text);
@@ -67,7 +67,7 @@ SharedStrings readSharedStrings(XlsxArchive &archive, const XlsxReadLimits &limi
                 } else {
                     ++depth;
                 }
-            } else if (token == QXmlStreamReader::EndElement) {
+            } else if (token == XlsxXmlPart::EndElement) {
                 if (depth-- == 0)
                     break;
             }
@@ -88,7 +88,7 @@ QString sheetPath(XlsxArchive &archive, const QString &sheetName)
     bool anySheet = false;
     {
         const auto part = archive.open(workbookEntry);
-        while (part->next() != QXmlStreamReader::EndDocument) {
+        while (part->next() != XlsxXmlPart::EndDocument) {
             if (!part->isStart(u"sheet", xlsxMainNamespaces()))
                 continue;
             const QString id = part->attribute(u"id", xlsxOfficeRelsNamespaces());
@@ -111,7 +111,7 @@ QString sheetPath(XlsxArchive &archive, const QString &sheetName)
     std::optional<QString> target;
     {
         const auto part = archive.open(relsEntry);
-        while (part->next() != QXmlStreamReader::EndDocument) {
+        while (part->next() != XlsxXmlPart::EndDocument) {
             if (part->isStart(u"Relationship", xlsxPackageRelsNamespaces()) && part->attribute(u"Id") == relationId) {
                 target = part->attribute(u"Target");
                 break;
@@ -140,7 +140,7 @@ void readCell(XlsxXmlPart &part, QStringView type, const SharedStrings &sharedSt
     int depth = 0;
     for (;;) {
         const auto token = part.nextInElement();
-        if (token == QXmlStreamReader::StartElement) {
+        if (token == XlsxXmlPart::StartElement) {
             if (inlineString && part.isStart(u"t", ns)) {
                 const qsizetype runFrom = out.size();
                 part.appendElementText(out);
@@ -151,7 +151,7 @@ void readCell(XlsxXmlPart &part, QStringView type, const SharedStrings &sharedSt
             } else {
                 ++depth;
             }
-        } else if (token == QXmlStreamReader::EndElement) {
+        } else if (token == XlsxXmlPart::EndElement) {
             if (depth-- == 0)
                 break;
         }
@@ -195,7 +195,7 @@ public:
     void read()
     {
         bool haveHeader = false;
-        while (m_part.next() != QXmlStreamReader::EndDocument) {
+        while (m_part.next() != XlsxXmlPart::EndDocument) {
             if (!m_part.isStart(u"row", xlsxMainNamespaces()))
                 continue;
             if (++m_rowCount > m_limits.maxRows)
@@ -219,9 +219,9 @@ private:
         int count = 0;
         for (;;) {
             const auto token = m_part.nextInElement();
-            if (token == QXmlStreamReader::EndElement)
+            if (token == XlsxXmlPart::EndElement)
                 break;
-            if (token != QXmlStreamReader::StartElement)
+            if (token != XlsxXmlPart::StartElement)
                 continue;
             if (!m_part.isStart(u"c", ns)) {
                 m_part.skipElement();
@@ -293,8 +293,9 @@ private:
     void readDataRow()
     {
         // The texts of the row's cells go one after the other into one buffer; each cell
-        // is its key and where its trimmed text lies there.
-        m_texts.clear();
+        // is its key and where its trimmed text lies there. Both are emptied, not freed,
+        // so they keep their capacity from row to row.
+        m_texts.truncate(0);
         m_pending.clear();
         forEachCell([&](int column) {
             const int key = column < m_keyOfPosition.size() ? m_keyOfPosition[column] : -1;

@@ -37,7 +37,9 @@ struct XlsxRows {
 // What the reader accepts before it refuses a workbook as too large to be real. The
 // sizes count unpacked bytes of the parts the reader parses; rows and cells count the
 // `row` and `c` elements of the sheet (empty ones too) and the shared strings, so that
-// a small file of many tiny rows is refused before its rows are held.
+// a small file of many tiny rows is refused before its rows are held; depth counts the
+// elements open at once in one part (a workbook needs about ten), so that a part of
+// nothing but opening tags does not grow the parser's stack.
 struct XlsxReadLimits {
     qint64 maxFileBytes = 64ll << 20;
     int maxEntries = 4096;
@@ -45,6 +47,7 @@ struct XlsxReadLimits {
     qint64 maxTotalBytes = 256ll << 20;
     qint64 maxRows = 200'000;
     qint64 maxCells = 4'000'000;
+    int maxDepth = 256;
 };
 
 } // namespace kelmor
