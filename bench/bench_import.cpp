@@ -81,7 +81,11 @@ template <typename Fn>
 Phase measure(Fn work)
 {
     // Memory the allocator kept from earlier work (the generated sheet, the previous
-    // case) goes back first, so that the peak shows this phase's working set.
+    // case) goes back first, so that the peak shows this phase's working set. The
+    // watchers of finished futures, which keep their results, are deleted first too: the
+    // application's event loop deletes them as soon as it runs, the bench's nested waits
+    // only in the next wait.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     malloc_trim(0);
     bench::resetPeakMemory();
     QElapsedTimer timer;

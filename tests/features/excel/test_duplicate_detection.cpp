@@ -242,6 +242,32 @@ private Q_SLOTS:
         QCOMPARE(row.existingId.value_or(QString()), QStringLiteral("e-vin"));
     }
 
+    // The stored rows are read a page at a time: matches on either side of a page's end,
+    // in the last page, and the first stored row winning over a later one on another page.
+    void storedRowsBeyondOnePage()
+    {
+        Fixture f;
+        constexpr int kStored = 9000;
+        test::await(f.db.transaction([](SqlConnection &c) {
+            for (int i = 0; i < kStored; ++i) {
+                const QString n = QString::number(i);
+                const QString inn = i == 4095 || i == 4097 ? QStringLiteral("7799") : QStringLiteral("inn-") + n;
+                c.execute("INSERT INTO clients (id, client_type, name, inn, deleted_at, created_at, updated_at) "
+                          "VALUES (?, 'organization', ?, ?, ?, ?, ?)",
+                          {QStringLiteral("c-") + n, QStringLiteral("Клиент ") + n, inn,
+                           i == 4100 ? QVariant(kStamp) : QVariant(), kStamp, kStamp});
+            }
+        }));
+        const QList<QStringList> rows{{"X", "inn-0"}, {"X", "inn-4094"}, {"X", "inn-4096"}, {"X", "inn-8999"},
+                                      {"X", "7799"},  {"X", "inn-4100"}, {"Клиент 6000", ""}};
+        const ExcelImportPreview marked = test::await(f.service.markDuplicates(
+            validated(ExcelDataType::Clients, {"name", "inn"}, rows, DuplicateMode::UpdateExisting)));
+        QStringList existing;
+        for (const ExcelImportRow &row : marked.rows)
+            existing.append(row.existingId.value_or(QString()));
+        QCOMPARE(existing, (QStringList{"c-0", "c-4094", "c-4096", "c-8999", "c-4095", "", "c-6000"}));
+    }
+
     void databaseErrorReachesTheCaller()
     {
         Fixture f;

@@ -6,6 +6,7 @@
 #include "features/excel/domain/excel_schema.h"
 #include "features/excel/domain/import_log_entry.h"
 #include "features/excel/domain/import_records.h"
+#include "features/excel/domain/import_values.h"
 
 #include <QTest>
 
@@ -210,6 +211,27 @@ private slots:
         QCOMPARE(copy.fileName, preview.fileName);
         QCOMPARE(copy.duplicateMode, DuplicateMode::CreateNew);
         QVERIFY(copy.canImport());
+    }
+
+    // A row's values are packed into one text with the end of each value: empty and
+    // missing values stay apart, and a value longer than 65,535 characters keeps its end.
+    void packedValuesReadBack()
+    {
+        const QString longText = QStringLiteral("Ж").repeated(70'000);
+        const QHash<QString, QString> values{{QStringLiteral("comment"), longText},
+                                             {QStringLiteral("empty"), QString(QLatin1String(""))},
+                                             {QStringLiteral("name"), QStringLiteral("ООО Ромашка")}};
+        QList<QStringList> nameLists;
+        const ImportValues packed = ImportValues::pack(values, nameLists);
+        QCOMPARE(packed.value(QStringLiteral("comment")), longText);
+        QCOMPARE(packed.value(QStringLiteral("name")), QStringLiteral("ООО Ромашка"));
+        QVERIFY(!packed.value(QStringLiteral("empty")).isNull());
+        QVERIFY(packed.value(QStringLiteral("empty")).isEmpty());
+        QVERIFY(packed.value(QStringLiteral("missing")).isNull());
+        QCOMPARE(packed.toHash(), values);
+        // The next row of the same names shares the first one's name list.
+        QCOMPARE(ImportValues::pack(values, nameLists).value(QStringLiteral("comment")), longText);
+        QCOMPARE(nameLists.size(), 1);
     }
 
     void statusNames()

@@ -35,7 +35,9 @@ ExcelImportRow DuplicateDetectionService::mark(const ExcelImportRow &row, Duplic
         status = ImportRowStatus::WillSkip;
     else if (mode == DuplicateMode::UpdateExisting)
         status = ImportRowStatus::WillUpdate;
-    return row.copyWith(row.messages + QStringList{QStringLiteral("Duplicate found")}, status, existingId);
+    // Most rows have no other message: they all share one list.
+    static const QStringList duplicateFound{QStringLiteral("Duplicate found")};
+    return row.copyWith(row.messages.isEmpty() ? duplicateFound : row.messages + duplicateFound, status, existingId);
 }
 
 ExcelImportRow DuplicateDetectionService::warnMissingEquipmentClient(const ExcelImportRow &row,

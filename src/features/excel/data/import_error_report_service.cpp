@@ -36,15 +36,17 @@ QCoro::Task<std::optional<QString>> ImportErrorReportService::createReport(Excel
 {
     QList<QStringList> errorRows;
     QStringList header{QStringLiteral("row_number"), QStringLiteral("status"), QStringLiteral("reason")};
-    for (const ExcelColumnDefinition &column : preview.columns)
+    for (const ExcelColumnDefinition &column : std::as_const(preview.columns))
         header.append(column.name);
     errorRows.append(header);
-    for (const ExcelImportRow &row : preview.rows) {
+    // Read through a const view: the rows are shared with the caller's preview, and a
+    // non-const walk would copy all of them.
+    for (const ExcelImportRow &row : std::as_const(preview.rows)) {
         if (!isReported(row))
             continue;
         QStringList cells{QString::number(row.rowNumber), importRowStatusName(row.status),
                           row.messages.join(QStringLiteral("; "))};
-        for (const ExcelColumnDefinition &column : preview.columns)
+        for (const ExcelColumnDefinition &column : std::as_const(preview.columns))
             cells.append(row.values.value(column.name));
         errorRows.append(std::move(cells));
     }

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 namespace kelmor {
 namespace {
 
@@ -17,7 +19,12 @@ const QStringList kSerialColumns{QStringLiteral("vin"), QStringLiteral("chassis_
 // Joins the parts of a composite key; NUL never occurs in a workbook cell.
 QString compositeKey(std::initializer_list<QString> parts)
 {
+    // Sized once: the keys of a whole table are held, so no slack is left in them.
+    qsizetype size = qsizetype(parts.size()) - 1;
+    for (const QString &part : parts)
+        size += part.size();
     QString key;
+    key.reserve(size);
     bool first = true;
     for (const QString &part : parts) {
         if (!first)
@@ -43,6 +50,28 @@ std::optional<QString> lookup(const QHash<QString, QString> &index, const QStrin
     return it.value();
 }
 
+// Calls `visit(row)` for every row of `table` that `filter` keeps, with its `columns`,
+// in storage order. The rows are read a page at a time, so that a table of a hundred
+// thousand rows is never held whole beside the index built from it.
+template <typename Fn>
+void forEachIdentityRow(SqlConnection &connection, QStringView table, QStringView columns, QStringView filter, Fn visit)
+{
+    constexpr qsizetype kPageRows = 4096;
+    const QString sql = QStringLiteral("SELECT rowid AS identity_rowid, %1 FROM %2 WHERE %3 AND rowid > ? "
+                                       "ORDER BY rowid LIMIT %4")
+                            .arg(columns, table, filter)
+                            .arg(kPageRows);
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        const std::vector<SqlRow> rows = connection.query(sql, {after});
+        for (const SqlRow &row : rows)
+            visit(row);
+        if (qsizetype(rows.size()) < kPageRows)
+            return;
+        after = rows.back().at(0).toLongLong();
+    }
+}
+
 QString filled(const ImportValues &values, const QString &key)
 {
     return values.value(key).trimmed();
@@ -58,22 +87,26 @@ QString identityFold(const QString &text)
 ClientIdentityIndex ClientIdentityIndex::read(SqlConnection &connection)
 {
     ClientIdentityIndex index;
-    const auto rows = connection.query(
-        QStringLiteral("SELECT id, inn, name, phone FROM clients WHERE deleted_at IS NULL ORDER BY rowid"));
-    index.m_byInn.reserve(qsizetype(rows.size()));
-    index.m_byName.reserve(qsizetype(rows.size()));
-    for (const SqlRow &row : rows) {
+    // Sized once: growing a table of a hundred thousand keys holds the old and the new
+    // one at the same time.
+    const qsizetype live = qsizetype(
+        connection.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE deleted_at IS NULL")).toLongLong());
+    index.m_byInn.reserve(live);
+    index.m_byName.reserve(live);
+    index.m_byNameAndPhone.reserve(live);
+    const auto rememberClient = [&index](const SqlRow &row) {
         const QString id = row.text(kId);
         // A NULL column matches nothing, as it would in a SQL comparison.
         if (!row.isNull(QStringLiteral("inn")))
             remember(index.m_byInn, identityFold(row.text(QStringLiteral("inn"))), id);
         if (row.isNull(QStringLiteral("name")))
-            continue;
+            return;
         const QString name = identityFold(row.text(QStringLiteral("name")));
         remember(index.m_byName, name, id);
         if (!row.isNull(QStringLiteral("phone")))
             remember(index.m_byNameAndPhone, compositeKey({name, row.text(QStringLiteral("phone")).trimmed()}), id);
-    }
+    };
+    forEachIdentityRow(connection, u"clients", u"id, inn, name, phone", u"deleted_at IS NULL", rememberClient);
     return index;
 }
 
@@ -113,40 +146,39 @@ ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDa
     case ExcelDataType::Equipment: {
         // Equipment rows name their client, so the clients come along.
         index.m_clients = ClientIdentityIndex::read(connection);
-        const auto rows = connection.query(
-            QStringLiteral("SELECT id, vin, chassis_number, serial_number, brand, model, state_number "
-                           "FROM equipment WHERE deleted_at IS NULL ORDER BY rowid"));
-        for (const SqlRow &row : rows) {
+        const auto rememberEquipment = [&index](const SqlRow &row) {
             const QString id = row.text(kId);
             for (const QString &column : kSerialColumns) {
                 if (!row.isNull(column))
                     remember(index.m_keys[column], identityFold(row.text(column)), id);
             }
-            if (!row.isNull(QStringLiteral("brand")) && !row.isNull(QStringLiteral("model"))
-                && !row.isNull(QStringLiteral("state_number")))
+            if (!row.isNull(QStringLiteral("brand")) && !row.isNull(QStringLiteral("model")) &&
+                !row.isNull(QStringLiteral("state_number")))
                 remember(index.m_keys[kVehicleKey],
                          compositeKey({identityFold(row.text(QStringLiteral("brand"))),
                                        identityFold(row.text(QStringLiteral("model"))),
                                        identityFold(row.text(QStringLiteral("state_number")))}),
                          id);
-        }
+        };
+        forEachIdentityRow(connection, u"equipment",
+                           u"id, vin, chassis_number, serial_number, brand, model, state_number", u"deleted_at IS NULL",
+                           rememberEquipment);
         return index;
     }
     case ExcelDataType::DefectTemplates: {
-        const auto rows = connection.query(QStringLiteral("SELECT id, category, defect_name, object_group "
-                                                          "FROM defect_templates WHERE deleted_at IS NULL "
-                                                          "ORDER BY rowid"));
-        for (const SqlRow &row : rows) {
+        const auto rememberTemplate = [&index](const SqlRow &row) {
             // A template whose category or object group is NULL is never matched.
-            if (row.isNull(QStringLiteral("category")) || row.isNull(QStringLiteral("defect_name"))
-                || row.isNull(QStringLiteral("object_group")))
-                continue;
+            if (row.isNull(QStringLiteral("category")) || row.isNull(QStringLiteral("defect_name")) ||
+                row.isNull(QStringLiteral("object_group")))
+                return;
             remember(index.m_keys[kTemplateKey],
                      compositeKey({identityFold(row.text(QStringLiteral("category"))),
                                    identityFold(row.text(QStringLiteral("defect_name"))),
                                    identityFold(row.text(QStringLiteral("object_group")))}),
                      row.text(kId));
-        }
+        };
+        forEachIdentityRow(connection, u"defect_templates", u"id, category, defect_name, object_group",
+                           u"deleted_at IS NULL", rememberTemplate);
         return index;
     }
     case ExcelDataType::Documents:

@@ -52,7 +52,11 @@ QCoro::Task<> XlsxWorkbookService::writeWorkbook(QString file, XlsxSheets sheets
 QCoro::Task<XlsxRows> XlsxWorkbookService::readRows(QString file, QString sheetName) const
 {
     QFuture<ReadOutcome> reading = QtConcurrent::run(&readNow, file, sheetName, m_limits);
-    ReadOutcome outcome = co_await reading;
+    // Awaited without its result, which is then taken out of the future: a copy would
+    // keep the rows alive in the future's store (until its watcher is deleted) while the
+    // caller validates them and means to let each row go as it is packed.
+    co_await QFuture<void>(reading);
+    ReadOutcome outcome = reading.takeResult();
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(outcome.rows);

@@ -20,11 +20,16 @@ ImportValues ImportValues::pack(const QHash<QString, QString> &values, QList<QSt
     qsizetype textSize = 0;
     for (const QString &text : values)
         textSize += text.size();
-    packed.m_text.reserve(textSize);
-    packed.m_ends.reserve(packed.m_names.size());
-    for (const QString &name : std::as_const(packed.m_names)) {
-        packed.m_text += values.value(name);
-        packed.m_ends.append(quint32(packed.m_text.size()));
+    const qsizetype head = 2 * packed.m_names.size();
+    packed.m_data.reserve(head + textSize);
+    packed.m_data.resize(head);
+    quint32 end = 0;
+    for (qsizetype i = 0; i < packed.m_names.size(); ++i) {
+        const QString text = values.value(packed.m_names.at(i));
+        packed.m_data += text;
+        end += quint32(text.size());
+        packed.m_data[2 * i] = QChar(char16_t(end >> 16));
+        packed.m_data[2 * i + 1] = QChar(char16_t(end & 0xFFFF));
     }
     return packed;
 }
@@ -40,10 +45,16 @@ QString ImportValues::value(const QString &name) const
     const qsizetype index = m_names.indexOf(name);
     if (index < 0)
         return QString();
-    const quint32 begin = index == 0 ? 0 : m_ends[index - 1];
-    if (m_ends[index] == begin)
+    const quint32 begin = index == 0 ? 0 : endOf(index - 1);
+    const quint32 end = endOf(index);
+    if (end == begin)
         return QString(QLatin1String(""));
-    return m_text.mid(begin, m_ends[index] - begin);
+    return m_data.mid(2 * m_names.size() + begin, end - begin);
+}
+
+quint32 ImportValues::endOf(qsizetype index) const
+{
+    return (quint32(m_data.at(2 * index).unicode()) << 16) | m_data.at(2 * index + 1).unicode();
 }
 
 void ImportValues::insert(const QString &name, const QString &text)

@@ -33,9 +33,12 @@ public:
 private:
     // Sorted, so that equal name sets give equal lists.
     QStringList m_names;
-    QString m_text;
-    // Where each value ends in `m_text`; it begins where the previous one ends.
-    QList<quint32> m_ends;
+    // One allocation a row: for each name the end of its value among the texts (two
+    // UTF-16 units, the high half first), then the texts one after the other; a value
+    // begins where the previous one ends.
+    QString m_data;
+
+    quint32 endOf(qsizetype index) const;
 };
 
 } // namespace kelmor
