@@ -10,7 +10,8 @@ packages=(
   libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev
   qtkeychain-qt6-dev libqrcodegencpp-dev
-  # the workbook reader parses sheets with expat: several times faster than QXmlStreamReader
+  # the workbook reader parses sheets with expat: a 100,000-row sheet reads in about half the
+  # processor time QXmlStreamReader took
   libexpat1-dev
   libgl-dev fonts-dejavu-core
   poppler-utils zbar-tools
