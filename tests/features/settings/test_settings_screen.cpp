@@ -1,4 +1,14 @@
+#include "app/account_routes.h"
+#include "app/app_routes.h"
+#include "app/company_routes.h"
+#include "app/directory_routes.h"
+#include "app/document_routes.h"
+#include "app/excel_routes.h"
+#include "app/home_routes.h"
 #include "app/main_window.h"
+#include "app/readiness_routes.h"
+#include "app/tester_routes.h"
+#include "core/routing/placeholder_screen.h"
 #include "core/common/display_text.h"
 #include "core/common/local_time.h"
 #include "core/navigation/home_shell.h"
@@ -6,6 +16,7 @@
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "core/theme/shown_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/directories/directory_screen_fixture.h"
@@ -20,6 +31,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -72,6 +84,19 @@ struct Fixture : test::DirectoryScreenFixture {
         auto chooser = std::make_unique<ChosenBackup>();
         picker = chooser.get();
         providers.backupFilePickerProvider.overrideWith(std::move(chooser));
+        // Every screen the settings lead to, as the application registers them, so that a
+        // row opens the real screen rather than its placeholder.
+        RouteTable table = appRouteTable();
+        addDocumentScreens(table, providers);
+        addAccountScreens(table, providers);
+        addDirectoryScreens(table, providers);
+        addCompanyScreens(table, providers);
+        addExcelScreens(table, providers);
+        addReadinessScreen(table, providers);
+        addTesterScreens(table, providers);
+        addHomeShell(table, providers);
+        router = std::make_unique<Router>(std::move(table), Router::Redirect{});
+        router->resize(900, 720);
     }
 
     // Stores a session as a sign-in would (address, token, e-mail) and lets the gate know.
@@ -232,19 +257,32 @@ void TestSettingsScreen::rowsOpenTheirScreens_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("screen");
-    QTest::newRow("sync") << "sync" << "/settings/sync" << "SyncSettingsScreen";
-    QTest::newRow("local sync") << "localSync" << "/settings/local-sync" << "LocalSyncScreen";
-    QTest::newRow("review") << "review" << "/review" << "ReviewQueueScreen";
-    QTest::newRow("status") << "appStatus" << "/settings/status" << "AppStatusScreen";
-    QTest::newRow("error log") << "errorLog" << "/settings/error-log" << "ErrorLogScreen";
-    QTest::newRow("readiness") << "pilotReadiness" << "/settings/pilot-readiness" << "PilotReadinessScreen";
-    QTest::newRow("about") << "about" << "/settings/about" << "AboutAppScreen";
-    QTest::newRow("tester info") << "testerInfo" << "/settings/tester-info" << "TesterInfoScreen";
-    QTest::newRow("feedback") << "feedback" << "/settings/feedback" << "FeedbackScreen";
-    QTest::newRow("scenario") << "testScenario" << "/settings/test-scenario" << "TestScenarioScreen";
-    QTest::newRow("rating") << "testRating" << "/settings/test-rating" << "TestRatingScreen";
-    QTest::newRow("known issues") << "knownIssues" << "/settings/known-issues" << "KnownIssuesScreen";
-    QTest::newRow("excel hub") << "importExport" << "/excel" << "ImportExportScreen";
+    QTest::addColumn<bool>("dark");
+    // Each screen is built in both themes: the dark palette reaches a screen while its
+    // constructor is still polishing it.
+    const struct {
+        const char *name, *row, *route, *screen;
+    } rows[] = {
+        {"sync", "sync", "/settings/sync", "SyncSettingsScreen"},
+        {"local sync", "localSync", "/settings/local-sync", "LocalSyncScreen"},
+        {"review", "review", "/review", "ReviewQueueScreen"},
+        {"status", "appStatus", "/settings/status", "AppStatusScreen"},
+        {"error log", "errorLog", "/settings/error-log", "ErrorLogScreen"},
+        {"readiness", "pilotReadiness", "/settings/pilot-readiness", "PilotReadinessScreen"},
+        {"about", "about", "/settings/about", "AboutAppScreen"},
+        {"tester info", "testerInfo", "/settings/tester-info", "TesterInfoScreen"},
+        {"feedback", "feedback", "/settings/feedback", "FeedbackScreen"},
+        {"scenario", "testScenario", "/settings/test-scenario", "TestScenarioScreen"},
+        {"rating", "testRating", "/settings/test-rating", "TestRatingScreen"},
+        {"known issues", "knownIssues", "/settings/known-issues", "KnownIssuesScreen"},
+        {"excel hub", "importExport", "/excel", "ImportExportScreen"},
+    };
+    for (bool dark : {false, true}) {
+        for (const auto &row : rows) {
+            QTest::addRow("%s%s", row.name, dark ? " dark" : "")
+                << QString::fromLatin1(row.row) << QString::fromLatin1(row.route) << QString::fromLatin1(row.screen) << dark;
+        }
+    }
 }
 
 void TestSettingsScreen::rowsOpenTheirScreens()
@@ -252,7 +290,13 @@ void TestSettingsScreen::rowsOpenTheirScreens()
     QFETCH(QString, row);
     QFETCH(QString, route);
     QFETCH(QString, screen);
+    QFETCH(bool, dark);
     Fixture f;
+    // The dark theme is chosen while the application runs, as the settings screen does.
+    ThemeApplier applier(f.providers.themeModeProvider.read());
+    if (dark)
+        f.providers.themeModeProvider.read().setMode(ThemeMode::Dark);
+    const auto restoreLight = qScopeGuard([] { ThemeApplier::apply(AppTheme::light()); });
     // From the tab: the row pushes, so back returns to the settings.
     SettingsScreen *settings = f.openTab();
     QVERIFY(settings);
@@ -260,6 +304,7 @@ void TestSettingsScreen::rowsOpenTheirScreens()
     QCOMPARE(f.router->currentLocation(), route);
     QWidget *opened = f.router->currentScreen();
     QVERIFY(opened);
+    QVERIFY2(!qobject_cast<PlaceholderScreen *>(opened), "a placeholder");
     const QString name = opened->property("screen").isValid() ? opened->property("screen").toString()
                                                                : opened->objectName();
     QCOMPARE(name, screen);

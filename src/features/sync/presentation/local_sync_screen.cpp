@@ -217,7 +217,9 @@ void LocalSyncScreen::paintIcons()
 void LocalSyncScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    // The theme's palette arrives while the constructor is still polishing, before the
+    // buttons exist; the constructor paints them once they do.
+    if (event->type() == QEvent::PaletteChange && m_codeIcon)
         paintIcons();
 }
 
