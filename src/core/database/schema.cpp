@@ -11,7 +11,7 @@ namespace {
 using namespace kelmor::schema;
 using namespace kelmor::schema_steps;
 
-QString sql(const char *text)
+QString schemaSql(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -25,17 +25,17 @@ void createSchema(SqlConnection &connection)
     NewTableStatements tables;
     for (const char *statement : {kCreateCompanies, kCreateClients, kCreateEquipment, kCreateDefectTemplates,
                                   kCreateDocuments, kCreateDocumentCounters, kCreateDefects, kCreateInspectionStages})
-        tables.addTable(sql(statement));
+        tables.addTable(schemaSql(statement));
     for (const char *statement : kCreateWorkOrderTables)
-        tables.addTable(sql(statement));
+        tables.addTable(schemaSql(statement));
     for (const char *statement : {kCreateDocumentPhotos, kCreatePhotoAnnotations, kCreateSignatures,
                                   kCreateGeneratedFiles, kCreateImportLogs, kCreateAppSettings})
-        tables.addTable(sql(statement));
+        tables.addTable(schemaSql(statement));
     for (const char *statement : kCreateClosedTestingTables)
-        tables.addTable(sql(statement));
+        tables.addTable(schemaSql(statement));
     for (const char *statement : {kCreateEmployees, kCreateResponsibles, kCreateDefectCategories,
                                   kCreateRepairObjectTypes, kCreateParts})
-        tables.addTable(sql(statement));
+        tables.addTable(schemaSql(statement));
 
     addEmployeeManagementColumns(tables);
     addColumns(tables, kPartyReferenceDocumentColumns);

@@ -15,7 +15,7 @@ using Table = LocalizationTables::Table;
 QReadWriteLock g_localeLock;
 QString g_currentLocale = QStringLiteral("ru");
 
-const QString *find(const TextTable *table, const QString &key)
+const QString *findEntry(const TextTable *table, const QString &key)
 {
     if (!table)
         return nullptr;
@@ -43,13 +43,13 @@ QString AppLocalizations::text(const QString &key, const QString &localeCode)
     const QString language = languageCode(localeCode);
     const QString tableLanguage = language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("ru");
 
-    if (const QString *hit = find(tables.table(Table::Release, tableLanguage), key))
+    if (const QString *hit = findEntry(tables.table(Table::Release, tableLanguage), key))
         return *hit;
-    if (const QString *hit = find(tables.table(Table::Dictionary, language), key))
+    if (const QString *hit = findEntry(tables.table(Table::Dictionary, language), key))
         return *hit;
-    if (const QString *hit = find(tables.table(Table::Dictionary, QStringLiteral("en")), key))
+    if (const QString *hit = findEntry(tables.table(Table::Dictionary, QStringLiteral("en")), key))
         return *hit;
-    if (const QString *hit = find(tables.table(Table::Pdf, tableLanguage), key))
+    if (const QString *hit = findEntry(tables.table(Table::Pdf, tableLanguage), key))
         return *hit;
     return key;
 }

@@ -22,6 +22,9 @@ constexpr LayoutSize layoutSizeForWidth(double width)
     return LayoutSize::Expanded;
 }
 
+// The widest a screen's column of cards or form fields grows; a wider window centres it.
+inline constexpr int kContentMaxWidth = 840;
+
 // The class of the width of the widget's window.
 LayoutSize layoutSizeOf(const QWidget *widget);
 // Side rail rather than bottom bar: everything but compact.

@@ -13,7 +13,7 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kIconSize = 24;
+constexpr int kTabIconSize = 24;
 constexpr int kNarrowRailWidth = 112;
 constexpr int kExtendedRailWidth = 220;
 
@@ -78,7 +78,7 @@ QWidget *HomeShell::buildBar(QButtonGroup *group, QList<NavButton *> &buttons, b
         button->setObjectName(QStringLiteral("navTab_") + navTabName(tab));
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setIconSize(QSize(kIconSize, kIconSize));
+        button->setIconSize(QSize(kTabIconSize, kTabIconSize));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // The bar shares any width among its destinations; the rail sets its own width.
         button->setSizePolicy(vertical ? QSizePolicy::Expanding : QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -157,9 +157,9 @@ void HomeShell::updateLabelsAndIcons()
     const QList<NavDestination> rail = navRailDestinations();
     for (qsizetype i = 0; i < bar.size(); ++i) {
         m_barButtons.at(i)->setLabel(bar.at(i).label);
-        m_barButtons.at(i)->setIcon(bar.at(i).icon.toggleIcon(kIconSize, off, on));
+        m_barButtons.at(i)->setIcon(bar.at(i).icon.toggleIcon(kTabIconSize, off, on));
         m_railButtons.at(i)->setLabel(rail.at(i).label);
-        m_railButtons.at(i)->setIcon(rail.at(i).icon.toggleIcon(kIconSize, off, on));
+        m_railButtons.at(i)->setIcon(rail.at(i).icon.toggleIcon(kTabIconSize, off, on));
     }
 }
 

@@ -7,7 +7,7 @@
 namespace kelmor {
 namespace {
 
-ConnectionKind kindOf(QNetworkInformation::TransportMedium medium)
+ConnectionKind connectionKindOf(QNetworkInformation::TransportMedium medium)
 {
     switch (medium) {
     case QNetworkInformation::TransportMedium::WiFi:
@@ -68,7 +68,7 @@ void ConnectivitySource::readSystem()
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
         report({ConnectionKind::None});
     else
-        report({kindOf(info->transportMedium())});
+        report({connectionKindOf(info->transportMedium())});
 }
 
 } // namespace kelmor

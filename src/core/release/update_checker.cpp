@@ -11,11 +11,10 @@ namespace kelmor {
 
 namespace {
 
-using Json = nlohmann::json;
 
 // A key that may hold a text: absent or null gives an empty inner value, a text the text,
 // a value of any other kind none.
-std::optional<std::optional<QString>> optionalText(const Json &object, const char *key)
+std::optional<std::optional<QString>> feedText(const nlohmann::json &object, const char *key)
 {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
@@ -29,7 +28,7 @@ std::optional<std::optional<QString>> optionalText(const Json &object, const cha
 std::optional<UpdateStatus> readFeed(const QByteArray &body, const QString &current, const QString &serviceBaseUrl)
 {
     // UTF-8 whatever the answer declares; the parser refuses ill-formed UTF-8 in texts.
-    const Json feed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const nlohmann::json feed = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (feed.is_discarded() || !feed.is_object())
         return std::nullopt;
 
@@ -38,14 +37,14 @@ std::optional<UpdateStatus> readFeed(const QByteArray &body, const QString &curr
     if (platforms != feed.end() && platforms->is_object()) {
         const auto windows = platforms->find("windows");
         if (windows != platforms->end() && windows->is_object()) {
-            const auto version = optionalText(*windows, "version");
+            const auto version = feedText(*windows, "version");
             if (!version)
                 return std::nullopt;
             latest = *version;
         }
     }
-    const auto notes = optionalText(feed, "notes");
-    const auto page = optionalText(feed, "page");
+    const auto notes = feedText(feed, "notes");
+    const auto page = feedText(feed, "page");
     if (!notes || !page)
         return std::nullopt;
 

@@ -23,7 +23,7 @@ constexpr quint32 kDirectory = 0040000;
 constexpr quint32 kSymlink = 0120000;
 constexpr quint32 kDosDirectory = 0x10;
 
-ZipEntryInfo::Kind kindOf(const QuaZipFileInfo64 &info)
+ZipEntryInfo::Kind entryKindOf(const QuaZipFileInfo64 &info)
 {
     const quint32 mode = info.externalAttr >> 16;
     if ((info.versionCreated >> 8) == kUnixHost || mode != 0) {
@@ -48,7 +48,7 @@ ZipEntryInfo entryOf(const QuaZipFileInfo64 &info)
 {
     ZipEntryInfo entry;
     entry.name = info.name;
-    entry.kind = kindOf(info);
+    entry.kind = entryKindOf(info);
     entry.size = info.uncompressedSize;
     entry.compressedSize = info.compressedSize;
     entry.crc = info.crc;

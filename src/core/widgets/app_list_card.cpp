@@ -19,7 +19,7 @@ namespace kelmor {
 namespace {
 
 constexpr int kTileSize = 44;
-constexpr int kIconSize = 22;
+constexpr int kCardIconSize = 22;
 constexpr int kBarWidth = 4;
 
 // The accent bar and the icon tile are painted in the card's own accent: a colour of the
@@ -157,7 +157,7 @@ void AppListCard::applyAccent()
     static_cast<AccentBar *>(m_bar)->color = m_accent.main;
     auto *tile = static_cast<IconTile *>(m_tile);
     tile->fill = m_accent.soft;
-    tile->icon = m_icon.pixmap(kIconSize, m_accent.main, m_iconFilled, devicePixelRatioF());
+    tile->icon = m_icon.pixmap(kCardIconSize, m_accent.main, m_iconFilled, devicePixelRatioF());
     m_bar->update();
     m_tile->update();
 }

@@ -12,7 +12,7 @@ namespace kelmor {
 namespace {
 
 constexpr int kCircleSize = 64;
-constexpr int kIconSize = 30;
+constexpr int kEmptyIconSize = 30;
 
 } // namespace
 
@@ -65,7 +65,7 @@ void EmptyState::updateIcon()
     // The circle and the message take their colours from the theme; the icon is tinted
     // in the same muted colour.
     const QColor muted = palette().color(QPalette::PlaceholderText);
-    m_circle->setPixmap(m_icon.pixmap(kIconSize, muted, false, devicePixelRatioF()));
+    m_circle->setPixmap(m_icon.pixmap(kEmptyIconSize, muted, false, devicePixelRatioF()));
 }
 
 } // namespace kelmor

@@ -10,9 +10,9 @@ namespace kelmor {
 namespace {
 
 constexpr int kHeight = 24;
-constexpr int kPadding = 10;
+constexpr int kChipPadding = 10;
 constexpr int kDot = 6;
-constexpr int kGap = 6;
+constexpr int kStatusChipGap = 6;
 constexpr int kFontPixelSize = 12;
 
 } // namespace
@@ -58,7 +58,7 @@ QSize StatusChip::pillSize(const QFont &base, const QString &label)
 {
     // Rounded up and one more: a painter may measure a fraction wider than the font.
     const int text = int(std::ceil(QFontMetricsF(labelFont(base)).horizontalAdvance(label))) + 1;
-    return {kPadding + kDot + kGap + text + kPadding, kHeight};
+    return {kChipPadding + kDot + kStatusChipGap + text + kChipPadding, kHeight};
 }
 
 void StatusChip::paintPill(QPainter &painter, const QRect &rect, const QFont &base, const QString &label,
@@ -71,12 +71,12 @@ void StatusChip::paintPill(QPainter &painter, const QRect &rect, const QFont &ba
     const QRectF pill = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setBrush(accent.main);
-    painter.drawEllipse(QRectF(rect.left() + kPadding, rect.top() + (rect.height() - kDot) / 2.0, kDot, kDot));
+    painter.drawEllipse(QRectF(rect.left() + kChipPadding, rect.top() + (rect.height() - kDot) / 2.0, kDot, kDot));
     painter.setPen(accent.strong);
     const QFont font = labelFont(base);
     painter.setFont(font);
-    const QRect textRect(rect.left() + kPadding + kDot + kGap, rect.top(),
-                         rect.width() - (kPadding + kDot + kGap + kPadding), rect.height());
+    const QRect textRect(rect.left() + kChipPadding + kDot + kStatusChipGap, rect.top(),
+                         rect.width() - (kChipPadding + kDot + kStatusChipGap + kChipPadding), rect.height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font).elidedText(label, Qt::ElideRight, textRect.width()));
     painter.restore();

@@ -8,7 +8,7 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/confirm_dialog.h"
-#include "core/widgets/transient_message.h"
+#include "core/widgets/transient_message_bar.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -47,7 +47,7 @@ QCoro::Task<> restoreBackup(QPointer<StartupErrorScreen> screen, AppDatabase *da
         co_return;
     }
     screen->setBusy(false);
-    showTransientMessage(screen, AppLocalizations::text(QStringLiteral("unexpected_error")));
+    TransientMessageBar::showMessage(screen, AppLocalizations::text(QStringLiteral("unexpected_error")));
 }
 
 } // namespace

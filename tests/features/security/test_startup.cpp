@@ -332,11 +332,11 @@ void TestStartup::restoreAfterConfirmation()
     }
     if (failureShown) {
         QLabel *message = nullptr;
-        QTRY_VERIFY((message = window.findChild<QLabel *>("transientMessageText")));
+        QTRY_VERIFY((message = window.findChild<QLabel *>("transientMessage")));
         QCOMPARE(message->text(), AppLocalizations::text("unexpected_error"));
     } else {
         QTest::qWait(50);
-        QVERIFY(!window.findChild<QLabel *>("transientMessageText"));
+        QVERIFY(!window.findChild<QLabel *>("transientMessage"));
     }
     QTRY_VERIFY(!screen->isBusy());
     QVERIFY(navigator.locations.isEmpty());

@@ -26,7 +26,7 @@ QVariant colorOrDefault(const std::optional<QString> &color, const char *fallbac
     return value.isValid() ? value : QVariant(QString::fromLatin1(fallback));
 }
 
-QVariant storedPath(const std::optional<QString> &path)
+QVariant storedLogoPath(const std::optional<QString> &path)
 {
     return path ? QVariant(AppPaths::store(*path)) : QVariant();
 }
@@ -140,8 +140,8 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
     // Stored forms of the arguments; NULL stands for "keep the stored value" where the
     // existing row can supply one.
     const QVariant innValue = blankToNull(changes.inn);
-    const QVariant originalPath = storedPath(changes.logoOriginalPath);
-    const QVariant optimizedPath = storedPath(changes.logoOptimizedPath);
+    const QVariant originalPath = storedLogoPath(changes.logoOriginalPath);
+    const QVariant optimizedPath = storedLogoPath(changes.logoOptimizedPath);
     const QVariant logoType = changes.logoType ? QVariant(companyLogoTypeStorage(*changes.logoType)) : QVariant();
     const QVariant primaryColor = colorOrDefault(changes.brandPrimaryColor, kDefaultBrandPrimaryColor);
     const QVariant accentColor = colorOrDefault(changes.brandAccentColor, kDefaultBrandAccentColor);

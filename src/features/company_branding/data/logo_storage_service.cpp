@@ -81,7 +81,7 @@ EncodedLogo encodeLogo(const QByteArray &bytes)
     return result;
 }
 
-void writeWhole(const QString &path, const QByteArray &bytes)
+void writeLogoFile(const QString &path, const QByteArray &bytes)
 {
     if (const QString error = writeFileAtomically(path, bytes); !error.isEmpty())
         throw LogoFileError(QStringLiteral("Cannot write logo file: %1").arg(error), path);
@@ -169,8 +169,8 @@ QCoro::Task<StoredLogo> LogoStorageService::writeLogo(QString companyId, QString
     stored.optimizedPath = QDir::toNativeSeparators(dir.filePath(QStringLiteral("logo_optimized_%1.png").arg(stamp)));
     stored.analysis = encoded.analysis;
     try {
-        writeWhole(stored.originalPath, encoded.originalPng);
-        writeWhole(stored.optimizedPath, encoded.optimizedPng);
+        writeLogoFile(stored.originalPath, encoded.originalPng);
+        writeLogoFile(stored.optimizedPath, encoded.optimizedPng);
     } catch (...) {
         // The previous logo stays whole; the half-made new one goes.
         AppPaths::removeFile(stored.originalPath);

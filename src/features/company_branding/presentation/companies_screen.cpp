@@ -3,6 +3,7 @@
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -32,7 +33,6 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kColumnWidth = 840;
 
 QCoro::Task<> readCompanies(QPointer<CompaniesScreen> screen, CompanyProfileRepository *companies,
                             quint64 generation)
@@ -89,7 +89,7 @@ CompaniesScreen::CompaniesScreen(bool embedded, Providers &providers, Navigator 
     m_rowsLayout->setContentsMargins(16, 16, 16, 88);
     m_rowsLayout->setSpacing(8);
     m_rowsLayout->addStretch();
-    m_listPage = centredScrollColumn(m_column, kColumnWidth, m_body);
+    m_listPage = centredScrollColumn(m_column, kContentMaxWidth, m_body);
     m_body->addWidget(m_progress);
     m_body->addWidget(m_empty);
     m_body->addWidget(m_listPage);

@@ -1,10 +1,12 @@
 #include "features/company_branding/presentation/company_edit_screen.h"
 
 #include "app/providers.h"
+#include "core/common/url_segment.h"
 #include "core/contacts/contact_pick.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -37,15 +39,13 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("company_edit");
-constexpr int kFormWidth = 840;
+const QString kCompanyEditScreen = QStringLiteral("company_edit");
 
 const QString kInnWarning = QStringLiteral("ИНН, похоже, введён с ошибкой — проверьте номер.");
 const QString kProfileNotPublished =
@@ -80,12 +80,12 @@ const FieldSpec kEmployeeFields[] = {
 };
 
 // The stored text of a value: the empty text for none.
-QString textOf(const std::optional<QString> &value)
+QString companyTextOf(const std::optional<QString> &value)
 {
     return value ? *value : QString();
 }
 
-QString textOf(const QVariant &value)
+QString companyTextOf(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();
 }
@@ -115,9 +115,8 @@ QString employeeRoute(const QString &companyId, const std::optional<QString> &em
 {
     const QString path = employeeId ? QStringLiteral("/directory/employees/") + *employeeId + QStringLiteral("/edit")
                                     : QStringLiteral("/directory/employees/new");
-    const auto encoded = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
-    return path + QStringLiteral("?returnRoute=") + encoded(companyEditPath(companyId)) + QStringLiteral("&clientId=") +
-           encoded(companyId);
+    return path + QStringLiteral("?returnRoute=") + urlSegment(companyEditPath(companyId)) + QStringLiteral("&clientId=") +
+           urlSegment(companyId);
 }
 
 QCoro::Task<> readCompany(QPointer<CompanyEditScreen> screen, Providers *providers, QString companyId)
@@ -133,7 +132,7 @@ QCoro::Task<> readCompany(QPointer<CompanyEditScreen> screen, Providers *provide
         // The progress indicator stays.
         const QString error = errorText(std::current_exception());
         runDetached(providers->errorReportingProvider.read().logError(error, std::nullopt, QStringLiteral("load"),
-                                                                       kScreen));
+                                                                       kCompanyEditScreen));
         co_return;
     }
     if (!screen)
@@ -141,11 +140,11 @@ QCoro::Task<> readCompany(QPointer<CompanyEditScreen> screen, Providers *provide
     QHash<QString, QString> texts;
     if (profile) {
         texts.insert(QStringLiteral("name"), profile->name);
-        texts.insert(QStringLiteral("inn"), textOf(profile->inn));
-        texts.insert(QStringLiteral("address"), textOf(profile->address));
-        texts.insert(QStringLiteral("phone"), textOf(profile->phone));
-        texts.insert(QStringLiteral("email"), textOf(profile->email));
-        texts.insert(QStringLiteral("website"), textOf(profile->website));
+        texts.insert(QStringLiteral("inn"), companyTextOf(profile->inn));
+        texts.insert(QStringLiteral("address"), companyTextOf(profile->address));
+        texts.insert(QStringLiteral("phone"), companyTextOf(profile->phone));
+        texts.insert(QStringLiteral("email"), companyTextOf(profile->email));
+        texts.insert(QStringLiteral("website"), companyTextOf(profile->website));
         texts.insert(QStringLiteral("brand_primary_color"),
                      profile->brandPrimaryColor.value_or(QString::fromLatin1(kDefaultBrandPrimaryColor)));
         texts.insert(QStringLiteral("brand_accent_color"),
@@ -154,10 +153,10 @@ QCoro::Task<> readCompany(QPointer<CompanyEditScreen> screen, Providers *provide
     std::optional<QString> primaryId;
     if (employee) {
         primaryId = employee->id;
-        texts.insert(QStringLiteral("emp_full_name"), textOf(employee->values.value(QStringLiteral("full_name"))));
-        texts.insert(QStringLiteral("emp_position"), textOf(employee->values.value(QStringLiteral("position"))));
-        texts.insert(QStringLiteral("emp_phone"), textOf(employee->values.value(QStringLiteral("phone"))));
-        texts.insert(QStringLiteral("emp_email"), textOf(employee->values.value(QStringLiteral("email"))));
+        texts.insert(QStringLiteral("emp_full_name"), companyTextOf(employee->values.value(QStringLiteral("full_name"))));
+        texts.insert(QStringLiteral("emp_position"), companyTextOf(employee->values.value(QStringLiteral("position"))));
+        texts.insert(QStringLiteral("emp_phone"), companyTextOf(employee->values.value(QStringLiteral("phone"))));
+        texts.insert(QStringLiteral("emp_email"), companyTextOf(employee->values.value(QStringLiteral("email"))));
     }
     screen->loadFinished(std::move(profile), std::move(primaryId), std::move(texts));
 }
@@ -202,7 +201,7 @@ CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, Providers
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("companyFormColumn"));
     buildForm(column);
-    m_formPage = centredScrollColumn(column, kFormWidth, m_pages);
+    m_formPage = centredScrollColumn(column, kContentMaxWidth, m_pages);
     m_pages->addWidget(m_progress);
     m_pages->addWidget(m_formPage);
 
@@ -495,7 +494,7 @@ QCoro::Task<bool> CompanyEditScreen::run(QPointer<CompanyEditScreen> self, Actio
         else
             key = providers->errorReportingProvider.read().reportSaveError(*failure, std::nullopt,
                                                                           QStringLiteral("save"),
-                                                                          QStringLiteral("saveError"), kScreen);
+                                                                          QStringLiteral("saveError"), kCompanyEditScreen);
     }
     if (!self)
         co_return !key;

@@ -4,7 +4,7 @@ namespace kelmor {
 
 namespace {
 
-QString withCount(const Translate &translate, const char *key, qint64 count)
+QString withUnitCount(const Translate &translate, const char *key, qint64 count)
 {
     return translate(QString::fromLatin1(key)).replace(QStringLiteral("{count}"), QString::number(count));
 }
@@ -18,10 +18,10 @@ QString relativeTime(const Translate &translate, const QDateTime &time, const QD
     if (minutes < 1)
         return translate(QStringLiteral("timeJustNow"));
     if (minutes < 60)
-        return withCount(translate, "timeMinutesAgo", minutes);
+        return withUnitCount(translate, "timeMinutesAgo", minutes);
     const qint64 hours = age / 3'600'000;
     if (hours < 24)
-        return withCount(translate, "timeHoursAgo", hours);
+        return withUnitCount(translate, "timeHoursAgo", hours);
     if (age / 86'400'000 == 1)
         return translate(QStringLiteral("timeYesterday"));
     return time.toString(QStringLiteral("dd.MM.yyyy"));

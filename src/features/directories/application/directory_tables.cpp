@@ -1,20 +1,11 @@
 #include "features/directories/application/directory_tables.h"
 
+#include "core/common/url_segment.h"
 #include "core/l10n/app_localizations.h"
 
 #include <QHash>
-#include <QUrl>
 
 namespace kelmor {
-
-namespace {
-
-QString segment(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
-} // namespace
 
 const QList<QString> &menuDirectoryTables()
 {
@@ -53,7 +44,7 @@ bool bulkDeleteNeedsAdministrator(const QString &table)
 
 QString directoryListRoute(const QString &table)
 {
-    return QStringLiteral("/directory/") + segment(table);
+    return QStringLiteral("/directory/") + urlSegment(table);
 }
 
 QString directoryNewRoute(const QString &table)
@@ -63,7 +54,7 @@ QString directoryNewRoute(const QString &table)
 
 QString directoryEditRoute(const QString &table, const QString &id)
 {
-    return directoryListRoute(table) + QLatin1Char('/') + segment(id) + QStringLiteral("/edit");
+    return directoryListRoute(table) + QLatin1Char('/') + urlSegment(id) + QStringLiteral("/edit");
 }
 
 } // namespace kelmor

@@ -1,6 +1,7 @@
 #include "features/directories/presentation/directories_menu_screen.h"
 
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -22,7 +23,6 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kColumnWidth = 840;
 
 QLabel *chevron(QWidget *parent)
 {
@@ -60,7 +60,7 @@ DirectoriesMenuScreen::DirectoriesMenuScreen(bool asTab, Navigator &navigator, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_appBar);
-    layout->addWidget(centredScrollColumn(column, kColumnWidth, this), 1);
+    layout->addWidget(centredScrollColumn(column, kContentMaxWidth, this), 1);
     retranslate();
 }
 

@@ -5,6 +5,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -43,8 +44,7 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("directory_edit");
-constexpr int kFormWidth = 840;
+const QString kDirectoryEditScreen = QStringLiteral("directory_edit");
 
 // A text as the form stores it: trimmed, and an empty text rather than no value.
 QString storedText(const QString &text)
@@ -53,7 +53,7 @@ QString storedText(const QString &text)
     return trimmed.isNull() ? QStringLiteral("") : trimmed;
 }
 
-QString textOf(const QVariant &value)
+QString fieldTextOf(const QVariant &value)
 {
     return value.isNull() ? QStringLiteral("") : value.toString();
 }
@@ -62,7 +62,7 @@ QCoro::Task<> readRow(QPointer<DirectoryEditScreen> screen, Providers *providers
                       quint64 generation)
 {
     auto reading = readForDirectoryScreen(providers->repositories().directories().byId(table, id), screen.data(), providers,
-                                          kScreen);
+                                          kDirectoryEditScreen);
     std::optional<std::optional<DirectoryEntity>> row = co_await std::move(reading);
     if (!screen)
         co_return;
@@ -118,7 +118,7 @@ DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, Providers &
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(0);
     m_fields = column;
-    m_formPage = centredScrollColumn(m_column, kFormWidth, m_pages);
+    m_formPage = centredScrollColumn(m_column, kContentMaxWidth, m_pages);
     m_pages->addWidget(m_progress);
     m_pages->addWidget(m_error);
     m_pages->addWidget(m_formPage);
@@ -152,7 +152,7 @@ void DirectoryEditScreen::load()
     if (!m_definition) {
         // No definition: nothing can be read or shown, and the repository would refuse it.
         runDetached(m_providers.errorReportingProvider.read().logError(
-            QStringLiteral("Unsupported directory: ") + m_params.table, std::nullopt, QStringLiteral("load"), kScreen));
+            QStringLiteral("Unsupported directory: ") + m_params.table, std::nullopt, QStringLiteral("load"), kDirectoryEditScreen));
         loadFailed(generation);
         return;
     }
@@ -174,7 +174,7 @@ void DirectoryEditScreen::loadFinished(quint64 generation, std::optional<ColumnM
         return;
     if (row) {
         for (auto it = m_values.begin(); it != m_values.end(); ++it)
-            it.value() = textOf(row->value(it.key()));
+            it.value() = fieldTextOf(row->value(it.key()));
         if (m_params.table == QLatin1String("clients") &&
             m_values.value(QStringLiteral("client_type")).trimmed().isEmpty())
             m_values.insert(QStringLiteral("client_type"), QStringLiteral("organization"));
@@ -470,7 +470,7 @@ void DirectoryEditScreen::failed(const QString &error, const QString &action)
 {
     setBusy(false);
     const QString key = m_providers.errorReportingProvider.read().reportSaveError(
-        error, std::nullopt, action, QStringLiteral("saveError"), kScreen);
+        error, std::nullopt, action, QStringLiteral("saveError"), kDirectoryEditScreen);
     TransientMessageBar::showMessage(this, AppLocalizations::text(key));
 }
 

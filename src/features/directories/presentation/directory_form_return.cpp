@@ -1,19 +1,13 @@
 #include "features/directories/presentation/directory_form_return.h"
 
+#include "core/common/url_segment.h"
 #include "features/directories/application/directory_tables.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 
-#include <QUrl>
-
 namespace kelmor {
 
 namespace {
-
-QString segment(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 bool isWorkOrderBlock(const QString &block)
 {
@@ -28,9 +22,9 @@ QString documentBlockPath(const QString &documentId, const QString &block, bool 
     QString shown = block;
     if (block == QLatin1String("workOrderCustomer") || block == QLatin1String("workOrderOwner"))
         shown = QStringLiteral("workOrderMainInfo");
-    QString path = QStringLiteral("/documents/") + segment(documentId) +
+    QString path = QStringLiteral("/documents/") + urlSegment(documentId) +
                    (isWorkOrderBlock(shown) ? QStringLiteral("/work-order/block/") : QStringLiteral("/block/")) +
-                   segment(shown);
+                   urlSegment(shown);
     if (fromPreview)
         path += QStringLiteral("?from=preview");
     return path;

@@ -43,13 +43,13 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("directory_list");
+const QString kDirectoryListScreen = QStringLiteral("directory_list");
 constexpr int kLongPressMs = 500;
 
 QCoro::Task<> readRows(QPointer<DirectoryListScreen> screen, Providers *providers, QString table, quint64 generation)
 {
     auto reading = readForDirectoryScreen(providers->repositories().directories().list(table), screen.data(), providers,
-                                          kScreen);
+                                          kDirectoryListScreen);
     std::optional<QList<DirectoryEntity>> rows = co_await std::move(reading);
     if (!screen)
         co_return;

@@ -5,12 +5,12 @@
 namespace kelmor {
 namespace {
 
-bool hasText(const QVariant &value)
+bool variantHasText(const QVariant &value)
 {
     return value.isValid() && !value.toString().trimmed().isEmpty();
 }
 
-std::optional<QString> textOf(const DirectoryEntity &entity, const QString &column)
+std::optional<QString> displayTextOf(const DirectoryEntity &entity, const QString &column)
 {
     const QVariant value = entity.values.value(column);
     return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
@@ -23,7 +23,7 @@ QString equipmentTitle(const DirectoryEntity &equipment)
     QStringList nameParts;
     for (const char *column : {"brand", "model"}) {
         const QVariant value = equipment.values.value(QString::fromLatin1(column));
-        if (hasText(value))
+        if (variantHasText(value))
             nameParts.append(value.toString());
     }
     QString name = nameParts.join(QLatin1Char(' '));
@@ -31,7 +31,7 @@ QString equipmentTitle(const DirectoryEntity &equipment)
         name = equipment.title;
     for (const char *column : {"vin", "chassis_number", "serial_number", "state_number"}) {
         const QVariant value = equipment.values.value(QString::fromLatin1(column));
-        if (hasText(value))
+        if (variantHasText(value))
             return name + QStringLiteral(" / ") + value.toString();
     }
     return name;
@@ -104,9 +104,9 @@ QCoro::Task<DocumentDisplayNames> DisplayNameResolver::resolveWith(const Documen
         names.companyName = company->title;
     if (client) {
         names.clientName = client->title;
-        names.clientType = textOf(*client, QStringLiteral("client_type"));
-        names.clientInn = textOf(*client, QStringLiteral("inn"));
-        names.clientPhone = textOf(*client, QStringLiteral("phone"));
+        names.clientType = displayTextOf(*client, QStringLiteral("client_type"));
+        names.clientInn = displayTextOf(*client, QStringLiteral("inn"));
+        names.clientPhone = displayTextOf(*client, QStringLiteral("phone"));
     }
     if (equipment)
         names.equipmentTitle = equipmentTitle(*equipment);

@@ -9,25 +9,25 @@
 namespace kelmor {
 namespace {
 
-const QString kTable = QStringLiteral("photo_annotations");
+const QString kAnnotationsTable = QStringLiteral("photo_annotations");
 
-void markLiveRowsDeleted(SqlConnection &c, const ChangeRecorder &recorder, const QString &photoId)
+void markLiveAnnotationsDeleted(SqlConnection &c, const ChangeRecorder &recorder, const QString &photoId)
 {
     for (const SqlRow &row : c.query(
              QStringLiteral("SELECT id FROM photo_annotations WHERE photo_id = ? AND deleted_at IS NULL"), {photoId}))
-        recorder.markDelete(c, kTable, row.text(QStringLiteral("id")));
+        recorder.markDelete(c, kAnnotationsTable, row.text(QStringLiteral("id")));
 }
 
 void writeElements(SqlConnection &c, const ChangeRecorder &recorder, const QString &photoId,
                    const QList<PhotoAnnotationElement> &elements, const QString &stamp)
 {
-    markLiveRowsDeleted(c, recorder, photoId);
+    markLiveAnnotationsDeleted(c, recorder, photoId);
     for (const PhotoAnnotationElement &element : elements) {
         const QString id = newUuidV4();
         c.execute(QStringLiteral("INSERT INTO photo_annotations (id, photo_id, annotation_type, json_data, "
                                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
                   {id, photoId, photoAnnotationToolName(element.kind()), element.toJsonText(), stamp, stamp});
-        recorder.markUpsert(c, kTable, id);
+        recorder.markUpsert(c, kAnnotationsTable, id);
     }
 }
 
@@ -97,7 +97,7 @@ QCoro::Task<> PhotoAnnotationRepository::deleteForPhoto(QString photoId)
 {
     const ChangeRecorder recorder = m_recorder;
     auto write =
-        m_database.transaction([photoId, recorder](SqlConnection &c) { markLiveRowsDeleted(c, recorder, photoId); });
+        m_database.transaction([photoId, recorder](SqlConnection &c) { markLiveAnnotationsDeleted(c, recorder, photoId); });
     co_await std::move(write);
 }
 

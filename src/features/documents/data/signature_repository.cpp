@@ -18,7 +18,7 @@
 namespace kelmor {
 namespace {
 
-const QString kTable = QStringLiteral("signatures");
+const QString kSignaturesTable = QStringLiteral("signatures");
 const QStringList kExecutorTypes{QStringLiteral("executor"), QStringLiteral("contractor"), QStringLiteral("company")};
 const QStringList kCustomerTypes{QStringLiteral("customer"), QStringLiteral("client")};
 
@@ -28,7 +28,7 @@ void insertSignature(SqlConnection &c, const ChangeRecorder &recorder, const Sig
     c.execute(QStringLiteral("INSERT INTO signatures (%1) VALUES (%2)")
                   .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
               row.values());
-    recorder.markUpsert(c, kTable, signature.id);
+    recorder.markUpsert(c, kSignaturesTable, signature.id);
 }
 
 Signature newSlot(const QString &documentId, const QString &type, const std::optional<QString> &name,
@@ -87,7 +87,7 @@ QCoro::Task<QString> SignatureRepository::save(SignatureSaveRequest request)
         const QDateTime now = localNow();
         const auto existing = c.queryOne(QStringLiteral("SELECT deleted_at FROM signatures WHERE id = ?"), {id});
         if (existing && !existing->isNull(QStringLiteral("deleted_at")))
-            throw RecordDeletedError(kTable, id);
+            throw RecordDeletedError(kSignaturesTable, id);
         if (!existing) {
             Signature s;
             s.id = id;
@@ -125,7 +125,7 @@ QCoro::Task<QString> SignatureRepository::save(SignatureSaveRequest request)
         params.append(id);
         c.execute(QStringLiteral("UPDATE signatures SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
                   params);
-        recorder.markUpsert(c, kTable, id);
+        recorder.markUpsert(c, kSignaturesTable, id);
         if (request.touchDocument)
             DocumentRepository::touchIn(c, recorder, request.documentId);
         return true;
@@ -187,7 +187,7 @@ QCoro::Task<> SignatureRepository::clearImage(QString id)
         c.execute(QStringLiteral("UPDATE signatures SET signature_image_path = NULL, signed_at = NULL, "
                                  "content_hash = NULL, updated_at = ? WHERE id = ?"),
                   {localIsoNow(), id});
-        recorder.markUpsert(c, kTable, id);
+        recorder.markUpsert(c, kSignaturesTable, id);
         DocumentRepository::touchIn(c, recorder, documentId);
     });
     co_await std::move(write);
@@ -201,7 +201,7 @@ QCoro::Task<> SignatureRepository::remove(QString documentId, QString id)
     const std::optional<Signature> row = co_await std::move(read);
     const ChangeRecorder recorder = m_recorder;
     auto write = m_database.transaction([documentId, id, recorder](SqlConnection &c) {
-        recorder.markDelete(c, kTable, id);
+        recorder.markDelete(c, kSignaturesTable, id);
         DocumentRepository::touchIn(c, recorder, documentId);
     });
     co_await std::move(write);

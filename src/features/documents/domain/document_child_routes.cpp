@@ -1,23 +1,14 @@
 #include "features/documents/domain/document_child_routes.h"
 
-#include <QUrl>
+#include "core/common/url_segment.h"
 
 namespace kelmor {
 
-namespace {
-
-QString encoded(const QString &segment)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
-}
-
-} // namespace
-
 QString documentChildRoute(const QString &documentId, const QStringList &segments, bool fromPreview)
 {
-    QString route = QStringLiteral("/documents/") + encoded(documentId);
+    QString route = QStringLiteral("/documents/") + urlSegment(documentId);
     for (const QString &segment : segments)
-        route += QLatin1Char('/') + encoded(segment);
+        route += QLatin1Char('/') + urlSegment(segment);
     return fromPreview ? route + QStringLiteral("?from=preview") : route;
 }
 

@@ -1,12 +1,12 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 
+#include "core/common/url_segment.h"
 #include "features/directories/domain/directory_definition.h"
 #include "features/documents/domain/repair_object.h"
 #include "features/documents/domain/signature_party.h"
 
 #include <QSet>
 #include <QStringList>
-#include <QUrl>
 
 namespace kelmor {
 
@@ -323,7 +323,7 @@ QString blockSummary(const Translate &translate, DocumentBlock block, const Docu
 
 QString documentBlockRoute(const QString &documentId, DocumentBlock block, bool fromPreview)
 {
-    const QString base = QStringLiteral("/documents/") + QString::fromLatin1(QUrl::toPercentEncoding(documentId));
+    const QString base = QStringLiteral("/documents/") + urlSegment(documentId);
     QString path;
     switch (block) {
     case DocumentBlock::Photos:
@@ -367,7 +367,7 @@ QString previewBlockRoute(const QString &documentId, DocumentBlock block)
 
 QString documentOverviewRoute(const QString &documentId, bool fromPreview)
 {
-    return QStringLiteral("/documents/") + QString::fromLatin1(QUrl::toPercentEncoding(documentId)) +
+    return QStringLiteral("/documents/") + urlSegment(documentId) +
            (fromPreview ? QStringLiteral("/preview") : QStringLiteral("/edit"));
 }
 

@@ -1,16 +1,12 @@
 #include "features/documents/domain/photo_routes.h"
 
+#include "core/common/url_segment.h"
+
 #include <QStringList>
-#include <QUrl>
 
 namespace kelmor {
 
 namespace {
-
-QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 bool present(const std::optional<QString> &id)
 {
@@ -34,25 +30,25 @@ QString PhotoGroupRef::query() const
     if (fromPreview)
         parts.append(QStringLiteral("from=preview"));
     if (present(defectId))
-        parts.append(QStringLiteral("defectId=") + encoded(*defectId));
+        parts.append(QStringLiteral("defectId=") + urlSegment(*defectId));
     if (present(stageId))
-        parts.append(QStringLiteral("stageId=") + encoded(*stageId));
+        parts.append(QStringLiteral("stageId=") + urlSegment(*stageId));
     return parts.isEmpty() ? QString() : QStringLiteral("?") + parts.join(QLatin1Char('&'));
 }
 
 QString PhotoGroupRef::groupRoute() const
 {
-    return QStringLiteral("/documents/%1/photos").arg(encoded(documentId)) + query();
+    return QStringLiteral("/documents/%1/photos").arg(urlSegment(documentId)) + query();
 }
 
 QString PhotoGroupRef::viewerRoute(const QString &photoId) const
 {
-    return QStringLiteral("/documents/%1/photos/%2").arg(encoded(documentId), encoded(photoId)) + query();
+    return QStringLiteral("/documents/%1/photos/%2").arg(urlSegment(documentId), urlSegment(photoId)) + query();
 }
 
 QString PhotoGroupRef::annotationRoute(const QString &photoId) const
 {
-    return QStringLiteral("/documents/%1/photos/%2/annotate").arg(encoded(documentId), encoded(photoId)) + query();
+    return QStringLiteral("/documents/%1/photos/%2/annotate").arg(urlSegment(documentId), urlSegment(photoId)) + query();
 }
 
 } // namespace kelmor

@@ -9,7 +9,7 @@ namespace {
 
 using namespace columns;
 
-const QString kEmpty = QStringLiteral("");
+const QString kEmptyLineText = QStringLiteral("");
 
 // One own column of a line record: an optional text (absent is NULL), or a text that
 // reads as "" when absent and is never written as NULL.
@@ -91,7 +91,7 @@ Line readLine(const ColumnMap &row)
     for (const OwnColumn<Line> &column : ownColumnTable<Line>()) {
         const QString name = QString::fromLatin1(column.name);
         if (column.text)
-            line.*column.text = textOr(row, name, kEmpty);
+            line.*column.text = textOr(row, name, kEmptyLineText);
         else
             line.*column.optionalText = optionalText(row, name);
     }
@@ -108,7 +108,7 @@ ColumnMap ownMap(const Line &line)
         const QString name = QString::fromLatin1(column.name);
         if (column.text) {
             const QString &text = line.*column.text;
-            map.set(name, text.isNull() ? kEmpty : text);
+            map.set(name, text.isNull() ? kEmptyLineText : text);
         } else {
             map.set(name, nullable(line.*column.optionalText));
         }

@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/navigation/go_back_or_fallback.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
@@ -29,7 +30,6 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kFormWidth = 840;
 
 QCoro::Task<> saveAndLeave(QPointer<ChildRecordEditScreen> self, Navigator *navigator, QString listRoute)
 {
@@ -63,7 +63,7 @@ ChildRecordEditScreen::ChildRecordEditScreen(ChildRecordEditKind kind, QString d
     m_fieldColumn = new QVBoxLayout;
     m_fieldColumn->setSpacing(12);
     m_formColumn->addLayout(m_fieldColumn);
-    m_pages->addWidget(centredScrollColumn(m_form, kFormWidth, m_pages));
+    m_pages->addWidget(centredScrollColumn(m_form, kContentMaxWidth, m_pages));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +104,7 @@ void ChildRecordEditScreen::startLoad()
     setButtonKind(m_save, ButtonKind::Filled);
     m_save->setMinimumHeight(52);
     // As wide as the fields above it: the form column less its side insets.
-    m_save->setMaximumWidth(kFormWidth - 32);
+    m_save->setMaximumWidth(kContentMaxWidth - 32);
     activateOnReturn(m_save);
     connect(m_save, &QPushButton::clicked, this, &ChildRecordEditScreen::save);
     barLayout->addWidget(m_save);

@@ -1,5 +1,6 @@
 #include "features/documents/presentation/directory_record_picker.h"
 
+#include "core/common/url_segment.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
@@ -13,17 +14,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kelmor {
 
 namespace {
-
-QString encoded(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
 
 QCoro::Task<> readPickerRows(QPointer<DirectoryRecordPicker> picker, DirectoryRepository *directories, QString table)
 {
@@ -77,17 +72,17 @@ QString pickerLabelKey(DocumentBlock block)
 QString directoryFormRoute(const QString &table, const QString &documentId, DocumentBlock block, bool fromPreview,
                            const std::optional<QString> &clientId, const std::optional<QString> &id)
 {
-    QString route = QStringLiteral("/directory/") + encoded(table) +
-                    (id ? QLatin1Char('/') + encoded(*id) + QStringLiteral("/edit") : QStringLiteral("/new"));
-    route += QStringLiteral("?returnDocumentId=") + encoded(documentId);
-    route += QStringLiteral("&returnBlock=") + encoded(documentBlockStorage(block));
+    QString route = QStringLiteral("/directory/") + urlSegment(table) +
+                    (id ? QLatin1Char('/') + urlSegment(*id) + QStringLiteral("/edit") : QStringLiteral("/new"));
+    route += QStringLiteral("?returnDocumentId=") + urlSegment(documentId);
+    route += QStringLiteral("&returnBlock=") + urlSegment(documentBlockStorage(block));
     if (fromPreview)
         route += QStringLiteral("&from=preview");
     // A new machine of a work order belongs to its owner or customer; the form of an
     // existing row keeps the row's own client.
     const bool withClient = block == DocumentBlock::Equipment || (block == DocumentBlock::WorkOrderMachine && !id);
     if (withClient && clientId && !clientId->isEmpty())
-        route += QStringLiteral("&clientId=") + encoded(*clientId);
+        route += QStringLiteral("&clientId=") + urlSegment(*clientId);
     return route;
 }
 

@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -18,10 +19,10 @@
 #include "features/documents/presentation/agreement_fields.h"
 #include "features/documents/presentation/block_field_set.h"
 #include "features/documents/presentation/directory_record_picker.h"
+#include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/party_sections.h"
 #include "features/documents/presentation/repair_object_fields.h"
-#include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/icon_tile.h"
@@ -42,11 +43,10 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("document_block_edit");
-constexpr int kContentMaxWidth = 840;
+const QString kDocumentBlockEditScreen = QStringLiteral("document_block_edit");
 constexpr int kFieldGap = 12;
 
-bool isBlank(const std::optional<QString> &text)
+bool isBlankText(const std::optional<QString> &text)
 {
     return !text || text->trimmed().isEmpty();
 }
@@ -67,7 +67,7 @@ QString genericFieldLabel(const BlockFieldSpec &spec, DocumentType type)
 QCoro::Task<> loadBlockDocument(QPointer<DocumentBlockEditScreen> screen, DocumentRepository *documents,
                                 ErrorReporting *reporting, QString documentId)
 {
-    auto read = readDocumentForScreen(documents, reporting, documentId, QStringLiteral("load"), kScreen);
+    auto read = readDocumentForScreen(documents, reporting, documentId, QStringLiteral("load"), kDocumentBlockEditScreen);
     std::optional<DocumentRecord> document = co_await std::move(read);
     if (screen)
         screen->showLoaded(std::move(document));
@@ -107,7 +107,7 @@ QCoro::Task<> flushBlock(DocumentRepository *documents, ErrorReporting *reportin
     }
     if (error && reporting)
         reporting->reportSaveError(*error, std::nullopt, QStringLiteral("autosave_on_close"),
-                                   QStringLiteral("saveError"), kScreen);
+                                   QStringLiteral("saveError"), kDocumentBlockEditScreen);
     else if (error)
         qWarning().noquote() << "Block not saved on close:" << *error;
 }
@@ -227,7 +227,7 @@ void DocumentBlockEditScreen::showLoaded(std::optional<DocumentRecord> document)
 void DocumentBlockEditScreen::reloadResponsibles(const std::optional<QString> &clientId)
 {
     const quint64 generation = ++m_responsibles.generation;
-    m_responsibles.requested = !isBlank(clientId);
+    m_responsibles.requested = !isBlankText(clientId);
     m_responsibles.answered = false;
     if (m_responsibles.requested)
         runDetached(loadDirectoryRows(this, &m_providers.repositories().directories(), true, generation,
@@ -239,7 +239,7 @@ void DocumentBlockEditScreen::reloadResponsibles(const std::optional<QString> &c
 void DocumentBlockEditScreen::reloadEmployees(const std::optional<QString> &companyId)
 {
     const quint64 generation = ++m_employees.generation;
-    m_employees.requested = !isBlank(companyId);
+    m_employees.requested = !isBlankText(companyId);
     m_employees.answered = false;
     if (m_employees.requested)
         runDetached(loadDirectoryRows(this, &m_providers.repositories().directories(), false, generation,
@@ -334,7 +334,7 @@ void DocumentBlockEditScreen::finishSave(const SavePlan &plan, std::optional<Doc
         // The next save tries again everything the row does not hold yet.
         m_requested = m_stored;
         const QString key = plan.reporting->reportSaveError(*error, std::nullopt, QStringLiteral("autosave"),
-                                                            QStringLiteral("saveError"), kScreen);
+                                                            QStringLiteral("saveError"), kDocumentBlockEditScreen);
         TransientMessageBar::showMessage(this, AppLocalizations::text(key));
     } else {
         m_lastSaveFailed = false;
@@ -379,7 +379,7 @@ QCoro::Task<bool> DocumentBlockEditScreen::saveNow(QPointer<DocumentBlockEditScr
         screen->finishSave(plan, std::move(reread), error);
     else if (error)
         plan.reporting->reportSaveError(*error, std::nullopt, QStringLiteral("autosave"), QStringLiteral("saveError"),
-                                        kScreen);
+                                        kDocumentBlockEditScreen);
     co_return !error;
 }
 

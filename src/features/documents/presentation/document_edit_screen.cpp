@@ -3,8 +3,8 @@
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
-#include "features/documents/presentation/document_screen_load.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/navigation/go_back_or_fallback.h"
 #include "core/navigation/system_back.h"
 #include "core/routing/navigator.h"
@@ -17,6 +17,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/document_workflow_colors.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
 #include "features/documents/presentation/widgets/document_edit_header.h"
@@ -43,15 +44,14 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("document_edit");
-constexpr int kContentMaxWidth = 840;
+const QString kDocumentEditScreen = QStringLiteral("document_edit");
 constexpr int kIndicatorIconSize = 18;
 
 QCoro::Task<> loadOverview(QPointer<DocumentEditScreen> screen, AppRepositories *repositories,
                            ErrorReporting *reporting, QString documentId)
 {
     auto read = loadDocumentOverview(repositories, documentId);
-    auto loading = loadForDocumentScreen(std::move(read), reporting, kScreen);
+    auto loading = loadForDocumentScreen(std::move(read), reporting, kDocumentEditScreen);
     DocumentScreenLoad<DocumentOverview> load = co_await std::move(loading);
     if (!screen)
         co_return;
@@ -73,7 +73,7 @@ QCoro::Task<> leaveOverview(QPointer<DocumentEditScreen> screen, DocumentReposit
         error = errorText(std::current_exception());
     }
     if (error) {
-        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("save_and_leave"), kScreen));
+        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("save_and_leave"), kDocumentEditScreen));
         if (screen)
             screen->leaveFailed();
         co_return;
@@ -94,7 +94,7 @@ QCoro::Task<> reviewDocument(QPointer<DocumentEditScreen> screen, DocumentReposi
     }
     if (error) {
         const QString key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("review_and_save"),
-                                                       QStringLiteral("saveError"), kScreen);
+                                                       QStringLiteral("saveError"), kDocumentEditScreen);
         if (screen)
             screen->reviewFailed(AppLocalizations::text(key));
         co_return;

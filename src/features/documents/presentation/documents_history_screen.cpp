@@ -32,7 +32,7 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("documents_history");
+const QString kDocumentsHistoryScreen = QStringLiteral("documents_history");
 
 QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, Providers *providers, quint64 generation)
 {
@@ -51,7 +51,7 @@ QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, Providers *pr
             co_return;
         screen->loadFailed(generation);
         auto journal = providers->errorReportingProvider.read().logError(*error, std::nullopt,
-                                                                         QStringLiteral("load_history"), kScreen);
+                                                                         QStringLiteral("load_history"), kDocumentsHistoryScreen);
         co_await std::move(journal);
         co_return;
     }

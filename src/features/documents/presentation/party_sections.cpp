@@ -33,7 +33,7 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kGap = 12;
+constexpr int kPartyGap = 12;
 
 // The directory columns a party's five texts come from and go to, in the order of the
 // document's columns (name, position, phone, e-mail, comment).
@@ -100,7 +100,7 @@ QFrame *divider(int height)
     return line;
 }
 
-QPushButton *actionButton(const QString &key, const AppIcon &icon, const QColor &color, const QString &name)
+QPushButton *partyActionButton(const QString &key, const AppIcon &icon, const QColor &color, const QString &name)
 {
     auto *button = new QPushButton(AppLocalizations::text(key));
     button->setObjectName(name);
@@ -160,20 +160,20 @@ PartySection::PartySection(Kind kind, DocumentBlockEditScreen &screen, QWidget *
 
     if (kind != Kind::Employee) {
         addResponsibleChoice(layout, !isBlank(screen.responsibleClientId()));
-        layout->addSpacing(kGap);
+        layout->addSpacing(kPartyGap);
         for (const QString &column : responsiblePersonColumns())
             addPartyField(layout, column);
 
         auto *buttons = new QWidget(this);
         auto *row = new WrapLayout(buttons, 8);
-        m_add = actionButton(QStringLiteral("add_to_responsibles"), DocumentIcons::personAdd(), scheme.primary,
+        m_add = partyActionButton(QStringLiteral("add_to_responsibles"), DocumentIcons::personAdd(), scheme.primary,
                              QStringLiteral("addResponsible"));
         row->addWidget(m_add);
         connect(m_add, &QPushButton::clicked, this, [guarded] { runDetached(addResponsible(guarded)); });
         if (!isBlank(screen.selection().responsibleId)) {
-            m_update = actionButton(QStringLiteral("update_responsible"), DocumentIcons::save(), scheme.primary,
+            m_update = partyActionButton(QStringLiteral("update_responsible"), DocumentIcons::save(), scheme.primary,
                                     QStringLiteral("updateResponsible"));
-            m_delete = actionButton(QStringLiteral("delete_responsible"), DocumentIcons::deleteOutline(),
+            m_delete = partyActionButton(QStringLiteral("delete_responsible"), DocumentIcons::deleteOutline(),
                                     scheme.primary, QStringLiteral("deleteResponsible"));
             row->addWidget(m_update);
             row->addWidget(m_delete);
@@ -184,17 +184,17 @@ PartySection::PartySection(Kind kind, DocumentBlockEditScreen &screen, QWidget *
             });
         }
         layout->addWidget(buttons);
-        layout->addSpacing(kGap);
+        layout->addSpacing(kPartyGap);
         return;
     }
 
     const bool hasCompany = !isBlank(document.companyId);
     if (hasCompany)
         addDirectoryChoice(layout, false);
-    layout->addSpacing(kGap);
+    layout->addSpacing(kPartyGap);
     for (const QString &column : employeeColumns())
         addPartyField(layout, column);
-    m_add = actionButton(QStringLiteral("add_employee_to_directory"), DocumentIcons::groupAdd(), scheme.primary,
+    m_add = partyActionButton(QStringLiteral("add_employee_to_directory"), DocumentIcons::groupAdd(), scheme.primary,
                          QStringLiteral("addEmployee"));
     m_add->setEnabled(hasCompany);
     connect(m_add, &QPushButton::clicked, this, [guarded] { runDetached(addEmployee(guarded)); });
@@ -223,7 +223,7 @@ PartySection::PartySection(Kind kind, DocumentBlockEditScreen &screen, QWidget *
         for (const QString &column : externalEmployeeColumns())
             addPartyField(layout, column);
     } else {
-        m_addExternal = actionButton(QStringLiteral("add_external_employee"), DocumentIcons::plus(), scheme.primary,
+        m_addExternal = partyActionButton(QStringLiteral("add_external_employee"), DocumentIcons::plus(), scheme.primary,
                                      QStringLiteral("addExternalEmployee"));
         connect(m_addExternal, &QPushButton::clicked, this, [guarded] {
             // Shown empty; the texts reach the document with the next save.
@@ -234,7 +234,7 @@ PartySection::PartySection(Kind kind, DocumentBlockEditScreen &screen, QWidget *
         });
         layout->addWidget(m_addExternal, 0, Qt::AlignLeft);
     }
-    layout->addSpacing(kGap);
+    layout->addSpacing(kPartyGap);
 }
 
 LabeledTextField *PartySection::field(const QString &column) const
@@ -361,7 +361,7 @@ void PartySection::addPartyField(QVBoxLayout *layout, const QString &column)
     }
     m_fields.append(field);
     layout->addWidget(field);
-    layout->addSpacing(kGap);
+    layout->addSpacing(kPartyGap);
 }
 
 QCoro::Task<> PartySection::applyRow(QPointer<DocumentBlockEditScreen> screen, bool responsible, DirectoryEntity row)

@@ -23,7 +23,7 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kPadding = 16;
+constexpr int kPhotoGroupPadding = 16;
 
 QCoro::Task<> loadRecord(QPointer<PhotoGroupScreen> screen, DocumentRepository *documents,
                          ErrorReporting *reporting, QString documentId)
@@ -109,7 +109,7 @@ void PhotoGroupScreen::showLoaded(std::optional<DocumentRecord> document)
     auto *content = new QWidget;
     setSurfaceRole(content, SurfaceRole::Page);
     auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    contentLayout->setContentsMargins(kPhotoGroupPadding, kPhotoGroupPadding, kPhotoGroupPadding, kPhotoGroupPadding);
     m_section = new PhotoGroupSection(std::move(options), m_providers, m_navigator, content);
     contentLayout->addWidget(m_section);
     contentLayout->addStretch();

@@ -32,8 +32,8 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("photos");
-constexpr int kGap = 12;
+const QString kPhotoGroupSectionScreen = QStringLiteral("photos");
+constexpr int kPhotoGap = 12;
 constexpr int kEmptyHeight = 180;
 
 QString defaultTitleKey(PhotoOwnerType kind)
@@ -140,7 +140,7 @@ QCoro::Task<std::optional<SectionWork>> ensureOwnerId(QPointer<PhotoGroupSection
     }
     if (error) {
         const QString key = work.reporting->reportSaveError(*error, std::nullopt, QStringLiteral("save_owner"),
-                                                            QStringLiteral("saveError"), kScreen);
+                                                            QStringLiteral("saveError"), kPhotoGroupSectionScreen);
         if (section)
             section->showMessageKey(key);
         co_return std::nullopt;
@@ -194,7 +194,7 @@ QCoro::Task<> addFromGallery(QPointer<PhotoGroupSection> section, SectionWork wo
     } catch (...) {
         failureKey = owner->reporting->reportSaveError(errorText(std::current_exception()), std::nullopt,
                                                        QStringLiteral("add_photo"),
-                                                       QStringLiteral("galleryPermissionDenied"), kScreen);
+                                                       QStringLiteral("galleryPermissionDenied"), kPhotoGroupSectionScreen);
     }
     if (!section)
         co_return;
@@ -217,7 +217,7 @@ QCoro::Task<> saveNote(QPointer<PhotoGroupSection> section, DocumentRepository *
     }
     if (error) {
         const QString key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("save_comment"),
-                                                       QStringLiteral("photoSaveError"), kScreen);
+                                                       QStringLiteral("photoSaveError"), kPhotoGroupSectionScreen);
         if (section)
             section->showMessageKey(key);
     } else if (section) {
@@ -266,20 +266,20 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, Providers
         header->addWidget(m_title, 1);
         header->addWidget(m_count);
         layout->addLayout(header);
-        layout->addSpacing(kGap);
+        layout->addSpacing(kPhotoGap);
     }
 
     QWidget *add = addBlock();
     if (!m_options.addAtBottom) {
         layout->addWidget(add);
-        layout->addSpacing(kGap);
+        layout->addSpacing(kPhotoGap);
     }
     if (!m_options.showHeader) {
         setTextStyle(m_count, TextStyle::BodyMedium);
         layout->addWidget(m_count);
     }
     if (showsComment()) {
-        layout->addSpacing(kGap);
+        layout->addSpacing(kPhotoGap);
         m_comment = new LabeledTextField(
             AppLocalizations::text(QStringLiteral("photoGroupComment")), 3,
             KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, TextInputAction::Done, true), content);
@@ -297,7 +297,7 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, Providers
         layout->addSpacing(36);
         layout->addWidget(add);
     }
-    layout->addSpacing(kGap);
+    layout->addSpacing(kPhotoGap);
 
     m_empty = new QLabel(content);
     m_empty->setObjectName(QStringLiteral("noPhotosAdded"));
@@ -326,7 +326,7 @@ QWidget *PhotoGroupSection::addBlock()
     auto *block = new QWidget;
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kGap);
+    layout->setSpacing(kPhotoGap);
     m_addButton = new QPushButton(block);
     m_addButton->setObjectName(QStringLiteral("addPhoto"));
     setButtonKind(m_addButton, ButtonKind::Filled);

@@ -31,7 +31,7 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("photos");
+const QString kPhotoViewerScreen = QStringLiteral("photos");
 
 QCoro::Task<> loadGroup(QPointer<PhotoViewerScreen> screen, PhotoRepository *photos, PhotoGroupRef group,
                         quint64 generation)
@@ -62,7 +62,7 @@ QCoro::Task<> removePhoto(QPointer<PhotoViewerScreen> screen, PhotoRepository *p
     screen->setActionRunning(false);
     if (error) {
         const QString key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("delete_photo"),
-                                                       QStringLiteral("photoDeleteError"), kScreen);
+                                                       QStringLiteral("photoDeleteError"), kPhotoViewerScreen);
         TransientMessageBar::showMessage(screen, AppLocalizations::text(key));
         co_return;
     }
@@ -92,7 +92,7 @@ QCoro::Task<> replacePhoto(QPointer<PhotoViewerScreen> screen, PhotoRepository *
     screen->setActionRunning(false);
     if (error) {
         const QString key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("replace_photo"),
-                                                       QStringLiteral("photoReplaceError"), kScreen);
+                                                       QStringLiteral("photoReplaceError"), kPhotoViewerScreen);
         TransientMessageBar::showMessage(screen, AppLocalizations::text(key));
         co_return;
     }

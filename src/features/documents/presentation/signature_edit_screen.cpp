@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -34,7 +35,7 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("signature_edit");
+const QString kSignatureEditScreen = QStringLiteral("signature_edit");
 
 QCoro::Task<> loadSlot(QPointer<SignatureEditScreen> screen, SignatureRepository *signatures,
                        std::optional<QString> signatureId)
@@ -67,7 +68,7 @@ QCoro::Task<> saveSlot(QPointer<SignatureEditScreen> screen, SignatureRepository
     std::optional<QString> key;
     if (error)
         key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("save"), QStringLiteral("saveError"),
-                                         kScreen);
+                                         kSignatureEditScreen);
     if (screen)
         screen->saveEnded(!error, key);
 }
@@ -150,7 +151,7 @@ SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QStri
     // Return in the position field saves, as the last field's "done" does.
     connect(m_position->field()->lineEdit(), &QLineEdit::returnPressed, this, &SignatureEditScreen::save);
 
-    m_pages->addWidget(centredScrollColumn(form, 840, m_pages));
+    m_pages->addWidget(centredScrollColumn(form, kContentMaxWidth, m_pages));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

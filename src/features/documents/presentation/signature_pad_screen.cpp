@@ -29,7 +29,7 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("signature_pad");
+const QString kSignaturePadScreen = QStringLiteral("signature_pad");
 
 // `png` empty: the pad was cleared and the stored signature goes.
 QCoro::Task<> storeSignature(QPointer<SignaturePadScreen> screen, SignatureRepository *signatures,
@@ -52,7 +52,7 @@ QCoro::Task<> storeSignature(QPointer<SignaturePadScreen> screen, SignatureRepos
     QString key = remove ? QStringLiteral("signatureRemoved") : QStringLiteral("signatureSaved");
     if (error)
         key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("save"),
-                                         QStringLiteral("signatureSaveError"), kScreen);
+                                         QStringLiteral("signatureSaveError"), kSignaturePadScreen);
     if (screen)
         screen->saveEnded(!error, key);
 }

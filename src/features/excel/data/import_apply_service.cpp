@@ -31,7 +31,7 @@ struct ImportedColumn {
     QStringList sources;
 };
 
-ImportedColumn text(const char *column)
+ImportedColumn importedText(const char *column)
 {
     const QString name = QString::fromLatin1(column);
     return ImportedColumn{name, ImportedColumn::Kind::Text, std::nullopt, {name}};
@@ -39,7 +39,7 @@ ImportedColumn text(const char *column)
 
 ImportedColumn textOr(const char *column, const char *fallback)
 {
-    ImportedColumn c = text(column);
+    ImportedColumn c = importedText(column);
     c.fallback = QString::fromUtf8(fallback);
     return c;
 }
@@ -57,22 +57,22 @@ const ImportTable &importTable(ExcelDataType type)
          ImportedColumn{QStringLiteral("name"), ImportedColumn::Kind::Text, QString(QLatin1String("")),
                         {QStringLiteral("name"), QStringLiteral("client_name"), QStringLiteral("organization_name"),
                          QStringLiteral("full_name")}},
-         text("inn"), text("address"), text("phone"), text("email"), text("contact_person"),
-         text("contact_position"), text("comment")}};
+         importedText("inn"), importedText("address"), importedText("phone"), importedText("email"), importedText("contact_person"),
+         importedText("contact_position"), importedText("comment")}};
     static const ImportTable equipment{
         QStringLiteral("equipment"),
         {ImportedColumn{QStringLiteral("client_id"), ImportedColumn::Kind::ClientId, std::nullopt,
                         {QStringLiteral("client_inn"), QStringLiteral("client_name")}},
-         text("equipment_type"), text("brand"), text("model"), text("vin"), text("chassis_number"),
-         text("serial_number"), text("state_number"), text("inventory_number"), text("operating_hours"),
-         text("comment")}};
+         importedText("equipment_type"), importedText("brand"), importedText("model"), importedText("vin"), importedText("chassis_number"),
+         importedText("serial_number"), importedText("state_number"), importedText("inventory_number"), importedText("operating_hours"),
+         importedText("comment")}};
     static const ImportTable defectTemplates{
         QStringLiteral("defect_templates"),
-        {textOr("category", "other"), textOr("defect_name", ""), text("defect_description"),
-         text("default_recommendation"), textOr("severity", "medium"), text("object_group"),
+        {textOr("category", "other"), textOr("defect_name", ""), importedText("defect_description"),
+         importedText("default_recommendation"), textOr("severity", "medium"), importedText("object_group"),
          ImportedColumn{QStringLiteral("is_active"), ImportedColumn::Kind::Flag, std::nullopt,
                         {QStringLiteral("is_active")}},
-         text("comment")}};
+         importedText("comment")}};
     switch (type) {
     case ExcelDataType::Clients:
         return clients;
@@ -88,7 +88,7 @@ const ImportTable &importTable(ExcelDataType type)
                                excelDataTypeStorage(type));
 }
 
-QVariant valueOf(const ImportedColumn &column, const ImportValues &values,
+QVariant importedValueOf(const ImportedColumn &column, const ImportValues &values,
                  const ClientIdentityIndex &clients)
 {
     switch (column.kind) {
@@ -136,7 +136,7 @@ public:
         const QString id = newUuidV4();
         SqlParams params{id};
         for (const ImportedColumn &column : m_table.columns)
-            params.append(valueOf(column, values, m_clients));
+            params.append(importedValueOf(column, values, m_clients));
         params << m_now << m_now;
         m_connection.execute(m_insert, params);
         m_recorder.markUpsertAt(m_connection, m_table.name, id, m_now);
@@ -148,7 +148,7 @@ public:
         QStringList assignments;
         SqlParams params;
         for (const ImportedColumn &column : m_updated) {
-            const QVariant value = valueOf(column, values, m_clients);
+            const QVariant value = importedValueOf(column, values, m_clients);
             // An equipment row whose client is not found keeps its stored link.
             if (column.kind == ImportedColumn::Kind::ClientId && !value.isValid())
                 continue;

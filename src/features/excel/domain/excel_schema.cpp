@@ -3,7 +3,7 @@
 namespace kelmor::ExcelSchema {
 namespace {
 
-ExcelColumnDefinition text(const char *name)
+ExcelColumnDefinition textDefinition(const char *name)
 {
     return ExcelColumnDefinition{QString::fromLatin1(name), false, QStringLiteral("string"), {}};
 }
@@ -17,7 +17,7 @@ QList<ExcelColumnDefinition> texts(std::initializer_list<const char *> names)
 {
     QList<ExcelColumnDefinition> list;
     for (const char *name : names)
-        list.append(text(name));
+        list.append(textDefinition(name));
     return list;
 }
 
@@ -37,29 +37,29 @@ QList<ExcelColumnDefinition> equipmentColumns()
     QList<ExcelColumnDefinition> list = texts({"client_name", "client_inn", "equipment_type", "brand", "model", "vin",
                                                "chassis_number", "serial_number", "state_number", "inventory_number"});
     list.append(ExcelColumnDefinition{QStringLiteral("operating_hours"), false, QStringLiteral("number_or_string"), {}});
-    list.append(text("comment"));
+    list.append(textDefinition("comment"));
     return list;
 }
 
 QList<ExcelColumnDefinition> defectTemplateColumns()
 {
-    return {text("category"),
+    return {textDefinition("category"),
             required("defect_name"),
-            text("defect_description"),
-            text("default_recommendation"),
+            textDefinition("defect_description"),
+            textDefinition("default_recommendation"),
             ExcelColumnDefinition{QStringLiteral("severity"),
                                   false,
                                   QStringLiteral("string"),
                                   {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
                                    QStringLiteral("critical")}},
-            text("object_group"),
+            textDefinition("object_group"),
             ExcelColumnDefinition{QStringLiteral("is_active"),
                                   false,
                                   QStringLiteral("boolean"),
                                   {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("1"),
                                    QStringLiteral("0"), QStringLiteral("yes"), QStringLiteral("no"),
                                    QStringLiteral("да"), QStringLiteral("нет")}},
-            text("comment")};
+            textDefinition("comment")};
 }
 
 QList<ExcelColumnDefinition> documentColumns()

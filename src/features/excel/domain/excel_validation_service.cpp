@@ -11,8 +11,8 @@ namespace kelmor {
 namespace {
 
 const QString kClientType = QStringLiteral("client_type");
-const QString kOrganization = QStringLiteral("organization");
-const QString kPrivatePerson = QStringLiteral("private_person");
+const QString kOrganizationType = QStringLiteral("organization");
+const QString kPrivatePersonType = QStringLiteral("private_person");
 const QString kOrganizationName = QStringLiteral("organization_name");
 const QString kFullName = QStringLiteral("full_name");
 const QString kName = QStringLiteral("name");
@@ -20,7 +20,7 @@ const QString kSeverity = QStringLiteral("severity");
 const QString kIsActive = QStringLiteral("is_active");
 
 // The trimmed value of `key`, "" when absent.
-QString valueOf(const QHash<QString, QString> &values, const QString &key)
+QString fieldValueOf(const QHash<QString, QString> &values, const QString &key)
 {
     return values.value(key).trimmed();
 }
@@ -28,7 +28,7 @@ QString valueOf(const QHash<QString, QString> &values, const QString &key)
 QString firstNotEmpty(const QHash<QString, QString> &values, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
-        const QString value = valueOf(values, QString::fromLatin1(key));
+        const QString value = fieldValueOf(values, QString::fromLatin1(key));
         if (!value.isEmpty())
             return value;
     }
@@ -37,41 +37,41 @@ QString firstNotEmpty(const QHash<QString, QString> &values, std::initializer_li
 
 void normalizeClient(QHash<QString, QString> &values)
 {
-    QString type = valueOf(values, kClientType);
+    QString type = fieldValueOf(values, kClientType);
     if (type.isEmpty()) {
-        type = kOrganization;
+        type = kOrganizationType;
     } else {
         type = type.toLower();
         if (type == QLatin1String("company"))
-            type = kOrganization;
+            type = kOrganizationType;
         else if (type == QLatin1String("person"))
-            type = kPrivatePerson;
+            type = kPrivatePersonType;
     }
     values.insert(kClientType, type);
 
     const QString legacyName = firstNotEmpty(values, {"name", "client_name"});
-    if (valueOf(values, kOrganizationName).isEmpty() && type == kOrganization)
+    if (fieldValueOf(values, kOrganizationName).isEmpty() && type == kOrganizationType)
         values.insert(kOrganizationName, legacyName);
-    if (valueOf(values, kFullName).isEmpty() && type == kPrivatePerson)
+    if (fieldValueOf(values, kFullName).isEmpty() && type == kPrivatePersonType)
         values.insert(kFullName, legacyName);
 
-    if (type == kPrivatePerson)
+    if (type == kPrivatePersonType)
         values.insert(kName, values.value(kFullName, QString(QLatin1String(""))));
     else
         values.insert(kName, values.contains(kOrganizationName) ? values.value(kOrganizationName) : legacyName);
 
-    if (type == kPrivatePerson)
+    if (type == kPrivatePersonType)
         values.insert(QStringLiteral("inn"), QString(QLatin1String("")));
 }
 
 void normalizeDefectTemplate(QHash<QString, QString> &values)
 {
     const QString category = QStringLiteral("category");
-    if (valueOf(values, category).isEmpty())
+    if (fieldValueOf(values, category).isEmpty())
         values.insert(category, QStringLiteral("other"));
-    const QString severity = valueOf(values, kSeverity);
+    const QString severity = fieldValueOf(values, kSeverity);
     values.insert(kSeverity, severity.isEmpty() ? QStringLiteral("medium") : severity.toLower());
-    const QString active = ExcelValidationService::boolString(valueOf(values, kIsActive).toLower());
+    const QString active = ExcelValidationService::boolString(fieldValueOf(values, kIsActive).toLower());
     values.insert(kIsActive, active.isEmpty() ? QStringLiteral("true") : active);
 }
 
@@ -104,8 +104,8 @@ void softChecks(ExcelDataType type, const QHash<QString, QString> &values, QStri
 // organisation name otherwise (either may have come from the legacy name columns).
 bool checkClientName(const QHash<QString, QString> &values, QStringList &messages)
 {
-    const bool person = values.value(kClientType, kOrganization) == kPrivatePerson;
-    if (!valueOf(values, person ? kFullName : kOrganizationName).isEmpty())
+    const bool person = values.value(kClientType, kOrganizationType) == kPrivatePersonType;
+    if (!fieldValueOf(values, person ? kFullName : kOrganizationName).isEmpty())
         return true;
     messages.append(person ? QStringLiteral("Required value is empty: full_name or legacy name")
                            : QStringLiteral("Required value is empty: organization_name or legacy name"));

@@ -1,13 +1,14 @@
 #include "features/excel/presentation/import_result_screen.h"
 
 #include "app/providers.h"
+#include "core/common/url_segment.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
-#include "core/widgets/activate_on_return.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/excel/presentation/excel_screen_parts.h"
 
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -32,23 +32,18 @@ constexpr Metric kMetrics[] = {{"rowsTotal", "total"},
                                {"rowsSkipped", "skipped"},
                                {"rowsFailed", "failed"}};
 
-QString encoded(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
 } // namespace
 
 QString importResultLocation(const ImportApplyResult &result)
 {
     return QStringLiteral("/excel/result?type=%1&total=%2&success=%3&updated=%4&skipped=%5&failed=%6&errorReport=%7")
-        .arg(encoded(excelDataTypeStorage(result.type)))
+        .arg(urlSegment(excelDataTypeStorage(result.type)))
         .arg(result.rowsTotal)
         .arg(result.rowsSuccess)
         .arg(result.rowsUpdated)
         .arg(result.rowsSkipped)
         .arg(result.rowsFailed)
-        .arg(encoded(result.errorReportPath.value_or(QString())));
+        .arg(urlSegment(result.errorReportPath.value_or(QString())));
 }
 
 ImportResultScreen::ImportResultScreen(QHash<QString, QString> query, Providers &providers, Navigator &navigator,

@@ -35,8 +35,8 @@ BlockPtr PdfActLayout::defectsSummary() const
 {
     if (m_inputs.defects.isEmpty())
         return paragraph(m_labels.empty());
-    const TextStyle headerStyle = style(9, true, Qt::white);
-    const TextStyle cellStyle = style(9);
+    const TextStyle headerStyle = textStyle(9, true, Qt::white);
+    const TextStyle cellStyle = textStyle(9);
     QList<TableRow> rows;
     TableRow header;
     for (const QString &title : {QStringLiteral("#"), m_labels.category(), m_labels.description(), m_labels.severity(),
@@ -65,7 +65,7 @@ QList<BlockPtr> PdfActLayout::defectDetail(const Defect &defect, const QList<Pdf
     // The break keeps the heading and its table with the first photograph.
     QList<BlockPtr> blocks{
         conditionalBreak(160 + firstPhotoHeight(photos)),
-        text(defectHeading(defect), style(13, true, m_branding.headerColor)),
+        text(defectHeading(defect), textStyle(13, true, m_branding.headerColor)),
         space(6),
         keyValueTable({{m_labels.category(), orDash(defect.category)},
                        {m_labels.description(), defect.description},
@@ -105,7 +105,7 @@ BlockPtr PdfActLayout::photoBox(const PdfPhoto &photo, bool pairedPortrait) cons
         return holder;
     }
     auto placeholder = box(text(m_labels.photoUnavailable() + QLatin1Char('\n') + photo.missingPhotoId.value_or(QString()),
-                                style(10, false, kGrey), HAlign::Center));
+                                textStyle(10, false, kGrey), HAlign::Center));
     placeholder->setWidth(width).setHeight(height).setInset(10).setFrame(0.8, kMissingFrame)
         .setAlignment(HAlign::Center, VAlign::Center);
     return placeholder;
@@ -151,7 +151,7 @@ QList<BlockPtr> PdfActLayout::stageDetail(const InspectionStage &stage, const QL
     QList<BlockPtr> blocks{
         conditionalBreak(72 + firstPhotoHeight(photos)),
         text(QString::number(stage.number) + QStringLiteral(". ") + stage.title,
-             style(13, true, m_branding.headerColor)),
+             textStyle(13, true, m_branding.headerColor)),
         space(6),
         paragraph(stage.comment.value_or(QString())),
     };
@@ -211,14 +211,14 @@ BlockPtr PdfActLayout::signatureTable() const
     QList<TableRow> rows;
     TableRow header;
     for (const QString &title : {m_labels.side(), m_labels.name(), m_labels.signature(), m_labels.date()})
-        header.cells.append(cell(text(title, style(12, true)), 6));
+        header.cells.append(cell(text(title, textStyle(12, true)), 6));
     header.fill = kLabelFill;
     rows.append(header);
     for (const PdfSignatureRow &signature : signatureRows()) {
         const QString date =
             signature.signedAt ? signature.signedAt->toString(QStringLiteral("yyyy-MM-dd")) : QString();
-        rows.append(TableRow{{cell(text(signature.side, style(12)), 6), cell(text(signature.nameAndPosition, style(12)), 6),
-                              cell(signatureArea(signature.image), 6), cell(text(date, style(12)), 6)},
+        rows.append(TableRow{{cell(text(signature.side, textStyle(12)), 6), cell(text(signature.nameAndPosition, textStyle(12)), 6),
+                              cell(signatureArea(signature.image), 6), cell(text(date, textStyle(12)), 6)},
                              std::nullopt});
     }
     return std::make_shared<TableBlock>(QList<TableColumn>{TableColumn::weighted(2.2), TableColumn::weighted(2.6),

@@ -88,7 +88,7 @@ BlockPtr PdfActLayout::logoBlock() const
         holder->setWidth(180).setHeight(72).setAlignment(HAlign::Left, VAlign::Center);
         return holder;
     }
-    auto framed = box(text(m_branding.companyName, style(18, true)));
+    auto framed = box(text(m_branding.companyName, textStyle(18, true)));
     framed->setWidth(180).setInset(12).setFrame(1, m_branding.tableLineColor);
     return framed;
 }
@@ -114,7 +114,7 @@ QString PdfActLayout::repairObjectTitle() const
 BlockPtr PdfActLayout::smallDirectory() const
 {
     QList<BlockPtr> lines;
-    const TextStyle small = style(9, false, kGrey);
+    const TextStyle small = textStyle(9, false, kGrey);
     if (m_inputs.company)
         lines.append(text(m_labels.company() + QStringLiteral(": ") + m_inputs.company->title, small));
     if (m_inputs.customer)
@@ -148,9 +148,9 @@ BlockPtr PdfActLayout::titlePage() const
         flexSpace(),
         bar,
         space(20),
-        text(m_inputs.title, style(28, true, m_branding.headerColor)),
+        text(m_inputs.title, textStyle(28, true, m_branding.headerColor)),
         space(12),
-        text(document.documentNumber, style(18, false, m_branding.accentColor)),
+        text(document.documentNumber, textStyle(18, false, m_branding.accentColor)),
         space(28),
         keyValueTable(rows),
         flexSpace(),
@@ -160,9 +160,9 @@ BlockPtr PdfActLayout::titlePage() const
 
 BlockPtr PdfActLayout::section(int number, const QString &title) const
 {
-    auto badge = box(text(QString::number(number), style(12, true, Qt::white), HAlign::Center));
+    auto badge = box(text(QString::number(number), textStyle(12, true, Qt::white), HAlign::Center));
     badge->setWidth(28).setHeight(22).setFill(m_branding.primaryColor).setAlignment(HAlign::Center, VAlign::Center);
-    auto bar = box(row({{badge, 0}, {space(0, 8), 0}, {text(title, style(15, true, m_branding.headerColor)), 1}},
+    auto bar = box(row({{badge, 0}, {space(0, 8), 0}, {text(title, textStyle(15, true, m_branding.headerColor)), 1}},
                        MainAlign::Start, VAlign::Center));
     bar->setInset(QMarginsF(0, 0, 0, 5)).setBottomRule(1.4, m_branding.primaryColor);
     return column({space(18), bar, space(8)});
@@ -178,12 +178,12 @@ BlockPtr PdfActLayout::keyValueTable(const QList<QPair<QString, QString>> &rows)
     QList<TableRow> tableRows;
     for (const auto &[label, value] : rows) {
         TableCell labelCell;
-        labelCell.content = text(label, style(12, true));
+        labelCell.content = text(label, textStyle(12, true));
         labelCell.inset = QMarginsF(6, 6, 6, 6);
         labelCell.fill = kLabelFill;
         labelCell.fillRow = true;
         TableCell valueCell;
-        valueCell.content = text(value.isEmpty() ? m_labels.empty() : value, style(12));
+        valueCell.content = text(value.isEmpty() ? m_labels.empty() : value, textStyle(12));
         valueCell.inset = QMarginsF(6, 6, 6, 6);
         tableRows.append(TableRow{{labelCell, valueCell}, std::nullopt});
     }
@@ -193,7 +193,7 @@ BlockPtr PdfActLayout::keyValueTable(const QList<QPair<QString, QString>> &rows)
 
 BlockPtr PdfActLayout::paragraph(const QString &value) const
 {
-    return column({text(value.isEmpty() ? m_labels.empty() : value, style(12)), space(8)});
+    return column({text(value.isEmpty() ? m_labels.empty() : value, textStyle(12)), space(8)});
 }
 
 BlockPtr PdfActLayout::directoryTable(const std::optional<DirectoryEntity> &entity) const
@@ -289,7 +289,7 @@ QList<BlockPtr> PdfActLayout::body() const
 
 BlockPtr PdfActLayout::footer(const PageContext &page) const
 {
-    const TextStyle small = style(9, false, m_branding.accentColor);
+    const TextStyle small = textStyle(9, false, m_branding.accentColor);
     const QString left = m_branding.footerText ? *m_branding.footerText : QStringLiteral("Kelmor");
     const QString right = QStringLiteral("%1 %2 %3 %4")
                               .arg(m_labels.page())

@@ -21,7 +21,7 @@ inline bool hasText(const std::optional<QString> &value)
     return value && !value->trimmed().isEmpty();
 }
 
-inline pdf::TextStyle style(qreal size, bool bold = false, QColor color = Qt::black)
+inline pdf::TextStyle textStyle(qreal size, bool bold = false, QColor color = Qt::black)
 {
     return pdf::TextStyle{size, bold, color};
 }

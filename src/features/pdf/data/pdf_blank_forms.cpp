@@ -15,8 +15,8 @@ using namespace blank_style;
 
 namespace {
 
-const QStringList kExecutorTypes{QStringLiteral("executor"), QStringLiteral("contractor")};
-const QStringList kCustomerTypes{QStringLiteral("customer"), QStringLiteral("client")};
+const QStringList kBlankExecutorTypes{QStringLiteral("executor"), QStringLiteral("contractor")};
+const QStringList kBlankCustomerTypes{QStringLiteral("customer"), QStringLiteral("client")};
 const QStringList kOwnerTypes{QStringLiteral("owner")};
 
 QString signedDate(const std::optional<Signature> &signature)
@@ -101,9 +101,9 @@ BlockPtr PdfBlankLayout::workOrderSignatures() const
     QList<TableRow> rows{row({cell(QString(), {.fill = kShade}), columnHeading(QStringLiteral("Должность")),
                               columnHeading(QStringLiteral("Подпись")), columnHeading(QStringLiteral("Расшифровка (ФИО)")),
                               columnHeading(QStringLiteral("Дата"))})};
-    const QList<QPair<QString, QStringList>> parties{{QStringLiteral("от Исполнителя"), kExecutorTypes},
+    const QList<QPair<QString, QStringList>> parties{{QStringLiteral("от Исполнителя"), kBlankExecutorTypes},
                                                      {QStringLiteral("от Владельца"), kOwnerTypes},
-                                                     {QStringLiteral("от Заказчика"), kCustomerTypes}};
+                                                     {QStringLiteral("от Заказчика"), kBlankCustomerTypes}};
     for (const auto &[label, types] : parties) {
         const std::optional<Signature> signature = firstSignatureOf(m_inputs.signatures, types);
         TableCell sign = cell(QString(), {.minHeight = 24});
@@ -168,8 +168,8 @@ BlockPtr PdfBlankLayout::actMachineExtra() const
 
 BlockPtr PdfBlankLayout::actSignatures() const
 {
-    const QList<QPair<QString, QStringList>> columns{{QStringLiteral("Представитель исполнителя:"), kExecutorTypes},
-                                                     {QStringLiteral("Представитель заказчика:"), kCustomerTypes},
+    const QList<QPair<QString, QStringList>> columns{{QStringLiteral("Представитель исполнителя:"), kBlankExecutorTypes},
+                                                     {QStringLiteral("Представитель заказчика:"), kBlankCustomerTypes},
                                                      {QStringLiteral("Представитель владельца:"), kOwnerTypes}};
     TableRow people;
     TableRow signs;

@@ -13,7 +13,7 @@
 namespace kelmor {
 namespace {
 
-std::optional<QString> textColumn(const ColumnMap &values, const QString &column)
+std::optional<QString> brandingTextColumn(const ColumnMap &values, const QString &column)
 {
     const QVariant value = values.value(column);
     if (!value.isValid() || value.isNull())
@@ -94,7 +94,7 @@ QCoro::Task<PdfBranding> PdfBrandingService::resolve(std::optional<DirectoryEnti
                                  branding.accentColor);
     branding.headerColor = color(values.value(QStringLiteral("header_color")), branding.headerColor);
     branding.tableLineColor = color(values.value(QStringLiteral("table_line_color")), branding.tableLineColor);
-    branding.footerText = textColumn(values, QStringLiteral("footer_text"));
+    branding.footerText = brandingTextColumn(values, QStringLiteral("footer_text"));
 
     const QVariant logo = firstPresent(values, {"logo_optimized_path", "logo_original_path", "logo_path"});
     std::optional<QString> logoPath;

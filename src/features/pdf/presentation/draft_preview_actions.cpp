@@ -23,7 +23,7 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("draft_preview");
+const QString kDraftPreviewActionsScreen = QStringLiteral("draft_preview");
 
 QString text(const char *key)
 {
@@ -34,7 +34,7 @@ QCoro::Task<> loadPreview(QPointer<DraftPreviewScreen> screen, AppRepositories *
                           ErrorReporting *reporting, QString documentId, int generation)
 {
     auto read = loadPreviewState(repositories, documentId);
-    auto loading = loadForDocumentScreen(std::move(read), reporting, kScreen);
+    auto loading = loadForDocumentScreen(std::move(read), reporting, kDraftPreviewActionsScreen);
     DocumentScreenLoad<PreviewState> load = co_await std::move(loading);
     if (!screen)
         co_return;
@@ -179,7 +179,7 @@ QCoro::Task<> deleteDraft(QPointer<DraftPreviewScreen> screen, DocumentRepositor
     if (error) {
         // Journalled like any uncaught failure, but the user is also told that the
         // document is still there.
-        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("delete"), kScreen));
+        runDetached(reporting->logError(*error, std::nullopt, QStringLiteral("delete"), kDraftPreviewActionsScreen));
         if (screen)
             screen->deletingFinished(
                 AppLocalizations::text(UserFriendlyErrorService().messageKey(*error, QStringLiteral("database"))),
@@ -202,7 +202,7 @@ QCoro::Task<> saveDocument(QPointer<DraftPreviewScreen> screen, DocumentReposito
     }
     if (error) {
         const QString key =
-            reporting->reportSaveError(*error, std::nullopt, QStringLiteral("save"), QStringLiteral("saveError"), kScreen);
+            reporting->reportSaveError(*error, std::nullopt, QStringLiteral("save"), QStringLiteral("saveError"), kDraftPreviewActionsScreen);
         if (screen)
             screen->savingFinished(AppLocalizations::text(key), false);
         co_return;

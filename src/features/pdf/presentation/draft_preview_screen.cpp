@@ -3,14 +3,15 @@
 #include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/busy_button.h"
-#include "core/widgets/elided_button.h"
 #include "core/widgets/clamped_label.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -38,7 +39,6 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kContentMaxWidth = 840;
 
 QLabel *smallLabel(const QString &text, const QString &name, QWidget *parent)
 {
@@ -49,7 +49,7 @@ QLabel *smallLabel(const QString &text, const QString &name, QWidget *parent)
     return label;
 }
 
-BusyButton *actionButton(const QString &name, ButtonKind kind, int height, QWidget *parent)
+BusyButton *previewActionButton(const QString &name, ButtonKind kind, int height, QWidget *parent)
 {
     auto *button = new BusyButton(parent);
     button->setObjectName(name);
@@ -228,7 +228,7 @@ void DraftPreviewScreen::buildActions(QWidget *parent, QVBoxLayout *layout)
     const DocumentRecord &d = m_state->document;
     const bool hasPdf = d.pdfPath && !d.pdfPath->isEmpty();
 
-    m_generate = actionButton(QStringLiteral("generatePdfButton"), ButtonKind::Filled, 56, parent);
+    m_generate = previewActionButton(QStringLiteral("generatePdfButton"), ButtonKind::Filled, 56, parent);
     m_generate->setIdleContent(translate(!hasPdf || d.isPdfOutdated ? QStringLiteral("generatePdf")
                                                                      : QStringLiteral("regeneratePdf")),
                                DocumentIcons::pictureAsPdf().icon(20, scheme.onPrimary));
@@ -236,7 +236,7 @@ void DraftPreviewScreen::buildActions(QWidget *parent, QVBoxLayout *layout)
     connect(m_generate, &QPushButton::clicked, this, &DraftPreviewScreen::generatePdf);
     layout->addWidget(m_generate);
 
-    m_save = actionButton(QStringLiteral("previewSaveButton"), ButtonKind::Outlined, 52, parent);
+    m_save = previewActionButton(QStringLiteral("previewSaveButton"), ButtonKind::Outlined, 52, parent);
     m_save->setIdleContent(translate(QStringLiteral("save")), DocumentIcons::save().icon(20, scheme.onSurface));
     m_save->setBusyText(translate(QStringLiteral("saving")));
     connect(m_save, &QPushButton::clicked, this, &DraftPreviewScreen::save);
@@ -255,7 +255,7 @@ void DraftPreviewScreen::buildActions(QWidget *parent, QVBoxLayout *layout)
 
     m_createBasedOn = nullptr;
     if (const std::optional<DocumentType> derived = derivedDocumentType(d.documentType)) {
-        m_createBasedOn = actionButton(QStringLiteral("createBasedOnButton"), ButtonKind::Outlined, 52, parent);
+        m_createBasedOn = previewActionButton(QStringLiteral("createBasedOnButton"), ButtonKind::Outlined, 52, parent);
         const QString label =
             translate(QStringLiteral("createBasedOn")) + QStringLiteral(": ") + documentTitle(translate, *derived);
         m_createBasedOn->setIdleContent(label, DocumentIcons::link().icon(20, scheme.onSurface));
@@ -385,7 +385,7 @@ void DraftPreviewScreen::renderContent()
     layout->addWidget(m_approvalCard);
 
     layout->addSpacing(24);
-    m_delete = actionButton(QStringLiteral("deleteDraftButton"), ButtonKind::Danger, 56, column);
+    m_delete = previewActionButton(QStringLiteral("deleteDraftButton"), ButtonKind::Danger, 56, column);
     m_delete->setIdleContent(translate(QStringLiteral("deleteDraft")),
                              DocumentIcons::deleteOutline().icon(20, shownTheme(this).scheme.onError));
     m_delete->setBusyText(translate(QStringLiteral("deleteDraft")));

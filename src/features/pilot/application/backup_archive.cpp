@@ -19,7 +19,7 @@ namespace {
 // A manifest is a few hundred bytes; anything much larger is no manifest of ours.
 constexpr qint64 kManifestLimit = 64 * 1024;
 
-bool hasText(const nlohmann::json &object, const char *key, const char *expected)
+bool hasTextValue(const nlohmann::json &object, const char *key, const char *expected)
 {
     const auto it = object.find(key);
     return it != object.end() && it->is_string() && it->get<std::string>() == expected;
@@ -76,8 +76,8 @@ bool isBackupManifest(const QByteArray &bytes)
     const nlohmann::json manifest = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (manifest.is_discarded() || !manifest.is_object())
         return false;
-    return hasText(manifest, "app", "Kelmor") && hasText(manifest, "type", "backup") &&
-           hasText(manifest, "database", kDatabaseFileName);
+    return hasTextValue(manifest, "app", "Kelmor") && hasTextValue(manifest, "type", "backup") &&
+           hasTextValue(manifest, "database", kDatabaseFileName);
 }
 
 QList<BackupFile> listBackupFiles(const QString &root)

@@ -83,7 +83,7 @@ QCoro::Task<HttpResponse> send(Context context, QByteArray method, QString path,
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
-SyncJson decode(const HttpResponse &response)
+SyncJson decodeAnswer(const HttpResponse &response)
 {
     if (!isSuccess(response.status))
         throw SyncApiException(response.status, QString::fromUtf8(response.body));
@@ -99,7 +99,7 @@ QCoro::Task<SyncJson> postJson(Context context, QString path, SyncJson body,
     auto posting = send(std::move(context), "POST", std::move(path), true, QByteArray::fromStdString(body.dump()), {},
                         SyncApiClient::kMaxJsonAnswer, connection);
     const HttpResponse response = co_await posting;
-    SyncJson json = decode(response);
+    SyncJson json = decodeAnswer(response);
     co_return json;
 }
 
@@ -107,7 +107,7 @@ QCoro::Task<SyncJson> postEmpty(Context context, QString path)
 {
     auto posting = send(std::move(context), "POST", std::move(path), true, QByteArray());
     const HttpResponse response = co_await posting;
-    SyncJson json = decode(response);
+    SyncJson json = decodeAnswer(response);
     co_return json;
 }
 
@@ -115,7 +115,7 @@ QCoro::Task<SyncJson> getJson(Context context, QString path, bool json)
 {
     auto getting = send(std::move(context), "GET", std::move(path), json, QByteArray());
     const HttpResponse response = co_await getting;
-    SyncJson decoded = decode(response);
+    SyncJson decoded = decodeAnswer(response);
     co_return decoded;
 }
 

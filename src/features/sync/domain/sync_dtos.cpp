@@ -14,7 +14,7 @@ namespace {
     throw SyncFormatError(std::string("Sync answer: \"") + key + "\" must be " + expected);
 }
 
-const SyncJson *find(const SyncJson &object, const char *key)
+const SyncJson *findKey(const SyncJson &object, const char *key)
 {
     if (!object.is_object())
         throw SyncFormatError(std::string("Sync answer: expected an object holding \"") + key + "\"");
@@ -24,7 +24,7 @@ const SyncJson *find(const SyncJson &object, const char *key)
     return &*it;
 }
 
-QString text(const SyncJson &value) { return QString::fromStdString(value.get<std::string>()); }
+QString jsonText(const SyncJson &value) { return QString::fromStdString(value.get<std::string>()); }
 
 bool isInteger(const SyncJson &value)
 {
@@ -40,27 +40,27 @@ bool isInteger(const SyncJson &value)
 
 QString requiredText(const SyncJson &object, const char *key)
 {
-    const SyncJson *value = find(object, key);
+    const SyncJson *value = findKey(object, key);
     if (!value || !value->is_string())
         fail(key, "a text");
-    return text(*value);
+    return jsonText(*value);
 }
 
 std::optional<QString> optionalText(const SyncJson &object, const char *key)
 {
-    const SyncJson *value = find(object, key);
+    const SyncJson *value = findKey(object, key);
     if (!value)
         return std::nullopt;
     if (!value->is_string())
         fail(key, "a text");
-    return text(*value);
+    return jsonText(*value);
 }
 
 void acceptedText(const SyncJson &object, const char *key) { optionalText(object, key); }
 
 qint64 requiredInteger(const SyncJson &object, const char *key)
 {
-    const SyncJson *value = find(object, key);
+    const SyncJson *value = findKey(object, key);
     if (!value || !isInteger(*value))
         fail(key, "an integer");
     return value->is_number_integer() ? value->get<qint64>() : qint64(value->get<double>());
@@ -68,7 +68,7 @@ qint64 requiredInteger(const SyncJson &object, const char *key)
 
 bool requiredBool(const SyncJson &object, const char *key)
 {
-    const SyncJson *value = find(object, key);
+    const SyncJson *value = findKey(object, key);
     if (!value || !value->is_boolean())
         fail(key, "a boolean");
     return value->get<bool>();
@@ -76,7 +76,7 @@ bool requiredBool(const SyncJson &object, const char *key)
 
 bool optionalBool(const SyncJson &object, const char *key, bool fallback)
 {
-    const SyncJson *value = find(object, key);
+    const SyncJson *value = findKey(object, key);
     if (!value)
         return fallback;
     if (!value->is_boolean())
@@ -94,7 +94,7 @@ const SyncJson &requireObject(const SyncJson &value, const char *what)
 QStringList optionalTextList(const SyncJson &object, const char *key)
 {
     QStringList result;
-    const SyncJson *value = find(object, key);
+    const SyncJson *value = findKey(object, key);
     if (!value)
         return result;
     if (!value->is_array())
@@ -102,7 +102,7 @@ QStringList optionalTextList(const SyncJson &object, const char *key)
     for (const SyncJson &item : *value) {
         if (!item.is_string())
             fail(key, "a list of texts");
-        result.append(text(item));
+        result.append(jsonText(item));
     }
     return result;
 }

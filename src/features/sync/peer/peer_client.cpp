@@ -12,7 +12,7 @@ std::chrono::milliseconds g_fileTimeout{120'000};
 
 // A 2xx answer as a JSON object; anything else is the host's refusal.
 template <typename Json>
-Json decodeAs(const HttpResponse &response)
+Json decodePeerAnswerAs(const HttpResponse &response)
 {
     if (response.status < 200 || response.status > 299)
         throw PeerException(response.status, response.body);
@@ -27,7 +27,7 @@ Json decodeAs(const HttpResponse &response)
     return json;
 }
 
-SyncJson decode(const HttpResponse &response) { return decodeAs<SyncJson>(response); }
+SyncJson decodePeerAnswer(const HttpResponse &response) { return decodePeerAnswerAs<SyncJson>(response); }
 
 template <typename Json>
 Json &member(Json &json, const char *key)
@@ -90,7 +90,7 @@ QCoro::Task<SyncJson> PeerClient::post(QString path, SyncJson body)
 {
     auto sending = sendHttpRequest(postRequest(m_baseUrl, m_token, path, body));
     const HttpResponse response = co_await sending;
-    SyncJson json = decode(response);
+    SyncJson json = decodePeerAnswer(response);
     co_return json;
 }
 
@@ -98,7 +98,7 @@ QCoro::Task<PeerInfo> PeerClient::info()
 {
     auto sending = sendHttpRequest(makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/info")));
     const HttpResponse response = co_await sending;
-    const PeerInfo info = PeerInfo::fromJson(decode(response));
+    const PeerInfo info = PeerInfo::fromJson(decodePeerAnswer(response));
     co_return info;
 }
 
@@ -120,7 +120,7 @@ QCoro::Task<PeerManifest> PeerClient::manifest()
     const HttpResponse response = co_await sending;
     // Read without the key order a SyncJson keeps, whose look-ups grow with the square of
     // the host's rows.
-    const nlohmann::json answer = decodeAs<nlohmann::json>(response);
+    const nlohmann::json answer = decodePeerAnswerAs<nlohmann::json>(response);
     const PeerManifest manifest = manifestFromJson(member(answer, "manifest"));
     co_return manifest;
 }

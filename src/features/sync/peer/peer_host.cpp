@@ -21,7 +21,7 @@ namespace {
 const QByteArray kBearer = QByteArrayLiteral("Bearer ");
 const QString kBlobPrefix = QStringLiteral("/peer/blobs/");
 
-qint64 monotonicNow() { return QDeadlineTimer::current().deadline(); }
+qint64 monotonicMs() { return QDeadlineTimer::current().deadline(); }
 
 PeerHost::Answer errorAnswer(int status, const QString &text)
 {
@@ -187,12 +187,12 @@ bool PeerHost::holdsToken(const QByteArray &authorization) const
     if (!authorization.startsWith(kBearer))
         return false;
     const auto it = m_tokens.constFind(QString::fromLatin1(authorization.mid(kBearer.size())));
-    return it != m_tokens.cend() && monotonicNow() - it.value() <= m_options.tokenIdleLimit.count();
+    return it != m_tokens.cend() && monotonicMs() - it.value() <= m_options.tokenIdleLimit.count();
 }
 
 void PeerHost::dropExpiredTokens()
 {
-    const qint64 now = monotonicNow();
+    const qint64 now = monotonicMs();
     for (auto it = m_tokens.begin(); it != m_tokens.end();) {
         if (now - it.value() > m_options.tokenIdleLimit.count())
             it = m_tokens.erase(it);
@@ -206,7 +206,7 @@ bool PeerHost::isAuthorized(const QByteArray &authorization)
     dropExpiredTokens();
     if (!holdsToken(authorization))
         return false;
-    m_tokens[QString::fromLatin1(authorization.mid(kBearer.size()))] = monotonicNow();
+    m_tokens[QString::fromLatin1(authorization.mid(kBearer.size()))] = monotonicMs();
     return true;
 }
 
@@ -332,7 +332,7 @@ QCoro::Task<PeerHost::Answer> PeerHost::pair(Request request)
     if (!m_server)
         co_return errorAnswer(401, QStringLiteral("not paired"));
     const QString token = generatePeerToken();
-    m_tokens.insert(token, monotonicNow());
+    m_tokens.insert(token, monotonicMs());
     co_return jsonAnswer(SyncJson{{"token", token.toStdString()},
                                   {"protocol", kPeerProtocolVersion},
                                   {"device_name", m_deviceName.toStdString()},

@@ -6,26 +6,26 @@
 namespace kelmor {
 namespace {
 
-QString textOf(const SyncJson &value) { return QString::fromStdString(value.get<std::string>()); }
+QString wireTextOf(const SyncJson &value) { return QString::fromStdString(value.get<std::string>()); }
 
 // A member that must be there and hold a text.
-QString requiredText(const SyncJson &json, const char *key)
+QString requiredWireText(const SyncJson &json, const char *key)
 {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_string())
         throw std::invalid_argument(std::string("peer row without a text \"") + key + "\"");
-    return textOf(*it);
+    return wireTextOf(*it);
 }
 
 // A member that may be missing or null; "" then.
-QString optionalText(const SyncJson &json, const char *key)
+QString optionalWireText(const SyncJson &json, const char *key)
 {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null())
         return QString();
     if (!it->is_string())
         throw std::invalid_argument(std::string("\"") + key + "\" is no text");
-    return textOf(*it);
+    return wireTextOf(*it);
 }
 
 std::optional<qint64> optionalInteger(const SyncJson &json, const char *key)
@@ -53,11 +53,11 @@ PeerInfo PeerInfo::fromJson(const SyncJson &json)
         throw std::invalid_argument("peer info is no object");
     PeerInfo info;
     info.protocol = int(optionalInteger(json, "protocol").value_or(0));
-    info.deviceName = optionalText(json, "device_name");
+    info.deviceName = optionalWireText(json, "device_name");
     const auto org = json.find("org_id");
     if (org != json.end() && !org->is_null())
-        info.orgId = optionalText(json, "org_id");
-    info.appVersion = optionalText(json, "app_version");
+        info.orgId = optionalWireText(json, "org_id");
+    info.appVersion = optionalWireText(json, "app_version");
     return info;
 }
 
@@ -76,9 +76,9 @@ PeerRow PeerRow::fromJson(SyncJson json)
     if (!json.is_object())
         throw std::invalid_argument("peer row is no object");
     PeerRow row;
-    row.table = requiredText(json, "table");
-    row.id = requiredText(json, "id");
-    row.updatedAt = optionalText(json, "updated_at");
+    row.table = requiredWireText(json, "table");
+    row.id = requiredWireText(json, "id");
+    row.updatedAt = optionalWireText(json, "updated_at");
     row.rev = optionalInteger(json, "rev").value_or(0);
     row.serverRev = optionalInteger(json, "server_rev");
     const auto dirty = json.find("dirty");

@@ -263,7 +263,7 @@ QStringList uniqueInOrder(const QStringList &hashes, const QMap<QString, QString
     return result;
 }
 
-std::optional<QByteArray> readWhole(const QString &path)
+std::optional<QByteArray> readBlobFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -390,7 +390,7 @@ QCoro::Task<std::optional<QByteArray>> PeerRepository::blobBytes(QString hash)
     const QMap<QString, QString> files = filesByHash(rows);
     if (!files.contains(hash))
         co_return std::nullopt;
-    auto loading = runOffLoop(&readWhole, files.value(hash));
+    auto loading = runOffLoop(&readBlobFile, files.value(hash));
     std::optional<QByteArray> bytes = co_await loading;
     co_return bytes;
 }

@@ -29,7 +29,7 @@ namespace kelmor {
 namespace {
 
 constexpr int kPagesHeight = 220;
-constexpr int kColumnWidth = 460;
+constexpr int kWelcomeColumnWidth = 460;
 constexpr int kLogoSize = 88;
 
 // Another account's unsent work: the dialog the screen waits on.
@@ -140,7 +140,7 @@ AccountWelcomeScreen::AccountWelcomeScreen(Providers &providers, Navigator &navi
     setSurfaceRole(this, SurfaceRole::Page);
 
     auto *column = new QWidget(this);
-    column->setMaximumWidth(kColumnWidth);
+    column->setMaximumWidth(kWelcomeColumnWidth);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(16, 16, 16, 16);
     outer->addStretch();

@@ -26,7 +26,7 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kFieldGap = 12;
+constexpr int kWorkOrderFieldGap = 12;
 
 bool hasId(const std::optional<QString> &id)
 {
@@ -48,7 +48,7 @@ void addPartyHeader(QVBoxLayout *layout, const QString &key, const QString &name
     layout->addSpacing(8);
 }
 
-QCoro::Task<> readPickerRows(QPointer<WorkOrderBlockEditScreen> screen, DirectoryRepository *directories,
+QCoro::Task<> readWorkOrderPickerRows(QPointer<WorkOrderBlockEditScreen> screen, DirectoryRepository *directories,
                              bool equipment)
 {
     QList<DirectoryEntity> rows;
@@ -95,7 +95,7 @@ void WorkOrderBlockEditScreen::buildBody(QVBoxLayout *layout)
                 runDetached(chooseOwner(guarded, guarded->selection().recordId));
         });
         layout->addWidget(m_copyFromCustomer, 0, Qt::AlignLeft);
-        layout->addSpacing(kFieldGap);
+        layout->addSpacing(kWorkOrderFieldGap);
         break;
     }
     case DocumentBlock::WorkOrderMachine:
@@ -153,7 +153,7 @@ void WorkOrderBlockEditScreen::addFields(QVBoxLayout *layout)
             break;
         }
         }
-        layout->addSpacing(kFieldGap);
+        layout->addSpacing(kWorkOrderFieldGap);
     }
 }
 
@@ -193,7 +193,7 @@ void WorkOrderBlockEditScreen::requestRows(bool equipment)
     if (rows.requested)
         return;
     rows.requested = true;
-    runDetached(readPickerRows(this, &providers().repositories().directories(), equipment));
+    runDetached(readWorkOrderPickerRows(this, &providers().repositories().directories(), equipment));
 }
 
 void WorkOrderBlockEditScreen::showPickerRows(bool equipment, QList<DirectoryEntity> rows)

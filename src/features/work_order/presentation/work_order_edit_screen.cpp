@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -37,21 +38,20 @@ namespace kelmor {
 
 namespace {
 
-const QString kScreen = QStringLiteral("work_order_edit");
-constexpr int kContentMaxWidth = 840;
+const QString kWorkOrderEditScreen = QStringLiteral("work_order_edit");
 
 QCoro::Task<> loadScreen(QPointer<WorkOrderEditScreen> screen, AppRepositories *repositories,
                          ErrorReporting *reporting, QString documentId)
 {
     auto read = loadWorkOrderOverview(repositories, documentId);
-    auto loading = loadForDocumentScreen(std::move(read), reporting, kScreen);
+    auto loading = loadForDocumentScreen(std::move(read), reporting, kWorkOrderEditScreen);
     DocumentScreenLoad<WorkOrderOverview> load = co_await std::move(loading);
     // A failed load keeps the progress indicator; the back arrow is the way out.
     if (screen && load.value)
         screen->showOverview(std::move(*load.value));
 }
 
-QCoro::Task<> reviewDocument(QPointer<WorkOrderEditScreen> screen, DocumentRepository *documents,
+QCoro::Task<> reviewWorkOrder(QPointer<WorkOrderEditScreen> screen, DocumentRepository *documents,
                              Navigator *navigator, ErrorReporting *reporting, QString documentId,
                              QDateTime updatedAtWhenRead)
 {
@@ -65,7 +65,7 @@ QCoro::Task<> reviewDocument(QPointer<WorkOrderEditScreen> screen, DocumentRepos
     }
     if (error) {
         const QString key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("review_and_save"),
-                                                       QStringLiteral("saveError"), kScreen);
+                                                       QStringLiteral("saveError"), kWorkOrderEditScreen);
         if (screen)
             screen->reviewFailed(AppLocalizations::text(key));
         co_return;
@@ -228,7 +228,7 @@ void WorkOrderEditScreen::review()
     if (!m_overview || m_reviewButton->isBusy())
         return;
     m_reviewButton->setBusy(true);
-    runDetached(reviewDocument(this, &m_providers.documentRepository(), &m_navigator,
+    runDetached(reviewWorkOrder(this, &m_providers.documentRepository(), &m_navigator,
                                &m_providers.errorReportingProvider.read(), m_documentId,
                                m_overview->record.updatedAt));
 }

@@ -22,7 +22,7 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kBarWidth = 4;
+constexpr int kChildBarWidth = 4;
 
 bool isFilled(const std::optional<QString> &text)
 {
@@ -98,7 +98,7 @@ ChildListCard::ChildListCard(Content content, ListCardActionsMenu::Options actio
     }
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kBarWidth + 14, 14, 14, 14);
+    layout->setContentsMargins(kChildBarWidth + 14, 14, 14, 14);
     layout->setSpacing(0);
     layout->addLayout(headerRow);
     layout->addSpacing(10);
@@ -119,7 +119,7 @@ void ChildListCard::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     // Rounded on the left with the card's corners, square on the right.
     QPainterPath path;
-    const QRectF r(0, 0, kBarWidth, height());
+    const QRectF r(0, 0, kChildBarWidth, height());
     const qreal radius = std::min<qreal>(12, height() / 2.0);
     path.addRoundedRect(QRectF(0, 0, 2 * radius, height()), radius, radius);
     painter.setClipRect(r);

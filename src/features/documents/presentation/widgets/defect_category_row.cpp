@@ -21,13 +21,13 @@ namespace kelmor {
 
 namespace {
 
-const QString kTable = QStringLiteral("defect_categories");
+const QString kCategoriesTable = QStringLiteral("defect_categories");
 
 QCoro::Task<> readCategories(QPointer<DefectCategoryRow> row, DirectoryRepository *directories, quint64 generation)
 {
     QList<DirectoryEntity> rows;
     try {
-        auto read = directories->list(kTable);
+        auto read = directories->list(kCategoriesTable);
         rows = co_await std::move(read);
     } catch (...) {
         // The row then offers only the defect's own category.
@@ -149,7 +149,7 @@ QCoro::Task<> DefectCategoryRow::addCategory(QPointer<DefectCategoryRow> row, QS
     if (!row || trimmed.isEmpty())
         co_return;
     // A row of the same name is not looked for: two rows of one name choose the same text.
-    auto write = row->m_directories.save(kTable, ColumnMap{{"name", trimmed}});
+    auto write = row->m_directories.save(kCategoriesTable, ColumnMap{{"name", trimmed}});
     co_await std::move(write);
     if (!row)
         co_return;
@@ -178,7 +178,7 @@ QCoro::Task<> DefectCategoryRow::deleteCategory(QPointer<DefectCategoryRow> row,
 {
     if (!row)
         co_return;
-    auto remove = row->m_directories.deleteRow(kTable, id);
+    auto remove = row->m_directories.deleteRow(kCategoriesTable, id);
     co_await std::move(remove);
     if (!row)
         co_return;

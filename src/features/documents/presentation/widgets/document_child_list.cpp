@@ -1,5 +1,6 @@
 #include "features/documents/presentation/widgets/document_child_list.h"
 
+#include "core/layout/layout_size.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/progress_ring.h"
 #include "features/documents/presentation/widgets/add_item_button.h"
@@ -15,7 +16,6 @@ namespace kelmor {
 
 namespace {
 
-constexpr int kContentMaxWidth = 840;
 
 } // namespace
 

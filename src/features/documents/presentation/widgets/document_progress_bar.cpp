@@ -20,7 +20,7 @@ namespace kelmor {
 namespace {
 
 constexpr int kBarHeight = 8;
-const QColor kGreen700(0x38, 0x8E, 0x3C);
+const QColor kProgressGreen(0x38, 0x8E, 0x3C);
 
 // The track and the filled part of the readiness bar.
 class ReadinessBar : public QWidget {
@@ -105,7 +105,7 @@ QString DocumentProgressBar::progressText() const
 QColor DocumentProgressBar::barColor() const
 {
     if (m_total >= 1 && m_completed >= m_total)
-        return kGreen700;
+        return kProgressGreen;
     return shownTheme(this).scheme.primary;
 }
 

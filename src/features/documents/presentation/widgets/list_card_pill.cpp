@@ -19,14 +19,14 @@ constexpr int kPadX = 9;
 constexpr int kPadY = 5;
 constexpr int kIcon = 14;
 constexpr int kIconGap = 5;
-constexpr int kDot = 8;
+constexpr int kPillDot = 8;
 constexpr int kDotGap = 6;
-constexpr int kFontPixelSize = 12;
+constexpr int kPillFontPixelSize = 12;
 
 QFont smallLabelFont(const QFont &base)
 {
     QFont font = base;
-    font.setPixelSize(kFontPixelSize);
+    font.setPixelSize(kPillFontPixelSize);
     font.setWeight(QFont::Medium);
     return font;
 }
@@ -123,18 +123,18 @@ QString SeverityPill::label() const
 QSize SeverityPill::sizeHint() const
 {
     const QFont font = smallLabelFont(this->font());
-    const int width = kPadX + kDot + kDotGap + textWidth(font, label()) + kPadX;
+    const int width = kPadX + kPillDot + kDotGap + textWidth(font, label()) + kPadX;
     return {std::min(width, kMaxWidth), pillHeight(font)};
 }
 
 QSize SeverityPill::minimumSizeHint() const
 {
-    return {kPadX + kDot + kDotGap + kPadX, pillHeight(smallLabelFont(font()))};
+    return {kPadX + kPillDot + kDotGap + kPadX, pillHeight(smallLabelFont(font()))};
 }
 
 QRect SeverityPill::textRect() const
 {
-    const int left = kPadX + kDot + kDotGap;
+    const int left = kPadX + kPillDot + kDotGap;
     return {left, 0, std::max(0, width() - left - kPadX), height()};
 }
 
@@ -157,7 +157,7 @@ void SeverityPill::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawEllipse(QRectF(kPadX, (height() - kDot) / 2.0, kDot, kDot));
+    painter.drawEllipse(QRectF(kPadX, (height() - kPillDot) / 2.0, kPillDot, kPillDot));
     painter.setPen(shownTheme(this).scheme.onSurface);
     painter.setFont(smallLabelFont(font()));
     painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
