@@ -69,6 +69,9 @@ QCoro::Task<> loadSyncModeCard(QPointer<SyncModeCard> card, SyncConfigStore *sto
 {
     auto readingMode = store->syncMode();
     const SyncMode mode = co_await std::move(readingMode);
+    // A card closed meanwhile may have taken the store with it (a window closing).
+    if (!card)
+        co_return;
     auto readingMinutes = store->syncIntervalMinutes();
     const int minutes = co_await std::move(readingMinutes);
     if (card)
