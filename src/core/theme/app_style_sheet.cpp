@@ -227,7 +227,10 @@ QMenu { background: {surfaceContainer}; border: 1px solid {border}; border-radiu
 QMenu::item { padding: 8px 24px 8px 16px; }
 QMenu::item:selected { background: {onSurfaceHover}; }
 QMenu::separator { height: 1px; background: {border}; margin: 8px 0; }
-QScrollArea { background: transparent; border: none; }
+/* A scroll area takes the focus so that the keyboard can scroll a page without controls;
+   without a ring it would be a tab stop that shows nothing. */
+QScrollArea { background: transparent; border: 2px solid transparent; }
+QScrollArea:focus { border-color: {primary}; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }

@@ -12,12 +12,14 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/scroll_column.h"
 #include "core/widgets/section_header.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,7 +142,7 @@ void TestKeyboardFocus::focusIsDrawnInPrimary_data()
     QTest::addColumn<QString>("control");
     for (const bool dark : {false, true}) {
         const char *theme = dark ? "dark" : "light";
-        for (const char *control : {"bottomBar", "rail", "back", "card", "sectionAction"})
+        for (const char *control : {"bottomBar", "rail", "back", "card", "sectionAction", "scrollPage"})
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(theme), QLatin1String(control))))
                 << dark << QString::fromLatin1(control);
     }
@@ -155,6 +157,8 @@ void TestKeyboardFocus::focusIsDrawnInPrimary()
 
     std::unique_ptr<ShellWindow> shell;
     std::unique_ptr<ControlsWindow> controls;
+    // A page of text only: its scroll area is the tab stop that lets the keyboard scroll it.
+    QWidget page;
     QWidget *window = nullptr;
     QWidget *start = nullptr;
     QWidget *target = nullptr;
@@ -164,6 +168,18 @@ void TestKeyboardFocus::focusIsDrawnInPrimary()
         start = shell->shell->tabScreen(NavTab::Home);
         // The selected destination: its ring must show on the primary container too.
         target = shell->destinations().at(int(NavTab::Home));
+    } else if (control == QLatin1String("scrollPage")) {
+        auto *layout = new QVBoxLayout(&page);
+        start = new QLineEdit(&page);
+        layout->addWidget(start);
+        auto *text = new QLabel(QStringLiteral("Read-only text"));
+        text->setMinimumHeight(1200);
+        target = centredScrollColumn(text, 400, &page);
+        layout->addWidget(target);
+        page.resize(600, 500);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        window = &page;
     } else {
         controls = std::make_unique<ControlsWindow>();
         window = &controls->window;
