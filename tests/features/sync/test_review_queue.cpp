@@ -307,8 +307,12 @@ void TestReviewQueue::f5Reloads()
     f.router->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
     screen->approveButton(0)->setFocus();
+    QSignalSpy finished(screen, &ReviewQueueScreen::loadFinished);
     QTest::keyClick(screen->approveButton(0), Qt::Key_F5);
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestCount(kQueuePath), 2, f.kWaitMs);
+    // Until the reload's answer is read: a request still on its way when the test ends
+    // would leave its reader behind.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, f.kWaitMs);
+    QCOMPARE(f.requestCount(kQueuePath), 2);
     QCOMPARE(screen->body(), Body::List);
 }
 
