@@ -77,6 +77,9 @@ AppListCard::AppListCard(Options options, QWidget *parent)
 {
     setObjectName(QStringLiteral("AppListCard"));
     markCard(this);
+    // The texts are centred by stretches, which would let the card grow with the list's
+    // free room; a card is as tall as its content.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (m_onTap || m_onLongPress) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);

@@ -190,6 +190,18 @@ void TestSharedControls::listCard()
         {accent, AppIcons::document(), QStringLiteral("T"), QStringLiteral("S"), new QLabel, {}, {}});
     QVERIFY(withSubtitle.subtitleLabel());
     QCOMPARE(withSubtitle.subtitleLabel()->text(), QStringLiteral("S"));
+
+    // A lone card in a tall list keeps its own height; the room below stays empty.
+    QWidget list;
+    auto *column = new QVBoxLayout(&list);
+    auto *lone = new AppListCard(
+        {accent, AppIcons::document(), QStringLiteral("T"), QStringLiteral("S"), new QLabel, [] {}, {}}, &list);
+    column->addWidget(lone);
+    column->addStretch();
+    list.resize(600, 700);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(lone->height(), lone->sizeHint().height());
 }
 
 void TestSharedControls::sectionHeader_data()
