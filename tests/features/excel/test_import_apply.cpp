@@ -12,6 +12,7 @@
 #include "support/temp_data_root.h"
 #include "xlsx_test_support.h"
 
+#include <QUuid>
 #include <QtTest>
 
 using namespace kelmor;
@@ -133,6 +134,16 @@ private Q_SLOTS:
                      .toLongLong(),
                  2);
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = 'old'").toLongLong(), 0);
+        // New rows get distinct random ids as lower-case text without braces.
+        const QStringList ids = f.scalar("SELECT group_concat(id, ' ') FROM clients WHERE id <> 'old'")
+                                    .toString()
+                                    .split(QLatin1Char(' '));
+        QCOMPARE(ids.size(), 2);
+        QVERIFY(ids.at(0) != ids.at(1));
+        for (const QString &id : ids) {
+            QCOMPARE(QUuid::fromString(id).version(), QUuid::Random);
+            QCOMPARE(id, QUuid::fromString(id).toString(QUuid::WithoutBraces));
+        }
 
         // The report lists the error and the skipped duplicate in preview order.
         QVERIFY(result.errorReportPath);

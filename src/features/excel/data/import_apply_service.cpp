@@ -8,9 +8,14 @@
 #include "features/excel/data/import_identity_index.h"
 #include "features/excel/data/import_log_repository.h"
 
+#include <QUuid>
+
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 namespace kelmor {
 namespace {
@@ -110,12 +115,65 @@ QVariant importedValueOf(const ImportedColumn &column, const ImportValues &value
     return column.fallback ? QVariant(*column.fallback) : QVariant();
 }
 
+// What the apply does with a row of the preview.
+enum class ImportRowWrite { None, Update, Insert };
+
+ImportRowWrite importRowWrite(const ExcelImportRow &row)
+{
+    switch (row.status) {
+    case ImportRowStatus::Error:
+    case ImportRowStatus::WillSkip:
+        return ImportRowWrite::None;
+    case ImportRowStatus::WillUpdate:
+        return row.existingId ? ImportRowWrite::Update : ImportRowWrite::Insert;
+    case ImportRowStatus::Valid:
+    case ImportRowStatus::Warning:
+    case ImportRowStatus::Duplicate:
+        break;
+    }
+    return ImportRowWrite::Insert;
+}
+
+// Random version-4 ids (as new rows get them) for the rows one import inserts, handed
+// out in ascending order. Keys that ascend land one after the other in the table's key
+// index and in the change queue's index on them; random ones land all over both, and at
+// a hundred thousand rows almost every insert then touches index pages that the cache
+// no longer holds. The text order of the ids is the order of their fields.
+class AscendingImportIds {
+public:
+    explicit AscendingImportIds(qsizetype count)
+    {
+        m_ids.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            m_ids.push_back(QUuid::createUuid());
+        std::sort(m_ids.begin(), m_ids.end(), [](const QUuid &a, const QUuid &b) {
+            return std::tie(a.data1, a.data2, a.data3) < std::tie(b.data1, b.data2, b.data3)
+                   || (std::tie(a.data1, a.data2, a.data3) == std::tie(b.data1, b.data2, b.data3)
+                       && std::memcmp(a.data4, b.data4, sizeof a.data4) < 0);
+        });
+    }
+
+    QString next()
+    {
+        if (m_next < m_ids.size())
+            return m_ids[m_next++].toString(QUuid::WithoutBraces);
+        return newUuidV4();
+    }
+
+private:
+    std::vector<QUuid> m_ids;
+    size_t m_next = 0;
+};
+
 // Writes the rows of one preview on the transaction's connection.
 class ImportWriter {
 public:
     ImportWriter(SqlConnection &connection, const ChangeRecorder &recorder, const ExcelImportPreview &preview)
         : m_connection(connection), m_recorder(recorder), m_table(importTable(preview.type)),
-          m_now(localIsoNow())
+          m_now(localIsoNow()),
+          m_ids(std::count_if(preview.rows.cbegin(), preview.rows.cend(), [](const ExcelImportRow &row) {
+              return importRowWrite(row) == ImportRowWrite::Insert;
+          }))
     {
         if (preview.type == ExcelDataType::Equipment)
             m_clients = ClientIdentityIndex::read(connection);
@@ -133,7 +191,7 @@ public:
 
     void insert(const ImportValues &values)
     {
-        const QString id = newUuidV4();
+        const QString id = m_ids.next();
         SqlParams params{id};
         for (const ImportedColumn &column : m_table.columns)
             params.append(importedValueOf(column, values, m_clients));
@@ -170,6 +228,7 @@ private:
     const ChangeRecorder &m_recorder;
     const ImportTable &m_table;
     QString m_now;
+    AscendingImportIds m_ids;
     ClientIdentityIndex m_clients;
     QList<ImportedColumn> m_updated;
     QString m_insert;
@@ -237,26 +296,20 @@ QCoro::Task<ImportApplyResult> ImportApplyService::apply(ExcelImportPreview prev
             const ImportPageCache cache(c);
             ImportWriter writer(c, recorder, preview);
             for (const ExcelImportRow &row : preview.rows) {
-                switch (row.status) {
-                case ImportRowStatus::Error:
-                case ImportRowStatus::WillSkip:
-                    continue;
-                case ImportRowStatus::WillUpdate:
-                    if (row.existingId) {
-                        if (writer.update(*row.existingId, row.values))
-                            ++result.rowsUpdated;
-                        else
-                            ++result.rowsSkipped; // the matched row was deleted since the preview
-                        continue;
-                    }
+                switch (importRowWrite(row)) {
+                case ImportRowWrite::None:
                     break;
-                case ImportRowStatus::Valid:
-                case ImportRowStatus::Warning:
-                case ImportRowStatus::Duplicate:
+                case ImportRowWrite::Update:
+                    if (writer.update(*row.existingId, row.values))
+                        ++result.rowsUpdated;
+                    else
+                        ++result.rowsSkipped; // the matched row was deleted since the preview
+                    break;
+                case ImportRowWrite::Insert:
+                    writer.insert(row.values);
+                    ++result.rowsSuccess;
                     break;
                 }
-                writer.insert(row.values);
-                ++result.rowsSuccess;
             }
             ImportLogRepository::create(c, preview, result);
             return result;

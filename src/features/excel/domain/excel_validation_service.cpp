@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace kelmor {
 namespace {
@@ -18,14 +20,22 @@ const QString kFullName = QStringLiteral("full_name");
 const QString kName = QStringLiteral("name");
 const QString kSeverity = QStringLiteral("severity");
 const QString kIsActive = QStringLiteral("is_active");
+const QString kInn = QStringLiteral("inn");
+const QString kCategory = QStringLiteral("category");
+
+// The rules below read and write a row's fields through `value`, `contains` and
+// `insert`, as a QHash<QString, QString> offers them: `normalize` runs them on a hash,
+// `validate` on the numbered fields of ValidationRowFields.
 
 // The trimmed value of `key`, "" when absent.
-QString fieldValueOf(const QHash<QString, QString> &values, const QString &key)
+template <typename Fields>
+QString fieldValueOf(const Fields &values, const QString &key)
 {
     return values.value(key).trimmed();
 }
 
-QString firstNotEmpty(const QHash<QString, QString> &values, std::initializer_list<const char *> keys)
+template <typename Fields>
+QString firstNotEmpty(const Fields &values, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
         const QString value = fieldValueOf(values, QString::fromLatin1(key));
@@ -35,7 +45,8 @@ QString firstNotEmpty(const QHash<QString, QString> &values, std::initializer_li
     return QString(QLatin1String(""));
 }
 
-void normalizeClient(QHash<QString, QString> &values)
+template <typename Fields>
+void normalizeClient(Fields &values)
 {
     QString type = fieldValueOf(values, kClientType);
     if (type.isEmpty()) {
@@ -61,14 +72,14 @@ void normalizeClient(QHash<QString, QString> &values)
         values.insert(kName, values.contains(kOrganizationName) ? values.value(kOrganizationName) : legacyName);
 
     if (type == kPrivatePersonType)
-        values.insert(QStringLiteral("inn"), QString(QLatin1String("")));
+        values.insert(kInn, QString(QLatin1String("")));
 }
 
-void normalizeDefectTemplate(QHash<QString, QString> &values)
+template <typename Fields>
+void normalizeDefectTemplate(Fields &values)
 {
-    const QString category = QStringLiteral("category");
-    if (fieldValueOf(values, category).isEmpty())
-        values.insert(category, QStringLiteral("other"));
+    if (fieldValueOf(values, kCategory).isEmpty())
+        values.insert(kCategory, QStringLiteral("other"));
     const QString severity = fieldValueOf(values, kSeverity);
     values.insert(kSeverity, severity.isEmpty() ? QStringLiteral("medium") : severity.toLower());
     const QString active = ExcelValidationService::boolString(fieldValueOf(values, kIsActive).toLower());
@@ -87,7 +98,8 @@ int digitCount(const QString &text)
                              [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }));
 }
 
-void softChecks(ExcelDataType type, const QHash<QString, QString> &values, QStringList &messages)
+template <typename Fields>
+void softChecks(ExcelDataType type, const Fields &values, QStringList &messages)
 {
     const QString email = values.value(QStringLiteral("email"));
     if (!email.isEmpty() && !emailPattern().match(email).hasMatch())
@@ -102,7 +114,8 @@ void softChecks(ExcelDataType type, const QHash<QString, QString> &values, QStri
 
 // A client needs the name of its kind: the full name of a private person, the
 // organisation name otherwise (either may have come from the legacy name columns).
-bool checkClientName(const QHash<QString, QString> &values, QStringList &messages)
+template <typename Fields>
+bool checkClientName(const Fields &values, QStringList &messages)
 {
     const bool person = values.value(kClientType, kOrganizationType) == kPrivatePersonType;
     if (!fieldValueOf(values, person ? kFullName : kOrganizationName).isEmpty())
@@ -111,6 +124,127 @@ bool checkClientName(const QHash<QString, QString> &values, QStringList &message
                            : QStringLiteral("Required value is empty: organization_name or legacy name"));
     return false;
 }
+
+// The normalisation rules of a kind.
+template <typename Fields>
+void normalizeKind(ExcelDataType type, Fields &values)
+{
+    if (type == ExcelDataType::Clients)
+        normalizeClient(values);
+    else if (type == ExcelDataType::DefectTemplates)
+        normalizeDefectTemplate(values);
+}
+
+// The field names of one workbook's rows, numbered once for the whole workbook, so that
+// each row holds its fields in an array by number instead of a hash of its own.
+class ValidationFieldNames {
+public:
+    // The number of `name`, given it now when it has none.
+    int add(const QString &name)
+    {
+        const auto found = m_numbers.constFind(name);
+        if (found != m_numbers.cend())
+            return found.value();
+        const int number = int(m_names.size());
+        m_numbers.insert(name, number);
+        m_names.append(name);
+        m_sorted.clear();
+        return number;
+    }
+    // The number of `name`, -1 when it has none.
+    int find(const QString &name) const { return m_numbers.value(name, -1); }
+    qsizetype size() const { return m_names.size(); }
+    const QString &name(int number) const { return m_names.at(number); }
+    // The numbers in the order of their names.
+    const QList<int> &sorted()
+    {
+        if (m_sorted.size() != m_names.size()) {
+            m_sorted.resize(m_names.size());
+            std::iota(m_sorted.begin(), m_sorted.end(), 0);
+            std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return m_names.at(a) < m_names.at(b); });
+        }
+        return m_sorted;
+    }
+
+private:
+    QHash<QString, int> m_numbers;
+    QStringList m_names;
+    QList<int> m_sorted;
+};
+
+// The fields of the row being validated, by the numbers of ValidationFieldNames; reused
+// from row to row. Reads and writes like the hash the rules are written for: a field the
+// row lacks reads as a null text.
+class ValidationRowFields {
+public:
+    explicit ValidationRowFields(ValidationFieldNames &names) : m_names(names) {}
+
+    // Empties the row.
+    void clear()
+    {
+        m_texts.fill(QString(), m_names.size());
+        m_present.assign(size_t(m_names.size()), false);
+    }
+    void set(int number, QString text)
+    {
+        m_texts[number] = std::move(text);
+        m_present[size_t(number)] = true;
+    }
+
+    bool contains(const QString &name) const
+    {
+        const int number = m_names.find(name);
+        return number >= 0 && m_present[size_t(number)];
+    }
+    QString value(const QString &name) const { return value(name, QString()); }
+    QString value(const QString &name, const QString &absent) const
+    {
+        const int number = m_names.find(name);
+        return number >= 0 && m_present[size_t(number)] ? m_texts.at(number) : absent;
+    }
+    void insert(const QString &name, QString text)
+    {
+        const int number = m_names.add(name);
+        if (number >= m_texts.size()) {
+            m_texts.resize(number + 1);
+            m_present.resize(size_t(number) + 1, false);
+        }
+        set(number, std::move(text));
+    }
+
+    // The row's fields packed. Rows with the same field names share one name list, kept
+    // in `nameLists` by which of the workbook's names are present.
+    ImportValues pack(QHash<QByteArray, QStringList> &nameLists)
+    {
+        const QList<int> &order = m_names.sorted();
+        QByteArray presence(order.size(), '\0');
+        m_packed.clear();
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            const int number = order.at(i);
+            if (number < m_texts.size() && m_present[size_t(number)]) {
+                presence[i] = '\1';
+                m_packed.append(m_texts.at(number));
+            }
+        }
+        auto names = nameLists.constFind(presence);
+        if (names == nameLists.cend()) {
+            QStringList list;
+            list.reserve(m_packed.size());
+            for (qsizetype i = 0; i < order.size(); ++i) {
+                if (presence.at(i))
+                    list.append(m_names.name(order.at(i)));
+            }
+            names = nameLists.insert(presence, list);
+        }
+        return ImportValues::packSorted(names.value(), m_packed);
+    }
+
+private:
+    ValidationFieldNames &m_names;
+    QList<QString> m_texts;
+    std::vector<bool> m_present;
+    QList<QString> m_packed;
+};
 
 } // namespace
 
@@ -133,10 +267,7 @@ QHash<QString, QString> ExcelValidationService::normalize(ExcelDataType type, co
     values.reserve(row.size() + 4);
     for (auto it = row.cbegin(); it != row.cend(); ++it)
         values.insert(it.key().trimmed(), it.value().trimmed());
-    if (type == ExcelDataType::Clients)
-        normalizeClient(values);
-    else if (type == ExcelDataType::DefectTemplates)
-        normalizeDefectTemplate(values);
+    normalizeKind(type, values);
     return values;
 }
 
@@ -178,26 +309,35 @@ ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QS
     // does not make every row as wide.
     QList<bool> inSchema;
     inSchema.reserve(headers.size());
-    for (const QString &header : headers)
+    ValidationFieldNames names;
+    QList<int> numberOfHeader;
+    numberOfHeader.reserve(headers.size());
+    for (const QString &header : headers) {
         inSchema.append(known.contains(header));
-    QList<QStringList> nameLists;
+        numberOfHeader.append(names.add(header.trimmed()));
+    }
+    // The fields the rules may add are numbered up front, so rows keep one layout.
+    for (const QString &name : {kClientType, kOrganizationName, kFullName, kName, kInn, kCategory, kSeverity, kIsActive})
+        names.add(name);
+    ValidationRowFields values(names);
+    QHash<QByteArray, QStringList> nameLists;
 
     preview.rows.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        QHash<QString, QString> read;
+        values.clear();
         {
             // Each sheet row is let go once it is read: the workbook is not held twice.
-            const SheetRow cells = std::exchange(rows[i], SheetRow());
+            const QStringList cells = std::exchange(rows[i], SheetRow()).cells(headers.size());
             for (qsizetype c = 0; c < headers.size(); ++c) {
-                QString text = cells.value(c);
+                const QString &text = cells.at(c);
                 if (inSchema[c] || !text.isEmpty())
-                    read.insert(headers.at(c), std::move(text));
+                    values.set(numberOfHeader[c], text.trimmed());
             }
         }
+        normalizeKind(type, values);
 
         ExcelImportRow row;
         row.rowNumber = int(i) + 2;
-        QHash<QString, QString> values = normalize(type, read);
         if (!extraText.isEmpty())
             row.messages.append(extraText);
         bool failed = false;
@@ -222,7 +362,7 @@ ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QS
         softChecks(type, values, row.messages);
         if (type == ExcelDataType::Clients && !checkClientName(values, row.messages))
             failed = true;
-        row.values = ImportValues::pack(values, nameLists);
+        row.values = values.pack(nameLists);
 
         row.status = failed ? ImportRowStatus::Error
                             : (row.messages.isEmpty() ? ImportRowStatus::Valid : ImportRowStatus::Warning);

@@ -6,26 +6,36 @@ namespace kelmor {
 
 ImportValues ImportValues::pack(const QHash<QString, QString> &values, QList<QStringList> &nameLists)
 {
-    ImportValues packed;
     QStringList names = values.keys();
     std::sort(names.begin(), names.end());
     const auto shared = std::find(nameLists.cbegin(), nameLists.cend(), names);
     if (shared != nameLists.cend()) {
-        packed.m_names = *shared;
+        names = *shared;
     } else {
         names.squeeze();
         nameLists.append(names);
-        packed.m_names = names;
     }
+    QList<QString> texts;
+    texts.reserve(names.size());
+    for (const QString &name : std::as_const(names))
+        texts.append(values.value(name));
+    return packSorted(names, texts);
+}
+
+ImportValues ImportValues::packSorted(const QStringList &names, const QList<QString> &texts)
+{
+    Q_ASSERT(names.size() == texts.size());
+    ImportValues packed;
+    packed.m_names = names;
     qsizetype textSize = 0;
-    for (const QString &text : values)
+    for (const QString &text : texts)
         textSize += text.size();
-    const qsizetype head = 2 * packed.m_names.size();
+    const qsizetype head = 2 * names.size();
     packed.m_data.reserve(head + textSize);
     packed.m_data.resize(head);
     quint32 end = 0;
-    for (qsizetype i = 0; i < packed.m_names.size(); ++i) {
-        const QString text = values.value(packed.m_names.at(i));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString &text = texts.at(i);
         packed.m_data += text;
         end += quint32(text.size());
         packed.m_data[2 * i] = QChar(char16_t(end >> 16));

@@ -18,6 +18,9 @@ public:
     // one workbook: a row whose names are already in it shares that list.
     static ImportValues pack(const QHash<QString, QString> &values, QList<QStringList> &nameLists);
     static ImportValues pack(const QHash<QString, QString> &values);
+    // The values `texts[i]` under `names[i]`; `names` are sorted and distinct, and the
+    // packed row shares them.
+    static ImportValues packSorted(const QStringList &names, const QList<QString> &texts);
 
     // The text under `name`: null when the row has no such column, "" (not null) for an
     // empty cell.
