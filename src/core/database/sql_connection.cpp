@@ -49,6 +49,19 @@ private:
     sqlite3_stmt *m_statement;
 };
 
+QString sqlTextOf(const QVariant &v) { return v.isValid() ? v.toString() : QString(); }
+
+qint64 sqlIntegerOf(const QVariant &v, qint64 fallback)
+{
+    if (!v.isValid())
+        return fallback;
+    bool ok = false;
+    const qint64 result = v.toLongLong(&ok);
+    return ok ? result : fallback;
+}
+
+bool sqlFlagOf(const QVariant &v) { return v.typeId() == QMetaType::LongLong && v.toLongLong() == 1; }
+
 } // namespace
 
 QString sqlPlaceholders(qsizetype count)
@@ -70,27 +83,52 @@ QVariant SqlRow::value(const QString &column) const
     return index < 0 ? QVariant() : m_values.at(index);
 }
 
-QString SqlRow::text(const QString &column) const
+QString SqlRow::text(const QString &column) const { return sqlTextOf(value(column)); }
+
+qint64 SqlRow::integer(const QString &column, qint64 fallback) const { return sqlIntegerOf(value(column), fallback); }
+
+bool SqlRow::flag(const QString &column) const { return sqlFlagOf(value(column)); }
+
+int SqlRowView::size() const { return sqlite3_column_count(m_statement); }
+
+QString SqlRowView::columnName(int index) const { return QString::fromUtf8(sqlite3_column_name(m_statement, index)); }
+
+SqlRowView::Type SqlRowView::type(int index) const
 {
-    const QVariant v = value(column);
-    return v.isValid() ? v.toString() : QString();
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    case SQLITE_TEXT:
+        return Type::Text;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    default:
+        return Type::Null;
+    }
 }
 
-qint64 SqlRow::integer(const QString &column, qint64 fallback) const
+QVariant SqlRowView::value(int index) const { return columnValue(m_statement, index); }
+
+qint64 SqlRowView::integerValue(int index) const { return sqlite3_column_int64(m_statement, index); }
+
+double SqlRowView::realValue(int index) const { return sqlite3_column_double(m_statement, index); }
+
+QByteArrayView SqlRowView::utf8(int index) const
 {
-    const QVariant v = value(column);
-    if (!v.isValid())
-        return fallback;
-    bool ok = false;
-    const qint64 result = v.toLongLong(&ok);
-    return ok ? result : fallback;
+    // The bytes are asked for after the pointer: the pointer call may convert the value.
+    const auto *data = sqlite3_column_type(m_statement, index) == SQLITE_BLOB
+                           ? static_cast<const char *>(sqlite3_column_blob(m_statement, index))
+                           : reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+    return QByteArrayView(data, sqlite3_column_bytes(m_statement, index));
 }
 
-bool SqlRow::flag(const QString &column) const
-{
-    const QVariant v = value(column);
-    return v.typeId() == QMetaType::LongLong && v.toLongLong() == 1;
-}
+QString SqlRowView::text(int index) const { return sqlTextOf(value(index)); }
+
+qint64 SqlRowView::integer(int index, qint64 fallback) const { return sqlIntegerOf(value(index), fallback); }
+
+bool SqlRowView::flag(int index) const { return sqlFlagOf(value(index)); }
 
 namespace {
 
@@ -281,6 +319,22 @@ std::vector<SqlRow> SqlConnection::query(const QString &sql, const SqlParams &pa
     if (rc != SQLITE_DONE)
         fail(sql.left(200), rc);
     return rows;
+}
+
+void SqlConnection::forEachRow(const QString &sql, const SqlParams &params,
+                               const std::function<void(const SqlRowView &)> &onRow)
+{
+    if (m_faults)
+        m_faults->beforeStatement(sql);
+    sqlite3_stmt *statement = prepare(sql);
+    StatementUse use(statement);
+    bind(statement, sql, params);
+    const SqlRowView row(statement);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        onRow(row);
+    if (rc != SQLITE_DONE)
+        fail(sql.left(200), rc);
 }
 
 std::optional<SqlRow> SqlConnection::queryOne(const QString &sql, const SqlParams &params)

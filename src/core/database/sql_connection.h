@@ -2,11 +2,13 @@
 
 #include "core/database/database_exception.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +53,33 @@ private:
     QVariantList m_values;
 };
 
+// The current row of a running statement, read in place without copying it into a
+// SqlRow: valid only inside the callback of SqlConnection::forEachRow. Values read as
+// SqlRow reads them; `utf8` gives a TEXT or BLOB value's bytes as SQLite holds them.
+class SqlRowView {
+public:
+    enum class Type { Null, Integer, Real, Text, Blob };
+
+    explicit SqlRowView(sqlite3_stmt *statement) : m_statement(statement) {}
+
+    int size() const;
+    QString columnName(int index) const;
+    Type type(int index) const;
+    QVariant value(int index) const;
+    qint64 integerValue(int index) const;
+    double realValue(int index) const;
+    // The bytes of a TEXT or BLOB value; valid until the statement steps on.
+    QByteArrayView utf8(int index) const;
+
+    // As SqlRow's, by column index.
+    QString text(int index) const;
+    qint64 integer(int index, qint64 fallback = 0) const;
+    bool flag(int index) const;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
 // The one connection to a SQLite file. Used only on the database worker thread
 // (see AppDatabase); every call throws DatabaseException on failure.
 class SqlConnection {
@@ -72,6 +101,9 @@ public:
     // Runs one statement with bound parameters; returns the number of rows changed.
     int execute(const QString &sql, const SqlParams &params = {});
     std::vector<SqlRow> query(const QString &sql, const SqlParams &params = {});
+    // Runs a query and hands each result row to `onRow` as it is stepped to, for readers
+    // that turn rows straight into something else.
+    void forEachRow(const QString &sql, const SqlParams &params, const std::function<void(const SqlRowView &)> &onRow);
     std::optional<SqlRow> queryOne(const QString &sql, const SqlParams &params = {});
     // First column of the first row; invalid when there is no row or it is NULL.
     QVariant scalar(const QString &sql, const SqlParams &params = {});

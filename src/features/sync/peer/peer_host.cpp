@@ -94,7 +94,8 @@ void writeAnswer(QHttpServerResponder &responder, const PeerHost::Answer &answer
         responder.write(*answer.raw, "application/octet-stream", status);
         return;
     }
-    responder.write(QByteArray::fromStdString(answer.json.dump()), "application/json; charset=utf-8", status);
+    responder.write(answer.jsonText ? *answer.jsonText : QByteArray::fromStdString(answer.json.dump()),
+                    "application/json; charset=utf-8", status);
 }
 
 QCoro::Task<> serve(PeerHost::Request request, std::shared_ptr<QHttpServerResponder> responder,
@@ -280,18 +281,16 @@ QCoro::Task<PeerHost::Answer> PeerHost::route(Request request)
         QList<PeerKey> keys;
         for (const QString &text : textList(listMember(readJson(request.body), "keys")))
             keys.append(PeerKey::parse(text));
-        auto reading = m_repository.rowsFor(keys);
-        QList<PeerRow> rows = co_await reading;
-        SyncJson list = SyncJson::array();
-        for (PeerRow &row : rows)
-            list.push_back(std::move(row).toJson());
-        co_return jsonAnswer(SyncJson{{"rows", list}});
+        auto reading = m_repository.rowsAnswerFor(keys);
+        Answer answer;
+        answer.jsonText = co_await reading;
+        co_return answer;
     }
     if (method == "POST" && path == QLatin1String("/peer/apply")) {
         QList<PeerRow> rows;
         for (SyncJson &item : listMember(readJson(request.body), "rows"))
             rows.append(PeerRow::fromJson(std::move(item)));
-        auto applying = m_repository.applyRows(rows);
+        auto applying = m_repository.applyRows(std::move(rows));
         const int applied = co_await applying;
         if (applied > 0 && m_onApplied)
             m_onApplied(applied);

@@ -87,10 +87,12 @@ public:
         QByteArray authorization;
         QByteArray body;
     };
-    // One answer; `json` is written unless `raw` is set.
+    // One answer: `raw` when set, else `jsonText` when set, else `json`.
     struct Answer {
         int status = 200;
         SyncJson json = SyncJson::object();
+        // JSON text written already.
+        std::optional<QByteArray> jsonText;
         std::optional<QByteArray> raw;
         bool bodyless = false;
     };

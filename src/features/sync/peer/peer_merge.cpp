@@ -9,16 +9,6 @@ namespace {
 
 const QString kEpochStamp = QStringLiteral("1970-01-01T00:00:00.000");
 
-std::optional<QString> nonEmptyText(const SqlRow &row, const QString &column)
-{
-    if (!row.has(column))
-        return std::nullopt;
-    const QString text = row.text(column);
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 } // namespace
 
 bool incomingWins(const std::optional<QString> &local, const QString &incoming)
@@ -34,18 +24,19 @@ bool incomingWins(const std::optional<QString> &local, const QString &incoming)
     return incoming > *local;
 }
 
+QString effectiveStamp(const QString &updated, const QString &deleted, const QString &created)
+{
+    if (!updated.isEmpty())
+        return !deleted.isEmpty() && incomingWins(updated, deleted) ? deleted : updated;
+    if (!deleted.isEmpty())
+        return deleted;
+    return created.isEmpty() ? kEpochStamp : created;
+}
+
 QString timestampOf(const SqlRow &row)
 {
-    const std::optional<QString> updated = nonEmptyText(row, QStringLiteral("updated_at"));
-    const std::optional<QString> deleted = nonEmptyText(row, QStringLiteral("deleted_at"));
-    std::optional<QString> stamp;
-    if (updated)
-        stamp = deleted && incomingWins(updated, *deleted) ? deleted : updated;
-    else
-        stamp = deleted;
-    if (!stamp)
-        stamp = nonEmptyText(row, QStringLiteral("created_at"));
-    return stamp.value_or(kEpochStamp);
+    return effectiveStamp(row.text(QStringLiteral("updated_at")), row.text(QStringLiteral("deleted_at")),
+                          row.text(QStringLiteral("created_at")));
 }
 
 } // namespace kelmor

@@ -16,5 +16,7 @@ bool incomingWins(const std::optional<QString> &local, const QString &incoming);
 // The time stamp a row travels with: the later of `updated_at` and `deleted_at`, else
 // `created_at`, else the start of 1970. A delete after the last edit carries it forward.
 QString timestampOf(const SqlRow &row);
+// The same from the texts of those columns; a null or empty text stands for a missing one.
+QString effectiveStamp(const QString &updated, const QString &deleted, const QString &created);
 
 } // namespace kelmor

@@ -14,6 +14,7 @@
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/domain/synced_tables.h"
 #include "features/sync/peer/peer_merge.h"
+#include "features/sync/peer/peer_rows_answer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,34 +41,118 @@ QString notDemo(const TableColumns &columns)
                                                                : QStringLiteral("1");
 }
 
-// The JSON name of each column of an export's statement; none for a column that never
-// travels. Taken once per statement rather than once per row and column.
-std::vector<std::optional<std::string>> exportedColumnNames(const QStringList &columns)
-{
+// Where an export finds the fields of a row among its statement's columns (-1: not
+// there), and the JSON name of each column, empty for a column that never travels.
+// Taken once per statement rather than once per row and column.
+struct ExportColumns {
     std::vector<std::optional<std::string>> names;
-    names.reserve(std::size_t(columns.size()));
-    for (const QString &column : columns)
-        names.push_back(isStripped(column) ? std::nullopt : std::optional<std::string>(column.toStdString()));
-    return names;
+    std::vector<QByteArray> memberNames;
+    int id = -1;
+    int updatedAt = -1;
+    int deletedAt = -1;
+    int createdAt = -1;
+    int rev = -1;
+    int serverRev = -1;
+    int dirty = -1;
+};
+
+ExportColumns exportColumnsOf(const SqlRowView &row)
+{
+    ExportColumns columns;
+    const int count = row.size();
+    columns.names.reserve(std::size_t(count));
+    columns.memberNames.reserve(std::size_t(count));
+    const std::pair<const char *, int ExportColumns::*> fields[] = {
+        {"id", &ExportColumns::id},         {"updated_at", &ExportColumns::updatedAt},
+        {"deleted_at", &ExportColumns::deletedAt}, {"created_at", &ExportColumns::createdAt},
+        {"rev", &ExportColumns::rev},       {"server_rev", &ExportColumns::serverRev},
+        {"dirty", &ExportColumns::dirty},
+    };
+    for (int i = 0; i < count; ++i) {
+        const QString column = row.columnName(i);
+        for (const auto &[name, field] : fields) {
+            if (columns.*field < 0 && column == QLatin1String(name))
+                columns.*field = i;
+        }
+        const bool travels = !isStripped(column);
+        columns.names.push_back(travels ? std::optional<std::string>(column.toStdString()) : std::nullopt);
+        columns.memberNames.push_back(travels ? PeerRowsAnswer::memberName(column) : QByteArray());
+    }
+    return columns;
 }
 
-PeerRow peerRowOf(const QString &table, const SqlRow &read, const std::vector<std::optional<std::string>> &names)
+// The row's fields but its data, read as from a SqlRow of the same statement.
+PeerRow exportedFieldsOf(const QString &table, const SqlRowView &read, const ExportColumns &columns)
 {
+    const auto textAt = [&read](int index) { return index < 0 ? QString() : read.text(index); };
     PeerRow row;
     row.table = table;
-    row.id = read.text(QStringLiteral("id"));
-    row.updatedAt = timestampOf(read);
-    row.rev = read.integer(QStringLiteral("rev"), 0);
-    if (read.has(QStringLiteral("server_rev")) && !read.isNull(QStringLiteral("server_rev")))
-        row.serverRev = read.integer(QStringLiteral("server_rev"));
-    row.dirty = read.flag(QStringLiteral("dirty"));
-    row.data.get_ref<SyncJson::object_t &>().reserve(names.size());
+    row.id = textAt(columns.id);
+    row.updatedAt = effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt), textAt(columns.createdAt));
+    row.rev = columns.rev < 0 ? 0 : read.integer(columns.rev, 0);
+    if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
+        row.serverRev = read.integer(columns.serverRev);
+    row.dirty = columns.dirty >= 0 && read.flag(columns.dirty);
+    return row;
+}
+
+PeerRow peerRowOf(const QString &table, const SqlRowView &read, const ExportColumns &columns)
+{
+    PeerRow row = exportedFieldsOf(table, read, columns);
+    row.data.get_ref<SyncJson::object_t &>().reserve(columns.names.size());
     // A statement's column names are unique: each is appended without a look-up.
     for (int i = 0; i < read.size(); ++i) {
-        if (names[std::size_t(i)])
-            appendNewMember(row.data, *names[std::size_t(i)], jsonFromSqlValue(read.at(i)));
+        if (const std::optional<std::string> &name = columns.names[std::size_t(i)])
+            appendNewMember(row.data, *name, jsonFromSqlValue(read.value(i)));
     }
     return row;
+}
+
+// The ids of an export's keys by table, tables in the order they first appear; keys of
+// tables that are not synchronised are left out.
+struct ExportKeys {
+    QStringList tableOrder;
+    QHash<QString, QStringList> idsByTable;
+};
+
+ExportKeys exportKeysOf(const QList<PeerKey> &keys)
+{
+    ExportKeys grouped;
+    for (const PeerKey &key : keys) {
+        if (!isSyncedTable(key.table))
+            continue;
+        if (!grouped.idsByTable.contains(key.table))
+            grouped.tableOrder.append(key.table);
+        grouped.idsByTable[key.table].append(key.id);
+    }
+    return grouped;
+}
+
+// Reads the rows of the keys that exist here, table by table, up to kIdsPerStatement
+// ids a statement, and hands each to `onRow` with its statement's columns.
+void forEachExportedRow(
+    SqlConnection &c, PeerRepository::ColumnCache &cache, const ExportKeys &keys,
+    const std::function<void(const QString &, const SqlRowView &, const ExportColumns &)> &onRow)
+{
+    for (const QString &table : keys.tableOrder) {
+        const TableColumns &columns = columnsOf(c, cache, table);
+        if (columns.names.isEmpty())
+            continue;
+        const QStringList &ids = keys.idsByTable.value(table);
+        for (qsizetype start = 0; start < ids.size(); start += kIdsPerStatement) {
+            SqlParams params;
+            for (const QString &id : ids.mid(start, kIdsPerStatement))
+                params.append(id);
+            std::optional<ExportColumns> exported;
+            c.forEachRow(QStringLiteral("SELECT * FROM %1 WHERE id IN (%2) AND %3")
+                             .arg(table, sqlPlaceholders(params.size()), notDemo(columns)),
+                         params, [&](const SqlRowView &row) {
+                             if (!exported)
+                                 exported = exportColumnsOf(row);
+                             onRow(table, row, *exported);
+                         });
+        }
+    }
 }
 
 bool isDemoValue(const SyncJson &data)
@@ -314,38 +399,27 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
 
 QCoro::Task<QList<PeerRow>> PeerRepository::rowsFor(QList<PeerKey> keys)
 {
-    QStringList tableOrder;
-    QHash<QString, QStringList> idsByTable;
-    for (const PeerKey &key : keys) {
-        if (!isSyncedTable(key.table))
-            continue;
-        if (!idsByTable.contains(key.table))
-            tableOrder.append(key.table);
-        idsByTable[key.table].append(key.id);
-    }
     std::shared_ptr<ColumnCache> cache = m_columns;
-    return m_database.run([cache, tableOrder, idsByTable](SqlConnection &c) {
+    return m_database.run([cache, grouped = exportKeysOf(keys)](SqlConnection &c) {
         QList<PeerRow> rows;
-        for (const QString &table : tableOrder) {
-            const TableColumns &columns = columnsOf(c, *cache, table);
-            if (columns.names.isEmpty())
-                continue;
-            const QStringList &ids = idsByTable.value(table);
-            for (qsizetype start = 0; start < ids.size(); start += kIdsPerStatement) {
-                SqlParams params;
-                for (const QString &id : ids.mid(start, kIdsPerStatement))
-                    params.append(id);
-                const auto read = c.query(QStringLiteral("SELECT * FROM %1 WHERE id IN (%2) AND %3")
-                                              .arg(table, sqlPlaceholders(params.size()), notDemo(columns)),
-                                          params);
-                if (read.empty())
-                    continue;
-                const auto names = exportedColumnNames(read.front().columns());
-                for (const SqlRow &row : read)
-                    rows.append(peerRowOf(table, row, names));
-            }
-        }
+        forEachExportedRow(c, *cache, grouped,
+                           [&rows](const QString &table, const SqlRowView &row, const ExportColumns &columns) {
+                               rows.append(peerRowOf(table, row, columns));
+                           });
         return rows;
+    });
+}
+
+QCoro::Task<QByteArray> PeerRepository::rowsAnswerFor(QList<PeerKey> keys)
+{
+    std::shared_ptr<ColumnCache> cache = m_columns;
+    return m_database.run([cache, grouped = exportKeysOf(keys)](SqlConnection &c) {
+        PeerRowsAnswer answer;
+        forEachExportedRow(c, *cache, grouped,
+                           [&answer](const QString &table, const SqlRowView &row, const ExportColumns &columns) {
+                               answer.appendRow(exportedFieldsOf(table, row, columns), row, columns.memberNames);
+                           });
+        return std::move(answer).finish();
     });
 }
 
@@ -353,7 +427,8 @@ QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
 {
     if (rows.isEmpty())
         co_return 0;
-    const QList<PeerRow> ordered = orderedByDependency(rows, [](const PeerRow &row) { return row.table; });
+    const QList<PeerRow> ordered =
+        orderedByDependency(std::move(rows), [](const PeerRow &row) { return row.table; });
     std::shared_ptr<ColumnCache> cache = m_columns;
     auto applying = m_database.transaction([ordered, cache](SqlConnection &c) {
         const QVariant org = c.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),

@@ -93,14 +93,14 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     // answer before it, and batches are written in order, one transaction each.
     QCoro::Task<QList<PeerRow>> fetching = client->rows(keys.mid(0, kBatchSize));
     for (int offset = 0; offset < total; offset += kBatchSize) {
-        const QList<PeerRow> rows = co_await fetching;
+        QList<PeerRow> rows = co_await fetching;
         const int end = std::min(offset + kBatchSize, total);
         const bool more = end < total;
         if (more)
             fetching = client->rows(keys.mid(end, kBatchSize));
         std::exception_ptr failure;
         try {
-            auto applying = m_repository.applyRows(rows);
+            auto applying = m_repository.applyRows(std::move(rows));
             written += co_await applying;
         } catch (...) {
             failure = std::current_exception();

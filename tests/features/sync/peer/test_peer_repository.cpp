@@ -215,6 +215,46 @@ private Q_SLOTS:
         QVERIFY(row.data.contains("content_hash"));
     }
 
+    // The host writes its rows answer straight from the statement: it must be the text
+    // the exported rows give through their JSON, whatever the stored values are.
+    void theRowsAnswerIsTheTextOfTheExportedRows_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("serverRev");
+        QTest::newRow("Cyrillic text, integer") << QStringLiteral("'Замена масла'") << QStringLiteral("7");
+        QTest::newRow("ASCII text, NULL") << QStringLiteral("'oil change'") << QStringLiteral("NULL");
+        QTest::newRow("quotes, backslash, control characters")
+            << QStringLiteral("'a\"b\\c' || char(10, 9, 8, 12, 13, 1, 0, 31, 127) || 'd'") << QStringLiteral("-3");
+        QTest::newRow("invalid UTF-8, real") << QStringLiteral("CAST(x'41c328ff80' AS TEXT)") << QStringLiteral("2.5");
+        QTest::newRow("byte order mark, noncharacters, text in a number")
+            << QStringLiteral("char(65279, 65534, 1114111) || 'é'") << QStringLiteral("'no number'");
+        QTest::newRow("blob, empty blob") << QStringLiteral("x'00ff10'") << QStringLiteral("x''");
+        QTest::newRow("empty text, large numbers") << QStringLiteral("''") << QStringLiteral("-9223372036854775808");
+        QTest::newRow("large real") << QStringLiteral("NULL") << QStringLiteral("1e300");
+    }
+
+    void theRowsAnswerIsTheTextOfTheExportedRows()
+    {
+        QFETCH(QString, comment);
+        QFETCH(QString, serverRev);
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, comment, server_rev, rev, dirty, created_at, "
+                                   "updated_at, deleted_at) VALUES ('c-1', 'Клиент «1»', %1, %2, 4, 1, ?, ?, ?)")
+                        .arg(comment, serverRev),
+                    {kTen, kTen, kEleven});
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c-2', 'n', ?, ?)"),
+                    {kTen, kTen});
+        const QList<PeerKey> keys{PeerKey{QStringLiteral("clients"), QStringLiteral("c-1")},
+                                  PeerKey{QStringLiteral("clients"), QStringLiteral("missing")},
+                                  PeerKey{QStringLiteral("clients"), QStringLiteral("c-2")}};
+        SyncJson list = SyncJson::array();
+        for (PeerRow &row : await(here().repository.rowsFor(keys)))
+            list.push_back(std::move(row).toJson());
+        QCOMPARE(list.size(), std::size_t(2));
+        QCOMPARE(await(here().repository.rowsAnswerFor(keys)),
+                 QByteArray::fromStdString(SyncJson{{"rows", list}}.dump()));
+        QCOMPARE(await(here().repository.rowsAnswerFor({keys.at(1)})), QByteArray(R"({"rows":[]})"));
+    }
+
     void exportsReadAtMostTwoHundredIdsAStatement()
     {
         QStringList values;
