@@ -1,6 +1,7 @@
 #include "features/sync/peer/peer_client.h"
 
 #include "core/network/http_call.h"
+#include "features/sync/peer/peer_rows_reader.h"
 
 #include <QUrl>
 
@@ -130,8 +131,15 @@ QCoro::Task<QList<PeerRow>> PeerClient::rows(QList<PeerKey> keys)
     SyncJson texts = SyncJson::array();
     for (const PeerKey &key : keys)
         texts.push_back(key.text().toStdString());
-    auto posting = post(QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}});
-    SyncJson answer = co_await posting;
+    auto sending =
+        sendHttpRequest(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}}));
+    const HttpResponse response = co_await sending;
+    if (response.status < 200 || response.status > 299)
+        throw PeerException(response.status, response.body);
+    // The answer is read in one pass; text that reader leaves aside is parsed whole.
+    if (std::optional<QList<PeerRow>> read = readPeerRowsAnswer(response.body))
+        co_return std::move(*read);
+    SyncJson answer = decodePeerAnswer(response);
     SyncJson &list = member(answer, "rows");
     if (!list.is_array())
         throw PeerFormatError(QStringLiteral("rows is not a list"), QString());

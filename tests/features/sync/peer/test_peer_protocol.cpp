@@ -1,5 +1,6 @@
 #include "features/sync/peer/peer_merge.h"
 #include "features/sync/peer/peer_protocol.h"
+#include "features/sync/peer/peer_rows_reader.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -7,6 +8,20 @@
 #include <time.h>
 
 using namespace kelmor;
+
+namespace {
+
+// The rows of an answer read the general way: parsed whole, each row by PeerRow::fromJson.
+QList<PeerRow> rowsParsedWhole(const QByteArray &answer)
+{
+    SyncJson json = SyncJson::parse(answer.toStdString());
+    QList<PeerRow> rows;
+    for (SyncJson &item : json.at("rows"))
+        rows.append(PeerRow::fromJson(std::move(item)));
+    return rows;
+}
+
+} // namespace
 
 class PeerProtocolTest : public QObject {
     Q_OBJECT
@@ -55,15 +70,15 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("rev");
         QTest::addColumn<bool>("hasServerRev");
         QTest::addColumn<bool>("dirty");
-        QTest::newRow("bare") << R"({"table":"defects","id":"x","data":{}})" << "" << qint64(0) << false << false;
-        QTest::newRow("dirty as 1") << R"({"table":"defects","id":"x","dirty":1,"data":{}})" << "" << qint64(0)
+        QTest::newRow("bare") << "{\"table\":\"defects\",\"id\":\"x\",\"data\":{}}" << "" << qint64(0) << false << false;
+        QTest::newRow("dirty as 1") << "{\"table\":\"defects\",\"id\":\"x\",\"dirty\":1,\"data\":{}}" << "" << qint64(0)
                                     << false << true;
         QTest::newRow("dirty as true, null stamp")
-            << R"({"table":"defects","id":"x","dirty":true,"updated_at":null,"data":{}})" << "" << qint64(0) << false
+            << "{\"table\":\"defects\",\"id\":\"x\",\"dirty\":true,\"updated_at\":null,\"data\":{}}" << "" << qint64(0) << false
             << true;
-        QTest::newRow("dirty as 0") << R"({"table":"defects","id":"x","dirty":0,"rev":3,"server_rev":7,"data":{}})"
+        QTest::newRow("dirty as 0") << "{\"table\":\"defects\",\"id\":\"x\",\"dirty\":0,\"rev\":3,\"server_rev\":7,\"data\":{}}"
                                     << "" << qint64(3) << true << false;
-        QTest::newRow("full") << R"({"table":"defects","id":"x","updated_at":"2025-01-01T10:00:00.000","rev":2.0,"server_rev":null,"dirty":false,"data":{"a":1}})"
+        QTest::newRow("full") << "{\"table\":\"defects\",\"id\":\"x\",\"updated_at\":\"2025-01-01T10:00:00.000\",\"rev\":2.0,\"server_rev\":null,\"dirty\":false,\"data\":{\"a\":1}}"
                               << "2025-01-01T10:00:00.000" << qint64(2) << false << false;
     }
 
@@ -102,16 +117,105 @@ private Q_SLOTS:
     void rowWithoutRequiredPartsIsRefused_data()
     {
         QTest::addColumn<QString>("json");
-        QTest::newRow("no table") << R"({"id":"x","data":{}})";
-        QTest::newRow("no data") << R"({"table":"defects","id":"x"})";
-        QTest::newRow("data not object") << R"({"table":"defects","id":"x","data":[]})";
-        QTest::newRow("id a number") << R"({"table":"defects","id":5,"data":{}})";
+        QTest::newRow("no table") << "{\"id\":\"x\",\"data\":{}}";
+        QTest::newRow("no data") << "{\"table\":\"defects\",\"id\":\"x\"}";
+        QTest::newRow("data not object") << "{\"table\":\"defects\",\"id\":\"x\",\"data\":[]}";
+        QTest::newRow("id a number") << "{\"table\":\"defects\",\"id\":5,\"data\":{}}";
     }
 
     void rowWithoutRequiredPartsIsRefused()
     {
         QFETCH(QString, json);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PeerRow::fromJson(SyncJson::parse(json.toStdString())));
+    }
+
+    void rowsAnswersReadInOnePassAsParsedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no rows") << QByteArray("{\"rows\":[]}");
+        QTest::newRow("as a host writes them")
+            << QByteArray("{\"rows\":[{\"table\":\"clients\",\"id\":\"c-1\",\"updated_at\":\"2025-03-01T10:00:00.000\",\"rev\":4,"
+                          "\"server_rev\":null,\"dirty\":true,\"data\":{\"id\":\"c-1\",\"name\":\"ООО «Клиент»\",\"n\":-7,\"zero\":0,"
+                          "\"most\":999999999999999999,\"least\":-999999999999999999,\"minus zero\":-0,\"off\":false,"
+                          "\"on\":true,\"none\":null,\"\":\"\"}},{\"table\":\"clients\",\"id\":\"c-2\",\"updated_at\":\"x\",\"rev\":0,"
+                          "\"server_rev\":12,\"dirty\":false,\"data\":{\"id\":\"c-2\",\"name\":\"n\",\"n\":1,\"zero\":0,\"most\":2,"
+                          "\"least\":3,\"minus zero\":4,\"off\":true,\"on\":false,\"none\":\"\",\"\":null}}]}");
+        QTest::newRow("spaces and escapes")
+            << QByteArray(" \r\n\t{ \"rows\" : [ { \"data\" : { \"a\\\"b\" : \"\\\\ \\/ \\b \\f \\n \\r \\t \\u0041 "
+                          "\\u0000 \\u00e9 \\u20AC \\ud83d\\ude00 é €\" , \"k\" : -12 } , \"id\" : \"\\u0069d\" , "
+                          "\"table\" : \"t\" } ] } \n");
+        QTest::newRow("defaults, other members, numeric dirty")
+            << QByteArray("{\"rows\":[{\"table\":\"a\",\"id\":\"1\",\"data\":{},\"extra\":\"x\",\"more\":null},"
+                          "{\"table\":\"a\",\"id\":\"2\",\"updated_at\":null,\"rev\":null,\"dirty\":1,\"data\":{\"x\":1}},"
+                          "{\"table\":\"a\",\"id\":\"3\",\"dirty\":\"yes\",\"rev\":-2,\"data\":{\"x\":1,\"y\":2}},"
+                          "{\"table\":\"a\",\"id\":\"4\",\"dirty\":2,\"data\":{\"y\":2,\"x\":1}}]}");
+    }
+
+    void rowsAnswersReadInOnePassAsParsedWhole()
+    {
+        QFETCH(QByteArray, answer);
+        const std::optional<QList<PeerRow>> read = readPeerRowsAnswer(answer);
+        QVERIFY(read);
+        const QList<PeerRow> whole = rowsParsedWhole(answer);
+        QCOMPARE(read->size(), whole.size());
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            const PeerRow &fast = read->at(i);
+            const PeerRow &general = whole.at(i);
+            QCOMPARE(fast.table, general.table);
+            QCOMPARE(fast.id, general.id);
+            QCOMPARE(fast.updatedAt, general.updatedAt);
+            QCOMPARE(fast.updatedAt.isNull(), general.updatedAt.isNull());
+            QCOMPARE(fast.rev, general.rev);
+            QCOMPARE(fast.serverRev, general.serverRev);
+            QCOMPARE(fast.dirty, general.dirty);
+            QCOMPARE(QByteArray::fromStdString(fast.data.dump()), QByteArray::fromStdString(general.data.dump()));
+            auto member = general.data.begin();
+            for (auto it = fast.data.begin(); it != fast.data.end(); ++it, ++member)
+                QCOMPARE(int(it->type()), int(member->type()));
+        }
+    }
+
+    // Text the one-pass reader leaves to the JSON library, which then gives the rows or
+    // the error.
+    void rowsAnswersLeftToTheLibrary_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        const auto row = [](const char *data) {
+            return QByteArray("{\"rows\":[{\"table\":\"a\",\"id\":\"1\",\"data\":{") + data + "}}]}";
+        };
+        QTest::newRow("no JSON") << QByteArray("rows");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"rows\":[]}");
+        QTest::newRow("text after the answer") << QByteArray("{\"rows\":[]} x");
+        QTest::newRow("another member") << QByteArray("{\"rows\":[],\"more\":1}");
+        QTest::newRow("rows no list") << QByteArray("{\"rows\":{}}");
+        QTest::newRow("row no object") << QByteArray("{\"rows\":[1]}");
+        QTest::newRow("row without data") << QByteArray("{\"rows\":[{\"table\":\"a\",\"id\":\"1\"}]}");
+        QTest::newRow("id no text") << QByteArray("{\"rows\":[{\"table\":\"a\",\"id\":5,\"data\":{}}]}");
+        QTest::newRow("member twice in a row") << QByteArray("{\"rows\":[{\"table\":\"a\",\"id\":\"1\",\"id\":\"2\",\"data\":{}}]}");
+        QTest::newRow("member twice in data") << row("\"x\":1,\"y\":2,\"x\":3");
+        QTest::newRow("nested object") << row("\"x\":{\"y\":1}");
+        QTest::newRow("nested list") << row("\"x\":[1]");
+        QTest::newRow("fraction") << row("\"x\":1.5");
+        QTest::newRow("exponent") << row("\"x\":1e3");
+        QTest::newRow("nineteen digits") << row("\"x\":1234567890123456789");
+        QTest::newRow("leading zero") << row("\"x\":01");
+        QTest::newRow("plus sign") << row("\"x\":+1");
+        QTest::newRow("invalid UTF-8") << row("\"x\":\"\xC3\x28\"");
+        QTest::newRow("overlong UTF-8") << row("\"x\":\"\xC0\xAF\"");
+        QTest::newRow("surrogate in UTF-8") << row("\"x\":\"\xED\xA0\x80\"");
+        QTest::newRow("lone surrogate escape") << row("\"x\":\"\\ud800\"");
+        QTest::newRow("low surrogate first") << row("\"x\":\"\\udc00\\ud800\"");
+        QTest::newRow("unknown escape") << row("\"x\":\"\\q\"");
+        QTest::newRow("control character") << row("\"x\":\"a\nb\"");
+        QTest::newRow("unterminated text") << QByteArray("{\"rows\":[{\"table\":\"a");
+        QTest::newRow("misspelt word") << row("\"x\":nul");
+    }
+
+    void rowsAnswersLeftToTheLibrary()
+    {
+        QFETCH(QByteArray, answer);
+        QVERIFY(!readPeerRowsAnswer(answer));
     }
 
     void keysSplitAtTheFirstBar_data()
@@ -168,7 +272,7 @@ private Q_SLOTS:
             keys.append(QString::fromStdString(it.key()));
         QCOMPARE(keys, manifest.keys());
 
-        const std::string wrong = R"({"clients|c-1": 5})";
+        const std::string wrong = "{\"clients|c-1\": 5}";
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, manifestFromJson(SyncJson::parse(wrong)));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, manifestFromJson(nlohmann::json::parse(wrong)));
     }
