@@ -187,6 +187,15 @@ QStringList applyStampColumns(const TableColumns &columns)
     return stampColumns;
 }
 
+// The column each member of a received row's data is written to, none for a member
+// that is not written (no such column here, a column that never travels, the id), for
+// one list of member names. The rows of one table come with the same names: the
+// columns are looked up once per list instead of once per row and member.
+struct MemberColumns {
+    std::vector<std::string> names;
+    std::vector<std::optional<QString>> columns;
+};
+
 struct ApplyContext {
     SqlConnection &connection;
     PeerRepository::ColumnCache &cache;
@@ -196,7 +205,31 @@ struct ApplyContext {
     // for a key without a local row. A key leaves when its row is written, so that a
     // second copy of it in the list reads the row as it is then.
     QHash<QString, std::optional<QString>> localStamps;
+    // By table, for the member names last met in that table.
+    QHash<QString, MemberColumns> memberColumns;
 };
+
+const MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, const TableColumns &columns,
+                                     const SyncJson &data)
+{
+    MemberColumns &known = context.memberColumns[table];
+    bool same = known.names.size() == data.size();
+    auto it = data.begin();
+    for (std::size_t i = 0; same && i < known.names.size(); ++i, ++it)
+        same = known.names[i] == it.key();
+    if (same)
+        return known;
+    known.names.clear();
+    known.columns.clear();
+    for (it = data.begin(); it != data.end(); ++it) {
+        known.names.push_back(it.key());
+        const QString column = QString::fromStdString(it.key());
+        const bool written =
+            columns.nameSet.contains(column) && !isStripped(column) && column != QLatin1String("id");
+        known.columns.push_back(written ? std::optional<QString>(column) : std::nullopt);
+    }
+    return known;
+}
 
 // Reads the local time stamps of the list's rows with one statement per table and up to
 // kIdsPerStatement ids, instead of one statement per row.
@@ -265,11 +298,12 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
 
     LocalRow values;
     values.reserve(qsizetype(row.data.size()) + 4);
-    for (auto it = row.data.begin(); it != row.data.end(); ++it) {
-        const QString column = QString::fromStdString(it.key());
-        if (!columns.nameSet.contains(column) || isStripped(column) || column == QLatin1String("id"))
-            continue;
-        values.append({column, sqlValueFromJson(it.value(), column)});
+    const MemberColumns &members = memberColumnsOf(context, row.table, columns, row.data);
+    auto member = row.data.begin();
+    for (const std::optional<QString> &column : members.columns) {
+        if (column)
+            values.append({*column, sqlValueFromJson(member.value(), *column)});
+        ++member;
     }
     setColumn(values, QStringLiteral("id"), row.id);
     if (columns.nameSet.contains(QStringLiteral("rev")))
