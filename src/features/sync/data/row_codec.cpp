@@ -209,30 +209,67 @@ int updateRowById(SqlConnection &connection, const QString &table, const TableCo
     return connection.execute(sql, params);
 }
 
-void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row)
+namespace {
+
+QString rowInsertText(const QString &table, const LocalRow &row)
 {
-    checkColumns(table, columns, row);
     // One string reserved up front: this runs for every row of a pull or a peer batch.
     QString sql;
     sql.reserve(table.size() + 32 + row.size() * 40);
     sql += QStringLiteral("INSERT INTO ");
     sql += table;
     sql += QStringLiteral(" (");
-    SqlParams params;
-    params.reserve(row.size());
-    for (const auto &[column, value] : row) {
-        if (!params.isEmpty())
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (i > 0)
             sql += QStringLiteral(", ");
         sql += u'"';
-        sql += column;
+        sql += row.at(i).first;
         sql += u'"';
-        params.append(value);
     }
     sql += QStringLiteral(") VALUES (");
-    for (qsizetype i = 0; i < params.size(); ++i)
+    for (qsizetype i = 0; i < row.size(); ++i)
         sql += i == 0 ? QStringView(u"?") : QStringView(u", ?");
     sql += u')';
-    connection.execute(sql, params);
+    return sql;
+}
+
+SqlParams rowInsertValues(const LocalRow &row)
+{
+    SqlParams params;
+    params.reserve(row.size());
+    for (const auto &entry : row)
+        params.append(entry.second);
+    return params;
+}
+
+} // namespace
+
+void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row)
+{
+    checkColumns(table, columns, row);
+    connection.execute(rowInsertText(table, row), rowInsertValues(row));
+}
+
+const QString &InsertTexts::textFor(const QString &table, const LocalRow &row)
+{
+    Entry &entry = m_byTable[table];
+    bool same = entry.columns.size() == row.size();
+    for (qsizetype i = 0; same && i < row.size(); ++i)
+        same = entry.columns.at(i) == row.at(i).first;
+    if (!same) {
+        entry.columns.clear();
+        for (const auto &value : row)
+            entry.columns.append(value.first);
+        entry.sql = rowInsertText(table, row);
+    }
+    return entry.sql;
+}
+
+void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row,
+               InsertTexts &texts)
+{
+    checkColumns(table, columns, row);
+    connection.execute(texts.textFor(table, row), rowInsertValues(row));
 }
 
 std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::function<void()> &work)

@@ -68,6 +68,23 @@ int updateRowById(SqlConnection &connection, const QString &table, const TableCo
                   const LocalRow &row);
 void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row);
 
+// The INSERT text of a row's columns, kept for the last list of columns met in each
+// table: rows written one after another mostly have the same columns. For one writer.
+class InsertTexts {
+public:
+    const QString &textFor(const QString &table, const LocalRow &row);
+
+private:
+    struct Entry {
+        QStringList columns;
+        QString sql;
+    };
+    QHash<QString, Entry> m_byTable;
+};
+// The same as insertRow, with the statement's text from `texts`.
+void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row,
+               InsertTexts &texts);
+
 // Whether a failure is the row's own: a value the table refuses (a constraint, a type,
 // an object); any other failure (disk full, I/O) is not.
 bool isSyncRowFault(const std::exception &error);

@@ -207,6 +207,7 @@ struct ApplyContext {
     QHash<QString, std::optional<QString>> localStamps;
     // By table, for the member names last met in that table.
     QHash<QString, MemberColumns> memberColumns;
+    InsertTexts insertTexts;
 };
 
 const MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, const TableColumns &columns,
@@ -331,7 +332,7 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
         }
         if (fileTables().contains(row.table) && columns.nameSet.contains(QStringLiteral("blob_status")))
             setColumn(values, QStringLiteral("blob_status"), QStringLiteral("remote"));
-        insertRow(connection, row.table, columns, values);
+        insertRow(connection, row.table, columns, values, context.insertTexts);
     } else {
         updateRowById(connection, row.table, columns, row.id, values);
     }

@@ -273,6 +273,28 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 225);
     }
 
+    // An apply keeps the columns and the statement of the last row of a table for the
+    // next one: rows with as many members but other ones must still write their own.
+    void rowsOfOneListWithOtherMembersWriteTheirOwn()
+    {
+        PeerRow first = clientRow(QStringLiteral("c-1"), kTen);
+        first.data["comment"] = "первый";
+        PeerRow second = clientRow(QStringLiteral("c-2"), kTen);
+        second.data["inn"] = "7700000002";
+        PeerRow third = clientRow(QStringLiteral("c-3"), kTen);
+        third.data["comment"] = "третий";
+        QCOMPARE(apply({first, second, third}), 3);
+        const auto one = here().row(QStringLiteral("clients"), QStringLiteral("c-1"));
+        const auto two = here().row(QStringLiteral("clients"), QStringLiteral("c-2"));
+        const auto three = here().row(QStringLiteral("clients"), QStringLiteral("c-3"));
+        QCOMPARE(one->text(QStringLiteral("comment")), QStringLiteral("первый"));
+        QVERIFY(one->isNull(QStringLiteral("inn")));
+        QCOMPARE(two->text(QStringLiteral("inn")), QStringLiteral("7700000002"));
+        QVERIFY(two->isNull(QStringLiteral("comment")));
+        QCOMPARE(three->text(QStringLiteral("comment")), QStringLiteral("третий"));
+        QVERIFY(three->isNull(QStringLiteral("inn")));
+    }
+
     void childrenWithoutTheirParentAreNotApplied()
     {
         const PeerRow defect = peerRow(QStringLiteral("defects"), QStringLiteral("d-1"), kTen,
