@@ -6,7 +6,10 @@
 #include "features/security/auth_session_redirect.h"
 #include "features/sync/data/sync_session_gate.h"
 
+#include "core/widgets/activate_on_return.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +50,23 @@ bool showsNotFound(const Router &router)
     return title && title->text() == QLatin1String("Page Not Found") && home && home->text() == QLatin1String("Home");
 }
 
+// A screen that places the focus itself when it is shown, as the sign-in screen does.
+class FocusingScreen : public QWidget {
+public:
+    explicit FocusingScreen(QString target) : m_target(std::move(target)) {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (auto *target = findChild<QWidget *>(m_target))
+            target->setFocus();
+    }
+
+private:
+    QString m_target;
+};
+
 } // namespace
 
 class TestRouter : public QObject {
@@ -76,6 +96,11 @@ private Q_SLOTS:
     void backWithNothingToPopStays();
     void placeholdersLeadBack_data();
     void placeholdersLeadBack();
+    void returnClicksTheFocusedButton_data();
+    void returnClicksTheFocusedButton();
+    void aShownScreenHasTheFocus_data();
+    void aShownScreenHasTheFocus();
+    void backReturnsTheFocusWhereItWas();
 };
 
 void TestRouter::everyPatternReachesItsOwnRoute()
@@ -535,6 +560,153 @@ void TestRouter::placeholdersLeadBack()
     else
         QTest::mouseClick(arrow, Qt::LeftButton);
     QTRY_COMPARE(router.currentLocation(), pushed ? QStringLiteral("/documents/d1/edit") : QStringLiteral("/dashboard"));
+}
+
+void TestRouter::returnClicksTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("push button") << "push" << 1;
+    QTest::newRow("tool button") << "tool" << 1;
+    QTest::newRow("push button with its own Return filter: once") << "own" << 1;
+    QTest::newRow("check box keeps Space alone") << "check" << 0;
+    QTest::newRow("disabled button") << "disabled" << 0;
+}
+
+// Return on a focused button of a screen clicks it, as Space does; Qt alone gives Return
+// only to the default buttons of dialogs.
+void TestRouter::returnClicksTheFocusedButton()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, clicks);
+    RouteTable table;
+    table.add(QStringLiteral("/a"), [kind](const RouteMatch &, Navigator &) {
+        auto *w = new QWidget;
+        auto *layout = new QVBoxLayout(w);
+        layout->addWidget(new QLineEdit(w));
+        QAbstractButton *button = nullptr;
+        if (kind == QLatin1String("tool"))
+            button = new QToolButton(w);
+        else if (kind == QLatin1String("check"))
+            button = new QCheckBox(QStringLiteral("x"), w);
+        else
+            button = new QPushButton(QStringLiteral("x"), w);
+        if (kind == QLatin1String("own"))
+            activateOnReturn(button);
+        button->setObjectName(QStringLiteral("button"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(button);
+        return w;
+    });
+    Router router(table, {});
+    router.show();
+    QVERIFY(QTest::qWaitForWindowActive(&router));
+    router.go(QStringLiteral("/a"));
+    auto *button = router.currentScreen()->findChild<QAbstractButton *>(QStringLiteral("button"));
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    if (kind == QLatin1String("disabled"))
+        button->setEnabled(false);
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clicked.size(), clicks * 2);
+    QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(clicked.size(), clicks * 2);
+}
+
+void TestRouter::aShownScreenHasTheFocus_data()
+{
+    QTest::addColumn<QStringList>("widgets"); // "edit:name", "button:name", "readonly:name"
+    QTest::addColumn<QString>("chosenByScreen");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the first text field, past a button")
+        << QStringList{"button:action", "readonly:shown", "edit:name", "edit:phone"} << "" << "name";
+    QTest::newRow("no text field: the first tab stop")
+        << QStringList{"readonly:shown", "button:first", "button:second"} << "" << "shown";
+    QTest::newRow("the screen's own choice stays") << QStringList{"edit:name", "edit:phone"} << "phone"
+                                                   << "phone";
+}
+
+// Whatever had the focus on the screen that opened it, a new screen gets it: where the
+// screen put it, else in its first text field, else on its first tab stop.
+void TestRouter::aShownScreenHasTheFocus()
+{
+    QFETCH(QStringList, widgets);
+    QFETCH(QString, chosenByScreen);
+    QFETCH(QString, expected);
+    RouteTable table;
+    table.add(QStringLiteral("/from"), [](const RouteMatch &, Navigator &) {
+        auto *w = new QWidget;
+        auto *layout = new QVBoxLayout(w);
+        auto *open = new QPushButton(QStringLiteral("open"), w);
+        open->setObjectName(QStringLiteral("open"));
+        layout->addWidget(open);
+        return w;
+    });
+    table.add(QStringLiteral("/to"), [widgets, chosenByScreen](const RouteMatch &, Navigator &) {
+        QWidget *w = chosenByScreen.isEmpty() ? new QWidget : new FocusingScreen(chosenByScreen);
+        auto *layout = new QVBoxLayout(w);
+        for (const QString &spec : widgets) {
+            const QString kind = spec.section(QLatin1Char(':'), 0, 0);
+            QWidget *widget = nullptr;
+            if (kind == QLatin1String("button")) {
+                widget = new QPushButton(spec, w);
+            } else {
+                auto *edit = new QLineEdit(w);
+                edit->setReadOnly(kind == QLatin1String("readonly"));
+                widget = edit;
+            }
+            widget->setObjectName(spec.section(QLatin1Char(':'), 1));
+            layout->addWidget(widget);
+        }
+        return w;
+    });
+    for (const bool pushed : {true, false}) {
+        Router router(table, {});
+        router.show();
+        QVERIFY(QTest::qWaitForWindowActive(&router));
+        router.go(QStringLiteral("/from"));
+        auto *open = router.currentScreen()->findChild<QPushButton *>(QStringLiteral("open"));
+        open->setFocus();
+        QTRY_VERIFY(open->hasFocus());
+        if (pushed)
+            router.push(QStringLiteral("/to"));
+        else
+            router.go(QStringLiteral("/to"));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+    }
+}
+
+// Back on the screen below, the focus is where the user left it.
+void TestRouter::backReturnsTheFocusWhereItWas()
+{
+    RouteTable table;
+    for (const QString &path : {QStringLiteral("/a"), QStringLiteral("/b")}) {
+        table.add(path, [](const RouteMatch &, Navigator &) {
+            auto *w = new QWidget;
+            auto *layout = new QVBoxLayout(w);
+            for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
+                auto *edit = new QLineEdit(w);
+                edit->setObjectName(name);
+                layout->addWidget(edit);
+            }
+            return w;
+        });
+    }
+    Router router(table, {});
+    router.show();
+    QVERIFY(QTest::qWaitForWindowActive(&router));
+    router.go(QStringLiteral("/a"));
+    QWidget *below = router.currentScreen();
+    below->findChild<QLineEdit *>(QStringLiteral("second"))->setFocus();
+    router.push(QStringLiteral("/b"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("first"));
+    QVERIFY(router.currentScreen()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(router.currentScreen(), below);
+    QCOMPARE(QApplication::focusWidget(), below->findChild<QLineEdit *>(QStringLiteral("second")));
 }
 
 QTEST_MAIN(TestRouter)

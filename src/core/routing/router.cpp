@@ -2,11 +2,19 @@
 
 #include "core/navigation/system_back.h"
 #include "core/routing/not_found_page.h"
+#include "core/widgets/activate_on_return.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextEdit>
 
 namespace kelmor {
 
@@ -31,6 +39,24 @@ bool isAltLeftPress(const QEvent *event)
         return false;
     const auto *key = static_cast<const QKeyEvent *>(event);
     return key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier;
+}
+
+// A field the user types into: the best first stop of a screen that chose none.
+bool isTextInput(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+bool takesTabFocus(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isVisible() &&
+           widget->isEnabled();
 }
 
 bool isBackButtonEvent(const QEvent *event)
@@ -143,12 +169,14 @@ void Router::showPage(Page page)
         addWidget(page.widget);
     setCurrentWidget(page.widget);
     m_pages.append(std::move(page));
+    settleFocus();
     qCInfo(lcRouter).noquote() << "location" << m_pages.last().location;
     Q_EMIT locationChanged(m_pages.last().location);
 }
 
 void Router::go(const QString &location, const QVariant &extra)
 {
+    releaseFocus();
     const Resolved resolved = resolve(location, extra);
     // The same route with the same identity keeps the screen shown, with its state.
     if (!m_pages.isEmpty() && resolved.route && resolved.route->identity) {
@@ -171,6 +199,7 @@ void Router::go(const QString &location, const QVariant &extra)
 
 void Router::push(const QString &location, const QVariant &extra)
 {
+    releaseFocus();
     showPage(build(resolve(location, extra)));
 }
 
@@ -178,12 +207,14 @@ void Router::pop()
 {
     if (!canPop())
         return;
+    releaseFocus();
     const Page top = m_pages.takeLast();
     if (top.widget) {
         removeWidget(top.widget);
         top.widget->deleteLater();
     }
     setCurrentWidget(m_pages.last().widget);
+    settleFocus();
     Q_EMIT locationChanged(m_pages.last().location);
 }
 
@@ -218,6 +249,53 @@ void Router::keepFocusOnCurrentScreen()
     QWidget *own = screen->focusWidget();
     if (own && own->isVisible())
         own->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// The focus leaves the shown screen before another one is shown: Qt would otherwise move
+// it to the new screen's first tab stop before that screen could choose. Where it was is
+// kept for the way back.
+void Router::releaseFocus()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    if (!m_pages.isEmpty() && m_pages.last().widget && m_pages.last().widget->isAncestorOf(focused))
+        m_pages.last().focus = focused;
+    focused->clearFocus();
+}
+
+// The shown screen gets the focus where the user left it, else where the screen put it,
+// else on its first text field, else on its first tab stop: the keyboard always has
+// somewhere to go, and typing starts in the field a user would click first. A screen
+// that places the focus later (after its data is read) still moves it.
+void Router::settleFocus()
+{
+    QWidget *screen = currentScreen();
+    if (!screen || !screen->isVisible())
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (screen->isAncestorOf(focused) || (focused != this && !isAncestorOf(focused))))
+        return;
+    for (QWidget *own : {m_pages.last().focus.data(), screen->focusWidget()}) {
+        if (own && own != screen && screen->isAncestorOf(own) && takesTabFocus(own)) {
+            own->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    QWidget *firstStop = nullptr;
+    for (QWidget *widget = screen->nextInFocusChain(); widget && widget != screen;
+         widget = widget->nextInFocusChain()) {
+        if (!screen->isAncestorOf(widget) || !takesTabFocus(widget))
+            continue;
+        if (isTextInput(widget)) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        if (!firstStop)
+            firstStop = widget;
+    }
+    if (firstStop)
+        firstStop->setFocus(Qt::TabFocusReason);
 }
 
 QWidget *Router::currentScreen() const
@@ -256,6 +334,14 @@ void Router::keyPressEvent(QKeyEvent *event)
 
 bool Router::eventFilter(QObject *watched, QEvent *event)
 {
+    // Return clicks the focused button of a screen, as Space does (Qt leaves Return to
+    // dialogs' default buttons). Check boxes and radio buttons keep Space alone.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (button && button->hasFocus() && !qobject_cast<QCheckBox *>(button) &&
+            !qobject_cast<QRadioButton *>(button) && isAncestorOf(button) && clickOnReturnPress(button, event))
+            return true;
+    }
     if ((isBackButtonEvent(event) || isAltLeftPress(event)) && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         if (widget == this || isAncestorOf(widget)) {

@@ -64,6 +64,7 @@ private:
         QString pattern;
         QString identity;
         QPointer<QWidget> widget;
+        QPointer<QWidget> focus; // where the focus was when another screen covered this one
     };
     struct Resolved {
         QString location; // the location finally reached
@@ -77,6 +78,8 @@ private:
     void clearPages();
     void showPage(Page page);
     void keepFocusOnCurrentScreen();
+    void releaseFocus();
+    void settleFocus();
 
     RouteTable m_table;
     Redirect m_redirect;

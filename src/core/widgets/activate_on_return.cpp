@@ -13,21 +13,25 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (!plain || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
-            return false;
-        auto *button = static_cast<QAbstractButton *>(watched);
-        if (!button->isEnabled())
-            return false;
-        button->click();
-        return true;
+        return clickOnReturnPress(static_cast<QAbstractButton *>(watched), event);
     }
 };
 
 } // namespace
+
+bool clickOnReturnPress(QAbstractButton *button, const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+        return false;
+    if (!button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
 
 void activateOnReturn(QAbstractButton *button)
 {

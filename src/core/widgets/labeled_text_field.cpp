@@ -44,6 +44,9 @@ LabeledTextField::LabeledTextField(const QString &label, int lines, const Kelmor
         applyTextInputConfig(m_multi, config);
         m_multi->setTabChangesFocus(true);
         m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // The editor is as high as its lines (fitLines); an expanding one would make the
+        // field share a page's free height and float apart from its label.
+        m_multi->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_multi->installEventFilter(this);
         m_multi->viewport()->installEventFilter(this);
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {

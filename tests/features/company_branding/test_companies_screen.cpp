@@ -73,6 +73,7 @@ private slots:
     void emptyListOpensABlankForm_data();
     void emptyListOpensABlankForm();
     void activeFirstAndSubtitles();
+    void aLoneRowKeepsItsHeight();
     void makeActiveMovesTheCompanyToTheTop();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
@@ -129,6 +130,21 @@ void TestCompaniesScreen::activeFirstAndSubtitles()
     QCOMPARE(subtitleOf(screen, withAddress), QStringLiteral("Kazan"));
     QCOMPARE(subtitleOf(screen, bare), QString());
     QCOMPARE(rowOf(screen, bare)->titleLabel()->text(), QStringLiteral("Bare Ltd"));
+}
+
+// One company in a tall window: its row is as high as its content, the room below empty.
+void TestCompaniesScreen::aLoneRowKeepsItsHeight()
+{
+    Fixture f;
+    const QString only = test::await(f.repositories.companyProfiles().save(
+        std::nullopt, QStringLiteral("Only Ltd"), {.inn = QStringLiteral("7707083893")}));
+    f.showWindow();
+    CompaniesScreen *screen = openList(f);
+    QVERIFY(screen);
+    CompanyListRow *row = rowOf(screen, only);
+    QVERIFY(row);
+    QTRY_VERIFY(row->isVisible());
+    QCOMPARE(row->height(), row->sizeHint().height());
 }
 
 void TestCompaniesScreen::makeActiveMovesTheCompanyToTheTop()

@@ -9,6 +9,7 @@
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -373,6 +374,11 @@ void TestDocumentBlockEditor::titlesAndLabelsFollowTheDocumentType()
     const int shown = input->viewport()->contentsRect().height() - 2 * int(input->document()->documentMargin());
     QVERIFY2(shown >= lines * lineHeight && shown < (lines + 1) * lineHeight,
              qPrintable(QStringLiteral("%1 px for lines of %2 px").arg(shown).arg(lineHeight)));
+    // The label stays right above its editor, however much free height the page has.
+    auto *caption = field->findChild<QLabel *>();
+    QVERIFY(caption);
+    const int gap = input->mapTo(field, QPoint()).y() - caption->geometry().bottom();
+    QVERIFY2(gap <= 8, qPrintable(QStringLiteral("%1 px between the label and its editor").arg(gap)));
     QCOMPARE(screen->appBar()->title(),
              DocumentBlockLabels::label(screen->block(), appTranslate(), type));
 }

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void signUpNotice();
     void logoOpensTheServiceSite();
     void welcomeStartsInTheAddressField();
+    void signUpByKeyboardLeadsToSignIn_data();
+    void signUpByKeyboardLeadsToSignIn();
     void changePasswordChecks_data();
     void changePasswordChecks();
     void changedPasswordLeadsOn_data();
@@ -329,6 +331,48 @@ void TestAccountScreens::welcomeStartsInTheAddressField()
     QCOMPARE(QApplication::focusWidget(), screen->passwordField());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->signInButton()));
+}
+
+void TestAccountScreens::signUpByKeyboardLeadsToSignIn_data()
+{
+    QTest::addColumn<QByteArray>("scripted"); // empty: the server's own answer
+    QTest::newRow("temporary password") << QByteArray();
+    QTest::newRow("password sent by mail") << QByteArray(R"({"account_id":"a1","email_sent":true})");
+}
+
+// Return on the focused "Зарегистрироваться" signs up; the focus then waits where signing
+// in goes on: on "Войти" with the temporary password filled, else in the password field.
+void TestAccountScreens::signUpByKeyboardLeadsToSignIn()
+{
+    QFETCH(QByteArray, scripted);
+    Fixture f;
+    if (!scripted.isEmpty())
+        f.server.script("POST", QStringLiteral("/auth/signup"), answer(200, scripted));
+    f.router->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    QTRY_COMPARE(QApplication::focusWidget(), screen->emailField());
+    QTest::keyClicks(screen->emailField(), QStringLiteral("new@example.ru"));
+    QTest::keyClick(screen->emailField(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->tabs()));
+    QTest::keyClick(screen->tabs(), Qt::Key_Right);
+    QTest::keyClick(screen->tabs(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->signUpButton()));
+    QTest::keyClick(screen->signUpButton(), Qt::Key_Return);
+    QVERIFY(screen->isBusy());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWaitMs);
+    QCOMPARE(screen->currentPage(), AccountWelcomeScreen::kSignInPage);
+    if (!scripted.isEmpty()) {
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->passwordField()));
+        return;
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->signInButton()));
+    QTest::keyClick(screen->signInButton(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/auth/change-password"),
+                              Fixture::kWaitMs);
 }
 
 void TestAccountScreens::changePasswordChecks_data()

@@ -36,6 +36,8 @@ CompanyListRow::CompanyListRow(CompanyProfile profile, QWidget *parent)
     setObjectName(QStringLiteral("companyRow"));
     setProperty("companyId", m_profile.id);
     markCard(this);
+    // The stretches that centre the texts would let a lone row grow with the list's free room.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     m_logo = new CompanyLogoPreview(44, this);
     m_logo->setProfile(m_profile);

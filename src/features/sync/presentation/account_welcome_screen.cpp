@@ -129,6 +129,11 @@ QCoro::Task<> runSignUp(QPointer<AccountWelcomeScreen> screen, Providers *provid
     if (!message.isEmpty())
         TransientMessageBar::showMessage(screen, message);
     screen->setBusy(false);
+    // The disabled sign-up button gave the focus away; after a sign-up the next step is
+    // signing in: the filled temporary password waits for "Войти", else the password
+    // from the letter is typed first.
+    if (message.isEmpty())
+        screen->focusSignIn();
 }
 
 } // namespace
@@ -276,6 +281,14 @@ void AccountWelcomeScreen::setNotice(const std::optional<QString> &notice)
 {
     m_noticeText->setText(notice.value_or(QString()));
     m_noticeCard->setVisible(notice.has_value());
+}
+
+void AccountWelcomeScreen::focusSignIn()
+{
+    if (m_password->text().isEmpty())
+        m_password->setFocus(Qt::OtherFocusReason);
+    else
+        m_signIn->setFocus(Qt::OtherFocusReason);
 }
 
 int AccountWelcomeScreen::currentPage() const { return m_tabs->currentIndex(); }

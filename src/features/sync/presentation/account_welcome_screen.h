@@ -41,6 +41,8 @@ public:
     void setNotice(const std::optional<QString> &notice);
     int currentPage() const;
     void showPage(int page);
+    // The sign-in page's next stop: "Войти" when the password is filled, else the password.
+    void focusSignIn();
 
     QLineEdit *emailField() const { return m_email; }
     QLineEdit *passwordField() const { return m_password; }
