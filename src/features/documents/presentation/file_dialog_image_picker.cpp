@@ -1,6 +1,8 @@
 #include "features/documents/presentation/file_dialog_image_picker.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
 
@@ -19,7 +21,10 @@ QString imageFilter()
 
 QCoro::Task<QStringList> FileDialogImagePicker::pickImages(bool allowMultiple)
 {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // A pictures folder that does not exist would land in the dialog's file name field.
+    QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(start).isDir())
+        start = QDir::homePath();
     QStringList paths;
     if (allowMultiple) {
         paths = QFileDialog::getOpenFileNames(m_parent, QString(), start, imageFilter());
