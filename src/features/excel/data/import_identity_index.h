@@ -4,9 +4,11 @@
 #include "features/excel/domain/import_values.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace kelmor {
 
@@ -15,6 +17,22 @@ class SqlConnection;
 // How identity values are compared: trimmed and Unicode case-folded on both sides, so
 // " ООО Ромашка " matches "ооо ромашка" (SQLite's LOWER folds ASCII letters only).
 QString identityFold(const QString &text);
+
+// The row ids an identity index leads to, kept in one text: the ids of a table of a
+// hundred thousand rows are not as many allocations, and an id handed out is a text of
+// its own that keeps nothing of the index alive.
+class ImportIdentityIds {
+public:
+    void reserve(qsizetype count, qsizetype textSize);
+    // Keeps `id` (null for SQL NULL) and returns its number.
+    qsizetype add(const QString &id);
+    QString at(qsizetype number) const;
+
+private:
+    QString m_text;
+    // Where each id begins in the text, and its length (-1 for a null id).
+    QList<std::pair<qsizetype, qsizetype>> m_spans;
+};
 
 // The clients an imported row may name: live clients by folded INN and by folded name,
 // the first stored row winning. Read once, matched in memory.
@@ -30,9 +48,11 @@ public:
     std::optional<QString> duplicateOf(const ImportValues &values) const;
 
 private:
-    QHash<QString, QString> m_byInn;
-    QHash<QString, QString> m_byName;
-    QHash<QString, QString> m_byNameAndPhone;
+    ImportIdentityIds m_ids;
+    // Folded keys -> numbers in m_ids.
+    QHash<QString, qsizetype> m_byInn;
+    QHash<QString, qsizetype> m_byName;
+    QHash<QString, qsizetype> m_byNameAndPhone;
 };
 
 // The live rows of one import table by their identity keys, read once so that a whole
@@ -56,7 +76,8 @@ private:
     ClientIdentityIndex m_clients;
     // Equipment: "vin", "chassis_number", "serial_number" and "brand+model+state";
     // defect templates: "template".
-    QHash<QString, QHash<QString, QString>> m_keys;
+    QHash<QString, QHash<QString, qsizetype>> m_keys;
+    ImportIdentityIds m_ids;
 };
 
 } // namespace kelmor

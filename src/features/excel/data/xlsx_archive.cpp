@@ -377,29 +377,38 @@ bool XlsxXmlPart::isEnd(QStringView name, const QStringList &namespaces) const
     return isElement(EndElement, name, namespaces);
 }
 
-QString XlsxXmlPart::findAttribute(QStringView name, const QStringList *namespaces) const
+QStringView XlsxXmlPart::findAttribute(QStringView name, const QStringList *namespaces) const
 {
     const Event *event = current(StartElement);
     if (!event)
-        return QString();
+        return QStringView();
     for (qsizetype i = event->begin; i < event->begin + event->length; ++i) {
         const Attribute &attribute = m_attributes[i];
         const Name &attributeName = m_names[attribute.name];
         const bool inNamespace = namespaces ? namespaces->contains(attributeName.uri) : attributeName.uri.isEmpty();
-        if (inNamespace && attributeName.local == name)
-            return QStringView(m_text).sliced(attribute.begin, attribute.length).toString();
+        if (inNamespace && attributeName.local == name) {
+            // Not null even when empty, so that a present attribute tells from an absent one.
+            return QStringView(m_text.constData() + attribute.begin, attribute.length);
+        }
     }
-    return QString();
+    return QStringView();
 }
 
 QString XlsxXmlPart::attribute(QStringView name) const
+{
+    const QStringView found = findAttribute(name, nullptr);
+    return found.isNull() ? QString() : found.toString();
+}
+
+QStringView XlsxXmlPart::attributeView(QStringView name) const
 {
     return findAttribute(name, nullptr);
 }
 
 QString XlsxXmlPart::attribute(QStringView name, const QStringList &namespaces) const
 {
-    return findAttribute(name, &namespaces);
+    const QStringView found = findAttribute(name, &namespaces);
+    return found.isNull() ? QString() : found.toString();
 }
 
 QString XlsxXmlPart::elementText()

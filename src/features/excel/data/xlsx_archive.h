@@ -45,6 +45,8 @@ public:
     bool isEnd(QStringView name, const QStringList &namespaces) const;
     // An attribute without prefix of the current start element; null when absent.
     QString attribute(QStringView name) const;
+    // The same without a copy: the view holds until the next token.
+    QStringView attributeView(QStringView name) const;
     // An attribute of the current start element in one of `namespaces`; null when absent.
     QString attribute(QStringView name, const QStringList &namespaces) const;
     // All character data (text and CDATA) up to the end of the current element, which
@@ -87,7 +89,7 @@ private:
     const Event *current(Token token) const;
     bool isElement(Token token, QStringView name, const QStringList &namespaces) const;
     // An attribute of the current start element: without prefix when `namespaces` is null.
-    QString findAttribute(QStringView name, const QStringList *namespaces) const;
+    QStringView findAttribute(QStringView name, const QStringList *namespaces) const;
 
     XlsxArchive &m_archive;
     QString m_name;

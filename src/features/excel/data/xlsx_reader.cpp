@@ -129,12 +129,21 @@ QString sheetPath(XlsxArchive &archive, const QString &sheetName)
     return QStringLiteral("xl/") + *target;
 }
 
-// Appends the text of the current cell (of type `type`) to `out`, which may hold the
+// The kinds of cell text that readCell tells apart.
+enum class XlsxCellKind { InlineString, SharedString, Boolean, FormulaText, Other };
+
+// Appends the text of the current cell (of type `type`, which may point into the part's
+// current token: it is looked at before the part moves on) to `out`, which may hold the
 // texts of earlier cells: reading into one buffer spares an allocation a cell.
 void readCell(XlsxXmlPart &part, QStringView type, const SharedStrings &sharedStrings, QString &out)
 {
     const QStringList &ns = xlsxMainNamespaces();
-    const bool inlineString = type == u"inlineStr";
+    const XlsxCellKind kind = type == u"inlineStr" ? XlsxCellKind::InlineString
+                              : type == u"s"       ? XlsxCellKind::SharedString
+                              : type == u"b"       ? XlsxCellKind::Boolean
+                              : type == u"str"     ? XlsxCellKind::FormulaText
+                                                   : XlsxCellKind::Other;
+    const bool inlineString = kind == XlsxCellKind::InlineString;
     const qsizetype from = out.size();
     bool haveValue = false;
     int depth = 0;
@@ -158,7 +167,7 @@ void readCell(XlsxXmlPart &part, QStringView type, const SharedStrings &sharedSt
     }
     if (inlineString)
         return;
-    if (type == u"s") {
+    if (kind == XlsxCellKind::SharedString) {
         if (out.size() == from)
             return;
         const QStringView text = QStringView(out).sliced(from);
@@ -171,11 +180,11 @@ void readCell(XlsxXmlPart &part, QStringView type, const SharedStrings &sharedSt
         }
         out.truncate(from);
         out += sharedStrings.at(qsizetype(index));
-    } else if (type == u"b") {
+    } else if (kind == XlsxCellKind::Boolean) {
         const bool isTrue = QStringView(out).sliced(from) == u"1";
         out.truncate(from);
         out += isTrue ? u"true" : u"false";
-    } else if (type == u"str") {
+    } else if (kind == XlsxCellKind::FormulaText) {
         // A formula's text result is cell text like any other.
         xlsxDecodeCellTextFrom(out, from);
     }
@@ -229,7 +238,7 @@ private:
             }
             if (++m_cellCount > m_limits.maxCells)
                 tooMany("cells", m_limits.maxCells);
-            const QString reference = m_part.attribute(u"r");
+            const QStringView reference = m_part.attributeView(u"r");
             int column = count;
             if (!reference.isNull()) {
                 const std::optional<int> index = xlsxColumnIndex(reference);
@@ -247,7 +256,7 @@ private:
     QString readCellText()
     {
         QString text;
-        readCell(m_part, m_part.attribute(u"t"), m_sharedStrings, text);
+        readCell(m_part, m_part.attributeView(u"t"), m_sharedStrings, text);
         return text;
     }
 
@@ -304,7 +313,7 @@ private:
                 return;
             }
             const qsizetype from = m_texts.size();
-            readCell(m_part, m_part.attribute(u"t"), m_sharedStrings, m_texts);
+            readCell(m_part, m_part.attributeView(u"t"), m_sharedStrings, m_texts);
             const QStringView trimmed = xlsxTrimmed(QStringView(m_texts).sliced(from));
             m_pending.append(PendingCell{key, trimmed.isEmpty() ? from : trimmed.data() - m_texts.constData(),
                                          trimmed.size()});
