@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -203,27 +204,44 @@ public:
     // False when the row is gone (deleted since the preview): nothing is written then.
     bool update(const QString &existingId, const ImportValues &values)
     {
-        QStringList assignments;
         SqlParams params;
+        params.reserve(m_updated.size() + 2);
+        bool keepsClientLink = false;
         for (const ImportedColumn &column : m_updated) {
             const QVariant value = importedValueOf(column, values, m_clients);
             // An equipment row whose client is not found keeps its stored link.
-            if (column.kind == ImportedColumn::Kind::ClientId && !value.isValid())
+            if (column.kind == ImportedColumn::Kind::ClientId && !value.isValid()) {
+                keepsClientLink = true;
                 continue;
-            assignments.append(column.column + QStringLiteral(" = ?"));
+            }
             params.append(value);
         }
-        assignments.append(QStringLiteral("updated_at = ?"));
         params << m_now << existingId;
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND deleted_at IS NULL")
-                                .arg(m_table.name, assignments.join(QStringLiteral(", ")));
-        if (m_connection.execute(sql, params) == 0)
+        if (m_connection.execute(updateSql(keepsClientLink), params) == 0)
             return false;
         m_recorder.markUpsertAt(m_connection, m_table.name, existingId, m_now);
         return true;
     }
 
 private:
+    // The UPDATE of the columns the header feeds, without the client link when the row
+    // keeps its stored one; made once for each of the two.
+    const QString &updateSql(bool keepsClientLink)
+    {
+        QString &sql = m_updateSql[keepsClientLink ? 1 : 0];
+        if (sql.isNull()) {
+            QStringList assignments;
+            for (const ImportedColumn &column : m_updated) {
+                if (!(keepsClientLink && column.kind == ImportedColumn::Kind::ClientId))
+                    assignments.append(column.column + QStringLiteral(" = ?"));
+            }
+            assignments.append(QStringLiteral("updated_at = ?"));
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND deleted_at IS NULL")
+                      .arg(m_table.name, assignments.join(QStringLiteral(", ")));
+        }
+        return sql;
+    }
+
     SqlConnection &m_connection;
     const ChangeRecorder &m_recorder;
     const ImportTable &m_table;
@@ -232,6 +250,7 @@ private:
     ClientIdentityIndex m_clients;
     QList<ImportedColumn> m_updated;
     QString m_insert;
+    std::array<QString, 2> m_updateSql;
 };
 
 // Widens the connection's page cache for the length of one import. The indexes of an

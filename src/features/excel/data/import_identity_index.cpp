@@ -1,15 +1,9 @@
 #include "features/excel/data/import_identity_index.h"
 
-#include "core/database/database_exception.h"
 #include "core/database/sql_connection.h"
 #include "features/directories/domain/directory_argument_error.h"
 
 #include <QStringList>
-#include <QVariant>
-
-#include <sqlite3.h>
-
-#include <utility>
 
 namespace kelmor {
 namespace {
@@ -56,76 +50,28 @@ std::optional<QString> lookup(const QHash<QString, qsizetype> &index, const Impo
     return ids.at(it.value());
 }
 
-// The rows of one identity query, stepped through as the engine gives them: a table of
-// a hundred thousand rows is neither held whole beside the index built from it nor
-// copied into rows of variants first. Columns read as SqlRow::text reads them.
-class IdentityRowCursor {
-public:
-    IdentityRowCursor(SqlConnection &connection, const QString &sql) : m_db(connection.handle()), m_sql(sql)
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_statement, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-            fail(rc);
-        }
-    }
-    IdentityRowCursor(const IdentityRowCursor &) = delete;
-    IdentityRowCursor &operator=(const IdentityRowCursor &) = delete;
-    ~IdentityRowCursor() { sqlite3_finalize(m_statement); }
+bool isNullColumn(const SqlRowView &row, int column)
+{
+    return row.type(column) == SqlRowView::Type::Null;
+}
 
-    // Steps to the next row; false after the last.
-    bool next()
-    {
-        const int rc = sqlite3_step(m_statement);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail(rc);
-        return false;
-    }
-    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
-    // The column's text; a null text for SQL NULL.
-    QString text(int column) const
-    {
-        switch (sqlite3_column_type(m_statement, column)) {
-        case SQLITE_INTEGER:
-            return QString::number(sqlite3_column_int64(m_statement, column));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_statement, column)).toString();
-        case SQLITE_TEXT:
-            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)),
-                                     sqlite3_column_bytes(m_statement, column));
-        case SQLITE_BLOB:
-            return QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
-                                     sqlite3_column_bytes(m_statement, column));
-        default:
-            return QString();
-        }
-    }
-
-private:
-    [[noreturn]] void fail(int rc) const
-    {
-        throw DatabaseException(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)), m_sql.left(200)),
-                                rc);
-    }
-
-    sqlite3 *m_db = nullptr;
-    QString m_sql;
-    sqlite3_stmt *m_statement = nullptr;
-};
+// As SqlRowView::text, without a variant between for the usual TEXT value.
+QString identityText(const SqlRowView &row, int column)
+{
+    if (row.type(column) == SqlRowView::Type::Text)
+        return QString::fromUtf8(row.utf8(column));
+    return row.text(column);
+}
 
 // Calls `visit(row)` for every row of `table` that `filter` keeps, with its `columns`
-// (numbered from 0 in `row`), in storage order.
+// (numbered from 0 in `row`), in storage order. The rows are read in place as the
+// statement steps: a table of a hundred thousand rows is neither held whole beside the
+// index built from it nor copied into rows of variants first.
 template <typename Fn>
 void forEachIdentityRow(SqlConnection &connection, QStringView table, QStringView columns, QStringView filter, Fn visit)
 {
-    IdentityRowCursor row(connection,
-                          QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid").arg(columns, table, filter));
-    while (row.next())
-        visit(std::as_const(row));
+    connection.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid").arg(columns, table, filter), {},
+                          visit);
 }
 
 QString filled(const ImportValues &values, const QString &key)
@@ -173,17 +119,17 @@ ClientIdentityIndex ClientIdentityIndex::read(SqlConnection &connection)
     index.m_byName.reserve(live);
     index.m_byNameAndPhone.reserve(live);
     // Columns: id, inn, name, phone.
-    const auto rememberClient = [&index](const IdentityRowCursor &row) {
-        const qsizetype id = index.m_ids.add(row.text(0));
+    const auto rememberClient = [&index](const SqlRowView &row) {
+        const qsizetype id = index.m_ids.add(identityText(row, 0));
         // A NULL column matches nothing, as it would in a SQL comparison.
-        if (!row.isNull(1))
-            remember(index.m_byInn, identityFold(row.text(1)), id);
-        if (row.isNull(2))
+        if (!isNullColumn(row, 1))
+            remember(index.m_byInn, identityFold(identityText(row, 1)), id);
+        if (isNullColumn(row, 2))
             return;
-        const QString name = identityFold(row.text(2));
+        const QString name = identityFold(identityText(row, 2));
         remember(index.m_byName, name, id);
-        if (!row.isNull(3))
-            remember(index.m_byNameAndPhone, compositeKey({name, row.text(3).trimmed()}), id);
+        if (!isNullColumn(row, 3))
+            remember(index.m_byNameAndPhone, compositeKey({name, identityText(row, 3).trimmed()}), id);
     };
     forEachIdentityRow(connection, u"clients", u"id, inn, name, phone", u"deleted_at IS NULL", rememberClient);
     return index;
@@ -226,15 +172,17 @@ ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDa
         // Equipment rows name their client, so the clients come along.
         index.m_clients = ClientIdentityIndex::read(connection);
         // Columns: id, vin, chassis_number, serial_number (kSerialColumns), brand, model, state_number.
-        const auto rememberEquipment = [&index](const IdentityRowCursor &row) {
-            const qsizetype id = index.m_ids.add(row.text(0));
+        const auto rememberEquipment = [&index](const SqlRowView &row) {
+            const qsizetype id = index.m_ids.add(identityText(row, 0));
             for (int serial = 0; serial < int(kSerialColumns.size()); ++serial) {
-                if (!row.isNull(1 + serial))
-                    remember(index.m_keys[kSerialColumns.at(serial)], identityFold(row.text(1 + serial)), id);
+                if (!isNullColumn(row, 1 + serial))
+                    remember(index.m_keys[kSerialColumns.at(serial)], identityFold(identityText(row, 1 + serial)),
+                             id);
             }
-            if (!row.isNull(4) && !row.isNull(5) && !row.isNull(6))
+            if (!isNullColumn(row, 4) && !isNullColumn(row, 5) && !isNullColumn(row, 6))
                 remember(index.m_keys[kVehicleKey],
-                         compositeKey({identityFold(row.text(4)), identityFold(row.text(5)), identityFold(row.text(6))}),
+                         compositeKey({identityFold(identityText(row, 4)), identityFold(identityText(row, 5)),
+                                       identityFold(identityText(row, 6))}),
                          id);
         };
         forEachIdentityRow(connection, u"equipment",
@@ -244,13 +192,14 @@ ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDa
     }
     case ExcelDataType::DefectTemplates: {
         // Columns: id, category, defect_name, object_group.
-        const auto rememberTemplate = [&index](const IdentityRowCursor &row) {
+        const auto rememberTemplate = [&index](const SqlRowView &row) {
             // A template whose category or object group is NULL is never matched.
-            if (row.isNull(1) || row.isNull(2) || row.isNull(3))
+            if (isNullColumn(row, 1) || isNullColumn(row, 2) || isNullColumn(row, 3))
                 return;
             remember(index.m_keys[kTemplateKey],
-                     compositeKey({identityFold(row.text(1)), identityFold(row.text(2)), identityFold(row.text(3))}),
-                     index.m_ids.add(row.text(0)));
+                     compositeKey({identityFold(identityText(row, 1)), identityFold(identityText(row, 2)),
+                                   identityFold(identityText(row, 3))}),
+                     index.m_ids.add(identityText(row, 0)));
         };
         forEachIdentityRow(connection, u"defect_templates", u"id, category, defect_name, object_group",
                            u"deleted_at IS NULL", rememberTemplate);
