@@ -1,6 +1,6 @@
 #include "features/sync/peer/peer_client.h"
 
-#include "core/network/http_call.h"
+#include "core/network/direct_http_call.h"
 #include "features/sync/peer/peer_rows_reader.h"
 
 #include <QUrl>
@@ -89,7 +89,7 @@ HttpRequest postRequest(const QString &baseUrl, const std::optional<QString> &to
 
 QCoro::Task<SyncJson> PeerClient::post(QString path, SyncJson body)
 {
-    auto sending = sendHttpRequest(postRequest(m_baseUrl, m_token, path, body));
+    auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, path, body));
     const HttpResponse response = co_await sending;
     SyncJson json = decodePeerAnswer(response);
     co_return json;
@@ -97,7 +97,7 @@ QCoro::Task<SyncJson> PeerClient::post(QString path, SyncJson body)
 
 QCoro::Task<PeerInfo> PeerClient::info()
 {
-    auto sending = sendHttpRequest(makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/info")));
+    auto sending = sendHttpRequestDirect(makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/info")));
     const HttpResponse response = co_await sending;
     const PeerInfo info = PeerInfo::fromJson(decodePeerAnswer(response));
     co_return info;
@@ -117,7 +117,7 @@ QCoro::Task<QString> PeerClient::pair(QString code)
 
 QCoro::Task<PeerManifest> PeerClient::manifest()
 {
-    auto sending = sendHttpRequest(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/manifest"), SyncJson::object()));
+    auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/manifest"), SyncJson::object()));
     const HttpResponse response = co_await sending;
     // Read without the key order a SyncJson keeps, whose look-ups grow with the square of
     // the host's rows.
@@ -132,7 +132,7 @@ QCoro::Task<QList<PeerRow>> PeerClient::rows(QList<PeerKey> keys)
     for (const PeerKey &key : keys)
         texts.push_back(key.text().toStdString());
     auto sending =
-        sendHttpRequest(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}}));
+        sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}}));
     const HttpResponse response = co_await sending;
     if (response.status < 200 || response.status > 299)
         throw PeerException(response.status, response.body);
@@ -189,7 +189,7 @@ QCoro::Task<QByteArray> PeerClient::getBlob(QString hash)
     HttpRequest request = makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/blobs/") + hash);
     request.timeout = g_fileTimeout;
     request.maxAnswerBytes = kMaxFileAnswer;
-    auto sending = sendHttpRequest(std::move(request));
+    auto sending = sendHttpRequestDirect(std::move(request));
     const HttpResponse response = co_await sending;
     if (response.status != 200)
         throw PeerException(response.status, response.body);
@@ -202,7 +202,7 @@ QCoro::Task<> PeerClient::putBlob(QString hash, QByteArray bytes)
         makeRequest(m_baseUrl, m_token, "PUT", QStringLiteral("/peer/blobs/") + hash, "application/octet-stream");
     request.timeout = g_fileTimeout;
     request.body = std::move(bytes);
-    auto sending = sendHttpRequest(std::move(request));
+    auto sending = sendHttpRequestDirect(std::move(request));
     const HttpResponse response = co_await sending;
     if (response.status != 200 && response.status != 201)
         throw PeerException(response.status, response.body);
