@@ -458,6 +458,25 @@ QCoro::Task<QByteArray> PeerRepository::rowsAnswerFor(QList<PeerKey> keys)
     });
 }
 
+namespace {
+
+int applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const QList<PeerRow> &ordered)
+{
+    const QVariant org = c.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
+                                  {QString::fromLatin1(setting_keys::kSyncOrgId)});
+    ApplyContext context{c, cache, ChangeRecorder(),
+                         org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt};
+    readLocalStamps(context, ordered);
+    int applied = 0;
+    for (const PeerRow &row : ordered) {
+        if (applyRow(context, row))
+            ++applied;
+    }
+    return applied;
+}
+
+} // namespace
+
 QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
 {
     if (rows.isEmpty())
@@ -465,18 +484,30 @@ QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
     const QList<PeerRow> ordered =
         orderedByDependency(std::move(rows), [](const PeerRow &row) { return row.table; });
     std::shared_ptr<ColumnCache> cache = m_columns;
-    auto applying = m_database.transaction([ordered, cache](SqlConnection &c) {
-        const QVariant org = c.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
-                                      {QString::fromLatin1(setting_keys::kSyncOrgId)});
-        ApplyContext context{c, *cache, ChangeRecorder(),
-                             org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt};
-        readLocalStamps(context, ordered);
-        int applied = 0;
-        for (const PeerRow &row : ordered) {
-            if (applyRow(context, row))
-                ++applied;
+    auto applying = m_database.transaction(
+        [ordered, cache](SqlConnection &c) { return applyOrderedRows(c, *cache, ordered); });
+    const int applied = co_await applying;
+    co_return applied;
+}
+
+QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed)
+{
+    const QList<PeerRow> ordered =
+        orderedByDependency(std::move(rows), [](const PeerRow &row) { return row.table; });
+    std::shared_ptr<ColumnCache> cache = m_columns;
+    // The flag is read and set on the database's thread, where the writes run one after
+    // another: a write queued behind a failed one sees it before it begins.
+    auto applying = m_database.run([ordered, cache, failed](SqlConnection &c) {
+        if (failed->load())
+            return 0;
+        if (ordered.isEmpty())
+            return 0;
+        try {
+            return c.transaction([&] { return applyOrderedRows(c, *cache, ordered); });
+        } catch (...) {
+            failed->store(true);
+            throw;
         }
-        return applied;
     });
     const int applied = co_await applying;
     co_return applied;

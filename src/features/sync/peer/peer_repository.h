@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
+
 #include <memory>
 #include <optional>
 
@@ -43,6 +45,9 @@ public:
     // Writes the rows that are newer than the local ones, parents first, in one
     // transaction: any failure writes none of them. Answers the number written.
     QCoro::Task<int> applyRows(QList<PeerRow> rows);
+    // The same for one of several lists queued one after another: a write that fails sets
+    // `failed`, and a write that finds it set when its turn comes writes nothing (0).
+    QCoro::Task<int> applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed);
 
     // The files of live rows that are here, inside the data root, by content hash.
     QCoro::Task<QMap<QString, QString>> localBlobs();

@@ -10,7 +10,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <optional>
 
 namespace kelmor {
 namespace {
@@ -89,35 +91,65 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     if (total == 0)
         co_return 0;
     // While a batch is written here, the next one is already asked for, so that the host
-    // reads and encodes it meanwhile. Requests still go one at a time, each after the
-    // answer before it, and batches are written in order, one transaction each.
+    // reads and encodes it meanwhile; once it is here, its write is queued behind the one
+    // under way, so that the database goes from batch to batch without waiting for this
+    // thread. Requests still go one at a time, each after the answer before it; batches
+    // are written in order, one transaction each, and progress is reported after each
+    // write. A failed write stops the writes queued behind it.
+    const auto failed = std::make_shared<std::atomic_bool>(false);
     QCoro::Task<QList<PeerRow>> fetching = client->rows(keys.mid(0, kBatchSize));
+    std::optional<QCoro::Task<int>> writing;
+    int writingEnd = 0;
     for (int offset = 0; offset < total; offset += kBatchSize) {
-        QList<PeerRow> rows = co_await fetching;
         const int end = std::min(offset + kBatchSize, total);
         const bool more = end < total;
+        QList<PeerRow> rows;
+        std::exception_ptr fetchFailure;
+        try {
+            rows = co_await fetching;
+        } catch (...) {
+            fetchFailure = std::current_exception();
+        }
+        if (fetchFailure) {
+            // The write under way ends first; its own failure goes before the fetch's.
+            if (writing) {
+                written += co_await *writing;
+                report(progress, PeerSyncStage::Receiving, writingEnd, total);
+            }
+            std::rethrow_exception(fetchFailure);
+        }
         if (more)
             fetching = client->rows(keys.mid(end, kBatchSize));
-        std::exception_ptr failure;
-        try {
-            auto applying = m_repository.applyRows(std::move(rows));
-            written += co_await applying;
-        } catch (...) {
-            failure = std::current_exception();
+        QCoro::Task<int> queued = m_repository.applyRowsInTurn(std::move(rows), failed);
+        std::exception_ptr writeFailure;
+        if (writing) {
+            try {
+                written += co_await *writing;
+                report(progress, PeerSyncStage::Receiving, writingEnd, total);
+            } catch (...) {
+                writeFailure = std::current_exception();
+            }
         }
-        if (failure) {
-            // The run ends with the write's failure; the batch asked for ahead is waited
-            // for first, so that nothing of the run is left going.
+        if (writeFailure) {
+            // The run ends with the write's failure; what was queued and asked for after
+            // it is waited for first (it writes nothing), so that nothing is left going.
+            try {
+                co_await queued;
+            } catch (...) {
+            }
             if (more) {
                 try {
                     co_await fetching;
                 } catch (...) {
                 }
             }
-            std::rethrow_exception(failure);
+            std::rethrow_exception(writeFailure);
         }
-        report(progress, PeerSyncStage::Receiving, end, total);
+        writing.emplace(std::move(queued));
+        writingEnd = end;
     }
+    written += co_await *writing;
+    report(progress, PeerSyncStage::Receiving, total, total);
     co_return written;
 }
 
