@@ -160,6 +160,41 @@ private Q_SLOTS:
         QCOMPARE(cell(rows, 1, ExcelDataType::DefectTemplates, QStringLiteral("is_active")), QStringLiteral("0"));
     }
 
+    // Directory rows come newest first; rows of equal time keep the order they were
+    // stored in, and a time stored as bytes rather than text sorts after every text,
+    // as SQLite orders them.
+    void directoryRowsNewestFirst_data()
+    {
+        QTest::addColumn<QVariantList>("times");
+        QTest::addColumn<QStringList>("expected");
+        const QString early = QStringLiteral("2025-01-01T00:00:00.000");
+        const QString late = QStringLiteral("2025-02-01T00:00:00.000");
+        QTest::newRow("equal times in stored order")
+            << QVariantList{early, late, early, late, QStringLiteral("2025-02-01")}
+            << QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("0"),
+                           QStringLiteral("2")};
+        QTest::newRow("a time stored as bytes")
+            << QVariantList{early, late, QByteArray("2024"), early}
+            << QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("3")};
+    }
+
+    void directoryRowsNewestFirst()
+    {
+        QFETCH(QVariantList, times);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            f.exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("c%1").arg(i), QString::number(i), kStamp, times.at(i)});
+        }
+        const QList<QStringList> rows = test::await(
+            f.db.run([](SqlConnection &c) { return ExcelExportService::exportRows(c, ExcelDataType::Clients); }));
+        QStringList names;
+        for (qsizetype r = 1; r < rows.size(); ++r)
+            names.append(cell(rows, int(r), ExcelDataType::Clients, QStringLiteral("name")));
+        QCOMPARE(names, expected);
+    }
+
     // Documents and the defects report name their client and machine by id, soft-deleted
     // or not, and leave out soft-deleted documents, defects and photographs.
     void documentsAndDefectsReport()

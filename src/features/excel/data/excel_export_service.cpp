@@ -7,31 +7,45 @@
 #include "features/excel/data/xlsx_workbook_service.h"
 #include "features/excel/domain/excel_schema.h"
 
+#include <QByteArrayView>
 #include <QDir>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace kelmor {
 namespace {
 
-QString cellText(const QVariant &value)
+// Text held in a string of its own size: the decoder reserves one character per byte,
+// and text outside ASCII needs fewer, so an export, which keeps every cell until the
+// workbook is written, would otherwise keep up to twice its text.
+QString exportText(QByteArrayView utf8)
 {
-    if (!value.isValid() || value.isNull())
-        return QString();
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    default:
-        return value.toString();
-    }
+    QString decoded = QString::fromUtf8(utf8);
+    if (decoded.capacity() > decoded.size())
+        return QString(decoded.constData(), decoded.size());
+    return decoded;
 }
 
-QStringList headerRow(ExcelDataType type)
+// A stored value as a cell: NULL gives "", integers their decimal text.
+QString exportCellText(const SqlRowView &row, int index)
+{
+    switch (row.type(index)) {
+    case SqlRowView::Type::Null:
+        return QString();
+    case SqlRowView::Type::Integer:
+        return QString::number(row.integerValue(index));
+    case SqlRowView::Type::Real:
+        return QString::number(row.realValue(index), 'g', 17);
+    case SqlRowView::Type::Text:
+    case SqlRowView::Type::Blob:
+        break;
+    }
+    return exportText(row.utf8(index));
+}
+
+QStringList exportHeader(ExcelDataType type)
 {
     QStringList header;
     for (const ExcelColumnDefinition &column : ExcelSchema::columns(type))
@@ -39,33 +53,32 @@ QStringList headerRow(ExcelDataType type)
     return header;
 }
 
-// One cell per header column, looked up by name among the row's columns.
-QStringList cellsOf(const SqlRow &row, const QStringList &header)
+// The cells of one result row. The statement selects the header's columns in header
+// order, except that the cell at `equipmentCell` (if any) comes from two selected
+// columns, brand and model, joined by one blank and trimmed.
+QStringList exportRowCells(const SqlRowView &row, qsizetype width, qsizetype equipmentCell)
 {
     QStringList cells;
-    cells.reserve(header.size());
-    for (const QString &name : header)
-        cells.append(row.has(name) ? cellText(row.value(name)) : QString());
+    cells.reserve(width);
+    int column = 0;
+    for (qsizetype cell = 0; cell < width; ++cell) {
+        if (cell == equipmentCell) {
+            cells.append((row.text(column) + QLatin1Char(' ') + row.text(column + 1)).trimmed());
+            column += 2;
+        } else {
+            cells.append(exportCellText(row, column++));
+        }
+    }
     return cells;
 }
 
-// Brand and model of the joined equipment, joined by one blank and trimmed.
-QString equipmentName(const SqlRow &row)
+// The header row, then the cells of each result row in the statement's order.
+QList<QStringList> exportCells(SqlConnection &connection, const QString &sql, const QStringList &header,
+                               qsizetype equipmentCell = -1)
 {
-    return (row.text(QStringLiteral("equipment_brand")) + QLatin1Char(' ') + row.text(QStringLiteral("equipment_model")))
-        .trimmed();
-}
-
-QList<QStringList> rowsWithEquipment(const std::vector<SqlRow> &rows, const QStringList &header)
-{
-    const qsizetype equipmentColumn = header.indexOf(QStringLiteral("equipment_name"));
     QList<QStringList> out{header};
-    out.reserve(qsizetype(rows.size()) + 1);
-    for (const SqlRow &row : rows) {
-        QStringList cells = cellsOf(row, header);
-        cells[equipmentColumn] = equipmentName(row);
-        out.append(std::move(cells));
-    }
+    connection.forEachRow(sql, {},
+                          [&](const SqlRowView &row) { out.append(exportRowCells(row, header.size(), equipmentCell)); });
     return out;
 }
 
@@ -83,42 +96,91 @@ QString directoryTable(ExcelDataType type)
     }
 }
 
+// The table's columns in header order, newest row first; a header column the table
+// lacks is selected as NULL, so its cells stay empty. The names come from the fixed
+// schema.
+//
+// The rows are read in table order and sorted here on `updated_at`, whose text is the
+// only thing compared. Left to ORDER BY, SQLite sorts the whole selected rows and,
+// once they outgrow its sort memory, writes them through a temporary file; its sort is
+// stable, as this one is, so rows of equal time keep table order either way. A time
+// stored as anything but text (never written by the application) leaves the ordering
+// to SQLite, which knows how it compares with text.
 QList<QStringList> directoryRows(SqlConnection &connection, ExcelDataType type)
 {
-    const QStringList header = headerRow(type);
-    const std::vector<SqlRow> rows = connection.query(
-        QStringLiteral("SELECT * FROM %1 WHERE deleted_at IS NULL ORDER BY updated_at DESC").arg(directoryTable(type)));
-    QList<QStringList> out{header};
-    out.reserve(qsizetype(rows.size()) + 1);
-    for (const SqlRow &row : rows)
-        out.append(cellsOf(row, header));
+    const QString table = directoryTable(type);
+    QStringList present;
+    connection.forEachRow(QStringLiteral("PRAGMA table_info(%1)").arg(table), {},
+                          [&](const SqlRowView &info) { present.append(info.text(1)); });
+    const QStringList header = exportHeader(type);
+    QStringList selected;
+    for (const QString &name : header)
+        selected.append(present.contains(name) ? QLatin1Char('"') + name + QLatin1Char('"') : QStringLiteral("NULL"));
+    const QString rows = QStringLiteral("SELECT %1, updated_at FROM %2 WHERE deleted_at IS NULL")
+                             .arg(selected.join(QStringLiteral(", ")), table);
+
+    const int keyColumn = int(header.size());
+    QList<QStringList> unsorted;
+    QByteArray keys;
+    std::vector<qsizetype> keyEnds;
+    bool textKeys = true;
+    connection.forEachRow(rows, {}, [&](const SqlRowView &row) {
+        if (!textKeys)
+            return;
+        if (row.type(keyColumn) != SqlRowView::Type::Text) {
+            textKeys = false;
+            return;
+        }
+        keys += row.utf8(keyColumn);
+        keyEnds.push_back(keys.size());
+        unsorted.append(exportRowCells(row, header.size(), -1));
+    });
+    if (!textKeys)
+        return exportCells(connection, rows + QStringLiteral(" ORDER BY updated_at DESC"), header);
+
+    const auto key = [&](qsizetype index) {
+        const qsizetype begin = index == 0 ? 0 : keyEnds[size_t(index - 1)];
+        return QByteArrayView(keys.constData() + begin, keyEnds[size_t(index)] - begin);
+    };
+    std::vector<qsizetype> order(keyEnds.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return key(b) < key(a); });
+    QList<QStringList> out;
+    out.reserve(unsorted.size() + 1);
+    out.append(header);
+    for (const qsizetype index : order)
+        out.append(std::move(unsorted[index]));
     return out;
 }
 
 // Clients and equipment are joined whether soft-deleted or not: a document still names them.
 QList<QStringList> documentsRows(SqlConnection &connection)
 {
-    const std::vector<SqlRow> rows = connection.query(QStringLiteral(
-        "SELECT d.document_number, d.document_type, d.status, d.created_at, d.updated_at, c.name AS client_name, "
-        "e.brand AS equipment_brand, e.model AS equipment_model, d.employee_name, d.inspection_location, "
-        "d.pdf_path, d.is_pdf_outdated "
-        "FROM documents d LEFT JOIN clients c ON c.id = d.client_id LEFT JOIN equipment e ON e.id = d.equipment_id "
-        "WHERE d.deleted_at IS NULL ORDER BY d.updated_at DESC"));
-    return rowsWithEquipment(rows, headerRow(ExcelDataType::Documents));
+    const QStringList header = exportHeader(ExcelDataType::Documents);
+    return exportCells(
+        connection,
+        QStringLiteral(
+            "SELECT d.document_number, d.document_type, d.status, d.created_at, d.updated_at, c.name, "
+            "e.brand, e.model, d.employee_name, d.inspection_location, d.pdf_path, d.is_pdf_outdated "
+            "FROM documents d LEFT JOIN clients c ON c.id = d.client_id LEFT JOIN equipment e ON e.id = d.equipment_id "
+            "WHERE d.deleted_at IS NULL ORDER BY d.updated_at DESC"),
+        header, header.indexOf(QStringLiteral("equipment_name")));
 }
 
 QList<QStringList> defectsReportRows(SqlConnection &connection)
 {
-    const std::vector<SqlRow> rows = connection.query(QStringLiteral(
-        "SELECT d.document_number, d.created_at AS document_date, c.name AS client_name, "
-        "e.brand AS equipment_brand, e.model AS equipment_model, f.number AS defect_number, f.object_group, "
-        "f.category, f.description, f.severity, f.recommendation, f.comment, "
-        "(SELECT COUNT(*) FROM document_photos p WHERE p.defect_id = f.id AND p.deleted_at IS NULL) AS photo_count "
-        "FROM defects f JOIN documents d ON d.id = f.document_id "
-        "LEFT JOIN clients c ON c.id = d.client_id LEFT JOIN equipment e ON e.id = d.equipment_id "
-        "WHERE f.deleted_at IS NULL AND d.deleted_at IS NULL "
-        "ORDER BY d.created_at DESC, f.number ASC"));
-    return rowsWithEquipment(rows, headerRow(ExcelDataType::DefectsReport));
+    const QStringList header = exportHeader(ExcelDataType::DefectsReport);
+    return exportCells(
+        connection,
+        QStringLiteral(
+            "SELECT d.document_number, d.created_at, c.name, e.brand, e.model, f.number, f.object_group, "
+            "f.category, f.description, f.severity, f.recommendation, f.comment, "
+            "(SELECT COUNT(*) FROM document_photos p WHERE p.defect_id = f.id AND p.deleted_at IS NULL) "
+            "FROM defects f JOIN documents d ON d.id = f.document_id "
+            "LEFT JOIN clients c ON c.id = d.client_id LEFT JOIN equipment e ON e.id = d.equipment_id "
+            "WHERE f.deleted_at IS NULL AND d.deleted_at IS NULL "
+            "ORDER BY d.created_at DESC, f.number ASC"),
+        header, header.indexOf(QStringLiteral("equipment_name")));
 }
 
 } // namespace
