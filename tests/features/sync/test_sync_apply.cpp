@@ -90,6 +90,7 @@ private Q_SLOTS:
     void orphanChildIsDropped();
     void dirtyLocalRowIsUntouched();
     void localColumnsStayLocal();
+    void rowsOfATableWithOtherMembers();
     void existingFileRowKeepsItsBlobState();
     void tablesOutsideTheListAreIgnored();
     void refusedValuesSkipOnlyTheirChange();
@@ -193,6 +194,27 @@ void TestSyncApply::localColumnsStayLocal()
     f.apply(page({change("companies", company, 11)}));
     QCOMPARE(f.row("companies", "co1")->integer("is_active"), 1);
     QCOMPARE(f.row("companies", "co1")->text("name"), QStringLiteral("Acme 2"));
+}
+
+// Rows of one table in one page whose members differ in order or in number each land
+// in their own columns.
+void TestSyncApply::rowsOfATableWithOtherMembers()
+{
+    Fixture f;
+    const SyncJson first{{"id", "c1"}, {"name", "One"}, {"inn", "111"}, {"created_at", kTime}, {"updated_at", kTime}};
+    const SyncJson swapped{{"id", "c2"}, {"inn", "222"}, {"name", "Two"}, {"created_at", kTime}, {"updated_at", kTime}};
+    const SyncJson fewer{{"id", "c3"}, {"name", "Three"}, {"last_synced_at", "1999-01-01T00:00:00.000"},
+                         {"created_at", kTime}, {"updated_at", kTime}};
+    f.apply(page({change("clients", first), change("clients", swapped), change("clients", fewer),
+                  change("clients", SyncJson{{"id", "c4"}, {"name", "Four"}, {"inn", "444"}, {"created_at", kTime},
+                                             {"updated_at", kTime}})}));
+
+    QCOMPARE(f.row("clients", "c1")->text("inn"), QStringLiteral("111"));
+    QCOMPARE(f.row("clients", "c2")->text("name"), QStringLiteral("Two"));
+    QCOMPARE(f.row("clients", "c2")->text("inn"), QStringLiteral("222"));
+    QVERIFY(f.row("clients", "c3")->isNull("inn"));
+    QVERIFY(f.row("clients", "c3")->text("last_synced_at") != QLatin1String("1999-01-01T00:00:00.000"));
+    QCOMPARE(f.row("clients", "c4")->text("inn"), QStringLiteral("444"));
 }
 
 void TestSyncApply::existingFileRowKeepsItsBlobState()

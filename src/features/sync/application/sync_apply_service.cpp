@@ -17,28 +17,56 @@ struct RefusedChange {
     QString error;
 };
 
+// What the changes of a page reuse from one to the next, by table: the statement texts
+// and the columns the members of its rows go to.
+struct PulledPageWriter {
+    SqlConnection &connection;
+    SyncApplyService::ColumnCache &cache;
+    QHash<QString, QString> dirtyQueries;
+    QHash<QString, ServerRowReader> readers;
+    InsertTexts inserts;
+
+    // Whether the table holds the row, and whether it has an unsent change.
+    struct LocalState {
+        bool exists = false;
+        bool dirty = false;
+    };
+    LocalState localState(const QString &table, const QString &id)
+    {
+        auto query = dirtyQueries.find(table);
+        if (query == dirtyQueries.end())
+            query = dirtyQueries.insert(table, QStringLiteral("SELECT dirty FROM %1 WHERE id = ?").arg(table));
+        LocalState state;
+        connection.forEachRow(*query, {id}, [&state](const SqlRowView &row) {
+            state.exists = true;
+            state.dirty = row.flag(0);
+        });
+        return state;
+    }
+};
+
 // Applies one change. Guarded, a change the table refuses is undone alone under a
 // savepoint and listed in `refused`; unguarded, its failure is thrown.
-void applyChange(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PullChange &change,
-                 const QString &now, bool guarded, QList<RefusedChange> &refused)
+void applyChange(PulledPageWriter &writer, const PullChange &change, const QString &now, bool guarded,
+                 QList<RefusedChange> &refused)
 {
     // Only the synchronised tables' names ever reach SQL text.
     if (!isSyncedTable(change.table))
         return;
-    const TableColumns &columns = columnsOf(connection, cache, change.table);
+    SqlConnection &connection = writer.connection;
+    const TableColumns &columns = columnsOf(connection, writer.cache, change.table);
     if (columns.names.isEmpty())
         return;
     const auto idValue = change.data.find("id");
     if (idValue == change.data.end() || !idValue->is_string())
         return;
     const QString id = QString::fromStdString(idValue->get<std::string>());
-    const std::optional<SqlRow> local =
-        connection.queryOne(QStringLiteral("SELECT dirty FROM %1 WHERE id = ?").arg(change.table), {id});
-    if (local && local->flag(QStringLiteral("dirty")))
+    const PulledPageWriter::LocalState local = writer.localState(change.table, id);
+    if (local.dirty)
         return;
 
     const auto write = [&] {
-        LocalRow row = serverRowToLocal(change.data, columns.nameSet);
+        LocalRow row = writer.readers[change.table].toLocal(change.data, columns.nameSet);
         setColumn(row, QStringLiteral("server_rev"), change.serverRev);
         setColumn(row, QStringLiteral("dirty"), qint64(0));
         setColumn(row, QStringLiteral("last_synced_at"), now);
@@ -57,11 +85,11 @@ void applyChange(SqlConnection &connection, SyncApplyService::ColumnCache &cache
             }
         }
 
-        if (!local) {
+        if (!local.exists) {
             if (fileTables().contains(change.table) && columns.nameSet.contains(QStringLiteral("blob_status")))
                 setColumn(row, QStringLiteral("blob_status"), QStringLiteral("remote"));
             fillLocalPaths(row, columns);
-            insertRow(connection, change.table, columns, row);
+            insertRow(connection, change.table, columns, row, writer.inserts);
         } else {
             updateRowById(connection, change.table, columns, id, row);
         }
@@ -81,10 +109,11 @@ QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::Colu
                                const QList<PullChange> &ordered, const QString &now)
 {
     QList<RefusedChange> refused;
+    PulledPageWriter writer{connection, cache, {}, {}, {}};
     connection.exec(QStringLiteral("SAVEPOINT sync_page"));
     try {
         for (const PullChange &change : ordered)
-            applyChange(connection, cache, change, now, false, refused);
+            applyChange(writer, change, now, false, refused);
         connection.exec(QStringLiteral("RELEASE sync_page"));
         return refused;
     } catch (const std::exception &error) {
@@ -94,7 +123,7 @@ QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::Colu
     connection.exec(QStringLiteral("ROLLBACK TO sync_page"));
     connection.exec(QStringLiteral("RELEASE sync_page"));
     for (const PullChange &change : ordered)
-        applyChange(connection, cache, change, now, true, refused);
+        applyChange(writer, change, now, true, refused);
     return refused;
 }
 

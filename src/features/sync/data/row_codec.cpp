@@ -134,6 +134,36 @@ LocalRow serverRowToLocal(const SyncJson &serverRow, const QSet<QString> &column
     return row;
 }
 
+LocalRow ServerRowReader::toLocal(const SyncJson &serverRow, const QSet<QString> &columns)
+{
+    LocalRow row;
+    if (!serverRow.is_object())
+        return row;
+    bool same = m_names.size() == serverRow.size();
+    auto member = serverRow.begin();
+    for (std::size_t i = 0; same && i < m_names.size(); ++i, ++member)
+        same = m_names[i] == member.key();
+    if (!same) {
+        m_names.clear();
+        m_columns.clear();
+        for (member = serverRow.begin(); member != serverRow.end(); ++member) {
+            m_names.push_back(member.key());
+            const QString column = QString::fromStdString(member.key());
+            const bool written = columns.contains(column) && !localOnlyColumns().contains(column) &&
+                                 !localPathColumns().contains(column);
+            m_columns.append(written ? column : QString());
+        }
+    }
+    row.reserve(m_columns.size() + 4);
+    member = serverRow.begin();
+    for (const QString &column : std::as_const(m_columns)) {
+        if (!column.isNull())
+            row.append({column, sqlValueFromJson(member.value(), column)});
+        ++member;
+    }
+    return row;
+}
+
 TableColumns readTableColumns(SqlConnection &connection, const QString &table)
 {
     TableColumns columns;

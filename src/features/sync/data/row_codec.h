@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace kelmor {
 
@@ -39,6 +41,19 @@ QString filePathColumnOf(const QString &table);
 // The server row reduced to the columns of the local table, without the local-only and
 // path columns, booleans as 1 or 0. Throws UnsupportedSyncValue for an object or list.
 LocalRow serverRowToLocal(const SyncJson &serverRow, const QSet<QString> &columns);
+
+// serverRowToLocal for rows of one table that come one after another with the same
+// members, as a page does: the column each member goes to is looked up once per list of
+// member names instead of once per row and member. For one table.
+class ServerRowReader {
+public:
+    LocalRow toLocal(const SyncJson &serverRow, const QSet<QString> &columns);
+
+private:
+    std::vector<std::string> m_names;
+    // By member; a null string for a member that is not written.
+    QStringList m_columns;
+};
 
 // A JSON value as a value to bind (null as an invalid QVariant).
 QVariant sqlValueFromJson(const SyncJson &value, const QString &column);
