@@ -13,6 +13,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Key presses only: the filter also sees the events of a button being destroyed,
+        // which is no longer a button by then.
+        if (event->type() != QEvent::KeyPress)
+            return false;
         return clickOnReturnPress(static_cast<QAbstractButton *>(watched), event);
     }
 };
