@@ -1,6 +1,6 @@
 // Sync benchmark: push of 10,000 queued changes to the development sync server and pull
 // of the same 10,000 rows (20 pages of 500) into a fresh database, beside the plain
-// insert rate of those rows; then a push of 2,000 rows of about 1 KB (bodies above the
+// insert rate of those rows and the pull's two halves (fetching, writing) timed apart; then a push of 2,000 rows of about 1 KB (bodies above the
 // 16 KB pieces the network access manager writes in), and the same uploads through the
 // shared network access manager and over the push's own connection. Prints the figures;
 // it is not a test.
@@ -32,6 +32,7 @@ namespace {
 constexpr int kRows = 10'000;
 constexpr int kLargeRows = 2'000;
 constexpr int kUploads = 80;
+constexpr int kMaxPages = 100;
 const char *const kTime = "2025-03-01T10:00:00.000";
 
 QString insertClientSql()
@@ -77,6 +78,16 @@ void queueClients(AppDatabase &database, int rows, SqlParams (*paramsOf)(int))
         }
     }));
 }
+
+// A fresh database that pulled pages are written into.
+struct PullTarget {
+    AppDatabase database;
+    InMemoryCredentialStore credentials;
+    SyncConfigStore store{database, credentials};
+    SyncApplyService apply{database, store};
+
+    explicit PullTarget(const QString &path) : database(AppDatabase::Options{path, {}}) { wait(database.instance()); }
+};
 
 // Milliseconds for kUploads posts of a push-sized body, one after the other.
 qint64 timeUploads(const QString &baseUrl, const QString &token, bool ownConnection)
@@ -136,29 +147,30 @@ int main(int argc, char **argv)
     const SyncPushOutcome pushed = wait(pushService.pushPending());
     const qint64 pushMs = clock.elapsed();
 
-    // Pull: the same rows, page by page, into a fresh database.
-    AppDatabase target(AppDatabase::Options{dir.filePath(QStringLiteral("target.sqlite")), {}});
-    InMemoryCredentialStore credentials;
-    SyncConfigStore store(target, credentials);
-    wait(target.instance());
-    SyncApplyService applyService(target, store);
-    int pulled = 0;
-    int pages = 0;
-    qint64 applyMs = 0;
-    QElapsedTimer applyClock;
+    // Pull: the same rows into a fresh database as a sync cycle pulls them (the next page
+    // is asked for while one is written).
+    PullTarget target(dir.filePath(QStringLiteral("target.sqlite")));
     clock.restart();
-    for (;;) {
-        const qint64 cursor = wait(store.cursor());
-        const PullResponse page = wait(client.pull(cursor));
-        pulled += int(page.changes.size());
-        ++pages;
-        applyClock.start();
-        QCoro::waitFor(applyService.applyPull(page));
-        applyMs += applyClock.elapsed();
-        if (!page.hasMore)
+    const int pulled = wait(target.apply.pullPages(client, kMaxPages));
+    const qint64 pullMs = clock.elapsed();
+    const int pages = (pulled + SyncApiClient::kPullLimit - 1) / SyncApiClient::kPullLimit;
+
+    // The two halves of the pull alone: the pages fetched one after another, then written
+    // one after another into another fresh database.
+    QList<PullResponse> fetched;
+    clock.restart();
+    for (qint64 cursor = 0;;) {
+        fetched.append(wait(client.pull(cursor)));
+        cursor = fetched.last().nextCursor;
+        if (!fetched.last().hasMore)
             break;
     }
-    const qint64 pullMs = clock.elapsed();
+    const qint64 fetchMs = clock.elapsed();
+    PullTarget written(dir.filePath(QStringLiteral("written.sqlite")));
+    clock.restart();
+    for (PullResponse &page : fetched)
+        QCoro::waitFor(written.apply.applyPull(std::move(page)));
+    const qint64 applyMs = clock.elapsed();
 
     // Push of rows of about 1 KB: every batch body is above 16 KB.
     AppDatabase largeSource(AppDatabase::Options{dir.filePath(QStringLiteral("large.sqlite")), {}});
@@ -185,8 +197,8 @@ int main(int argc, char **argv)
                 static_cast<long long>(pullMs), rate(pulled, pullMs), pulled, pages, pullMs < 1000 ? "met" : "missed");
     std::printf("    pull / plain insert:  %.1fx (target within 5x: %s)\n", pullRatio,
                 pullRatio <= 5.0 ? "met" : "missed");
-    std::printf("    apply / plain insert: %.1fx (applying the pages alone: %lld ms; the rest is HTTP and JSON)\n",
-                applyRatio, static_cast<long long>(applyMs));
+    std::printf("    apply / plain insert: %.1fx (writing the pages alone: %lld ms; fetching them alone: %lld ms)\n",
+                applyRatio, static_cast<long long>(applyMs), static_cast<long long>(fetchMs));
     // A request that waits for the server's delayed acknowledgement takes 40 ms or more.
     std::printf("  push of %d rows of ~1 KB: %6lld ms  (%d pushed; %.1f ms per batch of %d; target < 20 ms: %s)\n",
                 kLargeRows, static_cast<long long>(largePushMs), largePushed.pushed, perLargeBatch,

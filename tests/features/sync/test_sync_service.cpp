@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/database_exception.h"
 #include "core/network/http_call.h"
 #include "core/sync/change_recorder.h"
 #include "core/sync/content_hash.h"
@@ -100,6 +101,28 @@ struct Fixture {
         }));
     }
 
+    // `count` client rows written to the server straight through its API, one of them
+    // (`nameBoom`) named "boom"; gives their revisions, in order.
+    QList<qint64> putClientsOnServer(int count, int nameBoom = -1)
+    {
+        const SyncApiClient client = test::await(buildSyncApiClient(store));
+        QList<PushEvent> events;
+        for (int i = 0; i < count; ++i) {
+            PushEvent event;
+            event.table = QStringLiteral("clients");
+            event.id = QStringLiteral("client-%1").arg(i, 4, 10, QLatin1Char('0'));
+            event.operation = QStringLiteral("upsert");
+            const std::string name = i == nameBoom ? std::string("boom") : "Client " + std::to_string(i);
+            event.data = SyncJson{{"id", event.id.toStdString()}, {"name", name}, {"created_at", kTime},
+                                  {"updated_at", kTime}};
+            events.append(event);
+        }
+        QList<qint64> revisions;
+        for (const PushResult &result : test::await(client.push(events)).results)
+            revisions.append(result.serverRev);
+        return revisions;
+    }
+
     std::optional<QString> setting(const QString &key) { return test::await(store.readSetting(key)); }
     std::optional<QString> token() { return test::await(store.accessToken()); }
     QList<test::RecordedRequest> pulls() const { return server.requestsTo(QStringLiteral("/sync/pull")); }
@@ -120,6 +143,10 @@ private Q_SLOTS:
     void syncRunsOneAfterTheOther();
     void endlessPullStopsAfterAHundredPages();
     void oversizedPullAnswerEndsTheRun();
+    void nextPageIsAskedForWhileAPageIsWritten();
+    void failedWriteDropsThePageAhead();
+    void failedRequestAheadKeepsThePageBefore_data();
+    void failedRequestAheadKeepsThePageBefore();
     void sendForApprovalPushesAsksThenPullsBriefly();
     void endedMembership_data();
     void endedMembership();
@@ -324,6 +351,97 @@ void TestSyncService::oversizedPullAnswerEndsTheRun()
                     answer(200, QByteArray(SyncApiClient::kMaxJsonAnswer + 1, ' ')));
     QVERIFY_THROWS_EXCEPTION(HttpAnswerTooLargeError, test::await(f.service.syncNow()));
     QCOMPARE(test::await(f.store.cursor()), cursor);
+}
+
+// 1,200 rows on the server are three pages: 500, 500, 200.
+constexpr int kPagedRows = 1200;
+
+void TestSyncService::nextPageIsAskedForWhileAPageIsWritten()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    test::await(f.service.syncNow());
+    const qint64 start = test::await(f.store.cursor());
+    const QList<qint64> revisions = f.putClientsOnServer(kPagedRows);
+    QCOMPARE(revisions.size(), kPagedRows);
+    f.server.clearRequests();
+    // The first page answers late, so that the database is held before it arrives.
+    ScriptedReply slow;
+    slow.delay = std::chrono::milliseconds(1000);
+    f.server.script("POST", QStringLiteral("/sync/pull"), slow);
+
+    QCoro::Task<SyncSummary> running = f.service.syncNow();
+    QTRY_COMPARE(f.pulls().size(), 1);
+    test::await(f.db.hold());
+    // The first page cannot be written while the database is held; the second is asked for anyway.
+    QTRY_COMPARE(f.pulls().size(), 2);
+    f.db.releaseHold();
+    const SyncSummary summary = test::await(std::move(running));
+
+    QCOMPARE(summary.pulled, kPagedRows);
+    const QList<test::RecordedRequest> pulls = f.pulls();
+    QCOMPARE(pulls.size(), 3);
+    QCOMPARE(cursorOf(pulls.at(0)), start);
+    QCOMPARE(cursorOf(pulls.at(1)), revisions.at(499));
+    QCOMPARE(cursorOf(pulls.at(2)), revisions.at(999));
+    QCOMPARE(test::await(f.store.cursor()), revisions.last());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE dirty = 0 AND server_rev IS NOT NULL")),
+             kPagedRows);
+}
+
+void TestSyncService::failedWriteDropsThePageAhead()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    test::await(f.service.syncNow());
+    // A failure that is not the row's own (an overflow in a trigger) fails the second page's write.
+    f.exec(QStringLiteral("CREATE TRIGGER broken AFTER INSERT ON clients WHEN NEW.name = 'boom' "
+                          "BEGIN SELECT abs(-9223372036854775807 - 1); END"));
+    const QList<qint64> revisions = f.putClientsOnServer(kPagedRows, 700);
+    f.server.clearRequests();
+
+    QVERIFY_THROWS_EXCEPTION(DatabaseException, test::await(f.service.syncNow()));
+    // The third page was asked for while the second was written, and dropped.
+    QCOMPARE(f.pulls().size(), 3);
+    QCOMPARE(test::await(f.store.cursor()), revisions.at(499));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM clients")), 500);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM clients WHERE id >= 'client-0500'")), 0);
+}
+
+void TestSyncService::failedRequestAheadKeepsThePageBefore_data()
+{
+    // 0: the connection is closed without an answer.
+    QTest::addColumn<int>("status");
+    QTest::newRow("server error") << 503;
+    QTest::newRow("connection dropped") << 0;
+}
+
+void TestSyncService::failedRequestAheadKeepsThePageBefore()
+{
+    QFETCH(int, status);
+    ScriptedReply reply = answer(status, R"({"detail":"maintenance"})");
+    if (status == 0) {
+        reply.status.reset();
+        reply.drop = true;
+    }
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    test::await(f.service.syncNow());
+    const QList<qint64> revisions = f.putClientsOnServer(kPagedRows);
+    // The run stops at the third page's request, made while the second page is written.
+    f.server.scriptWhenBodyHas("POST", QStringLiteral("/sync/pull"),
+                               "\"cursor\":" + QByteArray::number(revisions.at(999)), reply, -1);
+
+    try {
+        test::await(f.service.syncNow());
+        QFAIL("the sync did not fail");
+    } catch (const SyncApiException &error) {
+        QCOMPARE(error.statusCode(), status);
+    } catch (const HttpTransportError &) {
+        QCOMPARE(status, 0);
+    }
+    QCOMPARE(test::await(f.store.cursor()), revisions.at(999));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM clients")), 1000);
 }
 
 void TestSyncService::sendForApprovalPushesAsksThenPullsBriefly()

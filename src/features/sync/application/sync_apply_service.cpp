@@ -7,6 +7,9 @@
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/domain/synced_tables.h"
 
+#include <exception>
+#include <optional>
+
 namespace kelmor {
 
 namespace {
@@ -187,6 +190,42 @@ QCoro::Task<> SyncApplyService::applyPull(PullResponse response)
                                           QStringLiteral("%1 %2: %3").arg(change.table, change.id, change.error));
         co_await std::move(logging);
     }
+}
+
+QCoro::Task<int> SyncApplyService::pullPages(SyncApiClient client, int maxPages)
+{
+    if (maxPages <= 0)
+        co_return 0;
+    auto readingCursor = m_store.cursor();
+    const qint64 cursor = co_await std::move(readingCursor);
+    std::optional<QCoro::Task<PullResponse>> fetching(client.pull(cursor));
+    int pulled = 0;
+    for (int page = 1; fetching; ++page) {
+        // A failed request throws here, after the page before it was written.
+        PullResponse response = co_await std::move(*fetching);
+        fetching.reset();
+        if (response.hasMore && page < maxPages)
+            fetching.emplace(client.pull(response.nextCursor));
+        pulled += int(response.changes.size());
+        std::exception_ptr writeFailure;
+        try {
+            auto applying = applyPull(std::move(response));
+            co_await std::move(applying);
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+        if (writeFailure) {
+            // Nothing is left going: the page ahead arrives (or fails) and is dropped.
+            if (fetching) {
+                try {
+                    co_await std::move(*fetching);
+                } catch (...) {
+                }
+            }
+            std::rethrow_exception(writeFailure);
+        }
+    }
+    co_return pulled;
 }
 
 } // namespace kelmor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/sync/data/row_codec.h"
+#include "features/sync/data/sync_api_client.h"
 #include "features/sync/domain/sync_dtos.h"
 
 #include <QHash>
@@ -31,6 +32,16 @@ public:
     // cursor still moves past it; any other failure rolls the page back and leaves the
     // cursor where it was.
     QCoro::Task<> applyPull(PullResponse response);
+
+    // Pulls at most `maxPages` pages from the stored cursor and applies each with
+    // `applyPull`, in order; stops after a page without "has_more". Gives the number of
+    // changes in the pages applied. The next page is asked for (with the cursor the page
+    // carries) as soon as a page has arrived, so that the server answers while the page
+    // is written; never more than one page ahead. When a page's write fails, the page
+    // asked for meanwhile is awaited and dropped unwritten, and the write's failure ends
+    // the pull; a failed request for the next page ends it once the page before is
+    // written.
+    QCoro::Task<int> pullPages(SyncApiClient client, int maxPages);
 
     // How many changes of the last applied page the tables refused.
     int refusedInLastPage() const { return m_refusedInLastPage; }

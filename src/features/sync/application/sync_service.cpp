@@ -87,17 +87,9 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
         auto purging = cleanup.run(client);
         co_await std::move(purging);
     }
-    for (int page = 0; page < options.maxPullPages; ++page) {
-        auto readingCursor = m_store.cursor();
-        const qint64 cursor = co_await std::move(readingCursor);
-        auto pulling = client.pull(cursor);
-        PullResponse response = co_await std::move(pulling);
-        const bool hasMore = response.hasMore;
-        summary.pulled += int(response.changes.size());
-        auto applying = apply.applyPull(std::move(response));
-        co_await std::move(applying);
-        if (!hasMore)
-            break;
+    {
+        auto pulling = apply.pullPages(client, options.maxPullPages);
+        summary.pulled = co_await std::move(pulling);
     }
     auto activating = runHook(m_afterPullActivateCompany);
     co_await std::move(activating);
