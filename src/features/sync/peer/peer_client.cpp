@@ -119,6 +119,11 @@ QCoro::Task<PeerManifest> PeerClient::manifest()
 {
     auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/manifest"), SyncJson::object()));
     const HttpResponse response = co_await sending;
+    if (response.status >= 200 && response.status <= 299) {
+        // The answer is read in one pass; text that reader leaves aside is parsed whole.
+        if (std::optional<PeerManifest> read = readPeerManifestAnswer(response.body))
+            co_return std::move(*read);
+    }
     // Read without the key order a SyncJson keeps, whose look-ups grow with the square of
     // the host's rows.
     const nlohmann::json answer = decodePeerAnswerAs<nlohmann::json>(response);

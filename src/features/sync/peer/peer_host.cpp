@@ -271,11 +271,10 @@ QCoro::Task<PeerHost::Answer> PeerHost::route(Request request)
         co_return answer;
     }
     if (method == "POST" && path == QLatin1String("/peer/manifest")) {
-        auto reading = m_repository.manifest();
-        const PeerManifest manifest = co_await reading;
-        SyncJson answer = SyncJson::object();
-        answer["manifest"] = manifestToJson(manifest);
-        co_return jsonAnswer(std::move(answer));
+        auto reading = m_repository.manifestAnswer();
+        Answer answer;
+        answer.jsonText = co_await reading;
+        co_return answer;
     }
     if (method == "POST" && path == QLatin1String("/peer/rows")) {
         QList<PeerKey> keys;

@@ -14,6 +14,8 @@
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/domain/synced_tables.h"
 #include "features/sync/peer/peer_merge.h"
+#include "features/sync/peer/peer_json_text.h"
+#include "features/sync/peer/peer_manifest_answer.h"
 #include "features/sync/peer/peer_rows_answer.h"
 
 #include <QFile>
@@ -153,6 +155,91 @@ void forEachExportedRow(
                          });
         }
     }
+}
+
+// Where a manifest finds a row's id and time stamps among its statement's columns
+// (-1: the table has no such column).
+struct ManifestColumns {
+    int id = 0;
+    int updatedAt = -1;
+    int deletedAt = -1;
+    int createdAt = -1;
+};
+
+// Reads the id and time stamps of every row of every synchronised table, demo rows left
+// out, and hands each row to `onRow`.
+void forEachManifestRow(
+    SqlConnection &c, PeerRepository::ColumnCache &cache,
+    const std::function<void(const QString &, const SqlRowView &, const ManifestColumns &)> &onRow)
+{
+    for (const QString &table : syncedTables()) {
+        const TableColumns &columns = columnsOf(c, cache, table);
+        if (columns.names.isEmpty())
+            continue;
+        QStringList wanted{QStringLiteral("id")};
+        ManifestColumns found;
+        for (const auto &[column, field] :
+             {std::pair{QStringLiteral("updated_at"), &ManifestColumns::updatedAt},
+              std::pair{QStringLiteral("deleted_at"), &ManifestColumns::deletedAt},
+              std::pair{QStringLiteral("created_at"), &ManifestColumns::createdAt}}) {
+            if (!columns.nameSet.contains(column))
+                continue;
+            found.*field = int(wanted.size());
+            wanted.append(column);
+        }
+        c.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(wanted.join(QStringLiteral(", ")), table, notDemo(columns)),
+                     {}, [&](const SqlRowView &row) { onRow(table, row, found); });
+    }
+}
+
+// A column's text as UTF-8, as a QString read from it converts back: plain ASCII TEXT as
+// SQLite holds it, anything else through the QString (kept in `spare`); NULL and a
+// missing column (-1) are empty.
+QByteArrayView manifestTextOf(const SqlRowView &row, int index, QByteArray &spare)
+{
+    if (index < 0)
+        return QByteArrayView();
+    switch (row.type(index)) {
+    case SqlRowView::Type::Null:
+        return QByteArrayView();
+    case SqlRowView::Type::Text:
+        if (const QByteArrayView bytes = row.utf8(index); isPlainAscii(bytes))
+            return bytes;
+        break;
+    default:
+        break;
+    }
+    spare = row.text(index).toUtf8();
+    return spare;
+}
+
+// The row's effective time stamp as UTF-8 (see effectiveStamp). The usual rows, with one
+// of the edit and the delete stamp, take it as it is; the others go through
+// effectiveStamp.
+QByteArrayView manifestStampOf(const SqlRowView &row, const ManifestColumns &columns, QByteArray &spare)
+{
+    const auto asciiAt = [&row](int index) -> std::optional<QByteArrayView> {
+        if (index < 0 || row.type(index) == SqlRowView::Type::Null)
+            return QByteArrayView();
+        if (row.type(index) != SqlRowView::Type::Text)
+            return std::nullopt;
+        const QByteArrayView bytes = row.utf8(index);
+        return isPlainAscii(bytes) ? std::optional<QByteArrayView>(bytes) : std::nullopt;
+    };
+    const std::optional<QByteArrayView> updated = asciiAt(columns.updatedAt);
+    const std::optional<QByteArrayView> deleted = asciiAt(columns.deletedAt);
+    const std::optional<QByteArrayView> created = asciiAt(columns.createdAt);
+    if (updated && deleted && created) {
+        if (!updated->isEmpty() && deleted->isEmpty())
+            return *updated;
+        if (updated->isEmpty() && !deleted->isEmpty())
+            return *deleted;
+        if (updated->isEmpty() && deleted->isEmpty() && !created->isEmpty())
+            return *created;
+    }
+    const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
+    spare = effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt), textAt(columns.createdAt)).toUtf8();
+    return spare;
 }
 
 bool isDemoValue(const SyncJson &data)
@@ -413,22 +500,35 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
     std::shared_ptr<ColumnCache> cache = m_columns;
     return m_database.run([cache](SqlConnection &c) {
         PeerManifest manifest;
-        for (const QString &table : syncedTables()) {
-            const TableColumns &columns = columnsOf(c, *cache, table);
-            if (columns.names.isEmpty())
-                continue;
-            QStringList wanted{QStringLiteral("id")};
-            for (const QString &column :
-                 {QStringLiteral("updated_at"), QStringLiteral("deleted_at"), QStringLiteral("created_at")}) {
-                if (columns.nameSet.contains(column))
-                    wanted.append(column);
-            }
-            const auto rows = c.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                          .arg(wanted.join(QStringLiteral(", ")), table, notDemo(columns)));
-            for (const SqlRow &row : rows)
-                manifest.insert(table + QLatin1Char('|') + row.text(QStringLiteral("id")), timestampOf(row));
-        }
+        forEachManifestRow(c, *cache, [&manifest](const QString &table, const SqlRowView &row,
+                                                  const ManifestColumns &columns) {
+            const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
+            manifest.insert(table + QLatin1Char('|') + row.text(columns.id),
+                            effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt),
+                                           textAt(columns.createdAt)));
+        });
         return manifest;
+    });
+}
+
+QCoro::Task<QByteArray> PeerRepository::manifestAnswer()
+{
+    std::shared_ptr<ColumnCache> cache = m_columns;
+    return m_database.run([cache](SqlConnection &c) {
+        PeerManifestAnswer answer;
+        QString lastTable;
+        QByteArray tableText;
+        QByteArray spareId;
+        QByteArray spareStamp;
+        forEachManifestRow(c, *cache, [&](const QString &table, const SqlRowView &row, const ManifestColumns &columns) {
+            if (table != lastTable) {
+                lastTable = table;
+                tableText = table.toUtf8();
+            }
+            answer.add(tableText, manifestTextOf(row, columns.id, spareId),
+                       manifestStampOf(row, columns, spareStamp));
+        });
+        return std::move(answer).finish();
     });
 }
 

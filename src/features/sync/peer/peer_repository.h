@@ -36,6 +36,9 @@ public:
 
     // Every row of every synchronised table, deleted ones included, by "table|id".
     QCoro::Task<PeerManifest> manifest();
+    // The same as the host's answer to a manifest request, {"manifest":{…}}: the text of
+    // manifestToJson of that map, written without building it.
+    QCoro::Task<QByteArray> manifestAnswer();
     // The rows of those keys that exist here, table by table in the order the tables
     // first appear; keys of other tables and of missing rows give nothing.
     QCoro::Task<QList<PeerRow>> rowsFor(QList<PeerKey> keys);

@@ -1,6 +1,7 @@
 #include "features/sync/peer/peer_rows_answer.h"
 
 #include "core/database/sql_connection.h"
+#include "features/sync/peer/peer_json_text.h"
 
 #include <charconv>
 
@@ -9,27 +10,6 @@ namespace {
 
 // Room for a batch of rows of a wide table without growing the text.
 constexpr qsizetype kAnswerReserve = 64 * 1024;
-
-// Whether the JSON text of these UTF-8 bytes is other than the bytes in quotes: a
-// quote, a backslash or a control character is escaped.
-bool needsJsonEscape(QByteArrayView utf8)
-{
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == '"' || byte == '\\')
-            return true;
-    }
-    return false;
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 void appendInteger(QByteArray &text, qint64 value)
 {
@@ -51,22 +31,7 @@ QByteArray PeerRowsAnswer::memberName(const QString &column)
     return QByteArray::fromStdString(SyncJson(column.toStdString()).dump()) + ':';
 }
 
-void PeerRowsAnswer::appendText(QByteArrayView utf8)
-{
-    // The common case, plain ASCII, goes as it is. Other bytes go as Qt reads them (an
-    // invalid sequence becomes U+FFFD, as when the value is read into a QString), and
-    // the JSON library escapes what needs escaping.
-    if (isAscii(utf8) && !needsJsonEscape(utf8)) {
-        m_text.append('"').append(utf8).append('"');
-        return;
-    }
-    const QByteArray valid = QString::fromUtf8(utf8).toUtf8();
-    if (!needsJsonEscape(valid)) {
-        m_text.append('"').append(valid).append('"');
-        return;
-    }
-    m_text.append(QByteArray::fromStdString(SyncJson(valid.toStdString()).dump()));
-}
+void PeerRowsAnswer::appendText(QByteArrayView utf8) { appendPeerJsonText(m_text, utf8); }
 
 void PeerRowsAnswer::appendValue(const SqlRowView &values, int index)
 {

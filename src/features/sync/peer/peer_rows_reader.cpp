@@ -37,9 +37,9 @@ struct ReadValue {
     qint64 integer() const { return negative ? -qint64(magnitude) : qint64(magnitude); }
 };
 
-class RowsAnswerReader {
+class PeerAnswerReader {
 public:
-    explicit RowsAnswerReader(QByteArrayView text) : m_at(text.data()), m_end(text.data() + text.size()) {}
+    explicit PeerAnswerReader(QByteArrayView text) : m_at(text.data()), m_end(text.data() + text.size()) {}
 
     QList<PeerRow> read()
     {
@@ -59,6 +59,38 @@ public:
         if (m_at != m_end)
             throw LeftToLibrary{};
         return rows;
+    }
+
+    PeerManifest readManifest()
+    {
+        expect('{');
+        if (readKey() != "manifest")
+            throw LeftToLibrary{};
+        expect('{');
+        PeerManifest manifest;
+        QString lastKey;
+        if (!consume('}')) {
+            do {
+                QString key = QString::fromStdString(readKey());
+                skipSpace();
+                QString stamp = QString::fromStdString(readText());
+                // A host writes its keys in the map's order: each goes after the one
+                // before without a search. A key out of order, or met twice (the last
+                // stamp stays, as when parsed), is inserted the usual way.
+                if (manifest.isEmpty() || lastKey < key) {
+                    manifest.insert(manifest.cend(), key, std::move(stamp));
+                    lastKey = std::move(key);
+                } else {
+                    manifest.insert(key, std::move(stamp));
+                }
+            } while (consume(','));
+            expect('}');
+        }
+        expect('}');
+        skipSpace();
+        if (m_at != m_end)
+            throw LeftToLibrary{};
+        return manifest;
     }
 
 private:
@@ -406,10 +438,19 @@ private:
 
 } // namespace
 
+std::optional<PeerManifest> readPeerManifestAnswer(QByteArrayView text)
+{
+    try {
+        return PeerAnswerReader(text).readManifest();
+    } catch (const LeftToLibrary &) {
+        return std::nullopt;
+    }
+}
+
 std::optional<QList<PeerRow>> readPeerRowsAnswer(QByteArrayView text)
 {
     try {
-        return RowsAnswerReader(text).read();
+        return PeerAnswerReader(text).read();
     } catch (const LeftToLibrary &) {
         return std::nullopt;
     }

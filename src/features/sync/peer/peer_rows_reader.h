@@ -17,4 +17,9 @@ namespace kelmor {
 // which gives the same rows or the same error.
 std::optional<QList<PeerRow>> readPeerRowsAnswer(QByteArrayView text);
 
+// Reads a host's answer to a manifest request, {"manifest":{…}}, in one pass into the map
+// manifestFromJson would make of the parsed answer. Gives none for any text it leaves to
+// the JSON library, as readPeerRowsAnswer does (a stamp that is no text among them).
+std::optional<PeerManifest> readPeerManifestAnswer(QByteArrayView text);
+
 } // namespace kelmor

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <QCoro/QCoroTask>
+
 #include <cstdio>
 
 using namespace kelmor;
@@ -21,6 +23,9 @@ int main(int argc, char **argv)
         return 1;
     AppPaths::initWithRoot(QString::fromLocal8Bit(argv[1]));
     AppDatabase database;
+    // Opened before it listens, as in a running application: the first request then
+    // finds the database open instead of waiting for its schema check.
+    QCoro::waitFor(database.run([](SqlConnection &) {}));
     PeerRepository repository(database);
     PeerHost::Options options;
     options.address = QHostAddress::LocalHost;

@@ -218,6 +218,52 @@ private Q_SLOTS:
         QVERIFY(!readPeerRowsAnswer(answer));
     }
 
+    void manifestAnswersReadInOnePassAsParsedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("empty") << QByteArray("{\"manifest\":{}}");
+        QTest::newRow("as a host writes it")
+            << QByteArray("{\"manifest\":{\"clients|Клиент «1»\":\"2025-03-01T11:00:00.000\",\"clients|c-1\":\"2025-03-01T10:00:00.000\","
+                          "\"documents|d\\\"1\\\\\":\"\",\"documents|\\u0001\":\"x\"}}");
+        QTest::newRow("spaces, escapes, keys out of order")
+            << QByteArray(" {\n \"manifest\" : { \"b|2\" : \"\\u00e9\" , \"a|1\" : \"\\ud83d\\ude00\" ,"
+                          " \"\\u0061|0\" : \"t\" } } \r\n");
+        QTest::newRow("a key twice") << QByteArray("{\"manifest\":{\"a|1\":\"first\",\"b|1\":\"x\",\"a|1\":\"last\"}}");
+        QTest::newRow("past U+FFFF and from U+E000")
+            << QByteArray("{\"manifest\":{\"a|\xEE\x80\x80\":\"1\",\"a|\xF0\x90\x80\x80\":\"2\"}}");
+    }
+
+    void manifestAnswersReadInOnePassAsParsedWhole()
+    {
+        QFETCH(QByteArray, answer);
+        const std::optional<PeerManifest> read = readPeerManifestAnswer(answer);
+        QVERIFY(read);
+        const PeerManifest whole = manifestFromJson(nlohmann::json::parse(answer.toStdString()).at("manifest"));
+        QCOMPARE(*read, whole);
+        QCOMPARE(read->keys(), whole.keys());
+    }
+
+    void manifestAnswersLeftToTheLibrary_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no JSON") << QByteArray("manifest");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("another member") << QByteArray("{\"manifest\":{},\"more\":1}");
+        QTest::newRow("another member first") << QByteArray("{\"rows\":[],\"manifest\":{}}");
+        QTest::newRow("text after the answer") << QByteArray("{\"manifest\":{}}x");
+        QTest::newRow("manifest no object") << QByteArray("{\"manifest\":[]}");
+        QTest::newRow("stamp a number") << QByteArray("{\"manifest\":{\"a|1\":5}}");
+        QTest::newRow("stamp null") << QByteArray("{\"manifest\":{\"a|1\":null}}");
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"manifest\":{\"a|\xC3\x28\":\"1\"}}");
+        QTest::newRow("unterminated") << QByteArray("{\"manifest\":{\"a|1\":\"1\"");
+    }
+
+    void manifestAnswersLeftToTheLibrary()
+    {
+        QFETCH(QByteArray, answer);
+        QVERIFY(!readPeerManifestAnswer(answer));
+    }
+
     void keysSplitAtTheFirstBar_data()
     {
         QTest::addColumn<QString>("text");

@@ -190,6 +190,55 @@ private Q_SLOTS:
             QVERIFY2(!key.startsWith(QStringLiteral("app_settings|")), qPrintable(key));
     }
 
+    // The host writes its manifest answer straight from the statements: it must be the
+    // text of the manifest map, in its order, whatever the stored ids and stamps are.
+    void theManifestAnswerIsTheTextOfTheManifest_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("updatedAt");
+        QTest::addColumn<QString>("deletedAt");
+        QTest::newRow("edited") << QStringLiteral("'c-9'") << QStringLiteral("'%1'").arg(kEleven) << QStringLiteral("NULL");
+        QTest::newRow("deleted after the edit")
+            << QStringLiteral("'c-9'") << QStringLiteral("'%1'").arg(kTen) << QStringLiteral("'%1'").arg(kEleven);
+        QTest::newRow("edited after the delete")
+            << QStringLiteral("'c-9'") << QStringLiteral("'%1'").arg(kEleven) << QStringLiteral("'%1'").arg(kTen);
+        QTest::newRow("only deleted") << QStringLiteral("'c-9'") << QStringLiteral("''") << QStringLiteral("'%1'").arg(kTen);
+        QTest::newRow("empty stamps") << QStringLiteral("'c-9'") << QStringLiteral("''") << QStringLiteral("''");
+        QTest::newRow("stamps that are no dates") << QStringLiteral("'c-9'") << QStringLiteral("20250301") << QStringLiteral("1.5");
+        QTest::newRow("a stamp of bytes") << QStringLiteral("'c-9'") << QStringLiteral("x'3230'") << QStringLiteral("NULL");
+        QTest::newRow("Cyrillic id and stamp") << QStringLiteral("'Клиент «9»'") << QStringLiteral("'сегодня'")
+                                               << QStringLiteral("NULL");
+        QTest::newRow("quotes, backslash, control characters")
+            << QStringLiteral("'a\"b\\c' || char(10, 1, 31)") << QStringLiteral("'x\"' || char(9)") << QStringLiteral("NULL");
+        QTest::newRow("past U+FFFF against U+E000")
+            << QStringLiteral("char(65536)") << QStringLiteral("char(57344)") << QStringLiteral("NULL");
+        QTest::newRow("invalid UTF-8 read as the same id")
+            << QStringLiteral("CAST(x'41ff' AS TEXT)") << QStringLiteral("CAST(x'41c3' AS TEXT)") << QStringLiteral("NULL");
+        QTest::newRow("byte order marks") << QStringLiteral("char(65279, 65279) || 'x'") << QStringLiteral("char(65279)")
+                                          << QStringLiteral("NULL");
+    }
+
+    void theManifestAnswerIsTheTextOfTheManifest()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, updatedAt);
+        QFETCH(QString, deletedAt);
+        // Rows around the one of the data: ids that sort before and after it, one read
+        // back as the same text when it is invalid UTF-8, one of a table that ends with
+        // the same key text, and a row without any stamp.
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at) VALUES "
+                                   "(%1, 'n', ?, %2, %3), ('c-1', 'a', ?, ?, NULL), (char(57344), 'b', ?, ?, NULL), "
+                                   "(char(65536) || 'z', 'c', ?, '', NULL), (CAST(x'41fe' AS TEXT), 'd', ?, '', NULL), "
+                                   "('z', 'e', '', '', NULL)")
+                        .arg(id, updatedAt, deletedAt),
+                    {kTen, kTen, kTen, kEleven, kEleven, kElevenThirty, kTenThirty});
+        here().addDocument(QStringLiteral("c-1"));
+        const PeerManifest manifest = await(here().repository.manifest());
+        QVERIFY(manifest.size() >= 6);
+        QCOMPARE(await(here().repository.manifestAnswer()),
+                 QByteArray::fromStdString(SyncJson{{"manifest", manifestToJson(manifest)}}.dump()));
+    }
+
     void exportedRowsKeepRevisionsAndLeaveLocalColumnsOut()
     {
         here().addDocument(QStringLiteral("doc-1"));

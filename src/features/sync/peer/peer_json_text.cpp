@@ -1,0 +1,51 @@
+#include "features/sync/peer/peer_json_text.h"
+
+#include "features/sync/domain/sync_dtos.h"
+
+#include <QString>
+
+namespace kelmor {
+namespace {
+
+// Whether the JSON text of these UTF-8 bytes is other than the bytes in quotes: a
+// quote, a backslash or a control character is escaped.
+bool needsPeerJsonEscape(QByteArrayView utf8)
+{
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == '"' || byte == '\\')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isPlainAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+void appendPeerJsonText(QByteArray &json, QByteArrayView utf8)
+{
+    if (isPlainAscii(utf8) && !needsPeerJsonEscape(utf8)) {
+        json.append('"').append(utf8).append('"');
+        return;
+    }
+    appendValidJsonText(json, QString::fromUtf8(utf8).toUtf8());
+}
+
+void appendValidJsonText(QByteArray &json, QByteArrayView utf8)
+{
+    if (!needsPeerJsonEscape(utf8)) {
+        json.append('"').append(utf8).append('"');
+        return;
+    }
+    json.append(QByteArray::fromStdString(SyncJson(std::string(utf8.data(), std::size_t(utf8.size()))).dump()));
+}
+
+} // namespace kelmor

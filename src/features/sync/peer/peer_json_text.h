@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace kelmor {
+
+// Appends the JSON string of a text given as UTF-8, as the JSON library writes the
+// QString Qt reads from those bytes: plain ASCII goes as it is; other bytes go through
+// QString (an invalid sequence becomes U+FFFD) and the library escapes what needs it.
+void appendPeerJsonText(QByteArray &json, QByteArrayView utf8);
+// The same for bytes that are well-formed UTF-8 already (read through QString once):
+// only the escaping is done.
+void appendValidJsonText(QByteArray &json, QByteArrayView utf8);
+
+// Whether every byte is below 0x80.
+bool isPlainAscii(QByteArrayView bytes);
+
+} // namespace kelmor
