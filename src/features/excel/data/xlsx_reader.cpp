@@ -339,13 +339,12 @@ private:
         }
         if (cells == 0)
             return;
-        SheetRow row;
-        row.reserve(textSize, cells);
+        m_builder.start(textSize, cells);
         for (qsizetype i = 0; i < m_pending.size(); ++i) {
             if (!replaced(i))
-                row.append(m_pending[i].key, QStringView(m_texts).sliced(m_pending[i].begin, m_pending[i].length));
+                m_builder.append(m_pending[i].key, QStringView(m_texts).sliced(m_pending[i].begin, m_pending[i].length));
         }
-        m_rows.rows.append(std::move(row));
+        m_rows.rows.append(m_builder.finish());
     }
 
     struct PendingCell {
@@ -361,6 +360,7 @@ private:
     QList<int> m_keyOfPosition;
     QString m_texts;
     QList<PendingCell> m_pending;
+    SheetRowBuilder m_builder;
     qint64 m_rowCount = 0;
     qint64 m_cellCount = 0;
 };
@@ -392,6 +392,8 @@ XlsxRows readXlsxRows(const QString &path, const QString &sheetName, const XlsxR
         tooMany("cells", limits.maxCells);
 
     XlsxRows rows;
+    // The count bounds the data rows (empty ones are counted but not kept).
+    rows.rows.reserve(qMax<qint64>(counts[0].count - 1, 0));
     const auto part = archive.open(sheet);
     SheetReader(*part, sharedStrings, limits, rows).read();
     return rows;
