@@ -30,7 +30,7 @@ void ChangeRecorder::markUpsert(SqlConnection &transaction, const QString &table
 }
 
 void ChangeRecorder::markUpsertAt(SqlConnection &transaction, const QString &table, const QString &id,
-                                  const QString &now) const
+                                  const QString &now, const QString &outboxId) const
 {
     const QString &name = checkedTable(table);
     if (isDocumentOwnedTable(name)) {
@@ -42,7 +42,7 @@ void ChangeRecorder::markUpsertAt(SqlConnection &transaction, const QString &tab
     } else {
         transaction.execute(QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1 WHERE id = ?").arg(name), {id});
     }
-    writeOutbox(transaction, name, id, QStringLiteral("upsert"), now);
+    writeOutbox(transaction, name, id, QStringLiteral("upsert"), now, outboxId);
 }
 
 void ChangeRecorder::markDelete(SqlConnection &transaction, const QString &table, const QString &id) const
@@ -62,7 +62,7 @@ void ChangeRecorder::queuePending(SqlConnection &transaction, const QString &tab
 }
 
 void ChangeRecorder::writeOutbox(SqlConnection &transaction, const QString &table, const QString &id,
-                                 const QString &operation, const QString &now) const
+                                 const QString &operation, const QString &now, const QString &outboxId) const
 {
     const QString &name = checkedTable(table);
     // One statement either way: a row already queued is rewritten in place (it keeps its
@@ -74,7 +74,7 @@ void ChangeRecorder::writeOutbox(SqlConnection &transaction, const QString &tabl
                                        "operation = excluded.operation, created_at = excluded.created_at, "
                                        "attempts = 0, last_error = NULL")
                             .arg(name),
-                        {newUuidV4(), name, id, operation, id, now});
+                        {outboxId.isNull() ? newUuidV4() : outboxId, name, id, operation, id, now});
 }
 
 QString ChangeRecorder::signedInUserId(SqlConnection &transaction) const

@@ -26,8 +26,11 @@ public:
     // rows, and queues "upsert".
     void markUpsert(SqlConnection &transaction, const QString &table, const QString &id) const;
     // The same with the outbox row stamped `now` (local ISO time), for a batch of rows
-    // written at one instant: reading the clock costs more than the statements.
-    void markUpsertAt(SqlConnection &transaction, const QString &table, const QString &id, const QString &now) const;
+    // written at one instant: reading the clock costs more than the statements. A row
+    // newly queued gets `outboxId` as its id (a fresh random one when it is null); one
+    // already queued keeps its own.
+    void markUpsertAt(SqlConnection &transaction, const QString &table, const QString &id, const QString &now,
+                      const QString &outboxId = QString()) const;
     // Soft-deletes the row (deleted_at), bumps `rev`, marks it dirty, and queues "delete".
     void markDelete(SqlConnection &transaction, const QString &table, const QString &id) const;
     // Queues a row that arrived still dirty from another device; the row is not touched.
@@ -35,7 +38,7 @@ public:
 
 private:
     void writeOutbox(SqlConnection &transaction, const QString &table, const QString &id, const QString &operation,
-                     const QString &now) const;
+                     const QString &now, const QString &outboxId = QString()) const;
     QString signedInUserId(SqlConnection &transaction) const;
 };
 

@@ -207,16 +207,24 @@ void TestChangeRecorder::upsertAtStampsTheGivenTime()
         for (const char *id : {"a", "b"}) {
             c.execute("INSERT INTO clients (id, name, created_at, updated_at) VALUES (?, 'n', 't', 't')",
                       {QString::fromLatin1(id)});
-            ChangeRecorder().markUpsertAt(c, "clients", QString::fromLatin1(id), "2026-01-02T03:04:05.006");
+            ChangeRecorder().markUpsertAt(c, "clients", QString::fromLatin1(id), "2026-01-02T03:04:05.006",
+                                          QStringLiteral("outbox-") + QString::fromLatin1(id));
         }
-        ChangeRecorder().markUpsertAt(c, "clients", "b", "2026-02-03T04:05:06.007");
+        // Queued already: the row keeps its outbox id.
+        ChangeRecorder().markUpsertAt(c, "clients", "b", "2026-02-03T04:05:06.007", "outbox-other");
+        c.execute("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c', 'n', 't', 't')");
+        ChangeRecorder().markUpsertAt(c, "clients", "c", "2026-01-02T03:04:05.006");
     }));
+    QCOMPARE(scalar(db, "SELECT id FROM sync_outbox WHERE entity_id = 'a'").toString(), QStringLiteral("outbox-a"));
+    QCOMPARE(scalar(db, "SELECT id FROM sync_outbox WHERE entity_id = 'b'").toString(), QStringLiteral("outbox-b"));
+    QCOMPARE(QUuid::fromString(scalar(db, "SELECT id FROM sync_outbox WHERE entity_id = 'c'").toString()).version(),
+             QUuid::Random);
     QCOMPARE(scalar(db, "SELECT created_at FROM sync_outbox WHERE entity_id = 'a'").toString(),
              QStringLiteral("2026-01-02T03:04:05.006"));
     QCOMPARE(scalar(db, "SELECT created_at FROM sync_outbox WHERE entity_id = 'b'").toString(),
              QStringLiteral("2026-02-03T04:05:06.007"));
     QCOMPARE(scalar(db, "SELECT rev FROM clients WHERE id = 'b'").toInt(), 2);
-    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 2);
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 3);
 }
 
 void TestChangeRecorder::refusesTablesOutsideTheSyncedList_data()

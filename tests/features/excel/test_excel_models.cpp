@@ -7,6 +7,7 @@
 #include "features/excel/domain/import_log_entry.h"
 #include "features/excel/domain/import_records.h"
 #include "features/excel/domain/import_values.h"
+#include "features/excel/domain/sheet_row.h"
 
 #include <QTest>
 
@@ -215,6 +216,40 @@ private slots:
 
     // A row's values are packed into one text with the end of each value: empty and
     // missing values stay apart, and a value longer than 65,535 characters keeps its end.
+    // Rows built into small blocks: rows that fill a block, one longer than a block, empty
+    // ones, and every row still readable after the builder has moved on to later blocks.
+    void sheetRowsShareBlocks()
+    {
+        SheetRowBuilder builder(16);
+        QList<QStringList> expected;
+        QList<SheetRow> rows;
+        for (int i = 0; i < 40; ++i) {
+            QStringList cells{QString::number(i), QString(), QString(i % 7, QLatin1Char('x'))};
+            if (i == 20)
+                cells[1] = QString(100, QLatin1Char('y'));
+            qsizetype textSize = 0;
+            for (const QString &cell : cells)
+                textSize += cell.size();
+            builder.start(textSize, cells.size());
+            for (qsizetype c = 0; c < cells.size(); ++c)
+                builder.append(int(c), cells[c]);
+            expected.append(cells);
+            rows.append(builder.finish());
+        }
+        builder.start(0, 0);
+        QVERIFY(builder.finish().isEmpty());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].cells(3), expected[i]);
+            QCOMPARE(rows[i].value(2), expected[i][2]);
+        }
+        QCOMPARE(rows[20].value(1), QString(100, QLatin1Char('y')));
+        // A row let go leaves its neighbours in the same block intact.
+        rows[1] = SheetRow();
+        QCOMPARE(rows[0].cells(3), expected[0]);
+        QCOMPARE(rows[2].cells(3), expected[2]);
+        QCOMPARE(SheetRow::fromCells(expected[20]), rows[20]);
+    }
+
     void packedValuesReadBack()
     {
         const QString longText = QStringLiteral("Ж").repeated(70'000);

@@ -135,11 +135,12 @@ ImportRowWrite importRowWrite(const ExcelImportRow &row)
     return ImportRowWrite::Insert;
 }
 
-// Random version-4 ids (as new rows get them) for the rows one import inserts, handed
-// out in ascending order. Keys that ascend land one after the other in the table's key
-// index and in the change queue's index on them; random ones land all over both, and at
-// a hundred thousand rows almost every insert then touches index pages that the cache
-// no longer holds. The text order of the ids is the order of their fields.
+// Random version-4 ids (as new rows get them) for the rows one import inserts, and for
+// the change-queue rows it queues, handed out in ascending order. Keys that ascend land
+// one after the other in the table's key index, in the change queue's key and in its
+// index on the row ids; random ones land all over them, and at a hundred thousand rows
+// almost every insert then touches index pages that the cache no longer holds. The text
+// order of the ids is the order of their fields.
 class AscendingImportIds {
 public:
     explicit AscendingImportIds(qsizetype count)
@@ -174,6 +175,9 @@ public:
           m_now(localIsoNow()),
           m_ids(std::count_if(preview.rows.cbegin(), preview.rows.cend(), [](const ExcelImportRow &row) {
               return importRowWrite(row) == ImportRowWrite::Insert;
+          })),
+          m_outboxIds(std::count_if(preview.rows.cbegin(), preview.rows.cend(), [](const ExcelImportRow &row) {
+              return importRowWrite(row) != ImportRowWrite::None;
           }))
     {
         if (preview.type == ExcelDataType::Equipment)
@@ -198,7 +202,7 @@ public:
             params.append(importedValueOf(column, values, m_clients));
         params << m_now << m_now;
         m_connection.execute(m_insert, params);
-        m_recorder.markUpsertAt(m_connection, m_table.name, id, m_now);
+        m_recorder.markUpsertAt(m_connection, m_table.name, id, m_now, m_outboxIds.next());
     }
 
     // False when the row is gone (deleted since the preview): nothing is written then.
@@ -219,7 +223,7 @@ public:
         params << m_now << existingId;
         if (m_connection.execute(updateSql(keepsClientLink), params) == 0)
             return false;
-        m_recorder.markUpsertAt(m_connection, m_table.name, existingId, m_now);
+        m_recorder.markUpsertAt(m_connection, m_table.name, existingId, m_now, m_outboxIds.next());
         return true;
     }
 
@@ -247,6 +251,7 @@ private:
     const ImportTable &m_table;
     QString m_now;
     AscendingImportIds m_ids;
+    AscendingImportIds m_outboxIds;
     ClientIdentityIndex m_clients;
     QList<ImportedColumn> m_updated;
     QString m_insert;
