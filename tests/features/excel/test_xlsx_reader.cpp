@@ -1,6 +1,7 @@
 // The workbook reader: rows keyed by the header, cell kinds, the choice of sheet, the
 // workbooks that spreadsheet programs write, and the workbooks it refuses.
 
+#include "features/excel/data/xlsx_archive.h"
 #include "features/excel/data/xlsx_errors.h"
 #include "features/excel/data/xlsx_workbook_service.h"
 
@@ -150,6 +151,42 @@ class TestXlsxReader : public QObject {
     Q_OBJECT
 
 private slots:
+    // The count taken before the sheet is parsed: tags by their local name, with the
+    // names that straddle the border between two unpacked chunks (64 KiB) counted once.
+    void startTagsAreCountedAcrossChunks_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<qint64>("rowsPerUnit");
+        QTest::addColumn<qint64>("cellsPerUnit");
+        QTest::newRow("plain") << QByteArray("<row r=\"1\"><c><v>12</v></c><c/></row>") << 1ll << 2ll;
+        QTest::newRow("prefixed") << QByteArray("<x:row>\n<x:c\tr=\"A1\"><x:v>7</x:v></x:c></x:row>") << 1ll << 1ll;
+        QTest::newRow("similar names and end tags") << QByteArray("<rows/><cc>a</cc><row/></row ><c>") << 1ll << 1ll;
+    }
+
+    void startTagsAreCountedAcrossChunks()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(qint64, rowsPerUnit);
+        QFETCH(qint64, cellsPerUnit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("count.xlsx"));
+        // Units of differing length (a growing pad), so tags land at every offset of a chunk.
+        QByteArray data = "<worksheet>";
+        qint64 units = 0;
+        while (data.size() < 300 * 1024) {
+            data += QByteArray(units % 13, ' ') + unit;
+            ++units;
+        }
+        data += "</worksheet>";
+        test::writeZip(path, {{QStringLiteral("part.xml"), data}});
+        XlsxReadLimits limits;
+        XlsxArchive archive(path, limits);
+        XlsxArchive::TagCount counts[] = {{"row", 1'000'000}, {"c", 1'000'000}};
+        archive.countStartTags(QStringLiteral("part.xml"), counts);
+        QCOMPARE(counts[0].count, units * rowsPerUnit);
+        QCOMPARE(counts[1].count, units * cellsPerUnit);
+    }
+
     void rowsAreKeyedByTheHeader_data()
     {
         QTest::addColumn<QByteArray>("sheetData");

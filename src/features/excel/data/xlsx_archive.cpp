@@ -526,20 +526,28 @@ void XlsxArchive::countStartTags(const QString &entry, std::span<TagCount> tags)
         unpacked += chunk.size();
         checkPart(entry, unpacked);
         bytes += chunk;
+        const char *const data = bytes.constData();
+        const qsizetype size = bytes.size();
         qsizetype at = 0;
-        qsizetype carryFrom = bytes.size();
-        while ((at = bytes.indexOf('<', at)) >= 0) {
+        qsizetype carryFrom = size;
+        while (const void *found = std::memchr(data + at, '<', size_t(size - at))) {
+            at = static_cast<const char *>(found) - data;
+            // The name runs to a blank, "/", ">" or a NUL byte; its local part follows
+            // the last colon.
             qsizetype end = at + 1;
-            while (end < bytes.size() && end - at <= kLongestName && !std::strchr(" \t\r\n/>", bytes.at(end)))
-                ++end;
-            if (end == bytes.size() && !atEnd && end - at <= kLongestName) {
+            qsizetype localFrom = end;
+            for (; end < size && end - at <= kLongestName; ++end) {
+                const char c = data[end];
+                if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '\0')
+                    break;
+                if (c == ':')
+                    localFrom = end + 1;
+            }
+            if (end == size && !atEnd && end - at <= kLongestName) {
                 carryFrom = at;
                 break;
             }
-            QByteArrayView tag(bytes.constData() + at + 1, end - at - 1);
-            const qsizetype colon = tag.lastIndexOf(':');
-            if (colon >= 0)
-                tag = tag.sliced(colon + 1);
+            const QByteArrayView tag(data + localFrom, end - localFrom);
             for (TagCount &counted : tags) {
                 if (tag == counted.name && ++counted.count > counted.limit)
                     passed = true;
