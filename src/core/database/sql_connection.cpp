@@ -213,16 +213,21 @@ sqlite3_stmt *SqlConnection::prepare(const QString &sql)
     return statement;
 }
 
-void SqlConnection::bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params)
+void SqlConnection::checkParameterCount(sqlite3_stmt *statement, const QString &sql, qsizetype given)
 {
     const int expected = sqlite3_bind_parameter_count(statement);
-    if (expected != params.size()) {
+    if (expected != given) {
         throw DatabaseException(QStringLiteral("Statement expects %1 parameters, %2 given (%3)")
                                     .arg(expected)
-                                    .arg(params.size())
+                                    .arg(given)
                                     .arg(sql.left(200)),
                                 SQLITE_RANGE);
     }
+}
+
+void SqlConnection::bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params)
+{
+    checkParameterCount(statement, sql, params.size());
     for (int i = 0; i < params.size(); ++i) {
         const QVariant &value = params.at(i);
         const int index = i + 1;
@@ -278,6 +283,16 @@ void SqlConnection::bind(sqlite3_stmt *statement, const QString &sql, const SqlP
     }
 }
 
+int SqlConnection::stepToEnd(sqlite3_stmt *statement, const QString &sql)
+{
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(sql.left(200), rc);
+    return sqlite3_changes(m_db);
+}
+
 int SqlConnection::execute(const QString &sql, const SqlParams &params)
 {
     if (m_faults)
@@ -285,12 +300,41 @@ int SqlConnection::execute(const QString &sql, const SqlParams &params)
     sqlite3_stmt *statement = prepare(sql);
     StatementUse use(statement);
     bind(statement, sql, params);
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    return stepToEnd(statement, sql);
+}
+
+int SqlConnection::executeBound(const QString &sql, const std::vector<SqlBoundValue> &values)
+{
+    if (m_faults)
+        m_faults->beforeStatement(sql);
+    sqlite3_stmt *statement = prepare(sql);
+    // The bindings are cleared when the statement is reset, before the bytes go away.
+    StatementUse use(statement);
+    checkParameterCount(statement, sql, qsizetype(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const SqlBoundValue &value = values[i];
+        const int index = int(i) + 1;
+        int rc = SQLITE_OK;
+        switch (value.kind) {
+        case SqlBoundValue::Kind::Null:
+            rc = sqlite3_bind_null(statement, index);
+            break;
+        case SqlBoundValue::Kind::Integer:
+            rc = sqlite3_bind_int64(statement, index, value.integer);
+            break;
+        case SqlBoundValue::Kind::Real:
+            rc = sqlite3_bind_double(statement, index, value.real);
+            break;
+        case SqlBoundValue::Kind::Text:
+            // A null pointer would bind NULL: empty text keeps a valid one.
+            rc = sqlite3_bind_text64(statement, index, value.text.data() ? value.text.data() : "",
+                                     sqlite3_uint64(value.text.size()), SQLITE_STATIC, SQLITE_UTF8);
+            break;
+        }
+        if (rc != SQLITE_OK)
+            fail(sql.left(200), rc);
     }
-    if (rc != SQLITE_DONE)
-        fail(sql.left(200), rc);
-    return sqlite3_changes(m_db);
+    return stepToEnd(statement, sql);
 }
 
 std::vector<SqlRow> SqlConnection::query(const QString &sql, const SqlParams &params)

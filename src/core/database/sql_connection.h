@@ -27,6 +27,21 @@ QString sqlPlaceholders(qsizetype count);
 // An invalid QVariant or a null QString binds SQL NULL; an empty QString binds ''.
 using SqlParams = QVariantList;
 
+// A value bound as it is, without a QVariant, for statements run once per row of a large
+// list: NULL, an INTEGER, a REAL, or TEXT given as UTF-8 bytes that SQLite reads in place
+// (they must stay valid until the statement has run). Empty text (not NULL) binds ''.
+struct SqlBoundValue {
+    enum class Kind { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArrayView text;
+
+    static SqlBoundValue ofInteger(qint64 value) { return SqlBoundValue{Kind::Integer, value, 0, {}}; }
+    static SqlBoundValue ofReal(double value) { return SqlBoundValue{Kind::Real, 0, value, {}}; }
+    static SqlBoundValue ofText(QByteArrayView utf8) { return SqlBoundValue{Kind::Text, 0, 0, utf8}; }
+};
+
 // One result row: the column names of the statement and the row's values.
 // SQL NULL comes back as an invalid QVariant; INTEGER as qint64; REAL as double;
 // TEXT as QString; BLOB as QByteArray.
@@ -100,6 +115,8 @@ public:
     void exec(const QString &sql);
     // Runs one statement with bound parameters; returns the number of rows changed.
     int execute(const QString &sql, const SqlParams &params = {});
+    // The same with values bound as they are (text not converted nor copied).
+    int executeBound(const QString &sql, const std::vector<SqlBoundValue> &values);
     std::vector<SqlRow> query(const QString &sql, const SqlParams &params = {});
     // Runs a query and hands each result row to `onRow` as it is stepped to, for readers
     // that turn rows straight into something else.
@@ -139,6 +156,8 @@ private:
     SqlConnection(sqlite3 *db, QString path);
     sqlite3_stmt *prepare(const QString &sql);
     void bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params);
+    void checkParameterCount(sqlite3_stmt *statement, const QString &sql, qsizetype given);
+    int stepToEnd(sqlite3_stmt *statement, const QString &sql);
     [[noreturn]] void fail(const QString &context, int code) const;
     void rollbackQuietly();
     void clearStatementCache();

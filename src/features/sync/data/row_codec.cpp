@@ -182,15 +182,18 @@ TableColumns readTableColumns(SqlConnection &connection, const QString &table)
 
 namespace {
 
+void checkColumnName(const QString &table, const TableColumns &columns, const QString &name)
+{
+    if (!columns.nameSet.contains(name))
+        throw std::invalid_argument(QStringLiteral("No column \"%1\" in %2").arg(name.left(80), table).toStdString());
+}
+
 void checkColumns(const QString &table, const TableColumns &columns, const LocalRow &row)
 {
     if (!isSyncedTable(table))
         throw UnknownSyncTableError(table);
-    for (const auto &entry : row) {
-        if (!columns.nameSet.contains(entry.first))
-            throw std::invalid_argument(
-                QStringLiteral("No column \"%1\" in %2").arg(entry.first.left(80), table).toStdString());
-    }
+    for (const auto &entry : row)
+        checkColumnName(table, columns, entry.first);
 }
 
 } // namespace
@@ -241,26 +244,33 @@ int updateRowById(SqlConnection &connection, const QString &table, const TableCo
 
 namespace {
 
-QString rowInsertText(const QString &table, const LocalRow &row)
+// The INSERT text of `count` columns, the i-th named nameAt(i).
+template <typename NameAt>
+QString insertTextOf(const QString &table, qsizetype count, NameAt nameAt)
 {
     // One string reserved up front: this runs for every row of a pull or a peer batch.
     QString sql;
-    sql.reserve(table.size() + 32 + row.size() * 40);
+    sql.reserve(table.size() + 32 + count * 40);
     sql += QStringLiteral("INSERT INTO ");
     sql += table;
     sql += QStringLiteral(" (");
-    for (qsizetype i = 0; i < row.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         if (i > 0)
             sql += QStringLiteral(", ");
         sql += u'"';
-        sql += row.at(i).first;
+        sql += nameAt(i);
         sql += u'"';
     }
     sql += QStringLiteral(") VALUES (");
-    for (qsizetype i = 0; i < row.size(); ++i)
+    for (qsizetype i = 0; i < count; ++i)
         sql += i == 0 ? QStringView(u"?") : QStringView(u", ?");
     sql += u')';
     return sql;
+}
+
+QString rowInsertText(const QString &table, const LocalRow &row)
+{
+    return insertTextOf(table, row.size(), [&row](qsizetype i) -> const QString & { return row.at(i).first; });
 }
 
 SqlParams rowInsertValues(const LocalRow &row)
@@ -300,6 +310,31 @@ void insertRow(SqlConnection &connection, const QString &table, const TableColum
 {
     checkColumns(table, columns, row);
     connection.execute(texts.textFor(table, row), rowInsertValues(row));
+}
+
+const QString &InsertTexts::textFor(const QString &table, const TableColumns &columns,
+                                    const std::vector<QString> &names)
+{
+    Entry &entry = m_byTable[table];
+    bool same = entry.columns.size() == qsizetype(names.size());
+    for (qsizetype i = 0; same && i < entry.columns.size(); ++i)
+        same = entry.columns.at(i) == names[std::size_t(i)];
+    if (!same) {
+        for (const QString &name : names)
+            checkColumnName(table, columns, name);
+        entry.columns = QStringList(names.cbegin(), names.cend());
+        entry.sql = insertTextOf(table, entry.columns.size(),
+                                 [&entry](qsizetype i) -> const QString & { return entry.columns.at(i); });
+    }
+    return entry.sql;
+}
+
+void insertBoundRow(SqlConnection &connection, const QString &table, const TableColumns &columns,
+                    const std::vector<QString> &names, const std::vector<SqlBoundValue> &values, InsertTexts &texts)
+{
+    if (!isSyncedTable(table))
+        throw UnknownSyncTableError(table);
+    connection.executeBound(texts.textFor(table, columns, names), values);
 }
 
 std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::function<void()> &work)

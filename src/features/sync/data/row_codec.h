@@ -20,6 +20,7 @@ namespace kelmor {
 
 class SqlConnection;
 class SqlRow;
+struct SqlBoundValue;
 
 // A row to write: column names and values in order.
 using LocalRow = QList<QPair<QString, QVariant>>;
@@ -88,6 +89,10 @@ void insertRow(SqlConnection &connection, const QString &table, const TableColum
 class InsertTexts {
 public:
     const QString &textFor(const QString &table, const LocalRow &row);
+    // The same for a row given by its column names. A list of names not met last time in
+    // that table is first checked against `columns` (std::invalid_argument for a name
+    // that is none of them), so that a list met again needs no check.
+    const QString &textFor(const QString &table, const TableColumns &columns, const std::vector<QString> &names);
 
 private:
     struct Entry {
@@ -99,6 +104,11 @@ private:
 // The same as insertRow, with the statement's text from `texts`.
 void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row,
                InsertTexts &texts);
+
+// The same as insertRow for a row given as its column names and the values to bind as
+// they are, in the same order.
+void insertBoundRow(SqlConnection &connection, const QString &table, const TableColumns &columns,
+                    const std::vector<QString> &names, const std::vector<SqlBoundValue> &values, InsertTexts &texts);
 
 // Whether a failure is the row's own: a value the table refuses (a constraint, a type,
 // an object); any other failure (disk full, I/O) is not.

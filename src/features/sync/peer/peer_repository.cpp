@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <limits>
+
 namespace kelmor {
 namespace {
 
@@ -283,6 +285,53 @@ struct MemberColumns {
     std::vector<std::optional<QString>> columns;
 };
 
+// The values of a new row, names and values in the same order, and the bytes of texts
+// that are not in the row's JSON. Kept by an apply and refilled for each new row.
+struct NewRowValues {
+    std::vector<QString> names;
+    std::vector<SqlBoundValue> values;
+    std::vector<QByteArray> texts;
+
+    void clear()
+    {
+        names.clear();
+        values.clear();
+        texts.clear();
+    }
+
+    // Bytes kept until the row is written (a QByteArray's bytes stay where they are when
+    // the list grows).
+    SqlBoundValue keep(QByteArray bytes)
+    {
+        texts.push_back(std::move(bytes));
+        return SqlBoundValue::ofText(texts.back());
+    }
+
+    // Replaces the value of a column already there, or adds the column.
+    void set(const QString &name, SqlBoundValue value)
+    {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) {
+                values[i] = value;
+                return;
+            }
+        }
+        names.push_back(name);
+        values.push_back(value);
+    }
+};
+
+// What a new row of a table gets besides its data, looked up once per table.
+struct NewRowColumns {
+    bool rev = false;
+    bool serverRev = false;
+    bool dirty = false;
+    // Columns that never travel but must be filled ('') in a new row.
+    QStringList requiredStripped;
+    // A file table whose rows arrive without their file.
+    bool remoteFiles = false;
+};
+
 struct ApplyContext {
     SqlConnection &connection;
     PeerRepository::ColumnCache &cache;
@@ -295,7 +344,26 @@ struct ApplyContext {
     // By table, for the member names last met in that table.
     QHash<QString, MemberColumns> memberColumns;
     InsertTexts insertTexts;
+    QHash<QString, NewRowColumns> newRowColumns;
+    NewRowValues newRow;
 };
+
+const NewRowColumns &newRowColumnsOf(ApplyContext &context, const QString &table, const TableColumns &columns)
+{
+    const auto known = context.newRowColumns.constFind(table);
+    if (known != context.newRowColumns.cend())
+        return known.value();
+    NewRowColumns found;
+    found.rev = columns.nameSet.contains(QStringLiteral("rev"));
+    found.serverRev = columns.nameSet.contains(QStringLiteral("server_rev"));
+    found.dirty = columns.nameSet.contains(QStringLiteral("dirty"));
+    for (const QString &column : peerStrippedColumns()) {
+        if (columns.notNullWithoutDefault.contains(column))
+            found.requiredStripped.append(column);
+    }
+    found.remoteFiles = fileTables().contains(table) && columns.nameSet.contains(QStringLiteral("blob_status"));
+    return context.newRowColumns.insert(table, std::move(found)).value();
+}
 
 const MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, const TableColumns &columns,
                                      const SyncJson &data)
@@ -368,25 +436,22 @@ std::optional<QString> localStampOf(ApplyContext &context, const TableColumns &c
     return local ? std::optional<QString>(timestampOf(*local)) : std::nullopt;
 }
 
-bool applyRow(ApplyContext &context, const PeerRow &row)
+// Whether the parent row a value of the table's link column names is here; a row
+// without a parent value needs none.
+bool parentIsHere(SqlConnection &connection, const ParentLink &link, const QVariant &value)
 {
-    // Only the synchronised tables' names ever reach SQL text.
-    if (!isSyncedTable(row.table))
-        return false;
+    if (!value.isValid())
+        return true;
+    return connection.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(link.parentTable), {value}).isValid();
+}
+
+// Writes a received row over the local one. False when its parent is not here.
+bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
+                       const MemberColumns &members)
+{
     SqlConnection &connection = context.connection;
-    const TableColumns &columns = columnsOf(connection, context.cache, row.table);
-    if (columns.names.isEmpty())
-        return false;
-    if (isDemoValue(row.data) || !isOwnCompany(row.data, context.ownOrg))
-        return false;
-
-    const std::optional<QString> local = localStampOf(context, columns, row);
-    if (local && !incomingWins(*local, row.updatedAt))
-        return false;
-
     LocalRow values;
     values.reserve(qsizetype(row.data.size()) + 4);
-    const MemberColumns &members = memberColumnsOf(context, row.table, columns, row.data);
     auto member = row.data.begin();
     for (const std::optional<QString> &column : members.columns) {
         if (column)
@@ -403,28 +468,12 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
 
     if (const std::optional<ParentLink> link = parentLinkOf(row.table)) {
         for (const auto &[column, value] : values) {
-            if (column != link->column || !value.isValid())
-                continue;
-            const QVariant parent =
-                connection.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(link->parentTable), {value});
-            if (!parent.isValid())
+            if (column == link->column && !parentIsHere(connection, *link, value))
                 return false;
         }
     }
 
-    if (!local) {
-        for (const QString &column : peerStrippedColumns()) {
-            if (columns.notNullWithoutDefault.contains(column))
-                setColumn(values, column, QStringLiteral(""));
-        }
-        if (fileTables().contains(row.table) && columns.nameSet.contains(QStringLiteral("blob_status")))
-            setColumn(values, QStringLiteral("blob_status"), QStringLiteral("remote"));
-        insertRow(connection, row.table, columns, values, context.insertTexts);
-    } else {
-        updateRowById(connection, row.table, columns, row.id, values);
-    }
-    context.localStamps.remove(row.table + QLatin1Char('|') + row.id);
-
+    updateRowById(connection, row.table, columns, row.id, values);
     if (row.dirty) {
         bool deleted = false;
         for (const auto &[column, value] : values)
@@ -432,6 +481,116 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
         context.recorder.queuePending(connection, row.table, row.id, deleted);
     }
     return true;
+}
+
+// A JSON value bound as sqlValueFromJson's value would be. Plain ASCII text is bound from
+// the JSON's own bytes; other text goes through QString as before and its bytes are kept
+// in `texts`.
+SqlBoundValue boundValueOf(const SyncJson &value, const QString &column, std::vector<QByteArray> &texts)
+{
+    switch (value.type()) {
+    case SyncJson::value_t::null:
+        return SqlBoundValue();
+    case SyncJson::value_t::boolean:
+        return SqlBoundValue::ofInteger(value.get<bool>() ? 1 : 0);
+    case SyncJson::value_t::number_integer:
+        return SqlBoundValue::ofInteger(value.get<std::int64_t>());
+    case SyncJson::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            return SqlBoundValue::ofInteger(qint64(number));
+        return SqlBoundValue::ofReal(double(number));
+    }
+    case SyncJson::value_t::number_float:
+        return SqlBoundValue::ofReal(value.get<double>());
+    case SyncJson::value_t::string: {
+        const std::string &text = value.get_ref<const std::string &>();
+        const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+        if (isPlainAscii(bytes))
+            return SqlBoundValue::ofText(bytes);
+        texts.push_back(QString::fromStdString(text).toUtf8());
+        return SqlBoundValue::ofText(texts.back());
+    }
+    default:
+        throw UnsupportedSyncValue(column);
+    }
+}
+
+// Inserts a received row that is not here, with the same columns and values as
+// updateReceivedRow would write, the columns a new row must fill and a file table's
+// "remote" state, bound without QVariants. False when its parent is not here.
+bool insertReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
+                       const MemberColumns &members)
+{
+    SqlConnection &connection = context.connection;
+    NewRowValues &values = context.newRow;
+    values.clear();
+    const std::optional<ParentLink> link = parentLinkOf(row.table);
+    const SyncJson *parentValue = nullptr;
+    const QString *parentColumn = nullptr;
+    auto member = row.data.begin();
+    for (const std::optional<QString> &column : members.columns) {
+        if (column) {
+            values.names.push_back(*column);
+            values.values.push_back(boundValueOf(member.value(), *column, values.texts));
+            if (link && *column == link->column) {
+                parentValue = &member.value();
+                parentColumn = &*column;
+            }
+        }
+        ++member;
+    }
+    const NewRowColumns &table = newRowColumnsOf(context, row.table, columns);
+    values.set(QStringLiteral("id"), row.id.isNull() ? SqlBoundValue() : values.keep(row.id.toUtf8()));
+    if (table.rev)
+        values.set(QStringLiteral("rev"), SqlBoundValue::ofInteger(row.rev));
+    if (table.serverRev)
+        values.set(QStringLiteral("server_rev"),
+                   row.serverRev ? SqlBoundValue::ofInteger(*row.serverRev) : SqlBoundValue());
+    if (table.dirty)
+        values.set(QStringLiteral("dirty"), SqlBoundValue::ofInteger(row.dirty ? 1 : 0));
+
+    if (parentValue && !parentIsHere(connection, *link, sqlValueFromJson(*parentValue, *parentColumn)))
+        return false;
+
+    for (const QString &column : table.requiredStripped)
+        values.set(column, SqlBoundValue::ofText(QByteArrayView("")));
+    if (table.remoteFiles)
+        values.set(QStringLiteral("blob_status"), SqlBoundValue::ofText(QByteArrayView("remote")));
+    insertBoundRow(connection, row.table, columns, values.names, values.values, context.insertTexts);
+
+    if (row.dirty) {
+        bool deleted = false;
+        for (std::size_t i = 0; i < values.names.size(); ++i) {
+            deleted = deleted || (values.names[i] == QLatin1String("deleted_at") &&
+                                  values.values[i].kind != SqlBoundValue::Kind::Null);
+        }
+        context.recorder.queuePending(connection, row.table, row.id, deleted);
+    }
+    return true;
+}
+
+bool applyRow(ApplyContext &context, const PeerRow &row)
+{
+    // Only the synchronised tables' names ever reach SQL text.
+    if (!isSyncedTable(row.table))
+        return false;
+    const TableColumns &columns = columnsOf(context.connection, context.cache, row.table);
+    if (columns.names.isEmpty())
+        return false;
+    if (isDemoValue(row.data) || !isOwnCompany(row.data, context.ownOrg))
+        return false;
+
+    const std::optional<QString> local = localStampOf(context, columns, row);
+    if (local && !incomingWins(*local, row.updatedAt))
+        return false;
+
+    const MemberColumns &members = memberColumnsOf(context, row.table, columns, row.data);
+    const bool written = local ? updateReceivedRow(context, row, columns, members)
+                               : insertReceivedRow(context, row, columns, members);
+    if (written)
+        context.localStamps.remove(row.table + QLatin1Char('|') + row.id);
+    return written;
 }
 
 const QString kLiveFileRows = QStringLiteral("content_hash IS NOT NULL AND deleted_at IS NULL");

@@ -382,6 +382,51 @@ private Q_SLOTS:
         QCOMPARE(here().count(QStringLiteral("sync_outbox")), 0);
     }
 
+    // A new row is bound straight from its JSON, an update through QVariants: both must
+    // store what binding the value's QVariant stores.
+    void newAndUpdatedRowsStoreTheValueOfTheirJson_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("ASCII text") << QStringLiteral("c-9") << QByteArray("\"oil change\"");
+        QTest::newRow("empty text") << QStringLiteral("c-9") << QByteArray("\"\"");
+        QTest::newRow("Cyrillic text and id") << QStringLiteral("клиент-9") << QByteArray("\"ООО «Клиент»\"");
+        QTest::newRow("byte order mark, noncharacter")
+            << QStringLiteral("c-9") << QByteArray("\"\xEF\xBB\xBF" "a\xEF\xBF\xBE\xF4\x8F\xBF\xBF\"");
+        QTest::newRow("escapes") << QStringLiteral("c-9") << QByteArray("\"a\\u0000b\\n\\\"\"");
+        QTest::newRow("null") << QStringLiteral("c-9") << QByteArray("null");
+        QTest::newRow("true") << QStringLiteral("c-9") << QByteArray("true");
+        QTest::newRow("false") << QStringLiteral("c-9") << QByteArray("false");
+        QTest::newRow("negative") << QStringLiteral("c-9") << QByteArray("-9223372036854775808");
+        QTest::newRow("largest integer") << QStringLiteral("c-9") << QByteArray("9223372036854775807");
+        QTest::newRow("past the integers") << QStringLiteral("c-9") << QByteArray("18446744073709551615");
+        QTest::newRow("real") << QStringLiteral("c-9") << QByteArray("2.5");
+    }
+
+    void newAndUpdatedRowsStoreTheValueOfTheirJson()
+    {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, json);
+        const SyncJson value = SyncJson::parse(json.toStdString());
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, comment, created_at, updated_at) VALUES "
+                                   "('reference', 'n', ?, ?, ?), ('old', 'n', NULL, ?, ?)"),
+                    {sqlValueFromJson(value, QStringLiteral("comment")), kTen, kTen, kTen, kTen});
+        PeerRow inserted = clientRow(id, kEleven);
+        inserted.data["comment"] = value;
+        PeerRow updated = clientRow(QStringLiteral("old"), kEleven);
+        updated.data["comment"] = value;
+        QCOMPARE(apply({inserted, updated}), 2);
+        const auto stored = [this](const QString &rowId) {
+            return here().scalar(QStringLiteral("SELECT typeof(comment) || ' ' || quote(comment) FROM clients WHERE id = ?"),
+                                 {rowId}).toString();
+        };
+        const QString expected = stored(QStringLiteral("reference"));
+        QCOMPARE(stored(id), expected);
+        QCOMPARE(stored(QStringLiteral("old")), expected);
+        QCOMPARE(here().scalar(QStringLiteral("SELECT name FROM clients WHERE id = ?"), {id}).toString(),
+                 QStringLiteral("Клиент"));
+    }
+
     void dirtyRowsAreQueuedForTheServer_data()
     {
         QTest::addColumn<bool>("dirty");
