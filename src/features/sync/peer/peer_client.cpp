@@ -133,26 +133,38 @@ QCoro::Task<PeerManifest> PeerClient::manifest()
 
 QCoro::Task<QList<PeerRow>> PeerClient::rows(QList<PeerKey> keys)
 {
+    auto asking = rowsAnswer(std::move(keys));
+    const QByteArray answer = co_await asking;
+    co_return readRows(answer);
+}
+
+QCoro::Task<QByteArray> PeerClient::rowsAnswer(QList<PeerKey> keys)
+{
     SyncJson texts = SyncJson::array();
     for (const PeerKey &key : keys)
         texts.push_back(key.text().toStdString());
     auto sending =
         sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}}));
-    const HttpResponse response = co_await sending;
+    HttpResponse response = co_await sending;
     if (response.status < 200 || response.status > 299)
         throw PeerException(response.status, response.body);
+    co_return std::move(response.body);
+}
+
+QList<PeerRow> PeerClient::readRows(const QByteArray &answer)
+{
     // The answer is read in one pass; text that reader leaves aside is parsed whole.
-    if (std::optional<QList<PeerRow>> read = readPeerRowsAnswer(response.body))
-        co_return std::move(*read);
-    SyncJson answer = decodePeerAnswer(response);
-    SyncJson &list = member(answer, "rows");
+    if (std::optional<QList<PeerRow>> read = readPeerRowsAnswer(answer))
+        return std::move(*read);
+    SyncJson parsed = decodePeerAnswer(HttpResponse{200, answer});
+    SyncJson &list = member(parsed, "rows");
     if (!list.is_array())
         throw PeerFormatError(QStringLiteral("rows is not a list"), QString());
     QList<PeerRow> rows;
     rows.reserve(qsizetype(list.size()));
     for (SyncJson &item : list)
         rows.append(PeerRow::fromJson(std::move(item)));
-    co_return rows;
+    return rows;
 }
 
 QCoro::Task<int> PeerClient::apply(QList<PeerRow> rows)

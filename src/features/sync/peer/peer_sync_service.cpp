@@ -13,19 +13,29 @@
 #include <atomic>
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kelmor {
 namespace {
 
 void sortByDependency(QList<PeerKey> &keys)
 {
-    std::stable_sort(keys.begin(), keys.end(), [](const PeerKey &a, const PeerKey &b) {
-        const int left = dependencyPosition(a.table);
-        const int right = dependencyPosition(b.table);
-        if (left != right)
-            return left < right;
-        return a.id < b.id;
+    // Each key's table position is looked up once rather than at every comparison.
+    std::vector<std::pair<int, qsizetype>> order;
+    order.reserve(std::size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        order.emplace_back(dependencyPosition(keys.at(i).table), i);
+    std::stable_sort(order.begin(), order.end(), [&keys](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return keys.at(a.second).id < keys.at(b.second).id;
     });
+    QList<PeerKey> sorted;
+    sorted.reserve(keys.size());
+    for (const auto &[position, index] : order)
+        sorted.append(std::move(keys[index]));
+    keys = std::move(sorted);
 }
 
 QList<PeerKey> winners(const PeerManifest &from, const PeerManifest &against)
@@ -97,16 +107,24 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     // are written in order, one transaction each, and progress is reported after each
     // write. A failed write stops the writes queued behind it.
     const auto failed = std::make_shared<std::atomic_bool>(false);
-    QCoro::Task<QList<PeerRow>> fetching = client->rows(keys.mid(0, kBatchSize));
+    QCoro::Task<QByteArray> fetching = client->rowsAnswer(keys.mid(0, kBatchSize));
     std::optional<QCoro::Task<int>> writing;
     int writingEnd = 0;
     for (int offset = 0; offset < total; offset += kBatchSize) {
         const int end = std::min(offset + kBatchSize, total);
         const bool more = end < total;
         QList<PeerRow> rows;
+        bool askedNext = false;
         std::exception_ptr fetchFailure;
         try {
-            rows = co_await fetching;
+            const QByteArray answer = co_await fetching;
+            // The next batch is asked for before this answer is read, so that the host
+            // reads it meanwhile.
+            if (more) {
+                fetching = client->rowsAnswer(keys.mid(end, kBatchSize));
+                askedNext = true;
+            }
+            rows = PeerClient::readRows(answer);
         } catch (...) {
             fetchFailure = std::current_exception();
         }
@@ -116,10 +134,15 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
                 written += co_await *writing;
                 report(progress, PeerSyncStage::Receiving, writingEnd, total);
             }
+            // A batch already asked for is waited for, so that nothing is left going.
+            if (askedNext) {
+                try {
+                    co_await fetching;
+                } catch (...) {
+                }
+            }
             std::rethrow_exception(fetchFailure);
         }
-        if (more)
-            fetching = client->rows(keys.mid(end, kBatchSize));
         QCoro::Task<int> queued = m_repository.applyRowsInTurn(std::move(rows), failed);
         std::exception_ptr writeFailure;
         if (writing) {
