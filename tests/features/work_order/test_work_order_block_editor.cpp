@@ -2,6 +2,7 @@
 #include "core/widgets/labeled_text_field.h"
 #include "features/documents/presentation/block_field_set.h"
 #include "features/documents/presentation/directory_record_picker.h"
+#include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/party_sections.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void yesNoShowsTheStoredFlagAndStoresOnlyAChange();
 
     void choosingACustomerWritesTheClientAndClearsTheResponsible();
+    void aChoiceMadeWhileASaveRunsIsWrittenWhole();
     void customerFallsBackToTheClientWithoutWritingOnALook();
     void copyingAMissingCustomerClearsTheOwner();
     void machineFormBelongsToTheOwnerAndOpensAfterTheSave_data();
@@ -306,6 +308,39 @@ void TestWorkOrderBlockEditor::choosingACustomerWritesTheClientAndClearsTheRespo
     picker = readPicker(screen, &WorkOrderBlockEditScreen::customerPicker);
     activate(picker->comboBox(), second);
     QVERIFY(f.waitForColumn(id, QStringLiteral("responsible_person_name"), QStringLiteral("")));
+    QVERIFY(f.documentColumn(id, QStringLiteral("responsible_id")).isNull());
+}
+
+// A save that starts while the previous one is still under way writes what differs from
+// that one, not from the last save that finished: choosing the customer again right after
+// a person clears the person's id too.
+void TestWorkOrderBlockEditor::aChoiceMadeWhileASaveRunsIsWrittenWhole()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::WorkOrder);
+    const QString client = f.saveRow(QStringLiteral("clients"), {{"name", "Client"}});
+    f.saveRow(QStringLiteral("responsibles"), {{"client_id", client}, {"full_name", "Boris"}});
+    f.exec(QStringLiteral("UPDATE documents SET work_order_customer_id = ?, client_id = ? WHERE id = ?"),
+           {client, client, id});
+
+    auto *screen = f.openBlock(id, QStringLiteral("workOrderMainInfo"));
+    QVERIFY(screen);
+    PartySection *section = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((section = bodyChild<PartySection>(screen, QStringLiteral("ResponsibleSection"))) &&
+                                 section->directoryCombo() && section->directoryCombo()->count() == 1,
+                             kWait);
+    auto *picker = readPicker(screen, &WorkOrderBlockEditScreen::customerPicker);
+    QVERIFY(picker);
+
+    Q_EMIT section->directoryCombo()->activated(0);
+    QCOMPARE(screen->indicator()->state(), AutosaveIndicator::State::Saving);
+    picker = readPicker(screen, &WorkOrderBlockEditScreen::customerPicker);
+    QVERIFY(picker);
+    QCOMPARE(screen->indicator()->state(), AutosaveIndicator::State::Saving);
+    activate(picker->comboBox(), client);
+
+    QTRY_COMPARE_WITH_TIMEOUT(screen->indicator()->state(), AutosaveIndicator::State::Saved, kWait);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_person_name")).toString(), QString());
     QVERIFY(f.documentColumn(id, QStringLiteral("responsible_id")).isNull());
 }
 

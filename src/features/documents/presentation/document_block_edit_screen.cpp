@@ -316,7 +316,9 @@ std::optional<DocumentBlockEditScreen::SavePlan> DocumentBlockEditScreen::beginS
     plan.reporting = &m_providers.errorReportingProvider.read();
     plan.documentId = m_documentId;
     plan.values = currentValues();
-    plan.changed = changesAgainst(plan.values, m_stored);
+    // Against what the saves under way will leave in the row: a value changed back while
+    // one of them runs is written again, not taken as stored.
+    plan.changed = changesAgainst(plan.values, m_requested);
     if (!plan.changed.isEmpty()) {
         ++m_savesRunning;
         m_requested = plan.values;
