@@ -8,7 +8,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <QCoro/QCoroTask>
 

@@ -3,7 +3,7 @@
 #include "core/database/sql_connection.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using namespace kelmor::schema_steps;

@@ -10,7 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 #include <thread>

@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QUuid>
-#include <QtTest>
+#include <QTest>
 
 #include <QCoro/QCoroTimer>
 

@@ -8,7 +8,8 @@
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -2,7 +2,7 @@
 #include "core/l10n/localization_tables.h"
 
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using Table = LocalizationTables::Table;

@@ -12,7 +12,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using devserver::ScriptedReply;

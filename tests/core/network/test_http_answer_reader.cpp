@@ -1,6 +1,6 @@
 #include "core/network/http_answer_reader.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -10,7 +10,7 @@
 #include "support/pdf_read_back.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -8,7 +8,8 @@
 #include "support/test_sync_server.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace kelmor;
 using devserver::ScriptedReply;

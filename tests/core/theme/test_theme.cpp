@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

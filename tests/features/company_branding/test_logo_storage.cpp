@@ -10,7 +10,7 @@
 #include <QDataStream>
 #include <QImageReader>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 
 using namespace kelmor;

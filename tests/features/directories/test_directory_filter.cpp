@@ -8,7 +8,7 @@
 #include "features/directories/application/directory_list_model.h"
 #include "features/directories/application/selection_model.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -6,7 +6,7 @@
 #include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

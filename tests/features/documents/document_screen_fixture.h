@@ -20,7 +20,7 @@
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

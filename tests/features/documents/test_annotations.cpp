@@ -9,7 +9,7 @@
 #include "photo_test_support.h"
 #include "support/temp_data_root.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

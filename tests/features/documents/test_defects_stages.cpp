@@ -5,7 +5,7 @@
 #include "photo_test_support.h"
 #include "support/temp_data_root.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using namespace kelmor::phototest;

@@ -8,7 +8,7 @@
 #include "support/temp_data_root.h"
 
 #include <QAbstractItemModelTester>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

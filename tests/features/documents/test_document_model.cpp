@@ -10,7 +10,7 @@
 #include "support/temp_data_root.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -1,6 +1,6 @@
 #include "features/documents/application/document_validation_service.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -1,7 +1,7 @@
 #include "features/directories/domain/directory_definition.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -11,7 +11,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -16,6 +16,7 @@
 #include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/documents/presentation/widgets/signature_pad.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>

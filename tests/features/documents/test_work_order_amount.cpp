@@ -1,7 +1,7 @@
 #include "features/documents/domain/work_order_amount.h"
 #include "features/documents/domain/work_order_line_kind.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

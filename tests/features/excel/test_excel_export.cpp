@@ -12,7 +12,7 @@
 #include "support/temp_data_root.h"
 #include "xlsx_test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -13,7 +13,7 @@
 #include "xlsx_test_support.h"
 
 #include <QUuid>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

@@ -11,7 +11,7 @@
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

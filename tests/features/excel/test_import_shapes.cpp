@@ -10,7 +10,7 @@
 #include "xlsx_test_support.h"
 
 #include <QFileInfo>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 

@@ -7,7 +7,7 @@
 #include "support/pdf_layout_fixture.h"
 #include "support/pdf_read_back.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -13,7 +13,7 @@
 #include "support/recording_share_sink.h"
 #include "support/temp_data_root.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using namespace kelmor::phototest;

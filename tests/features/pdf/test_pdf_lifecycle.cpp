@@ -9,7 +9,7 @@
 #include "support/small_file_system.h"
 #include "support/temp_data_root.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using namespace kelmor::phototest;

@@ -17,7 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using namespace std::chrono_literals;

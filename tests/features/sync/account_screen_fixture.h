@@ -15,7 +15,7 @@
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -15,7 +15,8 @@
 #include "support/test_sync_server.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace kelmor;
 using namespace std::chrono_literals;

@@ -5,7 +5,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace kelmor;
 using namespace std::chrono_literals;

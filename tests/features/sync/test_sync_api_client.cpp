@@ -6,7 +6,7 @@
 #include "support/await_task.h"
 #include "support/test_sync_server.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using devserver::ScriptedReply;

@@ -9,7 +9,7 @@
 
 #include <QProcess>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using devserver::ScriptedReply;

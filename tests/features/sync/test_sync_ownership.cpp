@@ -11,7 +11,7 @@
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using devserver::ScriptedReply;

@@ -7,7 +7,8 @@
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <QCoro/QCoroTimer>
 

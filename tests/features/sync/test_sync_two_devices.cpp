@@ -16,7 +16,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using namespace kelmor::phototest;

@@ -8,7 +8,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 

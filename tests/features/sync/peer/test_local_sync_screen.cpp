@@ -20,7 +20,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace kelmor;
 using test::await;
