@@ -56,6 +56,7 @@ private Q_SLOTS:
     void cleanup() { clearClockOverride(); }
 
     void activeFallsBackButChosenDoesNot();
+    void companiesChangedInOneInstantGoNewestFirst();
     void makeActiveLeavesOneActiveAndRecordsBoth();
     void setActiveSwitchesTheFlag();
     void deletedCompanyIsNeverActive();
@@ -82,6 +83,19 @@ void TestCompanyProfileRepository::activeFallsBackButChosenDoesNot()
     test::await(f.repo.save(a, "Alpha 2"));
     QCOMPARE(test::await(f.repo.active())->id, a);
     QCOMPARE(test::await(f.repo.active())->name, QStringLiteral("Alpha 2"));
+}
+
+// Saves within one millisecond share their time: the one written later still counts as
+// the more recent, in the list and as the fallback of the active company.
+void TestCompanyProfileRepository::companiesChangedInOneInstantGoNewestFirst()
+{
+    Fixture f;
+    const QString a = test::await(f.repo.save(std::nullopt, "Alpha"));
+    const QString b = test::await(f.repo.save(std::nullopt, "Beta"));
+    const QString c = test::await(f.repo.save(std::nullopt, "Gamma"));
+    f.exec("UPDATE companies SET updated_at = '2026-12-15T10:00:00.000Z'");
+    QCOMPARE(ids(test::await(f.repo.list())), (QStringList{c, b, a}));
+    QCOMPARE(test::await(f.repo.active())->id, c);
 }
 
 void TestCompanyProfileRepository::makeActiveLeavesOneActiveAndRecordsBoth()

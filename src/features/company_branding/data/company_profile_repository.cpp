@@ -77,7 +77,7 @@ QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::active()
             c.queryOne(QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"));
         if (!row)
             row = c.queryOne(
-                QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL ORDER BY updated_at DESC LIMIT 1"));
+                QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL ORDER BY updated_at DESC, rowid DESC LIMIT 1"));
         return row;
     });
     const std::optional<SqlRow> row = co_await std::move(read);
@@ -104,8 +104,9 @@ QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::byId(QStrin
 QCoro::Task<QList<CompanyProfile>> CompanyProfileRepository::list()
 {
     auto read = m_database.run([](SqlConnection &c) {
+        // Saves within one millisecond share their time: the later written goes first.
         return c.query(QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL "
-                                      "ORDER BY CASE WHEN is_active = 1 THEN 0 ELSE 1 END, updated_at DESC"));
+                                      "ORDER BY CASE WHEN is_active = 1 THEN 0 ELSE 1 END, updated_at DESC, rowid DESC"));
     });
     const std::vector<SqlRow> rows = co_await std::move(read);
     QList<CompanyProfile> profiles;
