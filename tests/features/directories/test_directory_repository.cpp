@@ -362,6 +362,12 @@ void TestDirectoryRepository::listOrderAndParentFilter()
     for (const auto &e : test::await(f.repo.listForParent("responsibles", "client_id", "c1")))
         ids.append(e.id);
     QCOMPARE(ids, (QStringList{first, third}));
+    // Saved within one millisecond: the later written first.
+    f.exec("UPDATE responsibles SET updated_at = '2025-01-01T00:00:00.000'");
+    ids.clear();
+    for (const auto &e : test::await(f.repo.list("responsibles")))
+        ids.append(e.id);
+    QCOMPARE(ids, (QStringList{third, second, first}));
 }
 
 void TestDirectoryRepository::primaryEmployeeSkipsInactiveAndDeleted()

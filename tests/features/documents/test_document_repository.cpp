@@ -80,6 +80,7 @@ private Q_SLOTS:
     void autosaveOfDeletedDocumentChangesNothing();
     void listSkipsUnreadableRows();
     void glanceReadsStatesAndTheNewestWhole();
+    void documentsChangedInOneInstantGoNewestFirst();
     void deleteSoftDeletesEveryChildRow();
     void deleteRemovesFilesOnlyInsideTheRoot();
     void deleteWithUnsafeIdRemovesNoFolder_data();
@@ -341,6 +342,27 @@ void TestDocumentRepository::glanceReadsStatesAndTheNewestWhole()
     QCOMPARE(glance.newest.at(0).id, newest);
     QCOMPARE(glance.newest.at(1).id, oldest);
     QCOMPARE(reported, QStringList({noTime, brokenWhole}));
+}
+
+// Saves within one millisecond share their time: the later written still comes first.
+void TestDocumentRepository::documentsChangedInOneInstantGoNewestFirst()
+{
+    test::TempDataRoot root;
+    AppDatabase db;
+    DocumentRepository repository(db);
+    const QString a = test::await(repository.create(DocumentType::DefectReport, std::nullopt));
+    const QString b = test::await(repository.create(DocumentType::InspectionAct, std::nullopt));
+    const QString c = test::await(repository.create(DocumentType::WorkOrder, std::nullopt));
+    exec(db, "UPDATE documents SET updated_at = '2026-01-02T10:00:00.000'");
+
+    QStringList listed;
+    for (const DocumentRecord &record : test::await(repository.list()))
+        listed.append(record.id);
+    QCOMPARE(listed, QStringList({c, b, a}));
+    QStringList glanced;
+    for (const DocumentGlance &document : test::await(repository.glance(3)).documents)
+        glanced.append(document.id);
+    QCOMPARE(glanced, QStringList({c, b, a}));
 }
 
 void TestDocumentRepository::deleteSoftDeletesEveryChildRow()

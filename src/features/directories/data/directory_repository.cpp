@@ -85,7 +85,8 @@ QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::select(QString table, s
         sql += QStringLiteral(" AND %1 = ?").arg(*parentColumn);
         params.append(parentId.value_or(QString()));
     }
-    sql += QStringLiteral(" ORDER BY updated_at DESC");
+    // Newest change first; rows saved within one millisecond by the order they were written.
+    sql += QStringLiteral(" ORDER BY updated_at DESC, rowid DESC");
     auto read = m_database.run([sql, params](SqlConnection &c) { return c.query(sql, params); });
     const std::vector<SqlRow> rows = co_await std::move(read);
     co_return toEntities(definition, rows);

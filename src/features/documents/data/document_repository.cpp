@@ -185,8 +185,9 @@ QCoro::Task<std::optional<DocumentRecord>> DocumentRepository::byId(QString id)
 
 QCoro::Task<QList<DocumentRecord>> DocumentRepository::list()
 {
+    // Newest change first; documents saved within one millisecond by the order they were written.
     auto read = m_database.run([](SqlConnection &c) {
-        return c.query(QStringLiteral("SELECT * FROM documents WHERE deleted_at IS NULL ORDER BY updated_at DESC"));
+        return c.query(QStringLiteral("SELECT * FROM documents WHERE deleted_at IS NULL ORDER BY updated_at DESC, rowid DESC"));
     });
     const std::vector<SqlRow> rows = co_await std::move(read);
     co_return readRecords(rows);
@@ -196,7 +197,7 @@ QCoro::Task<DocumentsAtGlance> DocumentRepository::glance(int newestCount)
 {
     auto read = m_database.run([](SqlConnection &c) {
         return c.query(QStringLiteral("SELECT id, document_type, status, pdf_path, is_pdf_outdated, updated_at "
-                                      "FROM documents WHERE deleted_at IS NULL ORDER BY updated_at DESC"));
+                                      "FROM documents WHERE deleted_at IS NULL ORDER BY updated_at DESC, rowid DESC"));
     });
     const std::vector<SqlRow> rows = co_await std::move(read);
     DocumentsAtGlance result;
