@@ -11,6 +11,7 @@
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
 #include "features/excel/data/xlsx_writer.h"
+#include "features/excel/domain/excel_validation_service.h"
 #include "bench_await.h"
 #include "peak_memory.h"
 

@@ -7,10 +7,16 @@ namespace kelmor {
 
 QCoro::Task<ExcelImportPreview> DuplicateDetectionService::markDuplicates(ExcelImportPreview preview)
 {
-    const ExcelDataType type = preview.type;
-    auto read = m_database.run([type](SqlConnection &c) { return ImportIdentityIndex::read(c, type); });
+    auto read = readIndex(preview.type);
     const ImportIdentityIndex index = co_await std::move(read);
     co_return markWith(index, std::move(preview));
+}
+
+QCoro::Task<ImportIdentityIndex> DuplicateDetectionService::readIndex(ExcelDataType type)
+{
+    auto read = m_database.run([type](SqlConnection &c) { return ImportIdentityIndex::read(c, type); });
+    ImportIdentityIndex index = co_await std::move(read);
+    co_return index;
 }
 
 ExcelImportPreview DuplicateDetectionService::markWith(const ImportIdentityIndex &index, ExcelImportPreview preview)

@@ -23,6 +23,10 @@ public:
     // the caller.
     QCoro::Task<ExcelImportPreview> markDuplicates(ExcelImportPreview preview);
 
+    // The identity index of `type`'s live rows, read on the database's thread. Database
+    // errors reach the caller.
+    QCoro::Task<ImportIdentityIndex> readIndex(ExcelDataType type);
+
     // The marking itself, over an index already read.
     static ExcelImportPreview markWith(const ImportIdentityIndex &index, ExcelImportPreview preview);
     // The row with "Duplicate found" appended, its status set by `mode` (will-skip,

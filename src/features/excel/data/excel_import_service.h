@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/excel/domain/excel_validation_service.h"
+#include "features/excel/domain/duplicate_mode.h"
+#include "features/excel/domain/excel_data_type.h"
 #include "features/excel/domain/import_records.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +30,6 @@ public:
 private:
     const XlsxWorkbookService &m_workbooks;
     DuplicateDetectionService &m_duplicates;
-    ExcelValidationService m_validation;
 };
 
 } // namespace kelmor

@@ -13,20 +13,15 @@ namespace kelmor {
 namespace {
 
 // Exceptions do not cross QtConcurrent as they are, so the worker hands them over.
-struct ReadOutcome {
-    XlsxRows rows;
-    std::exception_ptr error;
-};
-
-ReadOutcome readNow(const QString &file, const QString &sheetName, const XlsxReadLimits &limits)
+std::exception_ptr readNow(const QString &file, const QString &sheetName, const XlsxReadLimits &limits,
+                           const std::function<void(XlsxRows)> &use)
 {
-    ReadOutcome outcome;
     try {
-        outcome.rows = readXlsxRows(file, sheetName, limits);
+        use(readXlsxRows(file, sheetName, limits));
     } catch (...) {
-        outcome.error = std::current_exception();
+        return std::current_exception();
     }
-    return outcome;
+    return nullptr;
 }
 
 std::exception_ptr writeNow(const QString &file, const XlsxSheets &sheets)
@@ -51,15 +46,18 @@ QCoro::Task<> XlsxWorkbookService::writeWorkbook(QString file, XlsxSheets sheets
 
 QCoro::Task<XlsxRows> XlsxWorkbookService::readRows(QString file, QString sheetName) const
 {
-    QFuture<ReadOutcome> reading = QtConcurrent::run(&readNow, file, sheetName, m_limits);
-    // Awaited without its result, which is then taken out of the future: a copy would
-    // keep the rows alive in the future's store (until its watcher is deleted) while the
-    // caller validates them and means to let each row go as it is packed.
-    co_await QFuture<void>(reading);
-    ReadOutcome outcome = reading.takeResult();
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.rows);
+    XlsxRows rows;
+    co_await readRowsWith(std::move(file), std::move(sheetName), [&rows](XlsxRows read) { rows = std::move(read); });
+    co_return rows;
+}
+
+QCoro::Task<> XlsxWorkbookService::readRowsWith(QString file, QString sheetName,
+                                               std::function<void(XlsxRows)> use) const
+{
+    QFuture<std::exception_ptr> reading = QtConcurrent::run(&readNow, file, sheetName, m_limits, use);
+    const std::exception_ptr error = co_await reading;
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace kelmor
