@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/scoped_pragma.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "features/excel/data/import_error_report_service.h"
 #include "features/excel/data/import_identity_index.h"
@@ -258,35 +259,12 @@ private:
     std::array<QString, 2> m_updateSql;
 };
 
-// Widens the connection's page cache for the length of one import. The indexes of an
-// import's random ids (the table's key, the outbox's key and entity) outgrow the default
-// cache of 2 MiB at some ten thousand rows; past that every insert spills pages to the
-// log and reads them back, and the apply grows with the square of the rows.
-class ImportPageCache {
-public:
-    // In KiB, as the pragma takes a negative width: 16 MiB hold the indexes of 100,000 rows.
-    static constexpr int kImportCacheKiB = 16384;
-
-    explicit ImportPageCache(SqlConnection &connection)
-        : m_connection(connection), m_kept(connection.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong())
-    {
-        m_connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kImportCacheKiB));
-    }
-    ImportPageCache(const ImportPageCache &) = delete;
-    ImportPageCache &operator=(const ImportPageCache &) = delete;
-    ~ImportPageCache()
-    {
-        try {
-            m_connection.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_kept));
-        } catch (...) {
-            // The cache keeps its width; the connection works on either way.
-        }
-    }
-
-private:
-    SqlConnection &m_connection;
-    qint64 m_kept = 0;
-};
+// The page cache of one import, in KiB (the pragma takes a negative width). The indexes
+// of an import's random ids (the table's key, the outbox's key and entity) outgrow the
+// default cache of 2 MiB at some ten thousand rows; past that every insert spills pages to
+// the log and reads them back, and the apply grows with the square of the rows. 16 MiB
+// hold the indexes of 100,000 rows.
+constexpr int kImportCacheKiB = 16384;
 
 } // namespace
 
@@ -317,7 +295,7 @@ QCoro::Task<ImportApplyResult> ImportApplyService::apply(ExcelImportPreview prev
         auto writing = m_database.transaction([recorder = m_recorder, preview = std::move(preview),
                                                counted](SqlConnection &c) {
             ImportApplyResult result = counted;
-            const ImportPageCache cache(c);
+            const ScopedPragma widerCache(c, QStringLiteral("cache_size"), QString::number(-kImportCacheKiB));
             ImportWriter writer(c, recorder, preview);
             for (const ExcelImportRow &row : preview.rows) {
                 switch (importRowWrite(row)) {

@@ -2,6 +2,7 @@
 
 #include "core/common/off_loop.h"
 #include "core/database/app_database.h"
+#include "core/database/scoped_pragma.h"
 #include "core/settings/setting_keys.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_writes.h"
@@ -749,18 +750,25 @@ QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
     co_return applied;
 }
 
-QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed)
+QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed,
+                                                 bool syncToDisk)
 {
     const QList<PeerRow> ordered =
         orderedByDependency(std::move(rows), [](const PeerRow &row) { return row.table; });
     std::shared_ptr<ColumnCache> cache = m_columns;
     // The flag is read and set on the database's thread, where the writes run one after
     // another: a write queued behind a failed one sees it before it begins.
-    auto applying = m_database.run([ordered, cache, failed](SqlConnection &c) {
+    auto applying = m_database.run([ordered, cache, failed, syncToDisk](SqlConnection &c) {
         if (failed->load())
             return 0;
         if (ordered.isEmpty())
             return 0;
+        // In WAL mode a commit under "NORMAL" skips the sync of the log; the next commit
+        // under the connection's usual setting syncs the log, and with it every list
+        // written before. The setting is put back before any other work runs.
+        std::optional<ScopedPragma> unsynced;
+        if (!syncToDisk)
+            unsynced.emplace(c, QStringLiteral("synchronous"), QStringLiteral("NORMAL"));
         try {
             return c.transaction([&] { return applyOrderedRows(c, *cache, ordered); });
         } catch (...) {

@@ -50,7 +50,11 @@ public:
     QCoro::Task<int> applyRows(QList<PeerRow> rows);
     // The same for one of several lists queued one after another: a write that fails sets
     // `failed`, and a write that finds it set when its turn comes writes nothing (0).
-    QCoro::Task<int> applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed);
+    // With `syncToDisk` false the commit does not wait for the disk: the rows reach it with
+    // the next commit that does (the run's last list), and a power cut before that loses
+    // only lists that the next run moves again. Every other write keeps waiting for the disk.
+    QCoro::Task<int> applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed,
+                                     bool syncToDisk);
 
     // The files of live rows that are here, inside the data root, by content hash.
     QCoro::Task<QMap<QString, QString>> localBlobs();

@@ -105,7 +105,8 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     // under way, so that the database goes from batch to batch without waiting for this
     // thread. Requests still go one at a time, each after the answer before it; batches
     // are written in order, one transaction each, and progress is reported after each
-    // write. A failed write stops the writes queued behind it.
+    // write. A failed write stops the writes queued behind it. Only the last batch's
+    // commit waits for the disk, and with it every batch before (see applyRowsInTurn).
     const auto failed = std::make_shared<std::atomic_bool>(false);
     QCoro::Task<QByteArray> fetching = client->rowsAnswer(keys.mid(0, kBatchSize));
     std::optional<QCoro::Task<int>> writing;
@@ -143,7 +144,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
             }
             std::rethrow_exception(fetchFailure);
         }
-        QCoro::Task<int> queued = m_repository.applyRowsInTurn(std::move(rows), failed);
+        QCoro::Task<int> queued = m_repository.applyRowsInTurn(std::move(rows), failed, !more);
         std::exception_ptr writeFailure;
         if (writing) {
             try {

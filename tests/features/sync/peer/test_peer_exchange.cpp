@@ -258,6 +258,9 @@ private Q_SLOTS:
         QCOMPARE(receivingStages(), (QStringList{QStringLiteral("Принимаем записи (100 из 250)"),
                                                  QStringLiteral("Принимаем записи (200 из 250)"),
                                                  QStringLiteral("Принимаем записи (250 из 250)")}));
+        // Batches but the last commit without waiting for the disk; every write after the
+        // run waits for it again (2 is "FULL").
+        QCOMPARE(m_here->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     }
 
     // The next batch is asked for while one is written here: a write that fails still ends
@@ -284,6 +287,7 @@ private Q_SLOTS:
         QCOMPARE(m_here->count(QStringLiteral("clients"), QStringLiteral("id LIKE 'host-%'")), 100);
         QVERIFY(m_here->row(QStringLiteral("clients"), ids.at(99)));
         QVERIFY(!m_here->row(QStringLiteral("clients"), ids.at(100)));
+        QCOMPARE(m_here->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
 
         m_here->exec(QStringLiteral("DROP TRIGGER refuse_one"));
         m_stages.clear();
