@@ -1,10 +1,13 @@
 // Small workbooks of hostile shapes (millions of tiny rows, cells in the last column) are
 // refused or read by the import preview in bounded processor time and memory, and the
-// database is left as it was.
+// database is left as it was. The preview validates rows while the sheet is still being
+// read: rows keep their order and numbers across the hand-overs, and a sheet that turns
+// out malformed after many rows is refused.
 
 #include "app/app_repositories.h"
 #include "core/database/app_database.h"
 #include "features/excel/data/xlsx_errors.h"
+#include "features/excel/data/xlsx_writer.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 #include "xlsx_test_support.h"
@@ -92,6 +95,71 @@ private slots:
         QVERIFY2(cpuMs < 1000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(cpuMs)));
         QVERIFY2(growthKb < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
         QCOMPARE(countRows(), before);
+    }
+
+    // The reader hands rows over in batches of 512; blank rows are dropped and not
+    // numbered.
+    void rowsKeepSheetOrderAcrossHandOvers_data()
+    {
+        QTest::addColumn<int>("count");
+        for (const int count : {1, 511, 512, 513, 1537})
+            QTest::newRow(qPrintable(QString::number(count))) << count;
+    }
+
+    void rowsKeepSheetOrderAcrossHandOvers()
+    {
+        QFETCH(int, count);
+
+        test::TempDataRoot root;
+        AppDatabase db;
+        AppRepositories repositories{db};
+        const QString path = root.filePath(QStringLiteral("clients.xlsx"));
+        QList<QStringList> sheet{{"organization_name", "email"}};
+        for (int i = 0; i < count; ++i) {
+            sheet.append({QStringLiteral("ООО Клиент %1").arg(i),
+                          i % 97 == 5 ? QStringLiteral("bad") : QStringLiteral("c%1@example.ru").arg(i)});
+            if (i % 250 == 249)
+                sheet.append({QString(), QString()});
+        }
+        writeXlsxWorkbook(path, {XlsxSheet{QStringLiteral("clients"), sheet}});
+
+        const ExcelImportPreview preview = test::await(
+            repositories.excelImport().preview(path, ExcelDataType::Clients, DuplicateMode::SkipDuplicates));
+        QCOMPARE(preview.rows.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const ExcelImportRow &row = preview.rows.at(i);
+            QCOMPARE(row.rowNumber, i + 2);
+            QCOMPARE(row.values.value(QStringLiteral("name")), QStringLiteral("ООО Клиент %1").arg(i));
+            QCOMPARE(row.messages, i % 97 == 5 ? QStringList{QStringLiteral("Email format looks unusual")} : QStringList());
+        }
+    }
+
+    // Rows already handed to the validation do not hide the reader's refusal, and the
+    // next preview runs as usual.
+    void malformedAfterManyRowsIsRefused()
+    {
+        test::TempDataRoot root;
+        AppDatabase db;
+        AppRepositories repositories{db};
+        QByteArray sheetData = kHeader;
+        for (int i = 0; i < 2000; ++i)
+            sheetData += "<row><c t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c></row>";
+        const QString bad = root.filePath(QStringLiteral("bad.xlsx"));
+        test::writeZip(bad, test::handWorkbook({{QStringLiteral("clients"), sheetData + "<row><c r=\"XFE9\"/></row>"}}));
+        const QString good = root.filePath(QStringLiteral("good.xlsx"));
+        test::writeZip(good, test::handWorkbook({{QStringLiteral("clients"), sheetData}}));
+
+        QString refused;
+        try {
+            test::await(repositories.excelImport().preview(bad, ExcelDataType::Clients, DuplicateMode::SkipDuplicates));
+        } catch (const XlsxFormatError &error) {
+            refused = error.message();
+        }
+        QCOMPARE(refused, QStringLiteral("Cell reference out of range: \"XFE9\""));
+        const ExcelImportPreview preview = test::await(
+            repositories.excelImport().preview(good, ExcelDataType::Clients, DuplicateMode::SkipDuplicates));
+        QCOMPARE(preview.rows.size(), 2000);
+        QCOMPARE(preview.rows.last().rowNumber, 2001);
     }
 };
 

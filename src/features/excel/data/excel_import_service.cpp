@@ -3,10 +3,13 @@
 #include "features/directories/domain/directory_argument_error.h"
 #include "features/excel/data/duplicate_detection_service.h"
 #include "features/excel/data/import_identity_index.h"
+#include "features/excel/data/import_row_queue.h"
 #include "features/excel/data/xlsx_workbook_service.h"
-#include "features/excel/domain/excel_validation_service.h"
 
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <exception>
 #include <new>
@@ -25,23 +28,21 @@ QCoro::Task<ExcelImportPreview> ExcelImportService::preview(QString filePath, Ex
         throw InvalidArgumentError(QStringLiteral("filePath"), QStringLiteral("Excel file not found"), filePath);
 
     try {
-        // The stored rows' identity index is read on the database's thread while a worker
-        // reads the sheet and validates its rows; the validation runs on the reading thread
-        // so that the packed rows take the memory the sheet's rows free.
+        // The stored rows' identity index is read on the database's thread while one
+        // worker reads the sheet and another validates its rows as they are read. The
+        // reading starts first: the validation waits for rows, never the reading for it.
         auto indexRead = m_duplicates.readIndex(type);
-        ExcelImportPreview validated;
-        auto reading = m_workbooks.readRowsWith(
-            filePath, excelDataTypeStorage(type),
-            [&validated, type, filePath, fileName = file.fileName(), duplicateMode](XlsxRows read) {
-                validated = ExcelValidationService().validate(type, read.columns, std::move(read.rows), filePath,
-                                                              fileName, duplicateMode);
-            });
+        ImportRowQueue rows(type, filePath, file.fileName(), duplicateMode);
+        auto reading = m_workbooks.readRowsInto(filePath, excelDataTypeStorage(type), rows);
+        QFuture<void> validating = QtConcurrent::run([&rows] { rows.validate(); });
         std::exception_ptr readFailure;
         try {
             co_await std::move(reading);
         } catch (...) {
             readFailure = std::current_exception();
         }
+        rows.close();
+        co_await validating;
         // The index read is waited for whatever the sheet gave: it runs on the database,
         // which the caller may close once the preview is over. Its own failure counts only
         // where the rows are to be marked.
@@ -54,6 +55,7 @@ QCoro::Task<ExcelImportPreview> ExcelImportService::preview(QString filePath, Ex
         }
         if (readFailure)
             std::rethrow_exception(readFailure);
+        ExcelImportPreview validated = rows.takePreview();
         if (validated.error)
             co_return validated;
         if (indexFailure)

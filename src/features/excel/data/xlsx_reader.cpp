@@ -196,8 +196,8 @@ void readCell(XlsxXmlPart &part, QStringView type, const SharedStrings &sharedSt
 class SheetReader {
 public:
     SheetReader(XlsxXmlPart &part, const SharedStrings &sharedStrings, const XlsxReadLimits &limits,
-                XlsxRows &rows)
-        : m_part(part), m_sharedStrings(sharedStrings), m_limits(limits), m_rows(rows)
+                qsizetype rowBound, XlsxRowSink &sink)
+        : m_part(part), m_sharedStrings(sharedStrings), m_limits(limits), m_rowBound(rowBound), m_sink(sink)
     {
     }
 
@@ -279,7 +279,7 @@ private:
     // several positions, the last of them gives the value, so only that one is read.
     void setHeader(const QStringList &cells)
     {
-        m_rows.header = cells;
+        QStringList columns;
         m_keyOfPosition.fill(-1, cells.size());
         QList<int> lastPosition;
         QHash<QString, int> indexOfKey;
@@ -289,14 +289,15 @@ private:
                 continue;
             auto it = indexOfKey.constFind(key);
             if (it == indexOfKey.cend()) {
-                it = indexOfKey.insert(key, int(m_rows.columns.size()));
-                m_rows.columns.append(key);
+                it = indexOfKey.insert(key, int(columns.size()));
+                columns.append(key);
                 lastPosition.append(int(i));
             }
             lastPosition[it.value()] = int(i);
         }
         for (qsizetype key = 0; key < lastPosition.size(); ++key)
             m_keyOfPosition[lastPosition[key]] = int(key);
+        m_sink.headerRead(cells, columns, m_rowBound);
     }
 
     void readDataRow()
@@ -344,7 +345,7 @@ private:
             if (!replaced(i))
                 m_builder.append(m_pending[i].key, QStringView(m_texts).sliced(m_pending[i].begin, m_pending[i].length));
         }
-        m_rows.rows.append(m_builder.finish());
+        m_sink.rowRead(m_builder.finish());
     }
 
     struct PendingCell {
@@ -356,7 +357,8 @@ private:
     XlsxXmlPart &m_part;
     const SharedStrings &m_sharedStrings;
     const XlsxReadLimits &m_limits;
-    XlsxRows &m_rows;
+    qsizetype m_rowBound;
+    XlsxRowSink &m_sink;
     QList<int> m_keyOfPosition;
     QString m_texts;
     QList<PendingCell> m_pending;
@@ -375,7 +377,8 @@ QString XlsxRows::value(qsizetype row, const QString &column) const
     return rows[row].value(index);
 }
 
-XlsxRows readXlsxRows(const QString &path, const QString &sheetName, const XlsxReadLimits &limits)
+void readXlsxRowsInto(const QString &path, const QString &sheetName, const XlsxReadLimits &limits,
+                      XlsxRowSink &sink)
 {
     XlsxArchive archive(path, limits);
     const SharedStrings sharedStrings = readSharedStrings(archive, limits);
@@ -391,12 +394,28 @@ XlsxRows readXlsxRows(const QString &path, const QString &sheetName, const XlsxR
     if (counts[1].count > limits.maxCells)
         tooMany("cells", limits.maxCells);
 
-    XlsxRows rows;
     // The count bounds the data rows (empty ones are counted but not kept).
-    rows.rows.reserve(qMax<qint64>(counts[0].count - 1, 0));
+    const qsizetype rowBound = qsizetype(qMax<qint64>(counts[0].count - 1, 0));
     const auto part = archive.open(sheet);
-    SheetReader(*part, sharedStrings, limits, rows).read();
-    return rows;
+    SheetReader(*part, sharedStrings, limits, rowBound, sink).read();
+}
+
+XlsxRows readXlsxRows(const QString &path, const QString &sheetName, const XlsxReadLimits &limits)
+{
+    class Collect : public XlsxRowSink {
+    public:
+        void headerRead(const QStringList &header, const QStringList &columns, qsizetype rowBound) override
+        {
+            rows.header = header;
+            rows.columns = columns;
+            rows.rows.reserve(rowBound);
+        }
+        void rowRead(SheetRow row) override { rows.rows.append(std::move(row)); }
+
+        XlsxRows rows;
+    } collect;
+    readXlsxRowsInto(path, sheetName, limits, collect);
+    return std::move(collect.rows);
 }
 
 } // namespace kelmor

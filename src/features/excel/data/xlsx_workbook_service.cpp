@@ -8,20 +8,29 @@
 #include <QCoro/QCoroFuture>
 
 #include <exception>
+#include <functional>
 
 namespace kelmor {
 namespace {
 
 // Exceptions do not cross QtConcurrent as they are, so the worker hands them over.
-std::exception_ptr readNow(const QString &file, const QString &sheetName, const XlsxReadLimits &limits,
-                           const std::function<void(XlsxRows)> &use)
+std::exception_ptr readNow(const std::function<void()> &read)
 {
     try {
-        use(readXlsxRows(file, sheetName, limits));
+        read();
     } catch (...) {
         return std::current_exception();
     }
     return nullptr;
+}
+
+// Runs `read` on a worker thread and rethrows what it threw.
+QCoro::Task<> readOnWorker(std::function<void()> read)
+{
+    QFuture<std::exception_ptr> reading = QtConcurrent::run(&readNow, std::move(read));
+    const std::exception_ptr error = co_await reading;
+    if (error)
+        std::rethrow_exception(error);
 }
 
 std::exception_ptr writeNow(const QString &file, const XlsxSheets &sheets)
@@ -47,17 +56,13 @@ QCoro::Task<> XlsxWorkbookService::writeWorkbook(QString file, XlsxSheets sheets
 QCoro::Task<XlsxRows> XlsxWorkbookService::readRows(QString file, QString sheetName) const
 {
     XlsxRows rows;
-    co_await readRowsWith(std::move(file), std::move(sheetName), [&rows](XlsxRows read) { rows = std::move(read); });
+    co_await readOnWorker([&rows, &file, &sheetName, this] { rows = readXlsxRows(file, sheetName, m_limits); });
     co_return rows;
 }
 
-QCoro::Task<> XlsxWorkbookService::readRowsWith(QString file, QString sheetName,
-                                               std::function<void(XlsxRows)> use) const
+QCoro::Task<> XlsxWorkbookService::readRowsInto(QString file, QString sheetName, XlsxRowSink &sink) const
 {
-    QFuture<std::exception_ptr> reading = QtConcurrent::run(&readNow, file, sheetName, m_limits, use);
-    const std::exception_ptr error = co_await reading;
-    if (error)
-        std::rethrow_exception(error);
+    co_await readOnWorker([&sink, &file, &sheetName, this] { readXlsxRowsInto(file, sheetName, m_limits, sink); });
 }
 
 } // namespace kelmor

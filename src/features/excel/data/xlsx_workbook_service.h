@@ -4,9 +4,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
-
 namespace kelmor {
+
+class XlsxRowSink;
 
 // The application's workbook codec: writes sheets of text cells as an XLSX file that
 // spreadsheet programs open (inline strings, one Arial 11 style, no shared strings), and
@@ -22,10 +22,9 @@ public:
     // The rows of the sheet called `sheetName`, or of the first sheet when no sheet has
     // that name (see readXlsxRows).
     QCoro::Task<XlsxRows> readRows(QString file, QString sheetName) const;
-    // Reads the rows as `readRows` does and hands them to `use` on the reading thread,
-    // so that work on them runs there too and the memory the rows free is what that work
-    // allocates from. An exception of `use` reaches the caller like the reader's own.
-    QCoro::Task<> readRowsWith(QString file, QString sheetName, std::function<void(XlsxRows)> use) const;
+    // Reads as `readRows` does, handing the header and each row to `sink` on the reading
+    // thread as they are read (see readXlsxRowsInto).
+    QCoro::Task<> readRowsInto(QString file, QString sheetName, XlsxRowSink &sink) const;
 
 private:
     XlsxReadLimits m_limits;

@@ -271,9 +271,24 @@ QHash<QString, QString> ExcelValidationService::normalize(ExcelDataType type, co
     return values;
 }
 
-ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QStringList &headers,
-                                                    QList<SheetRow> rows, QString filePath,
-                                                    QString fileName, DuplicateMode duplicateMode) const
+struct ExcelSheetValidation::State {
+    explicit State(ExcelImportPreview started) : preview(std::move(started)), values(names) {}
+
+    ExcelImportPreview preview;
+    qsizetype headerCount = 0;
+    QString extraText;
+    // A column of the schema is always present in a row (empty or not); one the schema
+    // does not know only when it holds a text, so that a header of thousands of names
+    // does not make every row as wide.
+    QList<bool> inSchema;
+    QList<int> numberOfHeader;
+    ValidationFieldNames names;
+    ValidationRowFields values;
+    QHash<QByteArray, QStringList> nameLists;
+};
+
+ExcelSheetValidation::ExcelSheetValidation(ExcelDataType type, const QStringList &headers, QString filePath,
+                                           QString fileName, DuplicateMode duplicateMode)
 {
     ExcelImportPreview preview;
     preview.type = type;
@@ -282,17 +297,19 @@ ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QS
     preview.columns = ExcelSchema::columns(type);
     preview.sheetColumns = headers;
     preview.duplicateMode = duplicateMode;
+    m_state = std::make_unique<State>(std::move(preview));
+    State &state = *m_state;
 
     QStringList missing;
     QStringList known;
-    for (const ExcelColumnDefinition &column : preview.columns) {
+    for (const ExcelColumnDefinition &column : state.preview.columns) {
         known.append(column.name);
         if (column.required && !headers.contains(column.name))
             missing.append(column.name);
     }
     if (!missing.isEmpty()) {
-        preview.error = QStringLiteral("Missing required columns: ") + missing.join(QStringLiteral(", "));
-        return preview;
+        state.preview.error = QStringLiteral("Missing required columns: ") + missing.join(QStringLiteral(", "));
+        return;
     }
 
     QStringList extra;
@@ -301,74 +318,97 @@ ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QS
             extra.append(header);
     }
     std::sort(extra.begin(), extra.end());
-    const QString extraText =
-        extra.isEmpty() ? QString() : QStringLiteral("Extra columns ignored: ") + extra.join(QStringLiteral(", "));
+    if (!extra.isEmpty())
+        state.extraText = QStringLiteral("Extra columns ignored: ") + extra.join(QStringLiteral(", "));
 
-    // A column of the schema is always present in a row (empty or not); one the schema
-    // does not know only when it holds a text, so that a header of thousands of names
-    // does not make every row as wide.
-    QList<bool> inSchema;
-    inSchema.reserve(headers.size());
-    ValidationFieldNames names;
-    QList<int> numberOfHeader;
-    numberOfHeader.reserve(headers.size());
+    state.headerCount = headers.size();
+    state.inSchema.reserve(headers.size());
+    state.numberOfHeader.reserve(headers.size());
     for (const QString &header : headers) {
-        inSchema.append(known.contains(header));
-        numberOfHeader.append(names.add(header.trimmed()));
+        state.inSchema.append(known.contains(header));
+        state.numberOfHeader.append(state.names.add(header.trimmed()));
     }
     // The fields the rules may add are numbered up front, so rows keep one layout.
     for (const QString &name : {kClientType, kOrganizationName, kFullName, kName, kInn, kCategory, kSeverity, kIsActive})
-        names.add(name);
-    ValidationRowFields values(names);
-    QHash<QByteArray, QStringList> nameLists;
+        state.names.add(name);
+}
 
-    preview.rows.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        values.clear();
-        {
-            // Each sheet row is let go once it is read: the workbook is not held twice.
-            const QStringList cells = std::exchange(rows[i], SheetRow()).cells(headers.size());
-            for (qsizetype c = 0; c < headers.size(); ++c) {
-                const QString &text = cells.at(c);
-                if (inSchema[c] || !text.isEmpty())
-                    values.set(numberOfHeader[c], text.trimmed());
-            }
+ExcelSheetValidation::~ExcelSheetValidation() = default;
+
+void ExcelSheetValidation::reserve(qsizetype rows)
+{
+    if (!m_state->preview.error)
+        m_state->preview.rows.reserve(rows);
+}
+
+void ExcelSheetValidation::add(SheetRow sheetRow)
+{
+    State &state = *m_state;
+    ExcelImportPreview &preview = state.preview;
+    if (preview.error)
+        return;
+    const ExcelDataType type = preview.type;
+    ValidationRowFields &values = state.values;
+    values.clear();
+    {
+        // The sheet row is let go once it is read: the workbook is not held twice.
+        const QStringList cells = std::exchange(sheetRow, SheetRow()).cells(state.headerCount);
+        for (qsizetype c = 0; c < state.headerCount; ++c) {
+            const QString &text = cells.at(c);
+            if (state.inSchema[c] || !text.isEmpty())
+                values.set(state.numberOfHeader[c], text.trimmed());
         }
-        normalizeKind(type, values);
-
-        ExcelImportRow row;
-        row.rowNumber = int(i) + 2;
-        if (!extraText.isEmpty())
-            row.messages.append(extraText);
-        bool failed = false;
-
-        for (const ExcelColumnDefinition &column : preview.columns) {
-            const QString value = values.value(column.name);
-            if (column.required && value.isEmpty()) {
-                row.messages.append(QStringLiteral("Required value is empty: ") + column.name);
-                failed = true;
-            }
-            if (column.allowedValues.isEmpty() || value.isEmpty() || column.allowedValues.contains(value.toLower()))
-                continue;
-            if (column.name == kSeverity) {
-                row.messages.append(QStringLiteral("Unknown severity, medium will be used"));
-                values.insert(kSeverity, QStringLiteral("medium"));
-            } else {
-                row.messages.append(QStringLiteral("Invalid value for %1: %2").arg(column.name, value));
-                failed = true;
-            }
-        }
-
-        softChecks(type, values, row.messages);
-        if (type == ExcelDataType::Clients && !checkClientName(values, row.messages))
-            failed = true;
-        row.values = values.pack(nameLists);
-
-        row.status = failed ? ImportRowStatus::Error
-                            : (row.messages.isEmpty() ? ImportRowStatus::Valid : ImportRowStatus::Warning);
-        preview.rows.append(std::move(row));
     }
-    return preview;
+    normalizeKind(type, values);
+
+    ExcelImportRow row;
+    row.rowNumber = int(preview.rows.size()) + 2;
+    if (!state.extraText.isEmpty())
+        row.messages.append(state.extraText);
+    bool failed = false;
+
+    for (const ExcelColumnDefinition &column : preview.columns) {
+        const QString value = values.value(column.name);
+        if (column.required && value.isEmpty()) {
+            row.messages.append(QStringLiteral("Required value is empty: ") + column.name);
+            failed = true;
+        }
+        if (column.allowedValues.isEmpty() || value.isEmpty() || column.allowedValues.contains(value.toLower()))
+            continue;
+        if (column.name == kSeverity) {
+            row.messages.append(QStringLiteral("Unknown severity, medium will be used"));
+            values.insert(kSeverity, QStringLiteral("medium"));
+        } else {
+            row.messages.append(QStringLiteral("Invalid value for %1: %2").arg(column.name, value));
+            failed = true;
+        }
+    }
+
+    softChecks(type, values, row.messages);
+    if (type == ExcelDataType::Clients && !checkClientName(values, row.messages))
+        failed = true;
+    row.values = values.pack(state.nameLists);
+
+    row.status = failed ? ImportRowStatus::Error
+                        : (row.messages.isEmpty() ? ImportRowStatus::Valid : ImportRowStatus::Warning);
+    preview.rows.append(std::move(row));
+}
+
+ExcelImportPreview ExcelSheetValidation::takePreview()
+{
+    return std::move(m_state->preview);
+}
+
+ExcelImportPreview ExcelValidationService::validate(ExcelDataType type, const QStringList &headers,
+                                                    QList<SheetRow> rows, QString filePath,
+                                                    QString fileName, DuplicateMode duplicateMode) const
+{
+    ExcelSheetValidation validation(type, headers, std::move(filePath), std::move(fileName), duplicateMode);
+    validation.reserve(rows.size());
+    // Each sheet row is let go once it is validated.
+    for (SheetRow &row : rows)
+        validation.add(std::exchange(row, SheetRow()));
+    return validation.takePreview();
 }
 
 } // namespace kelmor

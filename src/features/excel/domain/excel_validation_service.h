@@ -10,7 +10,34 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kelmor {
+
+// Validates the rows of one sheet one after the other, as they come: what
+// ExcelValidationService::validate does for a whole list, for rows that are still being
+// read. Used from one thread at a time.
+class ExcelSheetValidation {
+public:
+    // `headers` as for ExcelValidationService::validate. Missing required columns make the
+    // preview's error at once; rows added then are let go unread.
+    ExcelSheetValidation(ExcelDataType type, const QStringList &headers, QString filePath, QString fileName,
+                         DuplicateMode duplicateMode);
+    ~ExcelSheetValidation();
+    ExcelSheetValidation(const ExcelSheetValidation &) = delete;
+    ExcelSheetValidation &operator=(const ExcelSheetValidation &) = delete;
+
+    // Room for `rows` rows in the preview.
+    void reserve(qsizetype rows);
+    // Validates the sheet's next data row (numbered from 2) and lets it go.
+    void add(SheetRow row);
+    // The preview of the rows added; the validation is spent.
+    ExcelImportPreview takePreview();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Turns the rows read from a workbook into an import preview: every row is normalised
 // (client types and names, defect-template category, severity and activity) and checked
