@@ -1,7 +1,8 @@
 // LAN exchange benchmark: 10,000 client rows move one way from a host in a second
 // process (the tests' peer_host_child) to an empty device, against plain inserts of the
-// same rows into an empty database in one transaction. Prints the figures and whether
-// the exchange stays under 5 s and within three times the inserts; it is not a test.
+// same rows into an empty database in one transaction, and in transactions of 100 rows as
+// the exchange writes them. Prints the figures and whether the exchange stays under 5 s and
+// within three times the inserts in one transaction; it is not a test.
 // Usage: bench_peer [path of peer_host_child]
 
 #include "core/database/app_database.h"
@@ -29,10 +30,11 @@ using namespace kelmor;
 namespace {
 
 constexpr int kRows = 10'000;
+constexpr int kBatchRows = 100;
 
-void insertClients(SqlConnection &c)
+void insertClients(SqlConnection &c, int from = 0, int to = kRows)
 {
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = from; i < to; ++i) {
         c.execute(QStringLiteral("INSERT INTO clients (id, client_type, name, inn, phone, email, address, created_at, "
                                  "updated_at, dirty) VALUES (?, 'company', ?, ?, '+7 900 000 00 00', "
                                  "'client@example.ru', 'ул. Ленина, 1', '2025-03-01T10:00:00.000', "
@@ -68,6 +70,20 @@ int main(int argc, char **argv)
         clock.start();
         QCoro::waitFor(plain.transaction([](SqlConnection &c) { insertClients(c); }));
         insertMs = clock.elapsed();
+    }
+    // The same inserts in transactions of 100 rows, as the exchange writes them: the part
+    // of the exchange's time that its one commit per batch costs.
+    QTemporaryDir batchedRoot;
+    AppPaths::initWithRoot(batchedRoot.path());
+    qint64 batchedMs = 0;
+    {
+        AppDatabase batched;
+        QCoro::waitFor(batched.run([](SqlConnection &) {}));
+        QElapsedTimer clock;
+        clock.start();
+        for (int from = 0; from < kRows; from += kBatchRows)
+            QCoro::waitFor(batched.transaction([from](SqlConnection &c) { insertClients(c, from, from + kBatchRows); }));
+        batchedMs = clock.elapsed();
     }
 
     QTemporaryDir hostRoot;
@@ -125,5 +141,7 @@ int main(int argc, char **argv)
     std::printf("plain inserts: %lld ms; exchange / inserts = %.1f (target <= 3): %s\n",
                 static_cast<long long>(insertMs), double(exchangeMs) / double(std::max<qint64>(insertMs, 1)),
                 close ? "ok" : "SLOW");
+    std::printf("plain inserts in transactions of %d rows: %lld ms; exchange / those = %.1f\n", kBatchRows,
+                static_cast<long long>(batchedMs), double(exchangeMs) / double(std::max<qint64>(batchedMs, 1)));
     return received == kRows && fast && close ? 0 : 2;
 }
