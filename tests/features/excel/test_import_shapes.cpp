@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QTest>
+#include <QThreadPool>
 
 #include <ctime>
 
@@ -22,6 +23,15 @@ using namespace kelmor;
 namespace {
 
 const QByteArray kHeader = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>organization_name</t></is></c></row>";
+
+// The header and `count` rows of one organisation name, as sheet data.
+QByteArray organisationRows(int count)
+{
+    QByteArray sheetData = kHeader;
+    for (int i = 0; i < count; ++i)
+        sheetData += "<row><c t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c></row>";
+    return sheetData;
+}
 
 } // namespace
 
@@ -141,9 +151,7 @@ private slots:
         test::TempDataRoot root;
         AppDatabase db;
         AppRepositories repositories{db};
-        QByteArray sheetData = kHeader;
-        for (int i = 0; i < 2000; ++i)
-            sheetData += "<row><c t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c></row>";
+        const QByteArray sheetData = organisationRows(2000);
         const QString bad = root.filePath(QStringLiteral("bad.xlsx"));
         test::writeZip(bad, test::handWorkbook({{QStringLiteral("clients"), sheetData + "<row><c r=\"XFE9\"/></row>"}}));
         const QString good = root.filePath(QStringLiteral("good.xlsx"));
@@ -160,6 +168,23 @@ private slots:
             repositories.excelImport().preview(good, ExcelDataType::Clients, DuplicateMode::SkipDuplicates));
         QCOMPARE(preview.rows.size(), 2000);
         QCOMPARE(preview.rows.last().rowNumber, 2001);
+    }
+
+    // The reading and validating workers end without the caller's event loop: an
+    // application that quits during a preview does not hang waiting for its pool.
+    void workersEndWithoutTheCallersLoop()
+    {
+        test::TempDataRoot root;
+        AppDatabase db;
+        AppRepositories repositories{db};
+        const QByteArray sheetData = organisationRows(2000);
+        const QString path = root.filePath(QStringLiteral("clients.xlsx"));
+        test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"), sheetData}}));
+
+        auto previewing = repositories.excelImport().preview(path, ExcelDataType::Clients, DuplicateMode::SkipDuplicates);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20'000));
+        const ExcelImportPreview preview = test::await(std::move(previewing));
+        QCOMPARE(preview.rows.size(), 2000);
     }
 };
 

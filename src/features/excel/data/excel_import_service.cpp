@@ -41,7 +41,6 @@ QCoro::Task<ExcelImportPreview> ExcelImportService::preview(QString filePath, Ex
         } catch (...) {
             readFailure = std::current_exception();
         }
-        rows.close();
         co_await validating;
         // The index read is waited for whatever the sheet gave: it runs on the database,
         // which the caller may close once the preview is over. Its own failure counts only

@@ -1,5 +1,6 @@
 #include "features/excel/data/import_row_queue.h"
 
+#include <new>
 #include <utility>
 
 namespace kelmor {
@@ -41,12 +42,20 @@ void ImportRowQueue::pushBatch()
     m_changed.wakeAll();
 }
 
-void ImportRowQueue::close()
+void ImportRowQueue::readEnded()
 {
+    // Called from a scope guard, also while the reader's exception unwinds: it must not
+    // throw. Rows it could not hand over fail the preview instead.
     const QMutexLocker lock(&m_mutex);
-    if (!m_batch.isEmpty())
-        m_ready.append(std::exchange(m_batch, QList<SheetRow>()));
-    m_closed = true;
+    if (!m_batch.isEmpty()) {
+        try {
+            m_ready.append(std::exchange(m_batch, QList<SheetRow>()));
+        } catch (const std::bad_alloc &) {
+            m_batch = QList<SheetRow>();
+            m_handOverFailed = true;
+        }
+    }
+    m_ended = true;
     m_changed.wakeAll();
 }
 
@@ -57,15 +66,15 @@ void ImportRowQueue::validate()
             std::optional<QStringList> columns;
             qsizetype rowBound = 0;
             QList<QList<SheetRow>> ready;
-            bool closed = false;
+            bool ended = false;
             {
                 QMutexLocker lock(&m_mutex);
-                while (m_ready.isEmpty() && !m_closed && !m_columns)
+                while (m_ready.isEmpty() && !m_ended && !m_columns)
                     m_changed.wait(&m_mutex);
                 columns = std::exchange(m_columns, std::nullopt);
                 rowBound = m_rowBound;
                 ready.swap(m_ready);
-                closed = m_closed;
+                ended = m_ended;
             }
             // The header comes before any row; a sheet without rows has none.
             if (columns) {
@@ -79,7 +88,7 @@ void ImportRowQueue::validate()
                     m_validation->add(std::exchange(row, SheetRow()));
                 batch = QList<SheetRow>();
             }
-            if (closed)
+            if (ended)
                 break;
         }
         if (!m_validation)
@@ -95,6 +104,8 @@ void ImportRowQueue::validate()
 
 ExcelImportPreview ImportRowQueue::takePreview()
 {
+    if (m_handOverFailed)
+        throw std::bad_alloc();
     if (m_failure)
         std::rethrow_exception(m_failure);
     return std::move(*m_preview);

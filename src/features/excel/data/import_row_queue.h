@@ -17,21 +17,21 @@ namespace kelmor {
 
 // Hands the rows of a sheet from the thread that reads them to a thread that validates
 // them while the reading goes on. The reader pushes (XlsxRowSink); `validate` runs on a
-// thread of its own until `close`; the queue never makes the reader wait, so the two
-// threads may also run one after the other.
+// thread of its own until the reader says the reading ended. Neither thread waits for
+// the caller's, and the queue never makes the reader wait, so the two may also run one
+// after the other.
 class ImportRowQueue final : public XlsxRowSink {
 public:
     ImportRowQueue(ExcelDataType type, QString filePath, QString fileName, DuplicateMode duplicateMode);
 
     void headerRead(const QStringList &header, const QStringList &columns, qsizetype rowBound) override;
     void rowRead(SheetRow row) override;
-    // No more rows come; call it once the reading ended, whole or not, and only then.
-    void close();
+    void readEnded() override;
 
-    // Validates the rows as they come, in sheet order, until the queue is closed.
+    // Validates the rows as they come, in sheet order, until the reading ended.
     void validate();
     // Once `validate` returned: the preview of the rows read. Rethrows what the
-    // validation threw.
+    // validation threw; std::bad_alloc when rows could not be handed over.
     ExcelImportPreview takePreview();
 
 private:
@@ -51,7 +51,9 @@ private:
     std::optional<QStringList> m_columns;
     qsizetype m_rowBound = 0;
     QList<QList<SheetRow>> m_ready;
-    bool m_closed = false;
+    bool m_ended = false;
+    // The last rows could not be handed over (no memory left).
+    bool m_handOverFailed = false;
 
     // The validation's side.
     std::optional<ExcelSheetValidation> m_validation;

@@ -21,6 +21,9 @@ public:
     virtual void headerRead(const QStringList &header, const QStringList &columns, qsizetype rowBound) = 0;
     // The next data row, as XlsxRows::rows holds it.
     virtual void rowRead(SheetRow row) = 0;
+    // The reading ended, the sheet read whole or not: no more rows come. Called by
+    // XlsxWorkbookService::readRowsInto, on the reading thread.
+    virtual void readEnded() {}
 };
 
 // Reads as readXlsxRows does, handing the header and each data row to `sink` as they are

@@ -3,6 +3,7 @@
 #include "features/excel/data/xlsx_reader.h"
 #include "features/excel/data/xlsx_writer.h"
 
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -62,7 +63,10 @@ QCoro::Task<XlsxRows> XlsxWorkbookService::readRows(QString file, QString sheetN
 
 QCoro::Task<> XlsxWorkbookService::readRowsInto(QString file, QString sheetName, XlsxRowSink &sink) const
 {
-    co_await readOnWorker([&sink, &file, &sheetName, this] { readXlsxRowsInto(file, sheetName, m_limits, sink); });
+    co_await readOnWorker([&sink, &file, &sheetName, this] {
+        const auto ended = qScopeGuard([&sink] { sink.readEnded(); });
+        readXlsxRowsInto(file, sheetName, m_limits, sink);
+    });
 }
 
 } // namespace kelmor

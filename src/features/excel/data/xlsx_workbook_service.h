@@ -23,7 +23,8 @@ public:
     // that name (see readXlsxRows).
     QCoro::Task<XlsxRows> readRows(QString file, QString sheetName) const;
     // Reads as `readRows` does, handing the header and each row to `sink` on the reading
-    // thread as they are read (see readXlsxRowsInto).
+    // thread as they are read (see readXlsxRowsInto), and then `sink.readEnded()` there,
+    // also when the reading failed.
     QCoro::Task<> readRowsInto(QString file, QString sheetName, XlsxRowSink &sink) const;
 
 private:
