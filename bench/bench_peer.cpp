@@ -44,6 +44,22 @@ void insertClients(SqlConnection &c, int from = 0, int to = kRows)
     }
 }
 
+// Milliseconds to insert the rows into a new database in transactions of `perTransaction`.
+qint64 timedInserts(int perTransaction)
+{
+    QTemporaryDir root;
+    AppPaths::initWithRoot(root.path());
+    AppDatabase database;
+    QCoro::waitFor(database.run([](SqlConnection &) {}));
+    QElapsedTimer clock;
+    clock.start();
+    for (int from = 0; from < kRows; from += perTransaction) {
+        const int to = std::min(from + perTransaction, kRows);
+        QCoro::waitFor(database.transaction([from, to](SqlConnection &c) { insertClients(c, from, to); }));
+    }
+    return clock.elapsed();
+}
+
 void setOrg(AppDatabase &database)
 {
     QCoro::waitFor(database.run([](SqlConnection &c) {
@@ -59,32 +75,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString child = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KELMOR_PEER_HOST_CHILD);
 
-    // Plain inserts of the same rows, the measure to compare with.
-    QTemporaryDir plainRoot;
-    AppPaths::initWithRoot(plainRoot.path());
-    qint64 insertMs = 0;
-    {
-        AppDatabase plain;
-        QCoro::waitFor(plain.run([](SqlConnection &) {}));
-        QElapsedTimer clock;
-        clock.start();
-        QCoro::waitFor(plain.transaction([](SqlConnection &c) { insertClients(c); }));
-        insertMs = clock.elapsed();
-    }
-    // The same inserts in transactions of 100 rows, as the exchange writes them: the part
-    // of the exchange's time that its one commit per batch costs.
-    QTemporaryDir batchedRoot;
-    AppPaths::initWithRoot(batchedRoot.path());
-    qint64 batchedMs = 0;
-    {
-        AppDatabase batched;
-        QCoro::waitFor(batched.run([](SqlConnection &) {}));
-        QElapsedTimer clock;
-        clock.start();
-        for (int from = 0; from < kRows; from += kBatchRows)
-            QCoro::waitFor(batched.transaction([from](SqlConnection &c) { insertClients(c, from, from + kBatchRows); }));
-        batchedMs = clock.elapsed();
-    }
+    // Plain inserts of the same rows, the measure to compare with; and the same inserts in
+    // transactions of 100 rows, as the exchange writes them, which shows what its one
+    // commit per batch costs.
+    const qint64 insertMs = timedInserts(kRows);
+    const qint64 batchedMs = timedInserts(kBatchRows);
 
     QTemporaryDir hostRoot;
     {
