@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -100,80 +101,101 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     const int total = int(keys.size());
     if (total == 0)
         co_return 0;
-    // While a batch is written here, the next one is already asked for, so that the host
-    // reads and encodes it meanwhile; once it is here, its write is queued behind the one
-    // under way, so that the database goes from batch to batch without waiting for this
-    // thread. Requests still go one at a time, each after the answer before it; batches
-    // are written in order, one transaction each, and progress is reported after each
-    // write. A failed write stops the writes queued behind it. Only the last batch's
+    // The batches move through three stages at once: the host reads and sends the next
+    // ones (two requests under way), this thread reads the answer that came, and the
+    // database writes the batches before it, queued one behind the other. Batches are
+    // written in order, one transaction each; progress is reported after each write, in
+    // order. A failed write stops the writes queued behind it. Only the last batch's
     // commit waits for the disk, and with it every batch before (see applyRowsInTurn).
     const auto failed = std::make_shared<std::atomic_bool>(false);
-    QCoro::Task<QByteArray> fetching = client->rowsAnswer(keys.mid(0, kBatchSize));
-    std::optional<QCoro::Task<int>> writing;
-    int writingEnd = 0;
+    std::deque<QCoro::Task<QByteArray>> fetches;
+    std::deque<std::pair<QCoro::Task<int>, int>> writes;
+    int asked = 0;
+    const auto askMore = [&] {
+        while (asked < total && fetches.size() < kBatchesAhead) {
+            fetches.push_back(client->rowsAnswer(keys.mid(asked, kBatchSize)));
+            asked = std::min(asked + kBatchSize, total);
+        }
+    };
+    // Waits for the oldest queued write and reports it.
+    const auto settleOldestWrite = [&]() -> QCoro::Task<> {
+        std::pair<QCoro::Task<int>, int> oldest = std::move(writes.front());
+        writes.pop_front();
+        written += co_await std::move(oldest.first);
+        report(progress, PeerSyncStage::Receiving, oldest.second, total);
+    };
+    // Ends the run with `failure` once everything under way has ended, so that nothing is
+    // left going: the queued writes, then what was asked for and not read. After a failed
+    // fetch the writes before it still count (a write's own failure goes first); after a
+    // failed write those queued behind it write nothing and are not reported.
+    const auto endWith = [&](std::exception_ptr failure, bool fromWrite) -> QCoro::Task<> {
+        while (!writes.empty()) {
+            if (fromWrite) {
+                QCoro::Task<int> left = std::move(writes.front().first);
+                writes.pop_front();
+                try {
+                    co_await std::move(left);
+                } catch (...) {
+                }
+                continue;
+            }
+            try {
+                co_await settleOldestWrite();
+            } catch (...) {
+                failure = std::current_exception();
+                fromWrite = true;
+            }
+        }
+        while (!fetches.empty()) {
+            QCoro::Task<QByteArray> fetch = std::move(fetches.front());
+            fetches.pop_front();
+            try {
+                co_await std::move(fetch);
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(failure);
+    };
+    askMore();
     for (int offset = 0; offset < total; offset += kBatchSize) {
         const int end = std::min(offset + kBatchSize, total);
-        const bool more = end < total;
         QList<PeerRow> rows;
-        bool askedNext = false;
         std::exception_ptr fetchFailure;
         try {
-            const QByteArray answer = co_await fetching;
-            // The next batch is asked for before this answer is read, so that the host
-            // reads it meanwhile.
-            if (more) {
-                fetching = client->rowsAnswer(keys.mid(end, kBatchSize));
-                askedNext = true;
-            }
+            QCoro::Task<QByteArray> fetch = std::move(fetches.front());
+            fetches.pop_front();
+            const QByteArray answer = co_await std::move(fetch);
+            // The next batch is asked for before this answer is read.
+            askMore();
             rows = PeerClient::readRows(answer);
         } catch (...) {
             fetchFailure = std::current_exception();
         }
-        if (fetchFailure) {
-            // The write under way ends first; its own failure goes before the fetch's.
-            if (writing) {
-                written += co_await *writing;
-                report(progress, PeerSyncStage::Receiving, writingEnd, total);
-            }
-            // A batch already asked for is waited for, so that nothing is left going.
-            if (askedNext) {
-                try {
-                    co_await fetching;
-                } catch (...) {
-                }
-            }
-            std::rethrow_exception(fetchFailure);
-        }
-        QCoro::Task<int> queued = m_repository.applyRowsInTurn(std::move(rows), failed, !more);
+        if (fetchFailure)
+            co_await endWith(fetchFailure, false);
+        writes.emplace_back(m_repository.applyRowsInTurn(std::move(rows), failed, end == total), end);
+        // At most two writes wait in the database's queue.
         std::exception_ptr writeFailure;
-        if (writing) {
+        while (writes.size() > kBatchesAhead && !writeFailure) {
             try {
-                written += co_await *writing;
-                report(progress, PeerSyncStage::Receiving, writingEnd, total);
+                co_await settleOldestWrite();
             } catch (...) {
                 writeFailure = std::current_exception();
             }
         }
-        if (writeFailure) {
-            // The run ends with the write's failure; what was queued and asked for after
-            // it is waited for first (it writes nothing), so that nothing is left going.
-            try {
-                co_await queued;
-            } catch (...) {
-            }
-            if (more) {
-                try {
-                    co_await fetching;
-                } catch (...) {
-                }
-            }
-            std::rethrow_exception(writeFailure);
-        }
-        writing.emplace(std::move(queued));
-        writingEnd = end;
+        if (writeFailure)
+            co_await endWith(writeFailure, true);
     }
-    written += co_await *writing;
-    report(progress, PeerSyncStage::Receiving, total, total);
+    while (!writes.empty()) {
+        std::exception_ptr writeFailure;
+        try {
+            co_await settleOldestWrite();
+        } catch (...) {
+            writeFailure = std::current_exception();
+        }
+        if (writeFailure)
+            co_await endWith(writeFailure, true);
+    }
     co_return written;
 }
 

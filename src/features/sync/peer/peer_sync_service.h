@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,9 @@ public:
     explicit PeerSyncService(PeerRepository &repository);
 
     static constexpr int kBatchSize = 100;
+    // Batches under way at once while pulling: rows requests the host works on, and
+    // writes queued in the database.
+    static constexpr std::size_t kBatchesAhead = 2;
 
     QCoro::Task<PeerSyncSummary> syncWith(std::shared_ptr<PeerClient> client, PeerSyncProgress progress);
 
