@@ -156,6 +156,19 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
         }
         std::rethrow_exception(failure);
     };
+    // Waits for the oldest writes until at most `kept` are queued; a failed one ends the run.
+    const auto settleWritesDownTo = [&](std::size_t kept) -> QCoro::Task<> {
+        while (writes.size() > kept) {
+            std::exception_ptr writeFailure;
+            try {
+                co_await settleOldestWrite();
+            } catch (...) {
+                writeFailure = std::current_exception();
+            }
+            if (writeFailure)
+                co_await endWith(writeFailure, true);
+        }
+    };
     askMore();
     for (int offset = 0; offset < total; offset += kBatchSize) {
         const int end = std::min(offset + kBatchSize, total);
@@ -175,27 +188,9 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
             co_await endWith(fetchFailure, false);
         writes.emplace_back(m_repository.applyRowsInTurn(std::move(rows), failed, end == total), end);
         // At most two writes wait in the database's queue.
-        std::exception_ptr writeFailure;
-        while (writes.size() > kBatchesAhead && !writeFailure) {
-            try {
-                co_await settleOldestWrite();
-            } catch (...) {
-                writeFailure = std::current_exception();
-            }
-        }
-        if (writeFailure)
-            co_await endWith(writeFailure, true);
+        co_await settleWritesDownTo(kBatchesAhead);
     }
-    while (!writes.empty()) {
-        std::exception_ptr writeFailure;
-        try {
-            co_await settleOldestWrite();
-        } catch (...) {
-            writeFailure = std::current_exception();
-        }
-        if (writeFailure)
-            co_await endWith(writeFailure, true);
-    }
+    co_await settleWritesDownTo(0);
     co_return written;
 }
 
