@@ -7,6 +7,8 @@ namespace kelmor {
 namespace {
 
 constexpr qsizetype kMaxAnswerChunkLineBytes = 1024;
+// Room taken for a body at once from its stated length; a longer body grows past it.
+constexpr qint64 kMaxBodyReserve = 16 * 1024 * 1024;
 
 QByteArray answerHeaderValue(const QList<QByteArray> &lines, const QByteArray &name, int *count = nullptr)
 {
@@ -44,7 +46,11 @@ HttpAnswerReader::State HttpAnswerReader::take(const QByteArray &bytes)
     if (bytes.isEmpty())
         return m_state;
     m_started = true;
-    m_rest.append(bytes);
+    // Most reads start with nothing held: the bytes are shared, not copied.
+    if (m_rest.isEmpty())
+        m_rest = bytes;
+    else
+        m_rest.append(bytes);
     if (m_state != State::Reading)
         return m_state;
     return step();
@@ -77,7 +83,7 @@ HttpAnswerReader::State HttpAnswerReader::tooLong()
     return fail(QStringLiteral("the answer is longer than %1 bytes").arg(m_maxBody.value_or(0)));
 }
 
-HttpAnswerReader::State HttpAnswerReader::appendBody(const QByteArray &bytes)
+HttpAnswerReader::State HttpAnswerReader::appendBody(QByteArrayView bytes)
 {
     if (m_maxBody && m_body.size() + bytes.size() > *m_maxBody)
         return tooLong();
@@ -157,6 +163,8 @@ bool HttpAnswerReader::readHead()
         m_state = State::Complete;
         return false;
     }
+    // One block for the whole body instead of one grown copy after another.
+    m_body.reserve(qsizetype(qMin(size, kMaxBodyReserve)));
     m_left = size;
     m_part = Part::SizedBody;
     return true;
@@ -175,9 +183,12 @@ HttpAnswerReader::State HttpAnswerReader::step()
             if (m_rest.isEmpty())
                 return m_state;
             const qsizetype used = qsizetype(qMin<qint64>(m_left, m_rest.size()));
-            if (appendBody(m_rest.left(used)) != State::Reading)
+            if (appendBody(QByteArrayView(m_rest).first(used)) != State::Reading)
                 return m_state;
-            m_rest.remove(0, used);
+            if (used == m_rest.size())
+                m_rest.clear();
+            else
+                m_rest.remove(0, used);
             m_left -= used;
             if (m_left > 0)
                 return m_state;

@@ -43,7 +43,7 @@ private:
     State tooLong();
     bool readHead();
     State step();
-    State appendBody(const QByteArray &bytes);
+    State appendBody(QByteArrayView bytes);
 
     bool m_headRequest;
     std::optional<qint64> m_maxBody;

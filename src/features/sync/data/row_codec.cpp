@@ -300,7 +300,7 @@ const QString &InsertTexts::textFor(const QString &table, const LocalRow &row)
         entry.columns.clear();
         for (const auto &value : row)
             entry.columns.append(value.first);
-        entry.sql = rowInsertText(table, row);
+        entry.sql = rowInsertText(table, row) + m_tail;
     }
     return entry.sql;
 }
@@ -324,17 +324,18 @@ const QString &InsertTexts::textFor(const QString &table, const TableColumns &co
             checkColumnName(table, columns, name);
         entry.columns = QStringList(names.cbegin(), names.cend());
         entry.sql = insertTextOf(table, entry.columns.size(),
-                                 [&entry](qsizetype i) -> const QString & { return entry.columns.at(i); });
+                                 [&entry](qsizetype i) -> const QString & { return entry.columns.at(i); }) +
+                    m_tail;
     }
     return entry.sql;
 }
 
-void insertBoundRow(SqlConnection &connection, const QString &table, const TableColumns &columns,
-                    const std::vector<QString> &names, const std::vector<SqlBoundValue> &values, InsertTexts &texts)
+int insertBoundRow(SqlConnection &connection, const QString &table, const TableColumns &columns,
+                   const std::vector<QString> &names, const std::vector<SqlBoundValue> &values, InsertTexts &texts)
 {
     if (!isSyncedTable(table))
         throw UnknownSyncTableError(table);
-    connection.executeBound(texts.textFor(table, columns, names), values);
+    return connection.executeBound(texts.textFor(table, columns, names), values);
 }
 
 std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::function<void()> &work)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelmor {
@@ -88,6 +89,10 @@ void insertRow(SqlConnection &connection, const QString &table, const TableColum
 // table: rows written one after another mostly have the same columns. For one writer.
 class InsertTexts {
 public:
+    InsertTexts() = default;
+    // `tail` ends every text made, such as an ON CONFLICT clause; the caller's constant.
+    explicit InsertTexts(QString tail) : m_tail(std::move(tail)) {}
+
     const QString &textFor(const QString &table, const LocalRow &row);
     // The same for a row given by its column names. A list of names not met last time in
     // that table is first checked against `columns` (std::invalid_argument for a name
@@ -100,14 +105,16 @@ private:
         QString sql;
     };
     QHash<QString, Entry> m_byTable;
+    QString m_tail;
 };
 // The same as insertRow, with the statement's text from `texts`.
 void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row,
                InsertTexts &texts);
 
 // The same as insertRow for a row given as its column names and the values to bind as
-// they are, in the same order.
-void insertBoundRow(SqlConnection &connection, const QString &table, const TableColumns &columns,
+// they are, in the same order. Returns the rows inserted (none when `texts` makes a text
+// that leaves a taken id alone).
+int insertBoundRow(SqlConnection &connection, const QString &table, const TableColumns &columns,
                     const std::vector<QString> &names, const std::vector<SqlBoundValue> &values, InsertTexts &texts);
 
 // Whether a failure is the row's own: a value the table refuses (a constraint, a type,

@@ -17,6 +17,10 @@ bool incomingWins(const std::optional<QString> &local, const QString &incoming)
         return true;
     if (incoming.isEmpty())
         return false;
+    // Equal texts are equal times; most keys of two devices that synchronised before
+    // compare so, and reading the times is what a comparison costs.
+    if (incoming == *local)
+        return false;
     const QDateTime localTime = parseIsoDateTime(*local);
     const QDateTime incomingTime = parseIsoDateTime(incoming);
     if (localTime.isValid() && incomingTime.isValid())

@@ -266,17 +266,6 @@ bool isOwnCompany(const SyncJson &data, const std::optional<QString> &ownOrg)
     return value.isEmpty() || value == kLocalDefaultOrg || (ownOrg && value == *ownOrg);
 }
 
-// The columns that give a local row's time stamp when a received row is applied.
-QStringList applyStampColumns(const TableColumns &columns)
-{
-    QStringList stampColumns{QStringLiteral("id")};
-    for (const QString &column : {QStringLiteral("updated_at"), QStringLiteral("deleted_at")}) {
-        if (columns.nameSet.contains(column))
-            stampColumns.append(column);
-    }
-    return stampColumns;
-}
-
 // The column each member of a received row's data is written to, none for a member
 // that is not written (no such column here, a column that never travels, the id), for
 // one list of member names. The rows of one table come with the same names: the
@@ -338,13 +327,13 @@ struct ApplyContext {
     PeerRepository::ColumnCache &cache;
     ChangeRecorder recorder;
     std::optional<QString> ownOrg;
-    // Local time stamps by key text, read for the whole list before it is applied; none
-    // for a key without a local row. A key leaves when its row is written, so that a
-    // second copy of it in the list reads the row as it is then.
-    QHash<QString, std::optional<QString>> localStamps;
+    // By table, the statement that reads a local row's time stamps.
+    QHash<QString, QString> stampSelects;
     // By table, for the member names last met in that table.
     QHash<QString, MemberColumns> memberColumns;
-    InsertTexts insertTexts;
+    // A received row is inserted unless its id is taken here; a taken id leaves the row
+    // to the comparison with the local one.
+    InsertTexts insertTexts{QStringLiteral(" ON CONFLICT(id) DO NOTHING")};
     QHash<QString, NewRowColumns> newRowColumns;
     NewRowValues newRow;
 };
@@ -388,53 +377,23 @@ const MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table
     return known;
 }
 
-// Reads the local time stamps of the list's rows with one statement per table and up to
-// kIdsPerStatement ids, instead of one statement per row.
-void readLocalStamps(ApplyContext &context, const QList<PeerRow> &rows)
-{
-    QStringList tableOrder;
-    QHash<QString, QStringList> idsByTable;
-    for (const PeerRow &row : rows) {
-        if (!isSyncedTable(row.table))
-            continue;
-        QStringList &ids = idsByTable[row.table];
-        if (ids.isEmpty())
-            tableOrder.append(row.table);
-        ids.append(row.id);
-    }
-    for (const QString &table : tableOrder) {
-        const TableColumns &columns = columnsOf(context.connection, context.cache, table);
-        if (columns.names.isEmpty())
-            continue;
-        const QString select = applyStampColumns(columns).join(QStringLiteral(", "));
-        QStringList ids = idsByTable.value(table);
-        ids.removeDuplicates();
-        for (qsizetype start = 0; start < ids.size(); start += kIdsPerStatement) {
-            SqlParams params;
-            for (const QString &id : ids.mid(start, kIdsPerStatement)) {
-                params.append(id);
-                context.localStamps.insert(table + QLatin1Char('|') + id, std::nullopt);
-            }
-            const auto read = context.connection.query(
-                QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)").arg(select, table, sqlPlaceholders(params.size())),
-                params);
-            for (const SqlRow &local : read)
-                context.localStamps.insert(table + QLatin1Char('|') + local.text(QStringLiteral("id")),
-                                           timestampOf(local));
-        }
-    }
-}
-
-// The local row's time stamp, none when there is no local row.
+// The local row's time stamp, none when there is no local row. Read as each row is
+// applied: a key met twice in a list reads the row as the first copy left it.
 std::optional<QString> localStampOf(ApplyContext &context, const TableColumns &columns, const PeerRow &row)
 {
-    const auto known = context.localStamps.constFind(row.table + QLatin1Char('|') + row.id);
-    if (known != context.localStamps.cend())
-        return known.value();
-    const std::optional<SqlRow> local = context.connection.queryOne(
-        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(applyStampColumns(columns).join(QStringLiteral(", ")), row.table),
-        {row.id});
-    return local ? std::optional<QString>(timestampOf(*local)) : std::nullopt;
+    QString &select = context.stampSelects[row.table];
+    if (select.isEmpty()) {
+        const auto columnOrNull = [&columns](const QString &column) {
+            return columns.nameSet.contains(column) ? column : QStringLiteral("NULL");
+        };
+        select = QStringLiteral("SELECT %1, %2 FROM %3 WHERE id = ?")
+                     .arg(columnOrNull(QStringLiteral("updated_at")), columnOrNull(QStringLiteral("deleted_at")), row.table);
+    }
+    std::optional<QString> stamp;
+    context.connection.forEachRow(select, {row.id}, [&stamp](const SqlRowView &local) {
+        stamp = effectiveStamp(local.text(0), local.text(1), QString());
+    });
+    return stamp;
 }
 
 // Whether the parent row a value of the table's link column names is here; a row
@@ -517,10 +476,12 @@ SqlBoundValue boundValueOf(const SyncJson &value, const QString &column, std::ve
     }
 }
 
-// Inserts a received row that is not here, with the same columns and values as
-// updateReceivedRow would write, the columns a new row must fill and a file table's
-// "remote" state, bound without QVariants. False when its parent is not here.
-bool insertReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
+enum class Insertion { Inserted, NoParent, IdTaken };
+
+// Inserts a received row, with the same columns and values as updateReceivedRow would
+// write, the columns a new row must fill and a file table's "remote" state, bound
+// without QVariants; nothing when its parent is not here or a row has its id here.
+Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
                        const MemberColumns &members)
 {
     SqlConnection &connection = context.connection;
@@ -552,13 +513,14 @@ bool insertReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
         values.set(QStringLiteral("dirty"), SqlBoundValue::ofInteger(row.dirty ? 1 : 0));
 
     if (parentValue && !parentIsHere(connection, *link, sqlValueFromJson(*parentValue, *parentColumn)))
-        return false;
+        return Insertion::NoParent;
 
     for (const QString &column : table.requiredStripped)
         values.set(column, SqlBoundValue::ofText(QByteArrayView("")));
     if (table.remoteFiles)
         values.set(QStringLiteral("blob_status"), SqlBoundValue::ofText(QByteArrayView("remote")));
-    insertBoundRow(connection, row.table, columns, values.names, values.values, context.insertTexts);
+    if (insertBoundRow(connection, row.table, columns, values.names, values.values, context.insertTexts) == 0)
+        return Insertion::IdTaken;
 
     if (row.dirty) {
         bool deleted = false;
@@ -568,7 +530,7 @@ bool insertReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
         }
         context.recorder.queuePending(connection, row.table, row.id, deleted);
     }
-    return true;
+    return Insertion::Inserted;
 }
 
 bool applyRow(ApplyContext &context, const PeerRow &row)
@@ -582,16 +544,16 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
     if (isDemoValue(row.data) || !isOwnCompany(row.data, context.ownOrg))
         return false;
 
-    const std::optional<QString> local = localStampOf(context, columns, row);
-    if (local && !incomingWins(*local, row.updatedAt))
-        return false;
-
+    // A row that is not here goes in at once: the insert finds whether its id is taken.
+    // A row without its parent is written neither way.
     const MemberColumns &members = memberColumnsOf(context, row.table, columns, row.data);
-    const bool written = local ? updateReceivedRow(context, row, columns, members)
-                               : insertReceivedRow(context, row, columns, members);
-    if (written)
-        context.localStamps.remove(row.table + QLatin1Char('|') + row.id);
-    return written;
+    const Insertion insertion = insertReceivedRow(context, row, columns, members);
+    if (insertion != Insertion::IdTaken)
+        return insertion == Insertion::Inserted;
+    const std::optional<QString> local = localStampOf(context, columns, row);
+    if (!local || !incomingWins(*local, row.updatedAt))
+        return false;
+    return updateReceivedRow(context, row, columns, members);
 }
 
 const QString kLiveFileRows = QStringLiteral("content_hash IS NOT NULL AND deleted_at IS NULL");
@@ -726,7 +688,6 @@ int applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const
                                   {QString::fromLatin1(setting_keys::kSyncOrgId)});
     ApplyContext context{c, cache, ChangeRecorder(),
                          org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt};
-    readLocalStamps(context, ordered);
     int applied = 0;
     for (const PeerRow &row : ordered) {
         if (applyRow(context, row))
@@ -769,6 +730,10 @@ QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::share
         std::optional<ScopedPragma> unsynced;
         if (!syncToDisk)
             unsynced.emplace(c, QStringLiteral("synchronous"), QStringLiteral("NORMAL"));
+        // The log is copied into the database file once it holds this many pages (32 MiB
+        // of 4 KiB pages) instead of every 1,000: the batches of one pull do not wait for
+        // a copy each few megabytes. A copy never decides what is kept; the sync above does.
+        ScopedPragma fewerCheckpoints(c, QStringLiteral("wal_autocheckpoint"), QStringLiteral("8192"));
         try {
             return c.transaction([&] { return applyOrderedRows(c, *cache, ordered); });
         } catch (...) {

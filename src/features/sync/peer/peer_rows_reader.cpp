@@ -71,9 +71,11 @@ public:
         QString lastKey;
         if (!consume('}')) {
             do {
-                QString key = QString::fromStdString(readKey());
                 skipSpace();
-                QString stamp = QString::fromStdString(readText());
+                QString key = readQString();
+                expect(':');
+                skipSpace();
+                QString stamp = readQString();
                 // A host writes its keys in the map's order: each goes after the one
                 // before without a search. A key out of order, or met twice (the last
                 // stamp stays, as when parsed), is inserted the usual way.
@@ -248,6 +250,31 @@ private:
         if (lead == 0xF4 && continues(3, 0x80, 0x8F))
             return 4;
         throw LeftToLibrary{};
+    }
+
+    // A string, the opening quote next, as a QString: text without escapes goes from the
+    // answer's bytes to the QString in one step.
+    QString readQString()
+    {
+        const char *start = m_at;
+        if (m_at == m_end || *m_at != '"')
+            throw LeftToLibrary{};
+        ++m_at;
+        while (m_at != m_end) {
+            const auto byte = static_cast<unsigned char>(*m_at);
+            if (byte == '"') {
+                const QString text = QString::fromUtf8(start + 1, m_at - start - 1);
+                ++m_at;
+                return text;
+            }
+            if (byte == '\\')
+                break;
+            if (byte < 0x20)
+                throw LeftToLibrary{};
+            m_at += byte < 0x80 ? 1 : sequenceLength();
+        }
+        m_at = start;
+        return QString::fromStdString(readText());
     }
 
     // A string, the opening quote next.

@@ -20,38 +20,53 @@
 namespace kelmor {
 namespace {
 
-void sortByDependency(QList<PeerKey> &keys)
-{
-    // Each key's table position is looked up once rather than at every comparison.
-    std::vector<std::pair<int, qsizetype>> order;
-    order.reserve(std::size_t(keys.size()));
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        order.emplace_back(dependencyPosition(keys.at(i).table), i);
-    std::stable_sort(order.begin(), order.end(), [&keys](const auto &a, const auto &b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return keys.at(a.second).id < keys.at(b.second).id;
-    });
-    QList<PeerKey> sorted;
-    sorted.reserve(keys.size());
-    for (const auto &[position, index] : order)
-        sorted.append(std::move(keys[index]));
-    keys = std::move(sorted);
-}
+// The winning keys of one side, collected in the manifests' order, where the keys of one
+// table stand together, ordered by id. Parents first, then ids in order, is those runs of
+// keys put in the tables' dependency order. A table's name and place are taken once per
+// run, not once per key.
+class WinnerList {
+public:
+    explicit WinnerList(qsizetype most) { m_keys.reserve(most); }
 
-QList<PeerKey> winners(const PeerManifest &from, const PeerManifest &against)
-{
-    QList<PeerKey> keys;
-    for (auto it = from.cbegin(); it != from.cend(); ++it) {
-        const auto other = against.constFind(it.key());
-        const std::optional<QString> theirs =
-            other == against.cend() ? std::nullopt : std::optional<QString>(other.value());
-        if (incomingWins(theirs, it.value()))
-            keys.append(PeerKey::parse(it.key()));
+    void add(const QString &keyText)
+    {
+        const qsizetype bar = keyText.indexOf(QLatin1Char('|'));
+        if (bar <= 0 || m_runs.empty() || QStringView(keyText).left(bar) != m_table) {
+            PeerKey key = PeerKey::parse(keyText);
+            m_table = key.table;
+            m_runs.push_back(Run{dependencyPosition(key.table), m_keys.size(), 0});
+            m_keys.append(std::move(key));
+        } else {
+            m_keys.append(PeerKey{m_table, keyText.mid(bar + 1)});
+        }
+        m_runs.back().end = m_keys.size();
     }
-    sortByDependency(keys);
-    return keys;
-}
+
+    QList<PeerKey> takeInDependencyOrder()
+    {
+        const auto byPosition = [](const Run &a, const Run &b) { return a.position < b.position; };
+        if (std::is_sorted(m_runs.cbegin(), m_runs.cend(), byPosition))
+            return std::move(m_keys);
+        std::stable_sort(m_runs.begin(), m_runs.end(), byPosition);
+        QList<PeerKey> keys;
+        keys.reserve(m_keys.size());
+        for (const Run &run : m_runs) {
+            for (qsizetype i = run.begin; i < run.end; ++i)
+                keys.append(std::move(m_keys[i]));
+        }
+        return keys;
+    }
+
+private:
+    struct Run {
+        int position;
+        qsizetype begin;
+        qsizetype end;
+    };
+    QList<PeerKey> m_keys;
+    std::vector<Run> m_runs;
+    QString m_table;
+};
 
 void report(const PeerSyncProgress &progress, PeerSyncStage stage, int done, int total)
 {
@@ -63,7 +78,31 @@ void report(const PeerSyncProgress &progress, PeerSyncStage stage, int done, int
 
 PeerManifestDiff diffManifests(const PeerManifest &local, const PeerManifest &remote)
 {
-    return PeerManifestDiff{winners(remote, local), winners(local, remote)};
+    // Both maps hold their keys in the same order: one pass over the two meets every key
+    // of either side once, without a look-up in the other map.
+    WinnerList pull(remote.size());
+    WinnerList push(local.size());
+    auto here = local.cbegin();
+    auto there = remote.cbegin();
+    while (here != local.cend() || there != remote.cend()) {
+        if (there == remote.cend() || (here != local.cend() && here.key() < there.key())) {
+            if (incomingWins(std::nullopt, here.value()))
+                push.add(here.key());
+            ++here;
+        } else if (here == local.cend() || there.key() < here.key()) {
+            if (incomingWins(std::nullopt, there.value()))
+                pull.add(there.key());
+            ++there;
+        } else {
+            if (incomingWins(here.value(), there.value()))
+                pull.add(there.key());
+            if (incomingWins(there.value(), here.value()))
+                push.add(here.key());
+            ++here;
+            ++there;
+        }
+    }
+    return PeerManifestDiff{pull.takeInDependencyOrder(), push.takeInDependencyOrder()};
 }
 
 PeerSyncService::PeerSyncService(PeerRepository &repository) : m_repository(repository) {}
@@ -102,7 +141,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     if (total == 0)
         co_return 0;
     // The batches move through three stages at once: the host reads and sends the next
-    // ones (two requests under way), this thread reads the answer that came, and the
+    // ones (kBatchesAhead requests under way), this thread reads the answer that came, and the
     // database writes the batches before it, queued one behind the other. Batches are
     // written in order, one transaction each; progress is reported after each write, in
     // order. A failed write stops the writes queued behind it. Only the last batch's
@@ -187,7 +226,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
         if (fetchFailure)
             co_await endWith(fetchFailure, false);
         writes.emplace_back(m_repository.applyRowsInTurn(std::move(rows), failed, end == total), end);
-        // At most two writes wait in the database's queue.
+        // At most kBatchesAhead writes wait in the database's queue.
         co_await settleWritesDownTo(kBatchesAhead);
     }
     co_await settleWritesDownTo(0);

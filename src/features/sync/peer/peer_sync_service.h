@@ -46,8 +46,9 @@ public:
 
     static constexpr int kBatchSize = 100;
     // Batches under way at once while pulling: rows requests the host works on, and
-    // writes queued in the database.
-    static constexpr std::size_t kBatchesAhead = 2;
+    // writes queued in the database. Four keep the database writing through the host's
+    // short pauses.
+    static constexpr std::size_t kBatchesAhead = 4;
 
     QCoro::Task<PeerSyncSummary> syncWith(std::shared_ptr<PeerClient> client, PeerSyncProgress progress);
 

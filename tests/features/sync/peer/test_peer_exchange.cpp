@@ -258,9 +258,11 @@ private Q_SLOTS:
         QCOMPARE(receivingStages(), (QStringList{QStringLiteral("Принимаем записи (100 из 250)"),
                                                  QStringLiteral("Принимаем записи (200 из 250)"),
                                                  QStringLiteral("Принимаем записи (250 из 250)")}));
-        // Batches but the last commit without waiting for the disk; every write after the
-        // run waits for it again (2 is "FULL").
+        // Batches but the last commit without waiting for the disk, and copy the log into
+        // the file less often; every write after the run is back to the usual settings
+        // (2 is "FULL").
         QCOMPARE(m_here->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        QCOMPARE(m_here->scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 1000);
     }
 
     // The next batch is asked for while one is written here: a write that fails still ends
@@ -288,6 +290,7 @@ private Q_SLOTS:
         QVERIFY(m_here->row(QStringLiteral("clients"), ids.at(99)));
         QVERIFY(!m_here->row(QStringLiteral("clients"), ids.at(100)));
         QCOMPARE(m_here->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        QCOMPARE(m_here->scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 1000);
 
         m_here->exec(QStringLiteral("DROP TRIGGER refuse_one"));
         m_stages.clear();
@@ -443,6 +446,36 @@ private Q_SLOTS:
         QCOMPARE(pushed, (QStringList{QStringLiteral("documents|a"), QStringLiteral("documents|z"),
                                       QStringLiteral("defects|b")}));
         QVERIFY_THROWS_EXCEPTION(PeerFormatError, diffManifests({{QStringLiteral("nokey"), kStamp}}, {}));
+    }
+
+    // Keys of one side only, of both, at either end of the other side's keys; equal times
+    // written two ways; tables the dependency order does not know go last.
+    void diffMeetsEveryKeyOfBothSides()
+    {
+        const PeerManifest local{{QStringLiteral("clients|a"), kStamp},
+                                 {QStringLiteral("clients|c"), kLater},
+                                 {QStringLiteral("documents|x"), kStamp},
+                                 {QStringLiteral("photo_annotations|p"), kStamp},
+                                 {QStringLiteral("zz|1"), kStamp}};
+        const PeerManifest remote{{QStringLiteral("clients|b"), kStamp},
+                                  {QStringLiteral("clients|c"), kStamp},
+                                  {QStringLiteral("defects|d"), kStamp},
+                                  {QStringLiteral("documents|x"), QStringLiteral("2025-03-01T10:00:00")},
+                                  {QStringLiteral("documents|y"), kLater},
+                                  {QStringLiteral("zz|2"), kStamp}};
+        const PeerManifestDiff diff = diffManifests(local, remote);
+        const auto texts = [](const QList<PeerKey> &keys) {
+            QStringList list;
+            for (const PeerKey &key : keys)
+                list.append(key.text());
+            return list;
+        };
+        QCOMPARE(texts(diff.toPull), (QStringList{QStringLiteral("clients|b"), QStringLiteral("documents|y"),
+                                                  QStringLiteral("defects|d"), QStringLiteral("zz|2")}));
+        QCOMPARE(texts(diff.toPush), (QStringList{QStringLiteral("clients|a"), QStringLiteral("clients|c"),
+                                                  QStringLiteral("photo_annotations|p"), QStringLiteral("zz|1")}));
+        QCOMPARE(diff.toPull.at(1).table, QStringLiteral("documents"));
+        QCOMPARE(diff.toPull.at(1).id, QStringLiteral("y"));
     }
 };
 

@@ -362,6 +362,45 @@ private Q_SLOTS:
         QCOMPARE(here().count(QStringLiteral("defects")), 1);
     }
 
+    // A received row is inserted first and compared with the local one only when its id
+    // is taken: a row here whose newer copy lacks its parent stays as it is.
+    void aNewerCopyWithoutItsParentLeavesTheRowHere()
+    {
+        const auto defect = [](const QString &stamp, const char *document, const char *description) {
+            return peerRow(QStringLiteral("defects"), QStringLiteral("d-1"), stamp,
+                           SyncJson{{"document_id", document}, {"number", 1}, {"description", description},
+                                    {"created_at", kTen.toStdString()}, {"updated_at", stamp.toStdString()}});
+        };
+        QCOMPARE(apply({documentRow(QStringLiteral("doc-1")), defect(kTen, "doc-1", "своя")}), 2);
+        QCOMPARE(apply({defect(kEleven, "nowhere", "чужая")}), 0);
+        const std::optional<SqlRow> kept = here().row(QStringLiteral("defects"), QStringLiteral("d-1"));
+        QCOMPARE(kept->text(QStringLiteral("description")), QStringLiteral("своя"));
+        QCOMPARE(kept->text(QStringLiteral("document_id")), QStringLiteral("doc-1"));
+    }
+
+    // Only a taken id is left alone by the insert: a value the table refuses still fails
+    // the whole list, for a new row as for one that is here.
+    void aRefusedValueFailsTheListWhetherTheRowIsHereOrNot_data()
+    {
+        QTest::addColumn<bool>("rowIsHere");
+        QTest::newRow("new row") << false;
+        QTest::newRow("row here") << true;
+    }
+
+    void aRefusedValueFailsTheListWhetherTheRowIsHereOrNot()
+    {
+        QFETCH(bool, rowIsHere);
+        if (rowIsHere)
+            QCOMPARE(apply({clientRow(QStringLiteral("c-1"), kTen, "Своя")}), 1);
+        PeerRow nameless = clientRow(QStringLiteral("c-1"), kEleven);
+        nameless.data["name"] = nullptr;
+        QVERIFY_THROWS_EXCEPTION(std::exception, apply({clientRow(QStringLiteral("c-2"), kTen), nameless}));
+        QCOMPARE(here().count(QStringLiteral("clients")), rowIsHere ? 1 : 0);
+        if (rowIsHere)
+            QCOMPARE(here().row(QStringLiteral("clients"), QStringLiteral("c-1"))->text(QStringLiteral("name")),
+                     QStringLiteral("Своя"));
+    }
+
     void receivedValuesAreWrittenAsSent()
     {
         PeerRow row = documentRow(QStringLiteral("doc-1"));
