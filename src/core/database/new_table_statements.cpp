@@ -27,7 +27,9 @@ bool isTableConstraint(const QString &element)
 
 QString firstWord(const QString &text)
 {
-    return text.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+    // Compiled once: a new database file reads some two thousand column texts.
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    return text.trimmed().section(whitespace, 0, 0);
 }
 
 // The column list of a CREATE TABLE statement: each element's text and the offset of

@@ -62,10 +62,12 @@ bool FileColumns::hasTable(const QString &table)
 // schema text only.
 void FileColumns::addColumns(const QString &table, const QStringList &definitions)
 {
+    // Compiled once: every opening of the file reads some eight hundred definitions.
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     QStringList present = columnNames(m_connection, table);
     for (const QString &definition : definitions) {
         const QString trimmed = definition.trimmed();
-        const QString column = trimmed.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+        const QString column = trimmed.section(whitespace, 0, 0);
         if (present.contains(column))
             continue;
         runBeforeAddingColumnHook(m_connection);

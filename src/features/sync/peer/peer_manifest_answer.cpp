@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace kelmor {
 
@@ -15,16 +16,35 @@ void PeerManifestAnswer::reserve(qsizetype rows)
     m_bytes.reserve(rows * 64);
 }
 
+PeerManifestAnswer::Kind PeerManifestAnswer::kindOf(QByteArrayView bytes)
+{
+    // Without branches, so that the loop runs over whole words.
+    unsigned high = 0;
+    unsigned special = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        high |= byte;
+        special |= unsigned(byte < 0x20) | unsigned(byte == '"') | unsigned(byte == '\\');
+    }
+    return Kind{high < 0x80, special == 0};
+}
+
 void PeerManifestAnswer::add(QByteArrayView table, QByteArrayView id, QByteArrayView stamp)
 {
+    if (table != QByteArrayView(m_table)) {
+        m_table = table.toByteArray();
+        m_tableKind = kindOf(table);
+    }
+    const Kind idKind = kindOf(id);
     Entry entry;
     entry.keyAt = m_bytes.size();
     m_bytes.append(table).append('|').append(id);
-    entry.keyLength = m_bytes.size() - entry.keyAt;
-    entry.ascii = isPlainAscii(table) && isPlainAscii(id);
+    entry.keyLength = int(m_bytes.size() - entry.keyAt);
+    entry.ascii = m_tableKind.ascii && idKind.ascii;
+    entry.plain = m_tableKind.plain && idKind.plain && kindOf(stamp).plain;
     entry.stampAt = m_bytes.size();
     m_bytes.append(stamp);
-    entry.stampLength = stamp.size();
+    entry.stampLength = int(stamp.size());
     m_entries.push_back(entry);
 }
 
@@ -43,24 +63,61 @@ bool PeerManifestAnswer::keyBefore(const Entry &a, const Entry &b) const
 
 QByteArray PeerManifestAnswer::finish() &&
 {
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [this](const Entry &a, const Entry &b) { return keyBefore(a, b); });
+    // The entries' places are sorted, not the entries.
+    std::vector<quint32> order(m_entries.size());
+    std::iota(order.begin(), order.end(), quint32(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [this](quint32 a, quint32 b) { return keyBefore(m_entries[a], m_entries[b]); });
+    // Of equal keys, the map keeps the stamp inserted last.
+    std::vector<quint32> kept;
+    kept.reserve(order.size());
+    bool plain = true;
+    qsizetype size = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && !keyBefore(m_entries[order[i]], m_entries[order[i + 1]]))
+            continue;
+        const Entry &entry = m_entries[order[i]];
+        kept.push_back(order[i]);
+        plain = plain && entry.plain;
+        size += entry.keyLength + entry.stampLength + 6;
+    }
+    static constexpr QByteArrayView kHead = "{\"manifest\":{";
+    static constexpr QByteArrayView kTail = "}}";
+    if (plain) {
+        // Every text goes between quotes as it is: the answer is written in one block of
+        // its known length.
+        QByteArray json(kHead.size() + std::max<qsizetype>(size - 1, 0) + kTail.size(), Qt::Uninitialized);
+        char *out = json.data();
+        const auto put = [&out](QByteArrayView bytes) {
+            std::memcpy(out, bytes.data(), std::size_t(bytes.size()));
+            out += bytes.size();
+        };
+        put(kHead);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const Entry &entry = m_entries[kept[i]];
+            if (i > 0)
+                *out++ = ',';
+            *out++ = '"';
+            put(keyOf(entry));
+            put("\":\"");
+            put(stampOf(entry));
+            *out++ = '"';
+        }
+        put(kTail);
+        return json;
+    }
     QByteArray json;
     json.reserve(m_bytes.size() + qsizetype(m_entries.size()) * 6 + 16);
-    json.append("{\"manifest\":{");
-    bool first = true;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        // Of equal keys, the map keeps the stamp inserted last.
-        if (i + 1 < m_entries.size() && !keyBefore(m_entries[i], m_entries[i + 1]))
-            continue;
-        if (!first)
+    json.append(kHead);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const Entry &entry = m_entries[kept[i]];
+        if (i > 0)
             json.append(',');
-        first = false;
-        appendValidJsonText(json, keyOf(m_entries[i]));
+        appendValidJsonText(json, keyOf(entry));
         json.append(':');
-        appendValidJsonText(json, stampOf(m_entries[i]));
+        appendValidJsonText(json, stampOf(entry));
     }
-    json.append("}}");
+    json.append(kTail);
     return json;
 }
 

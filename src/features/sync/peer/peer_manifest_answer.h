@@ -21,11 +21,19 @@ public:
 private:
     struct Entry {
         qsizetype keyAt = 0;
-        qsizetype keyLength = 0;
         qsizetype stampAt = 0;
-        qsizetype stampLength = 0;
+        int keyLength = 0;
+        int stampLength = 0;
         bool ascii = true;
+        // Whether the key and the stamp go into the JSON as they are, between quotes.
+        bool plain = true;
     };
+    // What one scan of some bytes tells: below 0x80 each, and nothing JSON escapes.
+    struct Kind {
+        bool ascii = true;
+        bool plain = true;
+    };
+    static Kind kindOf(QByteArrayView bytes);
 
     QByteArrayView keyOf(const Entry &entry) const { return QByteArrayView(m_bytes).sliced(entry.keyAt, entry.keyLength); }
     QByteArrayView stampOf(const Entry &entry) const
@@ -36,6 +44,9 @@ private:
 
     QByteArray m_bytes;
     std::vector<Entry> m_entries;
+    // The table of the rows added last, and what its name holds.
+    QByteArray m_table;
+    Kind m_tableKind;
 };
 
 } // namespace kelmor

@@ -245,20 +245,19 @@ QByteArrayView manifestStampOf(const SqlRowView &row, const ManifestColumns &col
     return spare;
 }
 
-bool isDemoValue(const SyncJson &data)
+// Whether a row's "is_demo" member (null: none) marks a demo row.
+bool isDemoValue(const SyncJson *flag)
 {
-    const auto flag = data.find("is_demo");
-    if (flag == data.end())
+    if (!flag)
         return false;
     return (flag->is_boolean() && flag->get<bool>()) || (flag->is_number() && flag->get<double>() == 1.0);
 }
 
 // A row of another company than this device's (or than the local default) is never
-// written here, whatever the pairing said.
-bool isOwnCompany(const SyncJson &data, const std::optional<QString> &ownOrg)
+// written here, whatever the pairing said. `org` is the row's "org_id" member (null: none).
+bool isOwnCompany(const SyncJson *org, const std::optional<QString> &ownOrg)
 {
-    const auto org = data.find("org_id");
-    if (org == data.end() || org->is_null())
+    if (!org || org->is_null())
         return true;
     if (!org->is_string())
         return false;
@@ -273,6 +272,15 @@ bool isOwnCompany(const SyncJson &data, const std::optional<QString> &ownOrg)
 struct MemberColumns {
     std::vector<std::string> names;
     std::vector<std::optional<QString>> columns;
+    // Where the members "is_demo" and "org_id" stand among the names, when they are there.
+    std::optional<std::size_t> demoAt;
+    std::optional<std::size_t> orgAt;
+
+    const SyncJson *memberAt(const SyncJson &data, std::optional<std::size_t> at) const
+    {
+        return at ? &std::next(data.get_ref<const SyncJson::object_t &>().begin(), std::ptrdiff_t(*at))->second
+                  : nullptr;
+    }
 };
 
 // The values of a new row, names and values in the same order, and the bytes of texts
@@ -367,7 +375,13 @@ const MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table
         return known;
     known.names.clear();
     known.columns.clear();
+    known.demoAt.reset();
+    known.orgAt.reset();
     for (it = data.begin(); it != data.end(); ++it) {
+        if (it.key() == "is_demo")
+            known.demoAt = known.names.size();
+        else if (it.key() == "org_id")
+            known.orgAt = known.names.size();
         known.names.push_back(it.key());
         const QString column = QString::fromStdString(it.key());
         const bool written =
@@ -541,12 +555,13 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
     const TableColumns &columns = columnsOf(context.connection, context.cache, row.table);
     if (columns.names.isEmpty())
         return false;
-    if (isDemoValue(row.data) || !isOwnCompany(row.data, context.ownOrg))
+    const MemberColumns &members = memberColumnsOf(context, row.table, columns, row.data);
+    if (isDemoValue(members.memberAt(row.data, members.demoAt)) ||
+        !isOwnCompany(members.memberAt(row.data, members.orgAt), context.ownOrg))
         return false;
 
     // A row that is not here goes in at once: the insert finds whether its id is taken.
     // A row without its parent is written neither way.
-    const MemberColumns &members = memberColumnsOf(context, row.table, columns, row.data);
     const Insertion insertion = insertReceivedRow(context, row, columns, members);
     if (insertion != Insertion::IdTaken)
         return insertion == Insertion::Inserted;

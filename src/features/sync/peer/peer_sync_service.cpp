@@ -110,10 +110,26 @@ PeerSyncService::PeerSyncService(PeerRepository &repository) : m_repository(repo
 QCoro::Task<PeerSyncSummary> PeerSyncService::syncWith(std::shared_ptr<PeerClient> client, PeerSyncProgress progress)
 {
     report(progress, PeerSyncStage::Comparing, 0, 1);
+    // Both manifests are read at once: this device's while the host reads its own. A
+    // failure of either ends the run once both reads have ended, this side's first.
     auto readingHere = m_repository.manifest();
-    const PeerManifest here = co_await readingHere;
     auto readingThere = client->manifest();
-    const PeerManifest there = co_await readingThere;
+    std::exception_ptr failure;
+    PeerManifest here;
+    try {
+        here = co_await readingHere;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    PeerManifest there;
+    try {
+        there = co_await readingThere;
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     const PeerManifestDiff diff = diffManifests(here, there);
 
     PeerSyncSummary summary;
