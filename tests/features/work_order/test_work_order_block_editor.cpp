@@ -325,12 +325,14 @@ void TestWorkOrderBlockEditor::aChoiceMadeWhileASaveRunsIsWrittenWhole()
 
     auto *screen = f.openBlock(id, QStringLiteral("workOrderMainInfo"));
     QVERIFY(screen);
+    // The section and the picker are taken in the same wait, right before the choice: the
+    // screen may rebuild its body while it waits, which deletes the widgets found before.
     PartySection *section = nullptr;
+    DirectoryRecordPicker *picker = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((section = bodyChild<PartySection>(screen, QStringLiteral("ResponsibleSection"))) &&
-                                 section->directoryCombo() && section->directoryCombo()->count() == 1,
+                                 section->directoryCombo() && section->directoryCombo()->count() == 1 &&
+                                 (picker = screen->customerPicker()) && picker->hasRead(),
                              kWait);
-    auto *picker = readPicker(screen, &WorkOrderBlockEditScreen::customerPicker);
-    QVERIFY(picker);
 
     Q_EMIT section->directoryCombo()->activated(0);
     QCOMPARE(screen->indicator()->state(), AutosaveIndicator::State::Saving);
