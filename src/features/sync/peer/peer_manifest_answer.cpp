@@ -10,12 +10,6 @@
 
 namespace kelmor {
 
-void PeerManifestAnswer::reserve(qsizetype rows)
-{
-    m_entries.reserve(std::size_t(rows));
-    m_bytes.reserve(rows * 64);
-}
-
 PeerManifestAnswer::Kind PeerManifestAnswer::kindOf(QByteArrayView bytes)
 {
     // Without branches, so that the loop runs over whole words.

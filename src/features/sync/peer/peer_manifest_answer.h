@@ -13,7 +13,6 @@ namespace kelmor {
 // JSON. Texts are given as UTF-8 read through QString once (plain ASCII as it is).
 class PeerManifestAnswer {
 public:
-    void reserve(qsizetype rows);
     // The row "table|id" with its effective time stamp.
     void add(QByteArrayView table, QByteArrayView id, QByteArrayView stamp);
     QByteArray finish() &&;
