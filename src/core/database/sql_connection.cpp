@@ -7,6 +7,11 @@
 
 #include <sqlite3.h>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace kelmor {
 namespace {
 
@@ -393,6 +398,23 @@ QVariant SqlConnection::scalar(const QString &sql, const SqlParams &params)
 {
     const auto row = queryOne(sql, params);
     return row && row->size() > 0 ? row->at(0) : QVariant();
+}
+
+void SqlConnection::startLogWriteback()
+{
+#ifdef __linux__
+    // An in-memory or temporary database has no file name, and no log.
+    const char *database = sqlite3_db_filename(m_db, "main");
+    if (!database || !*database)
+        return;
+    // The log gets a descriptor of its own. SQLite locks the database file and the
+    // shared-memory index, never the log, so closing this one drops no lock of SQLite's.
+    const int log = ::open(sqlite3_filename_wal(database), O_RDONLY | O_CLOEXEC);
+    if (log < 0)
+        return;
+    ::sync_file_range(log, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(log);
+#endif
 }
 
 bool SqlConnection::isInTransaction() const

@@ -8,9 +8,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+
+#include <sqlite3.h>
 
 using namespace kelmor;
 
@@ -169,6 +172,8 @@ private Q_SLOTS:
     void builtinTypesReturnButDefectCategoriesDoNot();
     void diagnosticsReportOfHealthyFile();
     void diagnosticsReportOfUnopenableFile();
+    void logWritebackLeavesTheConnectionAsItWas_data();
+    void logWritebackLeavesTheConnectionAsItWas();
 };
 
 void TestAppDatabase::newFileHasTheWholeSchema()
@@ -490,5 +495,45 @@ void TestAppDatabase::diagnosticsReportOfUnopenableFile()
     QVERIFY(!report.contains('\n'));
 }
 
+// Starting the log's writeback in the middle of a write transaction keeps the writer's
+// locks (a second connection still cannot begin writing) and the rows written, for a
+// database with a log, one with a rollback journal and one in memory.
+void TestAppDatabase::logWritebackLeavesTheConnectionAsItWas_data()
+{
+    QTest::addColumn<QString>("journalMode");
+    QTest::addColumn<bool>("inMemory");
+    QTest::newRow("write-ahead log") << QStringLiteral("WAL") << false;
+    QTest::newRow("rollback journal") << QStringLiteral("DELETE") << false;
+    QTest::newRow("in memory") << QStringLiteral("MEMORY") << true;
+}
+
+void TestAppDatabase::logWritebackLeavesTheConnectionAsItWas()
+{
+    QFETCH(QString, journalMode);
+    QFETCH(bool, inMemory);
+    QTemporaryDir dir;
+    const QString path = inMemory ? QStringLiteral(":memory:") : dir.filePath(QStringLiteral("writeback.sqlite"));
+    const std::unique_ptr<SqlConnection> writer = SqlConnection::open(path);
+    writer->exec(QStringLiteral("PRAGMA journal_mode = %1").arg(journalMode));
+    writer->exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    writer->exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+    writer->startLogWriteback();
+
+    writer->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    writer->exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+    writer->startLogWriteback();
+    if (!inMemory) {
+        const std::unique_ptr<SqlConnection> other = SqlConnection::open(path);
+        sqlite3_busy_timeout(other->handle(), 0);
+        QVERIFY_THROWS_EXCEPTION(DatabaseException, other->exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    writer->exec(QStringLiteral("COMMIT"));
+    writer->startLogWriteback();
+    QCOMPARE(writer->scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("1,2"));
+    if (!inMemory) {
+        const std::unique_ptr<SqlConnection> reader = SqlConnection::open(path);
+        QCOMPARE(reader->scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("1,2"));
+    }
+}
 QTEST_GUILESS_MAIN(TestAppDatabase)
 #include "test_app_database.moc"

@@ -457,9 +457,10 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
     return true;
 }
 
-// A JSON value bound as sqlValueFromJson's value would be. Plain ASCII text is bound from
-// the JSON's own bytes; other text goes through QString as before and its bytes are kept
-// in `texts`.
+// A JSON value bound as sqlValueFromJson's value would be. Well-formed UTF-8 text is
+// bound from the JSON's own bytes, as a QString made of them gives them back; other text
+// goes through QString, which puts U+FFFD for each bad sequence and drops a leading byte
+// order mark, and its bytes are kept in `texts`.
 SqlBoundValue boundValueOf(const SyncJson &value, const QString &column, std::vector<QByteArray> &texts)
 {
     switch (value.type()) {
@@ -480,7 +481,7 @@ SqlBoundValue boundValueOf(const SyncJson &value, const QString &column, std::ve
     case SyncJson::value_t::string: {
         const std::string &text = value.get_ref<const std::string &>();
         const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-        if (isPlainAscii(bytes))
+        if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"))
             return SqlBoundValue::ofText(bytes);
         texts.push_back(QString::fromStdString(text).toUtf8());
         return SqlBoundValue::ofText(texts.back());
@@ -750,7 +751,12 @@ QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::share
         // a copy each few megabytes. A copy never decides what is kept; the sync above does.
         ScopedPragma fewerCheckpoints(c, QStringLiteral("wal_autocheckpoint"), QStringLiteral("8192"));
         try {
-            return c.transaction([&] { return applyOrderedRows(c, *cache, ordered); });
+            const int applied = c.transaction([&] { return applyOrderedRows(c, *cache, ordered); });
+            // The log written so far goes to the disk while the next lists are written,
+            // so the last commit's sync has little left to wait for.
+            if (!syncToDisk)
+                c.startLogWriteback();
+            return applied;
         } catch (...) {
             failed->store(true);
             throw;

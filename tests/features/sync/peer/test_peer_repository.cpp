@@ -427,26 +427,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("ASCII text") << QStringLiteral("c-9") << QByteArray("\"oil change\"");
-        QTest::newRow("empty text") << QStringLiteral("c-9") << QByteArray("\"\"");
-        QTest::newRow("Cyrillic text and id") << QStringLiteral("клиент-9") << QByteArray("\"ООО «Клиент»\"");
+        // Text given as its bytes, not parsed: the parser refuses what is not UTF-8.
+        QTest::addColumn<bool>("rawText");
+        QTest::newRow("ASCII text") << QStringLiteral("c-9") << QByteArray("\"oil change\"") << false;
+        QTest::newRow("empty text") << QStringLiteral("c-9") << QByteArray("\"\"") << false;
+        QTest::newRow("Cyrillic text and id") << QStringLiteral("клиент-9") << QByteArray("\"ООО «Клиент»\"") << false;
         QTest::newRow("byte order mark, noncharacter")
-            << QStringLiteral("c-9") << QByteArray("\"\xEF\xBB\xBF" "a\xEF\xBF\xBE\xF4\x8F\xBF\xBF\"");
-        QTest::newRow("escapes") << QStringLiteral("c-9") << QByteArray("\"a\\u0000b\\n\\\"\"");
-        QTest::newRow("null") << QStringLiteral("c-9") << QByteArray("null");
-        QTest::newRow("true") << QStringLiteral("c-9") << QByteArray("true");
-        QTest::newRow("false") << QStringLiteral("c-9") << QByteArray("false");
-        QTest::newRow("negative") << QStringLiteral("c-9") << QByteArray("-9223372036854775808");
-        QTest::newRow("largest integer") << QStringLiteral("c-9") << QByteArray("9223372036854775807");
-        QTest::newRow("past the integers") << QStringLiteral("c-9") << QByteArray("18446744073709551615");
-        QTest::newRow("real") << QStringLiteral("c-9") << QByteArray("2.5");
+            << QStringLiteral("c-9") << QByteArray("\"\xEF\xBB\xBF" "a\xEF\xBF\xBE\xF4\x8F\xBF\xBF\"") << false;
+        QTest::newRow("escapes") << QStringLiteral("c-9") << QByteArray("\"a\\u0000b\\n\\\"\"") << false;
+        QTest::newRow("null") << QStringLiteral("c-9") << QByteArray("null") << false;
+        QTest::newRow("true") << QStringLiteral("c-9") << QByteArray("true") << false;
+        QTest::newRow("false") << QStringLiteral("c-9") << QByteArray("false") << false;
+        QTest::newRow("negative") << QStringLiteral("c-9") << QByteArray("-9223372036854775808") << false;
+        QTest::newRow("largest integer") << QStringLiteral("c-9") << QByteArray("9223372036854775807") << false;
+        QTest::newRow("past the integers") << QStringLiteral("c-9") << QByteArray("18446744073709551615") << false;
+        QTest::newRow("real") << QStringLiteral("c-9") << QByteArray("2.5") << false;
+        QTest::newRow("byte order mark inside") << QStringLiteral("c-9") << QByteArray("\"a\xEF\xBB\xBF\"") << false;
+        QTest::newRow("bad sequence") << QStringLiteral("c-9") << QByteArray("a\xC3\x28" "b\xFF") << true;
+        QTest::newRow("overlong, surrogate")
+            << QStringLiteral("c-9") << QByteArray("\xC0\xAF\xED\xA0\x80\xD0\x96") << true;
+        QTest::newRow("cut short") << QStringLiteral("c-9") << QByteArray("\xD0\x96\xE2\x82") << true;
     }
 
     void newAndUpdatedRowsStoreTheValueOfTheirJson()
     {
         QFETCH(QString, id);
         QFETCH(QByteArray, json);
-        const SyncJson value = SyncJson::parse(json.toStdString());
+        QFETCH(bool, rawText);
+        const SyncJson value = rawText ? SyncJson(json.toStdString()) : SyncJson::parse(json.toStdString());
         here().exec(QStringLiteral("INSERT INTO clients (id, name, comment, created_at, updated_at) VALUES "
                                    "('reference', 'n', ?, ?, ?), ('old', 'n', NULL, ?, ?)"),
                     {sqlValueFromJson(value, QStringLiteral("comment")), kTen, kTen, kTen, kTen});
