@@ -177,6 +177,8 @@ SqlConnection::~SqlConnection()
 
 void SqlConnection::clearStatementCache()
 {
+    m_lastSql.clear();
+    m_lastStatement = nullptr;
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     m_statements.clear();
@@ -202,8 +204,16 @@ void SqlConnection::exec(const QString &sql)
 
 sqlite3_stmt *SqlConnection::prepare(const QString &sql)
 {
-    if (sqlite3_stmt *cached = m_statements.value(sql))
+    // A statement run row after row comes with the same text each time: its look-up
+    // skips hashing the text. Text shared with the kept copy cannot change in place.
+    if (m_lastStatement && sql.isSharedWith(m_lastSql) && sql.constData() == m_lastSql.constData() &&
+        sql.size() == m_lastSql.size())
+        return m_lastStatement;
+    if (sqlite3_stmt *cached = m_statements.value(sql)) {
+        m_lastSql = sql;
+        m_lastStatement = cached;
         return cached;
+    }
     if (m_statements.size() >= kStatementCacheLimit)
         clearStatementCache();
     sqlite3_stmt *statement = nullptr;
@@ -215,6 +225,8 @@ sqlite3_stmt *SqlConnection::prepare(const QString &sql)
     if (!statement)
         throw DatabaseException(QStringLiteral("Empty statement"), SQLITE_MISUSE);
     m_statements.insert(sql, statement);
+    m_lastSql = sql;
+    m_lastStatement = statement;
     return statement;
 }
 

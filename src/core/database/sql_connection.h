@@ -171,6 +171,9 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_statements;
+    // The statement prepare() handed out last, and its text.
+    QString m_lastSql;
+    sqlite3_stmt *m_lastStatement = nullptr;
     StatementFaults *m_faults = nullptr;
 };
 

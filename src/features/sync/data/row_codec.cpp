@@ -330,14 +330,6 @@ const QString &InsertTexts::textFor(const QString &table, const TableColumns &co
     return entry.sql;
 }
 
-int insertBoundRow(SqlConnection &connection, const QString &table, const TableColumns &columns,
-                   const std::vector<QString> &names, const std::vector<SqlBoundValue> &values, InsertTexts &texts)
-{
-    if (!isSyncedTable(table))
-        throw UnknownSyncTableError(table);
-    return connection.executeBound(texts.textFor(table, columns, names), values);
-}
-
 std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::function<void()> &work)
 {
     connection.exec(QStringLiteral("SAVEPOINT sync_row"));

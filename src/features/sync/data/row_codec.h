@@ -111,12 +111,6 @@ private:
 void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row,
                InsertTexts &texts);
 
-// The same as insertRow for a row given as its column names and the values to bind as
-// they are, in the same order. Returns the rows inserted (none when `texts` makes a text
-// that leaves a taken id alone).
-int insertBoundRow(SqlConnection &connection, const QString &table, const TableColumns &columns,
-                    const std::vector<QString> &names, const std::vector<SqlBoundValue> &values, InsertTexts &texts);
-
 // Whether a failure is the row's own: a value the table refuses (a constraint, a type,
 // an object); any other failure (disk full, I/O) is not.
 bool isSyncRowFault(const std::exception &error);

@@ -23,7 +23,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
+#include <map>
 
 namespace kelmor {
 namespace {
@@ -265,6 +267,35 @@ bool isOwnCompany(const SyncJson *org, const std::optional<QString> &ownOrg)
     return value.isEmpty() || value == kLocalDefaultOrg || (ownOrg && value == *ownOrg);
 }
 
+// How a new row is bound for one list of member names: the insert's columns, where the
+// value of each member goes (-1: not written) and where the values that do not come
+// from the members go. Made once per list, so a row only fills its values in.
+struct NewRowPlan {
+    std::vector<QString> names;
+    QString sql;
+    std::vector<int> memberSlots;
+    int idSlot = -1;
+    int revSlot = -1;
+    int serverRevSlot = -1;
+    int dirtySlot = -1;
+    int deletedAtSlot = -1;
+    // The member that names the row's parent, when the table has one.
+    std::optional<std::size_t> parentMember;
+    // Values the same for every row: '' for columns a new row must fill, "remote" for a
+    // file table's state.
+    std::vector<std::pair<int, QByteArrayView>> fixedTexts;
+
+    // The slot of a column, added at the end when it is not there yet.
+    int slotOf(const QString &name)
+    {
+        const auto found = std::find(names.cbegin(), names.cend(), name);
+        if (found != names.cend())
+            return int(found - names.cbegin());
+        names.push_back(name);
+        return int(names.size()) - 1;
+    }
+};
+
 // The column each member of a received row's data is written to, none for a member
 // that is not written (no such column here, a column that never travels, the id), for
 // one list of member names. The rows of one table come with the same names: the
@@ -276,6 +307,9 @@ struct MemberColumns {
     std::optional<std::size_t> demoAt;
     std::optional<std::size_t> orgAt;
 
+    // How a new row with these members is bound; made when the first one is inserted.
+    std::optional<NewRowPlan> newRow;
+
     const SyncJson *memberAt(const SyncJson &data, std::optional<std::size_t> at) const
     {
         return at ? &std::next(data.get_ref<const SyncJson::object_t &>().begin(), std::ptrdiff_t(*at))->second
@@ -283,19 +317,11 @@ struct MemberColumns {
     }
 };
 
-// The values of a new row, names and values in the same order, and the bytes of texts
-// that are not in the row's JSON. Kept by an apply and refilled for each new row.
+// The values of a new row in its plan's order, and the bytes of texts that are not in
+// the row's JSON. Kept by an apply and refilled for each new row.
 struct NewRowValues {
-    std::vector<QString> names;
     std::vector<SqlBoundValue> values;
     std::vector<QByteArray> texts;
-
-    void clear()
-    {
-        names.clear();
-        values.clear();
-        texts.clear();
-    }
 
     // Bytes kept until the row is written (a QByteArray's bytes stay where they are when
     // the list grows).
@@ -303,19 +329,6 @@ struct NewRowValues {
     {
         texts.push_back(std::move(bytes));
         return SqlBoundValue::ofText(texts.back());
-    }
-
-    // Replaces the value of a column already there, or adds the column.
-    void set(const QString &name, SqlBoundValue value)
-    {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == name) {
-                values[i] = value;
-                return;
-            }
-        }
-        names.push_back(name);
-        values.push_back(value);
     }
 };
 
@@ -363,8 +376,8 @@ const NewRowColumns &newRowColumnsOf(ApplyContext &context, const QString &table
     return context.newRowColumns.insert(table, std::move(found)).value();
 }
 
-const MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, const TableColumns &columns,
-                                     const SyncJson &data)
+MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, const TableColumns &columns,
+                               const SyncJson &data)
 {
     MemberColumns &known = context.memberColumns[table];
     bool same = known.names.size() == data.size();
@@ -377,6 +390,7 @@ const MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table
     known.columns.clear();
     known.demoAt.reset();
     known.orgAt.reset();
+    known.newRow.reset();
     for (it = data.begin(); it != data.end(); ++it) {
         if (it.key() == "is_demo")
             known.demoAt = known.names.size();
@@ -493,56 +507,86 @@ SqlBoundValue boundValueOf(const SyncJson &value, const QString &column, std::ve
 
 enum class Insertion { Inserted, NoParent, IdTaken };
 
+// The plan of a new row with these members: the members' columns in their order, then
+// the id, the revisions and the dirty flag (where a member already names one, its slot
+// is taken over), the columns a new row must fill and a file table's state.
+NewRowPlan newRowPlanOf(ApplyContext &context, const QString &table, const TableColumns &columns,
+                        const MemberColumns &members)
+{
+    NewRowPlan plan;
+    const std::optional<ParentLink> link = parentLinkOf(table);
+    for (std::size_t i = 0; i < members.columns.size(); ++i) {
+        const std::optional<QString> &column = members.columns[i];
+        plan.memberSlots.push_back(column ? plan.slotOf(*column) : -1);
+        if (column && link && *column == link->column)
+            plan.parentMember = i;
+    }
+    const NewRowColumns &extra = newRowColumnsOf(context, table, columns);
+    plan.idSlot = plan.slotOf(QStringLiteral("id"));
+    if (extra.rev)
+        plan.revSlot = plan.slotOf(QStringLiteral("rev"));
+    if (extra.serverRev)
+        plan.serverRevSlot = plan.slotOf(QStringLiteral("server_rev"));
+    if (extra.dirty)
+        plan.dirtySlot = plan.slotOf(QStringLiteral("dirty"));
+    std::map<int, QByteArrayView> fixed;
+    for (const QString &column : extra.requiredStripped)
+        fixed[plan.slotOf(column)] = QByteArrayView("");
+    if (extra.remoteFiles)
+        fixed[plan.slotOf(QStringLiteral("blob_status"))] = QByteArrayView("remote");
+    plan.fixedTexts.assign(fixed.cbegin(), fixed.cend());
+    const auto deletedAt = std::find(plan.names.cbegin(), plan.names.cend(), QStringLiteral("deleted_at"));
+    if (deletedAt != plan.names.cend())
+        plan.deletedAtSlot = int(deletedAt - plan.names.cbegin());
+    plan.sql = context.insertTexts.textFor(table, columns, plan.names);
+    return plan;
+}
+
 // Inserts a received row, with the same columns and values as updateReceivedRow would
 // write, the columns a new row must fill and a file table's "remote" state, bound
 // without QVariants; nothing when its parent is not here or a row has its id here.
 Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
-                       const MemberColumns &members)
+                            MemberColumns &members)
 {
     SqlConnection &connection = context.connection;
+    if (!members.newRow)
+        members.newRow = newRowPlanOf(context, row.table, columns, members);
+    const NewRowPlan &plan = *members.newRow;
     NewRowValues &values = context.newRow;
-    values.clear();
-    const std::optional<ParentLink> link = parentLinkOf(row.table);
-    const SyncJson *parentValue = nullptr;
-    const QString *parentColumn = nullptr;
+    values.texts.clear();
+    values.values.assign(plan.names.size(), SqlBoundValue());
     auto member = row.data.begin();
-    for (const std::optional<QString> &column : members.columns) {
-        if (column) {
-            values.names.push_back(*column);
-            values.values.push_back(boundValueOf(member.value(), *column, values.texts));
-            if (link && *column == link->column) {
-                parentValue = &member.value();
-                parentColumn = &*column;
-            }
-        }
+    for (const int slot : plan.memberSlots) {
+        if (slot >= 0)
+            values.values[std::size_t(slot)] = boundValueOf(member.value(), plan.names[std::size_t(slot)], values.texts);
         ++member;
     }
-    const NewRowColumns &table = newRowColumnsOf(context, row.table, columns);
-    values.set(QStringLiteral("id"), row.id.isNull() ? SqlBoundValue() : values.keep(row.id.toUtf8()));
-    if (table.rev)
-        values.set(QStringLiteral("rev"), SqlBoundValue::ofInteger(row.rev));
-    if (table.serverRev)
-        values.set(QStringLiteral("server_rev"),
-                   row.serverRev ? SqlBoundValue::ofInteger(*row.serverRev) : SqlBoundValue());
-    if (table.dirty)
-        values.set(QStringLiteral("dirty"), SqlBoundValue::ofInteger(row.dirty ? 1 : 0));
+    if (!row.id.isNull())
+        values.values[std::size_t(plan.idSlot)] = values.keep(row.id.toUtf8());
+    if (plan.revSlot >= 0)
+        values.values[std::size_t(plan.revSlot)] = SqlBoundValue::ofInteger(row.rev);
+    if (plan.serverRevSlot >= 0)
+        values.values[std::size_t(plan.serverRevSlot)] =
+            row.serverRev ? SqlBoundValue::ofInteger(*row.serverRev) : SqlBoundValue();
+    if (plan.dirtySlot >= 0)
+        values.values[std::size_t(plan.dirtySlot)] = SqlBoundValue::ofInteger(row.dirty ? 1 : 0);
 
-    if (parentValue && !parentIsHere(connection, *link, sqlValueFromJson(*parentValue, *parentColumn)))
-        return Insertion::NoParent;
+    if (plan.parentMember) {
+        const std::optional<ParentLink> link = parentLinkOf(row.table);
+        const QString &column = *members.columns[*plan.parentMember];
+        const SyncJson &parent = *members.memberAt(row.data, plan.parentMember);
+        if (!parentIsHere(connection, *link, sqlValueFromJson(parent, column)))
+            return Insertion::NoParent;
+    }
 
-    for (const QString &column : table.requiredStripped)
-        values.set(column, SqlBoundValue::ofText(QByteArrayView("")));
-    if (table.remoteFiles)
-        values.set(QStringLiteral("blob_status"), SqlBoundValue::ofText(QByteArrayView("remote")));
-    if (insertBoundRow(connection, row.table, columns, values.names, values.values, context.insertTexts) == 0)
+    for (const auto &[slot, text] : plan.fixedTexts)
+        values.values[std::size_t(slot)] = SqlBoundValue::ofText(text);
+    if (connection.executeBound(plan.sql, values.values) == 0)
         return Insertion::IdTaken;
 
     if (row.dirty) {
-        bool deleted = false;
-        for (std::size_t i = 0; i < values.names.size(); ++i) {
-            deleted = deleted || (values.names[i] == QLatin1String("deleted_at") &&
-                                  values.values[i].kind != SqlBoundValue::Kind::Null);
-        }
+        const bool deleted = plan.deletedAtSlot >= 0 &&
+                             values.values[std::size_t(plan.deletedAtSlot)].kind != SqlBoundValue::Kind::Null;
         context.recorder.queuePending(connection, row.table, row.id, deleted);
     }
     return Insertion::Inserted;
@@ -556,7 +600,7 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
     const TableColumns &columns = columnsOf(context.connection, context.cache, row.table);
     if (columns.names.isEmpty())
         return false;
-    const MemberColumns &members = memberColumnsOf(context, row.table, columns, row.data);
+    MemberColumns &members = memberColumnsOf(context, row.table, columns, row.data);
     if (isDemoValue(members.memberAt(row.data, members.demoAt)) ||
         !isOwnCompany(members.memberAt(row.data, members.orgAt), context.ownOrg))
         return false;
