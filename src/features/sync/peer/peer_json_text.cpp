@@ -30,10 +30,15 @@ bool isPlainAscii(QByteArrayView bytes)
     return true;
 }
 
+bool isRoundTripUtf8(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF");
+}
+
 void appendPeerJsonText(QByteArray &json, QByteArrayView utf8)
 {
-    if (isPlainAscii(utf8) && !needsPeerJsonEscape(utf8)) {
-        json.append('"').append(utf8).append('"');
+    if (isRoundTripUtf8(utf8)) {
+        appendValidJsonText(json, utf8);
         return;
     }
     appendValidJsonText(json, QString::fromUtf8(utf8).toUtf8());

@@ -495,7 +495,7 @@ SqlBoundValue boundValueOf(const SyncJson &value, const QString &column, std::ve
     case SyncJson::value_t::string: {
         const std::string &text = value.get_ref<const std::string &>();
         const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-        if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"))
+        if (isRoundTripUtf8(bytes))
             return SqlBoundValue::ofText(bytes);
         texts.push_back(QString::fromStdString(text).toUtf8());
         return SqlBoundValue::ofText(texts.back());
