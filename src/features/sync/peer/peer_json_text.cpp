@@ -11,28 +11,29 @@ namespace {
 // quote, a backslash or a control character is escaped.
 bool needsPeerJsonEscape(QByteArrayView utf8)
 {
+    // Every byte is looked at without an early end, which lets the compiler check many
+    // bytes at once; the texts are short.
+    bool needs = false;
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == '"' || byte == '\\')
-            return true;
+        needs |= (byte < 0x20) | (byte == '"') | (byte == '\\');
     }
-    return false;
+    return needs;
 }
 
 } // namespace
 
 bool isPlainAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
+    unsigned char high = 0;
+    for (const char c : bytes)
+        high |= static_cast<unsigned char>(c);
+    return high < 0x80;
 }
 
 bool isRoundTripUtf8(QByteArrayView bytes)
 {
-    return bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF");
+    return isPlainAscii(bytes) || (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
 }
 
 void appendPeerJsonText(QByteArray &json, QByteArrayView utf8)

@@ -197,10 +197,10 @@ void forEachManifestRow(
     }
 }
 
-// A column's text as UTF-8, as a QString read from it converts back: plain ASCII TEXT as
-// SQLite holds it, anything else through the QString (kept in `spare`); NULL and a
-// missing column (-1) are empty.
-QByteArrayView manifestTextOf(const SqlRowView &row, int index, QByteArray &spare)
+// A column's text as UTF-8, as a QString read from it converts back: TEXT that reads
+// back the same as SQLite holds it, anything else through the QString (kept in
+// `spare`); NULL and a missing column (-1) are empty.
+QByteArrayView textBytesOf(const SqlRowView &row, int index, QByteArray &spare)
 {
     if (index < 0)
         return QByteArrayView();
@@ -208,7 +208,7 @@ QByteArrayView manifestTextOf(const SqlRowView &row, int index, QByteArray &spar
     case SqlRowView::Type::Null:
         return QByteArrayView();
     case SqlRowView::Type::Text:
-        if (const QByteArrayView bytes = row.utf8(index); isPlainAscii(bytes))
+        if (const QByteArrayView bytes = row.utf8(index); isRoundTripUtf8(bytes))
             return bytes;
         break;
     default:
@@ -221,19 +221,19 @@ QByteArrayView manifestTextOf(const SqlRowView &row, int index, QByteArray &spar
 // The row's effective time stamp as UTF-8 (see effectiveStamp). The usual rows, with one
 // of the edit and the delete stamp, take it as it is; the others go through
 // effectiveStamp.
-QByteArrayView manifestStampOf(const SqlRowView &row, const ManifestColumns &columns, QByteArray &spare)
+QByteArrayView stampBytesOf(const SqlRowView &row, const ManifestColumns &columns, QByteArray &spare)
 {
-    const auto asciiAt = [&row](int index) -> std::optional<QByteArrayView> {
+    const auto asItIsAt = [&row](int index) -> std::optional<QByteArrayView> {
         if (index < 0 || row.type(index) == SqlRowView::Type::Null)
             return QByteArrayView();
         if (row.type(index) != SqlRowView::Type::Text)
             return std::nullopt;
         const QByteArrayView bytes = row.utf8(index);
-        return isPlainAscii(bytes) ? std::optional<QByteArrayView>(bytes) : std::nullopt;
+        return isRoundTripUtf8(bytes) ? std::optional<QByteArrayView>(bytes) : std::nullopt;
     };
-    const std::optional<QByteArrayView> updated = asciiAt(columns.updatedAt);
-    const std::optional<QByteArrayView> deleted = asciiAt(columns.deletedAt);
-    const std::optional<QByteArrayView> created = asciiAt(columns.createdAt);
+    const std::optional<QByteArrayView> updated = asItIsAt(columns.updatedAt);
+    const std::optional<QByteArrayView> deleted = asItIsAt(columns.deletedAt);
+    const std::optional<QByteArrayView> created = asItIsAt(columns.createdAt);
     if (updated && deleted && created) {
         if (!updated->isEmpty() && deleted->isEmpty())
             return *updated;
@@ -707,8 +707,8 @@ QCoro::Task<QByteArray> PeerRepository::manifestAnswer()
                 lastTable = table;
                 tableText = table.toUtf8();
             }
-            answer.add(tableText, manifestTextOf(row, columns.id, spareId),
-                       manifestStampOf(row, columns, spareStamp));
+            answer.add(tableText, textBytesOf(row, columns.id, spareId),
+                       stampBytesOf(row, columns, spareStamp));
         });
         return std::move(answer).finish();
     });
@@ -732,10 +732,26 @@ QCoro::Task<QByteArray> PeerRepository::rowsAnswerFor(QList<PeerKey> keys)
     std::shared_ptr<ColumnCache> cache = m_columns;
     return m_database.run([cache, grouped = exportKeysOf(keys)](SqlConnection &c) {
         PeerRowsAnswer answer;
-        forEachExportedRow(c, *cache, grouped,
-                           [&answer](const QString &table, const SqlRowView &row, const ExportColumns &columns) {
-                               answer.appendRow(exportedFieldsOf(table, row, columns), row, columns.memberNames);
-                           });
+        QString lastTable;
+        QByteArray tableText;
+        QByteArray spareId;
+        QByteArray spareStamp;
+        forEachExportedRow(c, *cache, grouped, [&](const QString &table, const SqlRowView &row, const ExportColumns &columns) {
+            if (table != lastTable) {
+                lastTable = table;
+                tableText = table.toUtf8();
+            }
+            PeerRowsAnswer::Fields fields;
+            fields.table = tableText;
+            fields.id = textBytesOf(row, columns.id, spareId);
+            fields.updatedAt = stampBytesOf(
+                row, ManifestColumns{columns.id, columns.updatedAt, columns.deletedAt, columns.createdAt}, spareStamp);
+            fields.rev = columns.rev < 0 ? 0 : row.integer(columns.rev, 0);
+            if (columns.serverRev >= 0 && row.type(columns.serverRev) != SqlRowView::Type::Null)
+                fields.serverRev = row.integer(columns.serverRev);
+            fields.dirty = columns.dirty >= 0 && row.flag(columns.dirty);
+            answer.appendRow(fields, row, columns.memberNames);
+        });
         return std::move(answer).finish();
     });
 }

@@ -54,17 +54,17 @@ void PeerRowsAnswer::appendValue(const SqlRowView &values, int index)
     }
 }
 
-void PeerRowsAnswer::appendRow(const PeerRow &fields, const SqlRowView &values,
+void PeerRowsAnswer::appendRow(const Fields &fields, const SqlRowView &values,
                                const std::vector<QByteArray> &memberNames)
 {
     // Members in the order of PeerRow::toJson.
     m_text.append(m_empty ? "{\"table\":" : ",{\"table\":");
     m_empty = false;
-    appendText(fields.table.toUtf8());
+    appendText(fields.table);
     m_text.append(",\"id\":");
-    appendText(fields.id.toUtf8());
+    appendText(fields.id);
     m_text.append(",\"updated_at\":");
-    appendText(fields.updatedAt.toUtf8());
+    appendText(fields.updatedAt);
     m_text.append(",\"rev\":");
     appendInteger(m_text, fields.rev);
     m_text.append(",\"server_rev\":");

@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 #include <vector>
 
 namespace kelmor {
@@ -24,9 +26,19 @@ public:
     // A column's member name as the answer writes it: its JSON text and a colon.
     static QByteArray memberName(const QString &column);
 
-    // Appends a row with the fields of `fields` (its `data` is not read) and, as its data,
-    // each column of `values` that has a member name (an empty name leaves it out).
-    void appendRow(const PeerRow &fields, const SqlRowView &values, const std::vector<QByteArray> &memberNames);
+    // A row's fields but its data, its texts as the UTF-8 of the PeerRow's QStrings.
+    struct Fields {
+        QByteArrayView table;
+        QByteArrayView id;
+        QByteArrayView updatedAt;
+        qint64 rev = 0;
+        std::optional<qint64> serverRev;
+        bool dirty = false;
+    };
+
+    // Appends a row with these fields and, as its data, each column of `values` that has
+    // a member name (an empty name leaves it out).
+    void appendRow(const Fields &fields, const SqlRowView &values, const std::vector<QByteArray> &memberNames);
     QByteArray finish() &&;
 
 private:
