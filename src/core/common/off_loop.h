@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace kelmor {
 
@@ -49,6 +51,15 @@ auto runOffLoop(Fn fn, Args... args) -> QCoro::Task<std::invoke_result_t<Fn &, A
             std::rethrow_exception(outcome.error);
         co_return std::move(*outcome.value);
     }
+}
+
+// Drops `value` on the thread pool: freeing data made of many small allocations (parsed
+// JSON, say) takes time that a busy thread or the event loop had better spend otherwise.
+// `value` must hold the last reference to what it shares.
+template <typename T>
+void releaseOffLoop(T value)
+{
+    QThreadPool::globalInstance()->start([held = std::move(value)]() mutable { T dropped = std::move(held); });
 }
 
 } // namespace kelmor

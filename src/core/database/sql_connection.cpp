@@ -3,6 +3,7 @@
 #include "core/database/statement_faults.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -421,11 +422,14 @@ void SqlConnection::startLogWriteback()
         return;
     // The log gets a descriptor of its own. SQLite locks the database file and the
     // shared-memory index, never the log, so closing this one drops no lock of SQLite's.
-    const int log = ::open(sqlite3_filename_wal(database), O_RDONLY | O_CLOEXEC);
-    if (log < 0)
-        return;
-    ::sync_file_range(log, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(log);
+    // Handing the pages to the disk takes a while: the thread pool does it.
+    QThreadPool::globalInstance()->start([log = QByteArray(sqlite3_filename_wal(database))] {
+        const int descriptor = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(descriptor);
+    });
 #endif
 }
 

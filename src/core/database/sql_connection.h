@@ -148,8 +148,9 @@ public:
     // Test seam: every later statement is first shown to `faults` (null: none).
     void setStatementFaults(StatementFaults *faults) { m_faults = faults; }
 
-    // Asks the system to start writing the write-ahead log's pages to the disk and returns
-    // without waiting: a later commit that syncs the log then finds most of it written.
+    // Has the system start writing the write-ahead log's pages to the disk, on the thread
+    // pool, and returns at once: a later commit that syncs the log then finds most of it
+    // written.
     // Nothing happens for a database without a log file, or where the system has no such
     // request.
     void startLogWriteback();

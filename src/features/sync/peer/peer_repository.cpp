@@ -21,11 +21,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace kelmor {
 namespace {
@@ -790,12 +792,14 @@ QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
 QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed,
                                                  bool syncToDisk)
 {
-    const QList<PeerRow> ordered =
-        orderedByDependency(std::move(rows), [](const PeerRow &row) { return row.table; });
     std::shared_ptr<ColumnCache> cache = m_columns;
     // The flag is read and set on the database's thread, where the writes run one after
     // another: a write queued behind a failed one sees it before it begins.
-    auto applying = m_database.run([ordered, cache, failed, syncToDisk](SqlConnection &c) {
+    auto applying = m_database.run([ordered = orderedByDependency(std::move(rows), [](const PeerRow &row) { return row.table; }),
+                                    cache, failed, syncToDisk](SqlConnection &c) mutable {
+        // The rows' JSON, many small allocations, is freed on the thread pool once written,
+        // neither on this thread nor on the event loop, both busy during a pull.
+        const auto release = qScopeGuard([&ordered] { releaseOffLoop(std::exchange(ordered, {})); });
         if (failed->load())
             return 0;
         if (ordered.isEmpty())

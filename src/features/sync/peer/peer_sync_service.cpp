@@ -74,6 +74,18 @@ void report(const PeerSyncProgress &progress, PeerSyncStage stage, int done, int
         progress(stage, done, total);
 }
 
+// Asks for the rows of a batch and reads the answer on the thread pool: reading a
+// batch's answer takes milliseconds, which neither the event loop nor the answers that
+// arrive meanwhile wait for.
+QCoro::Task<QList<PeerRow>> fetchRows(std::shared_ptr<PeerClient> client, QList<PeerKey> keys)
+{
+    auto asking = client->rowsAnswer(std::move(keys));
+    const QByteArray answer = co_await asking;
+    auto reading = runOffLoop(&PeerClient::readRows, answer);
+    QList<PeerRow> rows = co_await reading;
+    co_return rows;
+}
+
 } // namespace
 
 PeerManifestDiff diffManifests(const PeerManifest &local, const PeerManifest &remote)
@@ -157,18 +169,18 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     if (total == 0)
         co_return 0;
     // The batches move through three stages at once: the host reads and sends the next
-    // ones (kBatchesAhead requests under way), this thread reads the answer that came, and the
-    // database writes the batches before it, queued one behind the other. Batches are
+    // ones (kBatchesAhead requests under way), the thread pool reads the answers that came,
+    // and the database writes the batches before them, queued one behind the other. Batches are
     // written in order, one transaction each; progress is reported after each write, in
     // order. A failed write stops the writes queued behind it. Only the last batch's
     // commit waits for the disk, and with it every batch before (see applyRowsInTurn).
     const auto failed = std::make_shared<std::atomic_bool>(false);
-    std::deque<QCoro::Task<QByteArray>> fetches;
+    std::deque<QCoro::Task<QList<PeerRow>>> fetches;
     std::deque<std::pair<QCoro::Task<int>, int>> writes;
     int asked = 0;
     const auto askMore = [&] {
         while (asked < total && fetches.size() < kBatchesAhead) {
-            fetches.push_back(client->rowsAnswer(keys.mid(asked, kBatchSize)));
+            fetches.push_back(fetchRows(client, keys.mid(asked, kBatchSize)));
             asked = std::min(asked + kBatchSize, total);
         }
     };
@@ -202,7 +214,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
             }
         }
         while (!fetches.empty()) {
-            QCoro::Task<QByteArray> fetch = std::move(fetches.front());
+            QCoro::Task<QList<PeerRow>> fetch = std::move(fetches.front());
             fetches.pop_front();
             try {
                 co_await std::move(fetch);
@@ -230,12 +242,10 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
         QList<PeerRow> rows;
         std::exception_ptr fetchFailure;
         try {
-            QCoro::Task<QByteArray> fetch = std::move(fetches.front());
+            QCoro::Task<QList<PeerRow>> fetch = std::move(fetches.front());
             fetches.pop_front();
-            const QByteArray answer = co_await std::move(fetch);
-            // The next batch is asked for before this answer is read.
+            rows = co_await std::move(fetch);
             askMore();
-            rows = PeerClient::readRows(answer);
         } catch (...) {
             fetchFailure = std::current_exception();
         }
