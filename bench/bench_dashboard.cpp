@@ -3,6 +3,7 @@
 // in memory, then four display-name lookups) timed over several runs beside a read of
 // every document whole. Says whether the load stays under 200 ms; it is not a test.
 
+#include "bench_median.h"
 #include "app/app_repositories.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
@@ -57,12 +58,6 @@ void fillDocuments(AppDatabase &db)
     }));
 }
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,7 +81,7 @@ int main(int argc, char *argv[])
     }
     std::printf("Dashboard load: median %lld ms, slowest %lld ms over %d runs (drafts %d, ready %d, today %d, "
                 "waiting %d, %lld recent)\n",
-                median(loads), *std::max_element(loads.begin(), loads.end()), kRuns, data.counts.drafts,
+                bench::median(loads), *std::max_element(loads.begin(), loads.end()), kRuns, data.counts.drafts,
                 data.counts.ready, data.counts.today, data.counts.waitingForSync, qint64(data.recent.size()));
 
     QList<qint64> lists;
@@ -96,9 +91,9 @@ int main(int argc, char *argv[])
         lists.append(timer.elapsed());
         Q_UNUSED(all);
     }
-    std::printf("For comparison, every document read whole: median %lld ms\n", median(lists));
+    std::printf("For comparison, every document read whole: median %lld ms\n", bench::median(lists));
 
-    const bool within = median(loads) < kBudgetMs;
+    const bool within = bench::median(loads) < kBudgetMs;
     std::printf("%s: the dashboard load %s the %lld ms budget\n", within ? "PASS" : "FAIL",
                 within ? "stays under" : "exceeds", kBudgetMs);
     return within ? 0 : 1;

@@ -2,6 +2,7 @@
 // schema version (with the copy taken before it), and the cost of recorded writes
 // against plain inserts. Prints the figures; it is not a test.
 
+#include "bench_median.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
@@ -87,12 +88,6 @@ void fillVersionOneDocuments(const QString &path)
     });
 }
 
-double medianMs(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
 double reopenMs(const QString &path)
 {
     std::vector<double> samples;
@@ -104,7 +99,7 @@ double reopenMs(const QString &path)
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
         QCoro::waitFor(db.close());
     }
-    return medianMs(samples);
+    return bench::median(samples);
 }
 
 // Each write is its own awaited transaction, as a repository save is.

@@ -1,10 +1,12 @@
 // LAN exchange benchmark: 10,000 client rows move one way from a host in a second
 // process (the tests' peer_host_child) to an empty device, against plain inserts of the
 // same rows into an empty database in one transaction, and in transactions of 100 rows as
-// the exchange writes them. Prints the figures and whether the exchange stays under 5 s and
-// within three times the inserts in one transaction; it is not a test.
+// the exchange writes them. Each is measured in five rounds, one after the other; the
+// medians are compared: the exchange under 5 s and within three times the inserts in one
+// transaction. Prints every round and the verdict; it is not a test.
 // Usage: bench_peer [path of peer_host_child]
 
+#include "bench_median.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
 #include "features/sync/data/credential_store.h"
@@ -31,6 +33,7 @@ namespace {
 
 constexpr int kRows = 10'000;
 constexpr int kBatchRows = 100;
+constexpr int kRounds = 5;
 
 void insertClients(SqlConnection &c, int from = 0, int to = kRows)
 {
@@ -75,12 +78,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString child = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KELMOR_PEER_HOST_CHILD);
 
-    // Plain inserts of the same rows, the measure to compare with; and the same inserts in
-    // transactions of 100 rows, as the exchange writes them, which shows what its one
-    // commit per batch costs.
-    const qint64 insertMs = timedInserts(kRows);
-    const qint64 batchedMs = timedInserts(kBatchRows);
-
     QTemporaryDir hostRoot;
     {
         AppDatabase host(AppDatabase::Options{QDir(hostRoot.path()).filePath(QStringLiteral("kelmor_v0_001.sqlite")), {}, {}});
@@ -104,39 +101,58 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QTemporaryDir clientRoot;
-    AppPaths::initWithRoot(clientRoot.path());
-    AppDatabase database;
-    QCoro::waitFor(database.run([](SqlConnection &c) {
-        c.execute(QStringLiteral("UPDATE defect_categories SET created_at = '2020-01-01T00:00:00.000', "
-                                 "updated_at = '2020-01-01T00:00:00.000'"));
-    }));
-    setOrg(database);
-    InMemoryCredentialStore credentials;
-    SyncConfigStore store(database, credentials);
-    PeerRepository repository(database);
-    PeerLinkController link(store, repository);
+    // Each round: plain inserts of the same rows, the measure to compare with; the same
+    // inserts in transactions of 100 rows, as the exchange writes them, which shows what
+    // its one commit per batch costs; and the exchange into a new, empty device.
+    std::vector<qint64> inserts;
+    std::vector<qint64> batched;
+    std::vector<qint64> exchanges;
+    for (int round = 1; round <= kRounds; ++round) {
+        inserts.push_back(timedInserts(kRows));
+        batched.push_back(timedInserts(kBatchRows));
 
-    QElapsedTimer clock;
-    clock.start();
-    QCoro::waitFor(link.connectAndSync(QStringLiteral("127.0.0.1:") + match.captured(1), match.captured(2)));
-    const qint64 exchangeMs = clock.elapsed();
+        QTemporaryDir clientRoot;
+        AppPaths::initWithRoot(clientRoot.path());
+        AppDatabase database;
+        QCoro::waitFor(database.run([](SqlConnection &c) {
+            c.execute(QStringLiteral("UPDATE defect_categories SET created_at = '2020-01-01T00:00:00.000', "
+                                     "updated_at = '2020-01-01T00:00:00.000'"));
+        }));
+        setOrg(database);
+        InMemoryCredentialStore credentials;
+        SyncConfigStore store(database, credentials);
+        PeerRepository repository(database);
+        PeerLinkController link(store, repository);
+
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(link.connectAndSync(QStringLiteral("127.0.0.1:") + match.captured(1), match.captured(2)));
+        exchanges.push_back(clock.elapsed());
+        if (!link.state().summary) {
+            std::fprintf(stderr, "exchange failed: %s\n", qPrintable(link.state().error.value_or(QString())));
+            return 1;
+        }
+        const int received = link.state().summary->rowsReceived;
+        std::printf("round %d: exchange %lld ms, plain inserts %lld ms, in transactions of %d rows %lld ms; "
+                    "rows received %d of %d\n",
+                    round, static_cast<long long>(exchanges.back()), static_cast<long long>(inserts.back()), kBatchRows,
+                    static_cast<long long>(batched.back()), received, kRows);
+        if (received != kRows)
+            return 2;
+    }
     process.kill();
     process.waitForFinished(10'000);
 
-    if (!link.state().summary) {
-        std::fprintf(stderr, "exchange failed: %s\n", qPrintable(link.state().error.value_or(QString())));
-        return 1;
-    }
-    const int received = link.state().summary->rowsReceived;
+    const qint64 exchangeMs = bench::median(exchanges);
+    const qint64 insertMs = std::max<qint64>(bench::median(inserts), 1);
+    const qint64 batchedMs = std::max<qint64>(bench::median(batched), 1);
     const bool fast = exchangeMs < 5000;
-    const bool close = exchangeMs <= 3 * std::max<qint64>(insertMs, 1);
-    std::printf("rows received: %d of %d\n", received, kRows);
+    const bool close = exchangeMs <= 3 * insertMs;
+    std::printf("medians of %d rounds:\n", kRounds);
     std::printf("exchange: %lld ms (target < 5000 ms): %s\n", static_cast<long long>(exchangeMs), fast ? "ok" : "SLOW");
     std::printf("plain inserts: %lld ms; exchange / inserts = %.1f (target <= 3): %s\n",
-                static_cast<long long>(insertMs), double(exchangeMs) / double(std::max<qint64>(insertMs, 1)),
-                close ? "ok" : "SLOW");
+                static_cast<long long>(insertMs), double(exchangeMs) / double(insertMs), close ? "ok" : "SLOW");
     std::printf("plain inserts in transactions of %d rows: %lld ms; exchange / those = %.1f\n", kBatchRows,
-                static_cast<long long>(batchedMs), double(exchangeMs) / double(std::max<qint64>(batchedMs, 1)));
-    return received == kRows && fast && close ? 0 : 2;
+                static_cast<long long>(batchedMs), double(exchangeMs) / double(batchedMs));
+    return fast && close ? 0 : 2;
 }
