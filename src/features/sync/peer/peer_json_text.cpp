@@ -21,8 +21,7 @@ bool needsPeerJsonEscape(QByteArrayView utf8)
     return needs;
 }
 
-} // namespace
-
+// Whether every byte is below 0x80.
 bool isPlainAscii(QByteArrayView bytes)
 {
     unsigned char high = 0;
@@ -30,6 +29,8 @@ bool isPlainAscii(QByteArrayView bytes)
         high |= static_cast<unsigned char>(c);
     return high < 0x80;
 }
+
+} // namespace
 
 bool isRoundTripUtf8(QByteArrayView bytes)
 {

@@ -13,8 +13,6 @@ void appendPeerJsonText(QByteArray &json, QByteArrayView utf8);
 // only the escaping is done.
 void appendValidJsonText(QByteArray &json, QByteArrayView utf8);
 
-// Whether every byte is below 0x80.
-bool isPlainAscii(QByteArrayView bytes);
 // Whether a QString read from these bytes gives the same bytes back: well-formed UTF-8
 // that does not begin with a byte order mark (which QString::fromUtf8 drops).
 bool isRoundTripUtf8(QByteArrayView bytes);
