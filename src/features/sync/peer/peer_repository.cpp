@@ -90,6 +90,16 @@ ExportColumns exportColumnsOf(const SqlRowView &row)
     return columns;
 }
 
+// A row's revisions and dirty flag into `fields` (a PeerRow or a rows answer's fields).
+template <typename Fields>
+void readRevisions(Fields &fields, const SqlRowView &read, const ExportColumns &columns)
+{
+    fields.rev = columns.rev < 0 ? 0 : read.integer(columns.rev, 0);
+    if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
+        fields.serverRev = read.integer(columns.serverRev);
+    fields.dirty = columns.dirty >= 0 && read.flag(columns.dirty);
+}
+
 // The row's fields but its data, read as from a SqlRow of the same statement.
 PeerRow exportedFieldsOf(const QString &table, const SqlRowView &read, const ExportColumns &columns)
 {
@@ -98,10 +108,7 @@ PeerRow exportedFieldsOf(const QString &table, const SqlRowView &read, const Exp
     row.table = table;
     row.id = textAt(columns.id);
     row.updatedAt = effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt), textAt(columns.createdAt));
-    row.rev = columns.rev < 0 ? 0 : read.integer(columns.rev, 0);
-    if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
-        row.serverRev = read.integer(columns.serverRev);
-    row.dirty = columns.dirty >= 0 && read.flag(columns.dirty);
+    readRevisions(row, read, columns);
     return row;
 }
 
@@ -748,10 +755,7 @@ QCoro::Task<QByteArray> PeerRepository::rowsAnswerFor(QList<PeerKey> keys)
             fields.id = textBytesOf(row, columns.id, spareId);
             fields.updatedAt = stampBytesOf(
                 row, ManifestColumns{columns.id, columns.updatedAt, columns.deletedAt, columns.createdAt}, spareStamp);
-            fields.rev = columns.rev < 0 ? 0 : row.integer(columns.rev, 0);
-            if (columns.serverRev >= 0 && row.type(columns.serverRev) != SqlRowView::Type::Null)
-                fields.serverRev = row.integer(columns.serverRev);
-            fields.dirty = columns.dirty >= 0 && row.flag(columns.dirty);
+            readRevisions(fields, row, columns);
             answer.appendRow(fields, row, columns.memberNames);
         });
         return std::move(answer).finish();
