@@ -8,6 +8,7 @@
 #include "app/app_routes.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
+#include "core/database/statement_faults.h"
 #include "core/routing/router.h"
 #include "core/widgets/transient_message_bar.h"
 #include "support/await_task.h"
@@ -24,8 +25,10 @@ namespace kelmor::test {
 struct AccountScreenFixture {
     static constexpr int kWaitMs = 20'000;
 
+    // Counts the statements the database runs (see settleLeftWork).
+    std::shared_ptr<StatementFaults> statements = std::make_shared<StatementFaults>();
     TempDataRoot root;
-    AppDatabase db;
+    AppDatabase db{AppDatabase::Options{{}, {}, statements}};
     AppRepositories repositories{db};
     Providers providers{repositories};
     TestSyncServer server;
@@ -55,6 +58,24 @@ struct AccountScreenFixture {
             settleBackgroundWork();
         router.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleLeftWork();
+    }
+
+    // Screens leave work running that nobody waits for: reads of the database, each step
+    // of which queues the next (an account is read setting by setting), and calls to the
+    // server whose answers lead to more reads. That work uses the services, which must
+    // outlive it: waits until a turn of the event loop brings neither a statement nor a
+    // request.
+    void settleLeftWork()
+    {
+        int statementsBefore = -1;
+        qsizetype requestsBefore = -1;
+        while (statementsBefore != statements->statementsRun() || requestsBefore != server.requests().size()) {
+            statementsBefore = statements->statementsRun();
+            requestsBefore = server.requests().size();
+            await(db.run([](SqlConnection &) {}));
+            QTest::qWait(50);
+        }
     }
 
     // Waits until the server has had no request for a while (10 s at most).
