@@ -4,55 +4,87 @@
 
 #include <QString>
 
+#include <cstring>
+
 namespace kelmor {
 namespace {
 
-// Whether the JSON text of these UTF-8 bytes is other than the bytes in quotes: a
-// quote, a backslash or a control character is escaped.
-bool needsPeerJsonEscape(QByteArrayView utf8)
+void appendQuoted(QByteArray &json, QByteArrayView utf8)
 {
-    // Every byte is looked at without an early end, which lets the compiler check many
-    // bytes at once; the texts are short.
-    bool needs = false;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        needs |= (byte < 0x20) | (byte == '"') | (byte == '\\');
-    }
-    return needs;
+    const qsizetype at = json.size();
+    json.resize(at + utf8.size() + 2);
+    char *out = json.data() + at;
+    *out++ = '"';
+    if (!utf8.isEmpty())
+        std::memcpy(out, utf8.data(), std::size_t(utf8.size()));
+    out[utf8.size()] = '"';
 }
 
-// Whether every byte is below 0x80.
-bool isPlainAscii(QByteArrayView bytes)
+// The JSON string of text whose escaping need is known.
+void appendKnownText(QByteArray &json, QByteArrayView utf8, bool plain)
 {
-    unsigned char high = 0;
-    for (const char c : bytes)
-        high |= static_cast<unsigned char>(c);
-    return high < 0x80;
+    if (plain)
+        appendQuoted(json, utf8);
+    else
+        appendJsonBytes(json, SyncJson(std::string(utf8.data(), std::size_t(utf8.size()))).dump());
 }
 
 } // namespace
 
+PeerTextBytes peerTextBytesOf(QByteArrayView bytes)
+{
+    // Eight bytes at a time. For a word w, (w - n·ones) & ~w & tops is non-zero exactly
+    // when some byte of w is below n (n <= 0x80); a byte equal to c is a byte of w ^ c·ones
+    // below 1. The tests say whether some byte matches, not which one, which is all
+    // that is asked here.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 tops = 0x8080808080808080ULL;
+    const auto anyBelow = [](quint64 w, quint64 n) { return (w - n * ones) & ~w; };
+    quint64 high = 0;
+    quint64 special = 0;
+    const char *at = bytes.data();
+    qsizetype left = bytes.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        quint64 word;
+        std::memcpy(&word, at, sizeof word);
+        high |= word;
+        special |= anyBelow(word, 0x20) | anyBelow(word ^ ('"' * ones), 1) | anyBelow(word ^ ('\\' * ones), 1);
+    }
+    bool tailSpecial = false;
+    for (; left > 0; ++at, --left) {
+        const auto byte = static_cast<unsigned char>(*at);
+        high |= byte;
+        tailSpecial |= (byte < 0x20) | (byte == '"') | (byte == '\\');
+    }
+    return PeerTextBytes{(high & tops) == 0, (special & tops) == 0 && !tailSpecial};
+}
+
 bool isRoundTripUtf8(QByteArrayView bytes)
 {
-    return isPlainAscii(bytes) || (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
+    return peerTextBytesOf(bytes).ascii || (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
 }
 
 void appendPeerJsonText(QByteArray &json, QByteArrayView utf8)
 {
-    if (isRoundTripUtf8(utf8)) {
-        appendValidJsonText(json, utf8);
-        return;
-    }
-    appendValidJsonText(json, QString::fromUtf8(utf8).toUtf8());
+    const PeerTextBytes kind = peerTextBytesOf(utf8);
+    if (kind.ascii || (utf8.isValidUtf8() && !utf8.startsWith("\xEF\xBB\xBF")))
+        appendKnownText(json, utf8, kind.plain);
+    else
+        appendValidJsonText(json, QString::fromUtf8(utf8).toUtf8());
 }
 
 void appendValidJsonText(QByteArray &json, QByteArrayView utf8)
 {
-    if (!needsPeerJsonEscape(utf8)) {
-        json.append('"').append(utf8).append('"');
+    appendKnownText(json, utf8, peerTextBytesOf(utf8).plain);
+}
+
+void appendJsonBytes(QByteArray &json, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
         return;
-    }
-    json.append(QByteArray::fromStdString(SyncJson(std::string(utf8.data(), std::size_t(utf8.size()))).dump()));
+    const qsizetype at = json.size();
+    json.resize(at + bytes.size());
+    std::memcpy(json.data() + at, bytes.data(), std::size_t(bytes.size()));
 }
 
 } // namespace kelmor

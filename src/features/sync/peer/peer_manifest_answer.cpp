@@ -10,32 +10,19 @@
 
 namespace kelmor {
 
-PeerManifestAnswer::Kind PeerManifestAnswer::kindOf(QByteArrayView bytes)
-{
-    // Without branches, so that the loop runs over whole words.
-    unsigned high = 0;
-    unsigned special = 0;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        high |= byte;
-        special |= unsigned(byte < 0x20) | unsigned(byte == '"') | unsigned(byte == '\\');
-    }
-    return Kind{high < 0x80, special == 0};
-}
-
 void PeerManifestAnswer::add(QByteArrayView table, QByteArrayView id, QByteArrayView stamp)
 {
     if (table != QByteArrayView(m_table)) {
         m_table = table.toByteArray();
-        m_tableKind = kindOf(table);
+        m_tableKind = peerTextBytesOf(table);
     }
-    const Kind idKind = kindOf(id);
+    const PeerTextBytes idKind = peerTextBytesOf(id);
     Entry entry;
     entry.keyAt = m_bytes.size();
     m_bytes.append(table).append('|').append(id);
     entry.keyLength = int(m_bytes.size() - entry.keyAt);
     entry.ascii = m_tableKind.ascii && idKind.ascii;
-    entry.plain = m_tableKind.plain && idKind.plain && kindOf(stamp).plain;
+    entry.plain = m_tableKind.plain && idKind.plain && peerTextBytesOf(stamp).plain;
     entry.stampAt = m_bytes.size();
     m_bytes.append(stamp);
     entry.stampLength = int(stamp.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/sync/peer/peer_json_text.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -27,12 +29,6 @@ private:
         // Whether the key and the stamp go into the JSON as they are, between quotes.
         bool plain = true;
     };
-    // What one scan of some bytes tells: below 0x80 each, and nothing JSON escapes.
-    struct Kind {
-        bool ascii = true;
-        bool plain = true;
-    };
-    static Kind kindOf(QByteArrayView bytes);
 
     QByteArrayView keyOf(const Entry &entry) const { return QByteArrayView(m_bytes).sliced(entry.keyAt, entry.keyLength); }
     QByteArrayView stampOf(const Entry &entry) const
@@ -45,7 +41,7 @@ private:
     std::vector<Entry> m_entries;
     // The table of the rows added last, and what its name holds.
     QByteArray m_table;
-    Kind m_tableKind;
+    PeerTextBytes m_tableKind;
 };
 
 } // namespace kelmor

@@ -15,7 +15,7 @@ void appendInteger(QByteArray &text, qint64 value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end - digits);
+    appendJsonBytes(text, QByteArrayView(digits, end - digits));
 }
 
 } // namespace
@@ -37,13 +37,13 @@ void PeerRowsAnswer::appendValue(const SqlRowView &values, int index)
 {
     switch (values.type(index)) {
     case SqlRowView::Type::Null:
-        m_text.append("null");
+        appendJsonBytes(m_text, "null");
         return;
     case SqlRowView::Type::Integer:
         appendInteger(m_text, values.integerValue(index));
         return;
     case SqlRowView::Type::Real:
-        m_text.append(QByteArray::fromStdString(SyncJson(values.realValue(index)).dump()));
+        appendJsonBytes(m_text, SyncJson(values.realValue(index)).dump());
         return;
     case SqlRowView::Type::Text:
         appendText(values.utf8(index));
@@ -58,38 +58,38 @@ void PeerRowsAnswer::appendRow(const Fields &fields, const SqlRowView &values,
                                const std::vector<QByteArray> &memberNames)
 {
     // Members in the order of PeerRow::toJson.
-    m_text.append(m_empty ? "{\"table\":" : ",{\"table\":");
+    appendJsonBytes(m_text, m_empty ? "{\"table\":" : ",{\"table\":");
     m_empty = false;
     appendText(fields.table);
-    m_text.append(",\"id\":");
+    appendJsonBytes(m_text, ",\"id\":");
     appendText(fields.id);
-    m_text.append(",\"updated_at\":");
+    appendJsonBytes(m_text, ",\"updated_at\":");
     appendText(fields.updatedAt);
-    m_text.append(",\"rev\":");
+    appendJsonBytes(m_text, ",\"rev\":");
     appendInteger(m_text, fields.rev);
-    m_text.append(",\"server_rev\":");
+    appendJsonBytes(m_text, ",\"server_rev\":");
     if (fields.serverRev)
         appendInteger(m_text, *fields.serverRev);
     else
-        m_text.append("null");
-    m_text.append(fields.dirty ? ",\"dirty\":true,\"data\":{" : ",\"dirty\":false,\"data\":{");
+        appendJsonBytes(m_text, "null");
+    appendJsonBytes(m_text, fields.dirty ? ",\"dirty\":true,\"data\":{" : ",\"dirty\":false,\"data\":{");
     bool firstMember = true;
     for (int i = 0; i < int(memberNames.size()); ++i) {
         const QByteArray &name = memberNames[std::size_t(i)];
         if (name.isEmpty())
             continue;
         if (!firstMember)
-            m_text.append(',');
+            appendJsonBytes(m_text, ",");
         firstMember = false;
-        m_text.append(name);
+        appendJsonBytes(m_text, name);
         appendValue(values, i);
     }
-    m_text.append("}}");
+    appendJsonBytes(m_text, "}}");
 }
 
 QByteArray PeerRowsAnswer::finish() &&
 {
-    m_text.append("]}");
+    appendJsonBytes(m_text, "]}");
     return std::move(m_text);
 }
 

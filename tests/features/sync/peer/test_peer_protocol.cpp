@@ -1,3 +1,4 @@
+#include "features/sync/peer/peer_json_text.h"
 #include "features/sync/peer/peer_merge.h"
 #include "features/sync/peer/peer_protocol.h"
 #include "features/sync/peer/peer_rows_reader.h"
@@ -241,6 +242,30 @@ private Q_SLOTS:
         const PeerManifest whole = manifestFromJson(nlohmann::json::parse(answer.toStdString()).at("manifest"));
         QCOMPARE(*read, whole);
         QCOMPARE(read->keys(), whole.keys());
+    }
+
+    // The check reads eight bytes at a time: every byte value at every place of a word
+    // and of the bytes after the last whole word must count, and no other byte.
+    void textBytesFindEveryByteAtEveryPlace()
+    {
+        for (int length : {1, 7, 8, 9, 16, 19}) {
+            for (int place = 0; place < length; ++place) {
+                for (int value = 0; value < 256; ++value) {
+                    QByteArray text(length, 'a');
+                    text[place] = char(value);
+                    const PeerTextBytes found = peerTextBytesOf(text);
+                    const bool ascii = value < 0x80;
+                    const bool plain = value >= 0x20 && value != '"' && value != '\\';
+                    if (found.ascii != ascii || found.plain != plain)
+                        QFAIL(qPrintable(QStringLiteral("byte %1 at %2 of %3").arg(value).arg(place).arg(length)));
+                }
+            }
+        }
+        // Bytes next to each other that could borrow from one another.
+        const PeerTextBytes mixed = peerTextBytesOf(QByteArrayView("\x21\xff\x23\x5b\x5d\x80\x7f\x20", 8));
+        QVERIFY(!mixed.ascii);
+        QVERIFY(mixed.plain);
+        QVERIFY(peerTextBytesOf(QByteArrayView()).plain);
     }
 
     void manifestAnswersLeftToTheLibrary_data()
