@@ -36,27 +36,34 @@ PeerTextBytes peerTextBytesOf(QByteArrayView bytes)
     // Eight bytes at a time. For a word w, (w - n·ones) & ~w & tops is non-zero exactly
     // when some byte of w is below n (n <= 0x80); a byte equal to c is a byte of w ^ c·ones
     // below 1. The tests say whether some byte matches, not which one, which is all
-    // that is asked here.
+    // that is asked here; so the last bytes are read as the word that ends with them,
+    // bytes read twice changing nothing.
     constexpr quint64 ones = 0x0101010101010101ULL;
     constexpr quint64 tops = 0x8080808080808080ULL;
-    const auto anyBelow = [](quint64 w, quint64 n) { return (w - n * ones) & ~w; };
     quint64 high = 0;
     quint64 special = 0;
+    const auto check = [&high, &special](quint64 w) {
+        const auto anyBelow = [](quint64 word, quint64 n) { return (word - n * ones) & ~word; };
+        high |= w;
+        special |= anyBelow(w, 0x20) | anyBelow(w ^ ('"' * ones), 1) | anyBelow(w ^ ('\\' * ones), 1);
+    };
     const char *at = bytes.data();
-    qsizetype left = bytes.size();
-    for (; left >= 8; at += 8, left -= 8) {
+    const qsizetype size = bytes.size();
+    if (size >= 8) {
         quint64 word;
-        std::memcpy(&word, at, sizeof word);
-        high |= word;
-        special |= anyBelow(word, 0x20) | anyBelow(word ^ ('"' * ones), 1) | anyBelow(word ^ ('\\' * ones), 1);
+        for (qsizetype i = 0; i + 8 <= size; i += 8) {
+            std::memcpy(&word, at + i, sizeof word);
+            check(word);
+        }
+        std::memcpy(&word, at + size - 8, sizeof word);
+        check(word);
+    } else if (size > 0) {
+        // Shorter texts are filled up with a letter, which is neither high nor escaped.
+        quint64 word = 'a' * ones;
+        std::memcpy(&word, at, std::size_t(size));
+        check(word);
     }
-    bool tailSpecial = false;
-    for (; left > 0; ++at, --left) {
-        const auto byte = static_cast<unsigned char>(*at);
-        high |= byte;
-        tailSpecial |= (byte < 0x20) | (byte == '"') | (byte == '\\');
-    }
-    return PeerTextBytes{(high & tops) == 0, (special & tops) == 0 && !tailSpecial};
+    return PeerTextBytes{(high & tops) == 0, (special & tops) == 0};
 }
 
 bool isRoundTripUtf8(QByteArrayView bytes)

@@ -229,27 +229,34 @@ QByteArrayView textBytesOf(const SqlRowView &row, int index, QByteArray &spare)
 
 // The row's effective time stamp as UTF-8 (see effectiveStamp). The usual rows, with one
 // of the edit and the delete stamp, take it as it is; the others go through
-// effectiveStamp.
+// effectiveStamp. The creation stamp counts only when both others are empty.
 QByteArrayView stampBytesOf(const SqlRowView &row, const ManifestColumns &columns, QByteArray &spare)
 {
     const auto asItIsAt = [&row](int index) -> std::optional<QByteArrayView> {
-        if (index < 0 || row.type(index) == SqlRowView::Type::Null)
+        if (index < 0)
             return QByteArrayView();
-        if (row.type(index) != SqlRowView::Type::Text)
+        switch (row.type(index)) {
+        case SqlRowView::Type::Null:
+            return QByteArrayView();
+        case SqlRowView::Type::Text:
+            if (const QByteArrayView bytes = row.utf8(index); isRoundTripUtf8(bytes))
+                return bytes;
             return std::nullopt;
-        const QByteArrayView bytes = row.utf8(index);
-        return isRoundTripUtf8(bytes) ? std::optional<QByteArrayView>(bytes) : std::nullopt;
+        default:
+            return std::nullopt;
+        }
     };
     const std::optional<QByteArrayView> updated = asItIsAt(columns.updatedAt);
     const std::optional<QByteArrayView> deleted = asItIsAt(columns.deletedAt);
-    const std::optional<QByteArrayView> created = asItIsAt(columns.createdAt);
-    if (updated && deleted && created) {
+    if (updated && deleted) {
         if (!updated->isEmpty() && deleted->isEmpty())
             return *updated;
         if (updated->isEmpty() && !deleted->isEmpty())
             return *deleted;
-        if (updated->isEmpty() && deleted->isEmpty() && !created->isEmpty())
-            return *created;
+        if (updated->isEmpty() && deleted->isEmpty()) {
+            if (const std::optional<QByteArrayView> created = asItIsAt(columns.createdAt); created && !created->isEmpty())
+                return *created;
+        }
     }
     const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
     spare = effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt), textAt(columns.createdAt)).toUtf8();
