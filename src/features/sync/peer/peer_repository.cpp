@@ -35,6 +35,9 @@ namespace {
 // Ids per "id IN (...)" statement of an export.
 constexpr int kIdsPerStatement = 200;
 
+// Lists written in turn whose rows are freed, and whose log is handed to the disk, at once.
+constexpr qsizetype kListsPerHandOver = 8;
+
 const QString kLocalDefaultOrg = QStringLiteral("local-default");
 
 bool isStripped(const QString &column)
@@ -800,18 +803,26 @@ QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
     co_return applied;
 }
 
-QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed,
+QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<WritesInTurn> turns,
                                                  bool syncToDisk)
 {
     std::shared_ptr<ColumnCache> cache = m_columns;
-    // The flag is read and set on the database's thread, where the writes run one after
-    // another: a write queued behind a failed one sees it before it begins.
     auto applying = m_database.run([ordered = orderedByDependency(std::move(rows), [](const PeerRow &row) { return row.table; }),
-                                    cache, failed, syncToDisk](SqlConnection &c) mutable {
-        // The rows' JSON, many small allocations, is freed on the thread pool once written,
-        // neither on this thread nor on the event loop, both busy during a pull.
-        const auto release = qScopeGuard([&ordered] { releaseOffLoop(std::exchange(ordered, {})); });
-        if (failed->load())
+                                    cache, turns, syncToDisk](SqlConnection &c) mutable {
+        // Written rows, many small allocations of JSON, are freed on the thread pool,
+        // neither on this thread nor on the event loop, both busy during a pull; and the
+        // log written so far is handed to the disk, so that the last commit's sync has
+        // little left to wait for. Both every few lists only: waking a pool thread
+        // costs this thread more than the work it hands over.
+        const auto handOver = qScopeGuard([&] {
+            turns->written.append(std::exchange(ordered, {}));
+            if (turns->written.size() < kListsPerHandOver && !syncToDisk && !turns->failed)
+                return;
+            releaseOffLoop(std::exchange(turns->written, {}));
+            if (!syncToDisk && !turns->failed)
+                c.startLogWriteback();
+        });
+        if (turns->failed)
             return 0;
         if (ordered.isEmpty())
             return 0;
@@ -826,14 +837,9 @@ QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::share
         // a copy each few megabytes. A copy never decides what is kept; the sync above does.
         ScopedPragma fewerCheckpoints(c, QStringLiteral("wal_autocheckpoint"), QStringLiteral("8192"));
         try {
-            const int applied = c.transaction([&] { return applyOrderedRows(c, *cache, ordered); });
-            // The log written so far goes to the disk while the next lists are written,
-            // so the last commit's sync has little left to wait for.
-            if (!syncToDisk)
-                c.startLogWriteback();
-            return applied;
+            return c.transaction([&] { return applyOrderedRows(c, *cache, ordered); });
         } catch (...) {
-            failed->store(true);
+            turns->failed = true;
             throw;
         }
     });

@@ -12,8 +12,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <atomic>
-
 #include <memory>
 #include <optional>
 
@@ -48,13 +46,20 @@ public:
     // Writes the rows that are newer than the local ones, parents first, in one
     // transaction: any failure writes none of them. Answers the number written.
     QCoro::Task<int> applyRows(QList<PeerRow> rows);
+    // What lists written one after another (applyRowsInTurn) share. Read and changed only
+    // on the database's thread, where those writes run.
+    struct WritesInTurn {
+        // Set by a write that failed: the writes after it write nothing.
+        bool failed = false;
+        // Lists written and not yet handed to the thread pool to be freed.
+        QList<QList<PeerRow>> written;
+    };
     // The same for one of several lists queued one after another: a write that fails sets
-    // `failed`, and a write that finds it set when its turn comes writes nothing (0).
+    // `turns.failed`, and a write that finds it set when its turn comes writes nothing (0).
     // With `syncToDisk` false the commit does not wait for the disk: the rows reach it with
     // the next commit that does (the run's last list), and a power cut before that loses
     // only lists that the next run moves again. Every other write keeps waiting for the disk.
-    QCoro::Task<int> applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<std::atomic_bool> failed,
-                                     bool syncToDisk);
+    QCoro::Task<int> applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<WritesInTurn> turns, bool syncToDisk);
 
     // The files of live rows that are here, inside the data root, by content hash.
     QCoro::Task<QMap<QString, QString>> localBlobs();

@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -174,7 +173,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     // written in order, one transaction each; progress is reported after each write, in
     // order. A failed write stops the writes queued behind it. Only the last batch's
     // commit waits for the disk, and with it every batch before (see applyRowsInTurn).
-    const auto failed = std::make_shared<std::atomic_bool>(false);
+    const auto turns = std::make_shared<PeerRepository::WritesInTurn>();
     std::deque<QCoro::Task<QList<PeerRow>>> fetches;
     std::deque<std::pair<QCoro::Task<int>, int>> writes;
     int asked = 0;
@@ -251,7 +250,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
         }
         if (fetchFailure)
             co_await endWith(fetchFailure, false);
-        writes.emplace_back(m_repository.applyRowsInTurn(std::move(rows), failed, end == total), end);
+        writes.emplace_back(m_repository.applyRowsInTurn(std::move(rows), turns, end == total), end);
         // At most kBatchesAhead writes wait in the database's queue.
         co_await settleWritesDownTo(kBatchesAhead);
     }
