@@ -19,12 +19,14 @@ void PeerManifestAnswer::add(QByteArrayView table, QByteArrayView id, QByteArray
     const PeerTextBytes idKind = peerTextBytesOf(id);
     Entry entry;
     entry.keyAt = m_bytes.size();
-    m_bytes.append(table).append('|').append(id);
+    appendJsonBytes(m_bytes, table);
+    appendJsonBytes(m_bytes, "|");
+    appendJsonBytes(m_bytes, id);
     entry.keyLength = int(m_bytes.size() - entry.keyAt);
     entry.ascii = m_tableKind.ascii && idKind.ascii;
     entry.plain = m_tableKind.plain && idKind.plain && peerTextBytesOf(stamp).plain;
     entry.stampAt = m_bytes.size();
-    m_bytes.append(stamp);
+    appendJsonBytes(m_bytes, stamp);
     entry.stampLength = int(stamp.size());
     m_entries.push_back(entry);
 }
