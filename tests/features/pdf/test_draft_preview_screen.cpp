@@ -791,10 +791,12 @@ void TestDraftPreviewScreen::deleteAsksThenLeavesForTheHistory()
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->text(), QStringLiteral("Delete"));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    // The message comes once the delete has ended; beside the history the location is the
+    // history's from the start, so it alone says nothing.
+    QVERIFY(waitForMessage(f.router.get(), QStringLiteral("Draft deleted")));
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/history"), kWait);
     QVERIFY(f.documentColumn(id, "deleted_at").isValid());
     QVERIFY(!QFileInfo::exists(f.root.filePath(pdf)));
-    QCOMPARE(shownMessage(f.router.get()), QStringLiteral("Draft deleted"));
 }
 
 void TestDraftPreviewScreen::failedDeleteTellsTheUser()
