@@ -413,23 +413,27 @@ QVariant SqlConnection::scalar(const QString &sql, const SqlParams &params)
     return row && row->size() > 0 ? row->at(0) : QVariant();
 }
 
-void SqlConnection::startLogWriteback()
+void SqlConnection::startLogSync()
 {
 #ifdef __linux__
     // An in-memory or temporary database has no file name, and no log.
     const char *database = sqlite3_db_filename(m_db, "main");
     if (!database || !*database)
         return;
+    if (m_logSyncRunning->exchange(true))
+        return;
     // The log gets a descriptor of its own. SQLite locks the database file and the
     // shared-memory index, never the log, so closing this one drops no lock of SQLite's.
-    // Handing the pages to the disk takes a while: the thread pool does it.
-    QThreadPool::globalInstance()->start([log = QByteArray(sqlite3_filename_wal(database))] {
-        const int descriptor = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            return;
-        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ::close(descriptor);
-    });
+    // A sync only makes durable what is already written; it never decides what is kept.
+    QThreadPool::globalInstance()->start(
+        [log = QByteArray(sqlite3_filename_wal(database)), running = m_logSyncRunning] {
+            const int descriptor = ::open(log.constData(), O_RDONLY | O_CLOEXEC);
+            if (descriptor >= 0) {
+                ::fdatasync(descriptor);
+                ::close(descriptor);
+            }
+            running->store(false);
+        });
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,12 +149,14 @@ public:
     // Test seam: every later statement is first shown to `faults` (null: none).
     void setStatementFaults(StatementFaults *faults) { m_faults = faults; }
 
-    // Has the system start writing the write-ahead log's pages to the disk, on the thread
-    // pool, and returns at once: a later commit that syncs the log then finds most of it
-    // written.
+    // Has the write-ahead log written so far made durable (written out and flushed by the
+    // disk), on the thread pool, and returns at once: a later commit that syncs the log
+    // then has little left to wait for. At most one such sync of a connection's log runs
+    // at a time; a call while one runs does nothing (the next call, or the commit that
+    // syncs, covers what it would have).
     // Nothing happens for a database without a log file, or where the system has no such
     // request.
-    void startLogWriteback();
+    void startLogSync();
 
     bool isInTransaction() const;
     qint64 lastInsertRowId() const;
@@ -176,6 +179,9 @@ private:
     QString m_lastSql;
     sqlite3_stmt *m_lastStatement = nullptr;
     StatementFaults *m_faults = nullptr;
+    // Set while a sync started by startLogSync() runs; shared with it, which may outlive
+    // the connection.
+    std::shared_ptr<std::atomic_bool> m_logSyncRunning = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace kelmor

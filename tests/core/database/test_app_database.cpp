@@ -172,8 +172,8 @@ private Q_SLOTS:
     void builtinTypesReturnButDefectCategoriesDoNot();
     void diagnosticsReportOfHealthyFile();
     void diagnosticsReportOfUnopenableFile();
-    void logWritebackLeavesTheConnectionAsItWas_data();
-    void logWritebackLeavesTheConnectionAsItWas();
+    void logSyncLeavesTheConnectionAsItWas_data();
+    void logSyncLeavesTheConnectionAsItWas();
 };
 
 void TestAppDatabase::newFileHasTheWholeSchema()
@@ -495,10 +495,10 @@ void TestAppDatabase::diagnosticsReportOfUnopenableFile()
     QVERIFY(!report.contains('\n'));
 }
 
-// Starting the log's writeback in the middle of a write transaction keeps the writer's
+// Starting a sync of the log in the middle of a write transaction keeps the writer's
 // locks (a second connection still cannot begin writing) and the rows written, for a
 // database with a log, one with a rollback journal and one in memory.
-void TestAppDatabase::logWritebackLeavesTheConnectionAsItWas_data()
+void TestAppDatabase::logSyncLeavesTheConnectionAsItWas_data()
 {
     QTest::addColumn<QString>("journalMode");
     QTest::addColumn<bool>("inMemory");
@@ -507,7 +507,7 @@ void TestAppDatabase::logWritebackLeavesTheConnectionAsItWas_data()
     QTest::newRow("in memory") << QStringLiteral("MEMORY") << true;
 }
 
-void TestAppDatabase::logWritebackLeavesTheConnectionAsItWas()
+void TestAppDatabase::logSyncLeavesTheConnectionAsItWas()
 {
     QFETCH(QString, journalMode);
     QFETCH(bool, inMemory);
@@ -517,18 +517,18 @@ void TestAppDatabase::logWritebackLeavesTheConnectionAsItWas()
     writer->exec(QStringLiteral("PRAGMA journal_mode = %1").arg(journalMode));
     writer->exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
     writer->exec(QStringLiteral("INSERT INTO t VALUES (1)"));
-    writer->startLogWriteback();
+    writer->startLogSync();
 
     writer->exec(QStringLiteral("BEGIN IMMEDIATE"));
     writer->exec(QStringLiteral("INSERT INTO t VALUES (2)"));
-    writer->startLogWriteback();
+    writer->startLogSync();
     if (!inMemory) {
         const std::unique_ptr<SqlConnection> other = SqlConnection::open(path);
         sqlite3_busy_timeout(other->handle(), 0);
         QVERIFY_THROWS_EXCEPTION(DatabaseException, other->exec(QStringLiteral("BEGIN IMMEDIATE")));
     }
     writer->exec(QStringLiteral("COMMIT"));
-    writer->startLogWriteback();
+    writer->startLogSync();
     QCOMPARE(writer->scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("1,2"));
     if (!inMemory) {
         const std::unique_ptr<SqlConnection> reader = SqlConnection::open(path);

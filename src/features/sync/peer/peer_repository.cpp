@@ -811,8 +811,8 @@ QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::share
                                     cache, turns, syncToDisk](SqlConnection &c) mutable {
         // Written rows, many small allocations of JSON, are freed on the thread pool,
         // neither on this thread nor on the event loop, both busy during a pull; and the
-        // log written so far is handed to the disk, so that the last commit's sync has
-        // little left to wait for. Both every few lists only: waking a pool thread
+        // log written so far is synced there, so that the last commit's sync has little
+        // left to flush. Both every few lists only: waking a pool thread
         // costs this thread more than the work it hands over.
         const auto handOver = qScopeGuard([&] {
             turns->written.append(std::exchange(ordered, {}));
@@ -820,7 +820,7 @@ QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::share
                 return;
             releaseOffLoop(std::exchange(turns->written, {}));
             if (!syncToDisk && !turns->failed)
-                c.startLogWriteback();
+                c.startLogSync();
         });
         if (turns->failed)
             return 0;
