@@ -14,6 +14,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -25,7 +27,7 @@ namespace {
 // network access manager; a connection the server closes removes itself.
 class DirectConnectionPool : public QObject {
 public:
-    static constexpr int kMaxIdlePerServer = 4;
+    static constexpr int kMaxIdlePerServer = 8;
 
     using QObject::QObject;
 
@@ -59,7 +61,40 @@ public:
         idle.append(socket);
     }
 
-    QTcpSocket *open(const QUrl &url)
+    // Idle connections kept for the server, and those being made for it.
+    int kept(const QString &server)
+    {
+        QList<QPointer<QTcpSocket>> &idle = m_idle[server];
+        idle.removeAll(nullptr);
+        return int(idle.size()) + m_opening.value(server);
+    }
+
+    // Makes a connection that becomes an idle one once made.
+    void openIdle(const QString &server, const QUrl &url)
+    {
+        ++m_opening[server];
+        // Watched before it connects: a failure may be told at once.
+        open(url, [this, server](QTcpSocket *socket) {
+            const auto made = [this, server, socket] {
+                QObject::disconnect(socket, nullptr, this, nullptr);
+                --m_opening[server];
+                keep(server, socket);
+            };
+            if (auto *secure = qobject_cast<QSslSocket *>(socket))
+                QObject::connect(secure, &QSslSocket::encrypted, this, made);
+            else
+                QObject::connect(socket, &QAbstractSocket::connected, this, made);
+            QObject::connect(socket, &QAbstractSocket::errorOccurred, this, [this, server, socket] {
+                QObject::disconnect(socket, nullptr, this, nullptr);
+                --m_opening[server];
+                socket->abort();
+                socket->deleteLater();
+            });
+        });
+    }
+
+    // A new connection to the server of `url`, shown to `watch` before it is made.
+    QTcpSocket *open(const QUrl &url, const std::function<void(QTcpSocket *)> &watch = {})
     {
         const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
         const quint16 port = quint16(url.port(secure ? 443 : 80));
@@ -67,16 +102,21 @@ public:
             // The default configuration verifies the certificate chain against the system's
             // authorities and the certificate's name against the host.
             auto *socket = new QSslSocket(this);
+            if (watch)
+                watch(socket);
             socket->connectToHostEncrypted(url.host(), port);
             return socket;
         }
         auto *socket = new QTcpSocket(this);
+        if (watch)
+            watch(socket);
         socket->connectToHost(url.host(), port);
         return socket;
     }
 
 private:
     QHash<QString, QList<QPointer<QTcpSocket>>> m_idle;
+    QHash<QString, int> m_opening;
 };
 
 DirectConnectionPool &directConnectionPool()
@@ -229,6 +269,19 @@ void dropDirectConnection(QTcpSocket *socket)
 }
 
 } // namespace
+
+void openDirectConnections(const QUrl &url, int count)
+{
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return;
+    const QString server = directServerKey(url);
+    DirectConnectionPool &pool = directConnectionPool();
+    for (int open = pool.kept(server); open < std::min(count, DirectConnectionPool::kMaxIdlePerServer); ++open)
+        pool.openIdle(server, url);
+}
+
+int keptDirectConnections(const QUrl &url) { return directConnectionPool().kept(directServerKey(url)); }
 
 QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request)
 {

@@ -16,4 +16,12 @@ namespace kelmor {
 // access manager does. For the main thread only.
 QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request);
 
+// Opens connections to the server of `url` for requests that will follow, so that those
+// do not wait for a connection to be made: up to `count` kept connections in all. Each
+// is kept as an idle one once made (https: once encrypted) and dropped if it fails. For
+// the main thread only.
+void openDirectConnections(const QUrl &url, int count);
+// The connections kept for the server of `url`: the idle ones and those being made.
+int keptDirectConnections(const QUrl &url);
+
 } // namespace kelmor

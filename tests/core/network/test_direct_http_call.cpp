@@ -99,6 +99,33 @@ private:
     QSslServer m_server;
 };
 
+// A plain HTTP server on 127.0.0.1 that answers every request with 200 "ok" and keeps the
+// connection; counts the connections it accepted.
+class CountingAnswerServer {
+public:
+    CountingAnswerServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_accepted;
+                QObject::connect(socket, &QIODevice::readyRead, socket, [socket] {
+                    // The tests' requests are small: the head ends in the first bytes read.
+                    if (socket->readAll().contains("\r\n\r\n"))
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                });
+            }
+        });
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            qFatal("Counting test server cannot listen");
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/peer/rows").arg(m_server.serverPort()); }
+    int accepted() const { return m_accepted; }
+
+private:
+    QTcpServer m_server;
+    int m_accepted = 0;
+};
+
 } // namespace
 
 class TestDirectHttpCall : public QObject {
@@ -112,6 +139,7 @@ private Q_SLOTS:
     void failuresMatchTheSharedClient_data();
     void failuresMatchTheSharedClient();
     void droppedAnswerOnAKeptConnectionIsSentAgain();
+    void openedConnectionsServeTheRequestsThatFollow();
     void headerLinesCannotBeInjected();
     void httpsVerifiesTheServer_data();
     void httpsVerifiesTheServer();
@@ -253,6 +281,39 @@ void TestDirectHttpCall::droppedAnswerOnAKeptConnectionIsSentAgain()
     QVERIFY_THROWS_EXCEPTION(HttpTransportError,
                              test::await(sendHttpRequestDirect(postTo(other.baseUrl() + QStringLiteral("/sync/push"), "{}"))));
     QCOMPARE(other.requests().size(), 1);
+}
+
+void TestDirectHttpCall::openedConnectionsServeTheRequestsThatFollow()
+{
+    CountingAnswerServer server;
+    const QUrl url(server.url());
+    openDirectConnections(url, 3);
+    QTRY_COMPARE(server.accepted(), 3);
+    QTRY_COMPARE(keptDirectConnections(url), 3);
+    // Asking again for as many opens none; more than the kept limit opens up to it.
+    openDirectConnections(url, 3);
+    QCOMPARE(keptDirectConnections(url), 3);
+
+    // Three requests side by side take the three connections: none is made for them.
+    std::vector<QCoro::Task<HttpResponse>> calls;
+    for (int i = 0; i < 3; ++i)
+        calls.push_back(sendHttpRequestDirect(postTo(server.url(), "{}")));
+    for (QCoro::Task<HttpResponse> &call : calls)
+        QCOMPARE(test::await(std::move(call)).body, QByteArray("ok"));
+    QCOMPARE(server.accepted(), 3);
+
+    openDirectConnections(url, 100);
+    QTRY_COMPARE(server.accepted(), 8);
+    QTRY_COMPARE(keptDirectConnections(url), 8);
+
+    // Connections that cannot be made are dropped, and leave room for the next ones.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/peer/rows").arg(closed.serverPort()));
+    closed.close();
+    openDirectConnections(refused, 2);
+    QCOMPARE(keptDirectConnections(refused), 2);
+    QTRY_COMPARE(keptDirectConnections(refused), 0);
 }
 
 void TestDirectHttpCall::headerLinesCannotBeInjected()

@@ -115,6 +115,11 @@ QCoro::Task<QString> PeerClient::pair(QString code)
     co_return value;
 }
 
+void PeerClient::openConnections(int count) const
+{
+    openDirectConnections(QUrl(m_baseUrl), count);
+}
+
 QCoro::Task<PeerManifest> PeerClient::manifest()
 {
     auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/manifest"), SyncJson::object()));

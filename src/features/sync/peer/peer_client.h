@@ -49,6 +49,9 @@ public:
     QCoro::Task<QByteArray> getBlob(QString hash);
     QCoro::Task<> putBlob(QString hash, QByteArray bytes);
     QCoro::Task<int> finish();
+    // Has `count` connections to the host made ahead of requests that will run side by
+    // side, while the run still waits for something else.
+    void openConnections(int count) const;
 
     const QString &baseUrl() const { return m_baseUrl; }
 

@@ -123,8 +123,10 @@ QCoro::Task<PeerSyncSummary> PeerSyncService::syncWith(std::shared_ptr<PeerClien
     report(progress, PeerSyncStage::Comparing, 0, 1);
     // Both manifests are read at once: this device's while the host reads its own. A
     // failure of either ends the run once both reads have ended, this side's first.
+    // Meanwhile the connections for the rows requests, which run side by side, are made.
     auto readingHere = m_repository.manifest();
     auto readingThere = client->manifest();
+    client->openConnections(int(kBatchesAhead));
     std::exception_ptr failure;
     PeerManifest here;
     try {
@@ -235,7 +237,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
                 co_await endWith(writeFailure, true);
         }
     };
-    askMore(kBatchesAhead / 2);
+    askMore(kBatchesAhead);
     for (int offset = 0; offset < total; offset += kBatchSize) {
         const int end = std::min(offset + kBatchSize, total);
         QList<PeerRow> rows;
