@@ -292,7 +292,8 @@ void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
     QTRY_VERIFY(mode->isLoaded() && photo->isLoaded());
     QSignalSpy stored(mode, &SyncModeCard::changesStored);
     mode->modeButton(SyncMode::Manual)->click();
-    QVERIFY(stored.wait(f.kWaitMs));
+    // A quick database may have stored it before the click returns.
+    QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty(), f.kWaitMs);
     QCOMPARE(storedSetting(f, QString::fromLatin1(setting_keys::kSyncMode)), QStringLiteral("manual"));
     photo->profileButton(PhotoQualityProfile::Economy)->click();
     QCOMPARE(photo->profile(), PhotoQualityProfile::Economy);
@@ -397,6 +398,9 @@ void TestSyncSettingsScreen::modeChangesAreStoredInOrder()
     QTest::keyClick(card.intervalChip(180), Qt::Key_Space);
     QVERIFY(card.intervalChip(180)->isChecked());
     // Three choices in a row: each is stored and the timer re-armed after the one before.
+    // The choices before may already be stored (the waits above run the event loop): only
+    // what is told after these clicks counts.
+    stored.clear();
     card.intervalChip(15)->click();
     card.modeButton(SyncMode::Manual)->click();
     QVERIFY(card.intervalRow()->isHidden());
