@@ -209,10 +209,10 @@ void forEachManifestRow(
     }
 }
 
-// A column's text as UTF-8, as a QString read from it converts back: TEXT that reads
-// back the same as SQLite holds it, anything else through the QString (kept in
-// `spare`); NULL and a missing column (-1) are empty.
-QByteArrayView textBytesOf(const SqlRowView &row, int index, QByteArray &spare)
+// A column's value as the UTF-8 a QString read from it converts back to, where that is
+// the stored bytes: TEXT that reads back the same; NULL and a missing column (-1) are
+// empty. Other values (nullopt) have to go through the QString.
+std::optional<QByteArrayView> storedTextBytesOf(const SqlRowView &row, int index)
 {
     if (index < 0)
         return QByteArrayView();
@@ -222,10 +222,19 @@ QByteArrayView textBytesOf(const SqlRowView &row, int index, QByteArray &spare)
     case SqlRowView::Type::Text:
         if (const QByteArrayView bytes = row.utf8(index); isRoundTripUtf8(bytes))
             return bytes;
-        break;
+        return std::nullopt;
     default:
-        break;
+        return std::nullopt;
     }
+}
+
+// A column's text as UTF-8, as a QString read from it converts back: the stored bytes
+// where they serve (storedTextBytesOf), anything else through the QString (kept in
+// `spare`).
+QByteArrayView textBytesOf(const SqlRowView &row, int index, QByteArray &spare)
+{
+    if (const std::optional<QByteArrayView> bytes = storedTextBytesOf(row, index))
+        return *bytes;
     spare = row.text(index).toUtf8();
     return spare;
 }
@@ -235,29 +244,15 @@ QByteArrayView textBytesOf(const SqlRowView &row, int index, QByteArray &spare)
 // effectiveStamp. The creation stamp counts only when both others are empty.
 QByteArrayView stampBytesOf(const SqlRowView &row, const ManifestColumns &columns, QByteArray &spare)
 {
-    const auto asItIsAt = [&row](int index) -> std::optional<QByteArrayView> {
-        if (index < 0)
-            return QByteArrayView();
-        switch (row.type(index)) {
-        case SqlRowView::Type::Null:
-            return QByteArrayView();
-        case SqlRowView::Type::Text:
-            if (const QByteArrayView bytes = row.utf8(index); isRoundTripUtf8(bytes))
-                return bytes;
-            return std::nullopt;
-        default:
-            return std::nullopt;
-        }
-    };
-    const std::optional<QByteArrayView> updated = asItIsAt(columns.updatedAt);
-    const std::optional<QByteArrayView> deleted = asItIsAt(columns.deletedAt);
+    const std::optional<QByteArrayView> updated = storedTextBytesOf(row, columns.updatedAt);
+    const std::optional<QByteArrayView> deleted = storedTextBytesOf(row, columns.deletedAt);
     if (updated && deleted) {
         if (!updated->isEmpty() && deleted->isEmpty())
             return *updated;
         if (updated->isEmpty() && !deleted->isEmpty())
             return *deleted;
         if (updated->isEmpty() && deleted->isEmpty()) {
-            if (const std::optional<QByteArrayView> created = asItIsAt(columns.createdAt); created && !created->isEmpty())
+            if (const std::optional<QByteArrayView> created = storedTextBytesOf(row, columns.createdAt); created && !created->isEmpty())
                 return *created;
         }
     }
