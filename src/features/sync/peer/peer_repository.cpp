@@ -35,7 +35,7 @@ namespace {
 // Ids per "id IN (...)" statement of an export.
 constexpr int kIdsPerStatement = 200;
 
-// Lists written in turn whose rows are freed, and whose log is handed to the disk, at once.
+// Lists written in turn whose rows are freed, and whose log is synced, at once.
 constexpr qsizetype kListsPerHandOver = 8;
 
 const QString kLocalDefaultOrg = QStringLiteral("local-default");

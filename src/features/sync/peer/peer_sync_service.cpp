@@ -179,8 +179,8 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
     std::deque<QCoro::Task<QList<PeerRow>>> fetches;
     std::deque<std::pair<QCoro::Task<int>, int>> writes;
     int asked = 0;
-    const auto askMore = [&](std::size_t underWay) {
-        while (asked < total && fetches.size() < underWay) {
+    const auto askMore = [&] {
+        while (asked < total && fetches.size() < kBatchesAhead) {
             fetches.push_back(fetchRows(client, keys.mid(asked, kBatchSize)));
             asked = std::min(asked + kBatchSize, total);
         }
@@ -237,7 +237,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
                 co_await endWith(writeFailure, true);
         }
     };
-    askMore(kBatchesAhead);
+    askMore();
     for (int offset = 0; offset < total; offset += kBatchSize) {
         const int end = std::min(offset + kBatchSize, total);
         QList<PeerRow> rows;
@@ -246,7 +246,7 @@ QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client
             QCoro::Task<QList<PeerRow>> fetch = std::move(fetches.front());
             fetches.pop_front();
             rows = co_await std::move(fetch);
-            askMore(kBatchesAhead);
+            askMore();
         } catch (...) {
             fetchFailure = std::current_exception();
         }

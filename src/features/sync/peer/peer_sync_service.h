@@ -47,8 +47,7 @@ public:
     static constexpr int kBatchSize = 100;
     // Batches under way at once while pulling: rows requests the host works on, and
     // writes queued in the database. Eight keep the database writing through the host's
-    // pauses; a pull starts with half as many requests, whose answers come sooner while
-    // the connections for the others are still to be made.
+    // pauses; their connections are made while the manifests are read.
     static constexpr std::size_t kBatchesAhead = 8;
 
     QCoro::Task<PeerSyncSummary> syncWith(std::shared_ptr<PeerClient> client, PeerSyncProgress progress);
