@@ -42,7 +42,7 @@ AppRepositories::AppRepositories(AppDatabase &database)
       m_photos(database, m_documents), m_photoAnnotations(database),
       m_photoAnnotationService(m_photoAnnotations, m_photos), m_errorLog(database),
       m_pdfLifecycle(database, m_documents, m_directories, m_displayNames, m_photos, m_defects, m_inspectionStages,
-                     m_signatures, m_workOrders),
+                     m_signatures, m_workOrders, m_companyProfiles),
       m_duplicateDetection(database), m_excelImport(m_workbooks, m_duplicateDetection),
       m_importErrorReports(m_workbooks), m_importLogs(database), m_importApply(database, m_importErrorReports),
       m_excelExport(database, m_workbooks), m_excelTemplates(m_workbooks), m_backup(database),

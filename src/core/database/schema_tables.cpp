@@ -522,6 +522,40 @@ const std::vector<BuiltinRepairObjectType> kBuiltinRepairObjectTypes{
     {"transfer_case", QStringLiteral("Раздаточная коробка")},
 };
 
+const QStringList &tableNames()
+{
+    static const QStringList names{
+        QStringLiteral("app_settings"),
+        QStringLiteral("clients"),
+        QStringLiteral("companies"),
+        QStringLiteral("defect_categories"),
+        QStringLiteral("defect_templates"),
+        QStringLiteral("defects"),
+        QStringLiteral("document_counters"),
+        QStringLiteral("document_photos"),
+        QStringLiteral("documents"),
+        QStringLiteral("employees"),
+        QStringLiteral("equipment"),
+        QStringLiteral("error_logs"),
+        QStringLiteral("generated_files"),
+        QStringLiteral("import_logs"),
+        QStringLiteral("inspection_stages"),
+        QStringLiteral("parts"),
+        QStringLiteral("photo_annotations"),
+        QStringLiteral("repair_object_types"),
+        QStringLiteral("responsibles"),
+        QStringLiteral("signatures"),
+        QStringLiteral("sync_outbox"),
+        QStringLiteral("test_ratings"),
+        QStringLiteral("test_scenario_progress"),
+        QStringLiteral("work_order_cost_lines"),
+        QStringLiteral("work_order_materials"),
+        QStringLiteral("work_order_operations"),
+        QStringLiteral("work_order_periods"),
+    };
+    return names;
+}
+
 const std::vector<IndexDefinition> kIndexes{
     {"idx_documents_type", "documents", "document_type"},
     {"idx_documents_demo", "documents", "is_demo"},

@@ -14,6 +14,10 @@ struct ColumnGroup {
     QStringList definitions; // "name TYPE ..." as given to ALTER TABLE ADD COLUMN
 };
 
+// The 27 tables of the current schema. Code that writes a row into a table named by a
+// variable checks the name against this list (row_writes.h).
+const QStringList &tableNames();
+
 struct IndexDefinition {
     const char *name;
     const char *table;

@@ -437,6 +437,34 @@ void SqlConnection::startLogSync()
 #endif
 }
 
+bool SqlConnection::hasColumn(const QString &table, const QString &column)
+{
+    auto known = m_tableColumns.constFind(table);
+    if (known != m_tableColumns.cend() && known->contains(column))
+        return true;
+    const QSet<QString> names = readColumnNames(table);
+    if (names.isEmpty()) {
+        m_tableColumns.remove(table);
+        return false;
+    }
+    return m_tableColumns.insert(table, names)->contains(column);
+}
+
+QSet<QString> SqlConnection::readColumnNames(const QString &table)
+{
+    const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?)");
+    sqlite3_stmt *statement = prepare(sql);
+    StatementUse use(statement);
+    bind(statement, sql, {table});
+    QSet<QString> names;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        names.insert(columnValue(statement, 0).toString());
+    if (rc != SQLITE_DONE)
+        fail(sql, rc);
+    return names;
+}
+
 bool SqlConnection::isInTransaction() const
 {
     return sqlite3_get_autocommit(m_db) == 0;

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -158,6 +159,11 @@ public:
     // request.
     void startLogSync();
 
+    // Whether the table of this file has the column, from its PRAGMA table_info read once
+    // per table (again when a column is not found there). Not shown to the statement
+    // faults: it reads the schema, no data. A table the file lacks has no columns.
+    bool hasColumn(const QString &table, const QString &column);
+
     bool isInTransaction() const;
     qint64 lastInsertRowId() const;
     sqlite3 *handle() const { return m_db; }
@@ -171,6 +177,7 @@ private:
     [[noreturn]] void fail(const QString &context, int code) const;
     void rollbackQuietly();
     void clearStatementCache();
+    QSet<QString> readColumnNames(const QString &table);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -179,6 +186,8 @@ private:
     QString m_lastSql;
     sqlite3_stmt *m_lastStatement = nullptr;
     StatementFaults *m_faults = nullptr;
+    // The column names of each table asked about by hasColumn().
+    QHash<QString, QSet<QString>> m_tableColumns;
     // Set while a sync started by startLogSync() runs; shared with it, which may outlive
     // the connection.
     std::shared_ptr<std::atomic_bool> m_logSyncRunning = std::make_shared<std::atomic_bool>(false);

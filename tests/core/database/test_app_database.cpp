@@ -1,6 +1,10 @@
 #include "core/database/app_database.h"
+#include "core/database/column_map.h"
 #include "core/database/database_files.h"
+#include "core/database/row_writes.h"
 #include "core/database/schema.h"
+#include "core/database/schema_tables.h"
+#include "core/database/statement_faults.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
@@ -14,6 +18,8 @@
 #include <QCoro/QCoroTask>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 using namespace kelmor;
 
@@ -174,6 +180,10 @@ private Q_SLOTS:
     void diagnosticsReportOfUnopenableFile();
     void logSyncLeavesTheConnectionAsItWas_data();
     void logSyncLeavesTheConnectionAsItWas();
+    void rowWritesInsertUpdateAndUpsert();
+    void rowWritesRefuseUnknownNames_data();
+    void rowWritesRefuseUnknownNames();
+    void rowWritesFindAColumnAddedLater();
 };
 
 void TestAppDatabase::newFileHasTheWholeSchema()
@@ -190,6 +200,9 @@ void TestAppDatabase::newFileHasTheWholeSchema()
         tables << row.text("name");
     QCOMPARE(tables.size(), 27);
     QCOMPARE(tables, QStringList(expected.keys()));
+    QStringList listed = schema::tableNames();
+    listed.sort();
+    QCOMPARE(listed, tables);
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(columnsOf(db, it.key()), it.value());
 
@@ -535,5 +548,135 @@ void TestAppDatabase::logSyncLeavesTheConnectionAsItWas()
         QCOMPARE(reader->scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(), QStringLiteral("1,2"));
     }
 }
+namespace {
+
+std::unique_ptr<SqlConnection> openWithSchema(const QTemporaryDir &dir)
+{
+    std::unique_ptr<SqlConnection> c = SqlConnection::open(dir.filePath(QStringLiteral("rows.sqlite")));
+    c->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    createSchema(*c);
+    return c;
+}
+
+ColumnMap clientRow(const QString &id, const QString &name)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("created_at"), QStringLiteral("2024-01-01T10:00:00.000")},
+            {QStringLiteral("updated_at"), QStringLiteral("2024-01-01T10:00:00.000")}};
+}
+
+} // namespace
+
+void TestAppDatabase::rowWritesInsertUpdateAndUpsert()
+{
+    QTemporaryDir dir;
+    const auto c = openWithSchema(dir);
+    StatementFaults faults;
+    c->setStatementFaults(&faults);
+    faults.countOnly();
+    insertRow(*c, QStringLiteral("clients"), clientRow(QStringLiteral("c1"), QStringLiteral("First")));
+    // Reading the table's columns is no statement of the caller's: a fault sweep counts
+    // the same statements on its first run as on the later ones.
+    QCOMPARE(faults.statementsRun(), 1);
+    c->setStatementFaults(nullptr);
+    insertRow(*c, QStringLiteral("equipment"),
+              {{QStringLiteral("id"), QStringLiteral("e1")},
+               {QStringLiteral("client_id"), QStringLiteral("c1")},
+               {QStringLiteral("created_at"), QStringLiteral("2024-01-01T10:00:00.000")},
+               {QStringLiteral("updated_at"), QStringLiteral("2024-01-01T10:00:00.000")}});
+    c->execute(QStringLiteral("UPDATE clients SET dirty = 1, rev = 7 WHERE id = 'c1'"));
+
+    QCOMPARE(updateRow(*c, QStringLiteral("clients"), QStringLiteral("c1"), {{QStringLiteral("inn"), QStringLiteral("7700")}}),
+             1);
+    QCOMPARE(updateRow(*c, QStringLiteral("clients"), QStringLiteral("missing"),
+                       {{QStringLiteral("inn"), QStringLiteral("1")}}),
+             0);
+
+    // An upsert of a row that exists changes the columns given and keeps the others, and
+    // the row's children stay (a replace would delete them).
+    upsertRow(*c, QStringLiteral("clients"), clientRow(QStringLiteral("c1"), QStringLiteral("Renamed")));
+    upsertRow(*c, QStringLiteral("clients"), clientRow(QStringLiteral("c2"), QStringLiteral("Second")));
+    const auto first = c->queryOne(QStringLiteral("SELECT name, inn, dirty, rev FROM clients WHERE id = 'c1'"));
+    QVERIFY(first);
+    QCOMPARE(first->text(QStringLiteral("name")), QStringLiteral("Renamed"));
+    QCOMPARE(first->text(QStringLiteral("inn")), QStringLiteral("7700"));
+    QCOMPARE(first->integer(QStringLiteral("dirty")), 1);
+    QCOMPARE(first->integer(QStringLiteral("rev")), 7);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT name FROM clients WHERE id = 'c2'")).toString(), QStringLiteral("Second"));
+    QCOMPARE(c->scalar(QStringLiteral("SELECT client_id FROM equipment WHERE id = 'e1'")).toString(),
+             QStringLiteral("c1"));
+
+    // A live-only update leaves a soft-deleted row alone.
+    c->execute(QStringLiteral("UPDATE clients SET deleted_at = '2024-02-01T00:00:00.000' WHERE id = 'c2'"));
+    QCOMPARE(updateRow(*c, QStringLiteral("clients"), QStringLiteral("c2"), {{QStringLiteral("name"), QStringLiteral("Late")}},
+                       RowFilter::Live),
+             0);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT name FROM clients WHERE id = 'c2'")).toString(), QStringLiteral("Second"));
+
+    // A statement made once writes row after row.
+    const RowStatement insert = RowStatement::insert(
+        *c, QStringLiteral("clients"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("created_at"),
+                                        QStringLiteral("updated_at")});
+    for (int i = 0; i < 3; ++i)
+        insert.run(*c, {QStringLiteral("bulk-%1").arg(i), QStringLiteral("Bulk"), QStringLiteral("t"), QStringLiteral("t")});
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE name = 'Bulk'")).toInt(), 3);
+}
+
+void TestAppDatabase::rowWritesRefuseUnknownNames_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("tableRefused");
+
+    QTest::newRow("table outside the schema") << "sqlite_master" << "name" << true;
+    QTest::newRow("table name with SQL") << "clients (id) VALUES ('x'); --" << "name" << true;
+    QTest::newRow("table of another case") << "Clients" << "name" << true;
+    QTest::newRow("column the table lacks") << "clients" << "title" << false;
+    QTest::newRow("column name with SQL") << "clients" << "name) VALUES ('x'); --" << false;
+}
+
+void TestAppDatabase::rowWritesRefuseUnknownNames()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(bool, tableRefused);
+    QTemporaryDir dir;
+    const auto c = openWithSchema(dir);
+    ColumnMap row = clientRow(QStringLiteral("c1"), QStringLiteral("First"));
+    row.set(column, QStringLiteral("value"));
+
+    const auto refused = [&](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const std::invalid_argument &) {
+            return tableRefused;
+        } catch (const DatabaseException &error) {
+            return !tableRefused && error.code() == SQLITE_ERROR;
+        }
+        return false;
+    };
+    QVERIFY(refused([&] { insertRow(*c, table, row); }));
+    QVERIFY(refused([&] { upsertRow(*c, table, row); }));
+    QVERIFY(refused([&] { updateRow(*c, table, QStringLiteral("c1"), row); }));
+    QVERIFY(refused([&] { RowStatement::update(*c, table, {column}, RowFilter::Live); }));
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 0);
+}
+
+void TestAppDatabase::rowWritesFindAColumnAddedLater()
+{
+    QTemporaryDir dir;
+    const auto c = openWithSchema(dir);
+    insertRow(*c, QStringLiteral("clients"), clientRow(QStringLiteral("c1"), QStringLiteral("First")));
+    c->exec(QStringLiteral("ALTER TABLE clients ADD COLUMN nickname TEXT"));
+    QCOMPARE(updateRow(*c, QStringLiteral("clients"), QStringLiteral("c1"),
+                       {{QStringLiteral("nickname"), QStringLiteral("F")}}),
+             1);
+    // A table the file does not hold (renamed away) fails as the engine fails it.
+    c->exec(QStringLiteral("ALTER TABLE parts RENAME TO parts_away"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseException,
+                             insertRow(*c, QStringLiteral("parts"), {{QStringLiteral("id"), QStringLiteral("p")}}));
+}
+
 QTEST_GUILESS_MAIN(TestAppDatabase)
 #include "test_app_database.moc"

@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/row_writes.h"
 #include "core/storage/app_paths.h"
 #include "features/directories/domain/directory_argument_error.h"
 
@@ -88,10 +89,22 @@ QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::active()
 
 QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::chosen()
 {
-    auto read =
-        selectOne(QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"), {});
-    std::optional<CompanyProfile> profile = co_await std::move(read);
-    co_return profile;
+    auto read = chosenRow();
+    const std::optional<ColumnMap> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return CompanyProfile::fromMap(*row);
+}
+
+QCoro::Task<std::optional<ColumnMap>> CompanyProfileRepository::chosenRow()
+{
+    auto read = m_database.run([](SqlConnection &c) {
+        return c.queryOne(QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"));
+    });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return ColumnMap::fromRow(*row);
 }
 
 QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::byId(QString id)
@@ -164,7 +177,6 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
         };
 
         ColumnMap row;
-        row.set(QStringLiteral("id"), rowId);
         row.set(QStringLiteral("name"), trimmedName);
         row.set(QStringLiteral("registration_number"), innValue);
         row.set(QStringLiteral("inn"), innValue);
@@ -187,23 +199,11 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
                 makeActive ? QVariant(qint64(1)) : firstSet({kept("is_active"), qint64(0)}));
 
         if (!existing) {
+            row.set(QStringLiteral("id"), rowId);
             row.set(QStringLiteral("created_at"), now);
-            c.execute(QStringLiteral("INSERT INTO companies (%1) VALUES (%2)")
-                          .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
-                      row.values());
+            insertRow(c, kCompanies, row);
         } else {
-            QStringList assignments;
-            QVariantList params;
-            for (const auto &entry : row.entries()) {
-                if (entry.first == QLatin1String("id"))
-                    continue;
-                assignments.append(entry.first + QStringLiteral(" = ?"));
-                params.append(entry.second);
-            }
-            params.append(rowId);
-            c.execute(
-                QStringLiteral("UPDATE companies SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
-                params);
+            updateRow(c, kCompanies, rowId, row);
         }
         recorder.markUpsert(c, kCompanies, rowId);
     });

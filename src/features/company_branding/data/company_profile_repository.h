@@ -42,6 +42,9 @@ public:
     QCoro::Task<std::optional<CompanyProfile>> active();
     // Only a flagged live company.
     QCoro::Task<std::optional<CompanyProfile>> chosen();
+    // The same company's row as stored, every column (the PDF's branding reads columns
+    // that a profile does not carry).
+    QCoro::Task<std::optional<ColumnMap>> chosenRow();
     QCoro::Task<std::optional<CompanyProfile>> byId(QString id);
     // Live companies, the active one first, then the most recently updated first.
     QCoro::Task<QList<CompanyProfile>> list();

@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/row_writes.h"
 #include "features/directories/domain/directory_argument_error.h"
 
 #include <vector>
@@ -127,7 +128,6 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
     const QString rowId = isNew ? newUuidV4() : *id;
 
     ColumnMap row;
-    row.set(QStringLiteral("id"), rowId);
     for (const DirectoryField &f : definition.fields)
         row.set(f.key, values.contains(f.key) ? values.value(f.key) : QVariant());
     row.set(QStringLiteral("updated_at"), now);
@@ -142,34 +142,21 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
     if (definition.table == QLatin1String("repair_object_types") && !isNew)
         row.set(QStringLiteral("builtin_key"), QVariant());
     if (isNew) {
+        row.set(QStringLiteral("id"), rowId);
         row.set(QStringLiteral("created_at"), now);
         if (definition.table == QLatin1String("defect_templates"))
             row.set(QStringLiteral("is_active"), qint64(1));
-    }
-
-    QString sql;
-    QVariantList params = row.values();
-    if (isNew) {
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(definition.table, row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size()));
-    } else {
-        QStringList assignments;
-        for (const QString &column : row.columns()) {
-            if (column != QLatin1String("id"))
-                assignments.append(column + QStringLiteral(" = ?"));
-        }
-        params.removeFirst(); // the id goes to the WHERE clause
-        params.append(rowId);
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
-                  .arg(definition.table, assignments.join(QStringLiteral(", ")));
     }
 
     const QString tableName = definition.table;
     const QVariant companyId = row.value(QStringLiteral("company_id"));
     const ChangeRecorder recorder = m_recorder;
     auto write = m_database.transaction(
-        [sql, params, tableName, rowId, recorder, savedAsPrimary, companyId, now](SqlConnection &c) {
-            c.execute(sql, params);
+        [row, isNew, tableName, rowId, recorder, savedAsPrimary, companyId, now](SqlConnection &c) {
+            if (isNew)
+                insertRow(c, tableName, row);
+            else
+                updateRow(c, tableName, rowId, row);
             recorder.markUpsert(c, tableName, rowId);
             if (savedAsPrimary)
                 demoteOtherPrimaries(c, recorder, companyId, rowId, now);

@@ -4,6 +4,7 @@
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/database/column_reading.h"
+#include "core/database/row_writes.h"
 #include "features/documents/domain/document_numbering.h"
 
 #include <QDebug>
@@ -146,9 +147,7 @@ QCoro::Task<QString> DocumentRepository::create(DocumentType type, std::optional
         ColumnMap row = record.toMap();
         for (const auto &entry : extraColumns.entries())
             row.set(entry.first, entry.second);
-        c.execute(QStringLiteral("INSERT INTO documents (%1) VALUES (%2)")
-                      .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
-                  row.values());
+        insertRow(c, kDocuments, row);
         recorder.markUpsert(c, kDocuments, record.id);
         if (alsoWrite)
             alsoWrite(c, recorder, record.id);
@@ -270,20 +269,25 @@ void DocumentRepository::applyEdit(SqlConnection &c, const ChangeRecorder &recor
     if (mutation.pdfOutdated)
         values.set(QStringLiteral("is_pdf_outdated"), qint64(*mutation.pdfOutdated ? 1 : 0));
     values.set(QStringLiteral("updated_at"), localIsoNow());
-    QStringList assignments;
-    for (const QString &column : values.columns())
-        assignments.append(column + QStringLiteral(" = ?"));
-    QVariantList params = values.values();
-    params.append(id);
-    c.execute(QStringLiteral("UPDATE documents SET %1 WHERE id = ? AND deleted_at IS NULL")
-                  .arg(assignments.join(QStringLiteral(", "))),
-              params);
+    updateRow(c, kDocuments, id, values, RowFilter::Live);
     recorder.markUpsert(c, kDocuments, id);
 }
 
 void DocumentRepository::touchIn(SqlConnection &c, const ChangeRecorder &recorder, const QString &id)
 {
     applyEdit(c, recorder, id, ColumnMap());
+}
+
+void DocumentRepository::markPdfGeneratedIn(SqlConnection &c, const ChangeRecorder &recorder, const QString &id,
+                                            const QString &storedPdfPath, const QString &time)
+{
+    updateRow(c, kDocuments, id,
+              {{QStringLiteral("status"), documentStatusStorageValue(DocumentStatus::PdfGenerated)},
+               {QStringLiteral("pdf_generated_at"), time},
+               {QStringLiteral("pdf_path"), storedPdfPath},
+               {QStringLiteral("is_pdf_outdated"), qint64(0)},
+               {QStringLiteral("updated_at"), time}});
+    recorder.markUpsert(c, kDocuments, id);
 }
 
 QCoro::Task<> DocumentRepository::autosave(QString id, ColumnMap changedColumns)

@@ -104,6 +104,11 @@ public:
     // The same mark, written inside the caller's transaction: a child-row write and the
     // document's mark commit together or not at all.
     static void touchIn(SqlConnection &connection, const ChangeRecorder &recorder, const QString &id);
+    // Marks the document "pdf_generated" with its new PDF (`storedPdfPath` as
+    // AppPaths::store gives it) at `time`, not outdated, inside the caller's transaction,
+    // and records the change. Not an edit: the post-PDF rule does not apply.
+    static void markPdfGeneratedIn(SqlConnection &connection, const ChangeRecorder &recorder, const QString &id,
+                                   const QString &storedPdfPath, const QString &time);
 
     // Soft-deletes the document and every live child row, each recorded for sync, then
     // removes its PDF, signature images, generated files and its folders "documents/<id>"

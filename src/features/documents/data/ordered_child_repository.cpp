@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/column_reading.h"
 #include "core/database/record_deleted_error.h"
+#include "core/database/row_writes.h"
 #include "features/documents/data/defect_stage_ordering.h"
 #include "features/documents/data/document_repository.h"
 
@@ -55,18 +56,12 @@ QCoro::Task<QString> OrderedChildRows::save(QString documentId, std::optional<QS
                 throw RecordDeletedError(table, rowId);
             case ordered_rows::RowState::Live: {
                 record.set(QStringLiteral("updated_at"), now);
-                QStringList assignments;
-                QVariantList values;
+                ColumnMap edited;
                 for (const auto &[column, value] : record.entries()) {
-                    if (keptOnEdit(column))
-                        continue;
-                    assignments.append(column + QStringLiteral(" = ?"));
-                    values.append(value);
+                    if (!keptOnEdit(column))
+                        edited.set(column, value);
                 }
-                values.append(rowId);
-                c.execute(
-                    QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))),
-                    values);
+                updateRow(c, table, rowId, edited);
                 break;
             }
             case ordered_rows::RowState::Missing: {
@@ -77,9 +72,7 @@ QCoro::Task<QString> OrderedChildRows::save(QString documentId, std::optional<QS
                 record.set(QStringLiteral("sort_order"), position);
                 record.set(QStringLiteral("created_at"), now);
                 record.set(QStringLiteral("updated_at"), now);
-                c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(table, record.columns().join(QStringLiteral(", ")), sqlPlaceholders(record.size())),
-                          record.values());
+                insertRow(c, table, record);
                 break;
             }
             }

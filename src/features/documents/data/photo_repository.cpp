@@ -7,6 +7,7 @@
 #include "core/database/column_reading.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
+#include "core/database/row_writes.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/domain/photo_argument_error.h"
 
@@ -163,9 +164,7 @@ QCoro::Task<QString> PhotoRepository::addFromPath(QString documentId, QString so
             1;
         ColumnMap row = photo.toMap();
         row.set(QStringLiteral("content_hash"), columns::nullable(hash));
-        c.execute(QStringLiteral("INSERT INTO document_photos (%1) VALUES (%2)")
-                      .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
-                  row.values());
+        insertRow(c, kPhotos, row);
         recorder.markUpsert(c, kPhotos, photo.id);
         DocumentRepository::touchIn(c, recorder, photo.documentId);
     });

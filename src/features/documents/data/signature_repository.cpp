@@ -8,6 +8,7 @@
 #include "core/database/record_deleted_error.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
+#include "core/database/row_writes.h"
 #include "features/documents/data/document_repository.h"
 
 #include <QFileInfo>
@@ -25,9 +26,7 @@ const QStringList kCustomerTypes{QStringLiteral("customer"), QStringLiteral("cli
 void insertSignature(SqlConnection &c, const ChangeRecorder &recorder, const Signature &signature)
 {
     const ColumnMap row = signature.toMap();
-    c.execute(QStringLiteral("INSERT INTO signatures (%1) VALUES (%2)")
-                  .arg(row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
-              row.values());
+    insertRow(c, kSignaturesTable, row);
     recorder.markUpsert(c, kSignaturesTable, signature.id);
 }
 
@@ -118,13 +117,7 @@ QCoro::Task<QString> SignatureRepository::save(SignatureSaveRequest request)
             values.set(QStringLiteral("signed_at"), timeValue(request.signedAt));
         if (request.contentHash)
             values.set(QStringLiteral("content_hash"), *request.contentHash);
-        QStringList assignments;
-        for (const QString &column : values.columns())
-            assignments.append(column + QStringLiteral(" = ?"));
-        QVariantList params = values.values();
-        params.append(id);
-        c.execute(QStringLiteral("UPDATE signatures SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))),
-                  params);
+        updateRow(c, kSignaturesTable, id, values);
         recorder.markUpsert(c, kSignaturesTable, id);
         if (request.touchDocument)
             DocumentRepository::touchIn(c, recorder, request.documentId);

@@ -4,6 +4,7 @@
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/database/record_deleted_error.h"
+#include "core/database/row_writes.h"
 #include "features/documents/data/document_repository.h"
 
 namespace kelmor {
@@ -97,15 +98,7 @@ void WorkOrderRepository::writeLine(SqlConnection &c, const ChangeRecorder &reco
     row.set(QStringLiteral("updated_at"), now);
 
     // An existing row is updated in place so that its synchronisation columns stay.
-    QStringList updates;
-    for (const QString &column : row.columns()) {
-        if (column != QLatin1String("id"))
-            updates.append(QStringLiteral("%1 = excluded.%1").arg(column));
-    }
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4")
-                  .arg(table, row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size()),
-                       updates.join(QStringLiteral(", "))),
-              row.values());
+    upsertRow(c, table, row);
     recorder.markUpsert(c, table, lineId);
 }
 

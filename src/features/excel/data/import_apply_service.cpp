@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/row_writes.h"
 #include "core/database/scoped_pragma.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "features/excel/data/import_error_report_service.h"
@@ -191,8 +192,7 @@ public:
                 m_updated.append(column);
         }
         names << QStringLiteral("created_at") << QStringLiteral("updated_at");
-        m_insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(m_table.name, names.join(QStringLiteral(", ")), sqlPlaceholders(names.size()));
+        m_insert = RowStatement::insert(connection, m_table.name, names);
     }
 
     void insert(const ImportValues &values)
@@ -202,7 +202,7 @@ public:
         for (const ImportedColumn &column : m_table.columns)
             params.append(importedValueOf(column, values, m_clients));
         params << m_now << m_now;
-        m_connection.execute(m_insert, params);
+        m_insert->run(m_connection, params);
         m_recorder.markUpsertAt(m_connection, m_table.name, id, m_now, m_outboxIds.next());
     }
 
@@ -222,7 +222,7 @@ public:
             params.append(value);
         }
         params << m_now << existingId;
-        if (m_connection.execute(updateSql(keepsClientLink), params) == 0)
+        if (updateStatement(keepsClientLink).run(m_connection, params) == 0)
             return false;
         m_recorder.markUpsertAt(m_connection, m_table.name, existingId, m_now, m_outboxIds.next());
         return true;
@@ -231,20 +231,19 @@ public:
 private:
     // The UPDATE of the columns the header feeds, without the client link when the row
     // keeps its stored one; made once for each of the two.
-    const QString &updateSql(bool keepsClientLink)
+    const RowStatement &updateStatement(bool keepsClientLink)
     {
-        QString &sql = m_updateSql[keepsClientLink ? 1 : 0];
-        if (sql.isNull()) {
-            QStringList assignments;
+        std::optional<RowStatement> &statement = m_updates[keepsClientLink ? 1 : 0];
+        if (!statement) {
+            QStringList columns;
             for (const ImportedColumn &column : m_updated) {
                 if (!(keepsClientLink && column.kind == ImportedColumn::Kind::ClientId))
-                    assignments.append(column.column + QStringLiteral(" = ?"));
+                    columns.append(column.column);
             }
-            assignments.append(QStringLiteral("updated_at = ?"));
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND deleted_at IS NULL")
-                      .arg(m_table.name, assignments.join(QStringLiteral(", ")));
+            columns.append(QStringLiteral("updated_at"));
+            statement = RowStatement::update(m_connection, m_table.name, columns, RowFilter::Live);
         }
-        return sql;
+        return *statement;
     }
 
     SqlConnection &m_connection;
@@ -255,8 +254,8 @@ private:
     AscendingImportIds m_outboxIds;
     ClientIdentityIndex m_clients;
     QList<ImportedColumn> m_updated;
-    QString m_insert;
-    std::array<QString, 2> m_updateSql;
+    std::optional<RowStatement> m_insert;
+    std::array<std::optional<RowStatement>, 2> m_updates;
 };
 
 // The page cache of one import, in KiB (the pragma takes a negative width). The indexes

@@ -3,11 +3,13 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/row_writes.h"
 #include "core/pdf/pdf_font_registration.h"
 #include "core/pdf/pdf_page_layout.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_writes.h"
 #include "core/sync/content_hash.h"
+#include "features/company_branding/data/company_profile_repository.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "features/documents/application/display_name_resolver.h"
@@ -33,6 +35,7 @@ namespace kelmor {
 namespace {
 
 const QString kPdf = QStringLiteral("pdf");
+const QString kGeneratedFiles = QStringLiteral("generated_files");
 
 // Builds the pages and writes the file, off the event loop. The fonts are registered
 // by the caller for as long as this runs.
@@ -84,9 +87,10 @@ PdfLifecycleService::PdfLifecycleService(AppDatabase &database, DocumentReposito
                                          DirectoryRepository &directories, DisplayNameResolver &displayNames,
                                          PhotoRepository &photos, DefectRepository &defects,
                                          InspectionStageRepository &stages, SignatureRepository &signatures,
-                                         WorkOrderRepository &workOrders)
+                                         WorkOrderRepository &workOrders, CompanyProfileRepository &companies)
     : m_database(database), m_documents(documents), m_directories(directories), m_displayNames(displayNames),
-      m_photos(photos), m_defects(defects), m_stages(stages), m_signatures(signatures), m_workOrders(workOrders)
+      m_photos(photos), m_defects(defects), m_stages(stages), m_signatures(signatures), m_workOrders(workOrders),
+      m_companies(companies)
 {
 }
 
@@ -106,21 +110,19 @@ QCoro::Task<std::optional<DirectoryEntity>> PdfLifecycleService::companyForPdf(s
     std::optional<DirectoryEntity> company = co_await std::move(reading);
     if (company)
         co_return company;
-    auto querying = m_database.run([](SqlConnection &c) {
-        return c.queryOne(
-            QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"));
-    });
-    const std::optional<SqlRow> row = co_await std::move(querying);
+    // Only a company flagged active, never the fallback to the one updated last.
+    auto readingActive = m_companies.chosenRow();
+    std::optional<ColumnMap> row = co_await std::move(readingActive);
     if (!row)
         co_return std::nullopt;
     // The active company as stored: its name untouched, even when blank.
     DirectoryEntity active;
-    active.id = row->text(QStringLiteral("id"));
-    active.title = row->text(QStringLiteral("name"));
-    if (!row->isNull(QStringLiteral("address")))
-        active.subtitle = row->text(QStringLiteral("address"));
-    active.values = ColumnMap::fromRow(*row);
-    active.updatedAt = parseIsoDateTime(row->text(QStringLiteral("updated_at")));
+    active.id = row->value(QStringLiteral("id")).toString();
+    active.title = row->value(QStringLiteral("name")).toString();
+    if (const QVariant address = row->value(QStringLiteral("address")); address.isValid())
+        active.subtitle = address.toString();
+    active.updatedAt = parseIsoDateTime(row->value(QStringLiteral("updated_at")).toString());
+    active.values = std::move(*row);
     co_return active;
 }
 
@@ -254,15 +256,18 @@ QCoro::Task<GeneratedFile> PdfLifecycleService::generate(QString documentId)
                                  "WHERE document_id = ? AND file_type = ?"),
                   {time, documentId, kPdf});
         for (const SqlRow &row : actual)
-            recorder->markUpsert(c, QStringLiteral("generated_files"), row.text(QStringLiteral("id")));
-        c.execute(QStringLiteral("INSERT INTO generated_files (id, document_id, file_type, file_path, created_at, "
-                                 "updated_at, content_hash, is_actual) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
-                  {rowId, documentId, kPdf, stored, time, time, hash ? QVariant(*hash) : QVariant()});
-        recorder->markUpsert(c, QStringLiteral("generated_files"), rowId);
-        c.execute(QStringLiteral("UPDATE documents SET status = 'pdf_generated', pdf_generated_at = ?, pdf_path = ?, "
-                                 "is_pdf_outdated = 0, updated_at = ? WHERE id = ?"),
-                  {time, stored, time, documentId});
-        recorder->markUpsert(c, QStringLiteral("documents"), documentId);
+            recorder->markUpsert(c, kGeneratedFiles, row.text(QStringLiteral("id")));
+        insertRow(c, kGeneratedFiles,
+                  {{QStringLiteral("id"), rowId},
+                   {QStringLiteral("document_id"), documentId},
+                   {QStringLiteral("file_type"), kPdf},
+                   {QStringLiteral("file_path"), stored},
+                   {QStringLiteral("created_at"), time},
+                   {QStringLiteral("updated_at"), time},
+                   {QStringLiteral("content_hash"), hash ? QVariant(*hash) : QVariant()},
+                   {QStringLiteral("is_actual"), qint64(1)}});
+        recorder->markUpsert(c, kGeneratedFiles, rowId);
+        DocumentRepository::markPdfGeneratedIn(c, *recorder, documentId, stored, time);
     });
     co_await std::move(registering);
 

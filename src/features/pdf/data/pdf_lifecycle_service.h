@@ -20,6 +20,7 @@
 namespace kelmor {
 
 class AppDatabase;
+class CompanyProfileRepository;
 class DefectRepository;
 class DirectoryRepository;
 class DisplayNameResolver;
@@ -38,7 +39,7 @@ public:
     PdfLifecycleService(AppDatabase &database, DocumentRepository &documents, DirectoryRepository &directories,
                         DisplayNameResolver &displayNames, PhotoRepository &photos, DefectRepository &defects,
                         InspectionStageRepository &stages, SignatureRepository &signatures,
-                        WorkOrderRepository &workOrders);
+                        WorkOrderRepository &workOrders, CompanyProfileRepository &companies);
 
     // The base of the QR payload (the service address, a build setting).
     void setServiceBaseUrl(QString url) { m_qrCodes = QrCodeService(std::move(url)); }
@@ -70,6 +71,7 @@ private:
     InspectionStageRepository &m_stages;
     SignatureRepository &m_signatures;
     WorkOrderRepository &m_workOrders;
+    CompanyProfileRepository &m_companies;
     ChangeRecorder m_recorder;
     PdfFileNamingService m_fileNaming;
     QrCodeService m_qrCodes;

@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/database/column_map.h"
+#include "core/database/row_writes.h"
 #include "core/storage/app_paths.h"
 
 #include <QStringList>
@@ -48,19 +49,12 @@ const QStringList kDemoDocumentChildTables{QStringLiteral("defects"), QStringLit
                                            QStringLiteral("signatures"), QStringLiteral("document_photos"),
                                            QStringLiteral("generated_files")};
 
-void insertDemoRow(SqlConnection &c, const QString &table, const ColumnMap &row)
-{
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, row.columns().join(QStringLiteral(", ")), sqlPlaceholders(row.size())),
-              row.values());
-}
-
 // Every row gets the creation's time as created_at and updated_at.
 void insertDemoStamped(SqlConnection &c, const QString &table, ColumnMap row, const QString &now)
 {
     row.set(QStringLiteral("created_at"), now);
     row.set(QStringLiteral("updated_at"), now);
-    insertDemoRow(c, table, row);
+    insertRow(c, table, row);
 }
 
 bool anyDemoRow(SqlConnection &c)
