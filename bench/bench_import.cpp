@@ -2,12 +2,17 @@
 // an empty table, then previewed and applied again in update mode over the rows they
 // made. Preview (read, validation, duplicate detection) and apply (error report, one
 // transaction with change records and the log row) are timed apart, each with the peak
-// resident memory of the process; for scale, the same rows are then inserted plainly in
-// one transaction. Prints the figures and whether the 100,000-row import meets its
-// targets (preview < 2 s, preview + apply < 5 s, peak < 150 MiB); it is not a test.
-// Build it in Release, without sanitizers.
+// resident memory of the process and beside its floor, measured right before it: the
+// sheet inflated and parsed by the XML parser with nothing done per cell (the preview's),
+// and the same rows inserted plainly into the clients table of an empty database in one
+// transaction (the apply's). Prints the figures and whether the 100,000-row import meets
+// its targets (preview at most 2 times its floor, apply at most 3 times its floor,
+// preview + apply < 3 s, peak < 150 MiB); it is not a test. Build it in Release, without
+// sanitizers.
 
 #include "app/app_repositories.h"
+#include "core/common/local_time.h"
+#include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
 #include "features/excel/data/xlsx_writer.h"
@@ -23,19 +28,26 @@
 
 #include <QCoro/QCoroTask>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <expat.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 using namespace kelmor;
 
 namespace {
 
-constexpr double kPreviewTargetMs = 2000;
-constexpr double kImportTargetMs = 5000;
+constexpr double kPreviewPerParseFloor = 2;
+constexpr double kApplyPerInsertFloor = 3;
+constexpr double kImportTargetMs = 3000;
 constexpr double kPeakTargetMiB = 150;
 
 // Organisations by INN and private persons (matched by name and phone), with Cyrillic
@@ -96,6 +108,102 @@ Phase measure(Fn work)
     return Phase{double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpuBefore, bench::peakMemoryMiB()};
 }
 
+// The preview's floor: the sheet inflated in chunks of 64 KiB and parsed by expat, set up
+// as the reader sets it up (namespaces on), with handlers that only count the events.
+Phase parseFloor(const QString &path)
+{
+    struct Counter {
+        static void XMLCALL start(void *data, const XML_Char *, const XML_Char **) { ++*static_cast<qint64 *>(data); }
+        static void XMLCALL end(void *data, const XML_Char *) { ++*static_cast<qint64 *>(data); }
+        static void XMLCALL text(void *data, const XML_Char *, int) { ++*static_cast<qint64 *>(data); }
+    };
+    qint64 events = 0;
+    const Phase phase = measure([&] {
+        QuaZip zip(path);
+        if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml")))
+            throw std::runtime_error("parse floor: no sheet");
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("parse floor: cannot unpack the sheet");
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '\1');
+        XML_SetUserData(parser, &events);
+        XML_SetElementHandler(parser, &Counter::start, &Counter::end);
+        XML_SetCharacterDataHandler(parser, &Counter::text);
+        constexpr int kChunk = 64 * 1024;
+        for (bool done = false; !done;) {
+            void *buffer = XML_GetBuffer(parser, kChunk);
+            const qint64 read = file.read(static_cast<char *>(buffer), kChunk);
+            done = read <= 0;
+            if (XML_ParseBuffer(parser, int(qMax<qint64>(read, 0)), done ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+                throw std::runtime_error("parse floor: malformed sheet");
+        }
+        XML_ParserFree(parser);
+    });
+    if (events == 0)
+        throw std::runtime_error("parse floor: nothing parsed");
+    return phase;
+}
+
+// The apply's floor: the values the import writes for each row (its columns, an id and
+// the two time stamps), inserted plainly, without change records, into a copy of the
+// clients table without its indexes (a temporary table of the import's database) in one
+// transaction. With `indexed`, into the clients table of an empty database instead, its
+// indexes kept: that shows what the table's own indexes cost. The ids ascend, as the
+// import's do.
+Phase insertFloor(AppDatabase &importDatabase, int rows, bool indexed)
+{
+    const QList<QStringList> sheet = clientSheet(rows);
+    QTemporaryDir dir;
+    std::optional<AppDatabase> emptyDatabase;
+    if (indexed) {
+        emptyDatabase.emplace(AppDatabase::Options{dir.filePath(QStringLiteral("floor.sqlite")), {}, {}});
+        awaitTask(emptyDatabase->run([](SqlConnection &) { return 0; })); // open before timing
+    }
+    AppDatabase &db = indexed ? *emptyDatabase : importDatabase;
+    QStringList ids;
+    ids.reserve(sheet.size());
+    for (qsizetype r = 1; r < sheet.size(); ++r)
+        ids.append(newUuidV4());
+    std::sort(ids.begin(), ids.end());
+    const QString now = localIsoNow();
+    const Phase phase = measure([&] {
+        awaitTask(db.transaction([&sheet, &ids, &now, indexed](SqlConnection &c) {
+            QString table = QStringLiteral("clients");
+            if (!indexed) {
+                table = QStringLiteral("plain_clients");
+                c.exec(QStringLiteral("DROP TABLE IF EXISTS temp.plain_clients"));
+                c.exec(QStringLiteral("CREATE TEMP TABLE plain_clients AS SELECT * FROM clients WHERE 0"));
+            }
+            const QStringList &header = sheet.first();
+            QStringList columns{QStringLiteral("id"), QStringLiteral("name")};
+            for (const QString &column : header) {
+                if (column != QLatin1String("organization_name") && column != QLatin1String("full_name"))
+                    columns.append(column);
+            }
+            columns << QStringLiteral("created_at") << QStringLiteral("updated_at");
+            const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table, columns.join(QLatin1Char(',')), sqlPlaceholders(columns.size()));
+            for (qsizetype r = 1; r < sheet.size(); ++r) {
+                const QStringList &cells = sheet[r];
+                SqlParams params{ids[r - 1], cells[1].isEmpty() ? cells[2] : cells[1]};
+                for (qsizetype column = 0; column < header.size(); ++column) {
+                    if (header[column] != QLatin1String("organization_name")
+                        && header[column] != QLatin1String("full_name"))
+                        params.append(cells[column]);
+                }
+                params << now << now;
+                c.execute(sql, params);
+            }
+            return 0;
+        }));
+    });
+    if (indexed)
+        awaitTask(emptyDatabase->close());
+    else
+        awaitTask(db.run([](SqlConnection &c) { c.exec(QStringLiteral("DROP TABLE temp.plain_clients")); return 0; }));
+    return phase;
+}
+
 // Where the preview's time goes: reading the sheet, validating the rows, marking duplicates.
 void printPreviewStages(AppRepositories &repositories, const QString &path, DuplicateMode mode)
 {
@@ -117,66 +225,67 @@ void printPreviewStages(AppRepositories &repositories, const QString &path, Dupl
 
 struct CaseResult {
     bool countsRight = false;
+    Phase parseFloor;
     Phase preview;
+    Phase insertFloor;
     Phase apply;
 };
 
-CaseResult runCase(AppRepositories &repositories, const QString &path, DuplicateMode mode, const QString &label,
-                   int expectInserted, int expectUpdated)
+CaseResult runCase(AppRepositories &repositories, const QString &path, int rows, DuplicateMode mode, const QString &label, int expectInserted, int expectUpdated)
 {
+    const Phase parsePhase = parseFloor(path);
     ExcelImportPreview preview;
     const Phase previewPhase = measure([&] {
         preview = awaitTask(repositories.excelImport().preview(path, ExcelDataType::Clients, mode));
     });
+    const Phase insertPhase = insertFloor(repositories.database(), rows, false);
     ImportApplyResult result;
     const Phase applyPhase = measure([&] { result = awaitTask(repositories.importApply().apply(preview)); });
 
     std::printf("%s:\n", qPrintable(label));
-    std::printf("  preview: %.0f ms (processor %.0f ms), peak resident %.1f MiB (%d rows, %d marked)\n",
-                previewPhase.ms, previewPhase.cpuMs, previewPhase.peakMiB, preview.rowsTotal(),
-                preview.rowsWarnings());
-    std::printf("  apply:   %.0f ms (processor %.0f ms), peak resident %.1f MiB (%d inserted, %d updated)\n",
-                applyPhase.ms, applyPhase.cpuMs, applyPhase.peakMiB, result.rowsSuccess, result.rowsUpdated);
+    std::printf("  parse floor:  %.0f ms (processor %.0f ms): the sheet inflated and parsed, nothing done per cell\n",
+                parsePhase.ms, parsePhase.cpuMs);
+    std::printf("  preview:      %.0f ms (processor %.0f ms), %.2f x the parse floor, peak resident %.1f MiB "
+                "(%d rows, %d marked)\n",
+                previewPhase.ms, previewPhase.cpuMs, previewPhase.ms / parsePhase.ms, previewPhase.peakMiB,
+                preview.rowsTotal(), preview.rowsWarnings());
+    std::printf("  insert floor: %.0f ms (processor %.0f ms): the rows inserted plainly into a copy of the table "
+                "without its indexes\n",
+                insertPhase.ms, insertPhase.cpuMs);
+    std::printf("  apply:        %.0f ms (processor %.0f ms), %.2f x the insert floor, peak resident %.1f MiB "
+                "(%d inserted, %d updated)\n",
+                applyPhase.ms, applyPhase.cpuMs, applyPhase.ms / insertPhase.ms, applyPhase.peakMiB,
+                result.rowsSuccess, result.rowsUpdated);
     std::printf("  preview + apply: %.0f ms, processor %.0f ms\n", previewPhase.ms + applyPhase.ms,
                 previewPhase.cpuMs + applyPhase.cpuMs);
     printPreviewStages(repositories, path, mode);
     const bool right = result.rowsSuccess == expectInserted && result.rowsUpdated == expectUpdated;
     if (!right)
         std::printf("  wrong counts\n");
-    return CaseResult{right, previewPhase, applyPhase};
+    return CaseResult{right, parsePhase, previewPhase, insertPhase, applyPhase};
 }
 
-// The same rows inserted plainly, without validation or change records, in one
-// transaction into a scratch copy of the clients table.
-Phase plainInsert(AppDatabase &db, const QList<QStringList> &sheet)
+const char *verdict(bool met)
 {
-    return measure([&] {
-        awaitTask(db.transaction([&sheet](SqlConnection &c) {
-            c.exec(QStringLiteral("DROP TABLE IF EXISTS temp.plain_clients"));
-            c.exec(QStringLiteral("CREATE TEMP TABLE plain_clients AS SELECT * FROM clients WHERE 0"));
-            const QStringList header = sheet.first();
-            QStringList columns{QStringLiteral("id"), QStringLiteral("name")};
-            for (const QString &column : header) {
-                if (column != QLatin1String("organization_name") && column != QLatin1String("full_name"))
-                    columns.append(column);
-            }
-            QStringList marks;
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                marks.append(QStringLiteral("?"));
-            const QString sql = QStringLiteral("INSERT INTO plain_clients (%1) VALUES (%2)")
-                                    .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-            for (qsizetype r = 1; r < sheet.size(); ++r) {
-                const QStringList &cells = sheet[r];
-                SqlParams params{QString::number(r), cells[1].isEmpty() ? cells[2] : cells[1]};
-                for (qsizetype c = 0; c < header.size(); ++c) {
-                    if (header[c] != QLatin1String("organization_name") && header[c] != QLatin1String("full_name"))
-                        params.append(cells[c]);
-                }
-                c.execute(sql, params);
-            }
-            return 0;
-        }));
-    });
+    return met ? "met" : "MISSED";
+}
+
+// Each target of the 100,000-row import on a line of its own, with the floor it is
+// judged against.
+void printTargets(const char *label, const CaseResult &result)
+{
+    const double previewLimit = kPreviewPerParseFloor * result.parseFloor.ms;
+    const double applyLimit = kApplyPerInsertFloor * result.insertFloor.ms;
+    const double importMs = result.preview.ms + result.apply.ms;
+    const double peak = qMax(result.preview.peakMiB, result.apply.peakMiB);
+    std::printf("targets (%s):\n", label);
+    std::printf("  preview %.0f ms <= %.0f x parse floor %.0f ms = %.0f ms: %s\n", result.preview.ms,
+                kPreviewPerParseFloor, result.parseFloor.ms, previewLimit, verdict(result.preview.ms <= previewLimit));
+    std::printf("  apply %.0f ms <= %.0f x insert floor %.0f ms = %.0f ms: %s\n", result.apply.ms,
+                kApplyPerInsertFloor, result.insertFloor.ms, applyLimit, verdict(result.apply.ms <= applyLimit));
+    std::printf("  preview + apply %.0f ms < %.0f ms: %s\n", importMs, kImportTargetMs,
+                verdict(importMs < kImportTargetMs));
+    std::printf("  peak %.1f MiB < %.0f MiB: %s\n", peak, kPeakTargetMiB, verdict(peak < kPeakTargetMiB));
 }
 
 } // namespace
@@ -194,34 +303,24 @@ int main(int argc, char *argv[])
         awaitTask(db.run([](SqlConnection &) { return 0; })); // open before timing
 
         const QString path = dir.filePath(QStringLiteral("clients.xlsx"));
-        {
-            const QList<QStringList> sheet = clientSheet(rows);
-            writeXlsxWorkbook(path, {XlsxSheet{QStringLiteral("clients"), sheet}});
-        }
+        writeXlsxWorkbook(path, {XlsxSheet{QStringLiteral("clients"), clientSheet(rows)}});
         const QString count = QLocale::c().toString(rows);
         std::printf("== %s clients (workbook %lld KiB); resident before: %.1f MiB\n", qPrintable(count),
                     QFileInfo(path).size() / 1024, bench::residentMemoryMiB());
 
-        const CaseResult empty = runCase(repositories, path, DuplicateMode::SkipDuplicates,
+        const CaseResult empty = runCase(repositories, path, rows, DuplicateMode::SkipDuplicates,
                                          count + QStringLiteral(" clients into an empty table"), rows, 0);
-        const CaseResult update = runCase(repositories, path, DuplicateMode::UpdateExisting,
+        const CaseResult update = runCase(repositories, path, rows, DuplicateMode::UpdateExisting,
                                           count + QStringLiteral(" clients in update mode over as many stored rows"),
                                           0, rows);
-        const Phase plain = plainInsert(db, clientSheet(rows));
-        std::printf("plain insert of the same %s rows in one transaction: %.0f ms (processor %.0f ms)\n",
-                    qPrintable(count), plain.ms, plain.cpuMs);
+        const Phase indexed = insertFloor(db, rows, true);
+        std::printf("for scale: the same rows inserted plainly into the clients table of an empty database, its "
+                    "indexes kept: %.0f ms (processor %.0f ms)\n",
+                    indexed.ms, indexed.cpuMs);
         ok = ok && empty.countsRight && update.countsRight;
         if (rows == 100'000) {
-            for (const CaseResult *result : {&empty, &update}) {
-                const double previewMs = result->preview.ms;
-                const double importMs = result->preview.ms + result->apply.ms;
-                const double peak = qMax(result->preview.peakMiB, result->apply.peakMiB);
-                const bool met = previewMs < kPreviewTargetMs && importMs < kImportTargetMs && peak < kPeakTargetMiB;
-                std::printf("targets (%s): preview %.0f ms < %.0f, preview + apply %.0f ms < %.0f, peak %.1f MiB < %.0f: "
-                            "%s\n",
-                            result == &empty ? "empty table" : "update mode", previewMs, kPreviewTargetMs, importMs,
-                            kImportTargetMs, peak, kPeakTargetMiB, met ? "met" : "MISSED");
-            }
+            printTargets("empty table", empty);
+            printTargets("update mode", update);
         }
     }
     return ok ? 0 : 1;
