@@ -1,11 +1,13 @@
-// Small workbooks of hostile shapes (millions of tiny rows, cells in the last column) are
-// refused or read by the import preview in bounded processor time and memory, and the
+// Small workbooks of hostile shapes (millions of tiny rows, cells in the last column, a
+// header as wide as a sheet goes) are refused or read by the import preview in bounded
+// processor time and memory, and the
 // database is left as it was. The preview validates rows while the sheet is still being
 // read: rows keep their order and numbers across the hand-overs, and a sheet that turns
 // out malformed after many rows is refused.
 
 #include "app/app_repositories.h"
 #include "core/database/app_database.h"
+#include "features/excel/data/xlsx_cell_text.h"
 #include "features/excel/data/xlsx_errors.h"
 #include "features/excel/data/xlsx_writer.h"
 #include "support/await_task.h"
@@ -33,6 +35,30 @@ QByteArray organisationRows(int count)
     return sheetData;
 }
 
+QByteArray letters(int column)
+{
+    return xlsxColumnLetters(column).toLatin1();
+}
+
+// A header of organization_name and 16,383 more columns, up to the last one ("XFD").
+QByteArray widestHeader()
+{
+    QByteArray cells = "<c r=\"A1\" t=\"inlineStr\"><is><t>organization_name</t></is></c>";
+    for (int column = 2; column <= kXlsxMaxColumns; ++column)
+        cells += "<c r=\"" + letters(column) + "1\" t=\"inlineStr\"><is><t>extra" + QByteArray::number(column) +
+                 "</t></is></c>";
+    return "<row>" + cells + "</row>";
+}
+
+// A value in every column, from the last one back to the first.
+QByteArray everyColumnReversed()
+{
+    QByteArray cells;
+    for (int column = kXlsxMaxColumns; column >= 2; --column)
+        cells += "<c r=\"" + letters(column) + "2\"><v>1</v></c>";
+    return "<row>" + cells + "<c r=\"A2\" t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c></row>";
+}
+
 } // namespace
 
 class TestImportShapes : public QObject {
@@ -41,6 +67,7 @@ class TestImportShapes : public QObject {
 private slots:
     void boundedWhateverTheShape_data()
     {
+        QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<qint64>("count");
         // The refusal's message, or empty when the rows are read.
@@ -49,18 +76,27 @@ private slots:
 
         const QString tooManyRows = QStringLiteral("The workbook has more than 200000 rows; at most 200000 are read");
         QTest::newRow("a million rows of one short value")
-            << QByteArray("<row><c><v>1</v></c></row>") << qint64(1'000'000) << tooManyRows << 0;
-        QTest::newRow("3.8 million empty rows") << QByteArray("<row/>") << qint64(3'800'000) << tooManyRows << 0;
+            << kHeader << QByteArray("<row><c><v>1</v></c></row>") << qint64(1'000'000) << tooManyRows << 0;
+        QTest::newRow("3.8 million empty rows") << kHeader << QByteArray("<row/>") << qint64(3'800'000) << tooManyRows << 0;
         QTest::newRow("500 rows with a cell in the last column")
+            << kHeader
             << QByteArray("<row><c r=\"A2\" t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c><c r=\"XFD2\"><v>1</v></c>"
                           "</row>")
             << qint64(500) << QString() << 500;
         QTest::newRow("5 million rows of one cell in the last column")
-            << QByteArray("<row><c r=\"XFD2\"/></row>") << qint64(5'000'000) << tooManyRows << 0;
+            << kHeader << QByteArray("<row><c r=\"XFD2\"/></row>") << qint64(5'000'000) << tooManyRows << 0;
+        // Each row costs what it holds, not what the header names.
+        QTest::newRow("20,000 rows of one cell under the widest header")
+            << widestHeader() << QByteArray("<row><c r=\"A2\" t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c></row>")
+            << qint64(20'000) << QString() << 20'000;
+        // Cells out of column order are put in order in n log n, not n squared.
+        QTest::newRow("rows of every column in reverse order")
+            << widestHeader() << everyColumnReversed() << qint64(3) << QString() << 3;
     }
 
     void boundedWhateverTheShape()
     {
+        QFETCH(QByteArray, head);
         QFETCH(QByteArray, row);
         QFETCH(qint64, count);
         QFETCH(QString, refusal);
@@ -70,7 +106,7 @@ private slots:
         AppDatabase db;
         AppRepositories repositories{db};
         const QString path = root.filePath(QStringLiteral("shape.xlsx"));
-        test::writeRepeatedRowsWorkbook(path, kHeader, row, count);
+        test::writeRepeatedRowsWorkbook(path, head, row, count);
         // Within every byte limit: the file is small and unpacks to less than the limits allow.
         QVERIFY(QFileInfo(path).size() < 1'000'000);
         const auto countRows = [&db] {

@@ -119,6 +119,8 @@ enum class Hostile {
     RowsPastLimit,
     CellsPastLimit,
     SharedStringsPastLimit,
+    TinySharedStringsInSmallFile,
+    SharedStringRepeatedByCells,
     NotAZip,
     PasswordProtected,
     OldBinaryWorkbook,
@@ -478,6 +480,13 @@ private slots:
             << Hostile::CellsPastLimit << "The workbook has more than 100 cells; at most 100 are read";
         QTest::newRow("more shared strings than the limit")
             << Hostile::SharedStringsPastLimit << "The workbook has more than 100 shared strings; at most 100 are read";
+        // 3.9 million shared strings in a file of some 160 KB: the table unpacks to some
+        // 400 times the file's size, and its parse would cost seconds.
+        QTest::newRow("millions of tiny shared strings in a small file")
+            << Hostile::TinySharedStringsInSmallFile << "Workbook is too large when unpacked for the size of its file";
+        QTest::newRow("a long shared string named by cell after cell")
+            << Hostile::SharedStringRepeatedByCells
+            << "The workbook has more than 1048576 characters of shared strings in its cells; at most 1048576 are read";
         QTest::newRow("not a ZIP archive") << Hostile::NotAZip << "The file is not a workbook (no ZIP archive)";
         QTest::newRow("password-protected workbook")
             << Hostile::PasswordProtected << "The workbook is protected with a password";
@@ -603,6 +612,20 @@ private:
             test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"),
                                                       kind == Hostile::SharedStringsPastLimit ? header : data}},
                                                     shared));
+            break;
+        }
+        case Hostile::TinySharedStringsInSmallFile:
+            test::writeZipRepeating(path, test::handWorkbook({{QStringLiteral("clients"), header}}, "<si><t>x</t></si>"),
+                                    QStringLiteral("xl/sharedStrings.xml"), "</sst>", "<si><t>x</t></si>", 3'900'000);
+            QVERIFY(QFile(path).size() < 200'000);
+            break;
+        case Hostile::SharedStringRepeatedByCells: {
+            // 100,000 characters in a file of a few KB, named by 100 cells: ten million
+            // characters of cell text.
+            limits->unpackedAlwaysAllowed = 1 << 20;
+            const QByteArray data = header + row("<c r=\"A2\" t=\"s\"><v>0</v></c>").repeated(100);
+            test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"), data}},
+                                                    "<si><t>" + QByteArray(100'000, 'a') + "</t></si>"));
             break;
         }
         case Hostile::PasswordProtected:

@@ -98,35 +98,42 @@ QByteArray worksheetXml(const QByteArray &sheetData)
            "</sheetData></worksheet>";
 }
 
-void writeRepeatedRowsWorkbook(const QString &path, const QByteArray &head, const QByteArray &row, qint64 count)
+void writeZipRepeating(const QString &path, const ZipEntries &entries, const QString &entry, const QByteArray &before,
+                       const QByteArray &unit, qint64 count)
 {
-    const QString sheetEntry = QStringLiteral("xl/worksheets/sheet1.xml");
-    ZipEntries entries = handWorkbook({{QStringLiteral("clients"), QByteArray()}});
-    entries.remove(sheetEntry);
-    writeZip(path, entries);
+    ZipEntries others = entries;
+    const QByteArray text = others.take(entry);
+    const qsizetype at = text.indexOf(before);
+    if (at < 0)
+        throw std::runtime_error("the repeated part lacks the text to put the copies before");
+    writeZip(path, others);
 
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdAdd))
         throw std::runtime_error("cannot reopen test archive");
     QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(sheetEntry)))
+    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry)))
         throw std::runtime_error("cannot write test archive entry");
-    const QByteArray sheet = worksheetXml(head + "\n");
-    const qsizetype tail = sheet.indexOf("</sheetData>");
-    file.write(sheet.left(tail));
-    constexpr qint64 kRowsAChunk = 10'000;
-    const QByteArray chunk = row.repeated(qsizetype(qMin(count, kRowsAChunk)));
+    file.write(text.left(at));
+    constexpr qint64 kUnitsAChunk = 10'000;
+    const QByteArray chunk = unit.repeated(qsizetype(qMin(count, kUnitsAChunk)));
     qint64 left = count;
     while (left > 0) {
-        const qint64 rows = qMin(left, kRowsAChunk);
-        const QByteArray bytes = rows == kRowsAChunk ? chunk : row.repeated(qsizetype(rows));
+        const qint64 units = qMin(left, kUnitsAChunk);
+        const QByteArray bytes = units == kUnitsAChunk ? chunk : unit.repeated(qsizetype(units));
         if (file.write(bytes) != bytes.size())
             throw std::runtime_error("cannot write test archive entry");
-        left -= rows;
+        left -= units;
     }
-    file.write(sheet.mid(tail));
+    file.write(text.mid(at));
     file.close();
     zip.close();
+}
+
+void writeRepeatedRowsWorkbook(const QString &path, const QByteArray &head, const QByteArray &row, qint64 count)
+{
+    writeZipRepeating(path, handWorkbook({{QStringLiteral("clients"), head + "\n"}}),
+                      QStringLiteral("xl/worksheets/sheet1.xml"), "</sheetData>", row, count);
 }
 
 ZipEntries handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStrings)

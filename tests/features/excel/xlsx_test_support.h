@@ -26,9 +26,13 @@ QByteArray zipEntry(const QString &path, const QString &name);
 // "worksheets/sheet1.xml", ...; with `sharedStrings` (the inner XML of `sst`) when given.
 ZipEntries handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStrings = {});
 QByteArray worksheetXml(const QByteArray &sheetData);
+// Writes `entries` as writeZip does, with `count` copies of `unit` put into the entry
+// `entry` before the first `before` in it, streamed into the archive so that a part of
+// millions of small elements is never held whole.
+void writeZipRepeating(const QString &path, const ZipEntries &entries, const QString &entry, const QByteArray &before,
+                       const QByteArray &unit, qint64 count);
 // Writes a workbook of one sheet "clients" whose data is `head` followed by `count`
-// copies of `row` (XML of `row` elements), streamed into the archive so that a sheet of
-// millions of rows is never held whole.
+// copies of `row` (XML of `row` elements), streamed as by writeZipRepeating.
 void writeRepeatedRowsWorkbook(const QString &path, const QByteArray &head, const QByteArray &row, qint64 count);
 
 // A committed fixture workbook of tests/features/excel/fixtures.

@@ -92,9 +92,39 @@ const QStringList &xlsxOfficeRelsNamespaces()
 
 // ---- XlsxXmlPart
 
+void appendParsedUtf8(QString &out, const char *utf8, qsizetype size)
+{
+    const qsizetype from = out.size();
+    out.resize(from + size);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data()) + from;
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8);
+    const auto *inEnd = in + size;
+    while (in < inEnd) {
+        const unsigned char lead = *in;
+        if (lead < 0x80) {
+            *to++ = lead;
+            ++in;
+        } else if (lead < 0xE0) {
+            *to++ = char16_t(((lead & 0x1F) << 6) | (in[1] & 0x3F));
+            in += 2;
+        } else if (lead < 0xF0) {
+            *to++ = char16_t(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
+            in += 3;
+        } else {
+            const char32_t code = (char32_t(lead & 0x07) << 18) | (char32_t(in[1] & 0x3F) << 12) |
+                                  (char32_t(in[2] & 0x3F) << 6) | char32_t(in[3] & 0x3F);
+            *to++ = QChar::highSurrogate(code);
+            *to++ = QChar::lowSurrogate(code);
+            in += 4;
+        }
+    }
+    out.truncate(to - reinterpret_cast<const char16_t *>(out.constData()));
+}
+
 // The parser's callbacks. They run inside expat's C code, so nothing may leave them by
 // an exception: a failure is kept on the part and the parser stopped, and the part
-// throws once the parser has returned.
+// throws once the parser has returned. Once the parser is stopped it may still report an
+// event or two (the end of an empty element, the rest of a text): those are dropped.
 struct XlsxXmlPartHandlers {
     template <typename Fn>
     static void guarded(XlsxXmlPart &part, Fn work)
@@ -103,6 +133,7 @@ struct XlsxXmlPartHandlers {
             work();
         } catch (...) {
             part.m_handlerError = std::current_exception();
+            part.m_stopped = true;
             XML_StopParser(part.m_parser, XML_FALSE);
         }
     }
@@ -110,35 +141,27 @@ struct XlsxXmlPartHandlers {
     static void XMLCALL start(void *data, const XML_Char *name, const XML_Char **attributes)
     {
         auto &part = *static_cast<XlsxXmlPart *>(data);
+        if (part.m_stopped)
+            return;
         if (++part.m_depth > part.m_maxDepth) {
             part.m_depthPassed = true;
+            part.m_stopped = true;
             XML_StopParser(part.m_parser, XML_FALSE);
             return;
         }
-        guarded(part, [&] {
-            XlsxXmlPart::Event event{XlsxXmlPart::StartElement, part.nameIndex(name), part.m_attributes.size(), 0};
-            part.m_openNames.append(event.name);
-            for (const XML_Char **at = attributes; *at; at += 2) {
-                const qsizetype begin = part.m_text.size();
-                appendUtf8(part.m_text, at[1], qsizetype(std::strlen(at[1])));
-                part.m_attributes.append({part.nameIndex(at[0]), begin, part.m_text.size() - begin});
-                ++event.length;
-            }
-            part.m_events.append(event);
-        });
+        guarded(part, [&] { part.m_handler->startElement(part.nameIndex(name), attributes); });
     }
 
     static void XMLCALL end(void *data, const XML_Char *)
     {
         auto &part = *static_cast<XlsxXmlPart *>(data);
-        // After a refusal in the start handler the parser may still close an empty element.
-        if (part.m_handlerError || part.m_depthPassed || part.m_openNames.isEmpty())
+        if (part.m_stopped)
             return;
         // The parser has checked that the end tag names the element it closes.
-        guarded(part, [&] { part.m_events.append({XlsxXmlPart::EndElement, part.m_openNames.takeLast(), 0, 0}); });
+        guarded(part, [&] { part.m_handler->endElement(); });
         // Whatever follows the root element is not read.
-        if (--part.m_depth == 0) {
-            part.m_rootClosed = true;
+        if (--part.m_depth == 0 && !part.m_stopped) {
+            part.m_stopped = true;
             XML_StopParser(part.m_parser, XML_FALSE);
         }
     }
@@ -146,21 +169,16 @@ struct XlsxXmlPartHandlers {
     static void XMLCALL characters(void *data, const XML_Char *text, int length)
     {
         auto &part = *static_cast<XlsxXmlPart *>(data);
-        guarded(part, [&] {
-            // The parser hands text over in pieces (at line ends and references): pieces
-            // in a row make one token.
-            if (part.m_events.isEmpty() || part.m_events.constLast().token != XlsxXmlPart::Characters)
-                part.m_events.append({XlsxXmlPart::Characters, -1, part.m_text.size(), 0});
-            const qsizetype before = part.m_text.size();
-            appendUtf8(part.m_text, text, length);
-            part.m_events.last().length += part.m_text.size() - before;
-        });
+        if (part.m_stopped)
+            return;
+        guarded(part, [&] { part.m_handler->characters(text, length); });
     }
 
     static void XMLCALL doctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
     {
         auto &part = *static_cast<XlsxXmlPart *>(data);
         part.m_dtd = true;
+        part.m_stopped = true;
         XML_StopParser(part.m_parser, XML_FALSE);
     }
 
@@ -185,36 +203,6 @@ struct XlsxXmlPartHandlers {
         info->convert = nullptr;
         info->release = nullptr;
         return XML_STATUS_OK;
-    }
-
-    // Appends UTF-8 the parser has checked (so well formed) as UTF-16.
-    static void appendUtf8(QString &out, const char *bytes, qsizetype size)
-    {
-        const qsizetype from = out.size();
-        out.resize(from + size);
-        char16_t *to = reinterpret_cast<char16_t *>(out.data()) + from;
-        const auto *in = reinterpret_cast<const unsigned char *>(bytes);
-        const auto *inEnd = in + size;
-        while (in < inEnd) {
-            const unsigned char lead = *in;
-            if (lead < 0x80) {
-                *to++ = lead;
-                ++in;
-            } else if (lead < 0xE0) {
-                *to++ = char16_t(((lead & 0x1F) << 6) | (in[1] & 0x3F));
-                in += 2;
-            } else if (lead < 0xF0) {
-                *to++ = char16_t(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
-                in += 3;
-            } else {
-                const char32_t code = (char32_t(lead & 0x07) << 18) | (char32_t(in[1] & 0x3F) << 12) |
-                                      (char32_t(in[2] & 0x3F) << 6) | char32_t(in[3] & 0x3F);
-                *to++ = QChar::highSurrogate(code);
-                *to++ = QChar::lowSurrogate(code);
-                in += 4;
-            }
-        }
-        out.truncate(to - reinterpret_cast<const char16_t *>(out.constData()));
     }
 };
 
@@ -282,47 +270,75 @@ int XlsxXmlPart::nameIndex(const char *expatName)
     return index;
 }
 
-QStringView XlsxXmlPart::eventText(const Event &event) const
+bool XlsxXmlPart::nameIs(int name, QStringView local, const QStringList &namespaces) const
 {
-    return QStringView(m_text).sliced(event.begin, event.length);
+    const Name &known = m_names.at(name);
+    return known.local == local && namespaces.contains(known.uri);
+}
+
+const char *XlsxXmlPart::attribute(const char *const *attributes, const char *name)
+{
+    for (const char *const *at = attributes; *at; at += 2) {
+        if (std::strcmp(at[0], name) == 0)
+            return at[1];
+    }
+    return nullptr;
+}
+
+QString XlsxXmlPart::attribute(const char *const *attributes, QStringView local, const QStringList &namespaces)
+{
+    for (const char *const *at = attributes; *at; at += 2) {
+        const char *separator = std::strchr(at[0], '\1');
+        if (!separator)
+            continue;
+        if (local == QString::fromUtf8(separator + 1)
+            && namespaces.contains(QString::fromUtf8(at[0], separator - at[0])))
+            return QString::fromUtf8(at[1]);
+    }
+    return QString();
+}
+
+void XlsxXmlPart::parse(XlsxXmlHandler &handler)
+{
+    m_handler = &handler;
+    while (parseChunk()) {
+    }
+    m_handler = nullptr;
+}
+
+void XlsxXmlPart::stop()
+{
+    m_stopped = true;
+    XML_StopParser(m_parser, XML_FALSE);
 }
 
 bool XlsxXmlPart::parseChunk()
 {
-    // Emptied, not freed: the buffers keep their capacity from chunk to chunk.
-    m_events.clear();
-    m_attributes.clear();
-    m_text.truncate(0);
-    m_current = -1;
-    while (m_events.isEmpty()) {
-        if (m_rootClosed || m_inflated)
-            return false;
-        void *buffer = XML_GetBuffer(m_parser, int(kChunkBytes));
-        if (!buffer)
-            throw std::bad_alloc();
-        const qint64 read = m_file->read(static_cast<char *>(buffer), kChunkBytes);
-        if (read < 0 || (read == 0 && m_file->getZipError() != UNZ_OK)) {
-            throw XlsxFormatError(QStringLiteral("Cannot unpack workbook part %1 (ZIP error %2)")
-                                      .arg(m_name)
-                                      .arg(m_file->getZipError()));
-        }
-        m_bytes += read;
-        m_archive.count(m_name, m_bytes, read);
-        m_inflated = read == 0;
-        const XML_Status status = XML_ParseBuffer(m_parser, int(read), m_inflated ? XML_TRUE : XML_FALSE);
-        if (m_handlerError)
-            std::rethrow_exception(m_handlerError);
-        if (m_dtd)
-            throw XlsxFormatError(QStringLiteral("Workbook part %1 contains a DTD, which is not accepted").arg(m_name));
-        if (m_depthPassed) {
-            throw XlsxFormatError(QStringLiteral("Workbook part %1 nests elements more than %2 deep")
-                                      .arg(m_name)
-                                      .arg(m_maxDepth));
-        }
-        if (status != XML_STATUS_OK && !m_rootClosed)
-            malformed(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
+    if (m_stopped || m_inflated)
+        return false;
+    void *buffer = XML_GetBuffer(m_parser, int(kChunkBytes));
+    if (!buffer)
+        throw std::bad_alloc();
+    const qint64 read = m_file->read(static_cast<char *>(buffer), kChunkBytes);
+    if (read < 0 || (read == 0 && m_file->getZipError() != UNZ_OK)) {
+        throw XlsxFormatError(
+            QStringLiteral("Cannot unpack workbook part %1 (ZIP error %2)").arg(m_name).arg(m_file->getZipError()));
     }
-    return true;
+    m_bytes += read;
+    m_archive.count(m_name, m_bytes, read);
+    m_inflated = read == 0;
+    const XML_Status status = XML_ParseBuffer(m_parser, int(read), m_inflated ? XML_TRUE : XML_FALSE);
+    if (m_handlerError)
+        std::rethrow_exception(m_handlerError);
+    if (m_dtd)
+        throw XlsxFormatError(QStringLiteral("Workbook part %1 contains a DTD, which is not accepted").arg(m_name));
+    if (m_depthPassed) {
+        throw XlsxFormatError(
+            QStringLiteral("Workbook part %1 nests elements more than %2 deep").arg(m_name).arg(m_maxDepth));
+    }
+    if (status != XML_STATUS_OK && !m_stopped)
+        malformed(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
+    return !m_stopped && !m_inflated;
 }
 
 void XlsxXmlPart::malformed(const QString &reason) const
@@ -331,130 +347,6 @@ void XlsxXmlPart::malformed(const QString &reason) const
                               .arg(m_name)
                               .arg(XML_GetCurrentLineNumber(m_parser))
                               .arg(reason));
-}
-
-XlsxXmlPart::Token XlsxXmlPart::next()
-{
-    if (++m_current < m_events.size() || parseChunk()) {
-        if (m_current < 0)
-            m_current = 0;
-        return m_events[m_current].token;
-    }
-    return EndDocument;
-}
-
-XlsxXmlPart::Token XlsxXmlPart::nextInElement()
-{
-    const Token token = next();
-    if (token == EndDocument)
-        malformed(QStringLiteral("the part ends inside an element"));
-    return token;
-}
-
-const XlsxXmlPart::Event *XlsxXmlPart::current(Token token) const
-{
-    if (m_current < 0 || m_current >= m_events.size() || m_events[m_current].token != token)
-        return nullptr;
-    return &m_events[m_current];
-}
-
-bool XlsxXmlPart::isElement(Token token, QStringView name, const QStringList &namespaces) const
-{
-    const Event *event = current(token);
-    if (!event)
-        return false;
-    const Name &element = m_names[event->name];
-    return element.local == name && namespaces.contains(element.uri);
-}
-
-bool XlsxXmlPart::isStart(QStringView name, const QStringList &namespaces) const
-{
-    return isElement(StartElement, name, namespaces);
-}
-
-bool XlsxXmlPart::isEnd(QStringView name, const QStringList &namespaces) const
-{
-    return isElement(EndElement, name, namespaces);
-}
-
-QStringView XlsxXmlPart::findAttribute(QStringView name, const QStringList *namespaces) const
-{
-    const Event *event = current(StartElement);
-    if (!event)
-        return QStringView();
-    for (qsizetype i = event->begin; i < event->begin + event->length; ++i) {
-        const Attribute &attribute = m_attributes[i];
-        const Name &attributeName = m_names[attribute.name];
-        const bool inNamespace = namespaces ? namespaces->contains(attributeName.uri) : attributeName.uri.isEmpty();
-        if (inNamespace && attributeName.local == name) {
-            // Not null even when empty, so that a present attribute tells from an absent one.
-            return QStringView(m_text.constData() + attribute.begin, attribute.length);
-        }
-    }
-    return QStringView();
-}
-
-QString XlsxXmlPart::attribute(QStringView name) const
-{
-    const QStringView found = findAttribute(name, nullptr);
-    return found.isNull() ? QString() : found.toString();
-}
-
-QStringView XlsxXmlPart::attributeView(QStringView name) const
-{
-    return findAttribute(name, nullptr);
-}
-
-QString XlsxXmlPart::attribute(QStringView name, const QStringList &namespaces) const
-{
-    const QStringView found = findAttribute(name, &namespaces);
-    return found.isNull() ? QString() : found.toString();
-}
-
-QString XlsxXmlPart::elementText()
-{
-    QString text;
-    appendElementText(text);
-    return text;
-}
-
-void XlsxXmlPart::appendElementText(QString &out)
-{
-    int depth = 0;
-    for (;;) {
-        switch (nextInElement()) {
-        case Characters:
-            out += eventText(m_events[m_current]);
-            break;
-        case StartElement:
-            ++depth;
-            break;
-        case EndElement:
-            if (depth-- == 0)
-                return;
-            break;
-        case EndDocument:
-            break;
-        }
-    }
-}
-
-void XlsxXmlPart::skipElement()
-{
-    int depth = 0;
-    for (;;) {
-        switch (nextInElement()) {
-        case StartElement:
-            ++depth;
-            break;
-        case EndElement:
-            if (depth-- == 0)
-                return;
-            break;
-        default:
-            break;
-        }
-    }
 }
 
 // ---- XlsxArchive
@@ -469,6 +361,8 @@ XlsxArchive::XlsxArchive(const QString &path, const XlsxReadLimits &limits) : m_
                                   .arg(info.size())
                                   .arg(limits.maxFileBytes));
     }
+    m_fileBytes = info.size();
+    m_sizeAllowance = qMax(limits.unpackedAlwaysAllowed, limits.maxUnpackedPerFileByte * m_fileBytes);
     {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly))
@@ -525,6 +419,10 @@ void XlsxArchive::countStartTags(const QString &entry, std::span<TagCount> tags)
             throw XlsxFormatError(QStringLiteral("Cannot unpack workbook part %1 (ZIP error %2)").arg(entry).arg(file.getZipError()));
         unpacked += chunk.size();
         checkPart(entry, unpacked);
+        // Bytes the parse will count again: only held to the limits here. The declared
+        // size is not, so that a part of too many rows is refused as such when its rows
+        // pass their limit before its bytes do.
+        checkTotal(m_totalBytes + unpacked);
         bytes += chunk;
         const char *const data = bytes.constData();
         const qsizetype size = bytes.size();
@@ -582,6 +480,12 @@ void XlsxArchive::checkTotal(qint64 totalBytes) const
     if (totalBytes > m_limits.maxTotalBytes) {
         throw XlsxFormatError(
             QStringLiteral("Workbook is too large when unpacked (more than %1 bytes)").arg(m_limits.maxTotalBytes));
+    }
+    if (totalBytes > m_sizeAllowance) {
+        throw XlsxFormatError(QStringLiteral("Workbook is too large when unpacked for the size of its file (more "
+                                             "than %1 bytes from a file of %2 bytes)")
+                                  .arg(m_sizeAllowance)
+                                  .arg(m_fileBytes));
     }
 }
 

@@ -18,50 +18,58 @@ namespace kelmor {
 
 class XlsxArchive;
 
+// Takes the events of one XML part as the parser makes them (XlsxXmlPart::parse). A
+// handler may throw: the exception leaves `parse` once the parser has returned.
+class XlsxXmlHandler {
+public:
+    virtual ~XlsxXmlHandler() = default;
+    // An element starts. `name` numbers its name within the part (XlsxXmlPart::nameIs
+    // tells which it is); `attributes` holds the parser's pairs of name and value, UTF-8
+    // and null-terminated, up to a null name (XlsxXmlPart::attribute finds one).
+    virtual void startElement(int name, const char *const *attributes) = 0;
+    // The element that started last and is still open ends.
+    virtual void endElement() = 0;
+    // Character data (text, CDATA and resolved references) as UTF-8 the parser has
+    // checked; one text may come in several pieces.
+    virtual void characters(const char *text, int length) = 0;
+};
+
 // One XML part of a workbook, parsed as it is inflated. The part's bytes are counted
 // against the archive's limits while they arrive; a DTD, an entity reference that is
 // not resolved, elements nested deeper than the limits allow and malformed XML are
-// refused. Every failure throws XlsxFormatError. Text and attribute values come back
-// exactly as the XML gives them (after its own line-end and attribute normalisation).
+// refused. Every failure throws XlsxFormatError. Text and attribute values come exactly
+// as the XML gives them (after its own line-end and attribute normalisation).
 //
-// The parser (expat) runs over one inflated chunk at a time and keeps that chunk's
-// tokens; `next()` hands them out one by one and parses the next chunk when they are
-// used up, so memory stays within a chunk's tokens whatever the size of the part.
+// The parser (expat) runs over one inflated chunk of 64 KiB at a time and hands each
+// event straight to the handler: nothing of the part is kept, so memory does not grow
+// with it, and no event is copied or converted that the handler does not look at.
 class XlsxXmlPart {
 public:
-    enum Token { StartElement, EndElement, Characters, EndDocument };
-
     XlsxXmlPart(const XlsxXmlPart &) = delete;
     XlsxXmlPart &operator=(const XlsxXmlPart &) = delete;
     ~XlsxXmlPart();
 
-    // The next token; EndDocument once the part is read completely (its root element
-    // closed). Adjacent character data (text, CDATA, references) comes as one token.
-    Token next();
-    // The next token inside an open element: the end of the part there is malformed.
-    Token nextInElement();
-    // Whether the current token starts or ends the element `name` of one of `namespaces`.
-    bool isStart(QStringView name, const QStringList &namespaces) const;
-    bool isEnd(QStringView name, const QStringList &namespaces) const;
-    // An attribute without prefix of the current start element; null when absent.
-    QString attribute(QStringView name) const;
-    // The same without a copy: the view holds until the next token.
-    QStringView attributeView(QStringView name) const;
-    // An attribute of the current start element in one of `namespaces`; null when absent.
-    QString attribute(QStringView name, const QStringList &namespaces) const;
-    // All character data (text and CDATA) up to the end of the current element, which
-    // is consumed; child elements contribute their text.
-    QString elementText();
-    // The same, appended to `out`.
-    void appendElementText(QString &out);
-    // Consumes everything up to the end of the current element.
-    void skipElement();
+    // Parses the part to the end of its root element (what follows it is not read), or
+    // until the handler calls `stop`. A part is parsed once.
+    void parse(XlsxXmlHandler &handler);
+    // Called by the handler: the parse ends after the current event, and the rest of the
+    // part is not read.
+    void stop();
+    // Whether the element or attribute name numbered `name` is `local` in one of
+    // `namespaces`.
+    bool nameIs(int name, QStringView local, const QStringList &namespaces) const;
+
+    // The value of the attribute `name` without namespace among a start element's
+    // `attributes`; null when absent.
+    static const char *attribute(const char *const *attributes, const char *name);
+    // The value of the attribute `local` in one of `namespaces`; a null text when absent.
+    static QString attribute(const char *const *attributes, QStringView local, const QStringList &namespaces);
 
 private:
     friend class XlsxArchive;
     friend struct XlsxXmlPartHandlers;
     XlsxXmlPart(XlsxArchive &archive, const QString &name);
-    // Inflates and parses the next chunk; false once the part has no more tokens.
+    // Inflates and parses the next chunk; false once the part is read (or stopped).
     bool parseChunk();
     [[noreturn]] void malformed(const QString &reason) const;
 
@@ -72,34 +80,20 @@ private:
         QString uri;
         QString local;
     };
-    struct Attribute {
-        int name = 0;
-        qsizetype begin = 0;
-        qsizetype length = 0;
-    };
-    struct Event {
-        Token token = EndDocument;
-        int name = -1;
-        qsizetype begin = 0;   // characters: the text in m_text; start: the first attribute
-        qsizetype length = 0;  // characters: the text's length; start: the attribute count
-    };
     int nameIndex(const char *expatName);
-    QStringView eventText(const Event &event) const;
-    // The current token when it is of kind `token`, else null.
-    const Event *current(Token token) const;
-    bool isElement(Token token, QStringView name, const QStringList &namespaces) const;
-    // An attribute of the current start element: without prefix when `namespaces` is null.
-    QStringView findAttribute(QStringView name, const QStringList *namespaces) const;
 
     XlsxArchive &m_archive;
     QString m_name;
     std::unique_ptr<QuaZipFile> m_file;
     XML_ParserStruct *m_parser = nullptr;
+    XlsxXmlHandler *m_handler = nullptr;
     qint64 m_bytes = 0;
     int m_depth = 0;
     int m_maxDepth = 0;
     bool m_inflated = false;
-    bool m_rootClosed = false;
+    // Set once the root element closed, the handler called stop() or a failure stopped
+    // the parser: no event is handed on after it.
+    bool m_stopped = false;
     bool m_depthPassed = false;
     bool m_dtd = false;
     std::exception_ptr m_handlerError;
@@ -107,19 +101,16 @@ private:
     QHash<QByteArray, int> m_nameIndex;
     QList<Name> m_names;
     std::array<int, 64> m_recentNames;
-    // The names of the elements open, innermost last.
-    QList<int> m_openNames;
-    // The tokens of the chunk parsed last, the texts and attribute values they refer to,
-    // and the index of the current token.
-    QList<Event> m_events;
-    QList<Attribute> m_attributes;
-    QString m_text;
-    qsizetype m_current = -1;
 };
+
+// Appends UTF-8 that the parser has checked (so well formed) to `out` as UTF-16.
+void appendParsedUtf8(QString &out, const char *utf8, qsizetype size);
 
 // A workbook file opened for reading, with its entries looked up by their exact,
 // case-sensitive names. Opening refuses a file larger than the limits allow, one that
-// is no ZIP archive and one with too many entries, before anything is inflated.
+// is no ZIP archive and one with too many entries, before anything is inflated. The
+// unpacked bytes of the parts are held to the limits by the sizes the ZIP directory
+// declares before a part is inflated, and counted again while it is.
 class XlsxArchive {
 public:
     XlsxArchive(const QString &path, const XlsxReadLimits &limits);
@@ -139,6 +130,9 @@ public:
         qint64 count = 0;
     };
     void countStartTags(const QString &entry, std::span<TagCount> tags);
+    // What the file's size accounts for (XlsxReadLimits): the unpacked bytes of the parts
+    // read together, and the characters cells take from the shared strings.
+    qint64 sizeAllowance() const { return m_sizeAllowance; }
 
 private:
     friend class XlsxXmlPart;
@@ -151,6 +145,8 @@ private:
     XlsxReadLimits m_limits;
     std::unique_ptr<QuaZip> m_zip;
     QHash<QString, qint64> m_declaredSizes;
+    qint64 m_fileBytes = 0;
+    qint64 m_sizeAllowance = 0;
     qint64 m_totalBytes = 0;
 };
 

@@ -74,11 +74,24 @@ QString xlsxColumnLetters(int column)
     return letters;
 }
 
-std::optional<int> xlsxColumnIndex(QStringView reference)
+namespace {
+
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t unitOf(char c)
+{
+    return char16_t(quint8(c));
+}
+
+template <typename Units>
+std::optional<int> columnIndexOf(const Units &reference)
 {
     int value = 0;
-    for (QChar c : reference) {
-        char16_t u = c.unicode();
+    for (const auto unit : reference) {
+        char16_t u = unitOf(unit);
         if (u >= u'a' && u <= u'z')
             u = char16_t(u - u'a' + u'A');
         if (u < u'A' || u > u'Z')
@@ -88,6 +101,20 @@ std::optional<int> xlsxColumnIndex(QStringView reference)
             return std::nullopt;
     }
     return value == 0 ? 0 : value - 1;
+}
+
+} // namespace
+
+std::optional<int> xlsxColumnIndex(QStringView reference)
+{
+    return columnIndexOf(reference);
+}
+
+std::optional<int> xlsxColumnIndex(QByteArrayView reference)
+{
+    // A byte of a multi-byte sequence is no letter A to Z, so it ends the letters as the
+    // character it belongs to would.
+    return columnIndexOf(reference);
 }
 
 QString xlsxEscape(QStringView text)

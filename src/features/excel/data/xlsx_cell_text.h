@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -17,6 +18,8 @@ QString xlsxColumnLetters(int column);
 // case) read in base 26, so "A7" gives 0, "b2" 1, "AA10" 26; no leading letter gives 0.
 // Nothing when the column lies past "XFD".
 std::optional<int> xlsxColumnIndex(QStringView reference);
+// The same for a reference in UTF-8.
+std::optional<int> xlsxColumnIndex(QByteArrayView reference);
 
 // A text as XML character data or an attribute value between double quotes: "&", "<",
 // ">", '"' and "'" become entities, a carriage return becomes "&#13;" (a raw one would be

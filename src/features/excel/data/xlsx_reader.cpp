@@ -7,7 +7,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 namespace kelmor {
 namespace {
@@ -15,20 +17,21 @@ namespace {
 const QString kDefaultSheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
 
 // The shared-string table, held as one text and the end of each string in it, so that
-// a table of millions of tiny strings costs four bytes a string.
+// a table of millions of tiny strings costs four bytes a string. Items are read straight
+// into the text.
 class SharedStrings {
 public:
-    void append(const QString &text)
-    {
-        m_text += text;
-        m_ends.append(quint32(m_text.size()));
-    }
     qsizetype size() const { return m_ends.size(); }
     QStringView at(qsizetype index) const
     {
         const quint32 begin = index == 0 ? 0 : m_ends[index - 1];
         return QStringView(m_text).sliced(begin, m_ends[index] - begin);
     }
+
+    // The text that the item being read is appended to.
+    QString &text() { return m_text; }
+    // Ends the item being read: it holds what was appended since the last one ended.
+    void endItem() { m_ends.append(quint32(m_text.size())); }
 
 private:
     QString m_text;
@@ -41,6 +44,96 @@ private:
         QStringLiteral("The workbook has more than %1 %2; at most %1 are read").arg(limit).arg(QLatin1String(what)));
 }
 
+// What an element name means to the sheet and shared-string readers: the SpreadsheetML
+// elements they look for, found by namespace and local name whatever the prefix. Worked
+// out once for each name of a part.
+enum class Role : signed char { Unknown = -1, Other, Row, Cell, Value, Text, Item };
+
+class Roles {
+public:
+    explicit Roles(const XlsxXmlPart &part) : m_part(part) {}
+
+    Role of(int name)
+    {
+        if (size_t(name) >= m_roles.size())
+            m_roles.resize(size_t(name) + 1, Role::Unknown);
+        Role &role = m_roles[size_t(name)];
+        if (role == Role::Unknown)
+            role = classify(name);
+        return role;
+    }
+
+private:
+    Role classify(int name) const
+    {
+        const QStringList &ns = xlsxMainNamespaces();
+        static const std::pair<QStringView, Role> kRoles[] = {
+            {u"row", Role::Row}, {u"c", Role::Cell}, {u"v", Role::Value}, {u"t", Role::Text}, {u"si", Role::Item}};
+        for (const auto &[local, role] : kRoles) {
+            if (m_part.nameIs(name, local, ns))
+                return role;
+        }
+        return Role::Other;
+    }
+
+    const XlsxXmlPart &m_part;
+    std::vector<Role> m_roles;
+};
+
+// Reads the shared-string table: for every `si`, the texts of all `t` elements below it
+// (rich-text and phonetic runs joined), each run decoded from "_xHHHH_" codes.
+class SharedStringsReader final : public XlsxXmlHandler {
+public:
+    SharedStringsReader(XlsxXmlPart &part, const XlsxReadLimits &limits, SharedStrings &strings)
+        : m_roles(part), m_limits(limits), m_strings(strings)
+    {
+    }
+
+    void startElement(int name, const char *const *) override
+    {
+        ++m_depth;
+        if (m_itemDepth < 0) {
+            if (m_roles.of(name) == Role::Item) {
+                if (m_strings.size() >= m_limits.maxCells)
+                    tooMany("shared strings", m_limits.maxCells);
+                m_itemDepth = m_depth;
+            }
+        } else if (m_textDepth < 0 && m_roles.of(name) == Role::Text) {
+            // The text of a `t` includes that of elements inside it.
+            m_textDepth = m_depth;
+            m_runFrom = m_strings.text().size();
+        }
+    }
+
+    void endElement() override
+    {
+        if (m_depth == m_textDepth) {
+            xlsxDecodeCellTextFrom(m_strings.text(), m_runFrom);
+            m_textDepth = -1;
+        } else if (m_depth == m_itemDepth) {
+            m_strings.endItem();
+            m_itemDepth = -1;
+        }
+        --m_depth;
+    }
+
+    void characters(const char *text, int length) override
+    {
+        if (m_textDepth >= 0)
+            appendParsedUtf8(m_strings.text(), text, length);
+    }
+
+private:
+    Roles m_roles;
+    const XlsxReadLimits &m_limits;
+    SharedStrings &m_strings;
+    int m_depth = 0;
+    // The depths of the open `si` and of the `t` whose text is taken; -1 when none is open.
+    int m_itemDepth = -1;
+    int m_textDepth = -1;
+    qsizetype m_runFrom = 0;
+};
+
 SharedStrings readSharedStrings(XlsxArchive &archive, const XlsxReadLimits &limits)
 {
     const QString entry = QStringLiteral("xl/sharedStrings.xml");
@@ -48,33 +141,45 @@ SharedStrings readSharedStrings(XlsxArchive &archive, const XlsxReadLimits &limi
     if (!archive.contains(entry))
         return strings;
     const auto part = archive.open(entry);
-    const QStringList &ns = xlsxMainNamespaces();
-    while (part->next() != XlsxXmlPart::EndDocument) {
-        if (!part->isStart(u"si", ns))
-            continue;
-        if (strings.size() >= limits.maxCells)
-            tooMany("shared strings", limits.maxCells);
-        // Every `t` below the item, so rich-text runs and phonetic runs are joined.
-        QString text;
-        int depth = 0;
-        for (;;) {
-            const auto token = part->nextInElement();
-            if (token == XlsxXmlPart::StartElement) {
-                if (part->isStart(u"t", ns)) {
-                    const qsizetype from = text.size();
-                    part->appendElementText(text);
-                    xlsxDecodeCellTextFrom(text, from);
-                } else {
-                    ++depth;
-                }
-            } else if (token == XlsxXmlPart::EndElement) {
-                if (depth-- == 0)
-                    break;
-            }
-        }
-        strings.append(text);
-    }
+    SharedStringsReader reader(*part, limits, strings);
+    part->parse(reader);
     return strings;
+}
+
+// Finds the first element of one name in a part and keeps what `take` makes of its
+// attributes; the rest of the part is not read.
+template <typename Take>
+class FirstElement final : public XlsxXmlHandler {
+public:
+    FirstElement(XlsxXmlPart &part, QStringView local, const QStringList &namespaces, Take take)
+        : m_part(part), m_local(local), m_namespaces(namespaces), m_take(std::move(take))
+    {
+    }
+
+    void startElement(int name, const char *const *attributes) override
+    {
+        if (m_part.nameIs(name, m_local, m_namespaces) && m_take(attributes))
+            m_part.stop();
+    }
+    void endElement() override {}
+    void characters(const char *, int) override {}
+
+private:
+    XlsxXmlPart &m_part;
+    QStringView m_local;
+    const QStringList &m_namespaces;
+    Take m_take;
+};
+
+// Parses `entry` until `take(attributes)` of an element `local` in `namespaces` answers
+// true.
+template <typename Take>
+void findElement(XlsxArchive &archive, const QString &entry, QStringView local, const QStringList &namespaces,
+                 Take take)
+{
+    const auto part = archive.open(entry);
+    FirstElement<Take> handler(*part, local, namespaces, std::move(take));
+    part->parse(handler);
 }
 
 // The part path of the wanted sheet, resolved through the workbook and its relations.
@@ -86,22 +191,18 @@ QString sheetPath(XlsxArchive &archive, const QString &sheetName)
 
     QString relationId;
     bool anySheet = false;
-    {
-        const auto part = archive.open(workbookEntry);
-        while (part->next() != XlsxXmlPart::EndDocument) {
-            if (!part->isStart(u"sheet", xlsxMainNamespaces()))
-                continue;
-            const QString id = part->attribute(u"id", xlsxOfficeRelsNamespaces());
-            if (!anySheet) {
-                anySheet = true;
-                relationId = id;
-            }
-            if (part->attribute(u"name") == sheetName) {
-                relationId = id;
-                break;
-            }
+    findElement(archive, workbookEntry, u"sheet", xlsxMainNamespaces(), [&](const char *const *attributes) {
+        const QString id = XlsxXmlPart::attribute(attributes, u"id", xlsxOfficeRelsNamespaces());
+        if (!anySheet) {
+            anySheet = true;
+            relationId = id;
         }
-    }
+        if (QString::fromUtf8(XlsxXmlPart::attribute(attributes, "name")) == sheetName) {
+            relationId = id;
+            return true;
+        }
+        return false;
+    });
     if (!anySheet || relationId.isNull())
         return kDefaultSheetPath;
 
@@ -109,15 +210,12 @@ QString sheetPath(XlsxArchive &archive, const QString &sheetName)
     if (!archive.contains(relsEntry))
         return kDefaultSheetPath;
     std::optional<QString> target;
-    {
-        const auto part = archive.open(relsEntry);
-        while (part->next() != XlsxXmlPart::EndDocument) {
-            if (part->isStart(u"Relationship", xlsxPackageRelsNamespaces()) && part->attribute(u"Id") == relationId) {
-                target = part->attribute(u"Target");
-                break;
-            }
-        }
-    }
+    findElement(archive, relsEntry, u"Relationship", xlsxPackageRelsNamespaces(), [&](const char *const *attributes) {
+        if (QString::fromUtf8(XlsxXmlPart::attribute(attributes, "Id")) != relationId)
+            return false;
+        target = QString::fromUtf8(XlsxXmlPart::attribute(attributes, "Target"));
+        return true;
+    });
     if (!target)
         throw XlsxFormatError(QStringLiteral("Sheet relation not found"));
     if (target->isNull())
@@ -129,156 +227,213 @@ QString sheetPath(XlsxArchive &archive, const QString &sheetName)
     return QStringLiteral("xl/") + *target;
 }
 
-// The kinds of cell text that readCell tells apart.
+// The kinds of cell text that a cell's `t` attribute tells apart.
 enum class XlsxCellKind { InlineString, SharedString, Boolean, FormulaText, Other };
 
-// Appends the text of the current cell (of type `type`, which may point into the part's
-// current token: it is looked at before the part moves on) to `out`, which may hold the
-// texts of earlier cells: reading into one buffer spares an allocation a cell.
-void readCell(XlsxXmlPart &part, QStringView type, const SharedStrings &sharedStrings, QString &out)
+XlsxCellKind cellKind(const char *type)
 {
-    const QStringList &ns = xlsxMainNamespaces();
-    const XlsxCellKind kind = type == u"inlineStr" ? XlsxCellKind::InlineString
-                              : type == u"s"       ? XlsxCellKind::SharedString
-                              : type == u"b"       ? XlsxCellKind::Boolean
-                              : type == u"str"     ? XlsxCellKind::FormulaText
-                                                   : XlsxCellKind::Other;
-    const bool inlineString = kind == XlsxCellKind::InlineString;
-    const qsizetype from = out.size();
-    bool haveValue = false;
-    int depth = 0;
-    for (;;) {
-        const auto token = part.nextInElement();
-        if (token == XlsxXmlPart::StartElement) {
-            if (inlineString && part.isStart(u"t", ns)) {
-                const qsizetype runFrom = out.size();
-                part.appendElementText(out);
-                xlsxDecodeCellTextFrom(out, runFrom);
-            } else if (!inlineString && depth == 0 && !haveValue && part.isStart(u"v", ns)) {
-                part.appendElementText(out);
-                haveValue = true;
-            } else {
-                ++depth;
-            }
-        } else if (token == XlsxXmlPart::EndElement) {
-            if (depth-- == 0)
-                break;
-        }
-    }
-    if (inlineString)
-        return;
-    if (kind == XlsxCellKind::SharedString) {
-        if (out.size() == from)
-            return;
-        const QStringView text = QStringView(out).sliced(from);
-        bool ok = false;
-        const qlonglong index = text.toLongLong(&ok);
-        if (!ok || index < 0 || index >= sharedStrings.size()) {
-            throw XlsxFormatError(QStringLiteral("Shared string index out of range: \"%1\" (the table holds %2)")
-                                      .arg(text.left(40))
-                                      .arg(sharedStrings.size()));
-        }
-        out.truncate(from);
-        out += sharedStrings.at(qsizetype(index));
-    } else if (kind == XlsxCellKind::Boolean) {
-        const bool isTrue = QStringView(out).sliced(from) == u"1";
-        out.truncate(from);
-        out += isTrue ? u"true" : u"false";
-    } else if (kind == XlsxCellKind::FormulaText) {
-        // A formula's text result is cell text like any other.
-        xlsxDecodeCellTextFrom(out, from);
-    }
+    if (!type)
+        return XlsxCellKind::Other;
+    if (std::strcmp(type, "inlineStr") == 0)
+        return XlsxCellKind::InlineString;
+    if (std::strcmp(type, "s") == 0)
+        return XlsxCellKind::SharedString;
+    if (std::strcmp(type, "b") == 0)
+        return XlsxCellKind::Boolean;
+    if (std::strcmp(type, "str") == 0)
+        return XlsxCellKind::FormulaText;
+    return XlsxCellKind::Other;
 }
 
-// Reads the rows of a sheet keyed by its header. The header row is read whole; a data
-// row keeps only the cells under a header text, so a cell far to the right costs no
-// memory, and the `row` and `c` elements are counted against the limits as they come.
-class SheetReader {
+// Reads the rows of a sheet keyed by its header, as the parser hands the sheet over. The
+// header row is read whole; a data row keeps only the cells under a header text, so a
+// cell far to the right is skipped unread, and the `row` and `c` elements are counted
+// against the limits as they come.
+//
+// A `row` element anywhere outside a row starts a row; its `c` children are its cells
+// (any other child is skipped whole). A cell's text is, for an inline string, that of
+// every `t` below it, else that of its first `v` child, read by the cell's kind.
+class SheetReader final : public XlsxXmlHandler {
 public:
     SheetReader(XlsxXmlPart &part, const SharedStrings &sharedStrings, const XlsxReadLimits &limits,
-                qsizetype rowBound, XlsxRowSink &sink)
-        : m_part(part), m_sharedStrings(sharedStrings), m_limits(limits), m_rowBound(rowBound), m_sink(sink)
+                qint64 sharedTextAllowance, qsizetype rowBound, XlsxRowSink &sink)
+        : m_roles(part), m_sharedStrings(sharedStrings), m_limits(limits), m_sharedTextAllowance(sharedTextAllowance),
+          m_rowBound(rowBound), m_sink(sink)
     {
     }
 
-    void read()
+    void startElement(int name, const char *const *attributes) override
     {
-        bool haveHeader = false;
-        while (m_part.next() != XlsxXmlPart::EndDocument) {
-            if (!m_part.isStart(u"row", xlsxMainNamespaces()))
-                continue;
-            if (++m_rowCount > m_limits.maxRows)
-                tooMany("rows", m_limits.maxRows);
-            if (haveHeader) {
-                readDataRow();
-            } else {
-                readHeader();
-                haveHeader = true;
+        ++m_depth;
+        if (m_skipDepth >= 0)
+            return;
+        if (m_rowDepth < 0) {
+            if (m_roles.of(name) == Role::Row)
+                startRow();
+        } else if (m_cellDepth < 0) {
+            if (m_roles.of(name) == Role::Cell)
+                startCell(attributes);
+            else
+                m_skipDepth = m_depth;
+        } else if (m_textDepth < 0) {
+            // The text of a `t` or `v` includes that of elements inside it.
+            if (m_kind == XlsxCellKind::InlineString) {
+                if (m_roles.of(name) == Role::Text) {
+                    m_textDepth = m_depth;
+                    m_runFrom = m_texts.size();
+                }
+            } else if (!m_haveValue && m_depth == m_cellDepth + 1 && m_roles.of(name) == Role::Value) {
+                m_textDepth = m_depth;
+                m_haveValue = true;
             }
         }
+    }
+
+    void endElement() override
+    {
+        if (m_skipDepth >= 0) {
+            if (m_depth == m_skipDepth)
+                m_skipDepth = -1;
+        } else if (m_depth == m_textDepth) {
+            if (m_kind == XlsxCellKind::InlineString)
+                xlsxDecodeCellTextFrom(m_texts, m_runFrom);
+            m_textDepth = -1;
+        } else if (m_depth == m_cellDepth) {
+            endCell();
+        } else if (m_depth == m_rowDepth) {
+            endRow();
+        }
+        --m_depth;
+    }
+
+    void characters(const char *text, int length) override
+    {
+        if (m_textDepth >= 0 && m_skipDepth < 0)
+            appendParsedUtf8(m_texts, text, length);
     }
 
 private:
-    // Calls `cell(column)` for every `c` child of the current row, in document order, at
-    // the cell's start; `cell` consumes the cell element.
-    template <typename Fn>
-    void forEachCell(Fn cell)
+    struct PendingCell {
+        int key = 0;
+        qsizetype begin = 0;
+        qsizetype length = 0;
+    };
+
+    void startRow()
     {
-        const QStringList &ns = xlsxMainNamespaces();
-        int count = 0;
-        for (;;) {
-            const auto token = m_part.nextInElement();
-            if (token == XlsxXmlPart::EndElement)
-                break;
-            if (token != XlsxXmlPart::StartElement)
-                continue;
-            if (!m_part.isStart(u"c", ns)) {
-                m_part.skipElement();
-                continue;
+        if (++m_rowCount > m_limits.maxRows)
+            tooMany("rows", m_limits.maxRows);
+        m_rowDepth = m_depth;
+        m_cellsInRow = 0;
+        // The texts of the row's cells go one after the other into one buffer; each cell
+        // is its key and where its trimmed text lies there. Both are emptied, not freed,
+        // so they keep their capacity from row to row.
+        m_texts.truncate(0);
+        m_pending.clear();
+        m_headerCells.clear();
+    }
+
+    void startCell(const char *const *attributes)
+    {
+        if (++m_cellCount > m_limits.maxCells)
+            tooMany("cells", m_limits.maxCells);
+        const char *reference = XlsxXmlPart::attribute(attributes, "r");
+        int column = m_cellsInRow;
+        if (reference) {
+            const QByteArrayView bytes(reference, qsizetype(std::strlen(reference)));
+            const std::optional<int> index = xlsxColumnIndex(bytes);
+            if (!index) {
+                throw XlsxFormatError(
+                    QStringLiteral("Cell reference out of range: \"%1\"").arg(QString::fromUtf8(bytes).left(40)));
             }
-            if (++m_cellCount > m_limits.maxCells)
-                tooMany("cells", m_limits.maxCells);
-            const QStringView reference = m_part.attributeView(u"r");
-            int column = count;
-            if (!reference.isNull()) {
-                const std::optional<int> index = xlsxColumnIndex(reference);
-                if (!index)
-                    throw XlsxFormatError(QStringLiteral("Cell reference out of range: \"%1\"").arg(reference.left(40)));
-                column = *index;
-            } else if (count >= kXlsxMaxColumns) {
-                throw XlsxFormatError(QStringLiteral("Cell reference out of range: column %1").arg(count + 1));
+            column = *index;
+        } else if (m_cellsInRow >= kXlsxMaxColumns) {
+            throw XlsxFormatError(QStringLiteral("Cell reference out of range: column %1").arg(m_cellsInRow + 1));
+        }
+        ++m_cellsInRow;
+        if (m_haveHeader) {
+            m_key = column < m_keyOfPosition.size() ? m_keyOfPosition[column] : -1;
+            if (m_key < 0) {
+                m_skipDepth = m_depth;
+                return;
             }
-            ++count;
-            cell(column);
+        }
+        m_column = column;
+        m_cellDepth = m_depth;
+        m_kind = cellKind(XlsxXmlPart::attribute(attributes, "t"));
+        m_haveValue = false;
+        m_cellFrom = m_texts.size();
+    }
+
+    // The cell's text, read into m_texts from m_cellFrom on, becomes what its kind says.
+    void endCell()
+    {
+        m_cellDepth = -1;
+        const qsizetype from = m_cellFrom;
+        switch (m_kind) {
+        case XlsxCellKind::InlineString:
+        case XlsxCellKind::Other:
+            break;
+        case XlsxCellKind::SharedString:
+            if (m_texts.size() > from) {
+                const QStringView text = QStringView(m_texts).sliced(from);
+                bool ok = false;
+                const qlonglong index = text.toLongLong(&ok);
+                if (!ok || index < 0 || index >= m_sharedStrings.size()) {
+                    throw XlsxFormatError(QStringLiteral("Shared string index out of range: \"%1\" (the table holds %2)")
+                                              .arg(text.left(40))
+                                              .arg(m_sharedStrings.size()));
+                }
+                const QStringView shared = m_sharedStrings.at(qsizetype(index));
+                m_sharedText += shared.size();
+                if (m_sharedText > m_sharedTextAllowance)
+                    tooMany("characters of shared strings in its cells", m_sharedTextAllowance);
+                m_texts.truncate(from);
+                m_texts += shared;
+            }
+            break;
+        case XlsxCellKind::Boolean: {
+            const bool isTrue = QStringView(m_texts).sliced(from) == u"1";
+            m_texts.truncate(from);
+            m_texts += isTrue ? u"true" : u"false";
+            break;
+        }
+        case XlsxCellKind::FormulaText:
+            // A formula's text result is cell text like any other.
+            xlsxDecodeCellTextFrom(m_texts, from);
+            break;
+        }
+        if (!m_haveHeader) {
+            m_headerCells.append({m_column, from, m_texts.size() - from});
+            return;
+        }
+        const QStringView trimmed = xlsxTrimmed(QStringView(m_texts).sliced(from));
+        m_pending.append(PendingCell{m_key, trimmed.isEmpty() ? from : trimmed.data() - m_texts.constData(),
+                                     trimmed.size()});
+    }
+
+    void endRow()
+    {
+        m_rowDepth = -1;
+        if (!m_haveHeader) {
+            m_haveHeader = true;
+            setHeader();
+        } else {
+            sinkDataRow();
         }
     }
 
-    QString readCellText()
+    void setHeader()
     {
-        QString text;
-        readCell(m_part, m_part.attributeView(u"t"), m_sharedStrings, text);
-        return text;
-    }
-
-    void readHeader()
-    {
-        QList<std::pair<int, QString>> placed;
         int highest = -1;
-        forEachCell([&](int column) {
-            placed.append({column, readCellText()});
-            highest = qMax(highest, column);
-        });
+        for (const PendingCell &cell : std::as_const(m_headerCells))
+            highest = qMax(highest, cell.key);
         // Placed in document order, so a later cell of the same column wins.
         QStringList cells(highest + 1);
-        for (auto &[column, text] : placed)
-            cells[column] = std::move(text);
-        setHeader(cells);
-    }
-
-    // Each header position maps onto one of the distinct keys. When a text stands at
-    // several positions, the last of them gives the value, so only that one is read.
-    void setHeader(const QStringList &cells)
-    {
+        for (const PendingCell &cell : std::as_const(m_headerCells))
+            cells[cell.key] = QStringView(m_texts).sliced(cell.begin, cell.length).toString();
+        // Each header position maps onto one of the distinct keys. When a text stands at
+        // several positions, the last of them gives the value, so only that one is read.
         QStringList columns;
         m_keyOfPosition.fill(-1, cells.size());
         QList<int> lastPosition;
@@ -300,32 +455,15 @@ private:
         m_sink.headerRead(cells, columns, m_rowBound);
     }
 
-    void readDataRow()
+    void sinkDataRow()
     {
-        // The texts of the row's cells go one after the other into one buffer; each cell
-        // is its key and where its trimmed text lies there. Both are emptied, not freed,
-        // so they keep their capacity from row to row.
-        m_texts.truncate(0);
-        m_pending.clear();
-        forEachCell([&](int column) {
-            const int key = column < m_keyOfPosition.size() ? m_keyOfPosition[column] : -1;
-            if (key < 0) {
-                m_part.skipElement();
-                return;
-            }
-            const qsizetype from = m_texts.size();
-            readCell(m_part, m_part.attributeView(u"t"), m_sharedStrings, m_texts);
-            const QStringView trimmed = xlsxTrimmed(QStringView(m_texts).sliced(from));
-            m_pending.append(PendingCell{key, trimmed.isEmpty() ? from : trimmed.data() - m_texts.constData(),
-                                         trimmed.size()});
-        });
         if (m_pending.isEmpty())
             return;
-        // Cells mostly come in column order: an insertion sort (stable, no allocation).
-        for (qsizetype i = 1; i < m_pending.size(); ++i) {
-            for (qsizetype j = i; j > 0 && m_pending[j - 1].key > m_pending[j].key; --j)
-                std::swap(m_pending[j - 1], m_pending[j]);
-        }
+        // Cells mostly come in column order; sorted (stably, so a later cell of a column
+        // stays after the earlier one) only when they do not.
+        const auto byKey = [](const PendingCell &a, const PendingCell &b) { return a.key < b.key; };
+        if (!std::is_sorted(m_pending.cbegin(), m_pending.cend(), byKey))
+            std::stable_sort(m_pending.begin(), m_pending.end(), byKey);
         // A later cell of the same column replaces the earlier one.
         const auto replaced = [this](qsizetype i) {
             return i + 1 < m_pending.size() && m_pending[i + 1].key == m_pending[i].key;
@@ -348,23 +486,44 @@ private:
         m_sink.rowRead(m_builder.finish());
     }
 
-    struct PendingCell {
-        int key = 0;
-        qsizetype begin = 0;
-        qsizetype length = 0;
-    };
-
-    XlsxXmlPart &m_part;
+    Roles m_roles;
     const SharedStrings &m_sharedStrings;
     const XlsxReadLimits &m_limits;
+    // The characters that cells may take from the shared strings, and those taken so far.
+    const qint64 m_sharedTextAllowance;
+    qint64 m_sharedText = 0;
     qsizetype m_rowBound;
     XlsxRowSink &m_sink;
+
+    bool m_haveHeader = false;
     QList<int> m_keyOfPosition;
-    QString m_texts;
-    QList<PendingCell> m_pending;
-    SheetRowBuilder m_builder;
     qint64 m_rowCount = 0;
     qint64 m_cellCount = 0;
+
+    // Where the parse stands: the depth of the current element, and the depths of the
+    // open row, of the open cell, of the `t` or `v` whose text is read and of an element
+    // skipped whole; -1 when none is open.
+    int m_depth = 0;
+    int m_rowDepth = -1;
+    int m_cellDepth = -1;
+    int m_textDepth = -1;
+    int m_skipDepth = -1;
+
+    // The row being read: its cells so far, their texts one after the other, and the
+    // cells kept (of a data row: key and trimmed text; of the header: column and text).
+    int m_cellsInRow = 0;
+    QString m_texts;
+    QList<PendingCell> m_pending;
+    QList<PendingCell> m_headerCells;
+    SheetRowBuilder m_builder;
+
+    // The cell being read.
+    XlsxCellKind m_kind = XlsxCellKind::Other;
+    int m_column = 0;
+    int m_key = -1;
+    bool m_haveValue = false;
+    qsizetype m_cellFrom = 0;
+    qsizetype m_runFrom = 0;
 };
 
 } // namespace
@@ -397,7 +556,8 @@ void readXlsxRowsInto(const QString &path, const QString &sheetName, const XlsxR
     // The count bounds the data rows (empty ones are counted but not kept).
     const qsizetype rowBound = qsizetype(qMax<qint64>(counts[0].count - 1, 0));
     const auto part = archive.open(sheet);
-    SheetReader(*part, sharedStrings, limits, rowBound, sink).read();
+    SheetReader reader(*part, sharedStrings, limits, archive.sizeAllowance(), rowBound, sink);
+    part->parse(reader);
 }
 
 XlsxRows readXlsxRows(const QString &path, const QString &sheetName, const XlsxReadLimits &limits)

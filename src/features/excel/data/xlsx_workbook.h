@@ -40,6 +40,15 @@ struct XlsxRows {
 // a small file of many tiny rows is refused before its rows are held; depth counts the
 // elements open at once in one part (a workbook needs about ten), so that a part of
 // nothing but opening tags does not grow the parser's stack.
+//
+// The reader's time grows with the bytes it parses and the text it hands out, not with
+// the bytes of the file, so both are also held to what the file's size accounts for:
+// `maxUnpackedPerFileByte` times its bytes, and never less than `unpackedAlwaysAllowed`.
+// Workbooks unpack to some 5 to 30 times their size; a small file that unpacks to far
+// more (a table of millions of tiny shared strings) is refused before it takes more than
+// about a second of processor time per MB. The text that cells take from the shared
+// strings counts against the same allowance, in characters, since a short cell can name
+// a long shared string again and again.
 struct XlsxReadLimits {
     qint64 maxFileBytes = 64ll << 20;
     int maxEntries = 4096;
@@ -48,6 +57,8 @@ struct XlsxReadLimits {
     qint64 maxRows = 200'000;
     qint64 maxCells = 4'000'000;
     int maxDepth = 256;
+    qint64 maxUnpackedPerFileByte = 100;
+    qint64 unpackedAlwaysAllowed = 8ll << 20;
 };
 
 } // namespace kelmor

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -35,10 +36,10 @@ QString fieldValueOf(const Fields &values, const QString &key)
 }
 
 template <typename Fields>
-QString firstNotEmpty(const Fields &values, std::initializer_list<const char *> keys)
+QString firstNotEmpty(const Fields &values, std::initializer_list<QString> keys)
 {
-    for (const char *key : keys) {
-        const QString value = fieldValueOf(values, QString::fromLatin1(key));
+    for (const QString &key : keys) {
+        const QString value = fieldValueOf(values, key);
         if (!value.isEmpty())
             return value;
     }
@@ -60,7 +61,7 @@ void normalizeClient(Fields &values)
     }
     values.insert(kClientType, type);
 
-    const QString legacyName = firstNotEmpty(values, {"name", "client_name"});
+    const QString legacyName = firstNotEmpty(values, {kName, QStringLiteral("client_name")});
     if (fieldValueOf(values, kOrganizationName).isEmpty() && type == kOrganizationType)
         values.insert(kOrganizationName, legacyName);
     if (fieldValueOf(values, kFullName).isEmpty() && type == kPrivatePersonType)
@@ -108,7 +109,9 @@ void softChecks(ExcelDataType type, const Fields &values, QStringList &messages)
     if (!phone.isEmpty() && digitCount(phone) < 5)
         messages.append(QStringLiteral("Phone format looks unusual"));
     if (type == ExcelDataType::Equipment
-        && firstNotEmpty(values, {"brand", "model", "vin", "chassis_number", "serial_number"}).isEmpty())
+        && firstNotEmpty(values, {QStringLiteral("brand"), QStringLiteral("model"), QStringLiteral("vin"),
+                                  QStringLiteral("chassis_number"), QStringLiteral("serial_number")})
+               .isEmpty())
         messages.append(QStringLiteral("Equipment has no brand, model, VIN, chassis or serial"));
 }
 
@@ -148,33 +151,37 @@ public:
         const int number = int(m_names.size());
         m_numbers.insert(name, number);
         m_names.append(name);
-        m_sorted.clear();
+        m_ranks.clear();
         return number;
     }
     // The number of `name`, -1 when it has none.
     int find(const QString &name) const { return m_numbers.value(name, -1); }
     qsizetype size() const { return m_names.size(); }
     const QString &name(int number) const { return m_names.at(number); }
-    // The numbers in the order of their names.
-    const QList<int> &sorted()
+    // The place of `number` in the order of the names.
+    int rank(int number)
     {
-        if (m_sorted.size() != m_names.size()) {
-            m_sorted.resize(m_names.size());
-            std::iota(m_sorted.begin(), m_sorted.end(), 0);
-            std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return m_names.at(a) < m_names.at(b); });
+        if (m_ranks.size() != m_names.size()) {
+            QList<int> sorted(m_names.size());
+            std::iota(sorted.begin(), sorted.end(), 0);
+            std::sort(sorted.begin(), sorted.end(), [this](int a, int b) { return m_names.at(a) < m_names.at(b); });
+            m_ranks.resize(m_names.size());
+            for (qsizetype i = 0; i < sorted.size(); ++i)
+                m_ranks[sorted.at(i)] = int(i);
         }
-        return m_sorted;
+        return m_ranks.at(number);
     }
 
 private:
     QHash<QString, int> m_numbers;
     QStringList m_names;
-    QList<int> m_sorted;
+    QList<int> m_ranks;
 };
 
 // The fields of the row being validated, by the numbers of ValidationFieldNames; reused
 // from row to row. Reads and writes like the hash the rules are written for: a field the
-// row lacks reads as a null text.
+// row lacks reads as a null text. A row costs what it holds, not what the workbook's
+// header names: only the fields it set are reset for the next.
 class ValidationRowFields {
 public:
     explicit ValidationRowFields(ValidationFieldNames &names) : m_names(names) {}
@@ -182,67 +189,67 @@ public:
     // Empties the row.
     void clear()
     {
-        m_texts.fill(QString(), m_names.size());
-        m_present.assign(size_t(m_names.size()), false);
+        for (const int number : std::as_const(m_set)) {
+            m_texts[number] = QString();
+            m_present[size_t(number)] = false;
+        }
+        m_set.clear();
     }
     void set(int number, QString text)
     {
-        m_texts[number] = std::move(text);
-        m_present[size_t(number)] = true;
-    }
-
-    bool contains(const QString &name) const
-    {
-        const int number = m_names.find(name);
-        return number >= 0 && m_present[size_t(number)];
-    }
-    QString value(const QString &name) const { return value(name, QString()); }
-    QString value(const QString &name, const QString &absent) const
-    {
-        const int number = m_names.find(name);
-        return number >= 0 && m_present[size_t(number)] ? m_texts.at(number) : absent;
-    }
-    void insert(const QString &name, QString text)
-    {
-        const int number = m_names.add(name);
         if (number >= m_texts.size()) {
             m_texts.resize(number + 1);
             m_present.resize(size_t(number) + 1, false);
         }
-        set(number, std::move(text));
+        if (!m_present[size_t(number)]) {
+            m_present[size_t(number)] = true;
+            m_set.append(number);
+        }
+        m_texts[number] = std::move(text);
     }
 
+    bool contains(const QString &name) const { return isPresent(m_names.find(name)); }
+    QString value(const QString &name) const { return value(name, QString()); }
+    QString value(const QString &name, const QString &absent) const
+    {
+        const int number = m_names.find(name);
+        return isPresent(number) ? m_texts.at(number) : absent;
+    }
+    void insert(const QString &name, QString text) { set(m_names.add(name), std::move(text)); }
+
     // The row's fields packed. Rows with the same field names share one name list, kept
-    // in `nameLists` by which of the workbook's names are present.
+    // in `nameLists` by the numbers of the names in their order.
     ImportValues pack(QHash<QByteArray, QStringList> &nameLists)
     {
-        const QList<int> &order = m_names.sorted();
-        QByteArray presence(order.size(), '\0');
+        m_order = m_set;
+        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return m_names.rank(a) < m_names.rank(b); });
+        m_key.resize(m_order.size() * qsizetype(sizeof(int)));
+        std::memcpy(m_key.data(), m_order.constData(), size_t(m_key.size()));
         m_packed.clear();
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            const int number = order.at(i);
-            if (number < m_texts.size() && m_present[size_t(number)]) {
-                presence[i] = '\1';
-                m_packed.append(m_texts.at(number));
-            }
-        }
-        auto names = nameLists.constFind(presence);
+        for (const int number : std::as_const(m_order))
+            m_packed.append(m_texts.at(number));
+        auto names = nameLists.constFind(m_key);
         if (names == nameLists.cend()) {
             QStringList list;
-            list.reserve(m_packed.size());
-            for (qsizetype i = 0; i < order.size(); ++i) {
-                if (presence.at(i))
-                    list.append(m_names.name(order.at(i)));
-            }
-            names = nameLists.insert(presence, list);
+            list.reserve(m_order.size());
+            for (const int number : std::as_const(m_order))
+                list.append(m_names.name(number));
+            names = nameLists.insert(m_key, list);
         }
         return ImportValues::packSorted(names.value(), m_packed);
     }
 
 private:
+    bool isPresent(int number) const { return number >= 0 && size_t(number) < m_present.size() && m_present[size_t(number)]; }
+
     ValidationFieldNames &m_names;
     QList<QString> m_texts;
     std::vector<bool> m_present;
+    // The numbers of the fields set since the last clear, in the order they were set.
+    QList<int> m_set;
+    // Scratch of pack(), kept for its capacity.
+    QList<int> m_order;
+    QByteArray m_key;
     QList<QString> m_packed;
 };
 
@@ -275,13 +282,14 @@ struct ExcelSheetValidation::State {
     explicit State(ExcelImportPreview started) : preview(std::move(started)), values(names) {}
 
     ExcelImportPreview preview;
-    qsizetype headerCount = 0;
     QString extraText;
     // A column of the schema is always present in a row (empty or not); one the schema
     // does not know only when it holds a text, so that a header of thousands of names
-    // does not make every row as wide.
-    QList<bool> inSchema;
-    QList<int> numberOfHeader;
+    // does not make every row as wide. The fields of the schema columns in the header:
+    std::vector<int> schemaFields;
+    // For each header position, the field it feeds, or -1 when it feeds none: a schema
+    // column that stands more than once is taken from its last place, whatever that holds.
+    std::vector<int> fieldOfHeader;
     ValidationFieldNames names;
     ValidationRowFields values;
     QHash<QByteArray, QStringList> nameLists;
@@ -321,12 +329,22 @@ ExcelSheetValidation::ExcelSheetValidation(ExcelDataType type, const QStringList
     if (!extra.isEmpty())
         state.extraText = QStringLiteral("Extra columns ignored: ") + extra.join(QStringLiteral(", "));
 
-    state.headerCount = headers.size();
-    state.inSchema.reserve(headers.size());
-    state.numberOfHeader.reserve(headers.size());
-    for (const QString &header : headers) {
-        state.inSchema.append(known.contains(header));
-        state.numberOfHeader.append(state.names.add(header.trimmed()));
+    QHash<int, qsizetype> lastPlaceOfField;
+    std::vector<bool> inSchema;
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        const QString &header = headers.at(i);
+        const int field = state.names.add(header.trimmed());
+        inSchema.push_back(known.contains(header));
+        state.fieldOfHeader.push_back(field);
+        if (inSchema.back()) {
+            if (!lastPlaceOfField.contains(field))
+                state.schemaFields.push_back(field);
+            lastPlaceOfField.insert(field, i);
+        }
+    }
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (inSchema[size_t(i)] && lastPlaceOfField.value(state.fieldOfHeader[size_t(i)]) != i)
+            state.fieldOfHeader[size_t(i)] = -1;
     }
     // The fields the rules may add are numbered up front, so rows keep one layout.
     for (const QString &name : {kClientType, kOrganizationName, kFullName, kName, kInn, kCategory, kSeverity, kIsActive})
@@ -352,12 +370,21 @@ void ExcelSheetValidation::add(SheetRow sheetRow)
     values.clear();
     {
         // The sheet row is let go once it is read: the workbook is not held twice.
-        const QStringList cells = std::exchange(sheetRow, SheetRow()).cells(state.headerCount);
-        for (qsizetype c = 0; c < state.headerCount; ++c) {
-            const QString &text = cells.at(c);
-            if (state.inSchema[c] || !text.isEmpty())
-                values.set(state.numberOfHeader[c], text.trimmed());
-        }
+        const SheetRow cells = std::exchange(sheetRow, SheetRow());
+        static const QString empty(QLatin1String(""));
+        for (const int field : state.schemaFields)
+            values.set(field, empty);
+        const auto headerCount = qsizetype(state.fieldOfHeader.size());
+        cells.forEachCell([&](int column, QStringView text) {
+            if (column >= headerCount)
+                return false;
+            // The row holds no empty text, so a column the schema does not know is
+            // present only where it has one.
+            const int field = state.fieldOfHeader[size_t(column)];
+            if (field >= 0)
+                values.set(field, text.trimmed().toString());
+            return true;
+        });
     }
     normalizeKind(type, values);
 

@@ -4,20 +4,6 @@
 
 namespace kelmor {
 
-template <typename Fn>
-void SheetRow::forEachCell(Fn visit) const
-{
-    const QStringView data = m_data;
-    qsizetype at = 0;
-    while (at + kCellHead <= data.size()) {
-        const int column = data[at].unicode();
-        const qsizetype length = qsizetype(data[at + 1].unicode()) << 16 | data[at + 2].unicode();
-        if (!visit(column, data.sliced(at + kCellHead, length)))
-            return;
-        at += kCellHead + length;
-    }
-}
-
 SheetRow SheetRow::fromCells(const QStringList &cells)
 {
     qsizetype textSize = 0;

@@ -27,6 +27,21 @@ public:
     bool isEmpty() const { return m_data.isEmpty(); }
     // The dense texts of the first `count` columns, "" where the row holds none.
     QStringList cells(qsizetype count) const;
+    // Calls `visit(column, text)` for every cell the row holds, in column order, until it
+    // returns false; the views hold as long as the row.
+    template <typename Fn>
+    void forEachCell(Fn visit) const
+    {
+        const QStringView data = m_data;
+        qsizetype at = 0;
+        while (at + kCellHead <= data.size()) {
+            const int column = data[at].unicode();
+            const qsizetype length = qsizetype(data[at + 1].unicode()) << 16 | data[at + 2].unicode();
+            if (!visit(column, data.sliced(at + kCellHead, length)))
+                return;
+            at += kCellHead + length;
+        }
+    }
 
     friend bool operator==(const SheetRow &a, const SheetRow &b) { return a.m_data == b.m_data; }
 
@@ -34,10 +49,6 @@ public:
 
 private:
     friend class SheetRowBuilder;
-
-    // Calls `visit(column, text)` for every cell in column order until it returns false.
-    template <typename Fn>
-    void forEachCell(Fn visit) const;
 
     std::shared_ptr<const char16_t[]> m_block;
     QStringView m_data;
