@@ -7,8 +7,8 @@
 
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
-#include "features/pilot/application/backup_service.h"
-#include "features/pilot/application/restore_service.h"
+#include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/restore_service.h"
 
 #include "loop_pause.h"
 #include "peak_memory.h"

@@ -6,7 +6,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
-#include "features/pilot/application/diagnostics_service.h"
+#include "features/data_maintenance/application/diagnostics_service.h"
 #include "support/temp_data_root.h"
 
 #include "loop_pause.h"

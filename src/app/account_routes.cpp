@@ -24,26 +24,26 @@ QString reviewDocumentTitle(const QString &storedType)
 void addAccountScreens(RouteTable &table, Providers &providers)
 {
     table.setFactory(QStringLiteral("/auth/welcome"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new AccountWelcomeScreen(providers, navigator);
+        return new AccountWelcomeScreen(providers.core, providers.sync, navigator);
     });
     table.setFactory(QStringLiteral("/auth/change-password"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new AccountChangePasswordScreen(providers, navigator);
+        return new AccountChangePasswordScreen(providers.sync, navigator);
     });
     table.setFactory(QStringLiteral("/auth/join"), [&providers](const RouteMatch &match, Navigator &navigator) {
-        return new JoinCompanyScreen(pendingMembershipsFromArgument(match.extra), providers, navigator);
+        return new JoinCompanyScreen(pendingMembershipsFromArgument(match.extra), providers.sync, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/sync/register"),
-                     [&providers](const RouteMatch &, Navigator &navigator) {
-                         return new RegisterOrganizationScreen(providers, navigator);
-                     });
+    table.setFactory(QStringLiteral("/settings/sync/register"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new RegisterOrganizationScreen(providers.core, providers.sync, navigator);
+    });
     table.setFactory(QStringLiteral("/settings/sync"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new SyncSettingsScreen(providers, navigator);
+        return new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
     });
     table.setFactory(QStringLiteral("/review"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new ReviewQueueScreen(providers, navigator, reviewDocumentTitle);
+        return new ReviewQueueScreen(providers.sync.syncServiceProvider.read(), navigator, reviewDocumentTitle);
     });
     table.setFactory(QStringLiteral("/settings/local-sync"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new LocalSyncScreen(providers, navigator);
+        return new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
+                                   providers.sync.peerLinkControllerProvider.read(), navigator);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/directory_routes.h"
 
+#include "app/providers.h"
 #include "core/routing/route_table.h"
 #include "features/directories/presentation/directories_menu_screen.h"
 #include "features/directories/presentation/directory_list_screen.h"
@@ -26,15 +27,18 @@ void addDirectoryScreens(RouteTable &table, Providers &providers)
         return new DirectoriesMenuScreen(false, navigator);
     });
     table.setFactory(QStringLiteral("/directory/:table"), [&providers](const RouteMatch &match, Navigator &navigator) {
-        return new DirectoryListScreen(match.param(QStringLiteral("table")), providers, navigator);
+        return new DirectoryListScreen(match.param(QStringLiteral("table")), providers.core, providers.directories,
+                                       providers.sync, navigator);
     });
     table.setFactory(QStringLiteral("/directory/:table/new"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new DirectoryEditScreen(routeDirectoryForm(match, false), providers, navigator);
+                         return new DirectoryEditScreen(routeDirectoryForm(match, false), providers.core,
+                                                        providers.directories, providers.documents, navigator);
                      });
     table.setFactory(QStringLiteral("/directory/:table/:id/edit"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new DirectoryEditScreen(routeDirectoryForm(match, true), providers, navigator);
+                         return new DirectoryEditScreen(routeDirectoryForm(match, true), providers.core,
+                                                        providers.directories, providers.documents, navigator);
                      });
 }
 

@@ -1,6 +1,7 @@
 #include "app/document_routes.h"
 
 #include "app/app_routes.h"
+#include "app/providers.h"
 #include "app/route_params.h"
 #include "core/routing/route_table.h"
 #include "features/documents/presentation/defect_edit_screen.h"
@@ -24,10 +25,20 @@
 
 namespace kelmor {
 
+namespace {
+
+DraftPreviewProviders draftPreviewProviders(Providers &providers)
+{
+    return {providers.core, providers.companies, providers.sync, providers.documents, providers.pdf};
+}
+
+} // namespace
+
 DocumentsHistoryScreen::PreviewFactory historyPreviewFactory(Providers &providers, Navigator &navigator)
 {
     return [&providers, &navigator](const QString &documentId, QWidget *parent) -> QWidget * {
-        return new DraftPreviewScreen(documentId, QStringLiteral("history"), true, providers, navigator, parent);
+        return new DraftPreviewScreen(documentId, QStringLiteral("history"), true, draftPreviewProviders(providers),
+                                      navigator, parent);
     };
 }
 
@@ -39,50 +50,52 @@ void addDocumentChildScreens(RouteTable &table, Providers &providers)
     const auto id = [](const RouteMatch &match) { return match.param(QStringLiteral("id")); };
     table.setFactory(QStringLiteral("/documents/:id/defects"),
                      [&providers, id](const RouteMatch &match, Navigator &navigator) {
-                         return new DefectsListScreen(id(match), match.fromPreview(), providers, navigator);
+                         return new DefectsListScreen(id(match), match.fromPreview(), providers.documents, navigator);
                      });
-    table.setFactory(QStringLiteral("/documents/:id/stages"),
-                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
-                         return new InspectionStagesListScreen(id(match), match.fromPreview(), providers, navigator);
-                     });
+    table.setFactory(
+        QStringLiteral("/documents/:id/stages"), [&providers, id](const RouteMatch &match, Navigator &navigator) {
+            return new InspectionStagesListScreen(id(match), match.fromPreview(), providers.documents, navigator);
+        });
     table.setFactory(QStringLiteral("/documents/:id/defects/new"),
                      [&providers, id](const RouteMatch &match, Navigator &navigator) {
-                         return new DefectEditScreen(id(match), std::nullopt, match.fromPreview(), providers,
-                                                     navigator);
+                         return new DefectEditScreen(id(match), std::nullopt, match.fromPreview(), providers.core,
+                                                     providers.directories, providers.documents, navigator);
                      });
-    table.setFactory(QStringLiteral("/documents/:id/defects/:defectId/edit"),
-                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
-                         return new DefectEditScreen(id(match), match.param(QStringLiteral("defectId")),
-                                                     match.fromPreview(), providers, navigator);
-                     });
+    table.setFactory(QStringLiteral("/documents/:id/defects/:defectId/edit"), [&providers, id](const RouteMatch &match,
+                                                                                               Navigator &navigator) {
+        return new DefectEditScreen(id(match), match.param(QStringLiteral("defectId")), match.fromPreview(),
+                                    providers.core, providers.directories, providers.documents, navigator);
+    });
     table.setFactory(QStringLiteral("/documents/:id/stages/new"),
                      [&providers, id](const RouteMatch &match, Navigator &navigator) {
-                         return new InspectionStageEditScreen(id(match), std::nullopt, match.fromPreview(), providers,
-                                                              navigator);
+                         return new InspectionStageEditScreen(id(match), std::nullopt, match.fromPreview(),
+                                                              providers.core, providers.documents, navigator);
                      });
-    table.setFactory(QStringLiteral("/documents/:id/stages/:stageId/edit"),
-                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
-                         return new InspectionStageEditScreen(id(match), match.param(QStringLiteral("stageId")),
-                                                              match.fromPreview(), providers, navigator);
-                     });
-    table.setFactory(QStringLiteral("/documents/:id/signatures"),
-                     [&providers, id](const RouteMatch &match, Navigator &navigator) {
-                         return new SignaturesListScreen(id(match), match.fromPreview(), providers, navigator);
-                     });
+    table.setFactory(QStringLiteral("/documents/:id/stages/:stageId/edit"), [&providers, id](const RouteMatch &match,
+                                                                                             Navigator &navigator) {
+        return new InspectionStageEditScreen(id(match), match.param(QStringLiteral("stageId")), match.fromPreview(),
+                                             providers.core, providers.documents, navigator);
+    });
+    table.setFactory(
+        QStringLiteral("/documents/:id/signatures"), [&providers, id](const RouteMatch &match, Navigator &navigator) {
+            return new SignaturesListScreen(id(match), match.fromPreview(), providers.documents, navigator);
+        });
     table.setFactory(QStringLiteral("/documents/:id/signatures/new"),
                      [&providers, id](const RouteMatch &match, Navigator &navigator) {
-                         return new SignatureEditScreen(id(match), std::nullopt, match.fromPreview(), providers,
-                                                        navigator);
+                         return new SignatureEditScreen(id(match), std::nullopt, match.fromPreview(), providers.core,
+                                                        providers.documents, navigator);
                      });
     table.setFactory(QStringLiteral("/documents/:id/signatures/:signatureId/edit"),
                      [&providers, id](const RouteMatch &match, Navigator &navigator) {
                          return new SignatureEditScreen(id(match), match.param(QStringLiteral("signatureId")),
-                                                        match.fromPreview(), providers, navigator);
+                                                        match.fromPreview(), providers.core, providers.documents,
+                                                        navigator);
                      });
     table.setFactory(QStringLiteral("/documents/:id/signatures/:signatureId/pad"),
                      [&providers, id](const RouteMatch &match, Navigator &navigator) {
                          return new SignaturePadScreen(id(match), match.param(QStringLiteral("signatureId")),
-                                                       match.fromPreview(), providers, navigator);
+                                                       match.fromPreview(), providers.core, providers.documents,
+                                                       navigator);
                      });
 }
 
@@ -98,66 +111,68 @@ void addDocumentScreens(RouteTable &table, Providers &providers)
     };
     for (const auto &[pattern, type] : creation) {
         table.setFactory(pattern, [&providers, type](const RouteMatch &, Navigator &navigator) {
-            return new DocumentTypeSelectScreen(type, providers, navigator);
+            return new DocumentTypeSelectScreen(type, providers.core, providers.documents, navigator);
         });
     }
-    table.setFactory(QStringLiteral("/documents/:id/edit"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new DocumentEditScreen(
-                             match.param(QStringLiteral("id")), providers, navigator,
-                             [&providers, &navigator](const QString &documentId, DocumentType type) -> QWidget * {
-                                 return new WorkOrderEditScreen(documentId, type, providers, navigator);
-                             });
-                     });
-    table.setFactory(QStringLiteral("/documents/:id/work-order/block/:block"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new WorkOrderBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match),
-                                                             match.fromPreview(), providers, navigator);
-                     });
+    table.setFactory(
+        QStringLiteral("/documents/:id/edit"), [&providers](const RouteMatch &match, Navigator &navigator) {
+            return new DocumentEditScreen(
+                match.param(QStringLiteral("id")), providers.core, providers.documents, navigator,
+                [&providers, &navigator](const QString &documentId, DocumentType type) -> QWidget * {
+                    return new WorkOrderEditScreen(documentId, type, providers.core, providers.documents, navigator);
+                });
+        });
+    table.setFactory(QStringLiteral("/documents/:id/work-order/block/:block"), [&providers](const RouteMatch &match,
+                                                                                            Navigator &navigator) {
+        return new WorkOrderBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match), match.fromPreview(),
+                                            providers.core, providers.directories, providers.documents, navigator);
+    });
     table.setFactory(QStringLiteral("/documents/:id/work-order/items/:kind"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {
                          return new WorkOrderItemsScreen(match.param(QStringLiteral("id")), routeLineKind(match),
-                                                         match.fromPreview(), providers, navigator);
+                                                         match.fromPreview(), providers.documents, navigator);
                      });
     table.setFactory(QStringLiteral("/documents/:id/work-order/items/:kind/new"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {
                          return new WorkOrderItemEditScreen(match.param(QStringLiteral("id")), routeLineKind(match),
-                                                            std::nullopt, match.fromPreview(), providers, navigator);
+                                                            std::nullopt, match.fromPreview(), providers.core,
+                                                            providers.directories, providers.documents, navigator);
                      });
     table.setFactory(QStringLiteral("/documents/:id/work-order/items/:kind/:itemId/edit"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {
                          return new WorkOrderItemEditScreen(match.param(QStringLiteral("id")), routeLineKind(match),
                                                             match.param(QStringLiteral("itemId")), match.fromPreview(),
-                                                            providers, navigator);
+                                                            providers.core, providers.directories, providers.documents,
+                                                            navigator);
                      });
-    table.setFactory(QStringLiteral("/documents/:id/block/:block"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new DocumentBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match),
-                                                            match.fromPreview(), providers, navigator);
-                     });
-    table.setFactory(QStringLiteral("/documents/:id/photos"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new PhotoGroupScreen(routePhotoGroup(match), providers, navigator);
-                     });
+    table.setFactory(QStringLiteral("/documents/:id/block/:block"), [&providers](const RouteMatch &match,
+                                                                                 Navigator &navigator) {
+        return new DocumentBlockEditScreen(match.param(QStringLiteral("id")), routeBlock(match), match.fromPreview(),
+                                           providers.core, providers.directories, providers.documents, navigator);
+    });
+    table.setFactory(
+        QStringLiteral("/documents/:id/photos"), [&providers](const RouteMatch &match, Navigator &navigator) {
+            return new PhotoGroupScreen(routePhotoGroup(match), providers.core, providers.documents, navigator);
+        });
     table.setFactory(QStringLiteral("/documents/:id/photos/:photoId"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {
                          return new PhotoViewerScreen(routePhotoGroup(match), match.param(QStringLiteral("photoId")),
-                                                      providers, navigator);
+                                                      providers.core, providers.documents, navigator);
                      });
-    table.setFactory(QStringLiteral("/documents/:id/photos/:photoId/annotate"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new PhotoAnnotationScreen(routePhotoGroup(match),
-                                                          match.param(QStringLiteral("photoId")), providers, navigator);
-                     });
+    table.setFactory(QStringLiteral("/documents/:id/photos/:photoId/annotate"), [&providers](const RouteMatch &match,
+                                                                                             Navigator &navigator) {
+        return new PhotoAnnotationScreen(routePhotoGroup(match), match.param(QStringLiteral("photoId")), providers.core,
+                                         providers.documents, navigator);
+    });
     addDocumentChildScreens(table, providers);
-    table.setFactory(QStringLiteral("/documents/:id/preview"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new DraftPreviewScreen(match.param(QStringLiteral("id")),
-                                                       match.queryValue(QStringLiteral("source")), false, providers,
-                                                       navigator);
-                     });
+    table.setFactory(
+        QStringLiteral("/documents/:id/preview"), [&providers](const RouteMatch &match, Navigator &navigator) {
+            return new DraftPreviewScreen(match.param(QStringLiteral("id")), match.queryValue(QStringLiteral("source")),
+                                          false, draftPreviewProviders(providers), navigator);
+        });
     table.setFactory(QStringLiteral("/documents/history"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new DocumentsHistoryScreen(false, providers, navigator, historyPreviewFactory(providers, navigator));
+        return new DocumentsHistoryScreen(false, providers.core, providers.sync, providers.documents, navigator,
+                                          historyPreviewFactory(providers, navigator));
     });
 }
 

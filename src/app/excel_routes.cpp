@@ -1,5 +1,6 @@
 #include "app/excel_routes.h"
 
+#include "app/providers.h"
 #include "app/route_params.h"
 #include "core/routing/route_table.h"
 #include "features/excel/presentation/export_screen.h"
@@ -13,20 +14,20 @@ namespace kelmor {
 void addExcelScreens(RouteTable &table, Providers &providers)
 {
     table.setFactory(QStringLiteral("/excel"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new ImportExportScreen(providers, navigator);
+        return new ImportExportScreen(providers.excel, navigator);
     });
     table.setFactory(QStringLiteral("/excel/import/:type"),
                      [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new ImportPreviewScreen(routeExcelType(match), providers, navigator);
+                         return new ImportPreviewScreen(routeExcelType(match), providers.excel, navigator);
                      });
     table.setFactory(QStringLiteral("/excel/result"), [&providers](const RouteMatch &match, Navigator &navigator) {
-        return new ImportResultScreen(match.queryMap(), providers, navigator);
+        return new ImportResultScreen(match.queryMap(), providers.excel, navigator);
     });
     table.setFactory(QStringLiteral("/excel/log"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new ImportLogScreen(providers, navigator);
+        return new ImportLogScreen(providers.core, providers.excel, navigator);
     });
     table.setFactory(QStringLiteral("/excel/export"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new ExportScreen(providers, navigator);
+        return new ExportScreen(providers.excel, navigator);
     });
 }
 

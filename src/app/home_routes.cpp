@@ -2,6 +2,7 @@
 
 #include "app/app_routes.h"
 #include "app/document_routes.h"
+#include "app/providers.h"
 #include "core/routing/route_table.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
@@ -10,21 +11,30 @@
 #include "features/settings/presentation/settings_screen.h"
 
 namespace kelmor {
+namespace {
+
+SettingsScreenProviders settingsScreenProviders(Providers &providers)
+{
+    return {providers.core, providers.sync, providers.dataMaintenance, providers.settings};
+}
+
+} // namespace
 
 HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator)
 {
     return [&providers, &navigator](NavTab tab) -> QWidget * {
         switch (tab) {
         case NavTab::History:
-            return new DocumentsHistoryScreen(true, providers, navigator, historyPreviewFactory(providers, navigator));
+            return new DocumentsHistoryScreen(true, providers.core, providers.sync, providers.documents, navigator,
+                                              historyPreviewFactory(providers, navigator));
         case NavTab::Directories:
             return new DirectoriesMenuScreen(true, navigator);
         case NavTab::Home:
-            return new DashboardScreen(providers, navigator);
+            return new DashboardScreen(providers.core, providers.companies, providers.documents, navigator);
         case NavTab::Company:
-            return new CompaniesScreen(true, providers, navigator);
+            return new CompaniesScreen(true, providers.companies, providers.sync, navigator);
         case NavTab::Settings:
-            return new SettingsScreen(true, providers, navigator);
+            return new SettingsScreen(true, settingsScreenProviders(providers), navigator);
         }
         return placeholderTabScreen(tab);
     };
@@ -37,7 +47,7 @@ void addHomeShell(RouteTable &table, Providers &providers)
     });
     // The settings tab's screen as a page of its own, with a back arrow.
     table.setFactory(QStringLiteral("/settings"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new SettingsScreen(false, providers, navigator);
+        return new SettingsScreen(false, settingsScreenProviders(providers), navigator);
     });
 }
 

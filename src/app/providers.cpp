@@ -1,10 +1,37 @@
 #include "app/providers.h"
 
+#include "app/app_repositories.h"
+#include "core/diagnostics/error_reporting.h"
+#include "core/l10n/locale_controller.h"
+#include "core/platform/connectivity_source.h"
+#include "core/platform/share_sink.h"
+#include "core/platform/system_opener.h"
+#include "core/release/app_info_service.h"
+#include "core/release/update_checker.h"
+#include "core/release/update_status_holder.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/theme_controller.h"
+#include "features/documents/application/photo_picker_service.h"
 #include "features/documents/presentation/file_dialog_image_picker.h"
+#include "features/excel/data/excel_file_share_service.h"
+#include "features/excel/presentation/excel_file_picker.h"
+#include "features/pdf/data/pdf_share_service.h"
+#include "features/pilot/application/known_issues_service.h"
+#include "features/security/startup_service.h"
+#include "features/settings/presentation/backup_file_picker.h"
+#include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/company_admin_state.h"
+#include "features/sync/application/company_logo_sync_service.h"
 #include "features/sync/application/company_sync_hooks.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
 #include "features/sync/data/keychain_credential_store.h"
+#include "features/sync/data/local_data_revision.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/data/sync_session_gate.h"
 #include "features/sync/peer/peer_controllers.h"
+#include "features/sync/peer/peer_host.h"
+#include "features/sync/peer/peer_repository.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,110 +54,173 @@ QCoro::Task<> journalStartupFailure(ErrorLogService *log, StartupFailure failure
     co_await std::move(writing);
 }
 
+// The objects the data-side composition root built and keeps.
+void shareRepositories(Providers &p, AppRepositories &r)
+{
+    p.core.appDatabaseProvider.share(r.database());
+    p.core.appPreferencesRepositoryProvider.share(r.preferences());
+    p.core.errorLogServiceProvider.share(r.errorLog());
+    p.directories.directoryRepositoryProvider.share(r.directories());
+    p.companies.companyProfileRepositoryProvider.share(r.companyProfiles());
+    p.companies.logoStorageServiceProvider.share(r.logoStorage());
+    p.security.localAccessRepositoryProvider.share(r.localAccess());
+    p.excel.excelImportServiceProvider.share(r.excelImport());
+    p.excel.importApplyServiceProvider.share(r.importApply());
+    p.excel.importLogRepositoryProvider.share(r.importLogs());
+    p.excel.excelExportServiceProvider.share(r.excelExport());
+    p.excel.excelTemplateServiceProvider.share(r.excelTemplates());
+    p.documents.documentRepositoryProvider.share(r.documents());
+    p.documents.documentCreationServiceProvider.share(r.documentCreation());
+    p.documents.displayNameResolverProvider.share(r.displayNames());
+    p.documents.defectRepositoryProvider.share(r.defects());
+    p.documents.inspectionStageRepositoryProvider.share(r.inspectionStages());
+    p.documents.workOrderRepositoryProvider.share(r.workOrders());
+    p.documents.signatureRepositoryProvider.share(r.signatures());
+    p.documents.photoRepositoryProvider.share(r.photos());
+    p.documents.photoAnnotationServiceProvider.share(r.photoAnnotationService());
+    p.pdf.pdfLifecycleServiceProvider.share(r.pdfLifecycle());
+    p.dataMaintenance.backupServiceProvider.share(r.backup());
+    p.dataMaintenance.restoreServiceProvider.share(r.restore());
+    p.dataMaintenance.demoDataServiceProvider.share(r.demoData());
+    p.dataMaintenance.diagnosticsServiceProvider.share(r.diagnostics());
+    p.pilot.pilotReadinessServiceProvider.share(r.pilotReadiness());
+    p.pilot.testScenarioServiceProvider.share(r.testScenario());
+    p.pilot.testRatingServiceProvider.share(r.testRating());
+    p.pilot.feedbackExportServiceProvider.share(r.feedbackExport());
+}
+
+void composeCore(CoreProviders &core)
+{
+    core.errorReportingProvider.setFactory(
+        [&core] { return std::make_unique<ErrorReporting>(core.errorLogServiceProvider.read()); });
+    core.connectivityProvider.setFactory([] {
+        auto source = std::make_unique<ConnectivitySource>();
+        source->followSystem();
+        return source;
+    });
+    core.localeProvider.setFactory(
+        [&core] { return std::make_unique<LocaleController>(core.appPreferencesRepositoryProvider.read()); });
+    core.themeModeProvider.setFactory(
+        [&core] { return std::make_unique<ThemeController>(core.appPreferencesRepositoryProvider.read()); });
+    core.systemOpenerProvider.setFactory([] { return std::make_unique<DesktopSystemOpener>(); });
+    core.shareSinkProvider.setFactory(
+        [&core] { return std::make_unique<DesktopShareSink>(core.systemOpenerProvider.read()); });
+    core.appInfoServiceProvider.setFactory([] { return std::make_unique<AppInfoService>(); });
+    core.updateCheckerProvider.setFactory([&core] {
+        return std::make_unique<UpdateChecker>(UpdateChecker::Options{[&core] { return core.serviceBaseUrl(); }});
+    });
+    core.updateStatusProvider.setFactory([&core] {
+        return std::make_unique<UpdateStatusHolder>([&core] { return core.updateCheckerProvider.read().check(); });
+    });
+}
+
+void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &companies)
+{
+    sync.credentialStoreProvider.setFactory(
+        [] { return std::make_unique<KeychainCredentialStore>(QStringLiteral("Kelmor")); });
+    sync.syncConfigStoreProvider.setFactory([&sync, &core] {
+        return std::make_unique<SyncConfigStore>(core.appDatabaseProvider.read(), sync.credentialStoreProvider.read());
+    });
+    sync.syncSessionGateProvider.setFactory([] { return std::make_unique<SyncSessionGate>(); });
+    sync.syncServiceProvider.setFactory([&sync, &core, &companies] {
+        auto service = std::make_unique<SyncService>(
+            core.appDatabaseProvider.read(), sync.syncConfigStoreProvider.read(), &sync.syncSessionGateProvider.read(),
+            []() -> QCoro::Task<QString> { co_return QDir(AppPaths::root()).filePath(QStringLiteral("sync_blobs")); },
+            core.serviceBaseUrl(), &core.errorLogServiceProvider.read());
+        CompanySyncHooks(companies.companyProfileRepositoryProvider.read(), [&sync]() -> CompanyLogoSyncService & {
+            return sync.companyLogoSyncProvider.read();
+        }).install(*service);
+        return service;
+    });
+    sync.companyLogoSyncProvider.setFactory([&sync, &companies] {
+        return std::make_unique<CompanyLogoSyncService>(companies.companyProfileRepositoryProvider.read(),
+                                                        companies.logoStorageServiceProvider.read(),
+                                                        sync.syncConfigStoreProvider.read());
+    });
+    sync.syncControllerProvider.setFactory([&sync, &core, &companies] {
+        return std::make_unique<SyncController>(sync.syncServiceProvider.read(), sync.syncConfigStoreProvider.read(),
+                                                companies.companyProfileRepositoryProvider.read(),
+                                                &sync.syncSessionGateProvider.read(), &core.updateStatusProvider.read(),
+                                                [] { return QHostInfo::localHostName(); });
+    });
+    sync.isCompanyAdminProvider.setFactory(
+        [&sync] { return std::make_unique<CompanyAdminState>(sync.syncConfigStoreProvider.read()); });
+    sync.autoSyncCoordinatorProvider.setFactory([&sync, &core] {
+        return std::make_unique<AutoSyncCoordinator>(
+            sync.syncConfigStoreProvider.read(),
+            [&sync]() -> SyncController & { return sync.syncControllerProvider.read(); },
+            core.connectivityProvider.read());
+    });
+    sync.localDataRevisionProvider.setFactory([] { return std::make_unique<LocalDataRevision>(); });
+    sync.peerRepositoryProvider.setFactory(
+        [&core] { return std::make_unique<PeerRepository>(core.appDatabaseProvider.read()); });
+    sync.peerHostControllerProvider.setFactory([&sync] {
+        return std::make_unique<PeerHostController>(
+            [&sync](PeerHost::OnApplied onApplied) {
+                SyncConfigStore *store = &sync.syncConfigStoreProvider.read();
+                return std::make_unique<PeerHost>(
+                    AppInfoService::versionWithBuild(), QCoreApplication::applicationName(), std::move(onApplied),
+                    [store] { return store->orgId(); }, sync.peerRepositoryProvider.read());
+            },
+            sync.localDataRevisionProvider.read());
+    });
+    sync.peerLinkControllerProvider.setFactory([&sync] {
+        return std::make_unique<PeerLinkController>(sync.syncConfigStoreProvider.read(),
+                                                    sync.peerRepositoryProvider.read());
+    });
+}
+
 } // namespace
 
-Providers::Providers(AppRepositories &repositories)
-    : credentialStoreProvider([] { return std::make_unique<KeychainCredentialStore>(QStringLiteral("Kelmor")); }),
-      syncConfigStoreProvider([this] {
-          return std::make_unique<SyncConfigStore>(appDatabase(), credentialStoreProvider.read());
-      }),
-      syncSessionGateProvider([] { return std::make_unique<SyncSessionGate>(); }),
-      startupServiceProvider([this] {
-          ErrorLogService *log = &errorLogService();
-          return std::make_unique<StartupService>(
-              localAccessRepository(), syncConfigStoreProvider.read(), syncSessionGateProvider.read(),
-              [log](StartupFailure failure) { return journalStartupFailure(log, std::move(failure)); });
-      }),
-      connectivityProvider([] {
-          auto source = std::make_unique<ConnectivitySource>();
-          source->followSystem();
-          return source;
-      }),
-      autoSyncCoordinatorProvider([this] {
-          return std::make_unique<AutoSyncCoordinator>(
-              syncConfigStoreProvider.read(), [this]() -> SyncController & { return syncControllerProvider.read(); },
-              connectivityProvider.read());
-      }),
-      syncServiceProvider([this] {
-          auto service = std::make_unique<SyncService>(
-              appDatabase(), syncConfigStoreProvider.read(), &syncSessionGateProvider.read(),
-              []() -> QCoro::Task<QString> { co_return QDir(AppPaths::root()).filePath(QStringLiteral("sync_blobs")); },
-              serviceBaseUrl(), &errorLogService());
-          CompanySyncHooks(m_repositories.companyProfiles(), [this]() -> CompanyLogoSyncService & {
-              return companyLogoSyncProvider.read();
-          }).install(*service);
-          return service;
-      }),
-      companyLogoSyncProvider([this] {
-          return std::make_unique<CompanyLogoSyncService>(m_repositories.companyProfiles(),
-                                                          m_repositories.logoStorage(), syncConfigStoreProvider.read());
-      }),
-      updateCheckerProvider([this] {
-          return std::make_unique<UpdateChecker>(UpdateChecker::Options{[this] { return serviceBaseUrl(); }});
-      }),
-      updateStatusProvider([this] {
-          return std::make_unique<UpdateStatusHolder>([this] { return updateCheckerProvider.read().check(); });
-      }),
-      appInfoServiceProvider([] { return std::make_unique<AppInfoService>(); }),
-      knownIssuesServiceProvider([] { return std::make_unique<KnownIssuesService>(); }),
-      syncControllerProvider([this] {
-          return std::make_unique<SyncController>(syncServiceProvider.read(), syncConfigStoreProvider.read(),
-                                                  m_repositories.companyProfiles(), &syncSessionGateProvider.read(),
-                                                  &updateStatusProvider.read(), [] { return QHostInfo::localHostName(); });
-      }),
-      isCompanyAdminProvider([this] { return std::make_unique<CompanyAdminState>(syncConfigStoreProvider.read()); }),
-      localeProvider([this] { return std::make_unique<LocaleController>(appPreferencesRepository()); }),
-      themeModeProvider([this] { return std::make_unique<ThemeController>(appPreferencesRepository()); }),
-      photoPickerServiceProvider([this] {
-          AppPreferencesRepository *preferences = &appPreferencesRepository();
-          return std::make_unique<PhotoPickerService>(std::make_unique<FileDialogImagePicker>(),
-                                                      [preferences] { return preferences->photoQuality(); });
-      }),
-      logoPickerProvider([] { return std::make_unique<FileDialogImagePicker>(); }),
-      systemOpenerProvider([] { return std::make_unique<DesktopSystemOpener>(); }),
-      shareSinkProvider([this] { return std::make_unique<DesktopShareSink>(systemOpenerProvider.read()); }),
-      pdfShareServiceProvider([this] {
-          return std::make_unique<PdfShareService>(shareSinkProvider.read(), systemOpenerProvider.read());
-      }),
-      excelFileShareServiceProvider(
-          [this] { return std::make_unique<ExcelFileShareService>(shareSinkProvider.read()); }),
-      excelFilePickerProvider([] { return std::make_unique<FileDialogExcelFilePicker>(); }),
-      backupFilePickerProvider([] { return std::make_unique<FileDialogBackupFilePicker>(); }),
-      errorReportingProvider([this] { return std::make_unique<ErrorReporting>(errorLogService()); }),
-      localDataRevisionProvider([] { return std::make_unique<LocalDataRevision>(); }),
-      peerRepositoryProvider([this] { return std::make_unique<PeerRepository>(appDatabase()); }),
-      peerHostControllerProvider([this] {
-          return std::make_unique<PeerHostController>(
-              [this](PeerHost::OnApplied onApplied) {
-                  SyncConfigStore *store = &syncConfigStoreProvider.read();
-                  return std::make_unique<PeerHost>(
-                      AppInfoService::versionWithBuild(),
-                      QCoreApplication::applicationName(), std::move(onApplied), [store] { return store->orgId(); },
-                      peerRepositoryProvider.read());
-              },
-              localDataRevisionProvider.read());
-      }),
-      peerLinkControllerProvider([this] {
-          return std::make_unique<PeerLinkController>(syncConfigStoreProvider.read(), peerRepositoryProvider.read());
-      }),
-      m_repositories(repositories), m_serviceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL))
+Providers::Providers(AppRepositories &repositories) : m_repositories(repositories)
 {
-    m_repositories.pdfLifecycle().setServiceBaseUrl(m_serviceBaseUrl);
+    shareRepositories(*this, repositories);
+    composeCore(core);
+    setServiceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL));
+    companies.logoPickerProvider.setFactory([] { return std::make_unique<FileDialogImagePicker>(); });
+    composeSync(sync, core, companies);
+    security.startupServiceProvider.setFactory([this] {
+        ErrorLogService *log = &core.errorLogServiceProvider.read();
+        return std::make_unique<StartupService>(
+            security.localAccessRepositoryProvider.read(), sync.syncConfigStoreProvider.read(),
+            sync.syncSessionGateProvider.read(),
+            [log](StartupFailure failure) { return journalStartupFailure(log, std::move(failure)); });
+    });
+    excel.excelFileShareServiceProvider.setFactory(
+        [this] { return std::make_unique<ExcelFileShareService>(core.shareSinkProvider.read()); });
+    excel.excelFilePickerProvider.setFactory([] { return std::make_unique<FileDialogExcelFilePicker>(); });
+    documents.photoPickerServiceProvider.setFactory([this] {
+        AppPreferencesRepository *preferences = &core.appPreferencesRepositoryProvider.read();
+        return std::make_unique<PhotoPickerService>(std::make_unique<FileDialogImagePicker>(),
+                                                    [preferences] { return preferences->photoQuality(); });
+    });
+    pdf.pdfShareServiceProvider.setFactory([this] {
+        return std::make_unique<PdfShareService>(core.shareSinkProvider.read(), core.systemOpenerProvider.read());
+    });
+    settings.backupFilePickerProvider.setFactory([] { return std::make_unique<FileDialogBackupFilePicker>(); });
+    pilot.knownIssuesServiceProvider.setFactory([] { return std::make_unique<KnownIssuesService>(); });
+
     // No sync cycle runs while a restore replaces the data, and restored data of
     // another account end this device's session.
     RestoreService &restore = m_repositories.restore();
     restore.addGuard(this, [this](std::function<QCoro::Task<>()> work) {
-        return syncServiceProvider.read().whileSyncIdle(std::move(work));
+        return sync.syncServiceProvider.read().whileSyncIdle(std::move(work));
     });
     restore.addGuard(this, [this](std::function<QCoro::Task<>()> work) {
-        return peerHostControllerProvider.read().whileClosed(std::move(work));
+        return sync.peerHostControllerProvider.read().whileClosed(std::move(work));
     });
-    restore.setOnOwnerChanged(this, [this] { return syncServiceProvider.read().signOutLocally(); });
+    restore.setOnOwnerChanged(this, [this] { return sync.syncServiceProvider.read().signOutLocally(); });
 }
 
 Providers::~Providers()
 {
     m_repositories.restore().removeGuards(this);
+}
+
+void Providers::setServiceBaseUrl(const QString &url)
+{
+    core.setServiceBaseUrl(url);
+    m_repositories.pdfLifecycle().setServiceBaseUrl(url);
 }
 
 } // namespace kelmor

@@ -1,5 +1,6 @@
 #include "app/readiness_routes.h"
 
+#include "app/providers.h"
 #include "core/routing/route_table.h"
 #include "features/pilot/presentation/pilot_readiness_screen.h"
 
@@ -9,7 +10,7 @@ void addReadinessScreen(RouteTable &table, Providers &providers)
 {
     table.setFactory(QStringLiteral("/settings/pilot-readiness"),
                      [&providers](const RouteMatch &, Navigator &navigator) {
-                         return new PilotReadinessScreen(providers, navigator);
+                         return new PilotReadinessScreen(providers.pilot, navigator);
                      });
 }
 

@@ -7,12 +7,12 @@
 #include "app/document_routes.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
-#include "core/release/update_checker.h"
-#include "core/release/update_status_holder.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
-#include "core/storage/app_paths.h"
+#include "core/release/update_checker.h"
+#include "core/release/update_status_holder.h"
 #include "core/routing/navigator.h"
+#include "core/storage/app_paths.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
@@ -48,36 +48,38 @@
 #include "features/excel/presentation/import_log_screen.h"
 #include "features/excel/presentation/import_preview_screen.h"
 #include "features/excel/presentation/import_result_screen.h"
-#include "features/work_order/presentation/work_order_block_edit_screen.h"
-#include "features/work_order/presentation/work_order_edit_screen.h"
-#include "features/work_order/presentation/work_order_item_edit_screen.h"
-#include "features/work_order/presentation/work_order_items_screen.h"
-#include "features/work_order/presentation/work_order_operation_group_form.h"
-#include "features/work_order/presentation/work_order_part_picker.h"
 #include "features/pdf/data/pdf_fonts.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
-#include "features/pilot/presentation/pilot_readiness_screen.h"
 #include "features/pilot/presentation/about_app_screen.h"
 #include "features/pilot/presentation/app_status_screen.h"
 #include "features/pilot/presentation/error_log_screen.h"
 #include "features/pilot/presentation/feedback_screen.h"
 #include "features/pilot/presentation/known_issues_screen.h"
+#include "features/pilot/presentation/pilot_readiness_screen.h"
 #include "features/pilot/presentation/test_rating_screen.h"
 #include "features/pilot/presentation/test_scenario_screen.h"
 #include "features/pilot/presentation/tester_info_screen.h"
 #include "features/security/splash_screen.h"
 #include "features/security/startup_error_screen.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/peer/peer_controllers.h"
 #include "features/sync/presentation/account_change_password_screen.h"
 #include "features/sync/presentation/account_welcome_screen.h"
 #include "features/sync/presentation/join_company_screen.h"
 #include "features/sync/presentation/local_sync_screen.h"
-#include "features/sync/peer/peer_controllers.h"
-#include "features/sync/presentation/register_organization_screen.h"
 #include "features/sync/presentation/photo_quality_card.h"
+#include "features/sync/presentation/register_organization_screen.h"
 #include "features/sync/presentation/review_queue_screen.h"
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_settings_screen.h"
+#include "features/work_order/presentation/work_order_block_edit_screen.h"
+#include "features/work_order/presentation/work_order_edit_screen.h"
+#include "features/work_order/presentation/work_order_item_edit_screen.h"
+#include "features/work_order/presentation/work_order_items_screen.h"
+#include "features/work_order/presentation/work_order_operation_group_form.h"
+#include "features/work_order/presentation/work_order_part_picker.h"
 #include "support/await_task.h"
 #include "support/fixed_excel_picker.h"
 #include "support/temp_data_root.h"
@@ -505,34 +507,35 @@ int main(int argc, char *argv[])
     AppDatabase database;
     AppRepositories repositories(database);
     Providers providers(repositories);
-    providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
+    providers.sync.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
     StillNavigator navigator;
     // The LAN exchange listens on loopback and a free port here; the device has a company.
-    providers.peerHostControllerProvider.overrideFactory([&providers] {
+    providers.sync.peerHostControllerProvider.overrideFactory([&providers] {
         return std::make_unique<PeerHostController>(
             [&providers](PeerHost::OnApplied onApplied) {
                 PeerHost::Options options;
                 options.address = QHostAddress::LocalHost;
                 options.port = 0;
-                SyncConfigStore *store = &providers.syncConfigStoreProvider.read();
-                return std::make_unique<PeerHost>(QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"),
-                                                  std::move(onApplied), [store] { return store->orgId(); },
-                                                  providers.peerRepositoryProvider.read(), options);
+                SyncConfigStore *store = &providers.sync.syncConfigStoreProvider.read();
+                return std::make_unique<PeerHost>(
+                    QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"), std::move(onApplied),
+                    [store] { return store->orgId(); }, providers.sync.peerRepositoryProvider.read(), options);
             },
-            providers.localDataRevisionProvider.read());
+            providers.sync.localDataRevisionProvider.read());
     });
-    test::await(providers.syncConfigStoreProvider.read().setOrgId(QStringLiteral("org-1")));
+    test::await(providers.sync.syncConfigStoreProvider.read().setOrgId(QStringLiteral("org-1")));
     // A peer that takes the connection and never answers keeps an exchange running.
     QTcpServer silentPeer;
     silentPeer.listen(QHostAddress::LocalHost, 0);
-    PeerHostController &peerHost = providers.peerHostControllerProvider.read();
-    PeerLinkController &peerLink = providers.peerLinkControllerProvider.read();
+    PeerHostController &peerHost = providers.sync.peerHostControllerProvider.read();
+    PeerLinkController &peerLink = providers.sync.peerLinkControllerProvider.read();
     const auto localSync = [&](bool open) -> QWidget * {
         if (open)
             peerHost.start();
         else
             peerHost.stop();
-        return new LocalSyncScreen(providers, navigator);
+        return new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
+                                   providers.sync.peerLinkControllerProvider.read(), navigator);
     };
     const auto localSyncRunning = [&]() -> QWidget * {
         peerHost.start();
@@ -540,7 +543,8 @@ int main(int argc, char *argv[])
             runDetached(peerLink.connectAndSync(QStringLiteral("127.0.0.1:%1").arg(silentPeer.serverPort()),
                                                 QStringLiteral("123456")));
         waitFor([&] { return peerLink.state().busy; });
-        return new LocalSyncScreen(providers, navigator);
+        return new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
+                                   providers.sync.peerLinkControllerProvider.read(), navigator);
     };
     const auto localSyncError = [&]() -> QWidget * {
         // Ends the running exchange above, then one with a wrong code.
@@ -553,7 +557,8 @@ int main(int argc, char *argv[])
         test::await(peerLink.connectAndSync(QStringLiteral("127.0.0.1:%1").arg(peerHost.hostPort()),
                                             code == QLatin1String("000000") ? QStringLiteral("111111")
                                                                             : QStringLiteral("000000")));
-        return new LocalSyncScreen(providers, navigator);
+        return new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
+                                   providers.sync.peerLinkControllerProvider.read(), navigator);
     };
     // Widgets that a picture needs besides the one it shows.
     std::vector<std::unique_ptr<QWidget>> owners;
@@ -566,7 +571,8 @@ int main(int argc, char *argv[])
     const auto blockEditor = [&](DocumentBlock block) -> QWidget * {
         if (defectReport.isEmpty())
             defectReport = sampleDefectReport(repositories);
-        auto *screen = new DocumentBlockEditScreen(defectReport, block, false, providers, navigator);
+        auto *screen = new DocumentBlockEditScreen(defectReport, block, false, providers.core, providers.directories,
+                                                   providers.documents, navigator);
         waitFor([screen] { return screen->body() != nullptr; });
         QElapsedTimer lists;
         lists.start();
@@ -620,9 +626,10 @@ int main(int argc, char *argv[])
         }
         ChildRecordEditScreen *screen =
             defect ? static_cast<ChildRecordEditScreen *>(
-                         new DefectEditScreen(samples.defectReport, samples.leakDefect, false, providers, navigator))
-                   : new InspectionStageEditScreen(samples.inspectionAct, samples.frameStage, false, providers,
-                                                   navigator);
+                         new DefectEditScreen(samples.defectReport, samples.leakDefect, false, providers.core,
+                                              providers.directories, providers.documents, navigator))
+                   : new InspectionStageEditScreen(samples.inspectionAct, samples.frameStage, false, providers.core,
+                                                   providers.documents, navigator);
         waitFor([screen] { return screen->isLoaded() && screen->photoSection()->photos().has_value(); });
         QElapsedTimer tiles;
         tiles.start();
@@ -637,15 +644,16 @@ int main(int argc, char *argv[])
     };
     const auto workOrderOverview = [&](bool act) -> QWidget * {
         const QString id = act ? workOrderSamples().act : workOrderSamples().workOrder;
-        auto *screen = new WorkOrderEditScreen(
-            id, act ? DocumentType::WorkCompletionAct : DocumentType::WorkOrder, providers, navigator);
+        auto *screen = new WorkOrderEditScreen(id, act ? DocumentType::WorkCompletionAct : DocumentType::WorkOrder,
+                                               providers.core, providers.documents, navigator);
         waitFor([screen] { return screen->overview().has_value(); });
         return screen;
     };
     // A work-order block editor once its document, lists and pickers are read.
     const auto workOrderBlock = [&](bool act, DocumentBlock block) -> QWidget * {
         const QString id = act ? workOrderSamples().act : workOrderSamples().workOrder;
-        auto *screen = new WorkOrderBlockEditScreen(id, block, false, providers, navigator);
+        auto *screen = new WorkOrderBlockEditScreen(id, block, false, providers.core, providers.directories,
+                                                    providers.documents, navigator);
         waitFor([screen] { return screen->body() != nullptr; });
         QElapsedTimer lists;
         lists.start();
@@ -660,15 +668,17 @@ int main(int argc, char *argv[])
     };
     const auto workOrderItems = [&](WorkOrderLineKind kind) -> QWidget * {
         lineItemSamples();
-        auto *screen = new WorkOrderItemsScreen(workOrderSamples().workOrder, kind, false, providers, navigator);
+        auto *screen =
+            new WorkOrderItemsScreen(workOrderSamples().workOrder, kind, false, providers.documents, navigator);
         waitFor([screen] { return screen->isLoaded() && screen->navBar()->bar(); });
         return screen;
     };
     // A line item's editor once it and its parts catalogue are read.
     const auto workOrderItem = [&](WorkOrderLineKind kind, std::optional<QString> itemId) -> QWidget * {
         lineItemSamples();
-        auto *screen = new WorkOrderItemEditScreen(workOrderSamples().workOrder, kind, std::move(itemId), false,
-                                                   providers, navigator);
+        auto *screen =
+            new WorkOrderItemEditScreen(workOrderSamples().workOrder, kind, std::move(itemId), false, providers.core,
+                                        providers.directories, providers.documents, navigator);
         waitFor([screen] { return screen->isLoaded() && (!screen->partPicker() || screen->partPicker()->isRead()); });
         if (WorkOrderOperationGroupForm *form = screen->groupForm()) {
             form->reasonField()->setText(QStringLiteral("Течь масла из-под гидрораспределителя"));
@@ -699,7 +709,7 @@ int main(int argc, char *argv[])
         const QString password = QStringLiteral("chief-pass-1");
         const QString token = syncServer->createCompanyAccount(email, password, name, inn);
         test::await(repositories.companyProfiles().save(std::nullopt, name, {.inn = inn, .makeActive = true}));
-        SyncController &controller = providers.syncControllerProvider.read();
+        SyncController &controller = providers.sync.syncControllerProvider.read();
         controller.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 3)); });
         test::await(controller.signIn(syncServer->baseUrl(), email, password));
         try {
@@ -724,9 +734,9 @@ int main(int argc, char *argv[])
         if (signedIn)
             syncAccount();
         // The form shows the service address as a newcomer's build has it.
-        const QString serviceUrl = providers.serviceBaseUrl();
+        const QString serviceUrl = providers.core.serviceBaseUrl();
         providers.setServiceBaseUrl(QStringLiteral("https://sync.kelmor.example"));
-        auto *screen = new SyncSettingsScreen(providers, navigator);
+        auto *screen = new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
         providers.setServiceBaseUrl(serviceUrl);
         waitFor([screen, signedIn] {
             if (!signedIn)
@@ -740,7 +750,7 @@ int main(int argc, char *argv[])
         syncAccount();
         if (status)
             syncServer->script("GET", reviewPath, {*status, body});
-        auto *screen = new ReviewQueueScreen(providers, navigator, reviewDocumentTitle);
+        auto *screen = new ReviewQueueScreen(providers.sync.syncServiceProvider.read(), navigator, reviewDocumentTitle);
         waitFor([screen] { return screen->body() != ReviewQueueScreen::Body::Loading; });
         return screen;
     };
@@ -871,7 +881,8 @@ int main(int argc, char *argv[])
             sampleHistoryDocuments(repositories);
             historySamples = true;
         }
-        auto *screen = new DocumentsHistoryScreen(false, providers, navigator, historyPreviewFactory(providers, navigator));
+        auto *screen = new DocumentsHistoryScreen(false, providers.core, providers.sync, providers.documents, navigator,
+                                                  historyPreviewFactory(providers, navigator));
         screen->resize(sizes.value(name, QSize(900, 640)));
         screen->show();
         waitFor([screen] {
@@ -895,7 +906,10 @@ int main(int argc, char *argv[])
             test::await(repositories.pdfLifecycle().generate(defectReport));
             previewPdf = true;
         }
-        auto *screen = new DraftPreviewScreen(defectReport, std::nullopt, false, providers, navigator);
+        auto *screen = new DraftPreviewScreen(defectReport, std::nullopt, false,
+                                              DraftPreviewProviders{providers.core, providers.companies, providers.sync,
+                                                                    providers.documents, providers.pdf},
+                                              navigator);
         waitFor([screen] { return screen->state().has_value(); });
         return screen;
     };
@@ -909,7 +923,8 @@ int main(int argc, char *argv[])
     // The clients list, read; in selection mode with two rows selected and a search typed.
     const auto directoryList = [&](const QString &name, bool selecting) -> QWidget * {
         directoryRow(false);
-        auto *screen = new DirectoryListScreen(QStringLiteral("clients"), providers, navigator);
+        auto *screen = new DirectoryListScreen(QStringLiteral("clients"), providers.core, providers.directories,
+                                               providers.sync, navigator);
         screen->resize(sizes.value(name));
         screen->show();
         waitFor([screen] { return !screen->isLoading(); });
@@ -922,7 +937,8 @@ int main(int argc, char *argv[])
     };
     const auto directoryForm = [&](bool employee) -> QWidget * {
         const QString table = employee ? QStringLiteral("employees") : QStringLiteral("clients");
-        auto *screen = new DirectoryEditScreen({table, directoryRow(employee), std::nullopt, {}}, providers, navigator);
+        auto *screen = new DirectoryEditScreen({table, directoryRow(employee), std::nullopt, {}}, providers.core,
+                                               providers.directories, providers.documents, navigator);
         waitFor([screen] { return screen->state() == DirectoryEditScreen::State::Form; });
         // The drop-downs read their rows after the form shows.
         QElapsedTimer rows;
@@ -949,16 +965,16 @@ int main(int argc, char *argv[])
         }
         const QString running = update ? QStringLiteral("1.2.9") : QStringLiteral("1.3.0");
         Providers *shared = &providers;
-        providers.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared, running] {
-            UpdateChecker checker({[shared] { return shared->serviceBaseUrl(); }, [running] { return running; }});
+        providers.core.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared, running] {
+            UpdateChecker checker({[shared] { return shared->core.serviceBaseUrl(); }, [running] { return running; }});
             return [](UpdateChecker checker) -> QCoro::Task<UpdateStatus> {
                 auto checking = checker.check();
                 UpdateStatus status = co_await std::move(checking);
                 co_return status;
             }(checker);
         }));
-        auto *screen = new DashboardScreen(providers, navigator);
-        UpdateStatusHolder *updates = &providers.updateStatusProvider.read();
+        auto *screen = new DashboardScreen(providers.core, providers.companies, providers.documents, navigator);
+        UpdateStatusHolder *updates = &providers.core.updateStatusProvider.read();
         waitFor([screen, updates] {
             return !screen->isLoading() && screen->isBrandLoaded() && updates->state() != UpdateStatusHolder::State::Loading;
         });
@@ -974,13 +990,15 @@ int main(int argc, char *argv[])
     const auto companyList = [&](bool withRows) -> QWidget * {
         if (withRows)
             companySamples();
-        auto *screen = new CompaniesScreen(false, providers, navigator);
+        auto *screen = new CompaniesScreen(false, providers.companies, providers.sync, navigator);
         waitFor([screen] { return screen->body() != CompaniesScreen::Body::Loading; });
         return screen;
     };
     const auto companyForm = [&](bool withLogo) -> QWidget * {
-        auto *screen = new CompanyEditScreen(withLogo ? std::optional<QString>(companySamples()) : std::nullopt,
-                                             providers, navigator);
+        auto *screen = new CompanyEditScreen(
+            withLogo ? std::optional<QString>(companySamples()) : std::nullopt,
+            CompanyFormProviders{providers.core, providers.directories, providers.companies, providers.sync},
+            navigator);
         waitFor([screen] { return screen->isLoaded() && !screen->employeesSection()->isLoading(); });
         return screen;
     };
@@ -989,12 +1007,15 @@ int main(int argc, char *argv[])
     // signed-in engineer.
     const auto settings = [&](bool signedIn) -> QWidget * {
         if (signedIn) {
-            SyncConfigStore &store = providers.syncConfigStoreProvider.read();
+            SyncConfigStore &store = providers.sync.syncConfigStoreProvider.read();
             test::await(store.setBaseUrl(QStringLiteral("https://sync.example.ru")));
             test::await(store.setAccessToken(QStringLiteral("sample-token")));
             test::await(store.setAccountEmail(QStringLiteral("ivan.petrov@example.ru")));
         }
-        auto *screen = new SettingsScreen(!signedIn, providers, navigator);
+        auto *screen = new SettingsScreen(
+            !signedIn,
+            SettingsScreenProviders{providers.core, providers.sync, providers.dataMaintenance, providers.settings},
+            navigator);
         waitFor([screen] { return screen->isAccountRead(); });
         return screen;
     };
@@ -1002,14 +1023,14 @@ int main(int argc, char *argv[])
     // The import of the sample workbook, previewed; applied once for the log and result.
     auto excelPicker = std::make_unique<test::FixedExcelPicker>();
     test::FixedExcelPicker *picker = excelPicker.get();
-    providers.excelFilePickerProvider.overrideWith(std::move(excelPicker));
+    providers.excel.excelFilePickerProvider.overrideWith(std::move(excelPicker));
     const auto importPreview = [&]() -> ImportPreviewScreen * {
         if (picker->path.isEmpty()) {
             const QDir sources(root.filePath(QStringLiteral("sample_sources")));
             QDir().mkpath(sources.path());
             picker->path = sampleClientWorkbook(repositories, sources);
         }
-        auto *screen = new ImportPreviewScreen(ExcelDataType::Clients, providers, navigator);
+        auto *screen = new ImportPreviewScreen(ExcelDataType::Clients, providers.excel, navigator);
         screen->fileButton()->click();
         waitFor([screen] { return screen->preview().has_value() && !screen->isBusy(); });
         return screen;
@@ -1031,12 +1052,12 @@ int main(int argc, char *argv[])
                                       {QStringLiteral("skipped"), QString::number(result.rowsSkipped)},
                                       {QStringLiteral("failed"), QString::number(result.rowsFailed)},
                                       {QStringLiteral("errorReport"), result.errorReportPath.value_or(QString())}};
-        return new ImportResultScreen(query, providers, navigator);
+        return new ImportResultScreen(query, providers.excel, navigator);
     };
     const auto importLog = [&](bool withEntries) -> QWidget * {
         if (withEntries)
             appliedImport();
-        auto *screen = new ImportLogScreen(providers, navigator);
+        auto *screen = new ImportLogScreen(providers.core, providers.excel, navigator);
         waitFor([screen] { return screen->isLoaded(); });
         return screen;
     };
@@ -1046,9 +1067,9 @@ int main(int argc, char *argv[])
     QTemporaryDir regularFontOnly;
     QFile::copy(PdfFonts::regularAsset(), regularFontOnly.filePath(QStringLiteral("KelmorSans.ttf")));
     const auto readiness = [&](bool withoutBold) -> QWidget * {
-        PilotReadinessService &checks = providers.pilotReadinessService();
+        PilotReadinessService &checks = providers.pilot.pilotReadinessServiceProvider.read();
         checks.setFontFolder(withoutBold ? regularFontOnly.path() : QLatin1String(PdfFonts::kAssetFolder));
-        auto *screen = new PilotReadinessScreen(providers, navigator);
+        auto *screen = new PilotReadinessScreen(providers.pilot, navigator);
         checks.setFontFolder(QLatin1String(PdfFonts::kAssetFolder));
         waitFor([screen] { return !screen->isRunning(); });
         return screen;
@@ -1058,14 +1079,14 @@ int main(int argc, char *argv[])
     const auto testScenario = [&]() -> QWidget * {
         for (const char *key : {"create_organization_client", "create_private_client", "create_equipment"})
             test::await(repositories.testScenario().setCompleted(QString::fromLatin1(key), true));
-        auto *screen = new TestScenarioScreen(providers, navigator);
+        auto *screen = new TestScenarioScreen(providers.core, providers.pilot, navigator);
         waitFor([screen] { return screen->isContentShown(); });
         return screen;
     };
     const auto testRating = [&]() -> QWidget * {
         test::await(repositories.testRating().save(
             {4, 5, 3, 4, QStringLiteral("Быстро собирается PDF с фотографиями."), QString(), QString()}));
-        auto *screen = new TestRatingScreen(providers, navigator);
+        auto *screen = new TestRatingScreen(providers.core, providers.pilot, navigator);
         waitFor([screen] { return screen->isLoaded(); });
         return screen;
     };
@@ -1086,7 +1107,7 @@ int main(int argc, char *argv[])
             uncaught.error = QStringLiteral("database or disk is full");
             test::await(repositories.errorLog().log(uncaught));
         }
-        auto *screen = new ErrorLogScreen(providers, navigator);
+        auto *screen = new ErrorLogScreen(providers.core, navigator);
         waitFor([screen] { return screen->isLoaded(); });
         if (details) {
             owners.emplace_back(screen);
@@ -1109,17 +1130,17 @@ int main(int argc, char *argv[])
             providers.setServiceBaseUrl(feedServer->baseUrl());
         }
         Providers *shared = &providers;
-        providers.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared] {
-            UpdateChecker checker({[shared] { return shared->serviceBaseUrl(); }});
+        providers.core.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared] {
+            UpdateChecker checker({[shared] { return shared->core.serviceBaseUrl(); }});
             return [](UpdateChecker checker) -> QCoro::Task<UpdateStatus> {
                 auto checking = checker.check();
                 UpdateStatus status = co_await std::move(checking);
                 co_return status;
             }(checker);
         }));
-        auto *screen = new AboutAppScreen(providers, navigator);
+        auto *screen = new AboutAppScreen(providers.core, navigator);
         screen->show();
-        UpdateStatusHolder *updates = &providers.updateStatusProvider.read();
+        UpdateStatusHolder *updates = &providers.core.updateStatusProvider.read();
         waitFor([screen, updates] {
             return screen->info().has_value() && updates->state() != UpdateStatusHolder::State::Loading &&
                    !updates->isChecking();
@@ -1130,14 +1151,14 @@ int main(int argc, char *argv[])
     // The feedback form after an export was asked for without a short title; the status
     // over the sample data.
     const auto feedback = [&]() -> QWidget * {
-        auto *screen = new FeedbackScreen(providers, navigator);
+        auto *screen = new FeedbackScreen(providers.core, providers.pilot, navigator);
         screen->textField(1)->setText(QStringLiteral("Фото дефекта не добавляется, если выбрать сразу несколько."));
         screen->textField(2)->setText(QStringLiteral("Открыть дефект, добавить пять фото из галереи."));
         screen->exportButton()->click();
         return screen;
     };
     const auto status = [&]() -> QWidget * {
-        auto *screen = new AppStatusScreen(providers, navigator);
+        auto *screen = new AppStatusScreen(providers.dataMaintenance, navigator);
         screen->show();
         waitFor([screen] { return screen->report().has_value(); });
         return screen;
@@ -1147,7 +1168,7 @@ int main(int argc, char *argv[])
         // Before any sample makes a company.
         {QStringLiteral("company-list-empty-400"), [&] { return companyList(false); }},
         {QStringLiteral("company-list-empty-1400"), [&] { return companyList(false); }},
-        {QStringLiteral("splash"), [&] { return new SplashScreen(providers, navigator); }},
+        {QStringLiteral("splash"), [&] { return new SplashScreen(providers.security, navigator); }},
         {QStringLiteral("startup-error"),
          [&] { return new StartupErrorScreen(QStringLiteral("STARTUP_DB_TIMEOUT"), database, navigator); }},
         {QStringLiteral("startup-error-restore"),
@@ -1171,12 +1192,12 @@ int main(int argc, char *argv[])
              return dialog;
          }},
         {QStringLiteral("document-type-select"),
-         [&] { return new DocumentTypeSelectScreen(std::nullopt, providers, navigator); }},
+         [&] { return new DocumentTypeSelectScreen(std::nullopt, providers.core, providers.documents, navigator); }},
         {QStringLiteral("document-edit"),
          [&] {
              if (defectReport.isEmpty())
                  defectReport = sampleDefectReport(repositories);
-             auto *screen = new DocumentEditScreen(defectReport, providers, navigator, {});
+             auto *screen = new DocumentEditScreen(defectReport, providers.core, providers.documents, navigator, {});
              waitFor([screen] { return screen->overview().has_value(); });
              return screen;
          }},
@@ -1191,7 +1212,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("photo-group"),
          [&]() -> QWidget * {
              samplePhotos();
-             auto *screen = new PhotoGroupScreen({defectReport}, providers, navigator);
+             auto *screen = new PhotoGroupScreen({defectReport}, providers.core, providers.documents, navigator);
              waitFor([screen] {
                  if (!screen->section() || !screen->section()->photos())
                      return false;
@@ -1204,14 +1225,16 @@ int main(int argc, char *argv[])
         {QStringLiteral("photo-viewer"),
          [&]() -> QWidget * {
              samplePhotos();
-             auto *screen = new PhotoViewerScreen({defectReport}, photoIds.first(), providers, navigator);
+             auto *screen = new PhotoViewerScreen({defectReport}, photoIds.first(), providers.core, providers.documents,
+                                                  navigator);
              waitFor([screen] { return screen->isPictureLoaded(); });
              return screen;
          }},
         {QStringLiteral("photo-annotation"),
          [&]() -> QWidget * {
              samplePhotos();
-             auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers, navigator);
+             auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers.core,
+                                                      providers.documents, navigator);
              waitFor([screen] { return screen->isLoaded() && !screen->canvas()->picture().isNull(); });
              screen->session()->selectNext(false);
              return screen;
@@ -1222,7 +1245,8 @@ int main(int argc, char *argv[])
              auto *pair = new QWidget;
              auto *row = new QHBoxLayout(pair);
              row->setContentsMargins(0, 0, 0, 0);
-             auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers, navigator);
+             auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers.core,
+                                                      providers.documents, navigator);
              waitFor([screen] { return screen->isLoaded() && !screen->canvas()->picture().isNull(); });
              const DocumentPhoto photo = *test::await(repositories.photos().byId(photoIds.first()));
              QImageReader reader(*AppPaths::resolve(*photo.annotatedPath));
@@ -1230,28 +1254,31 @@ int main(int argc, char *argv[])
              row->addWidget(new BurntCopyView(reader.read(), screen->canvas()), 1);
              return pair;
          }},
-        {QStringLiteral("account-welcome-400"), [&] { return new AccountWelcomeScreen(providers, navigator); }},
-        {QStringLiteral("account-welcome-1400"), [&] { return new AccountWelcomeScreen(providers, navigator); }},
+        {QStringLiteral("account-welcome-400"),
+         [&] { return new AccountWelcomeScreen(providers.core, providers.sync, navigator); }},
+        {QStringLiteral("account-welcome-1400"),
+         [&] { return new AccountWelcomeScreen(providers.core, providers.sync, navigator); }},
         {QStringLiteral("account-welcome-signup-400"),
          [&] {
-             auto *screen = new AccountWelcomeScreen(providers, navigator);
+             auto *screen = new AccountWelcomeScreen(providers.core, providers.sync, navigator);
              screen->emailField()->setText(QStringLiteral("ivan.petrov@example.ru"));
              screen->setNotice(QStringLiteral("Временный пароль: k7Hq2mPx9RtA\n\nСохраните его и войдите на вкладке «Вход»."));
              screen->showPage(AccountWelcomeScreen::kSignUpPage);
              return screen;
          }},
         {QStringLiteral("account-change-password-400"),
-         [&] { return new AccountChangePasswordScreen(providers, navigator); }},
+         [&] { return new AccountChangePasswordScreen(providers.sync, navigator); }},
         {QStringLiteral("account-change-password-1400"),
-         [&] { return new AccountChangePasswordScreen(providers, navigator); }},
-        {QStringLiteral("join-company-400"), [&] { return new JoinCompanyScreen(pendingSample, providers, navigator); }},
+         [&] { return new AccountChangePasswordScreen(providers.sync, navigator); }},
+        {QStringLiteral("join-company-400"),
+         [&] { return new JoinCompanyScreen(pendingSample, providers.sync, navigator); }},
         {QStringLiteral("join-company-1400"),
-         [&] { return new JoinCompanyScreen(pendingSample.mid(0, 1), providers, navigator); }},
+         [&] { return new JoinCompanyScreen(pendingSample.mid(0, 1), providers.sync, navigator); }},
         {QStringLiteral("register-organization-400"),
-         [&] { return new RegisterOrganizationScreen(providers, navigator); }},
+         [&] { return new RegisterOrganizationScreen(providers.core, providers.sync, navigator); }},
         {QStringLiteral("register-organization-1400"),
          [&] {
-             auto *screen = new RegisterOrganizationScreen(providers, navigator);
+             auto *screen = new RegisterOrganizationScreen(providers.core, providers.sync, navigator);
              screen->field(RegisterOrganizationScreen::Email)->setText(QStringLiteral("boss@example"));
              screen->submit();
              return screen;
@@ -1268,17 +1295,18 @@ int main(int argc, char *argv[])
          [&] { return history(QStringLiteral("documents-history-wide"), true); }},
         {QStringLiteral("defects-list"),
          [&] {
-             auto *screen = new DefectsListScreen(lists().defectReport, false, providers, navigator);
+             auto *screen = new DefectsListScreen(lists().defectReport, false, providers.documents, navigator);
              return loadedScreen(screen, [screen] { return screen->isLoaded(); });
          }},
         {QStringLiteral("defects-list-400"),
          [&] {
-             auto *screen = new DefectsListScreen(lists().defectReport, false, providers, navigator);
+             auto *screen = new DefectsListScreen(lists().defectReport, false, providers.documents, navigator);
              return loadedScreen(screen, [screen] { return screen->isLoaded(); });
          }},
         {QStringLiteral("stages-list"),
          [&] {
-             auto *screen = new InspectionStagesListScreen(lists().inspectionAct, false, providers, navigator);
+             auto *screen =
+                 new InspectionStagesListScreen(lists().inspectionAct, false, providers.documents, navigator);
              return loadedScreen(screen, [screen] { return screen->isLoaded(); });
          }},
         {QStringLiteral("defect-edit"), [&] { return childEditor(true); }},
@@ -1287,18 +1315,19 @@ int main(int argc, char *argv[])
         {QStringLiteral("stage-edit"), [&] { return childEditor(false); }},
         {QStringLiteral("signatures-list"),
          [&] {
-             auto *screen = new SignaturesListScreen(lists().defectReport, false, providers, navigator);
+             auto *screen = new SignaturesListScreen(lists().defectReport, false, providers.documents, navigator);
              return loadedScreen(screen, [screen] { return screen->isLoaded(); });
          }},
         {QStringLiteral("signature-edit"),
          [&] {
-             auto *screen =
-                 new SignatureEditScreen(lists().defectReport, lists().signedSlot, false, providers, navigator);
+             auto *screen = new SignatureEditScreen(lists().defectReport, lists().signedSlot, false, providers.core,
+                                                    providers.documents, navigator);
              return loadedScreen(screen, [screen] { return screen->isLoaded(); });
          }},
         {QStringLiteral("signature-pad"),
          [&]() -> QWidget * {
-             auto *screen = new SignaturePadScreen(lists().defectReport, lists().signedSlot, false, providers, navigator);
+             auto *screen = new SignaturePadScreen(lists().defectReport, lists().signedSlot, false, providers.core,
+                                                   providers.documents, navigator);
              screen->resize(900, 640);
              screen->show();
              QApplication::processEvents();
@@ -1321,7 +1350,8 @@ int main(int argc, char *argv[])
          [&] { return workOrderBlock(true, DocumentBlock::WorkOrderMainInfo); }},
         {QStringLiteral("work-order-main-info-act-1400"),
          [&] { return workOrderBlock(true, DocumentBlock::WorkOrderMainInfo); }},
-        {QStringLiteral("work-order-machine-400"), [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
+        {QStringLiteral("work-order-machine-400"),
+         [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
         {QStringLiteral("work-order-machine-1400"),
          [&] { return workOrderBlock(false, DocumentBlock::WorkOrderMachine); }},
         {QStringLiteral("work-order-items-cost-400"), [&] { return workOrderItems(WorkOrderLineKind::CostLine); }},
@@ -1344,7 +1374,8 @@ int main(int argc, char *argv[])
          [&] { return workOrderItem(WorkOrderLineKind::Operation, std::nullopt); }},
         {QStringLiteral("directories-menu-400"), [&] { return new DirectoriesMenuScreen(false, navigator); }},
         {QStringLiteral("directories-menu-1400"), [&] { return new DirectoriesMenuScreen(true, navigator); }},
-        {QStringLiteral("directory-list-400"), [&] { return directoryList(QStringLiteral("directory-list-400"), false); }},
+        {QStringLiteral("directory-list-400"),
+         [&] { return directoryList(QStringLiteral("directory-list-400"), false); }},
         {QStringLiteral("directory-list-1400"),
          [&] { return directoryList(QStringLiteral("directory-list-1400"), false); }},
         {QStringLiteral("directory-list-selection-400"),
@@ -1367,10 +1398,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("company-edit-logo-1400"), [&] { return companyForm(true); }},
         {QStringLiteral("draft-preview"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-wide"), [&] { return preview(true); }},
-        {QStringLiteral("excel-hub-400"), [&] { return new ImportExportScreen(providers, navigator); }},
-        {QStringLiteral("excel-hub-1400"), [&] { return new ImportExportScreen(providers, navigator); }},
-        {QStringLiteral("excel-export-400"), [&] { return new ExportScreen(providers, navigator); }},
-        {QStringLiteral("excel-export-1400"), [&] { return new ExportScreen(providers, navigator); }},
+        {QStringLiteral("excel-hub-400"), [&] { return new ImportExportScreen(providers.excel, navigator); }},
+        {QStringLiteral("excel-hub-1400"), [&] { return new ImportExportScreen(providers.excel, navigator); }},
+        {QStringLiteral("excel-export-400"), [&] { return new ExportScreen(providers.excel, navigator); }},
+        {QStringLiteral("excel-export-1400"), [&] { return new ExportScreen(providers.excel, navigator); }},
         {QStringLiteral("excel-import-log-empty-400"), [&] { return importLog(false); }},
         {QStringLiteral("excel-import-log-empty-1400"), [&] { return importLog(false); }},
         {QStringLiteral("excel-import-preview-400"), [&] { return importPreview(); }},
@@ -1395,9 +1426,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("tester-info-400"), [&] { return new TesterInfoScreen(navigator); }},
         {QStringLiteral("tester-info-1400"), [&] { return new TesterInfoScreen(navigator); }},
         {QStringLiteral("tester-known-issues-400"),
-         [&] { return new KnownIssuesScreen(providers.knownIssuesServiceProvider.read(), navigator); }},
+         [&] { return new KnownIssuesScreen(providers.pilot.knownIssuesServiceProvider.read(), navigator); }},
         {QStringLiteral("tester-known-issues-1400"),
-         [&] { return new KnownIssuesScreen(providers.knownIssuesServiceProvider.read(), navigator); }},
+         [&] { return new KnownIssuesScreen(providers.pilot.knownIssuesServiceProvider.read(), navigator); }},
         {QStringLiteral("tester-about-400"), [&] { return about(); }},
         {QStringLiteral("tester-about-1400"), [&] { return about(); }},
         {QStringLiteral("tester-feedback-400"), [&] { return feedback(); }},

@@ -1,11 +1,12 @@
 #include "features/security/splash_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/brand_badge.h"
+#include "features/security/security_providers.h"
+#include "features/security/startup_service.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -17,11 +18,11 @@
 namespace kelmor {
 namespace {
 
-QCoro::Task<> routeFromSplash(QPointer<SplashScreen> screen, Providers *providers, Navigator *navigator)
+QCoro::Task<> routeFromSplash(QPointer<SplashScreen> screen, SecurityProviders *security, Navigator *navigator)
 {
     StartupResult result{StartupOutcome::Error, QStringLiteral("STARTUP_FAILED")};
     try {
-        auto running = providers->startupServiceProvider.read().run();
+        auto running = security->startupServiceProvider.read().run();
         result = co_await std::move(running);
     } catch (...) {
         result = StartupResult{StartupOutcome::Error, QStringLiteral("STARTUP_FAILED")};
@@ -33,8 +34,8 @@ QCoro::Task<> routeFromSplash(QPointer<SplashScreen> screen, Providers *provider
 
 } // namespace
 
-SplashScreen::SplashScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+SplashScreen::SplashScreen(SecurityProviders &security, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_security(security), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("SplashScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -65,7 +66,7 @@ SplashScreen::SplashScreen(Providers &providers, Navigator &navigator, QWidget *
 
     retranslate();
     // The check starts right after the screen is built.
-    QTimer::singleShot(0, this, [this] { runDetached(routeFromSplash(this, &m_providers, &m_navigator)); });
+    QTimer::singleShot(0, this, [this] { runDetached(routeFromSplash(this, &m_security, &m_navigator)); });
 }
 
 void SplashScreen::changeEvent(QEvent *event)

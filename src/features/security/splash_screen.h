@@ -7,13 +7,13 @@ class QLabel;
 namespace kelmor {
 
 class Navigator;
-class Providers;
+struct SecurityProviders;
 
 // The screen of "/": runs the start-up check right after it is shown and routes on.
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:
-    SplashScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    SplashScreen(SecurityProviders &security, Navigator &navigator, QWidget *parent = nullptr);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -21,7 +21,7 @@ protected:
 private:
     void retranslate();
 
-    Providers &m_providers;
+    SecurityProviders &m_security;
     Navigator &m_navigator;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;

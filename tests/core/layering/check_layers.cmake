@@ -16,7 +16,7 @@ endif()
 set(kFeatureOrder
   directories company_branding sync security excel documents directories/presentation
   company_branding/presentation pdf work_order
-  dashboard settings pilot)
+  dashboard data_maintenance settings pilot)
 
 # The place in kFeatureOrder of a path under features/ ("features/x/..."): the index of
 # the longest entry whose folder holds it, -1 when none does.

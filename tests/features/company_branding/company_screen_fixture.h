@@ -3,6 +3,7 @@
 // The company screens opened through the application's router on a real database and
 // data root, with a picker that hands over prepared image files.
 
+#include "core/platform/image_picker.h"
 #include "features/directories/directory_screen_fixture.h"
 
 #include <QBuffer>
@@ -32,7 +33,7 @@ struct CompanyScreenFixture : DirectoryScreenFixture {
     {
         auto made = std::make_unique<FixtureImagePicker>();
         picker = made.get();
-        providers.logoPickerProvider.overrideWith(std::move(made));
+        providers.companies.logoPickerProvider.overrideWith(std::move(made));
     }
 
     // An image file outside the data root, as a user's own file.

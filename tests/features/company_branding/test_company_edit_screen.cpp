@@ -5,9 +5,9 @@
 // fails), a failed save before the employee form, and the publication of the profile.
 
 #include "company_screen_fixture.h"
+#include "core/widgets/app_list_card.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/elided_label.h"
-#include "core/widgets/app_list_card.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "features/company_branding/presentation/companies_screen.h"
@@ -16,6 +16,7 @@
 #include "features/company_branding/presentation/company_logo_preview.h"
 #include "features/directories/presentation/directory_edit_screen.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
+#include "features/sync/data/sync_config_store.h"
 #include "support/test_sync_server.h"
 
 #include <QLabel>
@@ -332,7 +333,8 @@ void TestCompanyEditScreen::logoKeepsTheUsersFile()
     QFETCH(QString, message);
     Fixture f;
     // The photo quality that re-encodes photographs as JPEG must not touch a logo.
-    test::await(f.providers.appPreferencesRepository().setPhotoQuality(PhotoQualityProfile::Standard));
+    test::await(
+        f.providers.core.appPreferencesRepositoryProvider.read().setPhotoQuality(PhotoQualityProfile::Standard));
     QImage clear(QSize(1200, 1200), QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
     for (int y = 300; y < 900; ++y)
@@ -465,7 +467,7 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
     QFETCH(int, status);
     Fixture f;
     test::TestSyncServer server;
-    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
+    SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
     if (signedIn) {
         const QString token = server.createCompanyAccount(QStringLiteral("boss@example.ru"), QStringLiteral("pass-1234"),
                                                           QStringLiteral("Сервис"));

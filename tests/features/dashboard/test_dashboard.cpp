@@ -14,6 +14,7 @@
 #include "features/dashboard/presentation/update_banner.h"
 #include "features/documents/document_screen_fixture.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "features/sync/data/sync_config_store.h"
 #include "support/recording_opener.h"
 #include "support/test_sync_server.h"
 
@@ -45,18 +46,18 @@ struct Fixture : test::DocumentScreenFixture {
         // The application's checker with a shorter limit than its 8 s, yet long enough for a
         // first request of a process on a loaded machine under the sanitizers: a check that
         // runs out reads as no update, which is what several tests expect to see anyway.
-        providers.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
-            UpdateChecker::Options{[this] { return providers.serviceBaseUrl(); }, {}, 5s}));
+        providers.core.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
+            UpdateChecker::Options{[this] { return providers.core.serviceBaseUrl(); }, {}, 5s}));
         auto recording = std::make_unique<test::RecordingOpener>();
         opener = recording.get();
-        providers.systemOpenerProvider.overrideWith(std::move(recording));
+        providers.core.systemOpenerProvider.overrideWith(std::move(recording));
     }
 
     ~Fixture()
     {
         // A check still running ends before its server and its holder go.
-        if (providers.updateStatusProvider.isCreated())
-            QTRY_VERIFY_WITH_TIMEOUT(!providers.updateStatusProvider.read().isChecking(), kWaitMs);
+        if (providers.core.updateStatusProvider.isCreated())
+            QTRY_VERIFY_WITH_TIMEOUT(!providers.core.updateStatusProvider.read().isChecking(), kWaitMs);
         clearClockOverride();
     }
 
@@ -341,12 +342,12 @@ void TestDashboard::updateBanner()
         f.feed(feed);
     // The user's own sync server is never asked for the feed.
     test::TestSyncServer userServer;
-    test::await(f.providers.syncConfigStoreProvider.read().setBaseUrl(userServer.baseUrl()));
+    test::await(f.providers.sync.syncConfigStoreProvider.read().setBaseUrl(userServer.baseUrl()));
     AppLocalizations::setCurrentLocale(QStringLiteral("en"));
 
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
-    UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
+    UpdateStatusHolder &updates = f.providers.core.updateStatusProvider.read();
     QTRY_VERIFY_WITH_TIMEOUT(updates.state() == UpdateStatusHolder::State::Done && !updates.isChecking(),
                              Fixture::kWaitMs);
     UpdateBanner *banner = screen->updateBanner();
@@ -370,12 +371,12 @@ void TestDashboard::noBannerAndNoGapWhileChecking()
 {
     Fixture f;
     // A feed that answers late, so that the screen is seen while the check runs.
-    f.providers.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
-        UpdateChecker::Options{[&f] { return f.providers.serviceBaseUrl(); }, {}, 15s}));
+    f.providers.core.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
+        UpdateChecker::Options{[&f] { return f.providers.core.serviceBaseUrl(); }, {}, 15s}));
     f.server.script("GET", kFeed, ScriptedReply{200, R"({"platforms":{"windows":{"version":"1.3.0"}}})", 8s});
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
-    UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
+    UpdateStatusHolder &updates = f.providers.core.updateStatusProvider.read();
     QVERIFY(updates.isChecking());
     QCOMPARE(updates.state(), UpdateStatusHolder::State::Loading);
     QVERIFY(!screen->updateBanner()->isVisible());

@@ -2,8 +2,9 @@
 
 // The directory screens opened through the application's router on a real database.
 
-#include "features/documents/document_screen_fixture.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/documents/document_screen_fixture.h"
+#include "features/sync/data/sync_config_store.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -25,7 +26,7 @@ struct DirectoryScreenFixture : DocumentScreenFixture {
     {
         return !column(table, id, QStringLiteral("deleted_at")).isNull();
     }
-    void setAdministrator(bool admin) { await(providers.syncConfigStoreProvider.read().setIsAdmin(admin)); }
+    void setAdministrator(bool admin) { await(providers.sync.syncConfigStoreProvider.read().setIsAdmin(admin)); }
 
     void showWindow(int width = 900, int height = 720)
     {

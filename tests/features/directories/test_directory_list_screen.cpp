@@ -15,6 +15,7 @@
 #include "features/directories/presentation/directory_list_screen.h"
 #include "features/directories/presentation/directory_selection_bar.h"
 #include "features/directories/presentation/directory_toolbar.h"
+#include "features/sync/application/company_admin_state.h"
 
 #include <QAction>
 #include <QLabel>
@@ -344,7 +345,7 @@ void TestDirectoryListScreen::deleteActionFollowsTheAdministratorFlag()
         f.setAdministrator(admin == 1);
     else
         f.exec(QStringLiteral("ALTER TABLE app_settings RENAME TO app_settings_away"));
-    CompanyAdminState &state = f.providers.isCompanyAdminProvider.read();
+    CompanyAdminState &state = f.providers.sync.isCompanyAdminProvider.read();
     QVERIFY(QTest::qWaitFor([&] { return admin < 0 || state.value() == (admin == 1); }, kWait));
     if (admin < 0)
         f.exec(QStringLiteral("ALTER TABLE app_settings_away RENAME TO app_settings"));
@@ -428,7 +429,7 @@ void TestDirectoryListScreen::keyboard()
     Fixture f;
     const QStringList ids = seedClients(f);
     f.setAdministrator(true);
-    QTRY_VERIFY_WITH_TIMEOUT(f.providers.isCompanyAdminProvider.read().value() == true, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.providers.sync.isCompanyAdminProvider.read().value() == true, kWait);
     auto *screen = openList(f, QStringLiteral("clients"));
     QVERIFY(screen);
     f.showWindow(900, 720);

@@ -39,7 +39,7 @@ struct DocumentScreenFixture {
     DocumentScreenFixture()
     {
         // Screens that read the sync account must not wait for the system's key store.
-        providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
+        providers.sync.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
         // Nothing listens at this service address: the home screen's update check ends at
         // once instead of reaching for the network.
         providers.setServiceBaseUrl(QStringLiteral("http://127.0.0.1:1"));

@@ -3,9 +3,9 @@
 // The document screens' fixture with a file chooser that answers what the test set, and
 // helpers that write real JPEG files and store photographs of a document.
 
+#include "core/platform/image_picker.h"
 #include "core/widgets/transient_message_bar.h"
 #include "document_screen_fixture.h"
-#include "features/documents/application/image_picker.h"
 #include "features/documents/application/photo_picker_service.h"
 #include "features/documents/data/defect_repository.h"
 #include "features/documents/data/photo_repository.h"
@@ -48,7 +48,7 @@ struct PhotoScreenFixture : DocumentScreenFixture {
 
     PhotoScreenFixture()
     {
-        providers.photoPickerServiceProvider.overrideWith(std::make_unique<PhotoPickerService>(
+        providers.documents.photoPickerServiceProvider.overrideWith(std::make_unique<PhotoPickerService>(
             std::make_unique<ScriptedImagePicker>(picks), [] { return standardProfile(); }));
     }
 

@@ -336,9 +336,11 @@ void TestDocumentControls::navBarLoader()
 
     QWidget host;
     auto *layout = new QVBoxLayout(&host);
-    auto *loader = new DocumentBlockNavBarLoader(id, DocumentBlock::Equipment, false, f.providers, *f.router, &host);
-    auto *missing = new DocumentBlockNavBarLoader(QStringLiteral("gone"), DocumentBlock::Equipment, false, f.providers,
-                                                  *f.router, &host);
+    auto *loader = new DocumentBlockNavBarLoader(
+        id, DocumentBlock::Equipment, false, f.providers.documents.documentRepositoryProvider.read(), *f.router, &host);
+    auto *missing =
+        new DocumentBlockNavBarLoader(QStringLiteral("gone"), DocumentBlock::Equipment, false,
+                                      f.providers.documents.documentRepositoryProvider.read(), *f.router, &host);
     layout->addWidget(loader);
     layout->addWidget(missing);
     host.show();
@@ -362,7 +364,8 @@ void TestDocumentControls::reviewSaveBar()
                           "pdf_generated_at = updated_at WHERE id = ?"),
            {id});
     f.router->go(QStringLiteral("/documents/%1/defects").arg(id));
-    auto *bar = new DocumentReviewSaveBar(id, f.providers, *f.router, f.router->currentScreen());
+    auto *bar = new DocumentReviewSaveBar(id, f.providers.documents.documentRepositoryProvider.read(), *f.router,
+                                          f.router->currentScreen());
     QCOMPARE(bar->button()->text(), QStringLiteral("Save"));
     // Pressed at once: the save waits for the bar's read of the document.
     bar->button()->click();
@@ -374,7 +377,8 @@ void TestDocumentControls::reviewSaveBar()
 
     // A change made while the list was open is stamped once more.
     f.router->go(QStringLiteral("/documents/%1/defects").arg(id));
-    bar = new DocumentReviewSaveBar(id, f.providers, *f.router, f.router->currentScreen());
+    bar = new DocumentReviewSaveBar(id, f.providers.documents.documentRepositoryProvider.read(), *f.router,
+                                    f.router->currentScreen());
     QTRY_VERIFY_WITH_TIMEOUT(bar->documentRead(), test::DocumentScreenFixture::kWaitMs);
     f.exec(QStringLiteral("UPDATE documents SET updated_at = '2020-01-01T00:00:00.000' WHERE id = ?"), {id});
     bar->button()->click();
@@ -391,7 +395,8 @@ void TestDocumentControls::reviewSaveBarFailure()
     f.router->go(QStringLiteral("/documents/%1/signatures").arg(id));
     // The store fails from the start: without a baseline the bar touches, and that fails.
     f.exec(QStringLiteral("ALTER TABLE documents RENAME TO documents_gone"));
-    auto *bar = new DocumentReviewSaveBar(id, f.providers, *f.router, f.router->currentScreen());
+    auto *bar = new DocumentReviewSaveBar(id, f.providers.documents.documentRepositoryProvider.read(), *f.router,
+                                          f.router->currentScreen());
     bar->button()->click();
     QTRY_VERIFY_WITH_TIMEOUT(TransientMessageBar::shownIn(bar), test::DocumentScreenFixture::kWaitMs);
     QVERIFY(bar->button()->isEnabled());

@@ -440,8 +440,8 @@ void TestDocumentEditScreen::screenLoadOutcomes()
     QFETCH(QString, errorKey);
     QFETCH(int, journalled);
     Fixture f;
-    const DocumentScreenLoad<int> load = test::await(
-        loadForDocumentScreen(answerOrThrow(kind), &f.providers.errorReportingProvider.read(), QStringLiteral("probe")));
+    const DocumentScreenLoad<int> load = test::await(loadForDocumentScreen(
+        answerOrThrow(kind), &f.providers.core.errorReportingProvider.read(), QStringLiteral("probe")));
     QCOMPARE(load.errorKey, errorKey);
     QCOMPARE(load.value, kind == 0 ? std::optional<int>(7) : std::nullopt);
     QTRY_COMPARE_WITH_TIMEOUT(f.journalled(QStringLiteral("load")).size(), journalled, test::DocumentScreenFixture::kWaitMs);

@@ -340,7 +340,7 @@ void TestDocumentsHistoryScreen::revisionBumpReloads()
     // Not shown until the data revision changes.
     QTest::qWait(50);
     QCOMPARE(screen->model()->rowCount(), 1);
-    QCOMPARE(f.providers.localDataRevisionProvider.read().bump(), 1);
+    QCOMPARE(f.providers.sync.localDataRevisionProvider.read().bump(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), 2, Fixture::kWaitMs);
     QCOMPARE(Fixture::shownNumbers(screen).first(), arrived);
     QVERIFY(Fixture::waitLoaded(screen));

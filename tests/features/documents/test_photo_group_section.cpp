@@ -20,7 +20,7 @@ struct Fixture : test::PhotoScreenFixture {
 
     PhotoGroupSection *open(PhotoGroupSectionOptions options)
     {
-        section = std::make_unique<PhotoGroupSection>(std::move(options), providers, *router);
+        section = std::make_unique<PhotoGroupSection>(std::move(options), providers.core, providers.documents, *router);
         section->resize(700, 900);
         section->show();
         waitLoaded();

@@ -48,10 +48,10 @@ struct Fixture : test::DirectoryScreenFixture {
     {
         auto ownSink = std::make_unique<test::RecordingShareSink>();
         sink = ownSink.get();
-        providers.shareSinkProvider.overrideWith(std::move(ownSink));
+        providers.core.shareSinkProvider.overrideWith(std::move(ownSink));
         auto ownPicker = std::make_unique<test::FixedExcelPicker>();
         picker = ownPicker.get();
-        providers.excelFilePickerProvider.overrideWith(std::move(ownPicker));
+        providers.excel.excelFilePickerProvider.overrideWith(std::move(ownPicker));
         RouteTable table = appRouteTable();
         addExcelScreens(table, providers);
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});

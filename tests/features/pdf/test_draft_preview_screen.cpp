@@ -17,6 +17,8 @@
 #include "features/pdf/application/pdf_meta_text.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pdf/presentation/send_for_approval_card.h"
+#include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/sync_controller.h"
 #include "support/pdf_read_back.h"
 #include "support/recording_share_sink.h"
 #include "support/test_sync_server.h"
@@ -56,10 +58,10 @@ struct Fixture : test::DocumentScreenFixture {
     {
         auto ownOpener = std::make_unique<RecordingOpener>();
         opener = ownOpener.get();
-        providers.systemOpenerProvider.overrideWith(std::move(ownOpener));
+        providers.core.systemOpenerProvider.overrideWith(std::move(ownOpener));
         auto ownSink = std::make_unique<RecordingShareSink>();
         sink = ownSink.get();
-        providers.shareSinkProvider.overrideWith(std::move(ownSink));
+        providers.core.shareSinkProvider.overrideWith(std::move(ownSink));
     }
 
     QString create(DocumentType type) { return test::await(repositories.documents().create(type, std::nullopt)); }
@@ -442,7 +444,7 @@ void TestDraftPreviewScreen::unsignedSignaturesAskBeforeGenerating()
     QVERIFY(dialog);
     auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"));
     QCOMPARE(confirm->text(), QStringLiteral("Continue without signatures"));
-    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
+    QSignalSpy syncTriggers(&f.providers.sync.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
     const int loads = screen->loadCount();
     QTest::mouseClick(confirm, Qt::LeftButton);
     // Only the generate button waits; the others stay usable meanwhile.
@@ -507,7 +509,7 @@ void TestDraftPreviewScreen::failedGenerationShowsTheErrorsText()
     QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
     QVERIFY(dialog);
     const int loads = screen->loadCount();
-    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
+    QSignalSpy syncTriggers(&f.providers.sync.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
     QVERIFY(waitForMessage(screen, QStringLiteral("Document not found")));
     QCOMPARE(syncTriggers.count(), 0);
@@ -674,7 +676,7 @@ void TestDraftPreviewScreen::approvalNeedsSyncAccountAndCompany()
     // Signing in alone is not enough; a company makes it.
     server.createCompanyAccount(QStringLiteral("owner@example.com"), QStringLiteral("password-1"),
                                 QStringLiteral("Acme"));
-    SyncController &sync = f.providers.syncControllerProvider.read();
+    SyncController &sync = f.providers.sync.syncControllerProvider.read();
     test::await(sync.signIn(server.baseUrl(), QStringLiteral("owner@example.com"), QStringLiteral("password-1")));
     QTest::qWait(200);
     QVERIFY(!screen->canSync());
@@ -711,7 +713,7 @@ void TestDraftPreviewScreen::sendForApprovalAnswers()
     test::TestSyncServer server;
     server.createCompanyAccount(QStringLiteral("owner@example.com"), QStringLiteral("password-1"),
                                 QStringLiteral("Acme"));
-    SyncController &sync = f.providers.syncControllerProvider.read();
+    SyncController &sync = f.providers.sync.syncControllerProvider.read();
     test::await(sync.signIn(server.baseUrl(), QStringLiteral("owner@example.com"), QStringLiteral("password-1")));
     f.activeCompanyWithEmployee();
     const QString id = f.completeInspectionAct();
@@ -887,7 +889,7 @@ void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
     // The development server is the service address, as the run script builds it.
     f.providers.setServiceBaseUrl(server.baseUrl());
     // Sign up on the server, sign in with the temporary password and choose one's own.
-    SyncController &sync = f.providers.syncControllerProvider.read();
+    SyncController &sync = f.providers.sync.syncControllerProvider.read();
     const SignupResponse signup = test::await(sync.signup(QStringLiteral("engineer@example.com")));
     QVERIFY(signup.tempPassword);
     test::await(sync.signIn(server.baseUrl(), QStringLiteral("engineer@example.com"), *signup.tempPassword));
@@ -933,7 +935,7 @@ void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
     // Generate from the preview: nothing is missing, so no dialog; then open the file.
     screen = f.open(id);
     QVERIFY(screen && screen->state());
-    QSignalSpy syncTriggers(&f.providers.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
+    QSignalSpy syncTriggers(&f.providers.sync.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
     QSignalSpy syncRunsEnded(&sync, &SyncController::visibleRunFinished);
     QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);

@@ -121,8 +121,8 @@ void TestPilotReadinessScreen::onlyTheRunStartedLastIsShown()
     // both wait for the backup until the lock is let go, then finish in any order.
     QTemporaryDir fonts;
     QVERIFY(QFile::copy(PdfFonts::regularAsset(), fonts.filePath("KelmorSans.ttf")));
-    PilotReadinessService &service = f.providers.pilotReadinessService();
-    AsyncLock &backups = f.providers.backupService().exclusive();
+    PilotReadinessService &service = f.providers.pilot.pilotReadinessServiceProvider.read();
+    AsyncLock &backups = f.providers.dataMaintenance.backupServiceProvider.read().exclusive();
     test::await(backups.lock());
     service.setFontFolder(fonts.path());
     PilotReadinessScreen *screen = f.open();

@@ -5,7 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/diagnostics/error_log_service.h"
 #include "core/release/app_info_service.h"
-#include "features/pilot/application/diagnostics_service.h"
+#include "features/data_maintenance/application/diagnostics_service.h"
 #include "features/pilot/application/feedback_export_service.h"
 #include "features/pilot/application/test_rating_service.h"
 #include "features/pilot/application/test_scenario_service.h"

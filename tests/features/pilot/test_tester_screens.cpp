@@ -452,7 +452,7 @@ void TestTesterScreens::aboutUpdateLine()
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
 
     auto *screen = f.open<AboutAppScreen>(QStringLiteral("/settings/about"));
-    UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
+    UpdateStatusHolder &updates = f.providers.core.updateStatusProvider.read();
     QTRY_VERIFY_WITH_TIMEOUT(updates.state() == UpdateStatusHolder::State::Done && !updates.isChecking(), kWait);
     AboutUpdateTile *tile = screen->updateTile();
     QCOMPARE(int(tile->shown()), shown);
@@ -474,7 +474,7 @@ void TestTesterScreens::aboutUpdateLineKeepsThePreviousResultWhileChecking()
     f.providers.setServiceBaseUrl(server.baseUrl());
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
     auto *screen = f.open<AboutAppScreen>(QStringLiteral("/settings/about"));
-    UpdateStatusHolder &updates = f.providers.updateStatusProvider.read();
+    UpdateStatusHolder &updates = f.providers.core.updateStatusProvider.read();
     QTRY_COMPARE_WITH_TIMEOUT(screen->updateTile()->shown(), AboutUpdateTile::Shown::Available, kWait);
 
     // The next answer comes late: meanwhile the line keeps the last result.

@@ -24,10 +24,10 @@ struct TesterScreenFixture : DocumentScreenFixture {
     {
         auto sink = std::make_unique<RecordingShareSink>();
         shares = sink.get();
-        providers.shareSinkProvider.overrideWith(std::move(sink));
+        providers.core.shareSinkProvider.overrideWith(std::move(sink));
         auto recording = std::make_unique<RecordingOpener>();
         opener = recording.get();
-        providers.systemOpenerProvider.overrideWith(std::move(recording));
+        providers.core.systemOpenerProvider.overrideWith(std::move(recording));
         CrashReporter::setActive(&reporter);
         RouteTable table = appRouteTable();
         addHomeShell(table, providers);

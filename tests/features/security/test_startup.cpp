@@ -1,3 +1,4 @@
+#include "app/app_repositories.h"
 #include "app/main_window.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
@@ -7,6 +8,11 @@
 #include "core/routing/router.h"
 #include "features/security/auth_session_redirect.h"
 #include "features/security/startup_error_screen.h"
+#include "features/security/startup_service.h"
+#include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/company_admin_state.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
 #include "support/await_task.h"
 #include "support/older_schema.h"
 #include "support/temp_data_root.h"
@@ -30,18 +36,18 @@ struct App {
     {
         auto store = std::make_unique<InMemoryCredentialStore>();
         credentials = store.get();
-        providers.credentialStoreProvider.overrideWith(std::move(store));
+        providers.sync.credentialStoreProvider.overrideWith(std::move(store));
     }
 
     void storeSession(bool mustChangePassword)
     {
-        SyncConfigStore &store = providers.syncConfigStoreProvider.read();
+        SyncConfigStore &store = providers.sync.syncConfigStoreProvider.read();
         test::await(store.setAccessToken("token"));
         test::await(store.setBaseUrl("https://sync.example"));
         test::await(store.setMustChangePassword(mustChangePassword));
     }
 
-    StartupResult runStartup() { return test::await(providers.startupServiceProvider.read().run()); }
+    StartupResult runStartup() { return test::await(providers.security.startupServiceProvider.read().run()); }
 
     test::TempDataRoot root;
     AppDatabase db;
@@ -135,7 +141,7 @@ void TestStartup::outcomeFollowsTheStoredSession()
     {
         // A token without the server address is no session.
         App app;
-        test::await(app.providers.syncConfigStoreProvider.read().setAccessToken("token"));
+        test::await(app.providers.sync.syncConfigStoreProvider.read().setAccessToken("token"));
         QCOMPARE(app.runStartup().outcome, StartupOutcome::AuthWelcome);
     }
 }
@@ -166,7 +172,7 @@ void TestStartup::slowOpenTimesOutWithoutWaitingForTheJournal()
 {
     App app(AppDatabase::Options{{}, [] { QThread::msleep(2500); }});
     app.repositories.localAccess().setLimit(300ms);
-    app.providers.startupServiceProvider.read().setJournalLimit(300ms);
+    app.providers.security.startupServiceProvider.read().setJournalLimit(300ms);
     QElapsedTimer timer;
     timer.start();
     const StartupResult result = app.runStartup();
@@ -198,7 +204,7 @@ void TestStartup::windowLandsOnWelcome()
     timer.start();
     window.start();
     QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 5000);
-    QVERIFY(app.providers.autoSyncCoordinatorProvider.read().isStarted());
+    QVERIFY(app.providers.sync.autoSyncCoordinatorProvider.read().isStarted());
     // Without a session every other route leads back to the welcome screen.
     window.routes().go("/documents/new");
     QCOMPARE(window.routes().currentLocation(), QStringLiteral("/auth/welcome"));
@@ -236,8 +242,8 @@ void TestStartup::windowShowsTheErrorScreenAndRetries()
 void TestStartup::adminFlagFollowsTheSession()
 {
     App app;
-    SyncConfigStore &store = app.providers.syncConfigStoreProvider.read();
-    CompanyAdminState &admin = app.providers.isCompanyAdminProvider.read();
+    SyncConfigStore &store = app.providers.sync.syncConfigStoreProvider.read();
+    CompanyAdminState &admin = app.providers.sync.isCompanyAdminProvider.read();
     QTRY_COMPARE(admin.value(), std::optional<bool>(false));
     test::await(store.setIsAdmin(true));
     QTRY_COMPARE(admin.value(), std::optional<bool>(true));

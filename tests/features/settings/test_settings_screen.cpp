@@ -8,21 +8,26 @@
 #include "app/main_window.h"
 #include "app/readiness_routes.h"
 #include "app/tester_routes.h"
-#include "core/routing/placeholder_screen.h"
 #include "core/common/display_text.h"
 #include "core/common/local_time.h"
 #include "core/navigation/home_shell.h"
 #include "core/navigation/nav_button.h"
+#include "core/routing/placeholder_screen.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_applier.h"
+#include "core/theme/theme_controller.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/directories/directory_screen_fixture.h"
 #include "features/settings/application/settings_texts.h"
+#include "features/settings/presentation/backup_file_picker.h"
 #include "features/settings/presentation/settings_rows.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/data/sync_session_gate.h"
 #include "support/recording_share_sink.h"
 
 #include <QAbstractButton>
@@ -75,15 +80,15 @@ struct Fixture : test::DirectoryScreenFixture {
     explicit Fixture(bool failingShare = false)
     {
         if (failingShare) {
-            providers.shareSinkProvider.overrideWith(std::make_unique<FailingShareSink>());
+            providers.core.shareSinkProvider.overrideWith(std::make_unique<FailingShareSink>());
         } else {
             auto sink = std::make_unique<test::RecordingShareSink>();
             shares = sink.get();
-            providers.shareSinkProvider.overrideWith(std::move(sink));
+            providers.core.shareSinkProvider.overrideWith(std::move(sink));
         }
         auto chooser = std::make_unique<ChosenBackup>();
         picker = chooser.get();
-        providers.backupFilePickerProvider.overrideWith(std::move(chooser));
+        providers.settings.backupFilePickerProvider.overrideWith(std::move(chooser));
         // Every screen the settings lead to, as the application registers them, so that a
         // row opens the real screen rather than its placeholder.
         RouteTable table = appRouteTable();
@@ -102,11 +107,11 @@ struct Fixture : test::DirectoryScreenFixture {
     // Stores a session as a sign-in would (address, token, e-mail) and lets the gate know.
     void signIn(const QString &email)
     {
-        SyncConfigStore &store = providers.syncConfigStoreProvider.read();
-        test::await(store.setBaseUrl(providers.serviceBaseUrl()));
+        SyncConfigStore &store = providers.sync.syncConfigStoreProvider.read();
+        test::await(store.setBaseUrl(providers.core.serviceBaseUrl()));
         test::await(store.setAccessToken(QStringLiteral("token-1")));
         test::await(store.setAccountEmail(email));
-        test::await(providers.syncSessionGateProvider.read().refresh(store));
+        test::await(providers.sync.syncSessionGateProvider.read().refresh(store));
     }
 
     // "/settings" as a page, once it has read the account record.
@@ -245,11 +250,11 @@ void TestSettingsScreen::statusLineFollowsTheController()
     QCOMPARE(row->titleLabel()->text(), QStringLiteral("Синхронизация с сервером"));
     QCOMPARE(row->subtitleLabel()->text(), QStringLiteral("Ещё не синхронизировано"));
     // A run that fails (nobody is signed in) leaves its message in the state.
-    QSignalSpy changes(&f.providers.syncControllerProvider.read(), &SyncController::stateChanged);
-    f.providers.syncControllerProvider.read().syncNow();
-    QTRY_VERIFY_WITH_TIMEOUT(f.providers.syncControllerProvider.read().state().phase == SyncPhase::Error, kWait);
+    QSignalSpy changes(&f.providers.sync.syncControllerProvider.read(), &SyncController::stateChanged);
+    f.providers.sync.syncControllerProvider.read().syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(f.providers.sync.syncControllerProvider.read().state().phase == SyncPhase::Error, kWait);
     QVERIFY(!changes.isEmpty());
-    QCOMPARE(row->subtitleLabel()->text(), *f.providers.syncControllerProvider.read().state().error);
+    QCOMPARE(row->subtitleLabel()->text(), *f.providers.sync.syncControllerProvider.read().state().error);
 }
 
 void TestSettingsScreen::rowsOpenTheirScreens_data()
@@ -293,9 +298,9 @@ void TestSettingsScreen::rowsOpenTheirScreens()
     QFETCH(bool, dark);
     Fixture f;
     // The dark theme is chosen while the application runs, as the settings screen does.
-    ThemeApplier applier(f.providers.themeModeProvider.read());
+    ThemeApplier applier(f.providers.core.themeModeProvider.read());
     if (dark)
-        f.providers.themeModeProvider.read().setMode(ThemeMode::Dark);
+        f.providers.core.themeModeProvider.read().setMode(ThemeMode::Dark);
     const auto restoreLight = qScopeGuard([] { ThemeApplier::apply(AppTheme::light()); });
     // From the tab: the row pushes, so back returns to the settings.
     SettingsScreen *settings = f.openTab();
@@ -646,13 +651,13 @@ void TestSettingsScreen::languageSwitchesTheWholeWindow()
 void TestSettingsScreen::darkThemeIsStoredAndApplied()
 {
     Fixture f;
-    ThemeApplier applier(f.providers.themeModeProvider.read());
+    ThemeApplier applier(f.providers.core.themeModeProvider.read());
     SettingsScreen *screen = f.openPage();
     QVERIFY(screen);
     SettingsSegments *theme = screen->themeSelector();
     QCOMPARE(theme->selected(), QStringLiteral("light"));
     theme->segment(QStringLiteral("dark"))->click();
-    QCOMPARE(f.providers.themeModeProvider.read().mode(), ThemeMode::Dark);
+    QCOMPARE(f.providers.core.themeModeProvider.read().mode(), ThemeMode::Dark);
     QCOMPARE(theme->selected(), QStringLiteral("dark"));
     // No tick on the theme's segments.
     QVERIFY(theme->segment(QStringLiteral("dark"))->icon().isNull());
@@ -703,14 +708,14 @@ void TestSettingsScreen::signOutLandsOnWelcome()
     screen->row(QStringLiteral("signOut"))->tap();
     Fixture::answerConfirmation(screen, false);
     QVERIFY(!screen->isBusy());
-    QVERIFY(test::await(f.providers.syncConfigStoreProvider.read().accessToken()).has_value());
+    QVERIFY(test::await(f.providers.sync.syncConfigStoreProvider.read().accessToken()).has_value());
 
     screen->row(QStringLiteral("signOut"))->tap();
     Fixture::answerConfirmation(screen, true);
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/auth/welcome"), kWait);
     // Replaced, not pushed.
     QVERIFY(!f.router->canPop());
-    QVERIFY(!test::await(f.providers.syncConfigStoreProvider.read().accessToken()).has_value());
+    QVERIFY(!test::await(f.providers.sync.syncConfigStoreProvider.read().accessToken()).has_value());
 }
 
 void TestSettingsScreen::keyboardWalksTheCardsInOrder()

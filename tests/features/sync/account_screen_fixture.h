@@ -11,6 +11,7 @@
 #include "core/database/statement_faults.h"
 #include "core/routing/router.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/sync/data/credential_store.h"
 #include "support/await_task.h"
 #include "support/recording_opener.h"
 #include "support/temp_data_root.h"
@@ -37,10 +38,10 @@ struct AccountScreenFixture {
 
     AccountScreenFixture()
     {
-        providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
+        providers.sync.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
         auto recording = std::make_unique<RecordingOpener>();
         opener = recording.get();
-        providers.systemOpenerProvider.overrideWith(std::move(recording));
+        providers.core.systemOpenerProvider.overrideWith(std::move(recording));
         providers.setServiceBaseUrl(server.baseUrl());
         await(db.instance());
         RouteTable table = appRouteTable();
@@ -95,7 +96,7 @@ struct AccountScreenFixture {
         return qobject_cast<Screen *>(router->currentScreen());
     }
 
-    SyncController &controller() { return providers.syncControllerProvider.read(); }
+    SyncController &controller() { return providers.sync.syncControllerProvider.read(); }
 
     // The text of the message bar shown in the router's window, empty when none shows.
     QString message() const

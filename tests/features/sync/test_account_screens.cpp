@@ -3,6 +3,8 @@
 #include "core/settings/setting_keys.h"
 #include "core/widgets/busy_button.h"
 #include "features/sync/application/device_owner.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/data/sync_config_store.h"
 #include "features/sync/domain/invite_code.h"
 #include "features/sync/presentation/account_change_password_screen.h"
 #include "features/sync/presentation/account_welcome_screen.h"
@@ -229,7 +231,7 @@ void TestAccountScreens::anotherAccountsUnsentWorkHidesItsAddress()
 {
     Fixture f;
     f.server.createCompanyAccount(QStringLiteral("next@example.ru"), kPassword, QStringLiteral("Acme"));
-    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
+    SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
     test::await(store.writeSetting(QString::fromLatin1(DeviceOwner::kOwnerKey), QStringLiteral("ivanov@example.ru")));
     test::await(f.repositories.documents().create(DocumentType::DefectReport, std::nullopt, ColumnMap{}));
 

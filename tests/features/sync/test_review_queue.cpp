@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/widgets/empty_state.h"
+#include "features/sync/application/sync_controller.h"
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/presentation/review_queue_screen.h"
 

@@ -7,6 +7,7 @@
 #include "core/widgets/elided_label.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/data/sync_config_store.h"
 #include "features/sync/presentation/photo_quality_card.h"
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_settings_screen.h"
@@ -47,7 +48,7 @@ SyncState stateOf(SyncPhase phase, std::optional<SyncSummary> summary = std::nul
 
 QString storedSetting(test::AccountScreenFixture &f, const QString &key)
 {
-    return test::await(f.providers.syncConfigStoreProvider.read().readSetting(key)).value_or(QString());
+    return test::await(f.providers.sync.syncConfigStoreProvider.read().readSetting(key)).value_or(QString());
 }
 
 // The sync settings over the test server: signed out, or signed in to an account that
@@ -199,7 +200,7 @@ void TestSyncSettingsScreen::storedAddressPrefillsTheForm()
     QFETCH(bool, builtIn);
     SettingsFixture f;
     if (!stored.isNull())
-        test::await(f.providers.syncConfigStoreProvider.read().setBaseUrl(stored));
+        test::await(f.providers.sync.syncConfigStoreProvider.read().setBaseUrl(stored));
     SyncSettingsScreen *screen = f.openSettings();
     QVERIFY(screen);
     QCOMPARE(screen->body(), Body::SignIn);
@@ -349,12 +350,12 @@ void TestSyncSettingsScreen::modeCardShowsTheStoredChoice()
     QFETCH(int, checkedChip);
     QFETCH(bool, chipsShown);
     SettingsFixture f;
-    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
+    SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
     if (!mode.isEmpty())
         test::await(store.writeSetting(QString::fromLatin1(setting_keys::kSyncMode), mode));
     if (!interval.isEmpty())
         test::await(store.writeSetting(QString::fromLatin1(setting_keys::kSyncIntervalMinutes), interval));
-    SyncModeCard card(store, f.providers.autoSyncCoordinatorProvider.read());
+    SyncModeCard card(store, f.providers.sync.autoSyncCoordinatorProvider.read());
     QTRY_VERIFY_WITH_TIMEOUT(card.isLoaded(), f.kWaitMs);
     for (const SyncMode offered : SyncModeCard::offeredModes())
         QCOMPARE(card.modeButton(offered)->isChecked(), int(offered) == checkedMode);
@@ -372,8 +373,8 @@ void TestSyncSettingsScreen::modeCardShowsTheStoredChoice()
 void TestSyncSettingsScreen::modeChangesAreStoredInOrder()
 {
     SettingsFixture f;
-    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
-    AutoSyncCoordinator &coordinator = f.providers.autoSyncCoordinatorProvider.read();
+    SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
+    AutoSyncCoordinator &coordinator = f.providers.sync.autoSyncCoordinatorProvider.read();
     // As the application runs it: the coordinator arms its timer only once started.
     coordinator.start();
     QTRY_VERIFY_WITH_TIMEOUT(coordinator.mode().has_value(), f.kWaitMs);
@@ -456,7 +457,7 @@ void TestSyncSettingsScreen::signOut()
     QVERIFY(f.requestCount(path) >= 1);
     QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::SignIn, f.kWaitMs);
     QVERIFY(!screen->statusCard());
-    QVERIFY(!test::await(f.providers.syncConfigStoreProvider.read().accessToken()));
+    QVERIFY(!test::await(f.providers.sync.syncConfigStoreProvider.read().accessToken()));
 }
 
 QTEST_MAIN(TestSyncSettingsScreen)

@@ -1,6 +1,5 @@
 #include "features/company_branding/presentation/companies_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
@@ -16,9 +15,13 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
 #include "features/company_branding/application/company_logo_changes.h"
+#include "features/company_branding/company_providers.h"
+#include "features/company_branding/data/company_profile_repository.h"
 #include "features/company_branding/presentation/company_list_row.h"
 #include "features/company_branding/presentation/company_routes_paths.h"
 #include "features/documents/presentation/widgets/document_icons.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/sync_providers.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -49,19 +52,19 @@ QCoro::Task<> readCompanies(QPointer<CompaniesScreen> screen, CompanyProfileRepo
         screen->loadFinished(generation, std::move(profiles));
 }
 
-QCoro::Task<> makeActive(QPointer<CompaniesScreen> screen, Providers *providers, QString id)
+QCoro::Task<> makeActive(QPointer<CompaniesScreen> screen, CompanyProviders *companies, SyncProviders *sync, QString id)
 {
-    auto activating = providers->repositories().companyProfiles().setActive(id);
+    auto activating = companies->companyProfileRepositoryProvider.read().setActive(id);
     co_await std::move(activating);
-    providers->syncControllerProvider.read().ensureSyncReadyInBackground();
+    sync->syncControllerProvider.read().ensureSyncReadyInBackground();
     if (screen)
         screen->refresh();
 }
 
-QCoro::Task<> deleteCompany(QPointer<CompaniesScreen> screen, Providers *providers, QString id)
+QCoro::Task<> deleteCompany(QPointer<CompaniesScreen> screen, CompanyProviders *companies, QString id)
 {
-    auto deleting = deleteCompanyWithLogo(&providers->repositories().companyProfiles(),
-                                          &providers->repositories().logoStorage(), id);
+    auto deleting = deleteCompanyWithLogo(&companies->companyProfileRepositoryProvider.read(),
+                                          &companies->logoStorageServiceProvider.read(), id);
     co_await std::move(deleting);
     if (screen)
         screen->refresh();
@@ -69,8 +72,9 @@ QCoro::Task<> deleteCompany(QPointer<CompaniesScreen> screen, Providers *provide
 
 } // namespace
 
-CompaniesScreen::CompaniesScreen(bool embedded, Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_embedded(embedded), m_providers(providers), m_navigator(navigator)
+CompaniesScreen::CompaniesScreen(bool embedded, CompanyProviders &companies, SyncProviders &sync, Navigator &navigator,
+                                 QWidget *parent)
+    : QWidget(parent), m_embedded(embedded), m_companies(companies), m_sync(sync), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("CompaniesScreen"));
     setProperty("embedded", embedded);
@@ -115,7 +119,7 @@ CompaniesScreen::CompaniesScreen(bool embedded, Providers &providers, Navigator 
 
 void CompaniesScreen::refresh()
 {
-    runDetached(readCompanies(this, &m_providers.repositories().companyProfiles(), ++m_generation));
+    runDetached(readCompanies(this, &m_companies.companyProfileRepositoryProvider.read(), ++m_generation));
 }
 
 void CompaniesScreen::loadFinished(quint64 generation, QList<CompanyProfile> profiles)
@@ -178,7 +182,7 @@ void CompaniesScreen::handleAction(const QString &action, const CompanyProfile &
     if (action == QLatin1String("edit"))
         openCompany(profile.id);
     else if (action == QLatin1String("active"))
-        runDetached(makeActive(this, &m_providers, profile.id));
+        runDetached(makeActive(this, &m_companies, &m_sync, profile.id));
     else if (action == QLatin1String("delete"))
         askDelete(profile);
 }
@@ -195,7 +199,7 @@ void CompaniesScreen::askDelete(const CompanyProfile &profile)
     askConfirmation(this, request, [self = QPointer<CompaniesScreen>(this), id = profile.id](ConfirmAnswer answer) {
         if (answer != ConfirmAnswer::Yes || !self)
             return;
-        runDetached(deleteCompany(self, &self->m_providers, id));
+        runDetached(deleteCompany(self, &self->m_companies, id));
     });
 }
 

@@ -16,7 +16,8 @@ class CompanyListRow;
 class EmptyState;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CompanyProviders;
+struct SyncProviders;
 
 // The company profiles of this device ("/settings/companies", and embedded without a
 // back arrow as the home shell's company tab): the active one first, marked "Active".
@@ -28,7 +29,8 @@ class CompaniesScreen : public QWidget {
 public:
     enum class Body { Loading, List, Empty };
 
-    CompaniesScreen(bool embedded, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    CompaniesScreen(bool embedded, CompanyProviders &companies, SyncProviders &sync, Navigator &navigator,
+                    QWidget *parent = nullptr);
 
     // Reads the list again.
     void refresh();
@@ -57,7 +59,8 @@ private:
     void retranslate();
 
     bool m_embedded;
-    Providers &m_providers;
+    CompanyProviders &m_companies;
+    SyncProviders &m_sync;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
     QStackedWidget *m_body = nullptr;

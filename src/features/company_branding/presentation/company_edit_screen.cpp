@@ -1,12 +1,14 @@
 #include "features/company_branding/presentation/company_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/common/url_segment.h"
 #include "core/contacts/contact_pick.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
+#include "core/platform/image_picker.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -23,12 +25,20 @@
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/company_branding/application/company_logo_changes.h"
+#include "features/company_branding/company_providers.h"
+#include "features/company_branding/data/company_profile_repository.h"
 #include "features/company_branding/presentation/company_employees_section.h"
 #include "features/company_branding/presentation/company_logo_preview.h"
 #include "features/company_branding/presentation/company_routes_paths.h"
 #include "features/directories/data/directory_repository.h"
+#include "features/directories/directory_providers.h"
 #include "features/documents/presentation/widgets/document_icons.h"
+#include "features/sync/application/company_logo_sync_service.h"
 #include "features/sync/application/sync_company_matcher.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/sync_providers.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -119,20 +129,20 @@ QString employeeRoute(const QString &companyId, const std::optional<QString> &em
            urlSegment(companyId);
 }
 
-QCoro::Task<> readCompany(QPointer<CompanyEditScreen> screen, Providers *providers, QString companyId)
+QCoro::Task<> readCompany(QPointer<CompanyEditScreen> screen, CompanyFormProviders providers, QString companyId)
 {
     std::optional<CompanyProfile> profile;
     std::optional<DirectoryEntity> employee;
     try {
-        auto reading = providers->repositories().companyProfiles().byId(companyId);
+        auto reading = providers.companies.companyProfileRepositoryProvider.read().byId(companyId);
         profile = co_await std::move(reading);
-        auto readingEmployee = providers->repositories().directories().primaryEmployee(companyId);
+        auto readingEmployee = providers.directories.directoryRepositoryProvider.read().primaryEmployee(companyId);
         employee = co_await std::move(readingEmployee);
     } catch (...) {
         // The progress indicator stays.
         const QString error = errorText(std::current_exception());
-        runDetached(providers->errorReportingProvider.read().logError(error, std::nullopt, QStringLiteral("load"),
-                                                                       kCompanyEditScreen));
+        runDetached(providers.core.errorReportingProvider.read().logError(error, std::nullopt, QStringLiteral("load"),
+                                                                          kCompanyEditScreen));
         co_return;
     }
     if (!screen)
@@ -163,12 +173,12 @@ QCoro::Task<> readCompany(QPointer<CompanyEditScreen> screen, Providers *provide
 
 // Whether this device publishes the company to the server: signed in with a company
 // there, as its administrator.
-QCoro::Task<bool> publishesToServer(Providers *providers)
+QCoro::Task<bool> publishesToServer(CompanyFormProviders providers)
 {
-    auto configured = providers->syncServiceProvider.read().isConfigured();
+    auto configured = providers.sync.syncServiceProvider.read().isConfigured();
     if (!co_await std::move(configured))
         co_return false;
-    auto admin = providers->syncConfigStoreProvider.read().isAdmin();
+    auto admin = providers.sync.syncConfigStoreProvider.read().isAdmin();
     co_return co_await std::move(admin);
 }
 
@@ -187,8 +197,8 @@ const QStringList &CompanyEditScreen::fieldKeys()
     return keys;
 }
 
-CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, Providers &providers, Navigator &navigator,
-                                     QWidget *parent)
+CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, const CompanyFormProviders &providers,
+                                     Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_providers(providers), m_navigator(navigator), m_companyId(std::move(companyId))
 {
     setObjectName(QStringLiteral("CompanyEditScreen"));
@@ -217,7 +227,7 @@ CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, Providers
 
     retranslate();
     if (m_companyId) {
-        runDetached(readCompany(this, &m_providers, *m_companyId));
+        runDetached(readCompany(this, m_providers, *m_companyId));
     } else {
         loadFinished(std::nullopt, std::nullopt, {});
     }
@@ -288,7 +298,7 @@ void CompanyEditScreen::buildForm(QWidget *column)
     m_saveFirst->setObjectName(QStringLiteral("saveCompanyFirst"));
     setTextStyle(m_saveFirst, TextStyle::BodySmall);
     layout->addWidget(m_saveFirst);
-    m_employees = new CompanyEmployeesSection(m_providers.repositories().directories(), column);
+    m_employees = new CompanyEmployeesSection(m_providers.directories.directoryRepositoryProvider.read(), column);
     connect(m_employees, &CompanyEmployeesSection::employeeOpened, this,
             [this](const std::optional<QString> &id) { openEmployee(id); });
     layout->addWidget(m_employees);
@@ -420,7 +430,7 @@ void CompanyEditScreen::save()
 {
     if (!m_loaded)
         return;
-    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = &m_providers] {
+    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = m_providers] {
         return saveOnly(self, providers, SaveRequest{false, true, std::nullopt});
     }));
 }
@@ -429,7 +439,7 @@ void CompanyEditScreen::makeActive()
 {
     if (!m_loaded)
         return;
-    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = &m_providers] {
+    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = m_providers] {
         return saveOnly(self, providers, SaveRequest{true, false, std::nullopt});
     }));
 }
@@ -438,14 +448,14 @@ void CompanyEditScreen::pickLogo()
 {
     if (!m_loaded || m_busy)
         return;
-    runDetached(pickAndStoreLogo(this, &m_providers));
+    runDetached(pickAndStoreLogo(this, m_providers));
 }
 
 void CompanyEditScreen::deleteLogo()
 {
     if (!m_loaded)
         return;
-    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = &m_providers] {
+    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = m_providers] {
         return removeLogo(self, providers);
     }));
 }
@@ -454,7 +464,7 @@ void CompanyEditScreen::openEmployee(const std::optional<QString> &employeeId)
 {
     if (!m_loaded)
         return;
-    runDetached(saveThenOpenEmployee(this, &m_providers, employeeId));
+    runDetached(saveThenOpenEmployee(this, m_providers, employeeId));
 }
 
 void CompanyEditScreen::pickPhoneInto()
@@ -475,7 +485,7 @@ QCoro::Task<bool> CompanyEditScreen::run(QPointer<CompanyEditScreen> self, Actio
     if (!self || self->m_busy)
         co_return false;
     self->setBusy(true);
-    Providers *providers = &self->m_providers;
+    const CompanyFormProviders providers = self->m_providers;
     std::optional<QString> key;
     std::optional<QString> failure;
     try {
@@ -492,9 +502,8 @@ QCoro::Task<bool> CompanyEditScreen::run(QPointer<CompanyEditScreen> self, Actio
         else if (failure->contains(QLatin1String("logo_file_not_found")))
             key = QStringLiteral("logo_file_not_found");
         else
-            key = providers->errorReportingProvider.read().reportSaveError(*failure, std::nullopt,
-                                                                          QStringLiteral("save"),
-                                                                          QStringLiteral("saveError"), kCompanyEditScreen);
+            key = providers.core.errorReportingProvider.read().reportSaveError(
+                *failure, std::nullopt, QStringLiteral("save"), QStringLiteral("saveError"), kCompanyEditScreen);
     }
     if (!self)
         co_return !key;
@@ -517,7 +526,7 @@ CompanyEditScreen::FormSnapshot CompanyEditScreen::snapshot(const QPointer<Compa
     return form;
 }
 
-QCoro::Task<QString> CompanyEditScreen::saveCompany(QPointer<CompanyEditScreen> self, Providers *providers,
+QCoro::Task<QString> CompanyEditScreen::saveCompany(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                                     SaveRequest request)
 {
     const FormSnapshot form = snapshot(self);
@@ -528,13 +537,14 @@ QCoro::Task<QString> CompanyEditScreen::saveCompany(QPointer<CompanyEditScreen> 
     co_return id;
 }
 
-QCoro::Task<> CompanyEditScreen::saveOnly(QPointer<CompanyEditScreen> self, Providers *providers, SaveRequest request)
+QCoro::Task<> CompanyEditScreen::saveOnly(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
+                                          SaveRequest request)
 {
     auto saving = saveCompany(self, providers, std::move(request));
     co_await std::move(saving);
 }
 
-QCoro::Task<QString> CompanyEditScreen::writeProfile(QPointer<CompanyEditScreen> self, Providers *providers,
+QCoro::Task<QString> CompanyEditScreen::writeProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                                      SaveRequest request, FormSnapshot form)
 {
     const QHash<QString, QString> &texts = form.texts;
@@ -556,8 +566,8 @@ QCoro::Task<QString> CompanyEditScreen::writeProfile(QPointer<CompanyEditScreen>
         changes.logoOptimizedPath = request.logo->optimizedPath;
         changes.logoType = request.logo->analysis.type;
     }
-    auto saving =
-        providers->repositories().companyProfiles().save(form.companyId, texts.value(QStringLiteral("name")), changes);
+    auto saving = providers.companies.companyProfileRepositoryProvider.read().save(
+        form.companyId, texts.value(QStringLiteral("name")), changes);
     const QString id = co_await std::move(saving);
     // From now on the form has a company, and the employees section shows.
     if (self)
@@ -565,14 +575,14 @@ QCoro::Task<QString> CompanyEditScreen::writeProfile(QPointer<CompanyEditScreen>
     co_return id;
 }
 
-QCoro::Task<> CompanyEditScreen::writeLogoProfile(QPointer<CompanyEditScreen> self, Providers *providers,
+QCoro::Task<> CompanyEditScreen::writeLogoProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                                   FormSnapshot form, StoredLogo logo)
 {
     auto writing = writeProfile(self, providers, SaveRequest{false, false, std::move(logo)}, std::move(form));
     co_await std::move(writing);
 }
 
-QCoro::Task<> CompanyEditScreen::finishSave(QPointer<CompanyEditScreen> self, Providers *providers,
+QCoro::Task<> CompanyEditScreen::finishSave(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                             SaveRequest request, FormSnapshot form, QString id)
 {
     const QHash<QString, QString> &texts = form.texts;
@@ -586,8 +596,8 @@ QCoro::Task<> CompanyEditScreen::finishSave(QPointer<CompanyEditScreen> self, Pr
         values.set(QStringLiteral("phone"), texts.value(QStringLiteral("emp_phone")).trimmed());
         values.set(QStringLiteral("email"), texts.value(QStringLiteral("emp_email")).trimmed());
         values.set(QStringLiteral("is_primary"), QStringLiteral("1"));
-        auto savingEmployee =
-            providers->repositories().directories().save(QStringLiteral("employees"), values, form.primaryEmployeeId);
+        auto savingEmployee = providers.directories.directoryRepositoryProvider.read().save(
+            QStringLiteral("employees"), values, form.primaryEmployeeId);
         const QString employeeId = co_await std::move(savingEmployee);
         if (self)
             self->m_primaryEmployeeId = employeeId;
@@ -596,10 +606,10 @@ QCoro::Task<> CompanyEditScreen::finishSave(QPointer<CompanyEditScreen> self, Pr
     auto publishing = publishProfile(self, providers, texts);
     co_await std::move(publishing);
 
-    auto reading = providers->repositories().companyProfiles().byId(id);
+    auto reading = providers.companies.companyProfileRepositoryProvider.read().byId(id);
     std::optional<CompanyProfile> profile = co_await std::move(reading);
     if (profile && profile->isActive)
-        providers->syncControllerProvider.read().ensureSyncReadyInBackground();
+        providers.sync.syncControllerProvider.read().ensureSyncReadyInBackground();
     if (!self)
         co_return;
     self->m_profile = std::move(profile);
@@ -608,7 +618,7 @@ QCoro::Task<> CompanyEditScreen::finishSave(QPointer<CompanyEditScreen> self, Pr
         self->m_navigator.go(QStringLiteral("/settings/companies"));
 }
 
-QCoro::Task<> CompanyEditScreen::publishProfile(QPointer<CompanyEditScreen> self, Providers *providers,
+QCoro::Task<> CompanyEditScreen::publishProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                                 QHash<QString, QString> texts)
 {
     bool failed = false;
@@ -620,7 +630,7 @@ QCoro::Task<> CompanyEditScreen::publishProfile(QPointer<CompanyEditScreen> self
         for (const char *key : {"name", "inn", "address", "phone", "email", "website", "brand_primary_color",
                                 "brand_accent_color"})
             profile[key] = texts.value(QLatin1String(key)).trimmed().toStdString();
-        auto building = buildSyncApiClient(providers->syncConfigStoreProvider.read());
+        auto building = buildSyncApiClient(providers.sync.syncConfigStoreProvider.read());
         const SyncApiClient client = co_await std::move(building);
         auto sending = client.updateCompanyProfile(std::move(profile));
         co_await std::move(sending);
@@ -631,7 +641,7 @@ QCoro::Task<> CompanyEditScreen::publishProfile(QPointer<CompanyEditScreen> self
         self->showMessage(kProfileNotPublished);
 }
 
-QCoro::Task<> CompanyEditScreen::publishLogo(QPointer<CompanyEditScreen> self, Providers *providers,
+QCoro::Task<> CompanyEditScreen::publishLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                              std::optional<QString> path)
 {
     bool failed = false;
@@ -639,7 +649,7 @@ QCoro::Task<> CompanyEditScreen::publishLogo(QPointer<CompanyEditScreen> self, P
         auto asking = publishesToServer(providers);
         if (!co_await std::move(asking))
             co_return;
-        CompanyLogoSyncService &logos = providers->companyLogoSyncProvider.read();
+        CompanyLogoSyncService &logos = providers.sync.companyLogoSyncProvider.read();
         if (path) {
             auto uploading = logos.upload(*path);
             co_await std::move(uploading);
@@ -654,10 +664,10 @@ QCoro::Task<> CompanyEditScreen::publishLogo(QPointer<CompanyEditScreen> self, P
         self->showMessage(kLogoNotPublished);
 }
 
-QCoro::Task<> CompanyEditScreen::pickAndStoreLogo(QPointer<CompanyEditScreen> self, Providers *providers)
+QCoro::Task<> CompanyEditScreen::pickAndStoreLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers)
 {
     // The picker is open before the action starts: the other buttons stay usable.
-    auto picking = providers->logoPickerProvider.read().pickImages(false);
+    auto picking = providers.companies.logoPickerProvider.read().pickImages(false);
     const QStringList paths = co_await std::move(picking);
     if (paths.isEmpty() || !self)
         co_return;
@@ -665,17 +675,17 @@ QCoro::Task<> CompanyEditScreen::pickAndStoreLogo(QPointer<CompanyEditScreen> se
     co_await std::move(running);
 }
 
-QCoro::Task<> CompanyEditScreen::storeLogo(QPointer<CompanyEditScreen> self, Providers *providers, QString source)
+QCoro::Task<> CompanyEditScreen::storeLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
+                                           QString source)
 {
     auto saving = saveCompany(self, providers, SaveRequest{});
     const QString id = co_await std::move(saving);
     const FormSnapshot form = snapshot(self);
     // The new files are written beside the old ones; the old go only once the row names
     // the new ones.
-    auto replacing = replaceCompanyLogo(&providers->repositories().logoStorage(), id, source,
-                                        [self, providers, form](StoredLogo logo) {
-                                            return writeLogoProfile(self, providers, form, std::move(logo));
-                                        });
+    auto replacing = replaceCompanyLogo(
+        &providers.companies.logoStorageServiceProvider.read(), id, source,
+        [self, providers, form](StoredLogo logo) { return writeLogoProfile(self, providers, form, std::move(logo)); });
     const StoredLogo stored = co_await std::move(replacing);
     auto finishing = finishSave(self, providers, SaveRequest{}, form, id);
     co_await std::move(finishing);
@@ -685,17 +695,17 @@ QCoro::Task<> CompanyEditScreen::storeLogo(QPointer<CompanyEditScreen> self, Pro
     co_await std::move(publishing);
 }
 
-QCoro::Task<> CompanyEditScreen::removeLogo(QPointer<CompanyEditScreen> self, Providers *providers)
+QCoro::Task<> CompanyEditScreen::removeLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers)
 {
     if (!self || !self->m_companyId)
         co_return;
     const QString id = *self->m_companyId;
-    auto deleting = deleteCompanyLogo(&providers->repositories().companyProfiles(),
-                                      &providers->repositories().logoStorage(), id);
+    auto deleting = deleteCompanyLogo(&providers.companies.companyProfileRepositoryProvider.read(),
+                                      &providers.companies.logoStorageServiceProvider.read(), id);
     co_await std::move(deleting);
     auto publishing = publishLogo(self, providers, std::nullopt);
     co_await std::move(publishing);
-    auto reading = providers->repositories().companyProfiles().byId(id);
+    auto reading = providers.companies.companyProfileRepositoryProvider.read().byId(id);
     std::optional<CompanyProfile> profile = co_await std::move(reading);
     if (!self)
         co_return;
@@ -703,7 +713,7 @@ QCoro::Task<> CompanyEditScreen::removeLogo(QPointer<CompanyEditScreen> self, Pr
     self->redraw();
 }
 
-QCoro::Task<> CompanyEditScreen::saveThenOpenEmployee(QPointer<CompanyEditScreen> self, Providers *providers,
+QCoro::Task<> CompanyEditScreen::saveThenOpenEmployee(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                                       std::optional<QString> employeeId)
 {
     auto running = run(self, [self, providers] { return saveOnly(self, providers, SaveRequest{}); });

@@ -27,7 +27,18 @@ class CompanyLogoPreview;
 class KelmorAppBar;
 class LabeledTextField;
 class Navigator;
-class Providers;
+struct CompanyProviders;
+struct CoreProviders;
+struct DirectoryProviders;
+struct SyncProviders;
+
+// The provider sets the company form reads.
+struct CompanyFormProviders {
+    CoreProviders &core;
+    DirectoryProviders &directories;
+    CompanyProviders &companies;
+    SyncProviders &sync;
+};
 
 // The form of one company profile ("/settings/companies/new", ".../:id/edit"): the
 // profile's eight fields, the primary employee (the application's user), the company's
@@ -42,7 +53,7 @@ public:
     // The profile fields and then the primary employee's, in screen order.
     static const QStringList &fieldKeys();
 
-    CompanyEditScreen(std::optional<QString> companyId, Providers &providers, Navigator &navigator,
+    CompanyEditScreen(std::optional<QString> companyId, const CompanyFormProviders &providers, Navigator &navigator,
                       QWidget *parent = nullptr);
 
     // Save and go to the company list.
@@ -103,25 +114,26 @@ private:
 
     static QCoro::Task<bool> run(QPointer<CompanyEditScreen> self, Action action);
     static FormSnapshot snapshot(const QPointer<CompanyEditScreen> &self);
-    static QCoro::Task<QString> saveCompany(QPointer<CompanyEditScreen> self, Providers *providers,
+    static QCoro::Task<QString> saveCompany(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                             SaveRequest request);
-    static QCoro::Task<> saveOnly(QPointer<CompanyEditScreen> self, Providers *providers, SaveRequest request);
+    static QCoro::Task<> saveOnly(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
+                                  SaveRequest request);
     // The company row alone: the tax-number check and the repository's save.
-    static QCoro::Task<QString> writeProfile(QPointer<CompanyEditScreen> self, Providers *providers,
+    static QCoro::Task<QString> writeProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                              SaveRequest request, FormSnapshot form);
-    static QCoro::Task<> writeLogoProfile(QPointer<CompanyEditScreen> self, Providers *providers, FormSnapshot form,
-                                          StoredLogo logo);
+    static QCoro::Task<> writeLogoProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
+                                          FormSnapshot form, StoredLogo logo);
     // What follows the row: the primary employee, the publication, the new read.
-    static QCoro::Task<> finishSave(QPointer<CompanyEditScreen> self, Providers *providers, SaveRequest request,
-                                    FormSnapshot form, QString id);
-    static QCoro::Task<> pickAndStoreLogo(QPointer<CompanyEditScreen> self, Providers *providers);
-    static QCoro::Task<> publishProfile(QPointer<CompanyEditScreen> self, Providers *providers,
+    static QCoro::Task<> finishSave(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
+                                    SaveRequest request, FormSnapshot form, QString id);
+    static QCoro::Task<> pickAndStoreLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers);
+    static QCoro::Task<> publishProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                         QHash<QString, QString> texts);
-    static QCoro::Task<> publishLogo(QPointer<CompanyEditScreen> self, Providers *providers,
+    static QCoro::Task<> publishLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                      std::optional<QString> path);
-    static QCoro::Task<> storeLogo(QPointer<CompanyEditScreen> self, Providers *providers, QString source);
-    static QCoro::Task<> removeLogo(QPointer<CompanyEditScreen> self, Providers *providers);
-    static QCoro::Task<> saveThenOpenEmployee(QPointer<CompanyEditScreen> self, Providers *providers,
+    static QCoro::Task<> storeLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers, QString source);
+    static QCoro::Task<> removeLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers);
+    static QCoro::Task<> saveThenOpenEmployee(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
                                               std::optional<QString> employeeId);
 
     QHash<QString, QString> texts() const;
@@ -133,7 +145,7 @@ private:
                                const QString &table);
     void retranslate();
 
-    Providers &m_providers;
+    CompanyFormProviders m_providers;
     Navigator &m_navigator;
     std::optional<QString> m_companyId;
     std::optional<CompanyProfile> m_profile;

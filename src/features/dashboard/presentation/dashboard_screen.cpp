@@ -1,9 +1,9 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 
-#include "app/providers.h"
 #include "core/common/local_time.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -15,11 +15,13 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/section_header.h"
+#include "features/company_branding/company_providers.h"
 #include "features/dashboard/application/relative_time.h"
 #include "features/dashboard/presentation/dashboard_brand_title.h"
 #include "features/dashboard/presentation/stat_row.h"
 #include "features/dashboard/presentation/sync_status_banner.h"
 #include "features/dashboard/presentation/update_banner.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/translate.h"
 #include "features/documents/presentation/document_workflow_colors.h"
@@ -43,11 +45,12 @@ namespace {
 // The column stops growing here on a wide window.
 constexpr int kColumnMaxWidth = 960;
 
-QCoro::Task<> loadData(QPointer<DashboardScreen> screen, Providers *providers, quint64 generation)
+QCoro::Task<> loadData(QPointer<DashboardScreen> screen, DocumentProviders *documents, quint64 generation)
 {
     std::optional<DashboardData> data;
     try {
-        auto loading = loadDashboardData(providers->documentRepository(), providers->repositories().displayNames());
+        auto loading = loadDashboardData(documents->documentRepositoryProvider.read(),
+                                         documents->displayNameResolverProvider.read());
         data = co_await std::move(loading);
     } catch (...) {
         // Shown as a failed read with a retry; the read changes nothing, so nothing is journalled.
@@ -60,9 +63,9 @@ QCoro::Task<> loadData(QPointer<DashboardScreen> screen, Providers *providers, q
         screen->dataFailed(generation);
 }
 
-QCoro::Task<> loadBrand(QPointer<DashboardScreen> screen, Providers *providers, qreal devicePixelRatio)
+QCoro::Task<> loadBrand(QPointer<DashboardScreen> screen, CompanyProviders *companies, qreal devicePixelRatio)
 {
-    auto loading = loadDashboardBrand(providers->repositories().companyProfiles(), devicePixelRatio);
+    auto loading = loadDashboardBrand(companies->companyProfileRepositoryProvider.read(), devicePixelRatio);
     DashboardBrand brand = co_await std::move(loading);
     if (screen)
         screen->brandLoaded(std::move(brand));
@@ -87,8 +90,9 @@ QWidget *recentTrailing(const DocumentRecord &document)
 
 } // namespace
 
-DashboardScreen::DashboardScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+DashboardScreen::DashboardScreen(CoreProviders &core, CompanyProviders &companies, DocumentProviders &documents,
+                                 Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_core(core), m_companies(companies), m_documents(documents), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("DashboardScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -114,7 +118,7 @@ DashboardScreen::DashboardScreen(Providers &providers, Navigator &navigator, QWi
     retranslate();
     updateIcons();
     showData();
-    runDetached(loadBrand(this, &m_providers, devicePixelRatioF()));
+    runDetached(loadBrand(this, &m_companies, devicePixelRatioF()));
     reload();
 }
 
@@ -128,9 +132,10 @@ QWidget *DashboardScreen::buildColumn()
     layout->setContentsMargins(16, 16, 16, 24);
     layout->setSpacing(12);
 
-    Providers *providers = &m_providers;
-    m_updateBanner = new UpdateBanner(m_providers.updateStatusProvider.read(), m_providers.systemOpenerProvider.read(),
-                                      [providers] { return providers->serviceBaseUrl(); }, column);
+    CoreProviders *core = &m_core;
+    m_updateBanner = new UpdateBanner(
+        m_core.updateStatusProvider.read(), m_core.systemOpenerProvider.read(),
+        [core] { return core->serviceBaseUrl(); }, column);
     m_syncBanner = new SyncStatusBanner(column);
 
     m_create = new QPushButton(column);
@@ -200,7 +205,7 @@ void DashboardScreen::reload()
 {
     ++m_generation;
     ++m_pendingLoads;
-    runDetached(loadData(this, &m_providers, m_generation));
+    runDetached(loadData(this, &m_documents, m_generation));
 }
 
 void DashboardScreen::dataLoaded(quint64 generation, DashboardData data)

@@ -17,7 +17,9 @@ class AppListCard;
 class DashboardBrandTitle;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CompanyProviders;
+struct CoreProviders;
+struct DocumentProviders;
 class SectionHeader;
 class StatRow;
 class SyncStatusBanner;
@@ -36,7 +38,8 @@ public:
     // What the recent section shows.
     enum class Recent { Loading, Cards, Empty, Error };
 
-    DashboardScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    DashboardScreen(CoreProviders &core, CompanyProviders &companies, DocumentProviders &documents,
+                    Navigator &navigator, QWidget *parent = nullptr);
     ~DashboardScreen() override;
 
     // Reads the figures again; the brand is not read again.
@@ -76,7 +79,9 @@ private:
     void updateIcons();
     void retranslate();
 
-    Providers &m_providers;
+    CoreProviders &m_core;
+    CompanyProviders &m_companies;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
     DashboardBrandTitle *m_brandTitle = nullptr;

@@ -1,11 +1,12 @@
 #include "features/directories/presentation/directory_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/contacts/contact_pick.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -22,10 +23,12 @@
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
+#include "features/directories/directory_providers.h"
 #include "features/directories/presentation/directory_form_controls.h"
 #include "features/directories/presentation/directory_form_fields.h"
 #include "features/directories/presentation/directory_screen_read.h"
 #include "features/documents/data/document_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/documents/presentation/widgets/severity_picker.h"
@@ -58,11 +61,10 @@ QString fieldTextOf(const QVariant &value)
     return value.isNull() ? QStringLiteral("") : value.toString();
 }
 
-QCoro::Task<> readRow(QPointer<DirectoryEditScreen> screen, Providers *providers, QString table, QString id,
-                      quint64 generation)
+QCoro::Task<> readRow(QPointer<DirectoryEditScreen> screen, CoreProviders *core, DirectoryRepository *directories,
+                      QString table, QString id, quint64 generation)
 {
-    auto reading = readForDirectoryScreen(providers->repositories().directories().byId(table, id), screen.data(), providers,
-                                          kDirectoryEditScreen);
+    auto reading = readForDirectoryScreen(directories->byId(table, id), screen.data(), core, kDirectoryEditScreen);
     std::optional<std::optional<DirectoryEntity>> row = co_await std::move(reading);
     if (!screen)
         co_return;
@@ -89,10 +91,11 @@ QCoro::Task<> fillDropdown(QPointer<DirectoryRowDropdown> dropdown, DirectoryRep
 
 } // namespace
 
-DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, Providers &providers, Navigator &navigator,
-                                         QWidget *parent)
-    : QWidget(parent), m_params(std::move(params)), m_definition(findDirectoryDefinition(m_params.table)),
-      m_providers(providers), m_navigator(navigator), m_savedId(m_params.id)
+DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, CoreProviders &core,
+                                         DirectoryProviders &directories, DocumentProviders &documents,
+                                         Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_params(std::move(params)), m_definition(findDirectoryDefinition(m_params.table)), m_core(core),
+      m_directories(directories), m_documents(documents), m_navigator(navigator), m_savedId(m_params.id)
 {
     setObjectName(QStringLiteral("DirectoryEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -151,13 +154,15 @@ void DirectoryEditScreen::load()
     showPage(m_progress);
     if (!m_definition) {
         // No definition: nothing can be read or shown, and the repository would refuse it.
-        runDetached(m_providers.errorReportingProvider.read().logError(
-            QStringLiteral("Unsupported directory: ") + m_params.table, std::nullopt, QStringLiteral("load"), kDirectoryEditScreen));
+        runDetached(
+            m_core.errorReportingProvider.read().logError(QStringLiteral("Unsupported directory: ") + m_params.table,
+                                                          std::nullopt, QStringLiteral("load"), kDirectoryEditScreen));
         loadFailed(generation);
         return;
     }
     if (m_params.id) {
-        runDetached(readRow(this, &m_providers, m_params.table, *m_params.id, generation));
+        runDetached(readRow(this, &m_core, &m_directories.directoryRepositoryProvider.read(), m_params.table,
+                            *m_params.id, generation));
         return;
     }
     if (m_params.clientId) {
@@ -263,7 +268,7 @@ QWidget *DirectoryEditScreen::control(const DirectoryField &field, bool last, QW
 {
     const QString column = field.key;
     const QString text = m_values.value(column);
-    DirectoryRepository &directories = m_providers.repositories().directories();
+    DirectoryRepository &directories = m_directories.directoryRepositoryProvider.read();
     switch (directoryFieldControl(m_params.table, column)) {
     case DirectoryFieldControl::CompanyDropdown:
     case DirectoryFieldControl::ClientDropdown: {
@@ -393,10 +398,10 @@ void DirectoryEditScreen::save()
 QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, ColumnMap values)
 {
     self->setBusy(true);
-    Providers *providers = &self->m_providers;
     Navigator *navigator = &self->m_navigator;
     const DirectoryFormParams params = self->m_params;
-    DirectoryRepository *directories = &providers->repositories().directories();
+    DirectoryRepository *directories = &self->m_directories.directoryRepositoryProvider.read();
+    DocumentRepository *documents = &self->m_documents.documentRepositoryProvider.read();
     std::optional<QString> error;
     QString savedId;
     try {
@@ -419,7 +424,7 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
             auto choosing = documentColumnsForSavedRow(directories, *params.back.block, params.table, savedId);
             const std::optional<ColumnMap> columns = co_await std::move(choosing);
             if (columns) {
-                auto writing = providers->documentRepository().autosave(*params.back.documentId, *columns);
+                auto writing = documents->autosave(*params.back.documentId, *columns);
                 co_await std::move(writing);
             }
         } catch (...) {
@@ -451,7 +456,7 @@ QCoro::Task<> DirectoryEditScreen::runDelete(QPointer<DirectoryEditScreen> self)
     const DirectoryFormParams params = self->m_params;
     std::optional<QString> error;
     try {
-        auto deleting = self->m_providers.repositories().directories().deleteRow(params.table, *params.id);
+        auto deleting = self->m_directories.directoryRepositoryProvider.read().deleteRow(params.table, *params.id);
         co_await std::move(deleting);
     } catch (...) {
         error = errorText(std::current_exception());
@@ -469,7 +474,7 @@ QCoro::Task<> DirectoryEditScreen::runDelete(QPointer<DirectoryEditScreen> self)
 void DirectoryEditScreen::failed(const QString &error, const QString &action)
 {
     setBusy(false);
-    const QString key = m_providers.errorReportingProvider.read().reportSaveError(
+    const QString key = m_core.errorReportingProvider.read().reportSaveError(
         error, std::nullopt, action, QStringLiteral("saveError"), kDirectoryEditScreen);
     TransientMessageBar::showMessage(this, AppLocalizations::text(key));
 }

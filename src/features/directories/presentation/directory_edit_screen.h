@@ -27,7 +27,9 @@ class EmptyState;
 class KelmorAppBar;
 class LabeledTextField;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DirectoryProviders;
+struct DocumentProviders;
 class RequiredTextField;
 class SeverityPicker;
 
@@ -52,8 +54,8 @@ class DirectoryEditScreen : public QWidget {
 public:
     enum class State { Loading, Form, Error };
 
-    DirectoryEditScreen(DirectoryFormParams params, Providers &providers, Navigator &navigator,
-                        QWidget *parent = nullptr);
+    DirectoryEditScreen(DirectoryFormParams params, CoreProviders &core, DirectoryProviders &directories,
+                        DocumentProviders &documents, Navigator &navigator, QWidget *parent = nullptr);
     ~DirectoryEditScreen() override;
 
     // Validates, saves and leaves; does nothing while another save or delete runs.
@@ -103,7 +105,9 @@ private:
 
     DirectoryFormParams m_params;
     const DirectoryDefinition *m_definition = nullptr;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DirectoryProviders &m_directories;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     // One text per definition field, keyed by column.
     QHash<QString, QString> m_values;

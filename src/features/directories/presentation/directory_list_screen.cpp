@@ -1,8 +1,8 @@
 #include "features/directories/presentation/directory_list_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -18,12 +18,15 @@
 #include "features/directories/application/directory_list_model.h"
 #include "features/directories/application/directory_tables.h"
 #include "features/directories/data/directory_repository.h"
+#include "features/directories/directory_providers.h"
 #include "features/directories/presentation/directory_icons.h"
 #include "features/directories/presentation/directory_row_delegate.h"
 #include "features/directories/presentation/directory_screen_read.h"
 #include "features/directories/presentation/directory_selection_bar.h"
 #include "features/directories/presentation/directory_toolbar.h"
 #include "features/documents/presentation/widgets/document_icons.h"
+#include "features/sync/application/company_admin_state.h"
+#include "features/sync/sync_providers.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -46,10 +49,10 @@ namespace {
 const QString kDirectoryListScreen = QStringLiteral("directory_list");
 constexpr int kLongPressMs = 500;
 
-QCoro::Task<> readRows(QPointer<DirectoryListScreen> screen, Providers *providers, QString table, quint64 generation)
+QCoro::Task<> readRows(QPointer<DirectoryListScreen> screen, CoreProviders *core, DirectoryRepository *directories,
+                       QString table, quint64 generation)
 {
-    auto reading = readForDirectoryScreen(providers->repositories().directories().list(table), screen.data(), providers,
-                                          kDirectoryListScreen);
+    auto reading = readForDirectoryScreen(directories->list(table), screen.data(), core, kDirectoryListScreen);
     std::optional<QList<DirectoryEntity>> rows = co_await std::move(reading);
     if (!screen)
         co_return;
@@ -79,8 +82,10 @@ QShortcut *shortcut(QWidget *screen, const QKeySequence &keys, std::function<voi
 
 } // namespace
 
-DirectoryListScreen::DirectoryListScreen(QString table, Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_table(std::move(table)), m_providers(providers), m_navigator(navigator)
+DirectoryListScreen::DirectoryListScreen(QString table, CoreProviders &core, DirectoryProviders &directories,
+                                         SyncProviders &sync, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_table(std::move(table)), m_core(core), m_directories(directories), m_sync(sync),
+      m_navigator(navigator)
 {
     setObjectName(QStringLiteral("DirectoryListScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -201,8 +206,7 @@ DirectoryListScreen::DirectoryListScreen(QString table, Providers &providers, Na
     });
     shortcut(this, QKeySequence::Delete, [this] { askDeleteSelected(); });
 
-    connect(&m_providers.isCompanyAdminProvider.read(), &CompanyAdminState::changed, this,
-            &DirectoryListScreen::updateMode);
+    connect(&m_sync.isCompanyAdminProvider.read(), &CompanyAdminState::changed, this, &DirectoryListScreen::updateMode);
 
     retranslate();
     reload();
@@ -219,7 +223,7 @@ void DirectoryListScreen::reload()
     m_selection = SelectionModel::empty();
     m_model->setSelection(m_selection);
     updateMode();
-    runDetached(readRows(this, &m_providers, m_table, m_generation));
+    runDetached(readRows(this, &m_core, &m_directories.directoryRepositoryProvider.read(), m_table, m_generation));
 }
 
 void DirectoryListScreen::loadFinished(quint64 generation, QList<DirectoryEntity> rows)
@@ -248,7 +252,7 @@ bool DirectoryListScreen::offersDelete() const
     if (!bulkDeleteNeedsAdministrator(m_table))
         return true;
     // Unknown (still being read, or the read failed) counts as no.
-    return m_providers.isCompanyAdminProvider.read().value().value_or(false);
+    return m_sync.isCompanyAdminProvider.read().value().value_or(false);
 }
 
 void DirectoryListScreen::tapRow(int row)
@@ -310,7 +314,7 @@ void DirectoryListScreen::askDeleteSelected()
             return;
         self->setBusy(true);
         // The ids as they are now; rows the search hides go too.
-        runDetached(deleteRows(self, &self->m_providers.repositories().directories(), self->m_table,
+        runDetached(deleteRows(self, &self->m_directories.directoryRepositoryProvider.read(), self->m_table,
                                self->m_selection.ids()));
     });
 }

@@ -25,7 +25,9 @@ class DirectoryToolbar;
 class EmptyState;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DirectoryProviders;
+struct SyncProviders;
 
 // The live rows of one directory table ("/directory/:table"), read once when the screen
 // is made, with a search, two sort orders and a direction, an Add button, the Excel
@@ -39,7 +41,8 @@ public:
     // What the list area shows.
     enum class Body { Loading, List, Empty, NothingFound, Error };
 
-    DirectoryListScreen(QString table, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    DirectoryListScreen(QString table, CoreProviders &core, DirectoryProviders &directories, SyncProviders &sync,
+                        Navigator &navigator, QWidget *parent = nullptr);
     ~DirectoryListScreen() override;
 
     // Starts a new read and empties the selection.
@@ -97,7 +100,9 @@ private:
     int currentRow() const;
 
     QString m_table;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DirectoryProviders &m_directories;
+    SyncProviders &m_sync;
     Navigator &m_navigator;
     DirectoryListModel *m_model = nullptr;
     DirectoryRowDelegate *m_delegate = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
+#include "core/providers/core_providers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,10 +17,10 @@ namespace kelmor {
 
 // Awaits a directory screen's read: its value, or none when it failed. A failure is
 // journalled (action "load" of `screen`) while `owner` is still there; a screen that is
-// gone takes the providers' lifetime guarantee with it.
+// gone takes the journalling with it.
 template <typename T>
-QCoro::Task<std::optional<T>> readForDirectoryScreen(QCoro::Task<T> read, QPointer<QObject> owner,
-                                                     Providers *providers, QString screen)
+QCoro::Task<std::optional<T>> readForDirectoryScreen(QCoro::Task<T> read, QPointer<QObject> owner, CoreProviders *core,
+                                                     QString screen)
 {
     std::optional<T> value;
     std::optional<QString> error;
@@ -29,8 +30,7 @@ QCoro::Task<std::optional<T>> readForDirectoryScreen(QCoro::Task<T> read, QPoint
         error = errorText(std::current_exception());
     }
     if (error && owner)
-        runDetached(providers->errorReportingProvider.read().logError(*error, std::nullopt, QStringLiteral("load"),
-                                                                      screen));
+        runDetached(core->errorReportingProvider.read().logError(*error, std::nullopt, QStringLiteral("load"), screen));
     co_return value;
 }
 

@@ -1,32 +1,38 @@
 #include "features/documents/application/document_overview.h"
 
-#include "app/providers.h"
+#include "features/documents/application/display_name_resolver.h"
+#include "features/documents/data/defect_repository.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/data/inspection_stage_repository.h"
+#include "features/documents/data/photo_repository.h"
+#include "features/documents/data/signature_repository.h"
+#include "features/documents/document_providers.h"
 
 namespace kelmor {
 
-QCoro::Task<DocumentOverview> loadDocumentOverview(AppRepositories *repositories, QString documentId)
+QCoro::Task<DocumentOverview> loadDocumentOverview(DocumentProviders *documents, QString documentId)
 {
     DocumentOverview overview;
-    auto readDocument = repositories->documents().byId(documentId);
+    auto readDocument = documents->documentRepositoryProvider.read().byId(documentId);
     const std::optional<DocumentRecord> record = co_await std::move(readDocument);
     if (!record)
         throw DocumentNotFoundError();
     overview.record = *record;
 
-    auto readDefects = repositories->defects().list(documentId);
+    auto readDefects = documents->defectRepositoryProvider.read().list(documentId);
     overview.defects = co_await std::move(readDefects);
-    auto readStages = repositories->inspectionStages().list(documentId);
+    auto readStages = documents->inspectionStageRepositoryProvider.read().list(documentId);
     overview.stages = co_await std::move(readStages);
-    auto readSignatures = repositories->signatures().list(documentId);
+    auto readSignatures = documents->signatureRepositoryProvider.read().list(documentId);
     overview.signatures = co_await std::move(readSignatures);
-    auto resolveNames = repositories->displayNames().resolve(overview.record);
+    auto resolveNames = documents->displayNameResolverProvider.read().resolve(overview.record);
     overview.displayNames = co_await std::move(resolveNames);
-    auto readPhotos = repositories->photos().list(documentId);
+    auto readPhotos = documents->photoRepositoryProvider.read().list(documentId);
     const QList<DocumentPhoto> generalPhotos = co_await std::move(readPhotos);
     overview.generalPhotoCount = int(generalPhotos.size());
-    auto countDefectPhotos = repositories->photos().countsByDefect(documentId);
+    auto countDefectPhotos = documents->photoRepositoryProvider.read().countsByDefect(documentId);
     overview.defectPhotoCounts = co_await std::move(countDefectPhotos);
-    auto countStagePhotos = repositories->photos().countsByStage(documentId);
+    auto countStagePhotos = documents->photoRepositoryProvider.read().countsByStage(documentId);
     overview.stagePhotoCounts = co_await std::move(countStagePhotos);
     co_return overview;
 }

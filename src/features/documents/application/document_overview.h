@@ -15,8 +15,8 @@
 
 namespace kelmor {
 
-class AppRepositories;
 class DocumentRepository;
+struct DocumentProviders;
 
 // Everything a document's overview shows about its blocks, read at one moment.
 struct DocumentOverview {
@@ -39,7 +39,7 @@ public:
 // Reads the document, then its defects, stages, signatures, display names, general
 // photographs and the photograph counts per defect and per stage, one after another.
 // Throws DocumentNotFoundError when the document is not live; read failures pass on.
-QCoro::Task<DocumentOverview> loadDocumentOverview(AppRepositories *repositories, QString documentId);
+QCoro::Task<DocumentOverview> loadDocumentOverview(DocumentProviders *documents, QString documentId);
 
 // Marks the document edited (DocumentRepository::touch) only when it changed since it
 // was read with `updatedAtWhenOpened`: a look at an unchanged document must not make

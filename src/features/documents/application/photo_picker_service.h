@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/documents/application/image_picker.h"
+#include "core/platform/image_picker.h"
 #include "core/settings/photo_quality_profile.h"
 
 #include <QString>

@@ -1,11 +1,12 @@
 #include "features/documents/presentation/child_record_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
 #include "core/navigation/go_back_or_fallback.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -42,10 +43,10 @@ QCoro::Task<> saveAndLeave(QPointer<ChildRecordEditScreen> self, Navigator *navi
 } // namespace
 
 ChildRecordEditScreen::ChildRecordEditScreen(ChildRecordEditKind kind, QString documentId,
-                                             std::optional<QString> recordId, bool fromPreview, Providers &providers,
-                                             Navigator &navigator, QWidget *parent)
+                                             std::optional<QString> recordId, bool fromPreview, CoreProviders &core,
+                                             DocumentProviders &documents, Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_kind(std::move(kind)), m_documentId(std::move(documentId)), m_recordId(std::move(recordId)),
-      m_fromPreview(fromPreview), m_providers(providers), m_navigator(navigator)
+      m_fromPreview(fromPreview), m_core(core), m_documents(documents), m_navigator(navigator)
 {
     setSurfaceRole(this, SurfaceRole::Page);
     m_appBar = new KelmorAppBar(navigator, {QString(), listRoute(), {}, true, true, {}}, this);
@@ -89,7 +90,7 @@ void ChildRecordEditScreen::startLoad()
         .addAtBottom = false,
     };
     m_formColumn->addSpacing(16);
-    m_photos = new PhotoGroupSection(std::move(options), m_providers, m_navigator, m_form);
+    m_photos = new PhotoGroupSection(std::move(options), m_core, m_documents, m_navigator, m_form);
     m_formColumn->addWidget(m_photos);
     m_formColumn->addStretch();
 
@@ -118,7 +119,7 @@ void ChildRecordEditScreen::startLoad()
 QCoro::Task<> ChildRecordEditScreen::load(QPointer<ChildRecordEditScreen> self)
 {
     if (self->m_recordId) {
-        ErrorReporting *reporting = &self->m_providers.errorReportingProvider.read();
+        ErrorReporting *reporting = &self->m_core.errorReportingProvider.read();
         const QString screenName = self->m_kind.screenName;
         std::optional<QString> error;
         try {
@@ -188,7 +189,7 @@ QCoro::Task<std::optional<QString>> ChildRecordEditScreen::saveRecord(QPointer<C
     if (!self || !self->m_loaded || self->m_saving || !self->validateFields())
         co_return std::nullopt;
     self->setSaving(true);
-    ErrorReporting *reporting = &self->m_providers.errorReportingProvider.read();
+    ErrorReporting *reporting = &self->m_core.errorReportingProvider.read();
     const QString screenName = self->m_kind.screenName;
     const QStringList texts = self->fieldTexts();
     std::optional<QString> id;

@@ -19,7 +19,8 @@ namespace kelmor {
 class KelmorAppBar;
 class Navigator;
 class PhotoGroupSection;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 
 // What tells the defect editor from the stage editor.
 struct ChildRecordEditKind {
@@ -60,7 +61,8 @@ public:
 
 protected:
     ChildRecordEditScreen(ChildRecordEditKind kind, QString documentId, std::optional<QString> recordId,
-                          bool fromPreview, Providers &providers, Navigator &navigator, QWidget *parent);
+                          bool fromPreview, CoreProviders &core, DocumentProviders &documents, Navigator &navigator,
+                          QWidget *parent);
 
     // The column the editor's fields go into, 12 apart; the photographs follow them.
     QVBoxLayout *fieldColumn() const { return m_fieldColumn; }
@@ -83,7 +85,7 @@ protected:
     virtual QWidget *firstField() const = 0;
 
     const QString &documentId() const { return m_documentId; }
-    Providers &providers() const { return m_providers; }
+    DocumentProviders &documents() const { return m_documents; }
     // A field's text as stored: trimmed, and an empty text rather than no value.
     static QString storedText(const QString &text);
 
@@ -100,7 +102,8 @@ private:
     QString m_documentId;
     std::optional<QString> m_recordId;
     bool m_fromPreview;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     bool m_loaded = false;
     bool m_saving = false;

@@ -1,9 +1,10 @@
 #include "features/documents/presentation/defect_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/l10n/app_localizations.h"
 #include "core/widgets/labeled_text_field.h"
+#include "features/directories/directory_providers.h"
 #include "features/documents/data/defect_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/presentation/widgets/defect_category_row.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/documents/presentation/widgets/severity_picker.h"
@@ -43,14 +44,15 @@ std::optional<QString> blankToNull(const std::optional<QString> &text)
 } // namespace
 
 DefectEditScreen::DefectEditScreen(QString documentId, std::optional<QString> defectId, bool fromPreview,
-                                   Providers &providers, Navigator &navigator, QWidget *parent)
+                                   CoreProviders &core, DirectoryProviders &directories, DocumentProviders &documents,
+                                   Navigator &navigator, QWidget *parent)
     : ChildRecordEditScreen({QStringLiteral("defects"), PhotoOwnerType::Defect, QStringLiteral("addDefect"),
                              QStringLiteral("editDefect"), QStringLiteral("defectPhotos"),
                              QStringLiteral("defect_edit")},
-                            std::move(documentId), std::move(defectId), fromPreview, providers, navigator, parent)
+                            std::move(documentId), std::move(defectId), fromPreview, core, documents, navigator, parent)
 {
     setObjectName(QStringLiteral("DefectEditScreen"));
-    m_category = new DefectCategoryRow(providers.repositories().directories(), this);
+    m_category = new DefectCategoryRow(directories.directoryRepositoryProvider.read(), this);
     m_description = defectField(QStringLiteral("description"), QStringLiteral("defectDescription"),
                                 TextInputAction::Next, true, this);
     m_severity = new SeverityPicker(this);
@@ -64,7 +66,7 @@ DefectEditScreen::DefectEditScreen(QString documentId, std::optional<QString> de
 
 QCoro::Task<> DefectEditScreen::loadFields(QString id)
 {
-    return readDefect(this, &providers().repositories().defects(), std::move(id));
+    return readDefect(this, &documents().defectRepositoryProvider.read(), std::move(id));
 }
 
 void DefectEditScreen::showDefect(const Defect &defect)
@@ -92,7 +94,7 @@ QCoro::Task<QString> DefectEditScreen::writeFields(std::optional<QString> id)
     fields.severity = storedText(m_severity->text());
     fields.recommendation = storedText(m_recommendation->text());
     fields.comment = storedText(m_comment->text());
-    return providers().repositories().defects().save(documentId(), std::move(id), std::move(fields));
+    return documents().defectRepositoryProvider.read().save(documentId(), std::move(id), std::move(fields));
 }
 
 QStringList DefectEditScreen::fieldTexts() const

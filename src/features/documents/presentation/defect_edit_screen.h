@@ -6,6 +6,7 @@
 namespace kelmor {
 
 class DefectCategoryRow;
+struct DirectoryProviders;
 class RequiredTextField;
 class SeverityPicker;
 
@@ -16,8 +17,9 @@ class SeverityPicker;
 class DefectEditScreen : public ChildRecordEditScreen {
     Q_OBJECT
 public:
-    DefectEditScreen(QString documentId, std::optional<QString> defectId, bool fromPreview, Providers &providers,
-                     Navigator &navigator, QWidget *parent = nullptr);
+    DefectEditScreen(QString documentId, std::optional<QString> defectId, bool fromPreview, CoreProviders &core,
+                     DirectoryProviders &directories, DocumentProviders &documents, Navigator &navigator,
+                     QWidget *parent = nullptr);
 
     DefectCategoryRow *categoryRow() const { return m_category; }
     RequiredTextField *descriptionField() const { return m_description; }

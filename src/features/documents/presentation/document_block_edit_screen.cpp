@@ -1,10 +1,11 @@
 #include "features/documents/presentation/document_block_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -14,7 +15,9 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
+#include "features/directories/directory_providers.h"
 #include "features/documents/data/document_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/agreement_fields.h"
 #include "features/documents/presentation/block_field_set.h"
@@ -123,9 +126,10 @@ QCoro::Task<> saveAndNavigate(QPointer<DocumentBlockEditScreen> screen, QString 
 } // namespace
 
 DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview,
-                                                 Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_documentId(std::move(documentId)), m_block(block), m_fromPreview(fromPreview),
-      m_providers(providers), m_navigator(navigator)
+                                                 CoreProviders &core, DirectoryProviders &directories,
+                                                 DocumentProviders &documents, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_documentId(std::move(documentId)), m_block(block), m_fromPreview(fromPreview), m_core(core),
+      m_directories(directories), m_navigator(navigator), m_documents(&documents.documentRepositoryProvider.read())
 {
     setObjectName(QStringLiteral("DocumentBlockEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -155,18 +159,26 @@ DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlo
     layout->addWidget(m_appBar);
     layout->addWidget(m_pages, 1);
 
-    m_documents = &m_providers.documentRepository();
     // Started once the constructors have run: a read that is answered at once would
     // otherwise build the body before a subclass's `buildBody` exists.
-    QTimer::singleShot(0, this, [this] {
-        runDetached(loadBlockDocument(this, m_documents, &m_providers.errorReportingProvider.read(), m_documentId));
-    });
+    QTimer::singleShot(0, this,
+                       [this] { runDetached(loadBlockDocument(this, m_documents, &errorReporting(), m_documentId)); });
 }
 
 DocumentBlockEditScreen::~DocumentBlockEditScreen()
 {
     // Only reached without leaving when the whole window goes.
     flushOnLeave(false);
+}
+
+DirectoryRepository &DocumentBlockEditScreen::directories() const
+{
+    return m_directories.directoryRepositoryProvider.read();
+}
+
+ErrorReporting &DocumentBlockEditScreen::errorReporting() const
+{
+    return m_core.errorReportingProvider.read();
 }
 
 QWidget *DocumentBlockEditScreen::body() const
@@ -230,8 +242,7 @@ void DocumentBlockEditScreen::reloadResponsibles(const std::optional<QString> &c
     m_responsibles.requested = !isBlankText(clientId);
     m_responsibles.answered = false;
     if (m_responsibles.requested)
-        runDetached(loadDirectoryRows(this, &m_providers.repositories().directories(), true, generation,
-                                      clientId->trimmed()));
+        runDetached(loadDirectoryRows(this, &directories(), true, generation, clientId->trimmed()));
     else
         m_responsibles.rows.clear();
 }
@@ -242,8 +253,7 @@ void DocumentBlockEditScreen::reloadEmployees(const std::optional<QString> &comp
     m_employees.requested = !isBlankText(companyId);
     m_employees.answered = false;
     if (m_employees.requested)
-        runDetached(loadDirectoryRows(this, &m_providers.repositories().directories(), false, generation,
-                                      companyId->trimmed()));
+        runDetached(loadDirectoryRows(this, &directories(), false, generation, companyId->trimmed()));
     else
         m_employees.rows.clear();
 }
@@ -313,7 +323,7 @@ std::optional<DocumentBlockEditScreen::SavePlan> DocumentBlockEditScreen::beginS
         return std::nullopt;
     SavePlan plan;
     plan.documents = m_documents;
-    plan.reporting = &m_providers.errorReportingProvider.read();
+    plan.reporting = &errorReporting();
     plan.documentId = m_documentId;
     plan.values = currentValues();
     // Against what the saves under way will leave in the row: a value changed back while
@@ -449,8 +459,7 @@ void DocumentBlockEditScreen::flushOnLeave(bool report)
     if (changed.isEmpty())
         return;
     m_requested = currentValues();
-    runDetached(flushBlock(m_documents, report ? &m_providers.errorReportingProvider.read() : nullptr, m_documentId,
-                           changed));
+    runDetached(flushBlock(m_documents, report ? &errorReporting() : nullptr, m_documentId, changed));
 }
 
 void DocumentBlockEditScreen::changeEvent(QEvent *event)
@@ -537,7 +546,7 @@ void DocumentBlockEditScreen::buildBody(QVBoxLayout *layout)
         options.onChosen = [this](const QString &id) { runDetached(saveSelection(this, id)); };
         options.onNavigate = [this](const QString &route) { m_navigator.go(route); };
         options.onRowsRead = [this](const QList<DirectoryEntity> &rows) { m_pickerRows = rows; };
-        layout->addWidget(new DirectoryRecordPicker(std::move(options), m_providers.repositories().directories()));
+        layout->addWidget(new DirectoryRecordPicker(std::move(options), directories()));
     }
     switch (m_block) {
     case DocumentBlock::InspectionBasis:
@@ -559,7 +568,7 @@ void DocumentBlockEditScreen::buildBody(QVBoxLayout *layout)
         layout->addWidget(new PartySection(PartySection::Kind::Employee, *this));
         break;
     case DocumentBlock::RepairObject:
-        layout->addWidget(new RepairObjectFields(*m_fields, m_providers.repositories().directories()));
+        layout->addWidget(new RepairObjectFields(*m_fields, directories()));
         break;
     case DocumentBlock::Agreement:
         layout->addWidget(new AgreementFields(*m_fields, this));

@@ -26,8 +26,11 @@ class DocumentBlockNavBar;
 class DocumentRepository;
 class ErrorReporting;
 class KelmorAppBar;
+class DirectoryRepository;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DirectoryProviders;
+struct DocumentProviders;
 
 // One directory list the editor asked for: none asked, asked and not answered yet, or
 // the rows of the last answer.
@@ -53,8 +56,9 @@ class DocumentBlockEditScreen : public QWidget {
 public:
     static constexpr int kAutosaveDelayMs = 450;
 
-    DocumentBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview, Providers &providers,
-                            Navigator &navigator, QWidget *parent = nullptr);
+    DocumentBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview, CoreProviders &core,
+                            DirectoryProviders &directories, DocumentProviders &documents, Navigator &navigator,
+                            QWidget *parent = nullptr);
     ~DocumentBlockEditScreen() override;
 
     QString documentId() const { return m_documentId; }
@@ -74,7 +78,9 @@ public:
     void reloadResponsibles(const std::optional<QString> &clientId);
     void reloadEmployees(const std::optional<QString> &companyId);
 
-    Providers &providers() const { return m_providers; }
+    // What the sections read and how they journal a failure.
+    DirectoryRepository &directories() const;
+    ErrorReporting &errorReporting() const;
     Navigator &navigator() const { return m_navigator; }
     KelmorAppBar *appBar() const { return m_appBar; }
     AutosaveIndicator *indicator() const { return m_indicator; }
@@ -135,7 +141,8 @@ private:
     QString m_documentId;
     DocumentBlock m_block;
     bool m_fromPreview;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DirectoryProviders &m_directories;
     Navigator &m_navigator;
     DocumentRepository *m_documents = nullptr;
 

@@ -1,12 +1,13 @@
 #include "features/documents/presentation/document_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
 #include "core/navigation/go_back_or_fallback.h"
 #include "core/navigation/system_back.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -16,6 +17,8 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/document_workflow_colors.h"
@@ -47,10 +50,10 @@ namespace {
 const QString kDocumentEditScreen = QStringLiteral("document_edit");
 constexpr int kIndicatorIconSize = 18;
 
-QCoro::Task<> loadOverview(QPointer<DocumentEditScreen> screen, AppRepositories *repositories,
-                           ErrorReporting *reporting, QString documentId)
+QCoro::Task<> loadOverview(QPointer<DocumentEditScreen> screen, DocumentProviders *documents, ErrorReporting *reporting,
+                           QString documentId)
 {
-    auto read = loadDocumentOverview(repositories, documentId);
+    auto read = loadDocumentOverview(documents, documentId);
     auto loading = loadForDocumentScreen(std::move(read), reporting, kDocumentEditScreen);
     DocumentScreenLoad<DocumentOverview> load = co_await std::move(loading);
     if (!screen)
@@ -230,10 +233,10 @@ void DocumentEditTopBar::refresh()
 
 // ---------------------------------------------------------------------------------------
 
-DocumentEditScreen::DocumentEditScreen(QString documentId, Providers &providers, Navigator &navigator,
-                                       WorkOrderEditorFactory workOrderEditor, QWidget *parent)
-    : QWidget(parent), m_documentId(std::move(documentId)), m_providers(providers), m_navigator(navigator),
-      m_workOrderEditorFactory(std::move(workOrderEditor))
+DocumentEditScreen::DocumentEditScreen(QString documentId, CoreProviders &core, DocumentProviders &documents,
+                                       Navigator &navigator, WorkOrderEditorFactory workOrderEditor, QWidget *parent)
+    : QWidget(parent), m_documentId(std::move(documentId)), m_core(core), m_documents(documents),
+      m_navigator(navigator), m_workOrderEditorFactory(std::move(workOrderEditor))
 {
     setObjectName(QStringLiteral("DocumentEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -247,8 +250,7 @@ DocumentEditScreen::DocumentEditScreen(QString documentId, Providers &providers,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
 
-    runDetached(
-        loadOverview(this, &m_providers.repositories(), &m_providers.errorReportingProvider.read(), m_documentId));
+    runDetached(loadOverview(this, &m_documents, &m_core.errorReportingProvider.read(), m_documentId));
 }
 
 void DocumentEditScreen::showOverview(DocumentOverview overview)
@@ -412,8 +414,8 @@ void DocumentEditScreen::saveAndLeave()
     if (m_reviewButton->isBusy())
         return;
     setSaving(true);
-    runDetached(leaveOverview(this, &m_providers.documentRepository(), &m_navigator,
-                              &m_providers.errorReportingProvider.read(), m_documentId));
+    runDetached(leaveOverview(this, &m_documents.documentRepositoryProvider.read(), &m_navigator,
+                              &m_core.errorReportingProvider.read(), m_documentId));
 }
 
 void DocumentEditScreen::reviewAndSave()
@@ -421,8 +423,8 @@ void DocumentEditScreen::reviewAndSave()
     if (!m_overview || m_reviewButton->isBusy())
         return;
     setSaving(true);
-    runDetached(reviewDocument(this, &m_providers.documentRepository(), &m_navigator,
-                               &m_providers.errorReportingProvider.read(), m_documentId, m_overview->record.updatedAt));
+    runDetached(reviewDocument(this, &m_documents.documentRepositoryProvider.read(), &m_navigator,
+                               &m_core.errorReportingProvider.read(), m_documentId, m_overview->record.updatedAt));
 }
 
 void DocumentEditScreen::leaveFailed()

@@ -19,7 +19,8 @@ class DocumentReviewSaveButton;
 class ElidedLabel;
 class EmptyState;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 
 // The state the overview's top bar shows: "Saved", "Saving..." while an action runs,
 // "Save error" after one failed.
@@ -89,7 +90,7 @@ public:
     // Builds the editor of a work order or work completion act.
     using WorkOrderEditorFactory = std::function<QWidget *(const QString &documentId, DocumentType type)>;
 
-    DocumentEditScreen(QString documentId, Providers &providers, Navigator &navigator,
+    DocumentEditScreen(QString documentId, CoreProviders &core, DocumentProviders &documents, Navigator &navigator,
                        WorkOrderEditorFactory workOrderEditor, QWidget *parent = nullptr);
 
     QString documentId() const { return m_documentId; }
@@ -122,7 +123,8 @@ private:
     void setSaving(bool saving);
 
     QString m_documentId;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     WorkOrderEditorFactory m_workOrderEditorFactory;
     std::optional<DocumentOverview> m_overview;

@@ -1,12 +1,13 @@
 #include "features/documents/presentation/document_type_select_screen.h"
 
-#include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_log_service.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/navigation/nav_button.h"
 #include "core/navigation/nav_tab.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -14,6 +15,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/progress_ring.h"
+#include "features/documents/application/document_creation_service.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/document_workflow_colors.h"
 #include "features/documents/presentation/error_details_dialog.h"
@@ -73,13 +76,13 @@ private:
     QColor m_color;
 };
 
-QCoro::Task<> createDocument(QPointer<DocumentTypeSelectScreen> screen, Providers *providers, DocumentType type,
-                             bool fromDeepLink)
+QCoro::Task<> createDocument(QPointer<DocumentTypeSelectScreen> screen, CoreProviders *core,
+                             DocumentProviders *documents, DocumentType type, bool fromDeepLink)
 {
     std::optional<QString> documentId;
     QString error;
     try {
-        auto creation = providers->documentCreationService().create(type);
+        auto creation = documents->documentCreationServiceProvider.read().create(type);
         documentId = co_await std::move(creation);
     } catch (...) {
         error = errorText(std::current_exception());
@@ -95,12 +98,12 @@ QCoro::Task<> createDocument(QPointer<DocumentTypeSelectScreen> screen, Provider
     request.category = QStringLiteral("document");
     request.error = error;
     request.screen = QStringLiteral("document_type_select");
-    auto journal = providers->errorLogService().logWithin(request, kJournalLimit);
+    auto journal = core->errorLogServiceProvider.read().logWithin(request, kJournalLimit);
     co_await std::move(journal);
 
     QString diagnostics;
     try {
-        auto report = providers->appDatabase().diagnosticsReport();
+        auto report = core->appDatabaseProvider.read().diagnosticsReport();
         diagnostics = co_await std::move(report);
     } catch (...) {
         diagnostics = QStringLiteral("diagnostics_failed: ") + errorText(std::current_exception());
@@ -163,9 +166,9 @@ void DocumentTypeTile::changeEvent(QEvent *event)
 
 // ---------------------------------------------------------------------------------------
 
-DocumentTypeSelectScreen::DocumentTypeSelectScreen(std::optional<DocumentType> initialType, Providers &providers,
-                                                   Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+DocumentTypeSelectScreen::DocumentTypeSelectScreen(std::optional<DocumentType> initialType, CoreProviders &core,
+                                                   DocumentProviders &documents, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_core(core), m_documents(documents), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("DocumentTypeSelectScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -250,7 +253,7 @@ void DocumentTypeSelectScreen::create(DocumentType type, bool fromDeepLink)
     if (m_busy)
         return;
     setBusy(true);
-    runDetached(createDocument(this, &m_providers, type, fromDeepLink));
+    runDetached(createDocument(this, &m_core, &m_documents, type, fromDeepLink));
 }
 
 void DocumentTypeSelectScreen::creationSucceeded(const QString &documentId, bool fromDeepLink)

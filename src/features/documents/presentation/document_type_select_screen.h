@@ -19,7 +19,8 @@ class IconTile;
 class KelmorAppBar;
 class NavButton;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 
 // One choice of the type list: an accent bar, the type's icon tile, its title and a
 // plus. A click, Return, Enter or Space runs the action while the tile is enabled.
@@ -56,8 +57,8 @@ class DocumentTypeSelectScreen : public QWidget {
 public:
     static constexpr int kMinTileHeight = 88;
 
-    DocumentTypeSelectScreen(std::optional<DocumentType> initialType, Providers &providers, Navigator &navigator,
-                             QWidget *parent = nullptr);
+    DocumentTypeSelectScreen(std::optional<DocumentType> initialType, CoreProviders &core, DocumentProviders &documents,
+                             Navigator &navigator, QWidget *parent = nullptr);
 
     // Asks for a document of the type and opens it; ignored while a creation runs.
     void create(DocumentType type, bool fromDeepLink = false);
@@ -84,7 +85,8 @@ private:
     void updateTileHeights();
     void retranslate();
 
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     bool m_busy = false;
     KelmorAppBar *m_appBar = nullptr;

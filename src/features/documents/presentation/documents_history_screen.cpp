@@ -1,10 +1,11 @@
 #include "features/documents/presentation/documents_history_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/app_icon.h"
@@ -12,10 +13,14 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/progress_ring.h"
 #include "features/documents/application/document_history_model.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/translate.h"
 #include "features/documents/presentation/history_filters.h"
 #include "features/documents/presentation/history_row_delegate.h"
 #include "features/documents/presentation/widgets/document_icons.h"
+#include "features/sync/data/local_data_revision.h"
+#include "features/sync/sync_providers.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,24 +39,26 @@ namespace {
 
 const QString kDocumentsHistoryScreen = QStringLiteral("documents_history");
 
-QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, Providers *providers, quint64 generation)
+QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, CoreProviders *core, DocumentProviders *documents,
+                          quint64 generation)
 {
     QList<DocumentHistoryItem> items;
     std::optional<QString> error;
     try {
-        auto loading = loadDocumentHistory(providers->documentRepository(), providers->repositories().displayNames());
+        auto loading = loadDocumentHistory(documents->documentRepositoryProvider.read(),
+                                           documents->displayNameResolverProvider.read());
         items = co_await std::move(loading);
     } catch (...) {
         error = errorText(std::current_exception());
     }
     if (error) {
-        // A screen that is gone takes the providers' lifetime guarantee with it (the
-        // application is closing): nothing to show and nothing to journal.
+        // A screen that is gone may mean the application is closing and its services
+        // going: nothing to show and nothing to journal.
         if (!screen)
             co_return;
         screen->loadFailed(generation);
-        auto journal = providers->errorReportingProvider.read().logError(*error, std::nullopt,
-                                                                         QStringLiteral("load_history"), kDocumentsHistoryScreen);
+        auto journal = core->errorReportingProvider.read().logError(
+            *error, std::nullopt, QStringLiteral("load_history"), kDocumentsHistoryScreen);
         co_await std::move(journal);
         co_return;
     }
@@ -61,9 +68,11 @@ QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, Providers *pr
 
 } // namespace
 
-DocumentsHistoryScreen::DocumentsHistoryScreen(bool asTab, Providers &providers, Navigator &navigator,
+DocumentsHistoryScreen::DocumentsHistoryScreen(bool asTab, CoreProviders &core, SyncProviders &sync,
+                                               DocumentProviders &documents, Navigator &navigator,
                                                PreviewFactory previewFactory, QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator), m_previewFactory(std::move(previewFactory))
+    : QWidget(parent), m_core(core), m_documents(documents), m_navigator(navigator),
+      m_previewFactory(std::move(previewFactory))
 {
     setObjectName(QStringLiteral("DocumentsHistoryScreen"));
     setProperty("embedded", asTab);
@@ -81,8 +90,7 @@ DocumentsHistoryScreen::DocumentsHistoryScreen(bool asTab, Providers &providers,
     layout->addWidget(m_divider);
     layout->addWidget(buildPane(), 1);
 
-    connect(&providers.localDataRevisionProvider.read(), &LocalDataRevision::changed, this,
-            &DocumentsHistoryScreen::reload);
+    connect(&sync.localDataRevisionProvider.read(), &LocalDataRevision::changed, this, &DocumentsHistoryScreen::reload);
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &DocumentsHistoryScreen::reload);
@@ -189,7 +197,7 @@ void DocumentsHistoryScreen::reload()
     ++m_pendingLoads;
     m_started = true;
     updateBody();
-    runDetached(loadHistory(this, &m_providers, m_generation));
+    runDetached(loadHistory(this, &m_core, &m_documents, m_generation));
 }
 
 void DocumentsHistoryScreen::loadFinished(quint64 generation, QList<DocumentHistoryItem> items)

@@ -20,7 +20,9 @@ class HistoryFilters;
 class HistoryRowDelegate;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
+struct SyncProviders;
 
 // Every document of the device, the most recently changed first, with a search and
 // filters by type and status ("/documents/history", and the history tab of the home
@@ -41,8 +43,8 @@ public:
     // What the list area shows.
     enum class Body { Loading, List, Empty, Error };
 
-    DocumentsHistoryScreen(bool asTab, Providers &providers, Navigator &navigator, PreviewFactory previewFactory,
-                           QWidget *parent = nullptr);
+    DocumentsHistoryScreen(bool asTab, CoreProviders &core, SyncProviders &sync, DocumentProviders &documents,
+                           Navigator &navigator, PreviewFactory previewFactory, QWidget *parent = nullptr);
     ~DocumentsHistoryScreen() override;
 
     // Starts a load; its rows replace the shown ones when it is still the newest.
@@ -85,7 +87,8 @@ private:
     void restoreCurrentRow();
     void retranslate();
 
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     PreviewFactory m_previewFactory;
     KelmorAppBar *m_appBar = nullptr;

@@ -1,9 +1,9 @@
 #include "features/documents/presentation/inspection_stage_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/l10n/app_localizations.h"
 #include "core/widgets/labeled_text_field.h"
 #include "features/documents/data/inspection_stage_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
 
 #include <QVBoxLayout>
@@ -33,11 +33,12 @@ RequiredTextField *stageField(const QString &name, const QString &labelKey, int 
 } // namespace
 
 InspectionStageEditScreen::InspectionStageEditScreen(QString documentId, std::optional<QString> stageId,
-                                                     bool fromPreview, Providers &providers, Navigator &navigator,
+                                                     bool fromPreview, CoreProviders &core,
+                                                     DocumentProviders &documents, Navigator &navigator,
                                                      QWidget *parent)
     : ChildRecordEditScreen({QStringLiteral("stages"), PhotoOwnerType::InspectionStage, QStringLiteral("addStage"),
                              QStringLiteral("editStage"), QStringLiteral("stagePhotos"), QStringLiteral("stage_edit")},
-                            std::move(documentId), std::move(stageId), fromPreview, providers, navigator, parent)
+                            std::move(documentId), std::move(stageId), fromPreview, core, documents, navigator, parent)
 {
     setObjectName(QStringLiteral("InspectionStageEditScreen"));
     m_title = stageField(QStringLiteral("stage_title"), QStringLiteral("stageTitle"), 1, TextInputAction::Next, true,
@@ -53,7 +54,7 @@ InspectionStageEditScreen::InspectionStageEditScreen(QString documentId, std::op
 
 QCoro::Task<> InspectionStageEditScreen::loadFields(QString id)
 {
-    return readStage(this, &providers().repositories().inspectionStages(), std::move(id));
+    return readStage(this, &documents().inspectionStageRepositoryProvider.read(), std::move(id));
 }
 
 void InspectionStageEditScreen::showStage(const InspectionStage &stage)
@@ -75,7 +76,7 @@ QCoro::Task<QString> InspectionStageEditScreen::writeFields(std::optional<QStrin
     fields.title = storedText(m_title->text());
     fields.comment = storedText(m_comment->text());
     fields.conclusion = storedText(m_conclusion->text());
-    return providers().repositories().inspectionStages().save(documentId(), std::move(id), std::move(fields));
+    return documents().inspectionStageRepositoryProvider.read().save(documentId(), std::move(id), std::move(fields));
 }
 
 QStringList InspectionStageEditScreen::fieldTexts() const

@@ -13,8 +13,8 @@ class RequiredTextField;
 class InspectionStageEditScreen : public ChildRecordEditScreen {
     Q_OBJECT
 public:
-    InspectionStageEditScreen(QString documentId, std::optional<QString> stageId, bool fromPreview,
-                              Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    InspectionStageEditScreen(QString documentId, std::optional<QString> stageId, bool fromPreview, CoreProviders &core,
+                              DocumentProviders &documents, Navigator &navigator, QWidget *parent = nullptr);
 
     RequiredTextField *titleField() const { return m_title; }
     RequiredTextField *commentField() const { return m_comment; }

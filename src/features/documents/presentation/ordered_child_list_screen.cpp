@@ -1,12 +1,16 @@
 #include "features/documents/presentation/ordered_child_list_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "features/documents/data/defect_repository.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/data/inspection_stage_repository.h"
+#include "features/documents/data/photo_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_child_routes.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
@@ -33,9 +37,9 @@ PhotoGroupRef ownerPhotoGroup(const QString &documentId, PhotoOwnerType owner, c
 } // namespace
 
 OrderedChildListScreen::OrderedChildListScreen(OrderedChildListKind kind, QString documentId, bool fromPreview,
-                                               Providers &providers, Navigator &navigator, QWidget *parent)
+                                               DocumentProviders &documents, Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_kind(std::move(kind)), m_documentId(std::move(documentId)), m_fromPreview(fromPreview),
-      m_providers(providers), m_navigator(navigator)
+      m_documents(documents), m_navigator(navigator)
 {
     setSurfaceRole(this, SurfaceRole::Page);
     m_appBar = new KelmorAppBar(navigator,
@@ -48,7 +52,8 @@ OrderedChildListScreen::OrderedChildListScreen(OrderedChildListKind kind, QStrin
                                            m_documentId, {m_kind.segment, QStringLiteral("new")}, m_fromPreview));
                                    },
                                    this);
-    m_navBar = new DocumentBlockNavBarLoader(m_documentId, m_kind.block, m_fromPreview, providers, navigator, this);
+    m_navBar = new DocumentBlockNavBarLoader(m_documentId, m_kind.block, m_fromPreview,
+                                             documents.documentRepositoryProvider.read(), navigator, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,12 +135,12 @@ void OrderedChildListScreen::remove(const QString &id)
 
 // ---------------------------------------------------------------------------------------
 
-DefectsListScreen::DefectsListScreen(QString documentId, bool fromPreview, Providers &providers,
+DefectsListScreen::DefectsListScreen(QString documentId, bool fromPreview, DocumentProviders &documents,
                                      Navigator &navigator, QWidget *parent)
     : OrderedChildListScreen({DocumentBlock::Defects, QStringLiteral("defects"), PhotoOwnerType::Defect,
                               QStringLiteral("blockDefects"), QStringLiteral("addDefect"), QStringLiteral("noDefects"),
                               QStringLiteral("delete_defect"), QStringLiteral("delete_defect_confirm")},
-                             std::move(documentId), fromPreview, providers, navigator, parent)
+                             std::move(documentId), fromPreview, documents, navigator, parent)
 {
     setObjectName(QStringLiteral("DefectsListScreen"));
     reload();
@@ -143,11 +148,11 @@ DefectsListScreen::DefectsListScreen(QString documentId, bool fromPreview, Provi
 
 QCoro::Task<> DefectsListScreen::loadRows(QPointer<OrderedChildListScreen> self)
 {
-    AppRepositories &repositories = providers().repositories();
+    DocumentProviders &documents = this->documents();
     const QString documentId = this->documentId();
-    auto read = repositories.defects().list(documentId);
+    auto read = documents.defectRepositoryProvider.read().list(documentId);
     const QList<Defect> defects = co_await std::move(read);
-    auto counting = repositories.photos().countsByDefect(documentId);
+    auto counting = documents.photoRepositoryProvider.read().countsByDefect(documentId);
     const QHash<QString, int> counts = co_await std::move(counting);
     if (!self)
         co_return;
@@ -162,27 +167,28 @@ QCoro::Task<> DefectsListScreen::loadRows(QPointer<OrderedChildListScreen> self)
 
 QCoro::Task<> DefectsListScreen::moveRow(QString id, int delta)
 {
-    return providers().repositories().defects().move(documentId(), std::move(id), delta);
+    return documents().defectRepositoryProvider.read().move(documentId(), std::move(id), delta);
 }
 
 QCoro::Task<> DefectsListScreen::removeRow(QString id)
 {
-    AppRepositories &repositories = providers().repositories();
+    DocumentProviders &documents = this->documents();
     const QString documentId = this->documentId();
-    auto removal = repositories.defects().remove(documentId, id);
+    auto removal = documents.defectRepositoryProvider.read().remove(documentId, id);
     co_await std::move(removal);
-    auto photos = repositories.photos().deleteForDefect(documentId, id);
+    auto photos = documents.photoRepositoryProvider.read().deleteForDefect(documentId, id);
     co_await std::move(photos);
 }
 
 // ---------------------------------------------------------------------------------------
 
-InspectionStagesListScreen::InspectionStagesListScreen(QString documentId, bool fromPreview, Providers &providers,
-                                                       Navigator &navigator, QWidget *parent)
+InspectionStagesListScreen::InspectionStagesListScreen(QString documentId, bool fromPreview,
+                                                       DocumentProviders &documents, Navigator &navigator,
+                                                       QWidget *parent)
     : OrderedChildListScreen({DocumentBlock::Stages, QStringLiteral("stages"), PhotoOwnerType::InspectionStage,
                               QStringLiteral("blockStages"), QStringLiteral("addStage"), QStringLiteral("noStages"),
                               QStringLiteral("confirmDelete"), QString()},
-                             std::move(documentId), fromPreview, providers, navigator, parent)
+                             std::move(documentId), fromPreview, documents, navigator, parent)
 {
     setObjectName(QStringLiteral("InspectionStagesListScreen"));
     reload();
@@ -190,11 +196,11 @@ InspectionStagesListScreen::InspectionStagesListScreen(QString documentId, bool 
 
 QCoro::Task<> InspectionStagesListScreen::loadRows(QPointer<OrderedChildListScreen> self)
 {
-    AppRepositories &repositories = providers().repositories();
+    DocumentProviders &documents = this->documents();
     const QString documentId = this->documentId();
-    auto read = repositories.inspectionStages().list(documentId);
+    auto read = documents.inspectionStageRepositoryProvider.read().list(documentId);
     const QList<InspectionStage> stages = co_await std::move(read);
-    auto counting = repositories.photos().countsByStage(documentId);
+    auto counting = documents.photoRepositoryProvider.read().countsByStage(documentId);
     const QHash<QString, int> counts = co_await std::move(counting);
     if (!self)
         co_return;
@@ -209,16 +215,16 @@ QCoro::Task<> InspectionStagesListScreen::loadRows(QPointer<OrderedChildListScre
 
 QCoro::Task<> InspectionStagesListScreen::moveRow(QString id, int delta)
 {
-    return providers().repositories().inspectionStages().move(documentId(), std::move(id), delta);
+    return documents().inspectionStageRepositoryProvider.read().move(documentId(), std::move(id), delta);
 }
 
 QCoro::Task<> InspectionStagesListScreen::removeRow(QString id)
 {
-    AppRepositories &repositories = providers().repositories();
+    DocumentProviders &documents = this->documents();
     const QString documentId = this->documentId();
-    auto removal = repositories.inspectionStages().remove(documentId, id);
+    auto removal = documents.inspectionStageRepositoryProvider.read().remove(documentId, id);
     co_await std::move(removal);
-    auto photos = repositories.photos().deleteForStage(documentId, id);
+    auto photos = documents.photoRepositoryProvider.read().deleteForStage(documentId, id);
     co_await std::move(photos);
 }
 

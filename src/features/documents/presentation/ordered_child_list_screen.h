@@ -17,7 +17,7 @@ class DocumentBlockNavBarLoader;
 class DocumentChildList;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct DocumentProviders;
 
 // What tells the defect list from the stage list.
 struct OrderedChildListKind {
@@ -55,8 +55,8 @@ public:
     void showCards(const QList<ChildListCard *> &cards);
 
 protected:
-    OrderedChildListScreen(OrderedChildListKind kind, QString documentId, bool fromPreview, Providers &providers,
-                           Navigator &navigator, QWidget *parent);
+    OrderedChildListScreen(OrderedChildListKind kind, QString documentId, bool fromPreview,
+                           DocumentProviders &documents, Navigator &navigator, QWidget *parent);
 
     // Reads the rows and their photo counts and hands the cards to showCards. A failure
     // propagates: the progress ring (or the cards read before) stay.
@@ -66,7 +66,7 @@ protected:
     virtual QCoro::Task<> removeRow(QString id) = 0;
 
     QString documentId() const { return m_documentId; }
-    Providers &providers() const { return m_providers; }
+    DocumentProviders &documents() const { return m_documents; }
     // The actions of the card of row `id`.
     ChildCardActions cardActions(const QString &id);
 
@@ -76,7 +76,7 @@ private:
     OrderedChildListKind m_kind;
     QString m_documentId;
     bool m_fromPreview;
-    Providers &m_providers;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
     DocumentChildList *m_list = nullptr;
@@ -87,7 +87,7 @@ private:
 class DefectsListScreen : public OrderedChildListScreen {
     Q_OBJECT
 public:
-    DefectsListScreen(QString documentId, bool fromPreview, Providers &providers, Navigator &navigator,
+    DefectsListScreen(QString documentId, bool fromPreview, DocumentProviders &documents, Navigator &navigator,
                       QWidget *parent = nullptr);
 
 protected:
@@ -100,7 +100,7 @@ protected:
 class InspectionStagesListScreen : public OrderedChildListScreen {
     Q_OBJECT
 public:
-    InspectionStagesListScreen(QString documentId, bool fromPreview, Providers &providers, Navigator &navigator,
+    InspectionStagesListScreen(QString documentId, bool fromPreview, DocumentProviders &documents, Navigator &navigator,
                                QWidget *parent = nullptr);
 
 protected:

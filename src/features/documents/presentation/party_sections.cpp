@@ -1,8 +1,8 @@
 #include "features/documents/presentation/party_sections.h"
 
-#include "app/providers.h"
 #include "core/contacts/contact_pick.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
@@ -72,9 +72,9 @@ void showOutcome(DocumentBlockEditScreen *screen, const std::optional<QString> &
                  const QString &action, const QString &doneKey)
 {
     if (error) {
-        showMessage(screen, screen->providers().errorReportingProvider.read().reportSaveError(
-                                *error, std::nullopt, action, QStringLiteral("saveError"),
-                                QStringLiteral("document_block_edit")));
+        showMessage(screen,
+                    screen->errorReporting().reportSaveError(*error, std::nullopt, action, QStringLiteral("saveError"),
+                                                             QStringLiteral("document_block_edit")));
     } else if (saved) {
         showMessage(screen, doneKey);
     }
@@ -115,7 +115,7 @@ QCoro::Task<> writeResponsible(QPointer<DocumentBlockEditScreen> screen, std::op
 {
     const QString clientId = screen->responsibleClientId().value_or(QString()).trimmed();
     const ColumnMap row = partyRow(*screen, QStringLiteral("client_id"), clientId, responsiblePersonColumns());
-    DirectoryRepository *directories = &screen->providers().repositories().directories();
+    DirectoryRepository *directories = &screen->directories();
     bool saved = false;
     std::optional<QString> error;
     try {
@@ -435,7 +435,7 @@ QCoro::Task<> PartySection::deleteResponsibleConfirmed(QPointer<DocumentBlockEdi
     if (!screen)
         co_return;
     const QString clientId = screen->responsibleClientId().value_or(QString()).trimmed();
-    DirectoryRepository *directories = &screen->providers().repositories().directories();
+    DirectoryRepository *directories = &screen->directories();
     bool saved = false;
     std::optional<QString> error;
     try {
@@ -468,7 +468,7 @@ QCoro::Task<> PartySection::addEmployee(QPointer<DocumentBlockEditScreen> screen
     }
     const QString companyId = screen->document()->companyId->trimmed();
     const ColumnMap row = partyRow(*screen, QStringLiteral("company_id"), companyId, employeeColumns());
-    DirectoryRepository *directories = &screen->providers().repositories().directories();
+    DirectoryRepository *directories = &screen->directories();
     bool saved = false;
     std::optional<QString> error;
     try {

@@ -1,10 +1,11 @@
 #include "features/documents/presentation/photo_annotation_screen.h"
 
-#include "app/providers.h"
 #include "core/common/image_reading.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -16,6 +17,7 @@
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/application/photo_annotation_service.h"
 #include "features/documents/data/photo_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/presentation/annotation_canvas.h"
 #include "features/documents/presentation/photo_picture.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -118,9 +120,9 @@ QIcon colorDot(const QString &color, const QColor &outline)
 
 } // namespace
 
-PhotoAnnotationScreen::PhotoAnnotationScreen(PhotoGroupRef group, QString photoId, Providers &providers,
-                                             Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_group(std::move(group)), m_photoId(std::move(photoId)), m_providers(providers),
+PhotoAnnotationScreen::PhotoAnnotationScreen(PhotoGroupRef group, QString photoId, CoreProviders &core,
+                                             DocumentProviders &documents, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_group(std::move(group)), m_photoId(std::move(photoId)), m_core(core), m_documents(documents),
       m_navigator(navigator)
 {
     setObjectName(QStringLiteral("PhotoAnnotationScreen"));
@@ -160,8 +162,8 @@ PhotoAnnotationScreen::PhotoAnnotationScreen(PhotoGroupRef group, QString photoI
     layout->addWidget(m_pages, 1);
 
     retranslate();
-    runDetached(loadAnnotation(this, &m_providers.repositories().photos(),
-                               &m_providers.repositories().photoAnnotationService(), m_photoId));
+    runDetached(loadAnnotation(this, &m_documents.photoRepositoryProvider.read(),
+                               &m_documents.photoAnnotationServiceProvider.read(), m_photoId));
 }
 
 PhotoAnnotationScreen::~PhotoAnnotationScreen() = default;
@@ -314,9 +316,9 @@ void PhotoAnnotationScreen::save()
     m_saving = true;
     m_saveButton->setEnabled(false);
     m_progress->setVisible(true);
-    runDetached(saveAnnotation(this, &m_providers.repositories().photoAnnotationService(),
-                               &m_providers.errorReportingProvider.read(), m_group.documentId,
-                               m_session->elements(), m_photoId));
+    runDetached(saveAnnotation(this, &m_documents.photoAnnotationServiceProvider.read(),
+                               &m_core.errorReportingProvider.read(), m_group.documentId, m_session->elements(),
+                               m_photoId));
 }
 
 void PhotoAnnotationScreen::finishSave(const std::optional<QString> &errorKey)

@@ -22,7 +22,8 @@ namespace kelmor {
 class AnnotationCanvas;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 
 // What the editor loads: the original file, the size of the decoded picture (its header,
 // orientation applied; the stored size when the header does not read, 1 x 1 without
@@ -46,8 +47,8 @@ public:
     // The longest side the editor decodes the picture to for the screen.
     static constexpr int kDecodeSide = 4096;
 
-    PhotoAnnotationScreen(PhotoGroupRef group, QString photoId, Providers &providers, Navigator &navigator,
-                          QWidget *parent = nullptr);
+    PhotoAnnotationScreen(PhotoGroupRef group, QString photoId, CoreProviders &core, DocumentProviders &documents,
+                          Navigator &navigator, QWidget *parent = nullptr);
     ~PhotoAnnotationScreen() override;
 
     const PhotoGroupRef &group() const { return m_group; }
@@ -93,7 +94,8 @@ private:
 
     PhotoGroupRef m_group;
     QString m_photoId;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     std::unique_ptr<AnnotationEditSession> m_session;
     bool m_loadFailed = false;

@@ -1,13 +1,15 @@
 #include "features/documents/presentation/photo_group_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/progress_ring.h"
 #include "features/documents/data/document_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/photo_group_section.h"
@@ -42,8 +44,9 @@ bool isDefectReport(const std::optional<DocumentRecord> &document)
 
 } // namespace
 
-PhotoGroupScreen::PhotoGroupScreen(PhotoGroupRef group, Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_group(std::move(group)), m_providers(providers), m_navigator(navigator)
+PhotoGroupScreen::PhotoGroupScreen(PhotoGroupRef group, CoreProviders &core, DocumentProviders &documents,
+                                   Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_group(std::move(group)), m_core(core), m_documents(documents), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("PhotoGroupScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -63,7 +66,7 @@ PhotoGroupScreen::PhotoGroupScreen(PhotoGroupRef group, Providers &providers, Na
     layout->addWidget(m_appBar);
     layout->addWidget(m_pages, 1);
 
-    runDetached(loadRecord(this, &m_providers.documentRepository(), &m_providers.errorReportingProvider.read(),
+    runDetached(loadRecord(this, &m_documents.documentRepositoryProvider.read(), &m_core.errorReportingProvider.read(),
                            m_group.documentId));
 }
 
@@ -110,7 +113,7 @@ void PhotoGroupScreen::showLoaded(std::optional<DocumentRecord> document)
     setSurfaceRole(content, SurfaceRole::Page);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(kPhotoGroupPadding, kPhotoGroupPadding, kPhotoGroupPadding, kPhotoGroupPadding);
-    m_section = new PhotoGroupSection(std::move(options), m_providers, m_navigator, content);
+    m_section = new PhotoGroupSection(std::move(options), m_core, m_documents, m_navigator, content);
     contentLayout->addWidget(m_section);
     contentLayout->addStretch();
     scroll->setWidget(content);
@@ -119,7 +122,7 @@ void PhotoGroupScreen::showLoaded(std::optional<DocumentRecord> document)
 
     if (kind == PhotoOwnerType::General && m_document) {
         m_navBar = new DocumentBlockNavBarLoader(m_group.documentId, DocumentBlock::Photos, m_group.fromPreview,
-                                                 m_providers, m_navigator, this);
+                                                 m_documents.documentRepositoryProvider.read(), m_navigator, this);
         static_cast<QVBoxLayout *>(layout())->addWidget(m_navBar);
     }
 }

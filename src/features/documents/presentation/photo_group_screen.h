@@ -16,7 +16,8 @@ class DocumentBlockNavBarLoader;
 class KelmorAppBar;
 class Navigator;
 class PhotoGroupSection;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 
 // "/documents/:id/photos": one photo group on a screen of its own (a defect's with
 // `defectId`, a stage's with `stageId`, else the document's general photographs). It
@@ -27,7 +28,8 @@ class Providers;
 class PhotoGroupScreen : public QWidget {
     Q_OBJECT
 public:
-    PhotoGroupScreen(PhotoGroupRef group, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    PhotoGroupScreen(PhotoGroupRef group, CoreProviders &core, DocumentProviders &documents, Navigator &navigator,
+                     QWidget *parent = nullptr);
 
     const PhotoGroupRef &group() const { return m_group; }
     bool isLoaded() const { return m_loaded; }
@@ -47,7 +49,8 @@ protected:
 
 private:
     PhotoGroupRef m_group;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     std::optional<DocumentRecord> m_document;
     bool m_loaded = false;

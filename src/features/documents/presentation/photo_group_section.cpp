@@ -1,9 +1,10 @@
 #include "features/documents/presentation/photo_group_section.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -12,8 +13,10 @@
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/documents/application/photo_picker_service.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/photo_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/photo_argument_error.h"
 #include "features/documents/presentation/photo_tile.h"
 #include "features/documents/presentation/photo_tile_grid.h"
@@ -66,7 +69,7 @@ struct SectionWork {
     ErrorReporting *reporting = nullptr;
 };
 
-SectionWork workOf(PhotoGroupSection *section, Providers &providers)
+SectionWork workOf(PhotoGroupSection *section, CoreProviders &core, DocumentProviders &documents)
 {
     const PhotoGroupSectionOptions &options = section->options();
     return {options.documentId,
@@ -74,8 +77,8 @@ SectionWork workOf(PhotoGroupSection *section, Providers &providers)
             options.ownerKind == PhotoOwnerType::Defect ? section->defectId() : std::nullopt,
             options.ownerKind == PhotoOwnerType::InspectionStage ? section->stageId() : std::nullopt,
             options.photoType,
-            &providers.repositories().photos(),
-            &providers.errorReportingProvider.read()};
+            &documents.photoRepositoryProvider.read(),
+            &core.errorReportingProvider.read()};
 }
 
 bool ownerMissing(const SectionWork &work)
@@ -230,9 +233,9 @@ QCoro::Task<> saveNote(QPointer<PhotoGroupSection> section, DocumentRepository *
 
 } // namespace
 
-PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, Providers &providers, Navigator &navigator,
-                                     QWidget *parent)
-    : QWidget(parent), m_options(std::move(options)), m_providers(providers), m_navigator(navigator),
+PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, CoreProviders &core,
+                                     DocumentProviders &documents, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options)), m_core(core), m_documents(documents), m_navigator(navigator),
       m_defectId(m_options.defectId), m_stageId(m_options.stageId)
 {
     setObjectName(QStringLiteral("PhotoGroupSection"));
@@ -318,7 +321,7 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, Providers
     updateBusy();
     reload();
     if (showsComment() && !m_commentLoaded)
-        runDetached(loadNote(this, &m_providers.documentRepository(), m_options.documentId));
+        runDetached(loadNote(this, &m_documents.documentRepositoryProvider.read(), m_options.documentId));
 }
 
 QWidget *PhotoGroupSection::addBlock()
@@ -385,7 +388,7 @@ void PhotoGroupSection::adoptOwnerId(const QString &id)
 
 void PhotoGroupSection::reload()
 {
-    runDetached(loadPhotos(this, workOf(this, m_providers), ++m_generation));
+    runDetached(loadPhotos(this, workOf(this, m_core, m_documents), ++m_generation));
 }
 
 void PhotoGroupSection::showList(quint64 generation, std::optional<QList<DocumentPhoto>> photos)
@@ -455,8 +458,8 @@ void PhotoGroupSection::chooseFromGallery()
 {
     if (m_busy)
         return;
-    runDetached(addFromGallery(this, workOf(this, m_providers), m_options.saveOwnerFirst,
-                               &m_providers.photoPickerServiceProvider.read()));
+    runDetached(addFromGallery(this, workOf(this, m_core, m_documents), m_options.saveOwnerFirst,
+                               &m_documents.photoPickerServiceProvider.read()));
 }
 
 void PhotoGroupSection::saveComment()
@@ -464,7 +467,7 @@ void PhotoGroupSection::saveComment()
     if (!m_comment || m_busy)
         return;
     setBusy(true);
-    runDetached(saveNote(this, &m_providers.documentRepository(), &m_providers.errorReportingProvider.read(),
+    runDetached(saveNote(this, &m_documents.documentRepositoryProvider.read(), &m_core.errorReportingProvider.read(),
                          m_options.documentId, m_comment->text().trimmed()));
 }
 

@@ -26,7 +26,8 @@ class LabeledTextField;
 class Navigator;
 class PhotoTile;
 class PhotoTileGrid;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 
 // Saves the owner (a defect or stage not stored yet) and answers its id, or none when it
 // could not be saved (a required field is blank). Supplied by the embedding editor.
@@ -64,8 +65,8 @@ struct PhotoGroupSectionOptions {
 class PhotoGroupSection : public QWidget {
     Q_OBJECT
 public:
-    PhotoGroupSection(PhotoGroupSectionOptions options, Providers &providers, Navigator &navigator,
-                      QWidget *parent = nullptr);
+    PhotoGroupSection(PhotoGroupSectionOptions options, CoreProviders &core, DocumentProviders &documents,
+                      Navigator &navigator, QWidget *parent = nullptr);
 
     // The embedding editor's current ids: a change of either reloads the list.
     void setOwnerIds(std::optional<QString> defectId, std::optional<QString> stageId);
@@ -119,7 +120,8 @@ private:
     void updateBusy();
 
     PhotoGroupSectionOptions m_options;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     std::optional<QString> m_defectId;
     std::optional<QString> m_stageId;

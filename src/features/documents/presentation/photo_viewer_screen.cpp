@@ -1,9 +1,10 @@
 #include "features/documents/presentation/photo_viewer_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -14,7 +15,9 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/documents/application/photo_picker_service.h"
 #include "features/documents/data/photo_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/presentation/photo_picture.h"
 #include "features/documents/presentation/photo_zoom_view.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -102,9 +105,9 @@ QCoro::Task<> replacePhoto(QPointer<PhotoViewerScreen> screen, PhotoRepository *
 
 } // namespace
 
-PhotoViewerScreen::PhotoViewerScreen(PhotoGroupRef group, QString photoId, Providers &providers,
-                                     Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_group(std::move(group)), m_photoId(std::move(photoId)), m_providers(providers),
+PhotoViewerScreen::PhotoViewerScreen(PhotoGroupRef group, QString photoId, CoreProviders &core,
+                                     DocumentProviders &documents, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_group(std::move(group)), m_photoId(std::move(photoId)), m_core(core), m_documents(documents),
       m_navigator(navigator)
 {
     setObjectName(QStringLiteral("PhotoViewerScreen"));
@@ -170,7 +173,7 @@ PhotoViewerScreen::PhotoViewerScreen(PhotoGroupRef group, QString photoId, Provi
 
 void PhotoViewerScreen::reload()
 {
-    runDetached(loadGroup(this, &m_providers.repositories().photos(), m_group, ++m_generation));
+    runDetached(loadGroup(this, &m_documents.photoRepositoryProvider.read(), m_group, ++m_generation));
 }
 
 void PhotoViewerScreen::showEvent(QShowEvent *event)
@@ -264,7 +267,7 @@ void PhotoViewerScreen::deletePhoto()
     if (!m_photo || m_actionRunning)
         return;
     setActionRunning(true);
-    runDetached(removePhoto(this, &m_providers.repositories().photos(), &m_providers.errorReportingProvider.read(),
+    runDetached(removePhoto(this, &m_documents.photoRepositoryProvider.read(), &m_core.errorReportingProvider.read(),
                             &m_navigator, m_group, m_photoId));
 }
 
@@ -295,9 +298,9 @@ void PhotoViewerScreen::replaceFrom(bool takePhoto)
     if (!m_photo || m_actionRunning)
         return;
     setActionRunning(true);
-    runDetached(replacePhoto(this, &m_providers.repositories().photos(), &m_providers.photoPickerServiceProvider.read(),
-                             &m_providers.errorReportingProvider.read(), &m_navigator, m_group, m_photoId,
-                             takePhoto));
+    runDetached(replacePhoto(this, &m_documents.photoRepositoryProvider.read(),
+                             &m_documents.photoPickerServiceProvider.read(), &m_core.errorReportingProvider.read(),
+                             &m_navigator, m_group, m_photoId, takePhoto));
 }
 
 void PhotoViewerScreen::changeEvent(QEvent *event)

@@ -18,7 +18,8 @@ namespace kelmor {
 class KelmorAppBar;
 class Navigator;
 class PhotoZoomView;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 
 // "/documents/:id/photos/:photoId": one photograph of its group, large, with pan and
 // zoom, and the actions annotate, replace and delete. It reads the group (not the row)
@@ -31,8 +32,8 @@ public:
     // The longest side the viewer decodes a photograph to.
     static constexpr int kDecodeSide = 4096;
 
-    PhotoViewerScreen(PhotoGroupRef group, QString photoId, Providers &providers, Navigator &navigator,
-                      QWidget *parent = nullptr);
+    PhotoViewerScreen(PhotoGroupRef group, QString photoId, CoreProviders &core, DocumentProviders &documents,
+                      Navigator &navigator, QWidget *parent = nullptr);
 
     const PhotoGroupRef &group() const { return m_group; }
     const QString &photoId() const { return m_photoId; }
@@ -78,7 +79,8 @@ private:
 
     PhotoGroupRef m_group;
     QString m_photoId;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     std::optional<DocumentPhoto> m_photo;
     bool m_annotated = false;

@@ -1,10 +1,11 @@
 #include "features/documents/presentation/signature_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -16,6 +17,8 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/documents/data/signature_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_child_routes.h"
 #include "features/documents/domain/signature_party.h"
 #include "features/documents/presentation/widgets/discard_question.h"
@@ -76,9 +79,10 @@ QCoro::Task<> saveSlot(QPointer<SignatureEditScreen> screen, SignatureRepository
 } // namespace
 
 SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QString> signatureId, bool fromPreview,
-                                         Providers &providers, Navigator &navigator, QWidget *parent)
+                                         CoreProviders &core, DocumentProviders &documents, Navigator &navigator,
+                                         QWidget *parent)
     : QWidget(parent), m_documentId(std::move(documentId)), m_signatureId(std::move(signatureId)),
-      m_fromPreview(fromPreview), m_providers(providers), m_navigator(navigator)
+      m_fromPreview(fromPreview), m_core(core), m_documents(documents), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("SignatureEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -165,7 +169,7 @@ SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QStri
     setTabOrder(m_sign, m_save);
 
     fillSides();
-    runDetached(loadSlot(this, &m_providers.repositories().signatures(), m_signatureId));
+    runDetached(loadSlot(this, &m_documents.signatureRepositoryProvider.read(), m_signatureId));
 }
 
 QString SignatureEditScreen::listRoute() const
@@ -248,7 +252,7 @@ void SignatureEditScreen::startSave(bool clearImage, bool openPad)
     request.personPosition = m_position->text().trimmed();
     request.signatureType = m_side;
     request.id = m_signatureId;
-    runDetached(saveSlot(this, &m_providers.repositories().signatures(), &m_providers.errorReportingProvider.read(),
+    runDetached(saveSlot(this, &m_documents.signatureRepositoryProvider.read(), &m_core.errorReportingProvider.read(),
                          request, clearImage));
 }
 

@@ -14,7 +14,8 @@ namespace kelmor {
 
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 class RequiredTextField;
 
 // One signature slot's side, signer name and position, at
@@ -25,8 +26,8 @@ class RequiredTextField;
 class SignatureEditScreen : public QWidget {
     Q_OBJECT
 public:
-    SignatureEditScreen(QString documentId, std::optional<QString> signatureId, bool fromPreview,
-                        Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    SignatureEditScreen(QString documentId, std::optional<QString> signatureId, bool fromPreview, CoreProviders &core,
+                        DocumentProviders &documents, Navigator &navigator, QWidget *parent = nullptr);
 
     bool isLoaded() const { return m_loaded; }
     bool isSaving() const { return m_saving; }
@@ -59,7 +60,8 @@ private:
     QString m_documentId;
     std::optional<QString> m_signatureId;
     bool m_fromPreview;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     bool m_loaded = false;
     bool m_saving = false;

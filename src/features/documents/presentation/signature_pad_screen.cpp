@@ -1,9 +1,10 @@
 #include "features/documents/presentation/signature_pad_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -11,6 +12,8 @@
 #include "core/widgets/busy_button.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/documents/data/signature_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_child_routes.h"
 #include "features/documents/presentation/widgets/discard_question.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -59,10 +62,10 @@ QCoro::Task<> storeSignature(QPointer<SignaturePadScreen> screen, SignatureRepos
 
 } // namespace
 
-SignaturePadScreen::SignaturePadScreen(QString documentId, QString signatureId, bool fromPreview,
-                                       Providers &providers, Navigator &navigator, QWidget *parent)
+SignaturePadScreen::SignaturePadScreen(QString documentId, QString signatureId, bool fromPreview, CoreProviders &core,
+                                       DocumentProviders &documents, Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_documentId(std::move(documentId)), m_signatureId(std::move(signatureId)),
-      m_fromPreview(fromPreview), m_providers(providers), m_navigator(navigator)
+      m_fromPreview(fromPreview), m_core(core), m_documents(documents), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("SignaturePadScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -166,8 +169,8 @@ void SignaturePadScreen::save()
     setSaving(true);
     // Rendered before the write starts: drawing on meanwhile does not change what is stored.
     const QByteArray png = remove ? QByteArray() : m_pad->toPng();
-    runDetached(storeSignature(this, &m_providers.repositories().signatures(),
-                               &m_providers.errorReportingProvider.read(), m_signatureId, png, remove));
+    runDetached(storeSignature(this, &m_documents.signatureRepositoryProvider.read(),
+                               &m_core.errorReportingProvider.read(), m_signatureId, png, remove));
 }
 
 void SignaturePadScreen::saveEnded(bool saved, const QString &messageKey)

@@ -9,7 +9,8 @@ namespace kelmor {
 class BusyButton;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 class SignaturePad;
 
 // Drawing a signature for one slot, at "/documents/:id/signatures/:signatureId/pad".
@@ -20,8 +21,8 @@ class SignaturePad;
 class SignaturePadScreen : public QWidget {
     Q_OBJECT
 public:
-    SignaturePadScreen(QString documentId, QString signatureId, bool fromPreview, Providers &providers,
-                       Navigator &navigator, QWidget *parent = nullptr);
+    SignaturePadScreen(QString documentId, QString signatureId, bool fromPreview, CoreProviders &core,
+                       DocumentProviders &documents, Navigator &navigator, QWidget *parent = nullptr);
 
     bool isChanged() const { return m_changed; }
     bool isSaving() const { return m_saving; }
@@ -46,7 +47,8 @@ private:
     QString m_documentId;
     QString m_signatureId;
     bool m_fromPreview;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     bool m_changed = false;
     bool m_saving = false;

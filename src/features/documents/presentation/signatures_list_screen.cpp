@@ -1,6 +1,5 @@
 #include "features/documents/presentation/signatures_list_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
@@ -12,6 +11,9 @@
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/data/signature_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_child_routes.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/signature_party.h"
@@ -65,9 +67,9 @@ QCoro::Task<> removeSignature(QPointer<SignaturesListScreen> screen, SignatureRe
 
 } // namespace
 
-SignaturesListScreen::SignaturesListScreen(QString documentId, bool fromPreview, Providers &providers,
+SignaturesListScreen::SignaturesListScreen(QString documentId, bool fromPreview, DocumentProviders &documents,
                                            Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_documentId(std::move(documentId)), m_fromPreview(fromPreview), m_providers(providers),
+    : QWidget(parent), m_documentId(std::move(documentId)), m_fromPreview(fromPreview), m_documents(documents),
       m_navigator(navigator)
 {
     setObjectName(QStringLiteral("SignaturesListScreen"));
@@ -84,7 +86,7 @@ SignaturesListScreen::SignaturesListScreen(QString documentId, bool fromPreview,
                                            m_fromPreview));
                                    },
                                    this);
-    m_saveBar = new DocumentReviewSaveBar(m_documentId, providers, navigator, this);
+    m_saveBar = new DocumentReviewSaveBar(m_documentId, documents.documentRepositoryProvider.read(), navigator, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,8 +112,8 @@ QList<AppListCard *> SignaturesListScreen::cards() const
 
 void SignaturesListScreen::reload()
 {
-    runDetached(loadSignatures(this, &m_providers.documentRepository(), &m_providers.repositories().signatures(),
-                               m_documentId));
+    runDetached(loadSignatures(this, &m_documents.documentRepositoryProvider.read(),
+                               &m_documents.signatureRepositoryProvider.read(), m_documentId));
 }
 
 void SignaturesListScreen::showSignatures(const QList<Signature> &signatures)
@@ -165,7 +167,7 @@ void SignaturesListScreen::deleteSignature(const QString &signatureId)
                     [self, signatureId](ConfirmAnswer answer) {
                         if (answer != ConfirmAnswer::Yes || !self)
                             return;
-                        runDetached(removeSignature(self, &self->m_providers.repositories().signatures(),
+                        runDetached(removeSignature(self, &self->m_documents.signatureRepositoryProvider.read(),
                                                     self->m_documentId, signatureId));
                     });
 }

@@ -12,7 +12,7 @@ class DocumentChildList;
 class DocumentReviewSaveBar;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct DocumentProviders;
 
 // The signature slots of a document, at "/documents/:id/signatures". Every load first
 // completes the default pair (an executor and a customer slot, prefilled from the
@@ -21,7 +21,7 @@ class Providers;
 class SignaturesListScreen : public QWidget {
     Q_OBJECT
 public:
-    SignaturesListScreen(QString documentId, bool fromPreview, Providers &providers, Navigator &navigator,
+    SignaturesListScreen(QString documentId, bool fromPreview, DocumentProviders &documents, Navigator &navigator,
                          QWidget *parent = nullptr);
 
     bool isLoaded() const;
@@ -43,7 +43,7 @@ private:
 
     QString m_documentId;
     bool m_fromPreview;
-    Providers &m_providers;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
     DocumentChildList *m_list = nullptr;

@@ -1,6 +1,5 @@
 #include "features/excel/presentation/excel_screen_parts.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
@@ -11,6 +10,8 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/scroll_column.h"
 #include "features/directories/domain/directory_argument_error.h"
+#include "features/excel/data/excel_file_share_service.h"
+#include "features/excel/excel_providers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,12 +127,12 @@ QString excelErrorText(const std::exception_ptr &error)
     return errorText(error);
 }
 
-QCoro::Task<QString> shareWrittenWorkbook(QCoro::Task<QString> writing, Providers *providers)
+QCoro::Task<QString> shareWrittenWorkbook(QCoro::Task<QString> writing, ExcelProviders *excel)
 {
     QString answer;
     try {
         answer = co_await std::move(writing);
-        auto sharing = providers->excelFileShareServiceProvider.read().share(answer);
+        auto sharing = excel->excelFileShareServiceProvider.read().share(answer);
         co_await std::move(sharing);
     } catch (...) {
         answer = excelErrorText(std::current_exception());

@@ -21,7 +21,7 @@ namespace kelmor {
 
 class AppListCard;
 class KelmorAppBar;
-class Providers;
+struct ExcelProviders;
 
 // The name of a kind on the Excel screens: "Клиенты", "Техника", "Типовые дефекты",
 // "Список документов", "Отчет по дефектам" (English in the English interface).
@@ -59,7 +59,7 @@ QString excelErrorText(const std::exception_ptr &error);
 
 // Awaits a workbook being written and shares it; answers its path, or the text of the step
 // that failed (as excelErrorText gives it).
-QCoro::Task<QString> shareWrittenWorkbook(QCoro::Task<QString> writing, Providers *providers);
+QCoro::Task<QString> shareWrittenWorkbook(QCoro::Task<QString> writing, ExcelProviders *excel);
 
 // The column width of the Excel screens on a wide window.
 inline constexpr int kExcelColumnWidth = 840;

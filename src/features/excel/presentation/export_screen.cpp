@@ -1,6 +1,5 @@
 #include "features/excel/presentation/export_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/theme_roles.h"
@@ -8,6 +7,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/excel/data/excel_export_service.h"
+#include "features/excel/excel_providers.h"
 #include "features/excel/presentation/excel_screen_parts.h"
 
 #include <QEvent>
@@ -17,9 +18,9 @@
 namespace kelmor {
 
 struct ExportSteps {
-    static QCoro::Task<> exportAndShare(QPointer<ExportScreen> screen, Providers *providers, ExcelDataType type)
+    static QCoro::Task<> exportAndShare(QPointer<ExportScreen> screen, ExcelProviders *excel, ExcelDataType type)
     {
-        auto sharing = shareWrittenWorkbook(providers->excelExportService().exportData(type), providers);
+        auto sharing = shareWrittenWorkbook(excel->excelExportServiceProvider.read().exportData(type), excel);
         const QString message = co_await std::move(sharing);
         if (!screen)
             co_return;
@@ -28,8 +29,8 @@ struct ExportSteps {
     }
 };
 
-ExportScreen::ExportScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers)
+ExportScreen::ExportScreen(ExcelProviders &excel, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_excel(excel)
 {
     setObjectName(QStringLiteral("ExportScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -56,7 +57,7 @@ void ExportScreen::exportType(ExcelDataType type)
     if (m_busy)
         return;
     setBusy(true);
-    runDetached(ExportSteps::exportAndShare(this, &m_providers, type));
+    runDetached(ExportSteps::exportAndShare(this, &m_excel, type));
 }
 
 void ExportScreen::setBusy(bool busy)

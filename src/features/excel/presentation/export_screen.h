@@ -13,7 +13,7 @@ namespace kelmor {
 class AppListCard;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct ExcelProviders;
 
 // The export screen ("/excel/export"): a card per kind that writes its workbook and hands
 // it to the share sheet. One export runs at a time: while it runs the bar at the top
@@ -21,7 +21,7 @@ class Providers;
 class ExportScreen : public QWidget {
     Q_OBJECT
 public:
-    ExportScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    ExportScreen(ExcelProviders &excel, Navigator &navigator, QWidget *parent = nullptr);
 
     KelmorAppBar *appBar() const { return m_appBar; }
     AppListCard *card(ExcelDataType type) const { return m_cards.value(type); }
@@ -38,7 +38,7 @@ private:
     void setBusy(bool busy);
     void retranslate();
 
-    Providers &m_providers;
+    ExcelProviders &m_excel;
     KelmorAppBar *m_appBar = nullptr;
     QProgressBar *m_busyBar = nullptr;
     QMap<ExcelDataType, AppListCard *> m_cards;

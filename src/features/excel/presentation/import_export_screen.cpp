@@ -1,18 +1,19 @@
 #include "features/excel/presentation/import_export_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
-#include "core/widgets/activate_on_return.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
+#include "features/excel/data/excel_template_service.h"
+#include "features/excel/excel_providers.h"
 #include "features/excel/presentation/excel_screen_parts.h"
 
 #include <QEvent>
@@ -29,9 +30,9 @@ const QList<ExcelDataType> kImportable{ExcelDataType::Clients, ExcelDataType::Eq
 
 // Writes the template and shares it; the screen, while still shown, tells the path or
 // the failure.
-QCoro::Task<> writeAndShareTemplate(QPointer<QWidget> screen, Providers *providers, ExcelDataType type)
+QCoro::Task<> writeAndShareTemplate(QPointer<QWidget> screen, ExcelProviders *excel, ExcelDataType type)
 {
-    auto sharing = shareWrittenWorkbook(providers->excelTemplateService().createTemplate(type), providers);
+    auto sharing = shareWrittenWorkbook(excel->excelTemplateServiceProvider.read().createTemplate(type), excel);
     const QString message = co_await std::move(sharing);
     if (screen)
         TransientMessageBar::showMessage(screen, message);
@@ -39,8 +40,8 @@ QCoro::Task<> writeAndShareTemplate(QPointer<QWidget> screen, Providers *provide
 
 } // namespace
 
-ImportExportScreen::ImportExportScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers)
+ImportExportScreen::ImportExportScreen(ExcelProviders &excel, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_excel(excel)
 {
     setObjectName(QStringLiteral("ImportExportScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -98,7 +99,7 @@ ImportExportScreen::ImportExportScreen(Providers &providers, Navigator &navigato
 void ImportExportScreen::createTemplate(ExcelDataType type)
 {
     // The buttons stay enabled: each press writes and shares its template anew.
-    runDetached(writeAndShareTemplate(this, &m_providers, type));
+    runDetached(writeAndShareTemplate(this, &m_excel, type));
 }
 
 void ImportExportScreen::changeEvent(QEvent *event)

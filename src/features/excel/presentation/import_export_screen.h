@@ -13,7 +13,7 @@ namespace kelmor {
 class AppListCard;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct ExcelProviders;
 
 // The Excel hub ("/excel"): the import of each importable kind, its template (written and
 // shared at once), the export screen and the import log. Back leads to "/dashboard" when
@@ -21,7 +21,7 @@ class Providers;
 class ImportExportScreen : public QWidget {
     Q_OBJECT
 public:
-    ImportExportScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    ImportExportScreen(ExcelProviders &excel, Navigator &navigator, QWidget *parent = nullptr);
 
     KelmorAppBar *appBar() const { return m_appBar; }
     AppListCard *importCard(ExcelDataType type) const { return m_importCards.value(type); }
@@ -36,7 +36,7 @@ private:
     void retranslate();
     void createTemplate(ExcelDataType type);
 
-    Providers &m_providers;
+    ExcelProviders &m_excel;
     KelmorAppBar *m_appBar = nullptr;
     QLabel *m_importSection = nullptr;
     QLabel *m_templateSection = nullptr;

@@ -1,9 +1,10 @@
 #include "features/excel/presentation/import_log_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
@@ -12,6 +13,9 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
+#include "features/excel/data/excel_file_share_service.h"
+#include "features/excel/data/import_log_repository.h"
+#include "features/excel/excel_providers.h"
 #include "features/excel/presentation/excel_screen_parts.h"
 
 #include <QEvent>
@@ -27,12 +31,12 @@
 namespace kelmor {
 
 struct ImportLogSteps {
-    static QCoro::Task<> read(QPointer<ImportLogScreen> screen, Providers *providers)
+    static QCoro::Task<> read(QPointer<ImportLogScreen> screen, CoreProviders *core, ExcelProviders *excel)
     {
         std::optional<QList<ImportLogEntry>> entries;
         QString error;
         try {
-            auto listing = providers->importLogRepository().list();
+            auto listing = excel->importLogRepositoryProvider.read().list();
             entries = co_await std::move(listing);
         } catch (...) {
             error = errorText(std::current_exception());
@@ -44,8 +48,8 @@ struct ImportLogSteps {
             co_return;
         }
         // The ring stays; the journal keeps the cause.
-        auto logging = providers->errorReportingProvider.read().logError(error, std::nullopt, QStringLiteral("load"),
-                                                                         QStringLiteral("ImportLogScreen"));
+        auto logging = core->errorReportingProvider.read().logError(error, std::nullopt, QStringLiteral("load"),
+                                                                    QStringLiteral("ImportLogScreen"));
         co_await std::move(logging);
     }
 };
@@ -59,8 +63,8 @@ QString counterLine(const char *key, int value)
 
 } // namespace
 
-ImportLogScreen::ImportLogScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers)
+ImportLogScreen::ImportLogScreen(CoreProviders &core, ExcelProviders &excel, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_core(core), m_excel(excel)
 {
     setObjectName(QStringLiteral("ImportLogScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -78,7 +82,7 @@ ImportLogScreen::ImportLogScreen(Providers &providers, Navigator &navigator, QWi
     page->setSpacing(0);
     page->addWidget(m_appBar);
     page->addWidget(content, 1);
-    runDetached(ImportLogSteps::read(this, &m_providers));
+    runDetached(ImportLogSteps::read(this, &m_core, &m_excel));
 }
 
 void ImportLogScreen::showEntries(const QList<ImportLogEntry> &entries)
@@ -152,7 +156,7 @@ QWidget *ImportLogScreen::makeCard(const ImportLogEntry &entry, QWidget *parent)
                                                  QStringLiteral("importLogReport"), card);
         // A report that is gone fails the share; the journal of uncaught errors keeps it.
         connect(button, &QToolButton::clicked, this,
-                [this, report] { runDetached(m_providers.excelFileShareServiceProvider.read().share(report)); });
+                [this, report] { runDetached(m_excel.excelFileShareServiceProvider.read().share(report)); });
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     return card;

@@ -12,7 +12,8 @@ namespace kelmor {
 
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct ExcelProviders;
 
 // The import log ("/excel/log"): a card per applied import, newest first, with its
 // counters and, when it wrote one, a button that shares its error report. Reads the log
@@ -20,7 +21,7 @@ class Providers;
 class ImportLogScreen : public QWidget {
     Q_OBJECT
 public:
-    ImportLogScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    ImportLogScreen(CoreProviders &core, ExcelProviders &excel, Navigator &navigator, QWidget *parent = nullptr);
 
     KelmorAppBar *appBar() const { return m_appBar; }
     bool isLoaded() const { return m_loaded; }
@@ -38,7 +39,8 @@ private:
     void showEntries(const QList<ImportLogEntry> &entries);
     QWidget *makeCard(const ImportLogEntry &entry, QWidget *parent);
 
-    Providers &m_providers;
+    CoreProviders &m_core;
+    ExcelProviders &m_excel;
     KelmorAppBar *m_appBar = nullptr;
     QStackedLayout *m_stack = nullptr;
     QList<QWidget *> m_cards;

@@ -1,17 +1,19 @@
 #include "features/excel/presentation/import_preview_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
-#include "core/widgets/activate_on_return.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/directories/domain/directory_argument_error.h"
+#include "features/excel/data/excel_import_service.h"
+#include "features/excel/data/import_apply_service.h"
+#include "features/excel/excel_providers.h"
 #include "features/excel/presentation/excel_file_picker.h"
 #include "features/excel/presentation/excel_screen_parts.h"
 #include "features/excel/presentation/import_preview_model.h"
@@ -111,9 +113,9 @@ QLabel *makeChip(const QString &name, QWidget *parent)
 
 } // namespace
 
-ImportPreviewScreen::ImportPreviewScreen(ExcelDataType type, Providers &providers, Navigator &navigator,
+ImportPreviewScreen::ImportPreviewScreen(ExcelDataType type, ExcelProviders &excel, Navigator &navigator,
                                          QWidget *parent)
-    : QWidget(parent), m_type(type), m_providers(providers), m_navigator(navigator)
+    : QWidget(parent), m_type(type), m_excel(excel), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("ImportPreviewScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -208,14 +210,14 @@ void ImportPreviewScreen::pick()
 {
     if (m_busy)
         return;
-    runDetached(ImportPreviewSteps::pick(this, &m_providers.excelFilePickerProvider.read()));
+    runDetached(ImportPreviewSteps::pick(this, &m_excel.excelFilePickerProvider.read()));
 }
 
 void ImportPreviewScreen::reload(const QString &filePath, DuplicateMode mode)
 {
     m_mode = mode;
     setBusy(true);
-    runDetached(ImportPreviewSteps::reload(this, &m_providers.excelImportService(), filePath, m_type, mode));
+    runDetached(ImportPreviewSteps::reload(this, &m_excel.excelImportServiceProvider.read(), filePath, m_type, mode));
 }
 
 void ImportPreviewScreen::apply()
@@ -223,7 +225,7 @@ void ImportPreviewScreen::apply()
     if (!m_preview || m_busy)
         return;
     setBusy(true);
-    runDetached(ImportPreviewSteps::apply(this, &m_providers.importApplyService(), *m_preview));
+    runDetached(ImportPreviewSteps::apply(this, &m_excel.importApplyServiceProvider.read(), *m_preview));
 }
 
 void ImportPreviewScreen::setBusy(bool busy)

@@ -17,7 +17,7 @@ namespace kelmor {
 class KelmorAppBar;
 class ImportPreviewModel;
 class Navigator;
-class Providers;
+struct ExcelProviders;
 
 // The import of one kind ("/excel/import/:type"): choose a workbook, look at its checked
 // rows, choose how duplicates are handled and confirm. Confirming applies the import and
@@ -26,7 +26,7 @@ class Providers;
 class ImportPreviewScreen : public QWidget {
     Q_OBJECT
 public:
-    ImportPreviewScreen(ExcelDataType type, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    ImportPreviewScreen(ExcelDataType type, ExcelProviders &excel, Navigator &navigator, QWidget *parent = nullptr);
 
     ExcelDataType type() const { return m_type; }
     const std::optional<ExcelImportPreview> &preview() const { return m_preview; }
@@ -64,7 +64,7 @@ private:
     void elideFileChip();
 
     ExcelDataType m_type;
-    Providers &m_providers;
+    ExcelProviders &m_excel;
     Navigator &m_navigator;
     std::optional<ExcelImportPreview> m_preview;
     DuplicateMode m_mode = DuplicateMode::SkipDuplicates;

@@ -1,6 +1,5 @@
 #include "features/excel/presentation/import_result_screen.h"
 
-#include "app/providers.h"
 #include "core/common/url_segment.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
@@ -10,6 +9,8 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "features/excel/data/excel_file_share_service.h"
+#include "features/excel/excel_providers.h"
 #include "features/excel/presentation/excel_screen_parts.h"
 
 #include <QEvent>
@@ -46,10 +47,10 @@ QString importResultLocation(const ImportApplyResult &result)
         .arg(urlSegment(result.errorReportPath.value_or(QString())));
 }
 
-ImportResultScreen::ImportResultScreen(QHash<QString, QString> query, Providers &providers, Navigator &navigator,
+ImportResultScreen::ImportResultScreen(QHash<QString, QString> query, ExcelProviders &excel, Navigator &navigator,
                                        QWidget *parent)
     : QWidget(parent), m_query(std::move(query)), m_errorReport(m_query.value(QStringLiteral("errorReport"))),
-      m_providers(providers), m_navigator(navigator)
+      m_excel(excel), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("ImportResultScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -83,9 +84,8 @@ void ImportResultScreen::build(QVBoxLayout *layout)
         activateOnReturn(m_reportButton);
         // A report that is gone fails the share; the failure goes to the journal of
         // uncaught errors and the screen stays as it is.
-        connect(m_reportButton, &QPushButton::clicked, this, [this] {
-            runDetached(m_providers.excelFileShareServiceProvider.read().share(m_errorReport));
-        });
+        connect(m_reportButton, &QPushButton::clicked, this,
+                [this] { runDetached(m_excel.excelFileShareServiceProvider.read().share(m_errorReport)); });
         layout->addWidget(m_reportButton);
     }
     layout->addStretch();

@@ -15,7 +15,7 @@ namespace kelmor {
 
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct ExcelProviders;
 
 // The location of the result screen for an applied import: "/excel/result?type=...&total=
 // ...&success=...&updated=...&skipped=...&failed=...&errorReport=..." with every value
@@ -28,7 +28,7 @@ QString importResultLocation(const ImportApplyResult &result);
 class ImportResultScreen : public QWidget {
     Q_OBJECT
 public:
-    ImportResultScreen(QHash<QString, QString> query, Providers &providers, Navigator &navigator,
+    ImportResultScreen(QHash<QString, QString> query, ExcelProviders &excel, Navigator &navigator,
                        QWidget *parent = nullptr);
 
     KelmorAppBar *appBar() const { return m_appBar; }
@@ -48,7 +48,7 @@ private:
 
     QHash<QString, QString> m_query;
     QString m_errorReport;
-    Providers &m_providers;
+    ExcelProviders &m_excel;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
     QWidget *m_column = nullptr;

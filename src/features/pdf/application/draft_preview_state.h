@@ -16,7 +16,8 @@
 
 namespace kelmor {
 
-class AppRepositories;
+class PdfLifecycleService;
+struct DocumentProviders;
 
 // Everything the preview of one document shows, read at one moment.
 struct PreviewState {
@@ -46,6 +47,6 @@ struct PreviewState {
 // completion acts the mechanic's and the responsible person's, for the other types the
 // employee's and the responsible person's. Throws DocumentNotFoundError when the document
 // is not live; read failures pass on. A parent that no longer exists is left out.
-QCoro::Task<PreviewState> loadPreviewState(AppRepositories *repositories, QString documentId);
+QCoro::Task<PreviewState> loadPreviewState(DocumentProviders *documents, PdfLifecycleService *pdfs, QString documentId);
 
 } // namespace kelmor

@@ -2,20 +2,32 @@
 // its own busy flag once its dialogs and checks are past and clears it when it ends; a
 // coroutine touches the screen only while it still exists.
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/diagnostics/user_friendly_error_service.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/confirm_dialog.h"
+#include "features/company_branding/company_providers.h"
+#include "features/company_branding/data/company_profile_repository.h"
+#include "features/documents/application/document_creation_service.h"
 #include "features/documents/application/document_overview.h"
 #include "features/documents/application/document_validation_service.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/document_screen_load.h"
+#include "features/pdf/data/pdf_lifecycle_service.h"
+#include "features/pdf/data/pdf_share_service.h"
+#include "features/pdf/pdf_providers.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pdf/presentation/missing_blocks_dialog.h"
+#include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/sync_controller.h"
 #include "features/sync/domain/sync_api_exception.h"
+#include "features/sync/sync_providers.h"
 
 #include <QPointer>
 
@@ -30,10 +42,10 @@ QString text(const char *key)
     return AppLocalizations::text(QString::fromLatin1(key));
 }
 
-QCoro::Task<> loadPreview(QPointer<DraftPreviewScreen> screen, AppRepositories *repositories,
+QCoro::Task<> loadPreview(QPointer<DraftPreviewScreen> screen, DocumentProviders *documents, PdfLifecycleService *pdfs,
                           ErrorReporting *reporting, QString documentId, int generation)
 {
-    auto read = loadPreviewState(repositories, documentId);
+    auto read = loadPreviewState(documents, pdfs, documentId);
     auto loading = loadForDocumentScreen(std::move(read), reporting, kDraftPreviewActionsScreen);
     DocumentScreenLoad<PreviewState> load = co_await std::move(loading);
     if (!screen)
@@ -215,14 +227,14 @@ QCoro::Task<> saveDocument(QPointer<DraftPreviewScreen> screen, DocumentReposito
 
 void DraftPreviewScreen::reload()
 {
-    runDetached(loadPreview(this, &m_providers.repositories(), &m_providers.errorReportingProvider.read(),
-                            m_documentId, ++m_loadGeneration));
+    runDetached(loadPreview(this, &m_providers.documents, &m_providers.pdf.pdfLifecycleServiceProvider.read(),
+                            &m_providers.core.errorReportingProvider.read(), m_documentId, ++m_loadGeneration));
 }
 
 void DraftPreviewScreen::refreshCanSync()
 {
-    runDetached(refreshCanSyncOf(this, &m_providers.syncControllerProvider.read(),
-                                 &m_providers.repositories().companyProfiles()));
+    runDetached(refreshCanSyncOf(this, &m_providers.sync.syncControllerProvider.read(),
+                                 &m_providers.companies.companyProfileRepositoryProvider.read()));
 }
 
 void DraftPreviewScreen::generatePdf()
@@ -267,8 +279,8 @@ void DraftPreviewScreen::startGeneration()
         return;
     m_generating = true;
     applyBusyFlags();
-    runDetached(generateDocumentPdf(this, &m_providers.pdfLifecycleService(),
-                                    &m_providers.autoSyncCoordinatorProvider.read(), m_documentId));
+    runDetached(generateDocumentPdf(this, &m_providers.pdf.pdfLifecycleServiceProvider.read(),
+                                    &m_providers.sync.autoSyncCoordinatorProvider.read(), m_documentId));
 }
 
 void DraftPreviewScreen::generationFinished(const std::optional<QString> &filePath, const QString &error)
@@ -287,7 +299,7 @@ void DraftPreviewScreen::openPdf()
 {
     if (!m_state)
         return;
-    runDetached(openDocumentPdf(this, &m_providers.pdfShareServiceProvider.read(),
+    runDetached(openDocumentPdf(this, &m_providers.pdf.pdfShareServiceProvider.read(),
                                 m_state->document.pdfPath.value_or(QString()), true));
 }
 
@@ -295,7 +307,7 @@ void DraftPreviewScreen::sharePdf()
 {
     if (!m_state)
         return;
-    runDetached(openDocumentPdf(this, &m_providers.pdfShareServiceProvider.read(),
+    runDetached(openDocumentPdf(this, &m_providers.pdf.pdfShareServiceProvider.read(),
                                 m_state->document.pdfPath.value_or(QString()), false));
 }
 
@@ -308,7 +320,8 @@ void DraftPreviewScreen::createDerived()
         return;
     m_creatingDerived = true;
     applyBusyFlags();
-    runDetached(createDerivedDocument(this, &m_providers.documentCreationService(), *derived, m_documentId));
+    runDetached(createDerivedDocument(this, &m_providers.documents.documentCreationServiceProvider.read(), *derived,
+                                      m_documentId));
 }
 
 void DraftPreviewScreen::derivingFinished(const std::optional<QString> &newDocumentId, const QString &error)
@@ -327,8 +340,9 @@ void DraftPreviewScreen::sendForApproval()
 {
     if (!m_state || m_sending)
         return;
-    runDetached(sendDocumentForApproval(this, &m_providers.syncControllerProvider.read(),
-                                        &m_providers.repositories().companyProfiles(), m_state->document));
+    runDetached(sendDocumentForApproval(this, &m_providers.sync.syncControllerProvider.read(),
+                                        &m_providers.companies.companyProfileRepositoryProvider.read(),
+                                        m_state->document));
 }
 
 void DraftPreviewScreen::sendingStarted()
@@ -366,8 +380,8 @@ void DraftPreviewScreen::startDeleting()
         return;
     m_deleting = true;
     applyBusyFlags();
-    runDetached(deleteDraft(this, &m_providers.documentRepository(), &m_providers.errorReportingProvider.read(),
-                            m_documentId));
+    runDetached(deleteDraft(this, &m_providers.documents.documentRepositoryProvider.read(),
+                            &m_providers.core.errorReportingProvider.read(), m_documentId));
 }
 
 void DraftPreviewScreen::deletingFinished(const std::optional<QString> &message, bool deleted)
@@ -387,8 +401,8 @@ void DraftPreviewScreen::save()
         return;
     m_saving = true;
     applyBusyFlags();
-    runDetached(saveDocument(this, &m_providers.documentRepository(), &m_providers.errorReportingProvider.read(),
-                             m_documentId));
+    runDetached(saveDocument(this, &m_providers.documents.documentRepositoryProvider.read(),
+                             &m_providers.core.errorReportingProvider.read(), m_documentId));
 }
 
 void DraftPreviewScreen::savingFinished(const QString &message, bool saved)

@@ -1,6 +1,5 @@
 #include "features/pdf/presentation/draft_preview_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
@@ -26,6 +25,8 @@
 #include "features/documents/presentation/widgets/document_status_chip.h"
 #include "features/pdf/application/pdf_meta_text.h"
 #include "features/pdf/presentation/send_for_approval_card.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/sync_providers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -80,7 +81,7 @@ QToolButton *pdfIconButton(const QString &name, const AppIcon &icon, const QStri
 } // namespace
 
 DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString> source, bool embedded,
-                                       Providers &providers, Navigator &navigator, QWidget *parent)
+                                       const DraftPreviewProviders &providers, Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_documentId(std::move(documentId)), m_source(std::move(source)), m_embedded(embedded),
       m_providers(providers), m_navigator(navigator)
 {
@@ -117,7 +118,7 @@ DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString
     layout->addWidget(m_pages, 1);
 
     // The approval card follows sign-in, sign-out and company changes at once.
-    SyncController &sync = m_providers.syncControllerProvider.read();
+    SyncController &sync = m_providers.sync.syncControllerProvider.read();
     connect(&sync, &SyncController::accountInvalidated, this, &DraftPreviewScreen::refreshCanSync);
     connect(&sync, &SyncController::activeCompanyInvalidated, this, &DraftPreviewScreen::refreshCanSync);
     refreshCanSync();

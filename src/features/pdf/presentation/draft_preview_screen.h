@@ -22,8 +22,21 @@ class ElidedLabel;
 class EmptyState;
 class KelmorAppBar;
 class Navigator;
-class Providers;
 class SendForApprovalCard;
+struct CompanyProviders;
+struct CoreProviders;
+struct DocumentProviders;
+struct PdfProviders;
+struct SyncProviders;
+
+// The provider sets the preview reads.
+struct DraftPreviewProviders {
+    CoreProviders &core;
+    CompanyProviders &companies;
+    SyncProviders &sync;
+    DocumentProviders &documents;
+    PdfProviders &pdf;
+};
 
 // The review of one document before and after its PDF exists, at
 // "/documents/:id/preview" and in the history's detail pane (`embedded`): a header, the
@@ -35,8 +48,8 @@ class SendForApprovalCard;
 class DraftPreviewScreen : public QWidget {
     Q_OBJECT
 public:
-    DraftPreviewScreen(QString documentId, std::optional<QString> source, bool embedded, Providers &providers,
-                       Navigator &navigator, QWidget *parent = nullptr);
+    DraftPreviewScreen(QString documentId, std::optional<QString> source, bool embedded,
+                       const DraftPreviewProviders &providers, Navigator &navigator, QWidget *parent = nullptr);
 
     QString documentId() const { return m_documentId; }
     std::optional<QString> source() const { return m_source; }
@@ -104,7 +117,7 @@ private:
     QString m_documentId;
     std::optional<QString> m_source;
     bool m_embedded;
-    Providers &m_providers;
+    DraftPreviewProviders m_providers;
     Navigator &m_navigator;
 
     std::optional<PreviewState> m_state;

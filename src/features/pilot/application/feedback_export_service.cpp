@@ -4,7 +4,7 @@
 #include "core/diagnostics/error_log_service.h"
 #include "core/release/app_info_service.h"
 #include "core/storage/json_export.h"
-#include "features/pilot/application/diagnostics_service.h"
+#include "features/data_maintenance/application/diagnostics_service.h"
 
 #include <QSysInfo>
 

@@ -4,9 +4,9 @@
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
+#include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/storage_probe.h"
 #include "features/pdf/data/pdf_fonts.h"
-#include "features/pilot/application/backup_service.h"
-#include "features/pilot/application/storage_probe.h"
 
 namespace kelmor {
 namespace {

@@ -1,8 +1,9 @@
 #include "features/pilot/presentation/about_app_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
+#include "core/release/app_info_service.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_roles.h"
@@ -43,9 +44,8 @@ struct AboutAppSteps {
     }
 };
 
-AboutAppScreen::AboutAppScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : TesterScreen(QStringLiteral("AboutAppScreen"), QStringLiteral("about_app"), navigator, parent),
-      m_providers(providers)
+AboutAppScreen::AboutAppScreen(CoreProviders &core, Navigator &navigator, QWidget *parent)
+    : TesterScreen(QStringLiteral("AboutAppScreen"), QStringLiteral("about_app"), navigator, parent), m_core(core)
 {
     QVBoxLayout *layout = columnLayout();
     auto *identity = new QFrame(column());
@@ -84,9 +84,9 @@ AboutAppScreen::AboutAppScreen(Providers &providers, Navigator &navigator, QWidg
         const QString labelKey = QString::fromLatin1(key);
         layout->addWidget(new TesterTile(labelKey, QString(), aboutTileName(labelKey), column()));
         if (labelKey == QLatin1String("app_version")) {
-            m_updateTile = new AboutUpdateTile(providers.updateStatusProvider.read(),
-                                               providers.systemOpenerProvider.read(),
-                                               [&providers] { return providers.serviceBaseUrl(); }, column());
+            m_updateTile = new AboutUpdateTile(
+                core.updateStatusProvider.read(), core.systemOpenerProvider.read(),
+                [&core] { return core.serviceBaseUrl(); }, column());
             layout->addWidget(m_updateTile);
         }
     }
@@ -107,7 +107,7 @@ AboutAppScreen::AboutAppScreen(Providers &providers, Navigator &navigator, QWidg
 void AboutAppScreen::showEvent(QShowEvent *event)
 {
     TesterScreen::showEvent(event);
-    runDetached(AboutAppSteps::load(this, &m_providers.appInfoServiceProvider.read(), ++m_generation));
+    runDetached(AboutAppSteps::load(this, &m_core.appInfoServiceProvider.read(), ++m_generation));
 }
 
 TesterTile *AboutAppScreen::tile(const QString &labelKey) const

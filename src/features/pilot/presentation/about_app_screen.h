@@ -9,7 +9,7 @@ namespace kelmor {
 
 class AboutUpdateTile;
 class Navigator;
-class Providers;
+struct CoreProviders;
 
 // About the application ("/settings/about"): the identity card, the version with the
 // update line, build number, platform and build mode, the copy of the technical
@@ -19,7 +19,7 @@ class Providers;
 class AboutAppScreen : public TesterScreen {
     Q_OBJECT
 public:
-    AboutAppScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    AboutAppScreen(CoreProviders &core, Navigator &navigator, QWidget *parent = nullptr);
 
     const std::optional<AppInfo> &info() const { return m_info; }
     AboutUpdateTile *updateTile() const { return m_updateTile; }
@@ -35,7 +35,7 @@ private:
     void showInfo(const AppInfo &info);
     void copyTechnicalInfo();
 
-    Providers &m_providers;
+    CoreProviders &m_core;
     std::optional<AppInfo> m_info;
     AboutUpdateTile *m_updateTile = nullptr;
     TesterButton *m_copy = nullptr;

@@ -1,9 +1,9 @@
 #include "features/pilot/presentation/app_status_screen.h"
 
-#include "app/providers.h"
 #include "core/common/display_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "features/data_maintenance/data_maintenance_providers.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -46,9 +46,9 @@ struct AppStatusSteps {
     }
 };
 
-AppStatusScreen::AppStatusScreen(Providers &providers, Navigator &navigator, QWidget *parent)
+AppStatusScreen::AppStatusScreen(DataMaintenanceProviders &dataMaintenance, Navigator &navigator, QWidget *parent)
     : TesterScreen(QStringLiteral("AppStatusScreen"), QStringLiteral("app_status"), navigator, parent),
-      m_providers(providers)
+      m_dataMaintenance(dataMaintenance)
 {
     QVBoxLayout *layout = columnLayout();
     QStringList keys;
@@ -68,7 +68,7 @@ TesterTile *AppStatusScreen::tile(const QString &labelKey) const
 void AppStatusScreen::showEvent(QShowEvent *event)
 {
     TesterScreen::showEvent(event);
-    runDetached(AppStatusSteps::collect(this, &m_providers.diagnosticsService(), ++m_generation));
+    runDetached(AppStatusSteps::collect(this, &m_dataMaintenance.diagnosticsServiceProvider.read(), ++m_generation));
 }
 
 void AppStatusScreen::showReport(DiagnosticsReport report)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pilot/application/diagnostics_service.h"
+#include "features/data_maintenance/application/diagnostics_service.h"
 #include "features/pilot/presentation/tester_screen_parts.h"
 
 #include <optional>
@@ -8,7 +8,7 @@
 namespace kelmor {
 
 class Navigator;
-class Providers;
+struct DataMaintenanceProviders;
 
 // The application status ("/settings/status"): ten tiles of the diagnostics report
 // (counters, the data size, the platform and whether storage is writable). The report is
@@ -17,7 +17,7 @@ class Providers;
 class AppStatusScreen : public TesterScreen {
     Q_OBJECT
 public:
-    AppStatusScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    AppStatusScreen(DataMaintenanceProviders &dataMaintenance, Navigator &navigator, QWidget *parent = nullptr);
 
     const std::optional<DiagnosticsReport> &report() const { return m_report; }
     TesterTile *tile(const QString &labelKey) const;
@@ -32,7 +32,7 @@ private:
 
     void showReport(DiagnosticsReport report);
 
-    Providers &m_providers;
+    DataMaintenanceProviders &m_dataMaintenance;
     std::optional<DiagnosticsReport> m_report;
     int m_reportsShown = 0;
     quint64 m_generation = 0;

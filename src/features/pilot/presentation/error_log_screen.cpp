@@ -1,10 +1,10 @@
 #include "features/pilot/presentation/error_log_screen.h"
 
-#include "app/providers.h"
 #include "core/common/display_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_log_service.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/app_list_card.h"
@@ -41,12 +41,12 @@ struct ErrorLogSteps {
     }
 
     // A failed export frees the buttons and goes on to the journal of uncaught errors.
-    static QCoro::Task<> exportLog(QPointer<ErrorLogScreen> screen, Providers *providers)
+    static QCoro::Task<> exportLog(QPointer<ErrorLogScreen> screen, CoreProviders *core)
     {
         try {
-            auto writing = providers->errorLogService().exportLog();
+            auto writing = core->errorLogServiceProvider.read().exportLog();
             const QString path = co_await std::move(writing);
-            auto sharing = shareTesterExport(screen.data(), providers, path, QStringLiteral("error_log_exported"));
+            auto sharing = shareTesterExport(screen.data(), core, path, QStringLiteral("error_log_exported"));
             co_await std::move(sharing);
         } catch (...) {
             if (screen)
@@ -66,9 +66,8 @@ struct ErrorLogSteps {
     }
 };
 
-ErrorLogScreen::ErrorLogScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : TesterScreen(QStringLiteral("ErrorLogScreen"), QStringLiteral("error_log"), navigator, parent),
-      m_providers(providers)
+ErrorLogScreen::ErrorLogScreen(CoreProviders &core, Navigator &navigator, QWidget *parent)
+    : TesterScreen(QStringLiteral("ErrorLogScreen"), QStringLiteral("error_log"), navigator, parent), m_core(core)
 {
     QVBoxLayout *layout = columnLayout();
     auto *buttons = new QHBoxLayout;
@@ -100,7 +99,7 @@ ErrorLogScreen::ErrorLogScreen(Providers &providers, Navigator &navigator, QWidg
 
 void ErrorLogScreen::reload()
 {
-    runDetached(ErrorLogSteps::read(this, &m_providers.errorLogService(), ++m_generation));
+    runDetached(ErrorLogSteps::read(this, &m_core.errorLogServiceProvider.read(), ++m_generation));
 }
 
 QString ErrorLogScreen::entryTitle(const ErrorLogEntry &entry)
@@ -202,7 +201,7 @@ void ErrorLogScreen::exportLog()
     if (m_busy)
         return;
     setBusy(true);
-    runDetached(ErrorLogSteps::exportLog(this, &m_providers));
+    runDetached(ErrorLogSteps::exportLog(this, &m_core));
 }
 
 void ErrorLogScreen::askToClear()
@@ -210,7 +209,7 @@ void ErrorLogScreen::askToClear()
     if (m_busy || m_entries.empty())
         return;
     QPointer<ErrorLogScreen> self(this);
-    ErrorLogService *log = &m_providers.errorLogService();
+    ErrorLogService *log = &m_core.errorLogServiceProvider.read();
     askConfirmation(this,
                     {AppLocalizations::text(QStringLiteral("clear_error_log")),
                      AppLocalizations::text(QStringLiteral("clear_error_log_confirm")),

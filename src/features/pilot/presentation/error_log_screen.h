@@ -14,7 +14,7 @@ namespace kelmor {
 
 class AppListCard;
 class Navigator;
-class Providers;
+struct CoreProviders;
 
 // The error journal ("/settings/error-log", reachable signed out too): export and clear
 // side by side, then one card per entry, newest first (at most 200), or the "no errors"
@@ -23,7 +23,7 @@ class Providers;
 class ErrorLogScreen : public TesterScreen {
     Q_OBJECT
 public:
-    ErrorLogScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    ErrorLogScreen(CoreProviders &core, Navigator &navigator, QWidget *parent = nullptr);
 
     bool isLoaded() const { return m_loaded; }
     bool isBusy() const { return m_busy; }
@@ -62,7 +62,7 @@ private:
     void setBusy(bool busy);
     void updateButtons();
 
-    Providers &m_providers;
+    CoreProviders &m_core;
     std::vector<ErrorLogEntry> m_entries;
     QList<AppListCard *> m_cards;
     QWidget *m_list = nullptr;

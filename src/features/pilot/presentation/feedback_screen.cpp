@@ -1,16 +1,18 @@
 #include "features/pilot/presentation/feedback_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_log_service.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/platform/share_sink.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/presentation/widgets/document_icons.h"
+#include "features/pilot/application/feedback_export_service.h"
+#include "features/pilot/pilot_providers.h"
 #include "features/pilot/presentation/tester_icons.h"
 
 #include <QCheckBox>
@@ -75,18 +77,19 @@ void chooseFeedbackValue(QComboBox *box, const char *key)
 } // namespace
 
 struct FeedbackSteps {
-    static QCoro::Task<> exportFeedback(QPointer<FeedbackScreen> screen, Providers *providers, FeedbackDraft draft)
+    static QCoro::Task<> exportFeedback(QPointer<FeedbackScreen> screen, CoreProviders *core, PilotProviders *pilot,
+                                        FeedbackDraft draft)
     {
         std::optional<QString> path;
         QString error;
         try {
-            auto writing = providers->feedbackExportService().exportFeedback(std::move(draft));
+            auto writing = pilot->feedbackExportServiceProvider.read().exportFeedback(std::move(draft));
             path = co_await std::move(writing);
             if (screen) {
                 const QString message = AppLocalizations::text(QStringLiteral("feedback_prepared"));
                 TransientMessageBar::showMessage(screen, message);
                 auto sharing =
-                    providers->shareSinkProvider.read().share({*path, QStringLiteral("application/json"), message});
+                    core->shareSinkProvider.read().share({*path, QStringLiteral("application/json"), message});
                 co_await std::move(sharing);
             }
         } catch (...) {
@@ -103,7 +106,7 @@ struct FeedbackSteps {
                 request.error = error;
                 request.screen = QStringLiteral("FeedbackScreen");
                 request.userMessage = AppLocalizations::text(QStringLiteral("unexpected_error"));
-                auto logging = providers->errorLogService().log(request);
+                auto logging = core->errorLogServiceProvider.read().log(request);
                 co_await std::move(logging);
             } catch (...) {
                 if (screen)
@@ -118,9 +121,9 @@ struct FeedbackSteps {
     }
 };
 
-FeedbackScreen::FeedbackScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : TesterScreen(QStringLiteral("FeedbackScreen"), QStringLiteral("send_feedback"), navigator, parent),
-      m_providers(providers)
+FeedbackScreen::FeedbackScreen(CoreProviders &core, PilotProviders &pilot, Navigator &navigator, QWidget *parent)
+    : TesterScreen(QStringLiteral("FeedbackScreen"), QStringLiteral("send_feedback"), navigator, parent), m_core(core),
+      m_pilot(pilot)
 {
     QVBoxLayout *layout = columnLayout();
     auto *privacy = new QFrame(column());
@@ -247,7 +250,7 @@ void FeedbackScreen::exportFeedback()
         return;
     }
     setBusy(true);
-    runDetached(FeedbackSteps::exportFeedback(this, &m_providers, draft()));
+    runDetached(FeedbackSteps::exportFeedback(this, &m_core, &m_pilot, draft()));
 }
 
 void FeedbackScreen::clearForm()

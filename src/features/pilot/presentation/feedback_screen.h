@@ -13,7 +13,8 @@ namespace kelmor {
 
 class LabeledTextField;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct PilotProviders;
 
 // The feedback form ("/settings/feedback"): the privacy note, type and severity, the short
 // title and description (required), steps, expected and actual result, the three switches,
@@ -23,7 +24,7 @@ class Providers;
 class FeedbackScreen : public TesterScreen {
     Q_OBJECT
 public:
-    FeedbackScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    FeedbackScreen(CoreProviders &core, PilotProviders &pilot, Navigator &navigator, QWidget *parent = nullptr);
 
     // The form's values as a draft (texts as typed).
     FeedbackDraft draft() const;
@@ -56,7 +57,8 @@ private:
     void setBusy(bool busy);
     void retranslateChoices();
 
-    Providers &m_providers;
+    CoreProviders &m_core;
+    PilotProviders &m_pilot;
     QComboBox *m_type = nullptr;
     QComboBox *m_severity = nullptr;
     QList<LabeledTextField *> m_texts;

@@ -1,6 +1,5 @@
 #include "features/pilot/presentation/pilot_readiness_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
@@ -13,6 +12,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
 #include "features/documents/presentation/widgets/document_icons.h"
+#include "features/pilot/pilot_providers.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -52,8 +52,8 @@ void paintReadinessIcon(QLabel *icon)
 
 } // namespace
 
-PilotReadinessScreen::PilotReadinessScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers)
+PilotReadinessScreen::PilotReadinessScreen(PilotProviders &pilot, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_pilot(pilot)
 {
     setObjectName(QStringLiteral("PilotReadinessScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -110,7 +110,7 @@ void PilotReadinessScreen::runChecks()
 {
     m_running = true;
     m_retryRing->show();
-    runDetached(PilotReadinessSteps::run(this, &m_providers.pilotReadinessService(), ++m_runsStarted));
+    runDetached(PilotReadinessSteps::run(this, &m_pilot.pilotReadinessServiceProvider.read(), ++m_runsStarted));
 }
 
 void PilotReadinessScreen::showChecks(int run, const QList<PilotReadinessCheck> &checks)

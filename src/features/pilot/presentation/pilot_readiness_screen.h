@@ -15,7 +15,7 @@ class ElidedButton;
 class KelmorAppBar;
 class Navigator;
 class ProgressRing;
-class Providers;
+struct PilotProviders;
 
 // The readiness checks ("/settings/pilot-readiness"): a ring until the first run
 // answers, then one card per check, a green tick or a red mark, with the hint under a
@@ -24,7 +24,7 @@ class Providers;
 class PilotReadinessScreen : public QWidget {
     Q_OBJECT
 public:
-    PilotReadinessScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    PilotReadinessScreen(PilotProviders &pilot, Navigator &navigator, QWidget *parent = nullptr);
 
     KelmorAppBar *appBar() const { return m_appBar; }
     ElidedButton *retryButton() const { return m_retry; }
@@ -51,7 +51,7 @@ private:
     QWidget *makeCard(const PilotReadinessCheck &check);
     void retranslate();
 
-    Providers &m_providers;
+    PilotProviders &m_pilot;
     KelmorAppBar *m_appBar = nullptr;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_results = nullptr;

@@ -1,12 +1,14 @@
 #include "features/pilot/presentation/test_rating_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/labeled_text_field.h"
 #include "features/documents/presentation/widgets/document_icons.h"
+#include "features/pilot/application/test_rating_service.h"
+#include "features/pilot/pilot_providers.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -65,18 +67,18 @@ struct TestRatingSteps {
     }
 
     // A failed export shows nothing and goes on to the journal of uncaught errors.
-    static QCoro::Task<> exportRating(QPointer<TestRatingScreen> screen, Providers *providers, TestRating rating)
+    static QCoro::Task<> exportRating(QPointer<TestRatingScreen> screen, CoreProviders *core,
+                                      TestRatingService *service, TestRating rating)
     {
-        auto writing = providers->testRatingService().exportRating(rating);
+        auto writing = service->exportRating(rating);
         const QString path = co_await std::move(writing);
-        auto sharing = shareTesterExport(screen.data(), providers, path, QStringLiteral("rating_exported"));
+        auto sharing = shareTesterExport(screen.data(), core, path, QStringLiteral("rating_exported"));
         co_await std::move(sharing);
     }
 };
 
-TestRatingScreen::TestRatingScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : TesterScreen(QStringLiteral("TestRatingScreen"), QStringLiteral("test_rating"), navigator, parent),
-      m_providers(providers)
+TestRatingScreen::TestRatingScreen(CoreProviders &core, PilotProviders &pilot, Navigator &navigator, QWidget *parent)
+    : TesterScreen(QStringLiteral("TestRatingScreen"), QStringLiteral("test_rating"), navigator, parent), m_core(core)
 {
     QVBoxLayout *layout = columnLayout();
     for (const char *labelKey : kScaleLabelKeys) {
@@ -124,11 +126,13 @@ TestRatingScreen::TestRatingScreen(Providers &providers, Navigator &navigator, Q
     layout->addStretch();
 
     QPointer<TestRatingScreen> self(this);
-    Providers *shared = &m_providers;
+    CoreProviders *shared = &m_core;
+    TestRatingService *service = &pilot.testRatingServiceProvider.read();
     // No busy state: each press stores and exports anew.
-    connect(m_export, &QPushButton::clicked, this,
-            [this, self, shared] { runDetached(TestRatingSteps::exportRating(self, shared, formRating())); });
-    runDetached(TestRatingSteps::load(this, &m_providers.testRatingService()));
+    connect(m_export, &QPushButton::clicked, this, [this, self, shared, service] {
+        runDetached(TestRatingSteps::exportRating(self, shared, service, formRating()));
+    });
+    runDetached(TestRatingSteps::load(this, service));
 }
 
 int TestRatingScreen::scaleValue(int index) const

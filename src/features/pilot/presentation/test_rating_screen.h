@@ -12,7 +12,8 @@ namespace kelmor {
 
 class LabeledTextField;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct PilotProviders;
 
 // The test rating ("/settings/test-rating"): four scales of five joined segments (3 until
 // the stored rating says otherwise), three texts of three lines and the export, which
@@ -21,7 +22,7 @@ class Providers;
 class TestRatingScreen : public TesterScreen {
     Q_OBJECT
 public:
-    TestRatingScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    TestRatingScreen(CoreProviders &core, PilotProviders &pilot, Navigator &navigator, QWidget *parent = nullptr);
 
     bool isLoaded() const { return m_loaded; }
     // The chosen value of the scale at `index` (in the order of the screen).
@@ -38,7 +39,7 @@ private:
 
     void showRating(const std::optional<TestRating> &rating);
 
-    Providers &m_providers;
+    CoreProviders &m_core;
     QList<QButtonGroup *> m_scales;
     QList<LabeledTextField *> m_texts;
     TesterButton *m_export = nullptr;

@@ -1,11 +1,13 @@
 #include "features/pilot/presentation/test_scenario_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
 #include "features/documents/presentation/widgets/document_icons.h"
+#include "features/pilot/application/test_scenario_service.h"
+#include "features/pilot/pilot_providers.h"
 #include "features/pilot/presentation/tester_icons.h"
 
 #include <QCheckBox>
@@ -79,18 +81,20 @@ struct TestScenarioSteps {
         }
     }
 
-    static QCoro::Task<> exportResult(QPointer<TestScenarioScreen> screen, Providers *providers)
+    static QCoro::Task<> exportResult(QPointer<TestScenarioScreen> screen, CoreProviders *core,
+                                      TestScenarioService *service)
     {
-        auto writing = providers->testScenarioService().exportResult();
+        auto writing = service->exportResult();
         const QString path = co_await std::move(writing);
-        auto sharing = shareTesterExport(screen.data(), providers, path, QStringLiteral("test_result_exported"));
+        auto sharing = shareTesterExport(screen.data(), core, path, QStringLiteral("test_result_exported"));
         co_await std::move(sharing);
     }
 };
 
-TestScenarioScreen::TestScenarioScreen(Providers &providers, Navigator &navigator, QWidget *parent)
+TestScenarioScreen::TestScenarioScreen(CoreProviders &core, PilotProviders &pilot, Navigator &navigator,
+                                       QWidget *parent)
     : TesterScreen(QStringLiteral("TestScenarioScreen"), QStringLiteral("test_scenario"), navigator, parent),
-      m_providers(providers)
+      m_core(core)
 {
     QVBoxLayout *layout = columnLayout();
     auto *card = new QFrame(column());
@@ -115,7 +119,7 @@ TestScenarioScreen::TestScenarioScreen(Providers &providers, Navigator &navigato
     cardRow->addLayout(texts, 1);
     layout->addWidget(card);
 
-    TestScenarioService *service = &providers.testScenarioService();
+    TestScenarioService *service = &pilot.testScenarioServiceProvider.read();
     QPointer<TestScenarioScreen> self(this);
     for (const TestScenarioStep &step : testScenarioSteps()) {
         auto *row = new QWidget(column());
@@ -149,9 +153,10 @@ TestScenarioScreen::TestScenarioScreen(Providers &providers, Navigator &navigato
         layout->addWidget(button);
     layout->addStretch();
 
-    Providers *shared = &m_providers;
+    CoreProviders *shared = &m_core;
     // No busy state: each press exports anew.
-    connect(m_export, &QPushButton::clicked, this, [self, shared] { runDetached(TestScenarioSteps::exportResult(self, shared)); });
+    connect(m_export, &QPushButton::clicked, this,
+            [self, shared, service] { runDetached(TestScenarioSteps::exportResult(self, shared, service)); });
     connect(m_reset, &QPushButton::clicked, this, [self, service] {
         runDetached(TestScenarioSteps::change(self, service, [service] { return service->reset(); }));
     });

@@ -13,7 +13,8 @@ class QLabel;
 namespace kelmor {
 
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct PilotProviders;
 
 // The test scenario ("/settings/test-scenario"): the progress card, one check box per
 // step in the scenario's order, then export, reset and the way to the rating. Each tick is
@@ -22,7 +23,7 @@ class Providers;
 class TestScenarioScreen : public TesterScreen {
     Q_OBJECT
 public:
-    TestScenarioScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    TestScenarioScreen(CoreProviders &core, PilotProviders &pilot, Navigator &navigator, QWidget *parent = nullptr);
 
     // The progress last read; none before the first read.
     const std::optional<TestScenarioProgress> &progress() const { return m_progress; }
@@ -42,7 +43,7 @@ private:
     void showProgress(const TestScenarioProgress &progress);
     void refreshTexts();
 
-    Providers &m_providers;
+    CoreProviders &m_core;
     std::optional<TestScenarioProgress> m_progress;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;

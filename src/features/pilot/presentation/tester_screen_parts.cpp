@@ -1,8 +1,8 @@
 #include "features/pilot/presentation/tester_screen_parts.h"
 
-#include "app/providers.h"
 #include "core/l10n/app_localizations.h"
 #include "core/platform/share_sink.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -203,13 +203,13 @@ void addTesterLinks(QVBoxLayout *layout, QWidget *parent, Navigator &navigator, 
     }
 }
 
-QCoro::Task<> shareTesterExport(QPointer<QWidget> screen, Providers *providers, QString path, QString messageKey)
+QCoro::Task<> shareTesterExport(QPointer<QWidget> screen, CoreProviders *core, QString path, QString messageKey)
 {
     if (!screen)
         co_return;
     const QString message = AppLocalizations::text(messageKey);
     TransientMessageBar::showMessage(screen, message);
-    auto sharing = providers->shareSinkProvider.read().share({path, QStringLiteral("application/json"), message});
+    auto sharing = core->shareSinkProvider.read().share({path, QStringLiteral("application/json"), message});
     co_await std::move(sharing);
 }
 

@@ -22,7 +22,7 @@ namespace kelmor {
 class ElidedLabel;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CoreProviders;
 
 // A push button of the tester screens: an icon in the primary colour and the text of a
 // key, drawn anew when the theme or the language changes. Return clicks it; busy, it is
@@ -139,6 +139,6 @@ void addTesterLinks(QVBoxLayout *layout, QWidget *parent, Navigator &navigator, 
 // After a tester export: shows the text of `messageKey` in a transient bar over `screen`,
 // then hands the file to the share sheet as JSON with that text. Nothing when the screen
 // went away meanwhile.
-QCoro::Task<> shareTesterExport(QPointer<QWidget> screen, Providers *providers, QString path, QString messageKey);
+QCoro::Task<> shareTesterExport(QPointer<QWidget> screen, CoreProviders *core, QString path, QString messageKey);
 
 } // namespace kelmor

@@ -1,14 +1,22 @@
 #include "features/settings/presentation/settings_actions.h"
 
-#include "app/providers.h"
 #include "core/common/display_text.h"
 #include "core/diagnostics/error_log_service.h"
 #include "core/diagnostics/error_text.h"
 #include "core/diagnostics/user_friendly_error_service.h"
 #include "core/l10n/app_localizations.h"
+#include "core/platform/share_sink.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/demo_data_service.h"
+#include "features/data_maintenance/application/diagnostics_service.h"
+#include "features/data_maintenance/application/restore_service.h"
+#include "features/data_maintenance/data_maintenance_providers.h"
 #include "features/settings/application/settings_texts.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/sync_providers.h"
 
 #include <chrono>
 #include <exception>
@@ -30,7 +38,7 @@ void showSettingsMessage(const QPointer<QWidget> &anchor, const QString &text)
 
 QCoro::Task<> createDemoDataAction(SettingsActionContext context)
 {
-    auto creating = context.providers->demoDataService().createDemoData();
+    auto creating = context.dataMaintenance->demoDataServiceProvider.read().createDemoData();
     const DemoDataResult result = co_await std::move(creating);
     showSettingsMessage(context.anchor, AppLocalizations::text(result.created ? QStringLiteral("demo_data_created")
                                                                               : QStringLiteral("demo_data_already_exists")));
@@ -38,43 +46,42 @@ QCoro::Task<> createDemoDataAction(SettingsActionContext context)
 
 QCoro::Task<> deleteDemoDataAction(SettingsActionContext context)
 {
-    auto deleting = context.providers->demoDataService().deleteDemoData();
+    auto deleting = context.dataMaintenance->demoDataServiceProvider.read().deleteDemoData();
     co_await std::move(deleting);
     showSettingsMessage(context.anchor, AppLocalizations::text(QStringLiteral("demo_data_deleted")));
 }
 
 QCoro::Task<> exportDiagnosticsAction(SettingsActionContext context)
 {
-    auto exporting = context.providers->diagnosticsService().exportReport();
+    auto exporting = context.dataMaintenance->diagnosticsServiceProvider.read().exportReport();
     const QString path = co_await std::move(exporting);
     const QString exported = AppLocalizations::text(QStringLiteral("diagnostics_exported"));
     showSettingsMessage(context.anchor, exported);
-    auto sharing =
-        context.providers->shareSinkProvider.read().share({path, QStringLiteral("application/json"), exported});
+    auto sharing = context.core->shareSinkProvider.read().share({path, QStringLiteral("application/json"), exported});
     co_await std::move(sharing);
 }
 
 QCoro::Task<> createBackupAction(SettingsActionContext context)
 {
-    auto writing = context.providers->backupService().createBackup();
+    auto writing = context.dataMaintenance->backupServiceProvider.read().createBackup();
     const BackupResult backup = co_await std::move(writing);
     const QString created = AppLocalizations::text(QStringLiteral("backup_created"));
     showSettingsMessage(context.anchor, created + QStringLiteral(": ") + formatBytes(backup.sizeBytes));
-    auto sharing = context.providers->shareSinkProvider.read().share(
-        {backup.path, QStringLiteral("application/zip"), created});
+    auto sharing =
+        context.core->shareSinkProvider.read().share({backup.path, QStringLiteral("application/zip"), created});
     co_await std::move(sharing);
 }
 
 QCoro::Task<> restoreBackupAction(SettingsActionContext context)
 {
-    auto restoring = context.providers->restoreService().restore(context.path);
+    auto restoring = context.dataMaintenance->restoreServiceProvider.read().restore(context.path);
     co_await std::move(restoring);
     showSettingsMessage(context.anchor, AppLocalizations::text(QStringLiteral("restore_success")));
 }
 
 QCoro::Task<> signOutAction(SettingsActionContext context)
 {
-    auto signingOut = context.providers->syncControllerProvider.read().signOut();
+    auto signingOut = context.sync->syncControllerProvider.read().signOut();
     co_await std::move(signingOut);
     if (context.screen)
         context.navigator->go(QStringLiteral("/auth/welcome"));
@@ -100,7 +107,8 @@ QCoro::Task<> runSettingsOperation(QString operation, SettingsAction action, Set
     request.error = error;
     request.screen = QStringLiteral("SettingsScreen");
     request.userMessage = message;
-    auto journalling = context.providers->errorLogService().logWithin(std::move(request), kSettingsJournalLimit);
+    auto journalling =
+        context.core->errorLogServiceProvider.read().logWithin(std::move(request), kSettingsJournalLimit);
     co_await std::move(journalling);
     showSettingsMessage(context.anchor, message);
 }

@@ -8,12 +8,16 @@
 
 namespace kelmor {
 
+struct CoreProviders;
+struct DataMaintenanceProviders;
 class Navigator;
-class Providers;
+struct SyncProviders;
 
 // What one action of the settings screen works with.
 struct SettingsActionContext {
-    Providers *providers = nullptr;
+    CoreProviders *core = nullptr;
+    SyncProviders *sync = nullptr;
+    DataMaintenanceProviders *dataMaintenance = nullptr;
     Navigator *navigator = nullptr;
     // The screen that started the action; gone when it was closed meanwhile.
     QPointer<QWidget> screen;

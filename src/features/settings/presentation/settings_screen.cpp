@@ -1,12 +1,14 @@
 #include "features/settings/presentation/settings_screen.h"
 
-#include "app/providers.h"
 #include "core/common/local_time.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_controller.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
+#include "core/theme/theme_controller.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
@@ -16,6 +18,9 @@
 #include "features/settings/presentation/backup_file_picker.h"
 #include "features/settings/presentation/settings_icons.h"
 #include "features/settings/presentation/settings_rows.h"
+#include "features/settings/settings_providers.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/sync_providers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,12 +51,12 @@ QCoro::Task<> runOnSettingsScreen(QPointer<SettingsScreen> screen, QString opera
         screen->setBusy(false);
 }
 
-QCoro::Task<> readSettingsAccount(QPointer<SettingsScreen> screen, Providers *providers, quint64 generation)
+QCoro::Task<> readSettingsAccount(QPointer<SettingsScreen> screen, SyncProviders *sync, quint64 generation)
 {
     bool signedIn = false;
     QString email;
     try {
-        auto reading = providers->syncControllerProvider.read().account();
+        auto reading = sync->syncControllerProvider.read().account();
         const SyncAccount account = co_await std::move(reading);
         signedIn = account.signedIn;
         email = account.email.value_or(QString()).trimmed();
@@ -62,9 +67,9 @@ QCoro::Task<> readSettingsAccount(QPointer<SettingsScreen> screen, Providers *pr
         screen->accountLoaded(generation, signedIn, email);
 }
 
-QCoro::Task<> pickBackupToRestore(QPointer<SettingsScreen> screen, Providers *providers)
+QCoro::Task<> pickBackupToRestore(QPointer<SettingsScreen> screen, SettingsProviders *settings)
 {
-    auto picking = providers->backupFilePickerProvider.read().pickBackup();
+    auto picking = settings->backupFilePickerProvider.read().pickBackup();
     const std::optional<QString> path = co_await std::move(picking);
     if (screen && path && !path->isEmpty())
         screen->backupChosen(*path);
@@ -72,7 +77,8 @@ QCoro::Task<> pickBackupToRestore(QPointer<SettingsScreen> screen, Providers *pr
 
 } // namespace
 
-SettingsScreen::SettingsScreen(bool inHomeShell, Providers &providers, Navigator &navigator, QWidget *parent)
+SettingsScreen::SettingsScreen(bool inHomeShell, const SettingsScreenProviders &providers, Navigator &navigator,
+                               QWidget *parent)
     : QWidget(parent), m_inHomeShell(inHomeShell), m_providers(providers), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("SettingsScreen"));
@@ -87,12 +93,12 @@ SettingsScreen::SettingsScreen(bool inHomeShell, Providers &providers, Navigator
     layout->addWidget(m_appBar);
     layout->addWidget(centredScrollColumn(buildColumn(), kSettingsColumnWidth, this), 1);
 
-    SyncController &sync = m_providers.syncControllerProvider.read();
+    SyncController &sync = m_providers.sync.syncControllerProvider.read();
     connect(&sync, &SyncController::stateChanged, this, &SettingsScreen::showSyncStatus);
     connect(&sync, &SyncController::accountInvalidated, this, &SettingsScreen::readAccount);
     // The language follows QEvent::LanguageChange: reading the locale holder here would make
     // it, and a new holder starts by applying Russian.
-    connect(&m_providers.themeModeProvider.read(), &ThemeController::changed, this, &SettingsScreen::showTheme);
+    connect(&m_providers.core.themeModeProvider.read(), &ThemeController::changed, this, &SettingsScreen::showTheme);
 
     retranslate();
     showSyncStatus();
@@ -130,7 +136,7 @@ QWidget *SettingsScreen::buildColumn()
     m_language->setObjectName(QStringLiteral("settingsLanguageSelector"));
     m_language->setLabels({QStringLiteral("RU"), QStringLiteral("EN")});
     connect(m_language, &SettingsSegments::chosen, this,
-            [this](const QString &code) { m_providers.localeProvider.read().setLocale(code); });
+            [this](const QString &code) { m_providers.core.localeProvider.read().setLocale(code); });
 
     SettingsSection *theme = addSection(column, nullptr);
     theme->setObjectName(QStringLiteral("settingsTheme"));
@@ -138,8 +144,8 @@ QWidget *SettingsScreen::buildColumn()
                           {QStringLiteral("light"), QStringLiteral("dark")}, false);
     m_theme->setObjectName(QStringLiteral("settingsThemeSelector"));
     connect(m_theme, &SettingsSegments::chosen, this, [this](const QString &mode) {
-        m_providers.themeModeProvider.read().setMode(mode == QLatin1String("dark") ? ThemeMode::Dark
-                                                                                   : ThemeMode::Light);
+        m_providers.core.themeModeProvider.read().setMode(mode == QLatin1String("dark") ? ThemeMode::Dark
+                                                                                        : ThemeMode::Light);
     });
 
     SettingsSection *demo = addSection(column, "demo_mode");
@@ -278,7 +284,9 @@ void SettingsScreen::run(const QString &operation, SettingsAction action, QStrin
         return;
     setBusy(true);
     SettingsActionContext context;
-    context.providers = &m_providers;
+    context.core = &m_providers.core;
+    context.sync = &m_providers.sync;
+    context.dataMaintenance = &m_providers.dataMaintenance;
     context.navigator = &m_navigator;
     context.screen = this;
     context.anchor = operation == QLatin1String("restore") ? window() : this;
@@ -307,7 +315,7 @@ void SettingsScreen::restoreBackup()
 {
     if (m_busy)
         return;
-    runDetached(pickBackupToRestore(this, &m_providers));
+    runDetached(pickBackupToRestore(this, &m_providers.settings));
 }
 
 void SettingsScreen::backupChosen(const QString &path)
@@ -322,7 +330,7 @@ void SettingsScreen::signOut()
 
 void SettingsScreen::readAccount()
 {
-    runDetached(readSettingsAccount(this, &m_providers, ++m_accountGeneration));
+    runDetached(readSettingsAccount(this, &m_providers.sync, ++m_accountGeneration));
 }
 
 void SettingsScreen::accountLoaded(quint64 generation, bool signedIn, const QString &email)
@@ -340,7 +348,7 @@ void SettingsScreen::accountLoaded(quint64 generation, bool signedIn, const QStr
 void SettingsScreen::showSyncStatus()
 {
     m_rows.value(QStringLiteral("sync"))
-        ->setSubtitle(settingsSyncStatusLine(m_providers.syncControllerProvider.read().state(), localNow()));
+        ->setSubtitle(settingsSyncStatusLine(m_providers.sync.syncControllerProvider.read().state(), localNow()));
 }
 
 void SettingsScreen::showLanguage()
@@ -351,8 +359,8 @@ void SettingsScreen::showLanguage()
 void SettingsScreen::showTheme()
 {
     // Following the system shows light.
-    m_theme->setSelected(m_providers.themeModeProvider.read().mode() == ThemeMode::Dark ? QStringLiteral("dark")
-                                                                                          : QStringLiteral("light"));
+    m_theme->setSelected(m_providers.core.themeModeProvider.read().mode() == ThemeMode::Dark ? QStringLiteral("dark")
+                                                                                             : QStringLiteral("light"));
 }
 
 void SettingsScreen::updateTabOrder()

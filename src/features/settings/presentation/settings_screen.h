@@ -12,9 +12,12 @@
 
 namespace kelmor {
 
+struct CoreProviders;
+struct DataMaintenanceProviders;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct SettingsProviders;
+struct SyncProviders;
 class SettingsActionTile;
 class SettingsSection;
 class SettingsSegments;
@@ -26,10 +29,19 @@ class SettingsSegments;
 // restore, sign-out, ...) run one at a time from this screen: while one runs every row
 // and both selectors are disabled, and a failure is journalled and told by its message.
 // Each instance has its own busy flag; the services keep backups and restores apart.
+// The provider sets the settings screen reads.
+struct SettingsScreenProviders {
+    CoreProviders &core;
+    SyncProviders &sync;
+    DataMaintenanceProviders &dataMaintenance;
+    SettingsProviders &settings;
+};
+
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
-    SettingsScreen(bool inHomeShell, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    SettingsScreen(bool inHomeShell, const SettingsScreenProviders &providers, Navigator &navigator,
+                   QWidget *parent = nullptr);
     ~SettingsScreen() override;
 
     bool inHomeShell() const { return m_inHomeShell; }
@@ -86,7 +98,7 @@ private:
     void retranslate();
 
     bool m_inHomeShell;
-    Providers &m_providers;
+    SettingsScreenProviders m_providers;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
     QList<SettingsSection *> m_sections;

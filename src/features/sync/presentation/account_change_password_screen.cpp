@@ -1,6 +1,5 @@
 #include "features/sync/presentation/account_change_password_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/routing/navigator.h"
@@ -9,8 +8,10 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/sync/application/sync_controller.h"
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/presentation/pending_memberships_argument.h"
+#include "features/sync/sync_providers.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -19,10 +20,10 @@
 namespace kelmor {
 namespace {
 
-QCoro::Task<> runChange(QPointer<AccountChangePasswordScreen> screen, Providers *providers, Navigator *navigator,
+QCoro::Task<> runChange(QPointer<AccountChangePasswordScreen> screen, SyncProviders *sync, Navigator *navigator,
                         QString password)
 {
-    SyncController &controller = providers->syncControllerProvider.read();
+    SyncController &controller = sync->syncControllerProvider.read();
     QString message;
     try {
         auto changing = controller.changePassword(password);
@@ -54,8 +55,8 @@ QCoro::Task<> runChange(QPointer<AccountChangePasswordScreen> screen, Providers 
 
 } // namespace
 
-AccountChangePasswordScreen::AccountChangePasswordScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+AccountChangePasswordScreen::AccountChangePasswordScreen(SyncProviders &sync, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_sync(sync), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("AccountChangePasswordScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -124,7 +125,7 @@ void AccountChangePasswordScreen::submit()
         return;
     }
     setBusy(true);
-    runDetached(runChange(this, &m_providers, &m_navigator, password));
+    runDetached(runChange(this, &m_sync, &m_navigator, password));
 }
 
 } // namespace kelmor

@@ -8,7 +8,7 @@ namespace kelmor {
 
 class BusyButton;
 class Navigator;
-class Providers;
+struct SyncProviders;
 
 // "/auth/change-password": replaces the temporary password that sign-up or an
 // administrator gave out; the router keeps a user who must change it here. Leads on to
@@ -18,7 +18,7 @@ class AccountChangePasswordScreen : public QWidget {
 public:
     static constexpr int kMinimumLength = 8;
 
-    AccountChangePasswordScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    AccountChangePasswordScreen(SyncProviders &sync, Navigator &navigator, QWidget *parent = nullptr);
 
     void submit();
 
@@ -32,7 +32,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    Providers &m_providers;
+    SyncProviders &m_sync;
     Navigator &m_navigator;
     bool m_busy = false;
     QLineEdit *m_password = nullptr;

@@ -1,17 +1,20 @@
 #include "features/sync/presentation/account_welcome_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/platform/system_opener.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/sync/application/device_owner.h"
+#include "features/sync/application/sync_controller.h"
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/presentation/pending_memberships_argument.h"
+#include "features/sync/sync_providers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -56,14 +59,14 @@ void showUnsentWork(AccountWelcomeScreen *screen, const UnsentWork &work)
     box->open();
 }
 
-QCoro::Task<> runSignIn(QPointer<AccountWelcomeScreen> screen, Providers *providers, Navigator *navigator,
-                        QString email, QString password)
+QCoro::Task<> runSignIn(QPointer<AccountWelcomeScreen> screen, SyncProviders *sync, QString serviceUrl,
+                        Navigator *navigator, QString email, QString password)
 {
-    SyncController &controller = providers->syncControllerProvider.read();
+    SyncController &controller = sync->syncControllerProvider.read();
     QString message;
     std::optional<UnsentWork> unsent;
     try {
-        auto signingIn = controller.signIn(providers->serviceBaseUrl(), email, password);
+        auto signingIn = controller.signIn(serviceUrl, email, password);
         const AuthSession session = co_await std::move(signingIn);
         if (!screen)
             co_return;
@@ -101,9 +104,9 @@ QCoro::Task<> runSignIn(QPointer<AccountWelcomeScreen> screen, Providers *provid
     screen->setBusy(false);
 }
 
-QCoro::Task<> runSignUp(QPointer<AccountWelcomeScreen> screen, Providers *providers, QString typedEmail)
+QCoro::Task<> runSignUp(QPointer<AccountWelcomeScreen> screen, SyncProviders *sync, QString typedEmail)
 {
-    SyncController &controller = providers->syncControllerProvider.read();
+    SyncController &controller = sync->syncControllerProvider.read();
     QString message;
     try {
         auto signingUp = controller.signup(typedEmail.toLower());
@@ -138,8 +141,9 @@ QCoro::Task<> runSignUp(QPointer<AccountWelcomeScreen> screen, Providers *provid
 
 } // namespace
 
-AccountWelcomeScreen::AccountWelcomeScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+AccountWelcomeScreen::AccountWelcomeScreen(CoreProviders &core, SyncProviders &sync, Navigator &navigator,
+                                           QWidget *parent)
+    : QWidget(parent), m_core(core), m_sync(sync), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("AccountWelcomeScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -300,7 +304,8 @@ void AccountWelcomeScreen::signIn()
     if (m_busy)
         return;
     setBusy(true);
-    runDetached(runSignIn(this, &m_providers, &m_navigator, m_email->text().trimmed().toLower(), m_password->text()));
+    runDetached(runSignIn(this, &m_sync, m_core.serviceBaseUrl(), &m_navigator, m_email->text().trimmed().toLower(),
+                          m_password->text()));
 }
 
 void AccountWelcomeScreen::signUp()
@@ -309,12 +314,12 @@ void AccountWelcomeScreen::signUp()
         return;
     setBusy(true);
     setNotice(std::nullopt);
-    runDetached(runSignUp(this, &m_providers, m_email->text().trimmed()));
+    runDetached(runSignUp(this, &m_sync, m_email->text().trimmed()));
 }
 
 void AccountWelcomeScreen::openWebsite()
 {
-    if (!m_providers.systemOpenerProvider.read().openUrl(QUrl(m_providers.serviceBaseUrl())))
+    if (!m_core.systemOpenerProvider.read().openUrl(QUrl(m_core.serviceBaseUrl())))
         TransientMessageBar::showMessage(this, QStringLiteral("Не удалось открыть сайт"));
 }
 

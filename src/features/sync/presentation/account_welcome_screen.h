@@ -15,7 +15,8 @@ namespace kelmor {
 
 class BusyButton;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct SyncProviders;
 
 // "/auth/welcome": where every user without a session lands. Signs in to the company
 // service with an e-mail address and a password ("Вход"), or signs up with an address
@@ -28,7 +29,7 @@ public:
     static constexpr int kSignInPage = 0;
     static constexpr int kSignUpPage = 1;
 
-    AccountWelcomeScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    AccountWelcomeScreen(CoreProviders &core, SyncProviders &sync, Navigator &navigator, QWidget *parent = nullptr);
 
     void signIn();
     void signUp();
@@ -56,7 +57,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    Providers &m_providers;
+    CoreProviders &m_core;
+    SyncProviders &m_sync;
     Navigator &m_navigator;
     bool m_busy = false;
     QToolButton *m_logo = nullptr;

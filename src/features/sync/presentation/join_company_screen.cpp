@@ -1,6 +1,5 @@
 #include "features/sync/presentation/join_company_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/routing/navigator.h"
@@ -11,8 +10,10 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/sync/application/sync_controller.h"
 #include "features/sync/domain/invite_code.h"
 #include "features/sync/presentation/account_screen_parts.h"
+#include "features/sync/sync_providers.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -49,10 +50,10 @@ QPushButton *wideButton(const QString &text, ButtonKind kind, QWidget *parent)
     return button;
 }
 
-QCoro::Task<> runAcceptInvite(QPointer<JoinCompanyScreen> screen, Providers *providers, Navigator *navigator,
+QCoro::Task<> runAcceptInvite(QPointer<JoinCompanyScreen> screen, SyncProviders *sync, Navigator *navigator,
                               QString code)
 {
-    SyncController &controller = providers->syncControllerProvider.read();
+    SyncController &controller = sync->syncControllerProvider.read();
     QString message;
     try {
         auto joining = controller.joinByInvite(code);
@@ -91,9 +92,9 @@ QString innRequestFailure(int status)
     }
 }
 
-QCoro::Task<> runRequestByInn(QPointer<JoinCompanyScreen> screen, Providers *providers, QString inn)
+QCoro::Task<> runRequestByInn(QPointer<JoinCompanyScreen> screen, SyncProviders *sync, QString inn)
 {
-    SyncController &controller = providers->syncControllerProvider.read();
+    SyncController &controller = sync->syncControllerProvider.read();
     QString message;
     try {
         auto requesting = controller.joinByInn(inn);
@@ -114,10 +115,10 @@ QCoro::Task<> runRequestByInn(QPointer<JoinCompanyScreen> screen, Providers *pro
     screen->setBusy(false);
 }
 
-QCoro::Task<> runSignOut(QPointer<JoinCompanyScreen> screen, Providers *providers, Navigator *navigator)
+QCoro::Task<> runSignOut(QPointer<JoinCompanyScreen> screen, SyncProviders *sync, Navigator *navigator)
 {
     try {
-        auto signingOut = providers->syncControllerProvider.read().signOut(false);
+        auto signingOut = sync->syncControllerProvider.read().signOut(false);
         co_await std::move(signingOut);
     } catch (...) {
         // The local session is closed whatever the server said.
@@ -128,9 +129,9 @@ QCoro::Task<> runSignOut(QPointer<JoinCompanyScreen> screen, Providers *provider
 
 } // namespace
 
-JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, Providers &providers, Navigator &navigator,
+JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProviders &sync, Navigator &navigator,
                                      QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator), m_pending(std::move(pending))
+    : QWidget(parent), m_sync(sync), m_navigator(navigator), m_pending(std::move(pending))
 {
     setObjectName(QStringLiteral("JoinCompanyScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -285,7 +286,7 @@ void JoinCompanyScreen::acceptInvite()
         return;
     }
     setBusy(true);
-    runDetached(runAcceptInvite(this, &m_providers, &m_navigator, code));
+    runDetached(runAcceptInvite(this, &m_sync, &m_navigator, code));
 }
 
 void JoinCompanyScreen::requestByInn()
@@ -298,9 +299,12 @@ void JoinCompanyScreen::requestByInn()
         return;
     }
     setBusy(true);
-    runDetached(runRequestByInn(this, &m_providers, inn));
+    runDetached(runRequestByInn(this, &m_sync, inn));
 }
 
-void JoinCompanyScreen::signOut() { runDetached(runSignOut(this, &m_providers, &m_navigator)); }
+void JoinCompanyScreen::signOut()
+{
+    runDetached(runSignOut(this, &m_sync, &m_navigator));
+}
 
 } // namespace kelmor

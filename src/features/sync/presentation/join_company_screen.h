@@ -14,7 +14,7 @@ class QVBoxLayout;
 namespace kelmor {
 
 class Navigator;
-class Providers;
+struct SyncProviders;
 
 // "/auth/join": for an account that belongs to no company yet. Joins a company by an
 // invitation code or link, sends a join request to a company found by its INN, creates
@@ -23,7 +23,7 @@ class Providers;
 class JoinCompanyScreen : public QWidget {
     Q_OBJECT
 public:
-    JoinCompanyScreen(QList<PendingMembership> pending, Providers &providers, Navigator &navigator,
+    JoinCompanyScreen(QList<PendingMembership> pending, SyncProviders &sync, Navigator &navigator,
                       QWidget *parent = nullptr);
 
     void acceptInvite();
@@ -45,7 +45,7 @@ public:
 private:
     void rebuildPendingCard();
 
-    Providers &m_providers;
+    SyncProviders &m_sync;
     Navigator &m_navigator;
     QList<PendingMembership> m_pending;
     bool m_busy = false;

@@ -1,6 +1,5 @@
 #include "features/sync/presentation/local_sync_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -54,9 +53,9 @@ void clearLayout(QVBoxLayout *layout)
 
 } // namespace
 
-LocalSyncScreen::LocalSyncScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_host(providers.peerHostControllerProvider.read()),
-      m_link(providers.peerLinkControllerProvider.read())
+LocalSyncScreen::LocalSyncScreen(PeerHostController &host, PeerLinkController &link, Navigator &navigator,
+                                 QWidget *parent)
+    : QWidget(parent), m_host(host), m_link(link)
 {
     setObjectName(QStringLiteral("LocalSyncScreen"));
     setSurfaceRole(this, SurfaceRole::Page);

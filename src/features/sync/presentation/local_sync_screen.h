@@ -17,7 +17,6 @@ class Message;
 class Navigator;
 class PeerHostController;
 class PeerLinkController;
-class Providers;
 
 // "/settings/local-sync": the direct exchange with a second device on the same network.
 // The host panel opens access here and shows the code and this machine's addresses; the
@@ -26,7 +25,8 @@ class Providers;
 class LocalSyncScreen : public QWidget {
     Q_OBJECT
 public:
-    LocalSyncScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    LocalSyncScreen(PeerHostController &host, PeerLinkController &link, Navigator &navigator,
+                    QWidget *parent = nullptr);
 
     QLineEdit *addressField() const { return m_address; }
     QLineEdit *codeField() const { return m_code; }

@@ -1,16 +1,18 @@
 #include "features/sync/presentation/register_organization_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/network/service_url.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/sync/application/sync_controller.h"
 #include "features/sync/presentation/account_screen_parts.h"
+#include "features/sync/sync_providers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,14 +25,14 @@ namespace {
 
 const QString kRequired = QStringLiteral("Обязательное поле");
 
-QCoro::Task<> runRegister(QPointer<RegisterOrganizationScreen> screen, Providers *providers, Navigator *navigator,
+QCoro::Task<> runRegister(QPointer<RegisterOrganizationScreen> screen, SyncProviders *sync, Navigator *navigator,
                           QStringList values)
 {
     using F = RegisterOrganizationScreen;
     QString message;
     bool close = false;
     try {
-        auto registering = providers->syncControllerProvider.read().registerOrganization(
+        auto registering = sync->syncControllerProvider.read().registerOrganization(
             values[F::ServerAddress], values[F::Email], values[F::RegistrationCode], values[F::OrganizationName],
             values[F::Password]);
         co_await std::move(registering);
@@ -84,8 +86,9 @@ QString registrationFailureMessage(std::exception_ptr failure)
     return QStringLiteral("Ошибка регистрации: ") + errorText(failure);
 }
 
-RegisterOrganizationScreen::RegisterOrganizationScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator)
+RegisterOrganizationScreen::RegisterOrganizationScreen(CoreProviders &core, SyncProviders &sync, Navigator &navigator,
+                                                       QWidget *parent)
+    : QWidget(parent), m_sync(sync), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("RegisterOrganizationScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -118,7 +121,7 @@ RegisterOrganizationScreen::RegisterOrganizationScreen(Providers &providers, Nav
         m_errors.append(error);
         layout->addWidget(error);
     }
-    m_fields[ServerAddress]->setText(providers.serviceBaseUrl());
+    m_fields[ServerAddress]->setText(core.serviceBaseUrl());
     m_toggle = new QToolButton(column);
     m_toggle->setObjectName(QStringLiteral("passwordVisibility"));
     m_toggle->setText(QStringLiteral("Показать"));
@@ -201,7 +204,7 @@ void RegisterOrganizationScreen::submit()
     QStringList values;
     for (int i = 0; i < FieldCount; ++i)
         values.append(i == Password ? m_fields[i]->text() : m_fields[i]->text().trimmed());
-    runDetached(runRegister(this, &m_providers, &m_navigator, values));
+    runDetached(runRegister(this, &m_sync, &m_navigator, values));
 }
 
 } // namespace kelmor

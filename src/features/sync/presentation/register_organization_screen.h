@@ -12,7 +12,8 @@ namespace kelmor {
 
 class BusyButton;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct SyncProviders;
 
 // "/settings/sync/register": registers a new organisation on a sync server with the
 // registration code its operator issued; the user becomes its administrator, is signed
@@ -22,7 +23,8 @@ class RegisterOrganizationScreen : public QWidget {
 public:
     enum Field { ServerAddress, OrganizationName, Email, Password, RegistrationCode, FieldCount };
 
-    RegisterOrganizationScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    RegisterOrganizationScreen(CoreProviders &core, SyncProviders &sync, Navigator &navigator,
+                               QWidget *parent = nullptr);
 
     // Checks every field; when all pass, registers.
     void submit();
@@ -39,7 +41,7 @@ public:
 private:
     bool validate();
 
-    Providers &m_providers;
+    SyncProviders &m_sync;
     Navigator &m_navigator;
     bool m_busy = false;
     QList<QLineEdit *> m_fields;

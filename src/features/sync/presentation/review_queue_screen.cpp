@@ -1,6 +1,5 @@
 #include "features/sync/presentation/review_queue_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
@@ -12,6 +11,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/sync/application/sync_service.h"
 #include "features/sync/presentation/review_comment_dialog.h"
 #include "features/sync/presentation/sync_icons.h"
 
@@ -81,10 +81,9 @@ QString reviewDatePart(const QString &isoTime)
 
 } // namespace
 
-ReviewQueueScreen::ReviewQueueScreen(Providers &providers, Navigator &navigator, DocumentTitle documentTitle,
+ReviewQueueScreen::ReviewQueueScreen(SyncService &sync, Navigator &navigator, DocumentTitle documentTitle,
                                      QWidget *parent)
-    : QWidget(parent), m_sync(providers.syncServiceProvider.read()),
-      m_documentTitle(std::move(documentTitle))
+    : QWidget(parent), m_sync(sync), m_documentTitle(std::move(documentTitle))
 {
     setObjectName(QStringLiteral("ReviewQueueScreen"));
     setSurfaceRole(this, SurfaceRole::Page);

@@ -18,7 +18,6 @@ namespace kelmor {
 
 class EmptyState;
 class Navigator;
-class Providers;
 class SyncService;
 
 // "/review": the manager's queue of documents sent for approval, as the sync server
@@ -32,8 +31,7 @@ public:
 
     enum class Body { Loading, NoPermission, Failed, Empty, List };
 
-    ReviewQueueScreen(Providers &providers, Navigator &navigator, DocumentTitle documentTitle,
-                      QWidget *parent = nullptr);
+    ReviewQueueScreen(SyncService &sync, Navigator &navigator, DocumentTitle documentTitle, QWidget *parent = nullptr);
 
     Body body() const { return m_body; }
     bool isBusy() const { return m_busy; }

@@ -1,10 +1,11 @@
 #include "features/sync/presentation/sync_settings_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/network/service_url.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
+#include "core/settings/app_preferences_repository.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
@@ -18,13 +19,18 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/tappable_frame.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/company_branding/company_providers.h"
 #include "features/company_branding/data/company_profile_repository.h"
+#include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/sync_api_errors.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/data/sync_config_store.h"
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/presentation/photo_quality_card.h"
 #include "features/sync/presentation/sync_icons.h"
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_status_card.h"
+#include "features/sync/sync_providers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,10 +115,10 @@ QCoro::Task<> prepareSyncFor(QPointer<SyncSettingsScreen> screen, SyncConfigStor
     screen->notifyPrepared();
 }
 
-QCoro::Task<> signInFrom(QPointer<SyncSettingsScreen> screen, Providers *providers, Navigator *navigator,
+QCoro::Task<> signInFrom(QPointer<SyncSettingsScreen> screen, SyncProviders *sync, Navigator *navigator,
                          QString address, QString email, QString password)
 {
-    SyncController *controller = &providers->syncControllerProvider.read();
+    SyncController *controller = &sync->syncControllerProvider.read();
     QString message;
     try {
         auto signing = controller->signIn(address, email, password);
@@ -126,7 +132,7 @@ QCoro::Task<> signInFrom(QPointer<SyncSettingsScreen> screen, Providers *provide
         }
         if (!screen)
             co_return;
-        auto preparing = prepareSyncFor(screen, &providers->syncConfigStoreProvider.read(), controller, navigator);
+        auto preparing = prepareSyncFor(screen, &sync->syncConfigStoreProvider.read(), controller, navigator);
         co_await std::move(preparing);
         message = QStringLiteral("Подключено");
     } catch (...) {
@@ -196,9 +202,10 @@ ElidedButton *syncTextButton(const QString &label, const AppIcon &icon, const QS
 
 } // namespace
 
-SyncSettingsScreen::SyncSettingsScreen(Providers &providers, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_providers(providers), m_navigator(navigator),
-      m_controller(providers.syncControllerProvider.read())
+SyncSettingsScreen::SyncSettingsScreen(CoreProviders &core, CompanyProviders &companies, SyncProviders &sync,
+                                       Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_core(core), m_companies(companies), m_sync(sync), m_navigator(navigator),
+      m_controller(sync.syncControllerProvider.read())
 {
     setObjectName(QStringLiteral("SyncSettingsScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -237,7 +244,7 @@ SyncSettingsScreen::SyncSettingsScreen(Providers &providers, Navigator &navigato
     refreshCompany();
     // After the first frame.
     QTimer::singleShot(0, this, [this] {
-        runDetached(prepareSyncFor(this, &m_providers.syncConfigStoreProvider.read(), &m_controller, &m_navigator));
+        runDetached(prepareSyncFor(this, &m_sync.syncConfigStoreProvider.read(), &m_controller, &m_navigator));
     });
 }
 
@@ -263,8 +270,8 @@ QWidget *SyncSettingsScreen::buildForm()
                                          KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Technical), card);
     m_address = address->lineEdit();
     m_address->setObjectName(QStringLiteral("serverAddressField"));
-    m_address->setPlaceholderText(m_providers.serviceBaseUrl());
-    m_address->setText(m_providers.serviceBaseUrl());
+    m_address->setPlaceholderText(m_core.serviceBaseUrl());
+    m_address->setText(m_core.serviceBaseUrl());
     layout->addWidget(address);
     m_addressError = new QLabel(card);
     m_addressError->setProperty("fieldError", true);
@@ -352,10 +359,10 @@ void SyncSettingsScreen::buildPanel()
     m_companyCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(m_companyCard);
 
-    m_modeCard = new SyncModeCard(m_providers.syncConfigStoreProvider.read(),
-                                  m_providers.autoSyncCoordinatorProvider.read(), column);
+    m_modeCard =
+        new SyncModeCard(m_sync.syncConfigStoreProvider.read(), m_sync.autoSyncCoordinatorProvider.read(), column);
     layout->addWidget(m_modeCard);
-    m_photoCard = new PhotoQualityCard(m_providers.appPreferencesRepository(), column);
+    m_photoCard = new PhotoQualityCard(m_core.appPreferencesRepositoryProvider.read(), column);
     layout->addWidget(m_photoCard);
 
     m_signOut = syncTextButton(QStringLiteral("Выйти"), SyncIcons::logout(), QStringLiteral("signOutButton"), column);
@@ -422,7 +429,7 @@ void SyncSettingsScreen::refreshAccount()
 void SyncSettingsScreen::refreshCompany()
 {
     runDetached(
-        readActiveCompanyFor(this, &m_providers.repositories().companyProfiles(), ++m_companyGeneration));
+        readActiveCompanyFor(this, &m_companies.companyProfileRepositoryProvider.read(), ++m_companyGeneration));
 }
 
 void SyncSettingsScreen::showAccount(quint64 generation, const std::optional<SyncAccount> &account,
@@ -530,7 +537,7 @@ void SyncSettingsScreen::signIn()
         return;
     }
     setBusy(true);
-    runDetached(signInFrom(this, &m_providers, &m_navigator, address, m_email->text().trimmed(), m_password->text()));
+    runDetached(signInFrom(this, &m_sync, &m_navigator, address, m_email->text().trimmed(), m_password->text()));
 }
 
 void SyncSettingsScreen::signOut(bool everywhere)

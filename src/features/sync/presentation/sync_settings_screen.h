@@ -21,7 +21,9 @@ class BusyButton;
 class ElidedButton;
 class Navigator;
 class PhotoQualityCard;
-class Providers;
+struct CompanyProviders;
+struct CoreProviders;
+struct SyncProviders;
 class SyncModeCard;
 class SyncStatusCard;
 
@@ -36,7 +38,8 @@ public:
     enum class Body { Loading, AccountError, SignIn, SignedIn };
     enum class CompanyLoad { Loading, Failed, Loaded };
 
-    SyncSettingsScreen(Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    SyncSettingsScreen(CoreProviders &core, CompanyProviders &companies, SyncProviders &sync, Navigator &navigator,
+                       QWidget *parent = nullptr);
     ~SyncSettingsScreen() override;
 
     Body body() const { return m_body; }
@@ -95,7 +98,9 @@ private:
     void updatePanel();
     void showBody(Body body);
 
-    Providers &m_providers;
+    CoreProviders &m_core;
+    CompanyProviders &m_companies;
+    SyncProviders &m_sync;
     Navigator &m_navigator;
     SyncController &m_controller;
     Body m_body = Body::Loading;

@@ -1,6 +1,5 @@
 #include "features/work_order/presentation/work_order_block_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
@@ -66,8 +65,10 @@ QCoro::Task<> readWorkOrderPickerRows(QPointer<WorkOrderBlockEditScreen> screen,
 } // namespace
 
 WorkOrderBlockEditScreen::WorkOrderBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview,
-                                                   Providers &providers, Navigator &navigator, QWidget *parent)
-    : DocumentBlockEditScreen(std::move(documentId), block, fromPreview, providers, navigator, parent)
+                                                   CoreProviders &core, DirectoryProviders &directories,
+                                                   DocumentProviders &documents, Navigator &navigator, QWidget *parent)
+    : DocumentBlockEditScreen(std::move(documentId), block, fromPreview, core, directories, documents, navigator,
+                              parent)
 {
     setObjectName(QStringLiteral("WorkOrderBlockEditScreen"));
     // Autosaves are silent here; only a failed one says so.
@@ -181,7 +182,7 @@ DirectoryRecordPicker *WorkOrderBlockEditScreen::addPicker(QVBoxLayout *layout, 
         if (guarded)
             guarded->saveAndGo(route);
     };
-    auto *picker = new DirectoryRecordPicker(std::move(options), providers().repositories().directories());
+    auto *picker = new DirectoryRecordPicker(std::move(options), directories());
     picker->setObjectName(QStringLiteral("picker_") + documentBlockStorage(pickerBlock));
     layout->addWidget(picker);
     return picker;
@@ -193,7 +194,7 @@ void WorkOrderBlockEditScreen::requestRows(bool equipment)
     if (rows.requested)
         return;
     rows.requested = true;
-    runDetached(readWorkOrderPickerRows(this, &providers().repositories().directories(), equipment));
+    runDetached(readWorkOrderPickerRows(this, &directories(), equipment));
 }
 
 void WorkOrderBlockEditScreen::showPickerRows(bool equipment, QList<DirectoryEntity> rows)

@@ -19,8 +19,9 @@ namespace kelmor {
 class WorkOrderBlockEditScreen : public DocumentBlockEditScreen {
     Q_OBJECT
 public:
-    WorkOrderBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview, Providers &providers,
-                             Navigator &navigator, QWidget *parent = nullptr);
+    WorkOrderBlockEditScreen(QString documentId, DocumentBlock block, bool fromPreview, CoreProviders &core,
+                             DirectoryProviders &directories, DocumentProviders &documents, Navigator &navigator,
+                             QWidget *parent = nullptr);
 
     // The pickers of the shown body; none where the block has no such picker.
     DirectoryRecordPicker *customerPicker() const { return m_customerPicker; }

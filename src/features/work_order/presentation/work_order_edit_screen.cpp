@@ -1,10 +1,11 @@
 #include "features/work_order/presentation/work_order_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -13,6 +14,8 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/application/document_overview.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/document_workflow_colors.h"
@@ -40,10 +43,10 @@ namespace {
 
 const QString kWorkOrderEditScreen = QStringLiteral("work_order_edit");
 
-QCoro::Task<> loadScreen(QPointer<WorkOrderEditScreen> screen, AppRepositories *repositories,
-                         ErrorReporting *reporting, QString documentId)
+QCoro::Task<> loadScreen(QPointer<WorkOrderEditScreen> screen, DocumentProviders *documents, ErrorReporting *reporting,
+                         QString documentId)
 {
-    auto read = loadWorkOrderOverview(repositories, documentId);
+    auto read = loadWorkOrderOverview(documents, documentId);
     auto loading = loadForDocumentScreen(std::move(read), reporting, kWorkOrderEditScreen);
     DocumentScreenLoad<WorkOrderOverview> load = co_await std::move(loading);
     // A failed load keeps the progress indicator; the back arrow is the way out.
@@ -76,9 +79,9 @@ QCoro::Task<> reviewWorkOrder(QPointer<WorkOrderEditScreen> screen, DocumentRepo
 
 } // namespace
 
-WorkOrderEditScreen::WorkOrderEditScreen(QString documentId, DocumentType type, Providers &providers,
-                                         Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_documentId(std::move(documentId)), m_type(type), m_providers(providers),
+WorkOrderEditScreen::WorkOrderEditScreen(QString documentId, DocumentType type, CoreProviders &core,
+                                         DocumentProviders &documents, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_documentId(std::move(documentId)), m_type(type), m_core(core), m_documents(documents),
       m_navigator(navigator)
 {
     setObjectName(QStringLiteral("WorkOrderEditScreen"));
@@ -118,8 +121,7 @@ WorkOrderEditScreen::WorkOrderEditScreen(QString documentId, DocumentType type, 
     layout->addWidget(m_appBar);
     layout->addWidget(m_pages, 1);
 
-    runDetached(loadScreen(this, &m_providers.repositories(), &m_providers.errorReportingProvider.read(),
-                           m_documentId));
+    runDetached(loadScreen(this, &m_documents, &m_core.errorReportingProvider.read(), m_documentId));
 }
 
 void WorkOrderEditScreen::showOverview(WorkOrderOverview overview)
@@ -228,9 +230,8 @@ void WorkOrderEditScreen::review()
     if (!m_overview || m_reviewButton->isBusy())
         return;
     m_reviewButton->setBusy(true);
-    runDetached(reviewWorkOrder(this, &m_providers.documentRepository(), &m_navigator,
-                               &m_providers.errorReportingProvider.read(), m_documentId,
-                               m_overview->record.updatedAt));
+    runDetached(reviewWorkOrder(this, &m_documents.documentRepositoryProvider.read(), &m_navigator,
+                                &m_core.errorReportingProvider.read(), m_documentId, m_overview->record.updatedAt));
 }
 
 void WorkOrderEditScreen::reviewFailed(const QString &message)

@@ -16,7 +16,8 @@ class BlockListTile;
 class DocumentReviewSaveButton;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DocumentProviders;
 
 // The overview of a work order or work completion act, shown by "/documents/:id/edit"
 // in place of the standard overview: the header with the status and the request date,
@@ -28,8 +29,8 @@ class Providers;
 class WorkOrderEditScreen : public QWidget {
     Q_OBJECT
 public:
-    WorkOrderEditScreen(QString documentId, DocumentType type, Providers &providers, Navigator &navigator,
-                        QWidget *parent = nullptr);
+    WorkOrderEditScreen(QString documentId, DocumentType type, CoreProviders &core, DocumentProviders &documents,
+                        Navigator &navigator, QWidget *parent = nullptr);
 
     QString documentId() const { return m_documentId; }
     // The loaded data; none while the load runs and after it failed.
@@ -52,7 +53,8 @@ private:
 
     QString m_documentId;
     DocumentType m_type;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     std::optional<WorkOrderOverview> m_overview;
     bool m_shownDark = false;

@@ -1,10 +1,11 @@
 #include "features/work_order/presentation/work_order_item_edit_screen.h"
 
-#include "app/providers.h"
 #include "core/database/record_deleted_error.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -16,7 +17,10 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/directories/data/directory_repository.h"
+#include "features/directories/directory_providers.h"
 #include "features/documents/data/work_order_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/work_order_amount.h"
 #include "features/documents/presentation/block_field_set.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -187,10 +191,12 @@ QCoro::Task<> writeLineItem(WorkOrderRepository *lines, LineItemWrite w)
 } // namespace
 
 WorkOrderItemEditScreen::WorkOrderItemEditScreen(QString documentId, WorkOrderLineKind kind,
-                                                 std::optional<QString> itemId, bool fromPreview, Providers &providers,
+                                                 std::optional<QString> itemId, bool fromPreview, CoreProviders &core,
+                                                 DirectoryProviders &directories, DocumentProviders &documents,
                                                  Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_documentId(std::move(documentId)), m_kind(kind), m_itemId(std::move(itemId)),
-      m_fromPreview(fromPreview), m_providers(providers), m_navigator(navigator)
+      m_fromPreview(fromPreview), m_core(core), m_directories(directories), m_documents(documents),
+      m_navigator(navigator)
 {
     setObjectName(QStringLiteral("WorkOrderItemEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -251,7 +257,7 @@ void WorkOrderItemEditScreen::buildItemForm(QVBoxLayout *column)
     if (m_kind == WorkOrderLineKind::Material) {
         const QPointer<WorkOrderItemEditScreen> self(this);
         m_partPicker = new WorkOrderPartPicker(
-            std::nullopt, m_providers.repositories().directories(),
+            std::nullopt, m_directories.directoryRepositoryProvider.read(),
             [self](const std::optional<DirectoryEntity> &part) {
                 if (self)
                     self->applyPart(part);
@@ -385,7 +391,7 @@ QCoro::Task<> WorkOrderItemEditScreen::load(QPointer<WorkOrderItemEditScreen> se
     // so nothing half-read can be saved.
     std::optional<WorkOrderLineRecord> line;
     if (self->m_itemId) {
-        auto read = self->m_providers.repositories().workOrders().byId(self->m_kind, *self->m_itemId);
+        auto read = self->m_documents.workOrderRepositoryProvider.read().byId(self->m_kind, *self->m_itemId);
         line = co_await std::move(read);
     }
     if (self)
@@ -449,8 +455,8 @@ QCoro::Task<> WorkOrderItemEditScreen::saveAndLeave(QPointer<WorkOrderItemEditSc
         w.reason = self->m_groupForm->reason();
         w.operations = self->m_groupForm->entries();
     }
-    WorkOrderRepository *lines = &self->m_providers.repositories().workOrders();
-    ErrorReporting *reporting = &self->m_providers.errorReportingProvider.read();
+    WorkOrderRepository *lines = &self->m_documents.workOrderRepositoryProvider.read();
+    ErrorReporting *reporting = &self->m_core.errorReportingProvider.read();
     Navigator *navigator = &self->m_navigator;
     const QString route = self->listRoute();
 

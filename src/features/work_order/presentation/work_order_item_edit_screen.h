@@ -22,7 +22,9 @@ class BlockFieldSet;
 class KelmorAppBar;
 class LabeledTextField;
 class Navigator;
-class Providers;
+struct CoreProviders;
+struct DirectoryProviders;
+struct DocumentProviders;
 class WorkOrderOperationGroupForm;
 class WorkOrderPartPicker;
 
@@ -38,7 +40,8 @@ class WorkOrderItemEditScreen : public QWidget {
     Q_OBJECT
 public:
     WorkOrderItemEditScreen(QString documentId, WorkOrderLineKind kind, std::optional<QString> itemId, bool fromPreview,
-                            Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+                            CoreProviders &core, DirectoryProviders &directories, DocumentProviders &documents,
+                            Navigator &navigator, QWidget *parent = nullptr);
     ~WorkOrderItemEditScreen() override;
 
     WorkOrderLineKind kind() const { return m_kind; }
@@ -81,7 +84,9 @@ private:
     WorkOrderLineKind m_kind;
     std::optional<QString> m_itemId;
     bool m_fromPreview;
-    Providers &m_providers;
+    CoreProviders &m_core;
+    DirectoryProviders &m_directories;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     bool m_loaded = false;
     bool m_saving = false;

@@ -1,6 +1,5 @@
 #include "features/work_order/presentation/work_order_items_screen.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
@@ -9,7 +8,9 @@
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "features/documents/data/document_repository.h"
 #include "features/documents/data/work_order_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_child_routes.h"
 #include "features/documents/presentation/widgets/add_item_button.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
@@ -92,9 +93,9 @@ AppIcon lineKindIcon(WorkOrderLineKind kind)
 } // namespace
 
 WorkOrderItemsScreen::WorkOrderItemsScreen(QString documentId, WorkOrderLineKind kind, bool fromPreview,
-                                           Providers &providers, Navigator &navigator, QWidget *parent)
+                                           DocumentProviders &documents, Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_documentId(std::move(documentId)), m_kind(kind), m_fromPreview(fromPreview),
-      m_providers(providers), m_navigator(navigator)
+      m_documents(documents), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("WorkOrderItemsScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -105,8 +106,8 @@ WorkOrderItemsScreen::WorkOrderItemsScreen(QString documentId, WorkOrderLineKind
     m_list = new DocumentChildList(
         AppLocalizations::text(QStringLiteral("add")), AppLocalizations::text(QStringLiteral("empty")),
         [this] { m_navigator.go(itemRoute({QStringLiteral("new")})); }, this);
-    m_navBar = new DocumentBlockNavBarLoader(m_documentId, workOrderKindBlock(m_kind), m_fromPreview, providers,
-                                             navigator, this);
+    m_navBar = new DocumentBlockNavBarLoader(m_documentId, workOrderKindBlock(m_kind), m_fromPreview,
+                                             documents.documentRepositoryProvider.read(), navigator, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,12 +141,12 @@ QString WorkOrderItemsScreen::itemRoute(const QStringList &tail) const
 
 void WorkOrderItemsScreen::reload()
 {
-    runDetached(loadLineItems(this, &m_providers.repositories().workOrders(), m_documentId, m_kind));
+    runDetached(loadLineItems(this, &m_documents.workOrderRepositoryProvider.read(), m_documentId, m_kind));
 }
 
 void WorkOrderItemsScreen::deleteItem(const QString &itemId)
 {
-    runDetached(deleteLineItem(this, &m_providers.repositories().workOrders(), m_documentId, m_kind, itemId));
+    runDetached(deleteLineItem(this, &m_documents.workOrderRepositoryProvider.read(), m_documentId, m_kind, itemId));
 }
 
 void WorkOrderItemsScreen::showItems(const QList<WorkOrderLineRecord> &items)

@@ -13,7 +13,7 @@ class DocumentBlockNavBarLoader;
 class DocumentChildList;
 class KelmorAppBar;
 class Navigator;
-class Providers;
+struct DocumentProviders;
 
 // The line items of one kind of a work order or work completion act, at
 // "/documents/:id/work-order/items/:kind": the add button, then one card per item in
@@ -23,7 +23,7 @@ class Providers;
 class WorkOrderItemsScreen : public QWidget {
     Q_OBJECT
 public:
-    WorkOrderItemsScreen(QString documentId, WorkOrderLineKind kind, bool fromPreview, Providers &providers,
+    WorkOrderItemsScreen(QString documentId, WorkOrderLineKind kind, bool fromPreview, DocumentProviders &documents,
                          Navigator &navigator, QWidget *parent = nullptr);
 
     WorkOrderLineKind kind() const { return m_kind; }
@@ -48,7 +48,7 @@ private:
     QString m_documentId;
     WorkOrderLineKind m_kind;
     bool m_fromPreview;
-    Providers &m_providers;
+    DocumentProviders &m_documents;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
     DocumentChildList *m_list = nullptr;

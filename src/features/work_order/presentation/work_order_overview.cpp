@@ -1,7 +1,11 @@
 #include "features/work_order/presentation/work_order_overview.h"
 
-#include "app/providers.h"
 #include "features/documents/application/document_overview.h"
+#include "features/documents/data/document_repository.h"
+#include "features/documents/data/photo_repository.h"
+#include "features/documents/data/signature_repository.h"
+#include "features/documents/data/work_order_repository.h"
+#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 
 #include <algorithm>
@@ -31,25 +35,25 @@ QString joinPresent(const QList<std::optional<QString>> &values, const QString &
 
 } // namespace
 
-QCoro::Task<WorkOrderOverview> loadWorkOrderOverview(AppRepositories *repositories, QString documentId)
+QCoro::Task<WorkOrderOverview> loadWorkOrderOverview(DocumentProviders *documents, QString documentId)
 {
     WorkOrderOverview data;
-    auto readDocument = repositories->documents().byId(documentId);
+    auto readDocument = documents->documentRepositoryProvider.read().byId(documentId);
     const std::optional<DocumentRecord> record = co_await std::move(readDocument);
     if (!record)
         throw DocumentNotFoundError();
     data.record = *record;
-    auto readOperations = repositories->workOrders().operations(documentId);
+    auto readOperations = documents->workOrderRepositoryProvider.read().operations(documentId);
     data.operations = co_await std::move(readOperations);
-    auto readCosts = repositories->workOrders().costLines(documentId);
+    auto readCosts = documents->workOrderRepositoryProvider.read().costLines(documentId);
     data.costLines = co_await std::move(readCosts);
-    auto readMaterials = repositories->workOrders().materials(documentId);
+    auto readMaterials = documents->workOrderRepositoryProvider.read().materials(documentId);
     data.materials = co_await std::move(readMaterials);
-    auto readPeriods = repositories->workOrders().periods(documentId);
+    auto readPeriods = documents->workOrderRepositoryProvider.read().periods(documentId);
     data.periods = co_await std::move(readPeriods);
-    auto ensureSignatures = repositories->signatures().ensureWorkOrderSignatures(documentId);
+    auto ensureSignatures = documents->signatureRepositoryProvider.read().ensureWorkOrderSignatures(documentId);
     data.signatures = co_await std::move(ensureSignatures);
-    auto readPhotos = repositories->photos().list(documentId);
+    auto readPhotos = documents->photoRepositoryProvider.read().list(documentId);
     const QList<DocumentPhoto> photos = co_await std::move(readPhotos);
     data.generalPhotoCount = int(photos.size());
     co_return data;

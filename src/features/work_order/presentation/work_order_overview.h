@@ -12,7 +12,7 @@
 
 namespace kelmor {
 
-class AppRepositories;
+struct DocumentProviders;
 
 // What the overview of a work order or work completion act shows, read at one moment.
 struct WorkOrderOverview {
@@ -28,7 +28,7 @@ struct WorkOrderOverview {
 // Reads the document, its four kinds of lines, its signatures (creating the executor's
 // and the customer's rows when the document has none of that party) and its general
 // photographs, one after another. Throws DocumentNotFoundError for no live document.
-QCoro::Task<WorkOrderOverview> loadWorkOrderOverview(AppRepositories *repositories, QString documentId);
+QCoro::Task<WorkOrderOverview> loadWorkOrderOverview(DocumentProviders *documents, QString documentId);
 
 // The status of a block on this overview. As `blockStatus`, except that one general
 // photograph completes the photographs, and the signatures are completed by two rows with

@@ -4,6 +4,8 @@
 #include "core/routing/navigator.h"
 #include "core/widgets/busy_button.h"
 #include "features/sync/data/credential_store.h"
+#include "features/sync/data/local_data_revision.h"
+#include "features/sync/data/sync_config_store.h"
 #include "features/sync/peer/peer_client.h"
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/presentation/local_sync_controls.h"
@@ -66,24 +68,24 @@ private Q_SLOTS:
         m_database = std::make_unique<AppDatabase>();
         m_repositories = std::make_unique<AppRepositories>(*m_database);
         m_providers = std::make_unique<Providers>(*m_repositories);
-        m_providers->credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
+        m_providers->sync.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
         m_port = 0;
         Providers *providers = m_providers.get();
         quint16 *port = &m_port;
-        m_providers->peerHostControllerProvider.overrideFactory([providers, port] {
+        m_providers->sync.peerHostControllerProvider.overrideFactory([providers, port] {
             return std::make_unique<PeerHostController>(
                 [providers, port](PeerHost::OnApplied onApplied) {
                     PeerHost::Options options;
                     options.address = QHostAddress::LocalHost;
                     options.port = *port;
-                    SyncConfigStore *store = &providers->syncConfigStoreProvider.read();
-                    return std::make_unique<PeerHost>(QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"),
-                                                      std::move(onApplied), [store] { return store->orgId(); },
-                                                      providers->peerRepositoryProvider.read(), options);
+                    SyncConfigStore *store = &providers->sync.syncConfigStoreProvider.read();
+                    return std::make_unique<PeerHost>(
+                        QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"), std::move(onApplied),
+                        [store] { return store->orgId(); }, providers->sync.peerRepositoryProvider.read(), options);
                 },
-                providers->localDataRevisionProvider.read());
+                providers->sync.localDataRevisionProvider.read());
         });
-        await(m_providers->syncConfigStoreProvider.read().setOrgId(QStringLiteral("org-1")));
+        await(m_providers->sync.syncConfigStoreProvider.read().setOrgId(QStringLiteral("org-1")));
     }
 
     void cleanup()
@@ -96,7 +98,8 @@ private Q_SLOTS:
 
     void accessOpensAndClosesFromTheKeyboard()
     {
-        LocalSyncScreen screen(*m_providers, m_navigator);
+        LocalSyncScreen screen(m_providers->sync.peerHostControllerProvider.read(),
+                               m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
         screen.resize(400, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -112,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(screen.hostButton()->icon().pixmap(20).toImage() != openGlyph);
         auto *code = screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode"));
         QVERIFY(code);
-        QCOMPARE(code->text(), m_providers->peerHostControllerProvider.read().state().pairingCode.value());
+        QCOMPARE(code->text(), m_providers->sync.peerHostControllerProvider.read().state().pairingCode.value());
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(code->text()).hasMatch());
 
         // Tab goes from the host panel into the connect panel's fields in order.
@@ -131,7 +134,8 @@ private Q_SLOTS:
         QTcpServer blocker;
         QVERIFY(blocker.listen(QHostAddress::LocalHost, 0));
         m_port = blocker.serverPort();
-        LocalSyncScreen screen(*m_providers, m_navigator);
+        LocalSyncScreen screen(m_providers->sync.peerHostControllerProvider.read(),
+                               m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
         screen.hostButton()->click();
         QTRY_COMPARE(messagesIn(screen.hostPanel(), true),
                      QStringList{QStringLiteral(
@@ -146,13 +150,14 @@ private Q_SLOTS:
 
     void receivedRowsAreCountedAndTheHistoryToldOfThem()
     {
-        LocalSyncScreen screen(*m_providers, m_navigator);
+        LocalSyncScreen screen(m_providers->sync.peerHostControllerProvider.read(),
+                               m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
         screen.hostButton()->click();
-        QTRY_VERIFY(m_providers->peerHostControllerProvider.read().state().running);
-        const int revision = m_providers->localDataRevisionProvider.read().value();
+        QTRY_VERIFY(m_providers->sync.peerHostControllerProvider.read().state().running);
+        const int revision = m_providers->sync.localDataRevisionProvider.read().value();
 
         PeerClient client(QStringLiteral("http://127.0.0.1:%1").arg(hostPort()));
-        await(client.pair(*m_providers->peerHostControllerProvider.read().state().pairingCode));
+        await(client.pair(*m_providers->sync.peerHostControllerProvider.read().state().pairingCode));
         QList<PeerRow> rows;
         for (int i = 0; i < 5; ++i) {
             PeerRow row;
@@ -168,16 +173,17 @@ private Q_SLOTS:
         QCOMPARE(await(client.apply(rows)), 5);
         QTRY_COMPARE(messagesIn(screen.hostPanel(), false),
                      QStringList{QStringLiteral("Принято записей: 5. Документы уже здесь — откройте журнал.")});
-        QCOMPARE(m_providers->localDataRevisionProvider.read().value(), revision + 1);
+        QCOMPARE(m_providers->sync.localDataRevisionProvider.read().value(), revision + 1);
     }
 
     void aWrongCodeKeepsTheCodeField()
     {
-        LocalSyncScreen screen(*m_providers, m_navigator);
+        LocalSyncScreen screen(m_providers->sync.peerHostControllerProvider.read(),
+                               m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
         screen.show();
         screen.hostButton()->click();
-        QTRY_VERIFY(m_providers->peerHostControllerProvider.read().state().running);
-        const QString code = *m_providers->peerHostControllerProvider.read().state().pairingCode;
+        QTRY_VERIFY(m_providers->sync.peerHostControllerProvider.read().state().running);
+        const QString code = *m_providers->sync.peerHostControllerProvider.read().state().pairingCode;
         const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
         screen.addressField()->setText(QStringLiteral(" 127.0.0.1:%1 ").arg(hostPort()));
         screen.codeField()->setText(wrong);
@@ -197,7 +203,7 @@ private Q_SLOTS:
     }
 
 private:
-    quint16 hostPort() { return m_providers->peerHostControllerProvider.read().hostPort(); }
+    quint16 hostPort() { return m_providers->sync.peerHostControllerProvider.read().hostPort(); }
 };
 
 QTEST_MAIN(LocalSyncScreenTest)

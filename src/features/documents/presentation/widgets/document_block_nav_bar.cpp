@@ -1,12 +1,12 @@
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "features/documents/data/document_repository.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 
@@ -88,7 +88,8 @@ void DocumentBlockNavBar::refresh()
 }
 
 DocumentBlockNavBarLoader::DocumentBlockNavBarLoader(QString documentId, DocumentBlock block, bool fromPreview,
-                                                     Providers &providers, Navigator &navigator, QWidget *parent)
+                                                     DocumentRepository &documents, Navigator &navigator,
+                                                     QWidget *parent)
     : QWidget(parent), m_documentId(std::move(documentId)), m_block(block), m_fromPreview(fromPreview),
       m_navigator(navigator)
 {
@@ -96,7 +97,7 @@ DocumentBlockNavBarLoader::DocumentBlockNavBarLoader(QString documentId, Documen
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setVisible(false);
-    runDetached(loadNavBar(this, &providers.documentRepository(), m_documentId));
+    runDetached(loadNavBar(this, &documents, m_documentId));
 }
 
 void DocumentBlockNavBarLoader::showFor(DocumentType type)

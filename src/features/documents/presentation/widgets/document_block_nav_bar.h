@@ -12,7 +12,7 @@ class QPushButton;
 namespace kelmor {
 
 class Navigator;
-class Providers;
+class DocumentRepository;
 
 // The Back / Next bar under a block editor. Back leads to the previous block of the
 // type, Next to the following one; past either end, and for a block the type does not
@@ -47,7 +47,7 @@ private:
 class DocumentBlockNavBarLoader : public QWidget {
     Q_OBJECT
 public:
-    DocumentBlockNavBarLoader(QString documentId, DocumentBlock block, bool fromPreview, Providers &providers,
+    DocumentBlockNavBarLoader(QString documentId, DocumentBlock block, bool fromPreview, DocumentRepository &documents,
                               Navigator &navigator, QWidget *parent = nullptr);
 
     // The bar once the document is read; none before and when there is no document.

@@ -1,6 +1,5 @@
 #include "features/documents/presentation/widgets/document_review_save_bar.h"
 
-#include "app/providers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
@@ -10,6 +9,7 @@
 #include "core/widgets/busy_button.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/application/document_overview.h"
+#include "features/documents/data/document_repository.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 
@@ -63,9 +63,9 @@ QCoro::Task<> saveAndOpenPreview(QPointer<DocumentReviewSaveBar> bar, DocumentRe
 
 } // namespace
 
-DocumentReviewSaveBar::DocumentReviewSaveBar(QString documentId, Providers &providers, Navigator &navigator,
+DocumentReviewSaveBar::DocumentReviewSaveBar(QString documentId, DocumentRepository &documents, Navigator &navigator,
                                              QWidget *parent)
-    : QWidget(parent), m_documentId(std::move(documentId)), m_providers(providers), m_navigator(navigator)
+    : QWidget(parent), m_documentId(std::move(documentId)), m_documents(documents), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("DocumentReviewSaveBar"));
     setSurfaceRole(this, SurfaceRole::BottomBar);
@@ -80,7 +80,7 @@ DocumentReviewSaveBar::DocumentReviewSaveBar(QString documentId, Providers &prov
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &DocumentReviewSaveBar::save);
     refresh();
-    runDetached(readBaseline(this, &m_providers.documentRepository(), m_documentId));
+    runDetached(readBaseline(this, &m_documents, m_documentId));
 }
 
 void DocumentReviewSaveBar::setBaseline(std::optional<QDateTime> updatedAt)
@@ -107,7 +107,7 @@ void DocumentReviewSaveBar::save()
 
 void DocumentReviewSaveBar::startSave()
 {
-    runDetached(saveAndOpenPreview(this, &m_providers.documentRepository(), &m_navigator, m_documentId, m_baseline));
+    runDetached(saveAndOpenPreview(this, &m_documents, &m_navigator, m_documentId, m_baseline));
 }
 
 void DocumentReviewSaveBar::saveFailed()

@@ -8,8 +8,8 @@
 namespace kelmor {
 
 class BusyButton;
+class DocumentRepository;
 class Navigator;
-class Providers;
 
 // The bottom bar of a document's list screens: one full-width "Save" button, 52 high,
 // that marks the document reviewed and opens its preview, replacing the navigation
@@ -19,7 +19,8 @@ class Providers;
 class DocumentReviewSaveBar : public QWidget {
     Q_OBJECT
 public:
-    DocumentReviewSaveBar(QString documentId, Providers &providers, Navigator &navigator, QWidget *parent = nullptr);
+    DocumentReviewSaveBar(QString documentId, DocumentRepository &documents, Navigator &navigator,
+                          QWidget *parent = nullptr);
 
     BusyButton *button() const { return m_button; }
     // Whether the bar has read the document it compares a save with.
@@ -39,7 +40,7 @@ private:
     void refresh();
 
     QString m_documentId;
-    Providers &m_providers;
+    DocumentRepository &m_documents;
     Navigator &m_navigator;
     bool m_baselineRead = false;
     bool m_saveWaiting = false; // pressed before the document was read

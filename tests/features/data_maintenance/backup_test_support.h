@@ -29,7 +29,8 @@ struct ArchiveEntry {
 // Writes `entries` in order as Deflate entries (ZIP64 when `zip64`).
 void writeTestArchive(const QString &path, const QList<ArchiveEntry> &entries, bool zip64 = false);
 // The manifest entry a backup of this version writes, with "version" and "type" as given.
-ArchiveEntry manifestEntry(const QString &type = QStringLiteral("backup"), const QString &version = QStringLiteral("v0.010"));
+ArchiveEntry manifestEntry(const QString &type = QStringLiteral("backup"),
+                           const QString &version = QStringLiteral("v0.010"));
 // The bytes of a database of the current schema holding `marker` as the name of the
 // client "k-marker" and, when given, `owner` as the device's owner.
 QByteArray databaseBytes(const QString &marker, const std::optional<QString> &owner = std::nullopt,

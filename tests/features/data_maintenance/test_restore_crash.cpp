@@ -16,9 +16,15 @@ namespace {
 constexpr int kFiles = 6;
 constexpr int kFileBytes = 3 << 20;
 
-QString childProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/restore_child"); }
+QString childProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/restore_child");
+}
 
-QByteArray fileContent(char fill, int index) { return QByteArray(kFileBytes, char(fill + index)); }
+QByteArray fileContent(char fill, int index)
+{
+    return QByteArray(kFileBytes, char(fill + index));
+}
 
 QMap<QString, QByteArray> dataFiles(char fill)
 {

@@ -3,7 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
-#include "features/pilot/application/diagnostics_service.h"
+#include "features/data_maintenance/application/diagnostics_service.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 

@@ -1,11 +1,11 @@
-#include "features/pilot/application/diagnostics_service.h"
+#include "features/data_maintenance/application/diagnostics_service.h"
 
 #include "core/common/local_time.h"
 #include "core/common/off_loop.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/json_export.h"
-#include "features/pilot/application/storage_probe.h"
+#include "features/data_maintenance/application/storage_probe.h"
 
 #include <QDir>
 #include <QDirIterator>

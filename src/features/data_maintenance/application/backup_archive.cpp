@@ -1,4 +1,4 @@
-#include "features/pilot/application/backup_archive.h"
+#include "features/data_maintenance/application/backup_archive.h"
 
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"

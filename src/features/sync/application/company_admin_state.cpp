@@ -1,4 +1,4 @@
-#include "app/company_admin_state.h"
+#include "features/sync/application/company_admin_state.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "features/sync/data/sync_config_store.h"

@@ -3,7 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/storage/file_faults.h"
-#include "features/pilot/application/backup_service.h"
+#include "features/data_maintenance/application/backup_service.h"
 #include "support/await_task.h"
 #include "support/run_program.h"
 #include "support/temp_data_root.h"
@@ -59,9 +59,10 @@ void addClients(AppDatabase &db, int from, int count)
 {
     test::await(db.transaction([from, count](SqlConnection &c) {
         for (int i = from; i < from + count; ++i) {
-            c.execute(QStringLiteral("INSERT INTO clients (id, name, comment, created_at, updated_at) VALUES (?, ?, ?, "
-                                     "'t', 't')"),
-                      {QStringLiteral("k%1").arg(i), QStringLiteral("Client %1").arg(i), QString(200, QLatin1Char('c'))});
+            c.execute(
+                QStringLiteral("INSERT INTO clients (id, name, comment, created_at, updated_at) VALUES (?, ?, ?, "
+                               "'t', 't')"),
+                {QStringLiteral("k%1").arg(i), QStringLiteral("Client %1").arg(i), QString(200, QLatin1Char('c'))});
         }
     }));
 }
@@ -72,7 +73,10 @@ class TestBackup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { setClockOverride([] { return kBackupTime; }); }
+    void init()
+    {
+        setClockOverride([] { return kBackupTime; });
+    }
     void cleanup()
     {
         clearClockOverride();
@@ -157,8 +161,9 @@ void TestBackup::writesDuringABackupLeaveAWholeSnapshot()
         writes.push_back(db.transaction([i](SqlConnection &c) {
             c.execute(QStringLiteral("UPDATE clients SET comment = ? WHERE id = ?"),
                       {QStringLiteral("changed %1").arg(i), QStringLiteral("k%1").arg(i * 100)});
-            c.execute(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) VALUES (?, 'New', 't', 't')"),
-                      {QStringLiteral("new-%1").arg(i)});
+            c.execute(
+                QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) VALUES (?, 'New', 't', 't')"),
+                {QStringLiteral("new-%1").arg(i)});
         }));
     }
     const BackupResult result = test::await(std::move(backup));
@@ -213,8 +218,7 @@ void TestBackup::validation_data()
         return QList<ArchiveEntry>{ArchiveEntry{QStringLiteral("manifest.json"), manifest}, database};
     };
     QTest::newRow("a backup") << QList<ArchiveEntry>{test::manifestEntry(), database} << true;
-    QTest::newRow("another version") << QList<ArchiveEntry>{test::manifestEntry("backup", "v9.999"), database}
-                                     << true;
+    QTest::newRow("another version") << QList<ArchiveEntry>{test::manifestEntry("backup", "v9.999"), database} << true;
     QTest::newRow("no version") << withManifest(R"({"app":"Kelmor","type":"backup","database":"kelmor_v0_001.sqlite"})")
                                 << true;
     QTest::newRow("a text file named .zip") << QList<ArchiveEntry>{} << false;

@@ -7,8 +7,12 @@
 #include "core/routing/router.h"
 #include "core/settings/setting_keys.h"
 #include "core/storage/file_faults.h"
-#include "features/pilot/application/backup_archive.h"
+#include "core/theme/theme_controller.h"
+#include "features/data_maintenance/application/backup_archive.h"
+#include "features/sync/application/sync_service.h"
 #include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/data/sync_session_gate.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"
@@ -18,7 +22,6 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -38,9 +41,9 @@ struct Fixture {
     AppRepositories repositories{db};
     Providers providers{repositories};
 
-    Fixture() { providers.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>()); }
+    Fixture() { providers.sync.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>()); }
 
-    RestoreService &service() { return providers.restoreService(); }
+    RestoreService &service() { return providers.dataMaintenance.restoreServiceProvider.read(); }
     QString archive(const QString &name = QStringLiteral("in.zip")) const
     {
         return QDir(root.path()).filePath(QStringLiteral("excel/") + name);
@@ -52,7 +55,7 @@ struct Fixture {
     QString marker() { return test::scalarOf(db, "SELECT name FROM clients WHERE id = 'k-marker'").toString(); }
     std::optional<QString> setting(const char *key)
     {
-        return test::await(providers.syncConfigStoreProvider.read().readSetting(QString::fromLatin1(key)));
+        return test::await(providers.sync.syncConfigStoreProvider.read().readSetting(QString::fromLatin1(key)));
     }
 };
 
@@ -198,8 +201,8 @@ void TestRestore::refused_data()
 
     QTest::newRow("no archive") << QList<ArchiveEntry>{} << false << invalid << true;
     QTest::newRow("climbs out") << plus({"../outside-evil.txt", "x"}) << false << invalid << true;
-    QTest::newRow("climbs out of a data folder") << plus({"documents/../../outside-evil.txt", "x"}) << false << invalid
-                                                 << true;
+    QTest::newRow("climbs out of a data folder")
+        << plus({"documents/../../outside-evil.txt", "x"}) << false << invalid << true;
     QTest::newRow("absolute") << plus({outside, "x"}) << false << invalid << true;
     QTest::newRow("drive and backslash") << plus({"C:\\outside-evil.txt", "x"}) << false << invalid << true;
     QTest::newRow("drive") << plus({"C:outside-evil.txt", "x"}) << false << invalid << true;
@@ -215,8 +218,8 @@ void TestRestore::refused_data()
     damaged.declaredCrc = 42;
     QTest::newRow("wrong checksum") << plus(damaged) << false << invalid << true;
     ArchiveEntry huge{"documents/huge.bin", "x", 0100644, quint64(1) << 50};
-    QTest::newRow("declares more than the disk holds") << plus(huge) << true << QStringLiteral("Not enough space")
-                                                       << false;
+    QTest::newRow("declares more than the disk holds")
+        << plus(huge) << true << QStringLiteral("Not enough space") << false;
 
     QList<ArchiveEntry> newer = backup;
     {
@@ -234,7 +237,8 @@ void TestRestore::refused_data()
     empty[1].bytes.clear();
     QTest::newRow("empty database file") << empty << false << invalid << true;
     QList<ArchiveEntry> folder{test::manifestEntry(), {kDatabase, {}, 040755}, {"documents/ok.txt", "fine"}};
-    QTest::newRow("database is a folder") << folder << false << QString::fromLatin1(kBackupDatabaseMissingMessage) << true;
+    QTest::newRow("database is a folder")
+        << folder << false << QString::fromLatin1(kBackupDatabaseMissingMessage) << true;
 }
 
 void TestRestore::refused()
@@ -312,14 +316,14 @@ void TestRestore::anotherOwnerSignsTheDeviceOut()
     QFETCH(QString, restoredOwner);
     QFETCH(bool, signedIn);
     Fixture f;
-    SyncConfigStore &store = f.providers.syncConfigStoreProvider.read();
+    SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
     test::await(store.setAccessToken(QStringLiteral("token-of-this-device")));
     test::await(store.setOrgId(QStringLiteral("org-1")));
     test::await(store.writeSetting(QString::fromLatin1(setting_keys::kDeviceOwnerAccount), kOwner));
     QList<ArchiveEntry> entries = test::backupEntries("restored");
-    entries[1].bytes = test::databaseBytes(
-        "restored", restoredOwner.isEmpty() ? std::nullopt : std::optional<QString>(restoredOwner),
-        {{QString::fromLatin1(setting_keys::kSyncOrgId), QStringLiteral("org-of-the-backup")}});
+    entries[1].bytes =
+        test::databaseBytes("restored", restoredOwner.isEmpty() ? std::nullopt : std::optional<QString>(restoredOwner),
+                            {{QString::fromLatin1(setting_keys::kSyncOrgId), QStringLiteral("org-of-the-backup")}});
     test::writeTestArchive(f.archive(), entries);
 
     test::await(f.service().restore(f.archive()));
@@ -327,7 +331,7 @@ void TestRestore::anotherOwnerSignsTheDeviceOut()
     QCOMPARE(test::await(store.accessToken()).has_value(), signedIn);
     QCOMPARE(f.setting(setting_keys::kSyncOrgId).has_value(), signedIn);
     if (!signedIn)
-        QCOMPARE(f.providers.syncSessionGateProvider.read().hasSession(), std::optional<bool>(false));
+        QCOMPARE(f.providers.sync.syncSessionGateProvider.read().hasSession(), std::optional<bool>(false));
     QCOMPARE(f.marker(), QStringLiteral("restored"));
 }
 
@@ -336,7 +340,7 @@ void TestRestore::restoreWaitsForTheRunningSync()
     Fixture f;
     test::TestSyncServer server;
     server.createCompanyAccount(kOwner, kPassword, QStringLiteral("Acme"));
-    SyncService &sync = f.providers.syncServiceProvider.read();
+    SyncService &sync = f.providers.sync.syncServiceProvider.read();
     test::await(sync.signIn(server.baseUrl(), QStringLiteral("test-host"), kOwner, kPassword));
     const BackupResult backup = test::await(f.repositories.backup().createBackup());
     devserver::ScriptedReply slow;
@@ -355,7 +359,7 @@ void TestRestore::restoreWaitsForTheRunningSync()
 
     QVERIFY(syncDoneWhenReplaced);
     // The same account's data: the session stays.
-    QVERIFY(test::await(f.providers.syncConfigStoreProvider.read().accessToken()).has_value());
+    QVERIFY(test::await(f.providers.sync.syncConfigStoreProvider.read().accessToken()).has_value());
 }
 
 void TestRestore::windowReadsTheRestoredData()
@@ -373,7 +377,7 @@ void TestRestore::windowReadsTheRestoredData()
 
     QVERIFY(!locations.isEmpty());
     QCOMPARE(locations.first().first().toString(), QStringLiteral("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.providers.themeModeProvider.read().mode(), ThemeMode::Dark, 20'000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.providers.core.themeModeProvider.read().mode(), ThemeMode::Dark, 20'000);
     // The start-up check runs on the restored data and leads on (no session here).
     QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 20'000);
 }

@@ -1,4 +1,4 @@
-#include "features/pilot/application/storage_probe.h"
+#include "features/data_maintenance/application/storage_probe.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "features/pilot/application/restore_service.h"
+#include "features/data_maintenance/application/restore_service.h"
 
 #include "core/common/off_loop.h"
 #include "core/database/app_database.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "core/storage/app_paths.h"
-#include "features/pilot/application/backup_archive.h"
-#include "features/pilot/application/backup_service.h"
-#include "features/pilot/application/restore_files.h"
+#include "features/data_maintenance/application/backup_archive.h"
+#include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/restore_files.h"
 
 #include <QDir>
 #include <QFileInfo>

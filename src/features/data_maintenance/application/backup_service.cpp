@@ -1,4 +1,4 @@
-#include "features/pilot/application/backup_service.h"
+#include "features/data_maintenance/application/backup_service.h"
 
 #include "core/common/local_time.h"
 #include "core/common/off_loop.h"
@@ -7,7 +7,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/file_writes.h"
 #include "core/storage/zip_writer.h"
-#include "features/pilot/application/backup_archive.h"
+#include "features/data_maintenance/application/backup_archive.h"
 
 #include <QDir>
 #include <QFile>

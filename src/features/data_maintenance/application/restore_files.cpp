@@ -1,4 +1,4 @@
-#include "features/pilot/application/restore_files.h"
+#include "features/data_maintenance/application/restore_files.h"
 
 #include "core/database/app_database.h"
 #include "core/database/database_files.h"
@@ -6,7 +6,7 @@
 #include "core/settings/setting_keys.h"
 #include "core/storage/file_writes.h"
 #include "core/storage/zip_reader.h"
-#include "features/pilot/application/backup_archive.h"
+#include "features/data_maintenance/application/backup_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,7 +152,8 @@ std::optional<QString> checkDatabase(const QString &path)
             invalidArchive();
         const bool hasSettings =
             connection
-                ->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'app_settings'"))
+                ->scalar(
+                    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'app_settings'"))
                 .toLongLong() > 0;
         if (!hasSettings)
             return std::nullopt;
@@ -185,7 +186,7 @@ UnpackedBackup unpackBackup(const QString &path, const QString &folder, const QS
             continue;
         checkWayInRoot(root, *segments);
         declared = entry.size > std::numeric_limits<quint64>::max() - declared ? std::numeric_limits<quint64>::max()
-                                                                                : declared + entry.size;
+                                                                               : declared + entry.size;
     }
     const QFileInfo currentDatabase(QDir(root).filePath(QLatin1String(kDatabaseFileName)));
     checkFreeSpace(folder, root, declared, currentDatabase.isFile() ? quint64(currentDatabase.size()) : 0);

@@ -2,8 +2,8 @@
 // printing a line after each; the test that starts it kills it at any moment.
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
-#include "features/pilot/application/backup_service.h"
-#include "features/pilot/application/restore_service.h"
+#include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/restore_service.h"
 
 #include <QCoreApplication>
 

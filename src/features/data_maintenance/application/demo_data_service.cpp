@@ -1,4 +1,4 @@
-#include "features/pilot/application/demo_data_service.h"
+#include "features/data_maintenance/application/demo_data_service.h"
 
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
