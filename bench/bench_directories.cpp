@@ -6,7 +6,6 @@
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
-#include "app/directory_routes.h"
 #include "app/providers.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
@@ -83,8 +82,7 @@ int main(int argc, char *argv[])
     fillClients(db);
     std::printf("Filled %d clients: %lld ms\n", kClients, timer.elapsed());
 
-    RouteTable table = appRouteTable();
-    addDirectoryScreens(table, providers);
+    RouteTable table = appRouteTable(providers);
     Router router(std::move(table), Router::Redirect{});
     router.resize(900, 900);
     router.show();

@@ -6,7 +6,6 @@
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
-#include "app/document_routes.h"
 #include "app/providers.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
@@ -110,8 +109,7 @@ int main(int argc, char *argv[])
     std::printf("Reading %lld documents: %lld ms; their names: %lld ms\n", qint64(records.size()), listed,
                 timer.elapsed());
 
-    RouteTable table = appRouteTable();
-    addDocumentScreens(table, providers);
+    RouteTable table = appRouteTable(providers);
     Router router(std::move(table), Router::Redirect{});
     router.resize(420, 900);
     router.go(QStringLiteral("/documents/history"));

@@ -8,7 +8,6 @@
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
-#include "app/document_routes.h"
 #include "app/providers.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
@@ -100,8 +99,7 @@ int main(int argc, char *argv[])
         id, ColumnMap{{"work_order_customer_id", customer}, {"client_id", customer}, {"work_order_owner_id", customer}}));
     std::printf("Filled %d clients and %d machines: %lld ms\n", kClients, kMachines, timer.elapsed());
 
-    RouteTable table = appRouteTable();
-    addDocumentScreens(table, providers);
+    RouteTable table = appRouteTable(providers);
     Router router(std::move(table), Router::Redirect{});
     router.resize(900, 900);
     router.show();

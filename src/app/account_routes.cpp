@@ -21,30 +21,32 @@ QString reviewDocumentTitle(const QString &storedType)
     return documentTitle(appTranslate(), documentTypeFromStorage(storedType));
 }
 
-void addAccountScreens(RouteTable &table, Providers &providers)
+void addAccountRoutes(RouteTable &table, Providers &providers)
 {
-    table.setFactory(QStringLiteral("/auth/welcome"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/auth/welcome"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new AccountWelcomeScreen(providers.core, providers.sync, navigator);
     });
-    table.setFactory(QStringLiteral("/auth/change-password"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/auth/change-password"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new AccountChangePasswordScreen(providers.sync, navigator);
     });
-    table.setFactory(QStringLiteral("/auth/join"), [&providers](const RouteMatch &match, Navigator &navigator) {
+    table.add(QStringLiteral("/auth/join"), [&providers](const RouteMatch &match, Navigator &navigator) {
         return new JoinCompanyScreen(pendingMembershipsFromArgument(match.extra), providers.sync, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/sync/register"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/sync/register"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new RegisterOrganizationScreen(providers.core, providers.sync, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/sync"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/sync"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
     });
-    table.setFactory(QStringLiteral("/review"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/review"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new ReviewQueueScreen(providers.sync.syncServiceProvider.read(), navigator, reviewDocumentTitle);
     });
-    table.setFactory(QStringLiteral("/settings/local-sync"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/local-sync"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
                                    providers.sync.peerLinkControllerProvider.read(), navigator);
     });
+    table.addRedirect(QStringLiteral("/auth/companies"), QStringLiteral("/settings/companies"));
+    table.addRedirect(QStringLiteral("/auth/companies/add"), QStringLiteral("/settings/companies/new"));
 }
 
 } // namespace kelmor

@@ -7,10 +7,11 @@ namespace kelmor {
 class Providers;
 class RouteTable;
 
-// Gives the account routes their screens: "/auth/welcome", "/auth/change-password",
-// "/auth/join" (the pending memberships come as the navigation's extra value) and
-// "/settings/sync", "/settings/sync/register", "/review" and "/settings/local-sync".
-void addAccountScreens(RouteTable &table, Providers &providers);
+// Adds the account routes with their screens: "/auth/welcome", "/auth/change-password",
+// "/auth/join" (the pending memberships come as the navigation's extra value),
+// "/settings/sync", "/settings/sync/register", "/review" and "/settings/local-sync"; and
+// "/auth/companies" and "/auth/companies/add", which only lead to the company list and form.
+void addAccountRoutes(RouteTable &table, Providers &providers);
 // The review queue's title of a document type by its stored value (an unknown value
 // reads as a defect report).
 QString reviewDocumentTitle(const QString &storedType);

@@ -15,15 +15,15 @@ CompanyFormProviders companyFormProviders(Providers &providers)
 
 } // namespace
 
-void addCompanyScreens(RouteTable &table, Providers &providers)
+void addCompanyRoutes(RouteTable &table, Providers &providers)
 {
-    table.setFactory(QStringLiteral("/settings/companies"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/companies"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new CompaniesScreen(false, providers.companies, providers.sync, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/companies/new"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/companies/new"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new CompanyEditScreen(std::nullopt, companyFormProviders(providers), navigator);
     });
-    table.setFactory(
+    table.add(
         QStringLiteral("/settings/companies/:id/edit"), [&providers](const RouteMatch &match, Navigator &navigator) {
             return new CompanyEditScreen(match.param(QStringLiteral("id")), companyFormProviders(providers), navigator);
         });

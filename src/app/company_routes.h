@@ -5,9 +5,9 @@ namespace kelmor {
 class Providers;
 class RouteTable;
 
-// Gives the company routes their screens: the list ("/settings/companies") and the form
+// Adds the company routes with their screens: the list ("/settings/companies") and the form
 // ("/settings/companies/new", ".../:id/edit"). The home shell's company tab comes from
 // home_routes.h.
-void addCompanyScreens(RouteTable &table, Providers &providers);
+void addCompanyRoutes(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

@@ -21,25 +21,23 @@ DirectoryFormParams routeDirectoryForm(const RouteMatch &match, bool withId)
     return params;
 }
 
-void addDirectoryScreens(RouteTable &table, Providers &providers)
+void addDirectoryRoutes(RouteTable &table, Providers &providers)
 {
-    table.setFactory(QStringLiteral("/settings/directories"), [](const RouteMatch &, Navigator &navigator) {
-        return new DirectoriesMenuScreen(false, navigator);
-    });
-    table.setFactory(QStringLiteral("/directory/:table"), [&providers](const RouteMatch &match, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/directories"),
+              [](const RouteMatch &, Navigator &navigator) { return new DirectoriesMenuScreen(false, navigator); });
+    table.add(QStringLiteral("/directory/:table"), [&providers](const RouteMatch &match, Navigator &navigator) {
         return new DirectoryListScreen(match.param(QStringLiteral("table")), providers.core, providers.directories,
                                        providers.sync, navigator);
     });
-    table.setFactory(QStringLiteral("/directory/:table/new"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new DirectoryEditScreen(routeDirectoryForm(match, false), providers.core,
-                                                        providers.directories, providers.documents, navigator);
-                     });
-    table.setFactory(QStringLiteral("/directory/:table/:id/edit"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new DirectoryEditScreen(routeDirectoryForm(match, true), providers.core,
-                                                        providers.directories, providers.documents, navigator);
-                     });
+    table.add(QStringLiteral("/directory/:table/new"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        return new DirectoryEditScreen(routeDirectoryForm(match, false), providers.core, providers.directories,
+                                       providers.documents, navigator);
+    });
+    table.add(QStringLiteral("/directory/:table/:id/edit"),
+              [&providers](const RouteMatch &match, Navigator &navigator) {
+                  return new DirectoryEditScreen(routeDirectoryForm(match, true), providers.core, providers.directories,
+                                                 providers.documents, navigator);
+              });
 }
 
 } // namespace kelmor

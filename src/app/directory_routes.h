@@ -13,9 +13,9 @@ class RouteTable;
 // `returnRoute` and `from` ("preview").
 DirectoryFormParams routeDirectoryForm(const RouteMatch &match, bool withId);
 
-// Gives the directory routes their screens: the menu ("/settings/directories"), the list
+// Adds the directory routes with their screens: the menu ("/settings/directories"), the list
 // ("/directory/:table") and the form ("/directory/:table/new", ".../:id/edit"). The
 // home shell's directories tab comes from home_routes.h.
-void addDirectoryScreens(RouteTable &table, Providers &providers);
+void addDirectoryRoutes(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

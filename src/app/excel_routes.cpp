@@ -11,22 +11,21 @@
 
 namespace kelmor {
 
-void addExcelScreens(RouteTable &table, Providers &providers)
+void addExcelRoutes(RouteTable &table, Providers &providers)
 {
-    table.setFactory(QStringLiteral("/excel"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/excel"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new ImportExportScreen(providers.excel, navigator);
     });
-    table.setFactory(QStringLiteral("/excel/import/:type"),
-                     [&providers](const RouteMatch &match, Navigator &navigator) {
-                         return new ImportPreviewScreen(routeExcelType(match), providers.excel, navigator);
-                     });
-    table.setFactory(QStringLiteral("/excel/result"), [&providers](const RouteMatch &match, Navigator &navigator) {
+    table.add(QStringLiteral("/excel/import/:type"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        return new ImportPreviewScreen(routeExcelType(match), providers.excel, navigator);
+    });
+    table.add(QStringLiteral("/excel/result"), [&providers](const RouteMatch &match, Navigator &navigator) {
         return new ImportResultScreen(match.queryMap(), providers.excel, navigator);
     });
-    table.setFactory(QStringLiteral("/excel/log"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/excel/log"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new ImportLogScreen(providers.core, providers.excel, navigator);
     });
-    table.setFactory(QStringLiteral("/excel/export"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/excel/export"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new ExportScreen(providers.excel, navigator);
     });
 }

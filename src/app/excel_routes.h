@@ -5,10 +5,10 @@ namespace kelmor {
 class Providers;
 class RouteTable;
 
-// Gives the Excel routes their screens: the hub ("/excel"), the import of one kind
+// Adds the Excel routes with their screens: the hub ("/excel"), the import of one kind
 // ("/excel/import/:type", an unknown word imports clients), the result of an import
 // ("/excel/result" with the decoded query), the import log ("/excel/log") and the export
 // screen ("/excel/export").
-void addExcelScreens(RouteTable &table, Providers &providers);
+void addExcelRoutes(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

@@ -1,6 +1,5 @@
 #include "app/home_routes.h"
 
-#include "app/app_routes.h"
 #include "app/document_routes.h"
 #include "app/providers.h"
 #include "core/routing/route_table.h"
@@ -16,6 +15,11 @@ namespace {
 SettingsScreenProviders settingsScreenProviders(Providers &providers)
 {
     return {providers.core, providers.sync, providers.dataMaintenance, providers.settings};
+}
+
+NavTab routeTab(const RouteMatch &match)
+{
+    return navTabFromName(match.queryValue(QStringLiteral("tab")));
 }
 
 } // namespace
@@ -36,17 +40,20 @@ HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator)
         case NavTab::Settings:
             return new SettingsScreen(true, settingsScreenProviders(providers), navigator);
         }
-        return placeholderTabScreen(tab);
+        Q_UNREACHABLE();
+        return nullptr;
     };
 }
 
-void addHomeShell(RouteTable &table, Providers &providers)
+void addHomeRoutes(RouteTable &table, Providers &providers)
 {
-    table.setFactory(QStringLiteral("/dashboard"), [&providers](const RouteMatch &match, Navigator &navigator) {
-        return buildHomeShell(match, homeTabs(providers, navigator));
-    });
-    // The settings tab's screen as a page of its own, with a back arrow.
-    table.setFactory(QStringLiteral("/settings"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(
+        QStringLiteral("/dashboard"),
+        [&providers](const RouteMatch &match, Navigator &navigator) {
+            return new HomeShell(routeTab(match), homeTabs(providers, navigator));
+        },
+        [](const RouteMatch &match) { return navTabName(routeTab(match)); });
+    table.add(QStringLiteral("/settings"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new SettingsScreen(false, settingsScreenProviders(providers), navigator);
     });
 }

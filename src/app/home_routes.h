@@ -8,13 +8,13 @@ class Navigator;
 class Providers;
 class RouteTable;
 
-// The one place that builds the home shell's tab screens. A tab whose screen exists is
-// that screen without its back arrow.
-// A new tab screen joins the switch in home_routes.cpp.
+// The one place that builds the home shell's tab screens: each tab is its screen without
+// its back arrow. A new tab screen joins the switch in home_routes.cpp.
 HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator);
 
-// Gives "/dashboard" the home shell with the tabs of homeTabs, and "/settings" the
-// settings tab's screen as a page of its own.
-void addHomeShell(RouteTable &table, Providers &providers);
+// Adds "/dashboard", the home shell on the tab its `tab` query names (the home tab when it
+// names none; a shell is kept while the tab stays), and "/settings", the settings tab's
+// screen as a page of its own.
+void addHomeRoutes(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

@@ -1,23 +1,13 @@
 #include "app/main_window.h"
 
-#include "app/account_routes.h"
 #include "app/app_routes.h"
-#include "app/company_routes.h"
-#include "app/directory_routes.h"
-#include "app/document_routes.h"
-#include "app/excel_routes.h"
-#include "app/home_routes.h"
 #include "app/providers.h"
-#include "app/readiness_routes.h"
-#include "app/tester_routes.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/locale_controller.h"
 #include "core/routing/router.h"
 #include "core/theme/theme_applier.h"
 #include "core/theme/theme_controller.h"
 #include "features/data_maintenance/application/restore_service.h"
-#include "features/security/splash_screen.h"
-#include "features/security/startup_error_screen.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_session_gate.h"
@@ -29,23 +19,8 @@ namespace kelmor {
 MainWindow::MainWindow(Providers &providers, QWidget *parent) : QMainWindow(parent), m_providers(providers)
 {
     setWindowTitle(QStringLiteral("Kelmor"));
-    RouteTable table = appRouteTable();
-    table.setFactory(QStringLiteral("/"), [this](const RouteMatch &, Navigator &navigator) {
-        return new SplashScreen(m_providers.security, navigator);
-    });
-    table.setFactory(QStringLiteral("/startup-error"), [this](const RouteMatch &match, Navigator &navigator) {
-        return new StartupErrorScreen(match.queryValue(QStringLiteral("code")),
-                                      m_providers.core.appDatabaseProvider.read(), navigator);
-    });
-    addDocumentScreens(table, m_providers);
-    addAccountScreens(table, m_providers);
-    addDirectoryScreens(table, m_providers);
-    addCompanyScreens(table, m_providers);
-    addExcelScreens(table, m_providers);
-    addReadinessScreen(table, m_providers);
-    addTesterScreens(table, m_providers);
-    addHomeShell(table, m_providers);
-    m_routes = new Router(std::move(table), sessionGuard(m_providers.sync.syncSessionGateProvider.read()), this);
+    m_routes =
+        new Router(appRouteTable(m_providers), sessionGuard(m_providers.sync.syncSessionGateProvider.read()), this);
     setCentralWidget(m_routes);
     resize(1024, 720);
     // The theme is in force from the first frame: the default until the stored one is read.

@@ -6,12 +6,11 @@
 
 namespace kelmor {
 
-void addReadinessScreen(RouteTable &table, Providers &providers)
+void addReadinessRoutes(RouteTable &table, Providers &providers)
 {
-    table.setFactory(QStringLiteral("/settings/pilot-readiness"),
-                     [&providers](const RouteMatch &, Navigator &navigator) {
-                         return new PilotReadinessScreen(providers.pilot, navigator);
-                     });
+    table.add(QStringLiteral("/settings/pilot-readiness"), [&providers](const RouteMatch &, Navigator &navigator) {
+        return new PilotReadinessScreen(providers.pilot, navigator);
+    });
 }
 
 } // namespace kelmor

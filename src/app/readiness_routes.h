@@ -5,7 +5,7 @@ namespace kelmor {
 class Providers;
 class RouteTable;
 
-// Gives "/settings/pilot-readiness" its screen, the readiness checks.
-void addReadinessScreen(RouteTable &table, Providers &providers);
+// Adds "/settings/pilot-readiness" with its screen, the readiness checks.
+void addReadinessRoutes(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

@@ -13,29 +13,29 @@
 
 namespace kelmor {
 
-void addTesterScreens(RouteTable &table, Providers &providers)
+void addTesterRoutes(RouteTable &table, Providers &providers)
 {
-    table.setFactory(QStringLiteral("/settings/test-scenario"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/test-scenario"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new TestScenarioScreen(providers.core, providers.pilot, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/test-rating"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/test-rating"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new TestRatingScreen(providers.core, providers.pilot, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/feedback"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/feedback"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new FeedbackScreen(providers.core, providers.pilot, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/error-log"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/error-log"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new ErrorLogScreen(providers.core, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/tester-info"),
-                     [](const RouteMatch &, Navigator &navigator) { return new TesterInfoScreen(navigator); });
-    table.setFactory(QStringLiteral("/settings/known-issues"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/tester-info"),
+              [](const RouteMatch &, Navigator &navigator) { return new TesterInfoScreen(navigator); });
+    table.add(QStringLiteral("/settings/known-issues"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new KnownIssuesScreen(providers.pilot.knownIssuesServiceProvider.read(), navigator);
     });
-    table.setFactory(QStringLiteral("/settings/status"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/status"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new AppStatusScreen(providers.dataMaintenance, navigator);
     });
-    table.setFactory(QStringLiteral("/settings/about"), [&providers](const RouteMatch &, Navigator &navigator) {
+    table.add(QStringLiteral("/settings/about"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new AboutAppScreen(providers.core, navigator);
     });
 }

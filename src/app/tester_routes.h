@@ -5,9 +5,9 @@ namespace kelmor {
 class Providers;
 class RouteTable;
 
-// Gives the tester routes their screens: "/settings/test-scenario", "/settings/test-rating",
+// Adds the tester routes with their screens: "/settings/test-scenario", "/settings/test-rating",
 // "/settings/feedback", "/settings/error-log" (open signed out too), "/settings/tester-info",
 // "/settings/known-issues", "/settings/status" and "/settings/about".
-void addTesterScreens(RouteTable &table, Providers &providers);
+void addTesterRoutes(RouteTable &table, Providers &providers);
 
 } // namespace kelmor

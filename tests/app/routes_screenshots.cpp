@@ -1,10 +1,11 @@
-// Renders the routed screens of the shell and the shared controls in the light and the
-// dark theme into <folder>/<name>-light.png and <name>-dark.png.
+// Renders the home shell with its real tabs over the demo data, the "Page Not Found" page
+// and the shared controls in the light and the dark theme into <folder>/<name>-light.png
+// and <name>-dark.png.
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "app/app_routes.h"
 #include "core/l10n/app_localizations.h"
 #include "core/navigation/home_shell.h"
-#include "app/app_routes.h"
 #include "core/routing/router.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -15,6 +16,8 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/section_header.h"
+#include "features/data_maintenance/application/demo_data_service.h"
+#include "support/app_composition.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,11 +45,15 @@ bool save(QWidget &widget, const QDir &folder, const QString &name, bool dark)
     return true;
 }
 
-bool routed(const QDir &folder, const QString &name, const QString &location, QSize size, bool dark)
+// The application's screen at `location`, once the reads it started have ended.
+bool routed(test::AppComposition &app, const QDir &folder, const QString &name, const QString &location, QSize size,
+            bool dark)
 {
-    Router router(appRouteTable(), [](const QString &) { return std::nullopt; });
+    Router router(appRouteTable(app.providers), [](const QString &) { return std::nullopt; });
     router.resize(size);
+    router.show();
     router.go(location);
+    app.settle();
     return save(router, folder, name, dark);
 }
 
@@ -141,17 +148,19 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
+    test::AppComposition composition;
+    test::await(composition.providers.dataMaintenance.demoDataServiceProvider.read().createDemoData());
     for (const bool dark : {false, true}) {
         ThemeApplier::apply(dark ? AppTheme::dark() : AppTheme::light());
-        const bool ok =
-            routed(folder, QStringLiteral("home-shell-expanded"), QStringLiteral("/dashboard"), {1280, 760}, dark) &&
-            routed(folder, QStringLiteral("home-shell-medium"), QStringLiteral("/dashboard?tab=company"), {900, 640},
-                   dark) &&
-            routed(folder, QStringLiteral("home-shell-compact"), QStringLiteral("/dashboard?tab=history"), {420, 720},
-                   dark) &&
-            routed(folder, QStringLiteral("page-not-found"), QStringLiteral("/documents/new/work-completion-act"),
-                   {800, 560}, dark) &&
-            controls(folder, dark) && narrowKeyboard(folder, dark);
+        const bool ok = routed(composition, folder, QStringLiteral("home-shell-expanded"), QStringLiteral("/dashboard"),
+                               {1280, 760}, dark) &&
+                        routed(composition, folder, QStringLiteral("home-shell-medium"),
+                               QStringLiteral("/dashboard?tab=company"), {900, 640}, dark) &&
+                        routed(composition, folder, QStringLiteral("home-shell-compact"),
+                               QStringLiteral("/dashboard?tab=history"), {420, 720}, dark) &&
+                        routed(composition, folder, QStringLiteral("page-not-found"),
+                               QStringLiteral("/documents/new/work-completion-act"), {800, 560}, dark) &&
+                        controls(folder, dark) && narrowKeyboard(folder, dark);
         if (!ok)
             return 1;
     }

@@ -1,12 +1,24 @@
-#include "core/navigation/home_shell.h"
 #include "app/app_routes.h"
-#include "core/routing/placeholder_screen.h"
+#include "core/navigation/home_shell.h"
 #include "core/routing/router.h"
+#include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "features/directories/presentation/directory_edit_screen.h"
+#include "features/directories/presentation/directory_list_screen.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
+#include "features/documents/presentation/document_edit_screen.h"
+#include "features/documents/presentation/document_type_select_screen.h"
+#include "features/documents/presentation/ordered_child_list_screen.h"
+#include "features/documents/presentation/photo_group_screen.h"
+#include "features/documents/presentation/photo_viewer_screen.h"
+#include "features/excel/presentation/import_preview_screen.h"
 #include "features/security/auth_session_redirect.h"
 #include "features/sync/data/sync_session_gate.h"
-
-#include "core/widgets/activate_on_return.h"
+#include "features/sync/presentation/join_company_screen.h"
+#include "features/sync/presentation/pending_memberships_argument.h"
+#include "features/work_order/presentation/work_order_items_screen.h"
+#include "support/app_composition.h"
+#include "support/await_task.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,10 +46,61 @@ Router::Redirect signedIn()
     return guardWith(true, false);
 }
 
+// The class of the shown screen, without the namespace.
 QString screenName(const Router &router)
 {
     QWidget *screen = router.currentScreen();
-    return screen ? screen->property("screen").toString() : QString();
+    if (!screen)
+        return QString();
+    return QString::fromLatin1(screen->metaObject()->className()).section(QStringLiteral("::"), -1);
+}
+
+template <typename Screen>
+Screen *shown(const Router &router)
+{
+    return qobject_cast<Screen *>(router.currentScreen());
+}
+
+// What the shown screen was built with, as the screen tells it: `what` names the
+// argument; an invalid value when the screen has none.
+QVariant shownArgument(Router &router, const QString &what)
+{
+    QWidget *screen = router.currentScreen();
+    if (what == QLatin1String("documentId"))
+        return shown<DocumentEditScreen>(router)->documentId();
+    if (what == QLatin1String("table"))
+        return shown<DirectoryListScreen>(router)->table();
+    if (what == QLatin1String("listFallback"))
+        return shown<OrderedChildListScreen>(router)->appBar()->fallbackRoute();
+    if (what == QLatin1String("defectId") || what == QLatin1String("stageId")) {
+        PhotoGroupRef group;
+        if (auto *groupScreen = shown<PhotoGroupScreen>(router))
+            group = groupScreen->group();
+        else
+            group = shown<PhotoViewerScreen>(router)->group();
+        const std::optional<QString> id = what == QLatin1String("defectId") ? group.defectId : group.stageId;
+        return id ? QVariant(*id) : QVariant();
+    }
+    if (what == QLatin1String("block"))
+        return documentBlockStorage(shown<DocumentBlockEditScreen>(router)->block());
+    if (what == QLatin1String("kind"))
+        return workOrderLineKindKey(shown<WorkOrderItemsScreen>(router)->kind());
+    if (what == QLatin1String("type"))
+        return excelDataTypeStorage(shown<ImportPreviewScreen>(router)->type());
+    if (what == QLatin1String("id") || what == QLatin1String("clientId")) {
+        const DirectoryFormParams &params = shown<DirectoryEditScreen>(router)->params();
+        const std::optional<QString> value = what == QLatin1String("id") ? params.id : params.clientId;
+        return value ? QVariant(*value) : QVariant();
+    }
+    if (what == QLatin1String("embedded"))
+        return screen->property("embedded");
+    if (what == QLatin1String("code")) {
+        const QString chip = screen->findChild<QLabel *>(QStringLiteral("errorCodeChip"))->text();
+        return chip.section(QStringLiteral(": "), 1);
+    }
+    if (what == QLatin1String("memberships"))
+        return int(shown<JoinCompanyScreen>(router)->pending().size());
+    return QVariant();
 }
 
 bool showsNotFound(const Router &router)
@@ -73,6 +136,9 @@ class TestRouter : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
     void everyPatternReachesItsOwnRoute();
     void unmatchedLocationShowsErrorPage_data();
     void unmatchedLocationShowsErrorPage();
@@ -83,6 +149,8 @@ private Q_SLOTS:
     void redirectLimit();
     void parsedArguments_data();
     void parsedArguments();
+    void preselectedTypeIsCreated_data();
+    void preselectedTypeIsCreated();
     void identities_data();
     void identities();
     void dashboardTab_data();
@@ -94,18 +162,38 @@ private Q_SLOTS:
     void backKeysPop_data();
     void backKeysPop();
     void backWithNothingToPopStays();
-    void placeholdersLeadBack_data();
-    void placeholdersLeadBack();
+    void screensLeadBack_data();
+    void screensLeadBack();
     void returnClicksTheFocusedButton_data();
     void returnClicksTheFocusedButton();
     void aShownScreenHasTheFocus_data();
     void aShownScreenHasTheFocus();
     void backReturnsTheFocusWhereItWas();
+
+private:
+    RouteTable appTable() { return appRouteTable(m_app->providers); }
+
+    std::unique_ptr<test::AppComposition> m_app;
 };
+
+void TestRouter::initTestCase()
+{
+    m_app = std::make_unique<test::AppComposition>();
+}
+
+void TestRouter::cleanup()
+{
+    m_app->settle();
+}
+
+void TestRouter::cleanupTestCase()
+{
+    m_app.reset();
+}
 
 void TestRouter::everyPatternReachesItsOwnRoute()
 {
-    const RouteTable table = appRouteTable();
+    const RouteTable table = appTable();
     QCOMPARE(table.size(), 59);
     Router router(table, signedIn());
     static const QRegularExpression parameter(QStringLiteral(":[A-Za-z]+"));
@@ -135,7 +223,7 @@ void TestRouter::unmatchedLocationShowsErrorPage_data()
 void TestRouter::unmatchedLocationShowsErrorPage()
 {
     QFETCH(QString, location);
-    Router router(appRouteTable(), signedIn());
+    Router router(appTable(), signedIn());
     router.go(location);
     QVERIFY(showsNotFound(router));
     QCOMPARE(router.currentLocation(), location);
@@ -190,7 +278,7 @@ void TestRouter::guard()
     QFETCH(QString, expectedLocation);
     QFETCH(QString, expectedScreen);
 
-    Router router(appRouteTable(), guardWith(hasSession, mustChangePassword));
+    Router router(appTable(), guardWith(hasSession, mustChangePassword));
     router.go(location);
     QCOMPARE(router.currentLocation(), expectedLocation);
     QCOMPARE(screenName(router), expectedScreen);
@@ -200,7 +288,7 @@ void TestRouter::freshGateLeadsToSplash()
 {
     // A gate that was never refreshed knows nothing yet: only the open paths pass.
     SyncSessionGate gate;
-    Router router(appRouteTable(), sessionGuard(gate));
+    Router router(appTable(), sessionGuard(gate));
     router.go(QStringLiteral("/documents/history"));
     QCOMPARE(router.currentLocation(), QStringLiteral("/"));
     router.go(QStringLiteral("/settings/error-log"));
@@ -237,7 +325,7 @@ void TestRouter::redirectLimit()
     });
     router.go(QStringLiteral("/step/0"));
     if (reachesEnd) {
-        QCOMPARE(screenName(router), QString::number(chainLength));
+        QCOMPARE(router.currentScreen()->property("screen").toString(), QString::number(chainLength));
     } else {
         QVERIFY(showsNotFound(router));
         QCOMPARE(calls, Router::kRedirectLimit + 1);
@@ -247,7 +335,7 @@ void TestRouter::redirectLimit()
 void TestRouter::parsedArguments_data()
 {
     QTest::addColumn<QString>("location");
-    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("argument");
     QTest::addColumn<QVariant>("expected");
 
     QTest::newRow("decoded path parameter") << "/documents/a%20b/edit"
@@ -255,15 +343,17 @@ void TestRouter::parsedArguments_data()
     QTest::newRow("encoded slash stays in its segment") << "/directory/a%2Fb"
                                                         << "table" << QVariant("a/b");
     QTest::newRow("preview flag") << "/documents/X/defects?from=preview"
-                                  << "fromPreview" << QVariant(true);
+                                  << "listFallback" << QVariant("/documents/X/preview");
     QTest::newRow("preview flag is case-sensitive") << "/documents/X/defects?from=Preview"
-                                                    << "fromPreview" << QVariant(false);
+                                                    << "listFallback" << QVariant("/documents/X/edit");
     QTest::newRow("empty from") << "/documents/X/defects?from="
-                                << "fromPreview" << QVariant(false);
+                                << "listFallback" << QVariant("/documents/X/edit");
     QTest::newRow("missing query is absent") << "/documents/X/photos"
                                              << "defectId" << QVariant();
-    QTest::newRow("empty query is present") << "/documents/X/photos?defectId="
-                                            << "defectId" << QVariant("");
+    QTest::newRow("empty query names no defect") << "/documents/X/photos?defectId="
+                                                 << "defectId" << QVariant();
+    QTest::newRow("query") << "/documents/X/photos?defectId=d1"
+                           << "defectId" << QVariant("d1");
     QTest::newRow("decoded query") << "/documents/X/photos/P?stageId=s%201"
                                    << "stageId" << QVariant("s 1");
     QTest::newRow("unknown block") << "/documents/X/block/bogus"
@@ -278,14 +368,12 @@ void TestRouter::parsedArguments_data()
                                          << "type" << QVariant("clients");
     QTest::newRow("known import type") << "/excel/import/defects_report"
                                        << "type" << QVariant("defects_report");
-    QTest::newRow("no preselected type") << "/documents/new"
-                                         << "preselectedType" << QVariant();
-    QTest::newRow("preselected type") << "/documents/new/work-order"
-                                      << "preselectedType" << QVariant("work_order");
     QTest::newRow("new directory row has no id") << "/directory/clients/new?clientId=c1"
                                                  << "id" << QVariant();
     QTest::newRow("directory return query") << "/directory/clients/new?clientId=c1"
                                             << "clientId" << QVariant("c1");
+    QTest::newRow("directory row id") << "/directory/clients/r%201/edit"
+                                      << "id" << QVariant("r 1");
     QTest::newRow("not embedded") << "/settings/companies"
                                   << "embedded" << QVariant(false);
     QTest::newRow("start-up error code") << "/startup-error?code=db_open"
@@ -294,19 +382,56 @@ void TestRouter::parsedArguments_data()
                                               << "memberships" << QVariant(0);
 }
 
+// The screens are built from what the location says: path parameters decoded, query
+// values absent unless given, the from-preview flag only for "from=preview", unknown
+// blocks, kinds and import types read as their fallbacks.
 void TestRouter::parsedArguments()
 {
     QFETCH(QString, location);
-    QFETCH(QString, property);
+    QFETCH(QString, argument);
     QFETCH(QVariant, expected);
 
-    Router router(appRouteTable(), signedIn());
+    Router router(appTable(), signedIn());
     router.go(location);
     QVERIFY(router.currentScreen());
-    const QVariant actual = router.currentScreen()->property(property.toLatin1().constData());
+    const QVariant actual = shownArgument(router, argument);
     QCOMPARE(actual.isValid(), expected.isValid());
     if (expected.isValid())
         QCOMPARE(actual.toString(), expected.toString());
+}
+
+void TestRouter::preselectedTypeIsCreated_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("defect report") << "/documents/new/defect-report"
+                                   << "defect_report";
+    QTest::newRow("inspection act") << "/documents/new/inspection-act"
+                                    << "inspection_act";
+    QTest::newRow("work order") << "/documents/new/work-order"
+                                << "work_order";
+}
+
+// A direct link to a type creates a document of it and opens its overview; without a
+// type the choice is offered.
+void TestRouter::preselectedTypeIsCreated()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, type);
+
+    Router router(appTable(), signedIn());
+    router.go(QStringLiteral("/documents/new"));
+    QVERIFY(!shown<DocumentTypeSelectScreen>(router)->tiles().isEmpty());
+
+    router.go(location);
+    QCOMPARE(screenName(router), QStringLiteral("DocumentTypeSelectScreen"));
+    QTRY_COMPARE_WITH_TIMEOUT(router.currentMatch() ? router.currentMatch()->pattern : QString(),
+                              QStringLiteral("/documents/:id/edit"), 20'000);
+    const QString id = router.currentMatch()->param(QStringLiteral("id"));
+    const QVariant stored = test::await(m_app->db.run([id](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT document_type FROM documents WHERE id = ?"), {id});
+    }));
+    QCOMPARE(stored.toString(), type);
 }
 
 void TestRouter::identities_data()
@@ -333,7 +458,7 @@ void TestRouter::identities()
 {
     QFETCH(QString, location);
     QFETCH(QString, identity);
-    Router router(appRouteTable(), signedIn());
+    Router router(appTable(), signedIn());
     router.go(location);
     QCOMPARE(router.currentIdentity(), identity);
 }
@@ -353,7 +478,7 @@ void TestRouter::dashboardTab()
 {
     QFETCH(QString, location);
     QFETCH(NavTab, tab);
-    Router router(appRouteTable(), signedIn());
+    Router router(appTable(), signedIn());
     router.go(location);
     auto *shell = qobject_cast<HomeShell *>(router.currentScreen());
     QVERIFY(shell);
@@ -362,7 +487,7 @@ void TestRouter::dashboardTab()
 
 void TestRouter::sameIdentityKeepsScreen()
 {
-    Router router(appRouteTable(), signedIn());
+    Router router(appTable(), signedIn());
     router.go(QStringLiteral("/dashboard?tab=home"));
     auto *shell = qobject_cast<HomeShell *>(router.currentScreen());
     QVERIFY(shell);
@@ -391,17 +516,19 @@ void TestRouter::sameIdentityKeepsScreen()
 
 void TestRouter::pushPopAndExtra()
 {
-    Router router(appRouteTable(), signedIn());
+    Router router(appTable(), signedIn());
     QSignalSpy changes(&router, &Router::locationChanged);
     router.go(QStringLiteral("/settings"));
     QVERIFY(!router.canPop());
     router.pop(); // nothing to pop: stays
     QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
 
-    router.push(QStringLiteral("/auth/join"), QVariantList{QStringLiteral("m1"), QStringLiteral("m2")});
+    router.push(QStringLiteral("/auth/join"),
+                pendingMembershipsArgument({{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
+                                            {QStringLiteral("ООО «Лютик»"), QStringLiteral("Менеджер")}}));
     QVERIFY(router.canPop());
     QCOMPARE(router.depth(), 2);
-    QCOMPARE(router.currentScreen()->property("memberships").toInt(), 2);
+    QCOMPARE(shown<JoinCompanyScreen>(router)->pending().size(), 2);
 
     router.push(QStringLiteral("/nowhere"));
     QVERIFY(showsNotFound(router));
@@ -423,7 +550,7 @@ void TestRouter::pushPopAndExtra()
 
 void TestRouter::setFactoryReplacesScreen()
 {
-    RouteTable table = appRouteTable();
+    RouteTable table = appTable();
     QVERIFY(table.setFactory(QStringLiteral("/startup-error"), [](const RouteMatch &m, Navigator &) {
         auto *w = new QWidget;
         w->setProperty("screen", QStringLiteral("real:") + m.queryValue(QStringLiteral("code")).value_or(QString()));
@@ -433,7 +560,7 @@ void TestRouter::setFactoryReplacesScreen()
     QVERIFY(!table.setFactory(QStringLiteral("/auth/companies"), {}));
     Router router(table, guardWith(false, false));
     router.go(QStringLiteral("/startup-error?code=x"));
-    QCOMPARE(screenName(router), QStringLiteral("real:x"));
+    QCOMPARE(router.currentScreen()->property("screen").toString(), QStringLiteral("real:x"));
 }
 
 void TestRouter::aScreenBelowDoesNotTakeTheStartFocus()
@@ -513,7 +640,7 @@ void TestRouter::backWithNothingToPopStays()
     QVERIFY(router.currentScreen());
 }
 
-void TestRouter::placeholdersLeadBack_data()
+void TestRouter::screensLeadBack_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("pushed");
@@ -524,13 +651,14 @@ void TestRouter::placeholdersLeadBack_data()
     }
 }
 
-// A screen not built yet is no dead end: its back arrow has the focus, and the arrow, Esc,
-// Alt+Left and the mouse's back button lead back, or home when the stack was replaced.
-void TestRouter::placeholdersLeadBack()
+// A screen opened from a document is no dead end: its back arrow, Return on the arrow,
+// Esc, Alt+Left and the mouse's back button lead back, or to the block it was opened for
+// when the stack was replaced.
+void TestRouter::screensLeadBack()
 {
     QFETCH(QString, input);
     QFETCH(bool, pushed);
-    Router router(appRouteTable(), signedIn());
+    Router router(appTable(), signedIn());
     router.resize(400, 600);
     router.show();
     router.activateWindow();
@@ -541,13 +669,16 @@ void TestRouter::placeholdersLeadBack()
         router.push(location);
     else
         router.go(location);
-    QCOMPARE(screenName(router), QStringLiteral("DirectoryEditScreen"));
-    auto *placeholder = qobject_cast<PlaceholderScreen *>(router.currentScreen());
-    QVERIFY(placeholder && placeholder->appBar() && placeholder->appBar()->backButton());
-    QToolButton *arrow = placeholder->appBar()->backButton();
+    auto *form = shown<DirectoryEditScreen>(router);
+    QVERIFY(form && form->appBar() && form->appBar()->backButton());
+    QToolButton *arrow = form->appBar()->backButton();
     QVERIFY(arrow->isVisible());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(arrow));
+    QTRY_VERIFY(QApplication::focusWidget() && form->isAncestorOf(QApplication::focusWidget()));
 
+    if (input == QLatin1String("return")) {
+        arrow->setFocus();
+        QTRY_VERIFY(arrow->hasFocus());
+    }
     QWidget *focused = QApplication::focusWidget();
     if (input == QLatin1String("esc"))
         QTest::keyClick(focused, Qt::Key_Escape);
@@ -559,7 +690,8 @@ void TestRouter::placeholdersLeadBack()
         QTest::mouseClick(router.currentScreen(), Qt::BackButton);
     else
         QTest::mouseClick(arrow, Qt::LeftButton);
-    QTRY_COMPARE(router.currentLocation(), pushed ? QStringLiteral("/documents/d1/edit") : QStringLiteral("/dashboard"));
+    QTRY_COMPARE(router.currentLocation(),
+                 pushed ? QStringLiteral("/documents/d1/edit") : QStringLiteral("/documents/d1/block/client"));
 }
 
 void TestRouter::returnClicksTheFocusedButton_data()

@@ -5,10 +5,6 @@
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
-#include "app/company_routes.h"
-#include "app/directory_routes.h"
-#include "app/document_routes.h"
-#include "app/home_routes.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/error_log_service.h"
@@ -45,11 +41,7 @@ struct DocumentScreenFixture {
         providers.setServiceBaseUrl(QStringLiteral("http://127.0.0.1:1"));
         // Created before the screens ask, so that no wait of a test includes it.
         await(db.instance());
-        RouteTable table = appRouteTable();
-        addDocumentScreens(table, providers);
-        addDirectoryScreens(table, providers);
-        addCompanyScreens(table, providers);
-        addHomeShell(table, providers);
+        RouteTable table = appRouteTable(providers);
         // Signed in: no redirect.
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});
         router->resize(900, 720);

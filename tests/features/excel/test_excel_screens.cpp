@@ -3,7 +3,6 @@
 // the export screen. Files go to a recording share sheet; the open-file dialog is a
 // fixed path.
 
-#include "app/excel_routes.h"
 #include "core/common/local_time.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/app_theme.h"
@@ -52,8 +51,7 @@ struct Fixture : test::DirectoryScreenFixture {
         auto ownPicker = std::make_unique<test::FixedExcelPicker>();
         picker = ownPicker.get();
         providers.excel.excelFilePickerProvider.overrideWith(std::move(ownPicker));
-        RouteTable table = appRouteTable();
-        addExcelScreens(table, providers);
+        RouteTable table = appRouteTable(providers);
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});
         showWindow();
     }

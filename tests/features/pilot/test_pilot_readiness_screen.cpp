@@ -1,7 +1,6 @@
 // The readiness screen through the application's router on a real database and data
 // root: the ring, the cards, retry from the keyboard, and only the last run shown.
 
-#include "app/readiness_routes.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -22,8 +21,7 @@ namespace {
 struct ReadinessScreenFixture : test::DocumentScreenFixture {
     ReadinessScreenFixture()
     {
-        RouteTable table = appRouteTable();
-        addReadinessScreen(table, providers);
+        RouteTable table = appRouteTable(providers);
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});
     }
     void showAt(int width)

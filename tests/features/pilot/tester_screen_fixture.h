@@ -5,7 +5,6 @@
 // a failure no screen catches lands in the journal as in the application.
 
 #include "../documents/document_screen_fixture.h"
-#include "app/tester_routes.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "support/recording_opener.h"
 #include "support/recording_share_sink.h"
@@ -29,9 +28,7 @@ struct TesterScreenFixture : DocumentScreenFixture {
         opener = recording.get();
         providers.core.systemOpenerProvider.overrideWith(std::move(recording));
         CrashReporter::setActive(&reporter);
-        RouteTable table = appRouteTable();
-        addHomeShell(table, providers);
-        addTesterScreens(table, providers);
+        RouteTable table = appRouteTable(providers);
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});
         router->resize(900, 720);
     }

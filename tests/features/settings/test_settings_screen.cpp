@@ -1,18 +1,9 @@
-#include "app/account_routes.h"
 #include "app/app_routes.h"
-#include "app/company_routes.h"
-#include "app/directory_routes.h"
-#include "app/document_routes.h"
-#include "app/excel_routes.h"
-#include "app/home_routes.h"
 #include "app/main_window.h"
-#include "app/readiness_routes.h"
-#include "app/tester_routes.h"
 #include "core/common/display_text.h"
 #include "core/common/local_time.h"
 #include "core/navigation/home_shell.h"
 #include "core/navigation/nav_button.h"
-#include "core/routing/placeholder_screen.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "core/theme/shown_theme.h"
@@ -89,17 +80,8 @@ struct Fixture : test::DirectoryScreenFixture {
         auto chooser = std::make_unique<ChosenBackup>();
         picker = chooser.get();
         providers.settings.backupFilePickerProvider.overrideWith(std::move(chooser));
-        // Every screen the settings lead to, as the application registers them, so that a
-        // row opens the real screen rather than its placeholder.
-        RouteTable table = appRouteTable();
-        addDocumentScreens(table, providers);
-        addAccountScreens(table, providers);
-        addDirectoryScreens(table, providers);
-        addCompanyScreens(table, providers);
-        addExcelScreens(table, providers);
-        addReadinessScreen(table, providers);
-        addTesterScreens(table, providers);
-        addHomeShell(table, providers);
+        // The application's route table: each row opens its screen.
+        RouteTable table = appRouteTable(providers);
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});
         router->resize(900, 720);
     }
@@ -309,10 +291,7 @@ void TestSettingsScreen::rowsOpenTheirScreens()
     QCOMPARE(f.router->currentLocation(), route);
     QWidget *opened = f.router->currentScreen();
     QVERIFY(opened);
-    QVERIFY2(!qobject_cast<PlaceholderScreen *>(opened), "a placeholder");
-    const QString name = opened->property("screen").isValid() ? opened->property("screen").toString()
-                                                               : opened->objectName();
-    QCOMPARE(name, screen);
+    QCOMPARE(opened->objectName(), screen);
     QVERIFY(f.router->canPop());
     f.router->pop();
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard?tab=settings"));

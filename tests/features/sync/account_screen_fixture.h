@@ -3,7 +3,6 @@
 // The composition root against the development sync server on 127.0.0.1, with the
 // application's router and the account screens, for the tests of those screens.
 
-#include "app/account_routes.h"
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
 #include "app/providers.h"
@@ -44,8 +43,7 @@ struct AccountScreenFixture {
         providers.core.systemOpenerProvider.overrideWith(std::move(recording));
         providers.setServiceBaseUrl(server.baseUrl());
         await(db.instance());
-        RouteTable table = appRouteTable();
-        addAccountScreens(table, providers);
+        RouteTable table = appRouteTable(providers);
         router = std::make_unique<Router>(std::move(table), Router::Redirect{});
         router->resize(900, 720);
         router->show();
