@@ -1,7 +1,7 @@
 #include "features/sync/peer/peer_client.h"
 
+#include "core/common/off_loop.h"
 #include "core/network/direct_http_call.h"
-#include "features/sync/peer/peer_rows_reader.h"
 
 #include <QUrl>
 
@@ -37,6 +37,27 @@ Json &member(Json &json, const char *key)
     if (it == json.end())
         throw PeerFormatError(QStringLiteral("answer without \"%1\"").arg(QLatin1String(key)), QString());
     return *it;
+}
+
+PeerManifest manifestOfAnswer(const HttpResponse &response)
+{
+    // Read without the key order a SyncJson keeps, whose look-ups grow with the square of
+    // the host's rows.
+    nlohmann::json answer = decodePeerAnswerAs<nlohmann::json>(response);
+    return manifestFromJson(member(answer, "manifest"));
+}
+
+QList<PeerRow> rowsOfAnswer(const HttpResponse &response)
+{
+    SyncJson parsed = decodePeerAnswer(response);
+    SyncJson &list = member(parsed, "rows");
+    if (!list.is_array())
+        throw PeerFormatError(QStringLiteral("rows is not a list"), QString());
+    QList<PeerRow> rows;
+    rows.reserve(qsizetype(list.size()));
+    for (SyncJson &item : list)
+        rows.append(PeerRow::fromJson(std::move(item)));
+    return rows;
 }
 
 } // namespace
@@ -123,27 +144,14 @@ void PeerClient::openConnections(int count) const
 QCoro::Task<PeerManifest> PeerClient::manifest()
 {
     auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/manifest"), SyncJson::object()));
-    const HttpResponse response = co_await sending;
-    if (response.status >= 200 && response.status <= 299) {
-        // The answer is read in one pass; text that reader leaves aside is parsed whole.
-        if (std::optional<PeerManifest> read = readPeerManifestAnswer(response.body))
-            co_return std::move(*read);
-    }
-    // Read without the key order a SyncJson keeps, whose look-ups grow with the square of
-    // the host's rows.
-    const nlohmann::json answer = decodePeerAnswerAs<nlohmann::json>(response);
-    const PeerManifest manifest = manifestFromJson(member(answer, "manifest"));
+    HttpResponse response = co_await sending;
+    // Read on the thread pool while this device reads its own manifest.
+    auto reading = runOffLoop(&manifestOfAnswer, std::move(response));
+    PeerManifest manifest = co_await reading;
     co_return manifest;
 }
 
 QCoro::Task<QList<PeerRow>> PeerClient::rows(QList<PeerKey> keys)
-{
-    auto asking = rowsAnswer(std::move(keys));
-    const QByteArray answer = co_await asking;
-    co_return readRows(answer);
-}
-
-QCoro::Task<QByteArray> PeerClient::rowsAnswer(QList<PeerKey> keys)
 {
     SyncJson texts = SyncJson::array();
     for (const PeerKey &key : keys)
@@ -151,25 +159,9 @@ QCoro::Task<QByteArray> PeerClient::rowsAnswer(QList<PeerKey> keys)
     auto sending =
         sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}}));
     HttpResponse response = co_await sending;
-    if (response.status < 200 || response.status > 299)
-        throw PeerException(response.status, response.body);
-    co_return std::move(response.body);
-}
-
-QList<PeerRow> PeerClient::readRows(const QByteArray &answer)
-{
-    // The answer is read in one pass; text that reader leaves aside is parsed whole.
-    if (std::optional<QList<PeerRow>> read = readPeerRowsAnswer(answer))
-        return std::move(*read);
-    SyncJson parsed = decodePeerAnswer(HttpResponse{200, answer});
-    SyncJson &list = member(parsed, "rows");
-    if (!list.is_array())
-        throw PeerFormatError(QStringLiteral("rows is not a list"), QString());
-    QList<PeerRow> rows;
-    rows.reserve(qsizetype(list.size()));
-    for (SyncJson &item : list)
-        rows.append(PeerRow::fromJson(std::move(item)));
-    return rows;
+    auto reading = runOffLoop(&rowsOfAnswer, std::move(response));
+    QList<PeerRow> rows = co_await reading;
+    co_return rows;
 }
 
 QCoro::Task<int> PeerClient::apply(QList<PeerRow> rows)

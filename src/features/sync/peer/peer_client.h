@@ -37,12 +37,10 @@ public:
     QCoro::Task<PeerInfo> info();
     QCoro::Task<QString> pair(QString code);
     QCoro::Task<PeerManifest> manifest();
+    // The rows of those keys that the host has. The answer is read on the thread pool:
+    // reading a batch takes milliseconds, which neither the event loop nor the answers
+    // that arrive meanwhile wait for.
     QCoro::Task<QList<PeerRow>> rows(QList<PeerKey> keys);
-    // The two halves of rows(): the host's answer for those keys, a refusal thrown as
-    // PeerException, and the rows of an answer (PeerFormatError when it is none). A run
-    // asks for the next batch before it reads the one that came.
-    QCoro::Task<QByteArray> rowsAnswer(QList<PeerKey> keys);
-    static QList<PeerRow> readRows(const QByteArray &answer);
     QCoro::Task<int> apply(QList<PeerRow> rows);
     // The given hashes the host has no file for; no call for none.
     QCoro::Task<QStringList> blobsMissingThere(QStringList hashes);

@@ -1,5 +1,6 @@
 #include "features/sync/peer/peer_host.h"
 
+#include "core/common/off_loop.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/network/http_method_name.h"
 #include "features/sync/data/sync_api_client.h"
@@ -96,6 +97,27 @@ void writeAnswer(QHttpServerResponder &responder, const PeerHost::Answer &answer
     }
     responder.write(answer.jsonText ? *answer.jsonText : QByteArray::fromStdString(answer.json.dump()),
                     "application/json; charset=utf-8", status);
+}
+
+// The text of the answer to a manifest request, {"manifest":{…}}.
+QByteArray manifestAnswerText(const PeerManifest &manifest)
+{
+    SyncJson json = SyncJson::object();
+    appendNewMember(json, "manifest", manifestToJson(manifest));
+    return QByteArray::fromStdString(json.dump());
+}
+
+// The text of the answer to a rows request, {"rows":[…]}. The rows' data is moved into
+// the JSON: taken by reference, so that the list runOffLoop holds is not copied first.
+QByteArray rowsAnswerText(QList<PeerRow> &rows)
+{
+    SyncJson list = SyncJson::array();
+    list.get_ref<SyncJson::array_t &>().reserve(std::size_t(rows.size()));
+    for (PeerRow &row : rows)
+        list.push_back(std::move(row).toJson());
+    SyncJson json = SyncJson::object();
+    appendNewMember(json, "rows", std::move(list));
+    return QByteArray::fromStdString(json.dump());
 }
 
 QCoro::Task<> serve(PeerHost::Request request, std::shared_ptr<QHttpServerResponder> responder,
@@ -270,19 +292,25 @@ QCoro::Task<PeerHost::Answer> PeerHost::route(Request request)
         Answer answer = co_await serving;
         co_return answer;
     }
+    // The two large answers are written on the thread pool: the event loop serves the
+    // other requests of the pull meanwhile.
     if (method == "POST" && path == QLatin1String("/peer/manifest")) {
-        auto reading = m_repository.manifestAnswer();
+        auto reading = m_repository.manifest();
+        PeerManifest manifest = co_await reading;
+        auto writing = runOffLoop(&manifestAnswerText, std::move(manifest));
         Answer answer;
-        answer.jsonText = co_await reading;
+        answer.jsonText = co_await writing;
         co_return answer;
     }
     if (method == "POST" && path == QLatin1String("/peer/rows")) {
         QList<PeerKey> keys;
         for (const QString &text : textList(listMember(readJson(request.body), "keys")))
             keys.append(PeerKey::parse(text));
-        auto reading = m_repository.rowsAnswerFor(keys);
+        auto reading = m_repository.rowsFor(keys);
+        QList<PeerRow> rows = co_await reading;
+        auto writing = runOffLoop(&rowsAnswerText, std::move(rows));
         Answer answer;
-        answer.jsonText = co_await reading;
+        answer.jsonText = co_await writing;
         co_return answer;
     }
     if (method == "POST" && path == QLatin1String("/peer/apply")) {

@@ -91,7 +91,7 @@ public:
     struct Answer {
         int status = 200;
         SyncJson json = SyncJson::object();
-        // JSON text written already.
+        // JSON text written already (off the event loop, for the large answers).
         std::optional<QByteArray> jsonText;
         std::optional<QByteArray> raw;
         bool bodyless = false;

@@ -149,7 +149,10 @@ PeerManifest manifestOf(const Json &json)
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (!it->is_string())
             throw std::invalid_argument("manifest stamp is no text");
-        manifest.insert(QString::fromStdString(it.key()), QString::fromStdString(it->template get<std::string>()));
+        // Keys mostly come in the map's order (a written manifest's): each is put at the end
+        // without a search from the top.
+        manifest.insert(manifest.cend(), QString::fromStdString(it.key()),
+                        QString::fromStdString(it->template get_ref<const std::string &>()));
     }
     return manifest;
 }

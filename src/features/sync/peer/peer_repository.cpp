@@ -15,9 +15,6 @@
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/domain/synced_tables.h"
 #include "features/sync/peer/peer_merge.h"
-#include "features/sync/peer/peer_json_text.h"
-#include "features/sync/peer/peer_manifest_answer.h"
-#include "features/sync/peer/peer_rows_answer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,11 +51,10 @@ QString notDemo(const TableColumns &columns)
 }
 
 // Where an export finds the fields of a row among its statement's columns (-1: not
-// there), and the JSON name of each column, empty for a column that never travels.
+// there), and the JSON name of each column, none for a column that never travels.
 // Taken once per statement rather than once per row and column.
 struct ExportColumns {
     std::vector<std::optional<std::string>> names;
-    std::vector<QByteArray> memberNames;
     int id = -1;
     int updatedAt = -1;
     int deletedAt = -1;
@@ -73,7 +69,6 @@ ExportColumns exportColumnsOf(const SqlRowView &row)
     ExportColumns columns;
     const int count = row.size();
     columns.names.reserve(std::size_t(count));
-    columns.memberNames.reserve(std::size_t(count));
     const std::pair<const char *, int ExportColumns::*> fields[] = {
         {"id", &ExportColumns::id},         {"updated_at", &ExportColumns::updatedAt},
         {"deleted_at", &ExportColumns::deletedAt}, {"created_at", &ExportColumns::createdAt},
@@ -86,43 +81,55 @@ ExportColumns exportColumnsOf(const SqlRowView &row)
             if (columns.*field < 0 && column == QLatin1String(name))
                 columns.*field = i;
         }
-        const bool travels = !isStripped(column);
-        columns.names.push_back(travels ? std::optional<std::string>(column.toStdString()) : std::nullopt);
-        columns.memberNames.push_back(travels ? PeerRowsAnswer::memberName(column) : QByteArray());
+        columns.names.push_back(isStripped(column) ? std::nullopt : std::optional<std::string>(column.toStdString()));
     }
     return columns;
 }
 
-// A row's revisions and dirty flag into `fields` (a PeerRow or a rows answer's fields).
-template <typename Fields>
-void readRevisions(Fields &fields, const SqlRowView &read, const ExportColumns &columns)
+// Whether a QString read from these bytes gives the same bytes back: well-formed UTF-8
+// that does not begin with a byte order mark (which QString::fromUtf8 drops).
+bool readsBackTheSame(QByteArrayView bytes)
 {
-    fields.rev = columns.rev < 0 ? 0 : read.integer(columns.rev, 0);
-    if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
-        fields.serverRev = read.integer(columns.serverRev);
-    fields.dirty = columns.dirty >= 0 && read.flag(columns.dirty);
+    return bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF");
 }
 
-// The row's fields but its data, read as from a SqlRow of the same statement.
-PeerRow exportedFieldsOf(const QString &table, const SqlRowView &read, const ExportColumns &columns)
+// A column's value as JSON, as jsonFromSqlValue gives it for the value read; text that
+// reads back the same through QString is taken as its bytes, without the round trip.
+SyncJson jsonOfColumn(const SqlRowView &read, int index)
+{
+    switch (read.type(index)) {
+    case SqlRowView::Type::Null:
+        return nullptr;
+    case SqlRowView::Type::Integer:
+        return read.integerValue(index);
+    case SqlRowView::Type::Real:
+        return read.realValue(index);
+    case SqlRowView::Type::Text:
+        if (const QByteArrayView bytes = read.utf8(index); readsBackTheSame(bytes))
+            return std::string(bytes.begin(), bytes.end());
+        break;
+    case SqlRowView::Type::Blob:
+        break;
+    }
+    return jsonFromSqlValue(read.value(index));
+}
+
+PeerRow peerRowOf(const QString &table, const SqlRowView &read, const ExportColumns &columns)
 {
     const auto textAt = [&read](int index) { return index < 0 ? QString() : read.text(index); };
     PeerRow row;
     row.table = table;
     row.id = textAt(columns.id);
     row.updatedAt = effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt), textAt(columns.createdAt));
-    readRevisions(row, read, columns);
-    return row;
-}
-
-PeerRow peerRowOf(const QString &table, const SqlRowView &read, const ExportColumns &columns)
-{
-    PeerRow row = exportedFieldsOf(table, read, columns);
+    row.rev = columns.rev < 0 ? 0 : read.integer(columns.rev, 0);
+    if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
+        row.serverRev = read.integer(columns.serverRev);
+    row.dirty = columns.dirty >= 0 && read.flag(columns.dirty);
     row.data.get_ref<SyncJson::object_t &>().reserve(columns.names.size());
     // A statement's column names are unique: each is appended without a look-up.
     for (int i = 0; i < read.size(); ++i) {
         if (const std::optional<std::string> &name = columns.names[std::size_t(i)])
-            appendNewMember(row.data, *name, jsonFromSqlValue(read.value(i)));
+            appendNewMember(row.data, *name, jsonOfColumn(read, i));
     }
     return row;
 }
@@ -207,58 +214,6 @@ void forEachManifestRow(
         c.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(wanted.join(QStringLiteral(", ")), table, notDemo(columns)),
                      {}, [&](const SqlRowView &row) { onRow(table, row, found); });
     }
-}
-
-// A column's value as the UTF-8 a QString read from it converts back to, where that is
-// the stored bytes: TEXT that reads back the same; NULL and a missing column (-1) are
-// empty. Other values (nullopt) have to go through the QString.
-std::optional<QByteArrayView> storedTextBytesOf(const SqlRowView &row, int index)
-{
-    if (index < 0)
-        return QByteArrayView();
-    switch (row.type(index)) {
-    case SqlRowView::Type::Null:
-        return QByteArrayView();
-    case SqlRowView::Type::Text:
-        if (const QByteArrayView bytes = row.utf8(index); isRoundTripUtf8(bytes))
-            return bytes;
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
-}
-
-// A column's text as UTF-8, as a QString read from it converts back: the stored bytes
-// where they serve (storedTextBytesOf), anything else through the QString (kept in
-// `spare`).
-QByteArrayView textBytesOf(const SqlRowView &row, int index, QByteArray &spare)
-{
-    if (const std::optional<QByteArrayView> bytes = storedTextBytesOf(row, index))
-        return *bytes;
-    spare = row.text(index).toUtf8();
-    return spare;
-}
-
-// The row's effective time stamp as UTF-8 (see effectiveStamp). The usual rows, with one
-// of the edit and the delete stamp, take it as it is; the others go through
-// effectiveStamp. The creation stamp counts only when both others are empty.
-QByteArrayView stampBytesOf(const SqlRowView &row, const ManifestColumns &columns, QByteArray &spare)
-{
-    const std::optional<QByteArrayView> updated = storedTextBytesOf(row, columns.updatedAt);
-    const std::optional<QByteArrayView> deleted = storedTextBytesOf(row, columns.deletedAt);
-    if (updated && deleted) {
-        if (!updated->isEmpty() && deleted->isEmpty())
-            return *updated;
-        if (updated->isEmpty() && !deleted->isEmpty())
-            return *deleted;
-        if (updated->isEmpty() && deleted->isEmpty()) {
-            if (const std::optional<QByteArrayView> created = storedTextBytesOf(row, columns.createdAt); created && !created->isEmpty())
-                return *created;
-        }
-    }
-    const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
-    spare = effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt), textAt(columns.createdAt)).toUtf8();
-    return spare;
 }
 
 // Whether a row's "is_demo" member (null: none) marks a demo row.
@@ -509,7 +464,7 @@ SqlBoundValue boundValueOf(const SyncJson &value, const QString &column, std::ve
     case SyncJson::value_t::string: {
         const std::string &text = value.get_ref<const std::string &>();
         const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-        if (isRoundTripUtf8(bytes))
+        if (readsBackTheSame(bytes))
             return SqlBoundValue::ofText(bytes);
         texts.push_back(QString::fromStdString(text).toUtf8());
         return SqlBoundValue::ofText(texts.back());
@@ -707,27 +662,6 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
     });
 }
 
-QCoro::Task<QByteArray> PeerRepository::manifestAnswer()
-{
-    std::shared_ptr<ColumnCache> cache = m_columns;
-    return m_database.run([cache](SqlConnection &c) {
-        PeerManifestAnswer answer;
-        QString lastTable;
-        QByteArray tableText;
-        QByteArray spareId;
-        QByteArray spareStamp;
-        forEachManifestRow(c, *cache, [&](const QString &table, const SqlRowView &row, const ManifestColumns &columns) {
-            if (table != lastTable) {
-                lastTable = table;
-                tableText = table.toUtf8();
-            }
-            answer.add(tableText, textBytesOf(row, columns.id, spareId),
-                       stampBytesOf(row, columns, spareStamp));
-        });
-        return std::move(answer).finish();
-    });
-}
-
 QCoro::Task<QList<PeerRow>> PeerRepository::rowsFor(QList<PeerKey> keys)
 {
     std::shared_ptr<ColumnCache> cache = m_columns;
@@ -738,32 +672,6 @@ QCoro::Task<QList<PeerRow>> PeerRepository::rowsFor(QList<PeerKey> keys)
                                rows.append(peerRowOf(table, row, columns));
                            });
         return rows;
-    });
-}
-
-QCoro::Task<QByteArray> PeerRepository::rowsAnswerFor(QList<PeerKey> keys)
-{
-    std::shared_ptr<ColumnCache> cache = m_columns;
-    return m_database.run([cache, grouped = exportKeysOf(keys)](SqlConnection &c) {
-        PeerRowsAnswer answer;
-        QString lastTable;
-        QByteArray tableText;
-        QByteArray spareId;
-        QByteArray spareStamp;
-        forEachExportedRow(c, *cache, grouped, [&](const QString &table, const SqlRowView &row, const ExportColumns &columns) {
-            if (table != lastTable) {
-                lastTable = table;
-                tableText = table.toUtf8();
-            }
-            PeerRowsAnswer::Fields fields;
-            fields.table = tableText;
-            fields.id = textBytesOf(row, columns.id, spareId);
-            fields.updatedAt = stampBytesOf(
-                row, ManifestColumns{columns.id, columns.updatedAt, columns.deletedAt, columns.createdAt}, spareStamp);
-            readRevisions(fields, row, columns);
-            answer.appendRow(fields, row, columns.memberNames);
-        });
-        return std::move(answer).finish();
     });
 }
 

@@ -34,15 +34,9 @@ public:
 
     // Every row of every synchronised table, deleted ones included, by "table|id".
     QCoro::Task<PeerManifest> manifest();
-    // The same as the host's answer to a manifest request, {"manifest":{…}}: the text of
-    // manifestToJson of that map, written without building it.
-    QCoro::Task<QByteArray> manifestAnswer();
     // The rows of those keys that exist here, table by table in the order the tables
     // first appear; keys of other tables and of missing rows give nothing.
     QCoro::Task<QList<PeerRow>> rowsFor(QList<PeerKey> keys);
-    // The same rows as the host's answer to a rows request, {"rows":[…]}: the text of
-    // rowsFor's rows in a JSON list, written without building them.
-    QCoro::Task<QByteArray> rowsAnswerFor(QList<PeerKey> keys);
     // Writes the rows that are newer than the local ones, parents first, in one
     // transaction: any failure writes none of them. Answers the number written.
     QCoro::Task<int> applyRows(QList<PeerRow> rows);

@@ -6,11 +6,11 @@
 #include "features/sync/peer/peer_client.h"
 #include "features/sync/peer/peer_merge.h"
 #include "features/sync/peer/peer_repository.h"
+#include "features/sync/peer/peer_rows_pull.h"
 
 #include <QSet>
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -71,18 +71,6 @@ void report(const PeerSyncProgress &progress, PeerSyncStage stage, int done, int
 {
     if (progress)
         progress(stage, done, total);
-}
-
-// Asks for the rows of a batch and reads the answer on the thread pool: reading a
-// batch's answer takes milliseconds, which neither the event loop nor the answers that
-// arrive meanwhile wait for.
-QCoro::Task<QList<PeerRow>> fetchRows(std::shared_ptr<PeerClient> client, QList<PeerKey> keys)
-{
-    auto asking = client->rowsAnswer(std::move(keys));
-    const QByteArray answer = co_await asking;
-    auto reading = runOffLoop(&PeerClient::readRows, answer);
-    QList<PeerRow> rows = co_await reading;
-    co_return rows;
 }
 
 } // namespace
@@ -165,98 +153,11 @@ QCoro::Task<PeerSyncSummary> PeerSyncService::syncWith(std::shared_ptr<PeerClien
 QCoro::Task<int> PeerSyncService::receiveRows(std::shared_ptr<PeerClient> client, QList<PeerKey> keys,
                                              PeerSyncProgress progress)
 {
-    int written = 0;
-    const int total = int(keys.size());
-    if (total == 0)
+    if (keys.isEmpty())
         co_return 0;
-    // The batches move through three stages at once: the host reads and sends the next
-    // ones (kBatchesAhead requests under way), the thread pool reads the answers that came,
-    // and the database writes the batches before them, queued one behind the other. Batches are
-    // written in order, one transaction each; progress is reported after each write, in
-    // order. A failed write stops the writes queued behind it. Only the last batch's
-    // commit waits for the disk, and with it every batch before (see applyRowsInTurn).
-    const auto turns = std::make_shared<PeerRepository::WritesInTurn>();
-    std::deque<QCoro::Task<QList<PeerRow>>> fetches;
-    std::deque<std::pair<QCoro::Task<int>, int>> writes;
-    int asked = 0;
-    const auto askMore = [&] {
-        while (asked < total && fetches.size() < kBatchesAhead) {
-            fetches.push_back(fetchRows(client, keys.mid(asked, kBatchSize)));
-            asked = std::min(asked + kBatchSize, total);
-        }
-    };
-    // Waits for the oldest queued write and reports it.
-    const auto settleOldestWrite = [&]() -> QCoro::Task<> {
-        std::pair<QCoro::Task<int>, int> oldest = std::move(writes.front());
-        writes.pop_front();
-        written += co_await std::move(oldest.first);
-        report(progress, PeerSyncStage::Receiving, oldest.second, total);
-    };
-    // Ends the run with `failure` once everything under way has ended, so that nothing is
-    // left going: the queued writes, then what was asked for and not read. After a failed
-    // fetch the writes before it still count (a write's own failure goes first); after a
-    // failed write those queued behind it write nothing and are not reported.
-    const auto endWith = [&](std::exception_ptr failure, bool fromWrite) -> QCoro::Task<> {
-        while (!writes.empty()) {
-            if (fromWrite) {
-                QCoro::Task<int> left = std::move(writes.front().first);
-                writes.pop_front();
-                try {
-                    co_await std::move(left);
-                } catch (...) {
-                }
-                continue;
-            }
-            try {
-                co_await settleOldestWrite();
-            } catch (...) {
-                failure = std::current_exception();
-                fromWrite = true;
-            }
-        }
-        while (!fetches.empty()) {
-            QCoro::Task<QList<PeerRow>> fetch = std::move(fetches.front());
-            fetches.pop_front();
-            try {
-                co_await std::move(fetch);
-            } catch (...) {
-            }
-        }
-        std::rethrow_exception(failure);
-    };
-    // Waits for the oldest writes until at most `kept` are queued; a failed one ends the run.
-    const auto settleWritesDownTo = [&](std::size_t kept) -> QCoro::Task<> {
-        while (writes.size() > kept) {
-            std::exception_ptr writeFailure;
-            try {
-                co_await settleOldestWrite();
-            } catch (...) {
-                writeFailure = std::current_exception();
-            }
-            if (writeFailure)
-                co_await endWith(writeFailure, true);
-        }
-    };
-    askMore();
-    for (int offset = 0; offset < total; offset += kBatchSize) {
-        const int end = std::min(offset + kBatchSize, total);
-        QList<PeerRow> rows;
-        std::exception_ptr fetchFailure;
-        try {
-            QCoro::Task<QList<PeerRow>> fetch = std::move(fetches.front());
-            fetches.pop_front();
-            rows = co_await std::move(fetch);
-            askMore();
-        } catch (...) {
-            fetchFailure = std::current_exception();
-        }
-        if (fetchFailure)
-            co_await endWith(fetchFailure, false);
-        writes.emplace_back(m_repository.applyRowsInTurn(std::move(rows), turns, end == total), end);
-        // At most kBatchesAhead writes wait in the database's queue.
-        co_await settleWritesDownTo(kBatchesAhead);
-    }
-    co_await settleWritesDownTo(0);
+    PeerRowsPull pull(m_repository, std::move(client), std::move(keys), std::move(progress));
+    auto pulling = pull.run();
+    const int written = co_await pulling;
     co_return written;
 }
 

@@ -313,6 +313,92 @@ private Q_SLOTS:
         QCOMPARE(m_applied, QList<int>{1});
     }
 
+    // The host answers with what its repository read, and the client reads it back as
+    // it was: the manifest and the rows, whatever the stored ids, stamps and values are.
+    void exportsReachTheClientAsRead_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("updatedAt");
+        QTest::addColumn<QString>("deletedAt");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("serverRev");
+        const QString ten = QStringLiteral("'2025-03-01T10:00:00.000'");
+        const QString eleven = QStringLiteral("'2025-03-01T11:00:00.000'");
+        QTest::newRow("edited; Cyrillic text, integer")
+            << "'c-9'" << eleven << "NULL" << "'Замена масла'" << "7";
+        QTest::newRow("deleted after the edit; ASCII text, NULL") << "'c-9'" << ten << eleven << "'oil change'" << "NULL";
+        QTest::newRow("edited after the delete; quotes, backslash, control characters")
+            << "'c-9'" << eleven << ten << "'a\"b\\c' || char(10, 9, 8, 12, 13, 1, 0, 31, 127) || 'd'" << "-3";
+        QTest::newRow("only deleted; invalid UTF-8, real") << "'c-9'" << "''" << ten << "CAST(x'41c328ff80' AS TEXT)"
+                                                            << "2.5";
+        QTest::newRow("empty stamps; byte order mark, noncharacters, text in a number")
+            << "'c-9'" << "''" << "''" << "char(65279, 65534, 1114111) || 'é'" << "'no number'";
+        QTest::newRow("stamps that are no dates; blob, empty blob") << "'c-9'" << "20250301" << "1.5" << "x'00ff10'"
+                                                                    << "x''";
+        QTest::newRow("a stamp of bytes; empty text, large numbers")
+            << "'c-9'" << "x'3230'" << "NULL" << "''" << "-9223372036854775808";
+        QTest::newRow("Cyrillic id and stamp; large real") << "'Клиент «9»'" << "'сегодня'" << "NULL" << "NULL"
+                                                           << "1e300";
+        QTest::newRow("quotes, backslash, control characters in id and stamp")
+            << "'a\"b\\c' || char(10, 1, 31)" << "'x\"' || char(9)" << "NULL" << "'c'" << "1";
+        QTest::newRow("past U+FFFF against U+E000") << "char(65536)" << "char(57344)" << "NULL" << "'c'" << "1";
+        QTest::newRow("invalid UTF-8 id and stamp")
+            << "CAST(x'41ff' AS TEXT)" << "CAST(x'41c3' AS TEXT)" << "NULL" << "'c'" << "1";
+        QTest::newRow("byte order marks") << "char(65279, 65279) || 'x'" << "char(65279)" << "NULL" << "'c'" << "1";
+    }
+
+    void exportsReachTheClientAsRead()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, updatedAt);
+        QFETCH(QString, deletedAt);
+        QFETCH(QString, comment);
+        QFETCH(QString, serverRev);
+        // Rows around the one of the data: ids that sort before and after it, one read
+        // back as the same text when it is invalid UTF-8, one without any stamp, and a
+        // row of another table.
+        m_device->exec(QStringLiteral("INSERT INTO clients (id, name, comment, server_rev, rev, dirty, created_at, "
+                                      "updated_at, deleted_at) VALUES (%1, 'Клиент «1»', %2, %3, 4, 1, "
+                                      "'2025-03-01T09:00:00.000', %4, %5), "
+                                      "('c-1', 'a', NULL, NULL, 0, 0, '2025-03-01T10:00:00.000', "
+                                      "'2025-03-01T10:00:00.000', NULL), "
+                                      "(char(57344), 'b', NULL, NULL, 0, 0, '2025-03-01T10:00:00.000', "
+                                      "'2025-03-01T11:00:00.000', NULL), "
+                                      "(CAST(x'41fe' AS TEXT), 'd', NULL, NULL, 0, 0, '2025-03-01T10:30:00.000', '', NULL), "
+                                      "('z', 'e', NULL, NULL, 0, 0, '', '', NULL)")
+                           .arg(id, comment, serverRev, updatedAt, deletedAt));
+        m_device->addDocument(QStringLiteral("c-1"));
+
+        PeerClient client(url(QString()));
+        await(client.pair(m_host->pairingCode()));
+        const PeerManifest manifest = await(m_device->repository.manifest());
+        QVERIFY(manifest.size() >= 6);
+        const PeerManifest received = await(client.manifest());
+        QCOMPARE(received, manifest);
+        QCOMPARE(received.keys(), manifest.keys());
+
+        QList<PeerKey> keys;
+        for (const QString &key : manifest.keys())
+            keys.append(PeerKey::parse(key));
+        keys.append(PeerKey{QStringLiteral("clients"), QStringLiteral("missing")});
+        const QList<PeerRow> exported = await(m_device->repository.rowsFor(keys));
+        const QList<PeerRow> read = await(client.rows(keys));
+        QVERIFY(exported.size() >= 5);
+        QCOMPARE(read.size(), exported.size());
+        for (qsizetype i = 0; i < exported.size(); ++i) {
+            const PeerRow &sent = exported.at(i);
+            const PeerRow &got = read.at(i);
+            QCOMPARE(got.table, sent.table);
+            QCOMPARE(got.id, sent.id);
+            QCOMPARE(got.updatedAt, sent.updatedAt);
+            QCOMPARE(got.rev, sent.rev);
+            QCOMPARE(got.serverRev, sent.serverRev);
+            QCOMPARE(got.dirty, sent.dirty);
+            // The same text: a real stays a real, an integer an integer.
+            QCOMPARE(QByteArray::fromStdString(got.data.dump()), QByteArray::fromStdString(sent.data.dump()));
+        }
+    }
+
     void badBodiesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -190,55 +190,6 @@ private Q_SLOTS:
             QVERIFY2(!key.startsWith(QStringLiteral("app_settings|")), qPrintable(key));
     }
 
-    // The host writes its manifest answer straight from the statements: it must be the
-    // text of the manifest map, in its order, whatever the stored ids and stamps are.
-    void theManifestAnswerIsTheTextOfTheManifest_data()
-    {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("updatedAt");
-        QTest::addColumn<QString>("deletedAt");
-        QTest::newRow("edited") << QStringLiteral("'c-9'") << QStringLiteral("'%1'").arg(kEleven) << QStringLiteral("NULL");
-        QTest::newRow("deleted after the edit")
-            << QStringLiteral("'c-9'") << QStringLiteral("'%1'").arg(kTen) << QStringLiteral("'%1'").arg(kEleven);
-        QTest::newRow("edited after the delete")
-            << QStringLiteral("'c-9'") << QStringLiteral("'%1'").arg(kEleven) << QStringLiteral("'%1'").arg(kTen);
-        QTest::newRow("only deleted") << QStringLiteral("'c-9'") << QStringLiteral("''") << QStringLiteral("'%1'").arg(kTen);
-        QTest::newRow("empty stamps") << QStringLiteral("'c-9'") << QStringLiteral("''") << QStringLiteral("''");
-        QTest::newRow("stamps that are no dates") << QStringLiteral("'c-9'") << QStringLiteral("20250301") << QStringLiteral("1.5");
-        QTest::newRow("a stamp of bytes") << QStringLiteral("'c-9'") << QStringLiteral("x'3230'") << QStringLiteral("NULL");
-        QTest::newRow("Cyrillic id and stamp") << QStringLiteral("'Клиент «9»'") << QStringLiteral("'сегодня'")
-                                               << QStringLiteral("NULL");
-        QTest::newRow("quotes, backslash, control characters")
-            << QStringLiteral("'a\"b\\c' || char(10, 1, 31)") << QStringLiteral("'x\"' || char(9)") << QStringLiteral("NULL");
-        QTest::newRow("past U+FFFF against U+E000")
-            << QStringLiteral("char(65536)") << QStringLiteral("char(57344)") << QStringLiteral("NULL");
-        QTest::newRow("invalid UTF-8 read as the same id")
-            << QStringLiteral("CAST(x'41ff' AS TEXT)") << QStringLiteral("CAST(x'41c3' AS TEXT)") << QStringLiteral("NULL");
-        QTest::newRow("byte order marks") << QStringLiteral("char(65279, 65279) || 'x'") << QStringLiteral("char(65279)")
-                                          << QStringLiteral("NULL");
-    }
-
-    void theManifestAnswerIsTheTextOfTheManifest()
-    {
-        QFETCH(QString, id);
-        QFETCH(QString, updatedAt);
-        QFETCH(QString, deletedAt);
-        // Rows around the one of the data: ids that sort before and after it, one read
-        // back as the same text when it is invalid UTF-8, one of a table that ends with
-        // the same key text, and a row without any stamp.
-        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at) VALUES "
-                                   "(%1, 'n', ?, %2, %3), ('c-1', 'a', ?, ?, NULL), (char(57344), 'b', ?, ?, NULL), "
-                                   "(char(65536) || 'z', 'c', ?, '', NULL), (CAST(x'41fe' AS TEXT), 'd', ?, '', NULL), "
-                                   "('z', 'e', '', '', NULL)")
-                        .arg(id, updatedAt, deletedAt),
-                    {kTen, kTen, kTen, kEleven, kEleven, kElevenThirty, kTenThirty});
-        here().addDocument(QStringLiteral("c-1"));
-        const PeerManifest manifest = await(here().repository.manifest());
-        QVERIFY(manifest.size() >= 6);
-        QCOMPARE(await(here().repository.manifestAnswer()),
-                 QByteArray::fromStdString(SyncJson{{"manifest", manifestToJson(manifest)}}.dump()));
-    }
-
     void exportedRowsKeepRevisionsAndLeaveLocalColumnsOut()
     {
         here().addDocument(QStringLiteral("doc-1"));
@@ -262,46 +213,6 @@ private Q_SLOTS:
                                    "last_synced_at"})
             QVERIFY2(!row.data.contains(column), column);
         QVERIFY(row.data.contains("content_hash"));
-    }
-
-    // The host writes its rows answer straight from the statement: it must be the text
-    // the exported rows give through their JSON, whatever the stored values are.
-    void theRowsAnswerIsTheTextOfTheExportedRows_data()
-    {
-        QTest::addColumn<QString>("comment");
-        QTest::addColumn<QString>("serverRev");
-        QTest::newRow("Cyrillic text, integer") << QStringLiteral("'Замена масла'") << QStringLiteral("7");
-        QTest::newRow("ASCII text, NULL") << QStringLiteral("'oil change'") << QStringLiteral("NULL");
-        QTest::newRow("quotes, backslash, control characters")
-            << QStringLiteral("'a\"b\\c' || char(10, 9, 8, 12, 13, 1, 0, 31, 127) || 'd'") << QStringLiteral("-3");
-        QTest::newRow("invalid UTF-8, real") << QStringLiteral("CAST(x'41c328ff80' AS TEXT)") << QStringLiteral("2.5");
-        QTest::newRow("byte order mark, noncharacters, text in a number")
-            << QStringLiteral("char(65279, 65534, 1114111) || 'é'") << QStringLiteral("'no number'");
-        QTest::newRow("blob, empty blob") << QStringLiteral("x'00ff10'") << QStringLiteral("x''");
-        QTest::newRow("empty text, large numbers") << QStringLiteral("''") << QStringLiteral("-9223372036854775808");
-        QTest::newRow("large real") << QStringLiteral("NULL") << QStringLiteral("1e300");
-    }
-
-    void theRowsAnswerIsTheTextOfTheExportedRows()
-    {
-        QFETCH(QString, comment);
-        QFETCH(QString, serverRev);
-        here().exec(QStringLiteral("INSERT INTO clients (id, name, comment, server_rev, rev, dirty, created_at, "
-                                   "updated_at, deleted_at) VALUES ('c-1', 'Клиент «1»', %1, %2, 4, 1, ?, ?, ?)")
-                        .arg(comment, serverRev),
-                    {kTen, kTen, kEleven});
-        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c-2', 'n', ?, ?)"),
-                    {kTen, kTen});
-        const QList<PeerKey> keys{PeerKey{QStringLiteral("clients"), QStringLiteral("c-1")},
-                                  PeerKey{QStringLiteral("clients"), QStringLiteral("missing")},
-                                  PeerKey{QStringLiteral("clients"), QStringLiteral("c-2")}};
-        SyncJson list = SyncJson::array();
-        for (PeerRow &row : await(here().repository.rowsFor(keys)))
-            list.push_back(std::move(row).toJson());
-        QCOMPARE(list.size(), std::size_t(2));
-        QCOMPARE(await(here().repository.rowsAnswerFor(keys)),
-                 QByteArray::fromStdString(SyncJson{{"rows", list}}.dump()));
-        QCOMPARE(await(here().repository.rowsAnswerFor({keys.at(1)})), QByteArray(R"({"rows":[]})"));
     }
 
     void exportsReadAtMostTwoHundredIdsAStatement()
