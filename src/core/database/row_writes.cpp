@@ -3,6 +3,8 @@
 #include "core/database/column_map.h"
 #include "core/database/schema_tables.h"
 
+#include <QSet>
+
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -12,7 +14,8 @@ namespace {
 
 void checkTableAndColumns(SqlConnection &connection, const QString &table, const QStringList &columns)
 {
-    if (!schema::tableNames().contains(table))
+    static const QSet<QString> tables(schema::tableNames().cbegin(), schema::tableNames().cend());
+    if (!tables.contains(table))
         throw std::invalid_argument(QStringLiteral("Not a table of the schema: \"%1\"").arg(table.left(80)).toStdString());
     if (columns.isEmpty())
         throw std::invalid_argument(QStringLiteral("A row write of %1 names no column").arg(table).toStdString());
@@ -23,10 +26,25 @@ void checkTableAndColumns(SqlConnection &connection, const QString &table, const
     }
 }
 
+// The statement texts are built in one reserved string: a pull builds an update's text
+// for each row it writes.
 QString insertText(const QString &table, const QStringList &columns)
 {
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(table, columns.join(QStringLiteral(", ")), sqlPlaceholders(columns.size()));
+    QString sql;
+    sql.reserve(table.size() + 32 + columns.size() * 24);
+    sql += QLatin1String("INSERT INTO ");
+    sql += table;
+    sql += QLatin1String(" (");
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            sql += QLatin1String(", ");
+        sql += columns.at(i);
+    }
+    sql += QLatin1String(") VALUES (");
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sql += i == 0 ? QLatin1String("?") : QLatin1String(", ?");
+    sql += QLatin1Char(')');
+    return sql;
 }
 
 } // namespace
@@ -40,28 +58,47 @@ RowStatement RowStatement::insert(SqlConnection &connection, const QString &tabl
 RowStatement RowStatement::upsert(SqlConnection &connection, const QString &table, const QStringList &columns)
 {
     checkTableAndColumns(connection, table, columns);
-    QStringList updates;
+    QString sql = insertText(table, columns);
+    bool first = true;
     for (const QString &column : columns) {
-        if (column != QLatin1String("id"))
-            updates.append(QStringLiteral("%1 = excluded.%1").arg(column));
+        if (column == QLatin1String("id"))
+            continue;
+        sql += first ? QLatin1String(" ON CONFLICT(id) DO UPDATE SET ") : QLatin1String(", ");
+        sql += column;
+        sql += QLatin1String(" = excluded.");
+        sql += column;
+        first = false;
     }
-    if (updates.isEmpty())
-        return RowStatement(insertText(table, columns) + QStringLiteral(" ON CONFLICT(id) DO NOTHING"));
-    return RowStatement(insertText(table, columns) +
-                        QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + updates.join(QStringLiteral(", ")));
+    if (first)
+        sql += QLatin1String(" ON CONFLICT(id) DO NOTHING");
+    return RowStatement(std::move(sql));
+}
+
+RowStatement RowStatement::insertUnlessTaken(SqlConnection &connection, const QString &table,
+                                             const QStringList &columns)
+{
+    checkTableAndColumns(connection, table, columns);
+    return RowStatement(insertText(table, columns) + QLatin1String(" ON CONFLICT(id) DO NOTHING"));
 }
 
 RowStatement RowStatement::update(SqlConnection &connection, const QString &table, const QStringList &columns,
                                   RowFilter filter)
 {
     checkTableAndColumns(connection, table, columns);
-    QStringList assignments;
-    assignments.reserve(columns.size());
-    for (const QString &column : columns)
-        assignments.append(column + QStringLiteral(" = ?"));
-    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", ")));
+    QString sql;
+    sql.reserve(table.size() + 64 + columns.size() * 24);
+    sql += QLatin1String("UPDATE ");
+    sql += table;
+    sql += QLatin1String(" SET ");
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            sql += QLatin1String(", ");
+        sql += columns.at(i);
+        sql += QLatin1String(" = ?");
+    }
+    sql += QLatin1String(" WHERE id = ?");
     if (filter == RowFilter::Live)
-        sql += QStringLiteral(" AND deleted_at IS NULL");
+        sql += QLatin1String(" AND deleted_at IS NULL");
     return RowStatement(std::move(sql));
 }
 

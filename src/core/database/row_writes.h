@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace kelmor {
 
 class ColumnMap;
@@ -32,6 +34,9 @@ public:
     // is updated in place, so its other columns stay and its children are not deleted
     // (as INSERT OR REPLACE would delete them).
     static RowStatement upsert(SqlConnection &connection, const QString &table, const QStringList &columns);
+    // The same with ON CONFLICT(id) DO NOTHING: a row whose id is taken is left as it is,
+    // and the run answers 0.
+    static RowStatement insertUnlessTaken(SqlConnection &connection, const QString &table, const QStringList &columns);
     // UPDATE table SET column = ?, ... WHERE id = ?; the id is the last value.
     static RowStatement update(SqlConnection &connection, const QString &table, const QStringList &columns,
                                RowFilter filter = RowFilter::Any);
@@ -39,6 +44,11 @@ public:
     // Runs the statement with the columns' values in order (an update's id last) and
     // answers the number of rows changed.
     int run(SqlConnection &connection, const SqlParams &values) const { return connection.execute(m_sql, values); }
+    // The same with values bound as they are (SqlConnection::executeBound).
+    int runBound(SqlConnection &connection, const std::vector<SqlBoundValue> &values) const
+    {
+        return connection.executeBound(m_sql, values);
+    }
 
     const QString &text() const { return m_sql; }
 

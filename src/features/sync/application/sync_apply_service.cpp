@@ -27,7 +27,7 @@ struct PulledPageWriter {
     SyncApplyService::ColumnCache &cache;
     QHash<QString, QString> dirtyQueries;
     QHash<QString, ServerRowReader> readers;
-    InsertTexts inserts;
+    InsertStatements inserts;
 
     // Whether the table holds the row, and whether it has an unsent change.
     struct LocalState {
@@ -92,9 +92,9 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
             if (fileTables().contains(change.table) && columns.nameSet.contains(QStringLiteral("blob_status")))
                 setColumn(row, QStringLiteral("blob_status"), QStringLiteral("remote"));
             fillLocalPaths(row, columns);
-            insertRow(connection, change.table, columns, row, writer.inserts);
+            insertRow(connection, change.table, row, writer.inserts);
         } else {
-            updateRowById(connection, change.table, columns, id, row);
+            updateRowById(connection, change.table, id, row);
         }
     };
     if (!guarded) {

@@ -87,10 +87,10 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
             setColumn(row, QStringLiteral("server_rev"), result.serverRev);
             setColumn(row, QStringLiteral("dirty"), qint64(0));
             setColumn(row, QStringLiteral("last_synced_at"), now);
-            if (updateRowById(connection, table, columns, result.id, row) == 0) {
+            if (updateRowById(connection, table, result.id, row) == 0) {
                 setColumn(row, QStringLiteral("id"), result.id);
                 fillLocalPaths(row, columns);
-                insertRow(connection, table, columns, row);
+                insertRow(connection, table, row);
             }
             connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"),
                                outboxKey);

@@ -182,18 +182,29 @@ TableColumns readTableColumns(SqlConnection &connection, const QString &table)
 
 namespace {
 
-void checkColumnName(const QString &table, const TableColumns &columns, const QString &name)
-{
-    if (!columns.nameSet.contains(name))
-        throw std::invalid_argument(QStringLiteral("No column \"%1\" in %2").arg(name.left(80), table).toStdString());
-}
-
-void checkColumns(const QString &table, const TableColumns &columns, const LocalRow &row)
+// Only the synchronised tables are written from rows of another device.
+void checkSyncedTable(const QString &table)
 {
     if (!isSyncedTable(table))
         throw UnknownSyncTableError(table);
+}
+
+QStringList namesOfRow(const LocalRow &row)
+{
+    QStringList names;
+    names.reserve(row.size());
     for (const auto &entry : row)
-        checkColumnName(table, columns, entry.first);
+        names.append(entry.first);
+    return names;
+}
+
+SqlParams valuesOfRow(const LocalRow &row, qsizetype extra = 0)
+{
+    SqlParams params;
+    params.reserve(row.size() + extra);
+    for (const auto &entry : row)
+        params.append(entry.second);
+    return params;
 }
 
 } // namespace
@@ -215,119 +226,62 @@ bool isSyncRowFault(const std::exception &error)
     }
 }
 
-int updateRowById(SqlConnection &connection, const QString &table, const TableColumns &columns, const QString &id,
-                  const LocalRow &row)
+int updateRowById(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &row)
 {
-    checkColumns(table, columns, row);
+    checkSyncedTable(table);
     if (row.isEmpty())
         return 0;
-    // One string reserved up front: this runs for every row of a pull or a peer batch.
-    QString sql;
-    sql.reserve(table.size() + 32 + row.size() * 40);
-    sql += QStringLiteral("UPDATE ");
-    sql += table;
-    sql += QStringLiteral(" SET ");
-    SqlParams params;
-    params.reserve(row.size() + 1);
-    for (const auto &[column, value] : row) {
-        if (!params.isEmpty())
-            sql += QStringLiteral(", ");
-        sql += u'"';
-        sql += column;
-        sql += QStringLiteral("\" = ?");
-        params.append(value);
-    }
-    sql += QStringLiteral(" WHERE id = ?");
+    SqlParams params = valuesOfRow(row, 1);
     params.append(id);
-    return connection.execute(sql, params);
+    return RowStatement::update(connection, table, namesOfRow(row)).run(connection, params);
 }
 
-namespace {
-
-// The INSERT text of `count` columns, the i-th named nameAt(i).
-template <typename NameAt>
-QString insertTextOf(const QString &table, qsizetype count, NameAt nameAt)
+void insertRow(SqlConnection &connection, const QString &table, const LocalRow &row)
 {
-    // One string reserved up front: this runs for every row of a pull or a peer batch.
-    QString sql;
-    sql.reserve(table.size() + 32 + count * 40);
-    sql += QStringLiteral("INSERT INTO ");
-    sql += table;
-    sql += QStringLiteral(" (");
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i > 0)
-            sql += QStringLiteral(", ");
-        sql += u'"';
-        sql += nameAt(i);
-        sql += u'"';
-    }
-    sql += QStringLiteral(") VALUES (");
-    for (qsizetype i = 0; i < count; ++i)
-        sql += i == 0 ? QStringView(u"?") : QStringView(u", ?");
-    sql += u')';
-    return sql;
+    checkSyncedTable(table);
+    RowStatement::insert(connection, table, namesOfRow(row)).run(connection, valuesOfRow(row));
 }
 
-QString rowInsertText(const QString &table, const LocalRow &row)
+const RowStatement &InsertStatements::made(SqlConnection &connection, const QString &table, Entry &entry)
 {
-    return insertTextOf(table, row.size(), [&row](qsizetype i) -> const QString & { return row.at(i).first; });
+    entry.statement = m_takenId == TakenId::LeftBe
+                          ? RowStatement::insertUnlessTaken(connection, table, entry.columns)
+                          : RowStatement::insert(connection, table, entry.columns);
+    return *entry.statement;
 }
 
-SqlParams rowInsertValues(const LocalRow &row)
-{
-    SqlParams params;
-    params.reserve(row.size());
-    for (const auto &entry : row)
-        params.append(entry.second);
-    return params;
-}
-
-} // namespace
-
-void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row)
-{
-    checkColumns(table, columns, row);
-    connection.execute(rowInsertText(table, row), rowInsertValues(row));
-}
-
-const QString &InsertTexts::textFor(const QString &table, const LocalRow &row)
+const RowStatement &InsertStatements::statementFor(SqlConnection &connection, const QString &table,
+                                                   const LocalRow &row)
 {
     Entry &entry = m_byTable[table];
-    bool same = entry.columns.size() == row.size();
+    bool same = entry.statement && entry.columns.size() == row.size();
     for (qsizetype i = 0; same && i < row.size(); ++i)
         same = entry.columns.at(i) == row.at(i).first;
-    if (!same) {
-        entry.columns.clear();
-        for (const auto &value : row)
-            entry.columns.append(value.first);
-        entry.sql = rowInsertText(table, row) + m_tail;
-    }
-    return entry.sql;
+    if (same)
+        return *entry.statement;
+    entry.statement.reset();
+    entry.columns = namesOfRow(row);
+    return made(connection, table, entry);
 }
 
-void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row,
-               InsertTexts &texts)
-{
-    checkColumns(table, columns, row);
-    connection.execute(texts.textFor(table, row), rowInsertValues(row));
-}
-
-const QString &InsertTexts::textFor(const QString &table, const TableColumns &columns,
-                                    const std::vector<QString> &names)
+const RowStatement &InsertStatements::statementFor(SqlConnection &connection, const QString &table,
+                                                   const std::vector<QString> &names)
 {
     Entry &entry = m_byTable[table];
-    bool same = entry.columns.size() == qsizetype(names.size());
+    bool same = entry.statement && entry.columns.size() == qsizetype(names.size());
     for (qsizetype i = 0; same && i < entry.columns.size(); ++i)
         same = entry.columns.at(i) == names[std::size_t(i)];
-    if (!same) {
-        for (const QString &name : names)
-            checkColumnName(table, columns, name);
-        entry.columns = QStringList(names.cbegin(), names.cend());
-        entry.sql = insertTextOf(table, entry.columns.size(),
-                                 [&entry](qsizetype i) -> const QString & { return entry.columns.at(i); }) +
-                    m_tail;
-    }
-    return entry.sql;
+    if (same)
+        return *entry.statement;
+    entry.statement.reset();
+    entry.columns = QStringList(names.cbegin(), names.cend());
+    return made(connection, table, entry);
+}
+
+void insertRow(SqlConnection &connection, const QString &table, const LocalRow &row, InsertStatements &statements)
+{
+    checkSyncedTable(table);
+    statements.statementFor(connection, table, row).run(connection, valuesOfRow(row));
 }
 
 std::optional<QString> runUnderSavepoint(SqlConnection &connection, const std::function<void()> &work)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/row_writes.h"
 #include "features/sync/domain/sync_dtos.h"
 
 #include <QHash>
@@ -79,37 +80,41 @@ struct TableColumns {
 // `table` must already be known to be a synchronised table: it becomes SQL text.
 TableColumns readTableColumns(SqlConnection &connection, const QString &table);
 
-// Updates the row `id` of `table` with the row's columns; returns the rows changed.
-// Every column must be one of `columns` (std::invalid_argument otherwise).
-int updateRowById(SqlConnection &connection, const QString &table, const TableColumns &columns, const QString &id,
-                  const LocalRow &row);
-void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row);
+// Updates the row `id` of `table` with the row's columns; returns the rows changed. The
+// table must be synchronised (UnknownSyncTableError) and the columns its own (the check
+// of RowStatement). An empty row changes nothing.
+int updateRowById(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &row);
+void insertRow(SqlConnection &connection, const QString &table, const LocalRow &row);
 
-// The INSERT text of a row's columns, kept for the last list of columns met in each
-// table: rows written one after another mostly have the same columns. For one writer.
-class InsertTexts {
+// The INSERT statement of a row's columns, kept for the last list of columns met in each
+// table: rows written one after another mostly have the same columns, and a list met
+// again is neither checked nor put into text again. For one writer.
+class InsertStatements {
 public:
-    InsertTexts() = default;
-    // `tail` ends every text made, such as an ON CONFLICT clause; the caller's constant.
-    explicit InsertTexts(QString tail) : m_tail(std::move(tail)) {}
+    enum class TakenId {
+        Fails,   // a row whose id is here fails as the engine fails it
+        LeftBe,  // ON CONFLICT(id) DO NOTHING: the statement answers 0 rows
+    };
+    InsertStatements() = default;
+    explicit InsertStatements(TakenId takenId) : m_takenId(takenId) {}
 
-    const QString &textFor(const QString &table, const LocalRow &row);
-    // The same for a row given by its column names. A list of names not met last time in
-    // that table is first checked against `columns` (std::invalid_argument for a name
-    // that is none of them), so that a list met again needs no check.
-    const QString &textFor(const QString &table, const TableColumns &columns, const std::vector<QString> &names);
+    const RowStatement &statementFor(SqlConnection &connection, const QString &table, const LocalRow &row);
+    // The same for a row given by its column names.
+    const RowStatement &statementFor(SqlConnection &connection, const QString &table,
+                                     const std::vector<QString> &names);
 
 private:
     struct Entry {
         QStringList columns;
-        QString sql;
+        std::optional<RowStatement> statement;
     };
+    const RowStatement &made(SqlConnection &connection, const QString &table, Entry &entry);
+
     QHash<QString, Entry> m_byTable;
-    QString m_tail;
+    TakenId m_takenId = TakenId::Fails;
 };
-// The same as insertRow, with the statement's text from `texts`.
-void insertRow(SqlConnection &connection, const QString &table, const TableColumns &columns, const LocalRow &row,
-               InsertTexts &texts);
+// The same as insertRow, with the statement from `statements`.
+void insertRow(SqlConnection &connection, const QString &table, const LocalRow &row, InsertStatements &statements);
 
 // Whether a failure is the row's own: a value the table refuses (a constraint, a type,
 // an object); any other failure (disk full, I/O) is not.

@@ -241,7 +241,7 @@ bool isOwnCompany(const SyncJson *org, const std::optional<QString> &ownOrg)
 // from the members go. Made once per list, so a row only fills its values in.
 struct NewRowPlan {
     std::vector<QString> names;
-    QString sql;
+    std::optional<RowStatement> statement;
     std::vector<int> memberSlots;
     int idSlot = -1;
     int revSlot = -1;
@@ -323,7 +323,7 @@ struct ApplyContext {
     QHash<QString, MemberColumns> memberColumns;
     // A received row is inserted unless its id is taken here; a taken id leaves the row
     // to the comparison with the local one.
-    InsertTexts insertTexts{QStringLiteral(" ON CONFLICT(id) DO NOTHING")};
+    InsertStatements inserts{InsertStatements::TakenId::LeftBe};
     QHash<QString, NewRowColumns> newRowColumns;
     NewRowValues newRow;
 };
@@ -430,7 +430,7 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
         }
     }
 
-    updateRowById(connection, row.table, columns, row.id, values);
+    updateRowById(connection, row.table, row.id, values);
     if (row.dirty) {
         bool deleted = false;
         for (const auto &[column, value] : values)
@@ -507,7 +507,7 @@ NewRowPlan newRowPlanOf(ApplyContext &context, const QString &table, const Table
     const auto deletedAt = std::find(plan.names.cbegin(), plan.names.cend(), QStringLiteral("deleted_at"));
     if (deletedAt != plan.names.cend())
         plan.deletedAtSlot = int(deletedAt - plan.names.cbegin());
-    plan.sql = context.insertTexts.textFor(table, columns, plan.names);
+    plan.statement = context.inserts.statementFor(context.connection, table, plan.names);
     return plan;
 }
 
@@ -550,7 +550,7 @@ Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const Tab
 
     for (const auto &[slot, text] : plan.fixedTexts)
         values.values[std::size_t(slot)] = SqlBoundValue::ofText(text);
-    if (connection.executeBound(plan.sql, values.values) == 0)
+    if (plan.statement->runBound(connection, values.values) == 0)
         return Insertion::IdTaken;
 
     if (row.dirty) {
