@@ -1,6 +1,6 @@
 // Small workbooks of hostile shapes (millions of tiny rows, cells in the last column, a
-// header as wide as a sheet goes) are refused or read by the import preview in bounded
-// processor time and memory, and the
+// header as wide as a sheet goes) are refused or read by the import preview in processor
+// time near that of an ordinary workbook of as many bytes, in bounded memory, and the
 // database is left as it was. The preview validates rows while the sheet is still being
 // read: rows keep their order and numbers across the hand-overs, and a sheet that turns
 // out malformed after many rows is refused.
@@ -18,20 +18,21 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <ctime>
+#include <algorithm>
 
 using namespace kelmor;
 
 namespace {
 
 const QByteArray kHeader = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>organization_name</t></is></c></row>";
+const QByteArray kOrganisationRow = "<row><c t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c></row>";
 
 // The header and `count` rows of one organisation name, as sheet data.
 QByteArray organisationRows(int count)
 {
     QByteArray sheetData = kHeader;
     for (int i = 0; i < count; ++i)
-        sheetData += "<row><c t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c></row>";
+        sheetData += kOrganisationRow;
     return sheetData;
 }
 
@@ -109,6 +110,13 @@ private slots:
         test::writeRepeatedRowsWorkbook(path, head, row, count);
         // Within every byte limit: the file is small and unpacks to less than the limits allow.
         QVERIFY(QFileInfo(path).size() < 1'000'000);
+        // The floor: the preview of an ordinary workbook (rows of one organisation name) of
+        // at least as many sheet bytes, as far as the reader goes before it refuses one
+        // so large.
+        const qint64 sheetBytes = head.size() + row.size() * count;
+        const qint64 floorRows = std::min(sheetBytes / kOrganisationRow.size() + 1, XlsxReadLimits().maxRows + 1);
+        const QString floorPath = root.filePath(QStringLiteral("ordinary.xlsx"));
+        test::writeRepeatedRowsWorkbook(floorPath, kHeader, kOrganisationRow, floorRows);
         const auto countRows = [&db] {
             return test::await(db.run([](SqlConnection &c) {
                 return c.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM clients) + "
@@ -117,28 +125,34 @@ private slots:
             }));
         };
         const qint64 before = countRows(); // opens the database before measuring
-
-        QString refused;
-        ExcelImportPreview preview;
-        // Processor time of the whole process (the sheet is read on a pool thread): it
-        // holds on a loaded machine, where wall time does not.
-        const std::clock_t started = std::clock();
-        const qint64 growthKb = test::peakMemoryGrowthKb([&] {
+        const auto preview = [&repositories](const QString &file, ExcelImportPreview *read) {
             try {
-                preview = test::await(repositories.excelImport().preview(path, ExcelDataType::Clients,
-                                                                         DuplicateMode::SkipDuplicates));
+                *read = test::await(
+                    repositories.excelImport().preview(file, ExcelDataType::Clients, DuplicateMode::SkipDuplicates));
             } catch (const XlsxFormatError &error) {
-                refused = error.message();
+                return error.message();
             }
-        });
-        const qint64 cpuMs = qint64(std::clock() - started) * 1000 / CLOCKS_PER_SEC;
+            return QString();
+        };
 
-        qInfo("%lld ms of processor time, peak memory grew by %lld kB", cpuMs, growthKb);
+        ExcelImportPreview ordinary;
+        const qint64 floorMs = test::processorMs([&] { preview(floorPath, &ordinary); });
+        QString refused;
+        ExcelImportPreview read;
+        qint64 cpuMs = 0;
+        const qint64 growthKb =
+            test::peakMemoryGrowthKb([&] { cpuMs = test::processorMs([&] { refused = preview(path, &read); }); });
+
+        qInfo("%lld ms of processor time (an ordinary workbook of as many bytes %lld ms), peak memory grew by %lld kB",
+              cpuMs, floorMs, growthKb);
         QCOMPARE(refused, refusal);
-        QCOMPARE(preview.rows.size(), rows);
+        QCOMPARE(read.rows.size(), rows);
         if (rows > 0)
-            QCOMPARE(preview.rows.last().values.value(QStringLiteral("name")), QStringLiteral("ООО Ромашка"));
-        QVERIFY2(cpuMs < 1000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(cpuMs)));
+            QCOMPARE(read.rows.last().values.value(QStringLiteral("name")), QStringLiteral("ООО Ромашка"));
+        QVERIFY2(cpuMs <= 3 * floorMs,
+                 qPrintable(QStringLiteral("took %1 ms of processor time, an ordinary workbook of as many bytes %2 ms")
+                                .arg(cpuMs)
+                                .arg(floorMs)));
         QVERIFY2(growthKb < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
         QCOMPARE(countRows(), before);
     }

@@ -9,6 +9,7 @@
 #include "xlsx_test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,8 +17,6 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
-
-#include <ctime>
 
 using namespace kelmor;
 using kelmor::test::await;
@@ -507,15 +506,30 @@ private slots:
             return;
 
         QString refused;
-        // Processor time of the whole process (the read runs on a pool thread): it stays
-        // below the limit on a loaded machine, where wall time does not.
-        const std::clock_t started = std::clock();
+        qint64 elapsed = 0;
         const qint64 growthKb = test::peakMemoryGrowthKb([&] {
-            refused = formatError([&] { await(XlsxWorkbookService(limits).readRows(path, QStringLiteral("clients"))); });
+            elapsed = test::processorMs([&] {
+                refused =
+                    formatError([&] { await(XlsxWorkbookService(limits).readRows(path, QStringLiteral("clients"))); });
+            });
         });
-        const qint64 elapsed = qint64(std::clock() - started) * 1000 / CLOCKS_PER_SEC;
         QVERIFY2(refused.startsWith(message) || refused.contains(message), qPrintable(refused));
-        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(elapsed)));
+        // A refusal costs no more than reading an ordinary workbook of as many unpacked
+        // bytes as the reader allows for a file of this size, at the rate measured in the
+        // same run: whatever amplifies past the bytes read shows as a multiple of it.
+        const qint64 allowedBytes =
+            qMin(limits.maxTotalBytes,
+                 qMax(limits.unpackedAlwaysAllowed, limits.maxUnpackedPerFileByte * QFileInfo(path).size()));
+        const qint64 floorBytes = 1 << 20;
+        const qint64 floorMs = ordinaryReadMs(dir.filePath(QStringLiteral("ordinary.xlsx")), floorBytes);
+        QVERIFY(floorMs >= 0);
+        const qint64 boundMs = 2 * floorMs * qMax<qint64>(1, allowedBytes / floorBytes);
+        qInfo("%lld ms of processor time, at most %lld ms allowed", elapsed, boundMs);
+        QVERIFY2(elapsed <= boundMs, qPrintable(QStringLiteral("took %1 ms of processor time, at most %2 ms allowed "
+                                                               "(%3 ms for an ordinary MiB)")
+                                                    .arg(elapsed)
+                                                    .arg(boundMs)
+                                                    .arg(floorMs)));
         QVERIFY2(growthKb < 32 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
     }
 
@@ -527,6 +541,19 @@ private slots:
     }
 
 private:
+    // The processor time of reading an ordinary workbook of some `sheetBytes` of rows of
+    // a name and a number, written to `path`; -1 when not all its rows were read.
+    static qint64 ordinaryReadMs(const QString &path, qint64 sheetBytes)
+    {
+        const QByteArray ordinaryRow = "<row><c t=\"inlineStr\"><is><t>ООО Ромашка</t></is></c><c><v>42</v></c></row>";
+        const qint64 count = sheetBytes / ordinaryRow.size() + 1;
+        test::writeRepeatedRowsWorkbook(path, row(inlineCell("A1", "k") + inlineCell("B1", "n")), ordinaryRow, count);
+        XlsxRows read;
+        const qint64 ms =
+            test::processorMs([&] { read = await(XlsxWorkbookService().readRows(path, QStringLiteral("clients"))); });
+        return read.rows.size() == count ? ms : -1;
+    }
+
     static void makeHostile(Hostile kind, const QString &path, XlsxReadLimits *limits)
     {
         const QByteArray header = row(inlineCell("A1", "k"));

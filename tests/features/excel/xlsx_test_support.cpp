@@ -12,6 +12,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <stdexcept>
 
@@ -263,6 +264,13 @@ qint64 peakMemoryGrowthKb(const std::function<void()> &work)
     work();
     return peakRssKb() - before;
 #endif
+}
+
+qint64 processorMs(const std::function<void()> &work)
+{
+    const std::clock_t started = std::clock();
+    work();
+    return qint64(std::clock() - started) * 1000 / CLOCKS_PER_SEC;
 }
 
 } // namespace kelmor::test

@@ -66,5 +66,10 @@ QList<QStringList> withoutTrailingBlanks(QList<QStringList> rows);
 // the live heap in the AddressSanitizer build, else the resident memory (Linux).
 qint64 peakMemoryGrowthKb(const std::function<void()> &work);
 
+// The processor time of the whole process, in milliseconds, that `work` takes: reads run
+// on pool threads, and processor time holds on a loaded machine where wall time does not.
+// Bounds compare it with a floor measured the same way in the same run, never with a
+// number of milliseconds, which would depend on the machine and the build.
+qint64 processorMs(const std::function<void()> &work);
 
 } // namespace kelmor::test
