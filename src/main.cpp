@@ -4,7 +4,10 @@
 #include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/crash_reporter.h"
+#include "core/common/off_loop.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/storage/app_paths.h"
+#include "features/data_maintenance/application/restore_folder.h"
 
 int main(int argc, char *argv[])
 {
@@ -23,6 +26,8 @@ int main(int argc, char *argv[])
     kelmor::CrashReporter crashReporter(repositories.errorLog());
     kelmor::CrashReporter::setActive(&crashReporter);
     kelmor::installCrashHooks(crashReporter);
+    // A restore killed on its way left its unpacked copy in the temporary folder.
+    kelmor::runDetached(kelmor::runOffLoop(kelmor::removeStaleRestoreFolders));
 
     kelmor::Providers providers(repositories);
     kelmor::MainWindow window(providers);

@@ -1,11 +1,16 @@
 #include "backup_test_support.h"
 
 #include "core/database/app_database.h"
+#include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/restore_folder.h"
+#include "features/data_maintenance/application/restore_service.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +48,7 @@ class TestRestoreCrash : public QObject {
 
 private Q_SLOTS:
     void killedRestoreLeavesAWholeDatabase();
+    void foldersOfKilledRestoresAreRemoved();
 };
 
 void TestRestoreCrash::killedRestoreLeavesAWholeDatabase()
@@ -93,6 +99,71 @@ void TestRestoreCrash::killedRestoreLeavesAWholeDatabase()
             QVERIFY2(bytes == fileContent('a', i) || bytes == fileContent('k', i), qPrintable(QString::number(i)));
         }
     }
+}
+
+// A restore killed while it unpacks leaves its folder in the temporary folder; the next
+// restore (as the next start) removes it, but never the folder of one still running.
+void TestRestoreCrash::foldersOfKilledRestoresAreRemoved()
+{
+    test::TempDataRoot root;
+    QTemporaryDir archives;
+    QTemporaryDir temporary;
+    const QString archive = archives.filePath(QStringLiteral("backup.zip"));
+    test::writeTestArchive(archive, test::backupEntries(QStringLiteral("restored"), dataFiles('r')));
+    const QDir temporaryDir(temporary.path());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(childProgram(), {QStringLiteral("--stop-while-unpacking"), root.path(), archive});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    auto killing = qScopeGuard([&child] {
+        child.kill();
+        child.waitForFinished(10'000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() != QProcess::Running, 60'000);
+    const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
+    QVERIFY2(line.startsWith(QLatin1String("unpacking ")), qPrintable(line + child.readAllStandardError()));
+    const QString folder = line.mid(int(qstrlen("unpacking ")));
+    QVERIFY(QFileInfo(folder).isDir());
+    // Left by a restore that held no lock, as earlier versions made them.
+    const QString unlocked = temporaryDir.filePath(QStringLiteral("kelmor_restore_a1b2c3"));
+    test::writeFile(unlocked + QStringLiteral("/kelmor/photos/p0.jpg"), fileContent('u', 0));
+    // Not a restore's.
+    test::writeFile(temporaryDir.filePath(QStringLiteral("kelmor_other/file")), "kept");
+
+    const QByteArray systemTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    auto restoringTemporary = qScopeGuard([systemTemporary] {
+        if (systemTemporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", systemTemporary);
+    });
+
+    // The child stands still halfway through its unpack: its folder is a running restore's.
+    removeStaleRestoreFolders();
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(!QFileInfo::exists(unlocked));
+
+    child.kill(); // SIGKILL
+    QVERIFY(child.waitForFinished(10'000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFileInfo(folder).isDir());
+
+    // The next restore, in this process.
+    {
+        AppDatabase db;
+        BackupService backup(db);
+        RestoreService restore(db, backup);
+        test::await(restore.restore(archive));
+        QCOMPARE(test::scalarOf(db, "SELECT name FROM clients WHERE id = 'k-marker'").toString(),
+                 QStringLiteral("restored"));
+        test::await(db.close());
+    }
+    QCOMPARE(temporaryDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("kelmor_other")});
 }
 
 QTEST_GUILESS_MAIN(TestRestoreCrash)

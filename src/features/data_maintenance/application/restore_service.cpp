@@ -7,14 +7,12 @@
 #include "core/storage/app_paths.h"
 #include "features/data_maintenance/application/backup_archive.h"
 #include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/restore_folder.h"
 #include "features/data_maintenance/application/restore_files.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <optional>
-#include <stdexcept>
 
 namespace kelmor {
 
@@ -49,11 +47,11 @@ QCoro::Task<> RestoreService::replaceData(QString path)
     if (!valid)
         throw BackupFormatError(QLatin1String(kInvalidBackupMessage));
 
+    // What a restore killed before left behind goes first: it may be as big as this one.
+    auto sweeping = runOffLoop(removeStaleRestoreFolders);
+    co_await std::move(sweeping);
     const QString root = AppPaths::root();
-    QTemporaryDir temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("kelmor_restore_XXXXXX")));
-    if (!temporary.isValid())
-        throw std::runtime_error(
-            QStringLiteral("Cannot create a temporary folder: %1").arg(temporary.errorString()).toStdString());
+    RestoreFolder temporary;
 
     std::exception_ptr failure;
     bool closed = false;
