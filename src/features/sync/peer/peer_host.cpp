@@ -324,6 +324,8 @@ QCoro::Task<PeerHost::Answer> PeerHost::route(Request request)
         co_return jsonAnswer(SyncJson{{"applied", applied}});
     }
     if (method == "POST" && path == QLatin1String("/peer/finish")) {
+        auto keeping = m_repository.linkHeldBlobs();
+        co_await keeping;
         auto linking = m_repository.linkDocumentPdfs();
         const int linked = co_await linking;
         // The exchange is over: its token ends here.

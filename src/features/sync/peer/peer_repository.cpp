@@ -823,6 +823,33 @@ QCoro::Task<bool> PeerRepository::storeBlob(QString hash, QByteArray bytes)
     co_return true;
 }
 
+QCoro::Task<int> PeerRepository::linkHeldBlobs()
+{
+    auto reading = m_database.run([](SqlConnection &c) { return readFileRows(c, kLiveFileRows); });
+    const std::vector<FileRow> rows = co_await reading;
+    const QMap<QString, QString> here = filesByHash(rows);
+    QSet<QString> lacking;
+    for (const FileRow &row : rows) {
+        if (here.contains(row.hash) && !existingFileInsideRoot(row.path))
+            lacking.insert(row.hash);
+    }
+    int kept = 0;
+    for (const QString &hash : std::as_const(lacking)) {
+        std::optional<QByteArray> bytes;
+        try {
+            auto loading = runOffLoop(&readBlobFile, here.value(hash));
+            bytes = co_await loading;
+        } catch (const std::exception &) {
+            continue; // unreadable here: the rows wait as they did
+        }
+        // A file changed since its hash was taken is not copied: storeBlob checks the bytes.
+        auto storing = storeBlob(hash, std::move(*bytes));
+        if (co_await storing)
+            ++kept;
+    }
+    co_return kept;
+}
+
 QCoro::Task<int> PeerRepository::linkDocumentPdfs() { return linkPdfsFor(m_database); }
 
 } // namespace kelmor

@@ -67,6 +67,11 @@ public:
     // it. Bytes that do not hash to `hash` (or a hash that is no SHA-256 text) are not
     // stored: answers false then.
     QCoro::Task<bool> storeBlob(QString hash, QByteArray bytes);
+    // Gives rows that lack their file, while a file of their hash is here (another row's:
+    // both devices held the same photograph), a copy of it kept as storeBlob keeps received
+    // bytes, so that the rows never wait for a file no one will send. Answers the number
+    // of files so kept.
+    QCoro::Task<int> linkHeldBlobs();
     // Points documents whose PDF is missing at their newest PDF that is here now.
     QCoro::Task<int> linkDocumentPdfs();
 

@@ -142,6 +142,8 @@ QCoro::Task<PeerSyncSummary> PeerSyncService::syncWith(std::shared_ptr<PeerClien
     summary.filesReceived = co_await fetching;
     auto putting = sendBlobs(client, progress);
     summary.filesSent = co_await putting;
+    auto keeping = m_repository.linkHeldBlobs();
+    co_await keeping;
     auto linking = m_repository.linkDocumentPdfs();
     co_await linking;
     auto finishing = client->finish();

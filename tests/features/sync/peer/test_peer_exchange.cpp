@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -67,6 +68,32 @@ void addPhoto(test::PeerDevice &device, const QString &root, const QString &id, 
     device.exec(QStringLiteral("INSERT INTO document_photos (id, document_id, original_path, content_hash, created_at, "
                                "updated_at, dirty) VALUES (?, ?, ?, ?, ?, ?, 0)"),
                 {id, document, stored.isEmpty() ? QVariant() : QVariant(stored), hash, kStamp, kStamp});
+}
+
+// A photograph taken on `device`: its file lies in the document's own folder of `root`.
+void addOwnPhoto(test::PeerDevice &device, const QString &root, const QString &id, const QString &document,
+                 const QByteArray &bytes)
+{
+    const QString stored = QStringLiteral("documents/%1/photos/%2.jpg").arg(document, id);
+    QVERIFY(QDir(root).mkpath(QFileInfo(QDir(root).filePath(stored)).path()));
+    QFile file(QDir(root).filePath(stored));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    device.exec(QStringLiteral("INSERT INTO document_photos (id, document_id, original_path, content_hash, created_at, "
+                               "updated_at, dirty) VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                {id, document, stored, sha256OfBytes(bytes), kStamp, kStamp});
+}
+
+// The bytes of the file a photograph's row of `device` points at, none without one.
+std::optional<QByteArray> photoFile(test::PeerDevice &device, const QString &root, const QString &id)
+{
+    const QVariant stored = device.scalar(QStringLiteral("SELECT original_path FROM document_photos WHERE id = ?"), {id});
+    if (stored.toString().isEmpty())
+        return std::nullopt;
+    QFile file(QDir(root).filePath(stored.toString()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
 // What every open of a database does to rows without a company, done here to rows written
@@ -245,6 +272,35 @@ private Q_SLOTS:
             QCOMPARE(it.value(), theirs.value(it.key()));
         QCOMPARE(blobNames(m_root->path()), blobNames(host.root()));
         QCOMPARE(blobNames(m_root->path()).size(), 2);
+    }
+
+    // Both devices took the same photograph: no file has to travel, and each one's row of
+    // the other's photograph is pointed at a file of those bytes here.
+    void aPhotographBothHoldIsLinkedOnBothSides()
+    {
+        prepareHere(QStringLiteral("org-1"));
+        HostProcess host;
+        alignSeedRows(host.device());
+        host.device().setOrg(QStringLiteral("org-1"));
+        const QByteArray bytes = "the same photograph, taken on both devices";
+        host.device().addDocument(QStringLiteral("doc-h"));
+        addOwnPhoto(host.device(), host.root(), QStringLiteral("photo-h"), QStringLiteral("doc-h"), bytes);
+        m_here->addDocument(QStringLiteral("doc-c"));
+        addOwnPhoto(*m_here, m_root->path(), QStringLiteral("photo-c"), QStringLiteral("doc-c"), bytes);
+        settleOrgIds(*m_here);
+        host.start();
+
+        run(host, host.code());
+        QCOMPARE(m_link->state().error, std::optional<QString>());
+        QCOMPARE(m_link->state().summary->rowsReceived, 2);
+        QCOMPARE(m_link->state().summary->rowsSent, 2);
+        QCOMPARE(photoFile(*m_here, m_root->path(), QStringLiteral("photo-h")), std::optional<QByteArray>(bytes));
+        // The own photograph keeps its own file.
+        QCOMPARE(m_here->scalar(QStringLiteral("SELECT original_path FROM document_photos WHERE id = 'photo-c'")).toString(),
+                 QStringLiteral("documents/doc-c/photos/photo-c.jpg"));
+        host.stop();
+        QCOMPARE(photoFile(host.device(), host.root(), QStringLiteral("photo-c")), std::optional<QByteArray>(bytes));
+        QCOMPARE(photoFile(host.device(), host.root(), QStringLiteral("photo-h")), std::optional<QByteArray>(bytes));
     }
 
     void rowsArriveInBatchesOfAHundred()
