@@ -3,6 +3,7 @@
 #include "core/common/off_loop.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/network/http_method_name.h"
+#include "core/storage/app_paths.h"
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/peer/peer_repository.h"
 #include "features/sync/peer/peer_tcp_server.h"
@@ -11,7 +12,6 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QNetworkInterface>
-#include <QStringDecoder>
 #include <QTcpSocket>
 
 #include <memory>
@@ -41,19 +41,19 @@ PeerHost::Answer jsonAnswer(SyncJson json)
 
 // The body as a JSON object: empty reads as {}; text that is no UTF-8 or no JSON is a
 // format error (400); JSON of another shape is refused as a fault of the request (500).
+// The body is read where it lies: a batch of rows is tens of megabytes, and a copy in
+// another form would hold it twice more.
 SyncJson readJson(const QByteArray &body)
 {
     if (body.isEmpty())
         return SyncJson::object();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
+    if (!body.isValidUtf8())
         throw PeerFormatError(QStringLiteral("body is not valid UTF-8"), QString());
     SyncJson json;
     try {
-        json = SyncJson::parse(body.toStdString());
+        json = SyncJson::parse(body.cbegin(), body.cend());
     } catch (const SyncJson::parse_error &) {
-        throw PeerFormatError(QStringLiteral("body is not valid JSON"), text.left(200));
+        throw PeerFormatError(QStringLiteral("body is not valid JSON"), QString::fromUtf8(body.left(200)));
     }
     if (!json.is_object())
         throw std::invalid_argument("body is not a JSON object");
@@ -163,8 +163,10 @@ void PeerHost::start()
     m_pairingCode = generatePairingCode();
     m_failedAttempts = 0;
     m_tokens.clear();
-    auto *server = new PeerTcpServer([this](const QByteArray &authorization) { return holdsToken(authorization); },
-                                     this);
+    auto *server = new PeerTcpServer(
+        [this](const QByteArray &authorization) { return holdsToken(authorization); },
+        [this](PeerReceivedFile file) { return receivedFile(std::move(file)); },
+        [] { return AppPaths::childOfRoot({QStringLiteral("sync_blobs")}).value_or(QString()); }, this);
     if (!server->listen(m_options.address, m_options.port)) {
         const QString reason = server->errorString();
         delete server;
@@ -385,17 +387,30 @@ QCoro::Task<PeerHost::Answer> PeerHost::blob(Request request, QString hash)
         answer.raw = *bytes;
         co_return answer;
     }
-    if (request.method == "PUT") {
-        auto storing = m_repository.storeBlob(hash, request.body);
-        const bool stored = co_await storing;
-        if (!stored)
-            co_return errorAnswer(400, QStringLiteral("hash mismatch"));
-        Answer answer;
-        answer.status = 201;
-        answer.json = SyncJson{{"stored", hash.toStdString()}};
-        co_return answer;
-    }
+    // A paired client's PUT is received by the listener (receivedFile); an unpaired one
+    // never gets this far.
     co_return errorAnswer(405, QString::fromLatin1(request.method));
+}
+
+QCoro::Task<PeerRawAnswer> PeerHost::receivedFile(PeerReceivedFile file)
+{
+    const auto raw = [](const Answer &answer) {
+        return PeerRawAnswer{answer.status, QByteArray::fromStdString(answer.json.dump())};
+    };
+    // The token may have ended while the file arrived.
+    if (!isAuthorized(file.authorization))
+        co_return raw(errorAnswer(401, QStringLiteral("not paired")));
+    const QString hash = file.path.mid(kBlobPrefix.size());
+    if (!isContentHash(hash))
+        co_return raw(errorAnswer(400, QStringLiteral("bad hash")));
+    if (file.sha256 != hash)
+        co_return raw(errorAnswer(400, QStringLiteral("hash mismatch")));
+    auto storing = m_repository.storeReceivedBlob(hash, file.file);
+    co_await storing;
+    Answer answer;
+    answer.status = 201;
+    answer.json = SyncJson{{"stored", hash.toStdString()}};
+    co_return raw(answer);
 }
 
 } // namespace kelmor

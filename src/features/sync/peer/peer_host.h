@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/sync/peer/peer_protocol.h"
+#include "features/sync/peer/peer_tcp_server.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
@@ -18,7 +19,6 @@
 namespace kelmor {
 
 class PeerRepository;
-class PeerTcpServer;
 
 // The port the exchange host listens on.
 inline constexpr quint16 kPeerPort = 47615;
@@ -101,6 +101,8 @@ private:
     QCoro::Task<Answer> route(Request request);
     QCoro::Task<Answer> pair(Request request);
     QCoro::Task<Answer> blob(Request request, QString hash);
+    // A file a paired client sent, hashed as it arrived: kept when it is what its path says.
+    QCoro::Task<PeerRawAnswer> receivedFile(PeerReceivedFile file);
     // Whether the header names a live token; refreshes its idle time.
     bool isAuthorized(const QByteArray &authorization);
     bool holdsToken(const QByteArray &authorization) const;

@@ -809,8 +809,27 @@ QCoro::Task<bool> PeerRepository::storeBlob(QString hash, QByteArray bytes)
     const QString writeError = co_await writing;
     if (!writeError.isEmpty())
         throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(*target, writeError).toStdString());
+    auto linking = linkToBlob(hash, *target);
+    co_await linking;
+    co_return true;
+}
 
-    const QString stored = AppPaths::store(*target);
+QCoro::Task<> PeerRepository::storeReceivedBlob(QString hash, QString receivedFile)
+{
+    const std::optional<QString> target = AppPaths::childOfRoot({QStringLiteral("sync_blobs"), hash});
+    if (!isContentHash(hash) || !target)
+        throw std::invalid_argument("not a content hash");
+    auto placing = runOffLoop(&replaceFile, receivedFile, *target);
+    const QString placeError = co_await placing;
+    if (!placeError.isEmpty())
+        throw std::runtime_error(placeError.toStdString());
+    auto linking = linkToBlob(hash, *target);
+    co_await linking;
+}
+
+QCoro::Task<> PeerRepository::linkToBlob(QString hash, QString file)
+{
+    const QString stored = AppPaths::store(file);
     auto linking = m_database.run([hash, stored](SqlConnection &c) {
         for (const FileRow &row : readFileRows(c, QStringLiteral("content_hash = ?"), {hash})) {
             if (existingFileInsideRoot(row.path))
@@ -820,7 +839,6 @@ QCoro::Task<bool> PeerRepository::storeBlob(QString hash, QByteArray bytes)
         }
     });
     co_await linking;
-    co_return true;
 }
 
 QCoro::Task<int> PeerRepository::linkHeldBlobs()

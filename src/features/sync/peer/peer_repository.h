@@ -67,6 +67,9 @@ public:
     // it. Bytes that do not hash to `hash` (or a hash that is no SHA-256 text) are not
     // stored: answers false then.
     QCoro::Task<bool> storeBlob(QString hash, QByteArray bytes);
+    // The same for a file received whole and already found to hash to `hash`, moved into
+    // place (it lies in "sync_blobs", so one rename puts it there).
+    QCoro::Task<> storeReceivedBlob(QString hash, QString receivedFile);
     // Gives rows that lack their file, while a file of their hash is here (another row's:
     // both devices held the same photograph), a copy of it kept as storeBlob keeps received
     // bytes, so that the rows never wait for a file no one will send. Answers the number
@@ -78,6 +81,9 @@ public:
     using ColumnCache = QHash<QString, TableColumns>;
 
 private:
+    // Points the rows of `hash` that lack their file at `file`.
+    QCoro::Task<> linkToBlob(QString hash, QString file);
+
     AppDatabase &m_database;
     // Filled and read only inside database closures, one at a time.
     std::shared_ptr<ColumnCache> m_columns = std::make_shared<ColumnCache>();

@@ -1,23 +1,74 @@
 #include "features/sync/peer/peer_tcp_server.h"
 
+#include "core/diagnostics/detached_task.h"
 #include "core/network/low_delay_tcp_server.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace kelmor {
 namespace {
 
+const QByteArray kFilePrefix = QByteArrayLiteral("/peer/blobs/");
+// The most read from the socket in one piece of an upload.
+constexpr qint64 kUploadPiece = 1024 * 1024;
+
+// What the guard reads of a request's head.
+struct RequestHead {
+    QByteArray method;
+    QByteArray path;
+    QByteArray authorization;
+    qint64 length = 0;
+};
+
+// None when the head must be cut (a chunked body, a length that is no number).
+std::optional<RequestHead> readHead(const QByteArray &text)
+{
+    RequestHead head;
+    const QList<QByteArray> lines = text.split('\n');
+    const QList<QByteArray> requestLine = lines.constFirst().trimmed().split(' ');
+    if (requestLine.size() >= 2) {
+        head.method = requestLine.at(0);
+        // Decoded as the HTTP server decodes it for its routes.
+        head.path = QUrl::fromEncoded(requestLine.at(1)).path().toUtf8();
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            bool ok = false;
+            head.length = value.toLongLong(&ok);
+            if (!ok || head.length < 0)
+                return std::nullopt;
+        } else if (name == "transfer-encoding") {
+            return std::nullopt;
+        } else if (name == "authorization") {
+            head.authorization = value;
+        }
+    }
+    return head;
+}
+
 // Follows the requests of one connection through the bytes that arrive, heads and
-// bodies in turn, and says when one breaks the limits.
+// bodies in turn, and says when one breaks the limits or is a file upload.
 class RequestSizeGuard {
 public:
+    enum class Verdict { Go, Cut, Upload };
+
     explicit RequestSizeGuard(PeerTcpServer::Authorizer authorizer) : m_authorizer(std::move(authorizer)) {}
 
-    // False once the connection must be cut.
-    bool take(QByteArray bytes)
+    Verdict take(QByteArray bytes)
     {
         while (!bytes.isEmpty()) {
             if (m_bodyLeft > 0) {
@@ -30,61 +81,178 @@ public:
             bytes.clear();
             const qsizetype end = m_head.indexOf("\r\n\r\n");
             if (end < 0)
-                return m_head.size() <= PeerTcpServer::kMaxHeadBytes;
+                return m_head.size() <= PeerTcpServer::kMaxHeadBytes ? Verdict::Go : Verdict::Cut;
             if (end > PeerTcpServer::kMaxHeadBytes)
-                return false;
-            const QByteArray head = m_head.left(end);
+                return Verdict::Cut;
+            const std::optional<RequestHead> head = readHead(m_head.left(end));
             bytes = m_head.mid(end + 4);
             m_head.clear();
-            if (!startBody(head))
-                return false;
+            if (!head)
+                return Verdict::Cut;
+            const bool paired =
+                !head->authorization.isEmpty() && m_authorizer && m_authorizer(head->authorization);
+            if (head->length > PeerTcpServer::bodyLimit(head->method, head->path, paired))
+                return Verdict::Cut;
+            if (paired && head->method == "PUT" && head->path.startsWith(kFilePrefix)) {
+                m_upload = *head;
+                m_uploadStart = std::move(bytes);
+                return Verdict::Upload;
+            }
+            m_bodyLeft = head->length;
         }
-        return true;
+        return Verdict::Go;
     }
+
+    const RequestHead &upload() const { return m_upload; }
+    QByteArray takeUploadStart() { return std::exchange(m_uploadStart, {}); }
 
 private:
-    bool startBody(const QByteArray &head)
-    {
-        qint64 length = 0;
-        QByteArray authorization;
-        const QList<QByteArray> lines = head.split('\n');
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length") {
-                bool ok = false;
-                length = value.toLongLong(&ok);
-                if (!ok || length < 0)
-                    return false;
-            } else if (name == "transfer-encoding") {
-                return false;
-            } else if (name == "authorization") {
-                authorization = value;
-            }
-        }
-        const qint64 allowed = (!authorization.isEmpty() && m_authorizer && m_authorizer(authorization))
-                                   ? PeerTcpServer::kMaxPairedBody
-                                   : PeerTcpServer::kMaxUnpairedBody;
-        if (length > allowed)
-            return false;
-        m_bodyLeft = length;
-        return true;
-    }
-
     PeerTcpServer::Authorizer m_authorizer;
     QByteArray m_head;
     qint64 m_bodyLeft = 0;
+    RequestHead m_upload;
+    QByteArray m_uploadStart;
+};
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    default:
+        return status < 500 ? QByteArray("Client Error") : QByteArray("Internal Server Error");
+    }
+}
+
+void writeRawAnswer(QTcpSocket *socket, const PeerRawAnswer &answer)
+{
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) +
+                      "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                      QByteArray::number(answer.json.size()) + "\r\nConnection: close\r\n\r\n";
+    text.append(answer.json);
+    socket->write(text);
+    socket->disconnectFromHost();
+}
+
+const PeerRawAnswer kInternalError{500, QByteArrayLiteral("{\"error\":\"internal error\"}")};
+
+// Hands a received file to the handler and answers. `held` keeps the temporary file
+// until the handler has ended (it removes the file unless the handler moved it away).
+QCoro::Task<> answerUpload(QPointer<QTcpSocket> socket, PeerTcpServer::FileHandler handler, PeerReceivedFile file,
+                           std::shared_ptr<QTemporaryFile> held)
+{
+    PeerRawAnswer answer;
+    try {
+        auto handling = handler(std::move(file));
+        answer = co_await handling;
+    } catch (...) {
+        answer = kInternalError;
+    }
+    held.reset();
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        writeRawAnswer(socket, answer);
+}
+
+// The body of one file upload, written to a temporary file and hashed as it arrives, so
+// that what is held in memory is one piece whatever the file's size. Lives on its
+// connection; the file goes with it when the connection ends first.
+class FileUpload : public QObject {
+public:
+    FileUpload(QTcpSocket *socket, RequestHead head, QString folder, PeerTcpServer::FileHandler handler)
+        : QObject(socket), m_socket(socket), m_head(std::move(head)), m_handler(std::move(handler)),
+          m_left(m_head.length)
+    {
+        QDir().mkpath(folder);
+        m_file = std::make_shared<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".upload-XXXXXX")));
+        if (!m_file->open())
+            m_file.reset();
+        // The socket takes no more than this from the system ahead of the file's writes:
+        // a sender faster than the disk waits instead of filling memory.
+        socket->setReadBufferSize(2 * kUploadPiece);
+        connect(socket, &QTcpSocket::readyRead, this, &FileUpload::readArrived);
+        connect(socket, &QTcpSocket::disconnected, this, [this] { m_file.reset(); });
+    }
+
+    void start(const QByteArray &first)
+    {
+        if (!take(first))
+            return;
+        readArrived();
+    }
+
+private:
+    void readArrived()
+    {
+        while (m_socket->bytesAvailable() > 0) {
+            if (!take(m_socket->read(qMin(m_left, kUploadPiece))))
+                return;
+        }
+    }
+
+    // False once the upload ended (the answer is on its way).
+    bool take(const QByteArray &bytes)
+    {
+        if (m_done)
+            return false;
+        const QByteArray used = bytes.left(m_left);
+        m_left -= used.size();
+        if (m_file && m_file->write(used) != used.size())
+            m_file.reset(); // a full disk: the rest is read and dropped, the answer says it failed
+        m_hash.addData(used);
+        if (m_left > 0)
+            return true;
+        m_done = true;
+        disconnect(m_socket, &QTcpSocket::readyRead, this, nullptr);
+        // A write cut short by a full disk can pass unreported: the size on disk tells.
+        if (!m_file || !m_file->flush() || m_file->size() != m_head.length) {
+            m_file.reset();
+            writeRawAnswer(m_socket, kInternalError);
+            return false;
+        }
+        m_file->close();
+        PeerReceivedFile received{QString::fromUtf8(m_head.path), m_head.authorization, m_file->fileName(),
+                                  QString::fromLatin1(m_hash.result().toHex())};
+        runDetached(answerUpload(QPointer<QTcpSocket>(m_socket), m_handler, std::move(received), std::move(m_file)));
+        return false;
+    }
+
+    QTcpSocket *m_socket;
+    RequestHead m_head;
+    PeerTcpServer::FileHandler m_handler;
+    qint64 m_left;
+    std::shared_ptr<QTemporaryFile> m_file;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    bool m_done = false;
 };
 
 } // namespace
 
-PeerTcpServer::PeerTcpServer(Authorizer authorizer, QObject *parent)
-    : QTcpServer(parent), m_authorizer(std::move(authorizer))
+PeerTcpServer::PeerTcpServer(Authorizer authorizer, FileHandler fileHandler, UploadFolder uploadFolder,
+                             QObject *parent)
+    : QTcpServer(parent), m_authorizer(std::move(authorizer)), m_fileHandler(std::move(fileHandler)),
+      m_uploadFolder(std::move(uploadFolder))
 {
+}
+
+qint64 PeerTcpServer::bodyLimit(const QByteArray &method, const QByteArray &path, bool paired)
+{
+    if (!paired)
+        return kMaxUnpairedBody;
+    if (method == "POST" && path == "/peer/apply")
+        return kMaxRowsBody;
+    if (method == "POST" && path == "/peer/blobs-missing")
+        return kMaxHashesBody;
+    if (method == "POST" && path == "/peer/rows")
+        return kMaxKeysBody;
+    if (method == "PUT" && path.startsWith(kFilePrefix))
+        return kMaxFileBody;
+    return kMaxUnpairedBody;
 }
 
 void PeerTcpServer::abortConnections()
@@ -106,14 +274,31 @@ void PeerTcpServer::incomingConnection(qintptr descriptor)
     // connected after the server took the connection, so it runs after the server's.
     auto leftOver = std::make_shared<qint64>(0);
     QPointer<QTcpSocket> watched(socket);
-    connect(socket, &QTcpSocket::readyRead, socket, [watched, guard, leftOver] {
-        if (!watched)
-            return;
-        const QByteArray arrived = watched->peek(watched->bytesAvailable()).mid(*leftOver);
-        *leftOver = watched->bytesAvailable();
-        if (!guard->take(arrived))
-            watched->abort();
-    });
+    connect(socket, &QTcpSocket::readyRead, socket,
+            [watched, guard, leftOver, handler = m_fileHandler, folder = m_uploadFolder] {
+                if (!watched)
+                    return;
+                const QByteArray arrived = watched->peek(watched->bytesAvailable()).mid(*leftOver);
+                *leftOver = watched->bytesAvailable();
+                switch (guard->take(arrived)) {
+                case RequestSizeGuard::Verdict::Go:
+                    return;
+                case RequestSizeGuard::Verdict::Cut:
+                    watched->abort();
+                    return;
+                case RequestSizeGuard::Verdict::Upload:
+                    break;
+                }
+                // From here on the HTTP server sees nothing of this connection (nor do these
+                // handlers): what it read of the head and kept for itself is let go, what it
+                // left unread is the head's rest and the body's start, which the guard holds.
+                QObject::disconnect(watched, &QTcpSocket::readyRead, nullptr, nullptr);
+                if (watched->isTransactionStarted())
+                    watched->commitTransaction();
+                watched->read(watched->bytesAvailable());
+                auto *upload = new FileUpload(watched, guard->upload(), folder(), handler);
+                upload->start(guard->takeUploadStart());
+            });
     addPendingConnection(socket);
     // The HTTP server takes its pending connections now (it does so again, finding
     // none, when the listener announces the connection itself).

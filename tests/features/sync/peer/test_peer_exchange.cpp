@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +113,88 @@ QStringList blobNames(const QString &root)
     return names;
 }
 
+// The peak resident memory of process `pid` so far, in KiB; -1 when it cannot be read.
+qint64 peakResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+constexpr qint64 kPiece = 1024 * 1024;
+
+// The body of a request sent by hand is made of pieces of 1 MiB, each filled with a letter.
+QByteArray bodyPiece(qint64 index) { return QByteArray(kPiece, char('a' + index % 26)); }
+
+QString bodyHash(qint64 pieces)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qint64 i = 0; i < pieces; ++i)
+        hash.addData(bodyPiece(i));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// A request written by hand on a connection of its own: its head says `length` bytes of
+// body, of which `pieces` are sent, one piece at a time.
+struct HandSentRequest {
+    QTcpSocket socket;
+    qint64 piecesLeft = 0;
+    qint64 next = 0;
+
+    bool start(int port, const QByteArray &method, const QString &path, const QString &token, qint64 length,
+               qint64 pieces)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (!socket.waitForConnected(10'000))
+            return false;
+        socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                     token.toLatin1() + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n");
+        piecesLeft = pieces;
+        return true;
+    }
+
+    // Sends the next piece whole; false once all are sent or the host cut the connection.
+    bool sendNext()
+    {
+        if (piecesLeft == 0 || socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        socket.write(bodyPiece(next++));
+        --piecesLeft;
+        while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)
+            socket.waitForBytesWritten(30'000);
+        return true;
+    }
+
+    // The answer's status and body once all of it is here; status 0 when the connection
+    // ended without one.
+    std::pair<int, QByteArray> answer()
+    {
+        QByteArray received;
+        for (;;) {
+            received += socket.readAll();
+            const qsizetype end = received.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                qint64 length = 0;
+                for (const QByteArray &line : received.left(end).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (received.size() >= end + 4 + length)
+                    return {received.split(' ').value(1).toInt(), received.mid(end + 4, length)};
+            }
+            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+                return {0, received};
+            if (!socket.waitForReadyRead(60'000) && socket.state() == QAbstractSocket::ConnectedState)
+                return {-1, received}; // neither an answer nor an end
+        }
+    }
+};
+
 // The other device: a host in a process of its own over its own data root.
 class HostProcess {
 public:
@@ -157,6 +241,8 @@ public:
     }
 
     QString address() const { return QStringLiteral(" 127.0.0.1:%1 ").arg(m_port); }
+    int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
     QString code() const { return m_code; }
 
 private:
@@ -301,6 +387,57 @@ private Q_SLOTS:
         host.stop();
         QCOMPARE(photoFile(host.device(), host.root(), QStringLiteral("photo-c")), std::optional<QByteArray>(bytes));
         QCOMPARE(photoFile(host.device(), host.root(), QStringLiteral("photo-h")), std::optional<QByteArray>(bytes));
+    }
+
+    // A paired peer sends more than a route takes, on three connections at once: a batch of
+    // rows of a gigabyte is cut at its head, a file of 192 MiB reaches its place whole and
+    // one that is not what its hash says is refused, while the host's memory stays far
+    // below what was sent.
+    void aPairedPeerCannotExhaustTheHostsMemory()
+    {
+        HostProcess host;
+        host.device().setOrg(QStringLiteral("org-1"));
+        host.start();
+        PeerClient client(QStringLiteral("http://127.0.0.1:%1").arg(host.port()));
+        const QString token = await(client.pair(host.code()));
+        const qint64 before = peakResidentKiB(host.pid());
+        QVERIFY(before > 0);
+
+        constexpr qint64 kFilePieces = 192;
+        const QString fileHash = bodyHash(kFilePieces);
+        HandSentRequest rows;
+        HandSentRequest file;
+        HandSentRequest mismatched;
+        QVERIFY(rows.start(host.port(), "POST", QStringLiteral("/peer/apply"), token, 1LL << 30, 256));
+        QVERIFY(file.start(host.port(), "PUT", QStringLiteral("/peer/blobs/") + fileHash, token,
+                           kFilePieces * kPiece, kFilePieces));
+        QVERIFY(mismatched.start(host.port(), "PUT", QStringLiteral("/peer/blobs/") + sha256OfBytes("other"), token,
+                                 64 * kPiece, 64));
+        // A piece to each in turn: the host has all three under way at once.
+        for (bool more = true; more;) {
+            more = false;
+            for (HandSentRequest *request : {&rows, &file, &mismatched})
+                more = request->sendNext() || more;
+        }
+        const auto stored = file.answer();
+        QCOMPARE(stored.first, 201);
+        QCOMPARE(SyncJson::parse(stored.second.toStdString())["stored"].get<std::string>(), fileHash.toStdString());
+        const auto refused = mismatched.answer();
+        QCOMPARE(refused.first, 400);
+        QVERIFY2(refused.second.contains("hash mismatch"), refused.second.constData());
+
+        const qint64 growth = peakResidentKiB(host.pid()) - before;
+        qInfo("host peak resident memory: %lld KiB before, grew by %lld KiB", before, growth);
+        QVERIFY2(growth < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growth)));
+        QCOMPARE(rows.answer().first, 0);
+        QVERIFY2(rows.next < 256, qPrintable(QString::number(rows.next)));
+        // The same client goes on.
+        QVERIFY(await(client.manifest()).size() > 0);
+
+        host.stop();
+        const QDir blobs(QDir(host.root()).filePath(QStringLiteral("sync_blobs")));
+        QCOMPARE(blobs.entryList(QDir::Files | QDir::Hidden), QStringList{fileHash});
+        QCOMPARE(sha256OfFileNow(blobs.filePath(fileHash)), std::optional<QString>(fileHash));
     }
 
     void rowsArriveInBatchesOfAHundred()

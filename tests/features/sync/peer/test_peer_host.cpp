@@ -435,6 +435,75 @@ private Q_SLOTS:
         QVERIFY(m_applied.isEmpty());
     }
 
+    // A paired client may send on each route what the client sends there at most: a head
+    // that says more is cut before any of the body is read.
+    void oversizedBodiesAreCutAtTheirHead_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("length");
+        QTest::newRow("rows to write") << QByteArray("POST") << "/peer/apply" << (64LL << 20) + 1;
+        QTest::newRow("keys") << QByteArray("POST") << "/peer/rows" << (1LL << 20) + 1;
+        QTest::newRow("hashes") << QByteArray("POST") << "/peer/blobs-missing" << (32LL << 20) + 1;
+        QTest::newRow("manifest") << QByteArray("POST") << "/peer/manifest" << (64LL << 10) + 1;
+        QTest::newRow("a file") << QByteArray("PUT") << (QStringLiteral("/peer/blobs/") + QString(64, QLatin1Char('a')))
+                                << (1LL << 30) + 1;
+    }
+
+    void oversizedBodiesAreCutAtTheirHead()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(qint64, length);
+        const QString token = pairedToken();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_host->port());
+        QVERIFY(socket.waitForConnected(10'000));
+        socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                     token.toLatin1() + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n{");
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 30'000);
+        QCOMPARE(socket.bytesAvailable(), qint64(0));
+        QCOMPARE(call("POST", QStringLiteral("/peer/manifest"), {}, token).status, 200);
+    }
+
+    // A file arrives in many pieces, on a connection that served a request before.
+    void aFileSentInPiecesIsStoredWhole()
+    {
+        const QString token = pairedToken();
+        m_device->exec(QStringLiteral("INSERT INTO documents (id, document_type, document_number, status, language, "
+                                      "created_at, updated_at) VALUES ('d-1', 'defect_report', 'D-1', 'draft', 'ru', "
+                                      "'2025-01-01T10:00:00.000', '2025-01-01T10:00:00.000')"));
+        QByteArray bytes;
+        for (int i = 0; i < 3 * 1024 * 1024; ++i)
+            bytes.append(char(i * 7 % 251));
+        const QString hash = sha256OfBytes(bytes);
+        m_device->exec(QStringLiteral("INSERT INTO document_photos (id, document_id, content_hash, created_at, updated_at) "
+                                      "VALUES ('p-1', 'd-1', ?, '2025-01-01T10:00:00.000', '2025-01-01T10:00:00.000')"),
+                       {hash});
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_host->port());
+        QVERIFY(socket.waitForConnected(10'000));
+        const QByteArray authorization = "Authorization: Bearer " + token.toLatin1() + "\r\n";
+        socket.write("POST /peer/manifest HTTP/1.1\r\nHost: x\r\n" + authorization + "Content-Length: 2\r\n\r\n{}");
+        QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0 && socket.peek(socket.bytesAvailable()).contains("\"manifest\""), 30'000);
+        socket.readAll();
+        const QByteArray head = "PUT /peer/blobs/" + hash.toLatin1() + " HTTP/1.1\r\nHost: x\r\n" + authorization +
+                                "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n\r\n";
+        // The head in two pieces, the body's first bytes with its end, the rest in pieces.
+        socket.write(head.left(20));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.bytesToWrite(), qint64(0), 30'000);
+        socket.write(head.mid(20) + bytes.left(1000));
+        for (qsizetype at = 1000; at < bytes.size(); at += 256 * 1024)
+            socket.write(bytes.mid(at, 256 * 1024));
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState ||
+                                     socket.peek(socket.bytesAvailable()).contains("\r\n\r\n{"),
+                                 30'000);
+        QVERIFY2(socket.readAll().startsWith("HTTP/1.1 201"), "stored");
+        QCOMPARE(m_device->scalar(QStringLiteral("SELECT original_path FROM document_photos WHERE id = 'p-1'")).toString(),
+                 QStringLiteral("sync_blobs/") + hash);
+        QCOMPARE(sha256OfFileNow(m_root->filePath(QStringLiteral("sync_blobs/") + hash)), std::optional<QString>(hash));
+    }
+
     void anUnpairedFloodIsCutAtItsHead()
     {
         const qint64 before = residentKiB();
