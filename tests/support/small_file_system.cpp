@@ -5,9 +5,19 @@
 #include <QFile>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kelmor::test {
 namespace {
+
+// The bytes free on the file system of `path`, asked of the file system itself: its
+// mount is not in this process's table, which QStorageInfo would read.
+qint64 bytesAvailable(const QString &path)
+{
+    std::error_code error;
+    const auto space = std::filesystem::space(QFile::encodeName(path).toStdString(), error);
+    return error ? -1 : qint64(space.available);
+}
 
 // Mounts the tmpfs and then only waits, holding the namespace (and so the mount) alive.
 const char *const kHolderScript = "mount -t tmpfs -o size=\"$2\" kelmor-small \"$1\" && echo mounted && exec sleep infinity";
@@ -60,11 +70,27 @@ QString SmallFileSystem::filePath(const QString &relative) const
     return QDir(m_path).filePath(relative);
 }
 
-bool SmallFileSystem::fill()
+void SmallFileSystem::startInside(QProcess &process, const QString &program, const QStringList &arguments) const
+{
+    process.start(QStringLiteral("nsenter"), QStringList{QStringLiteral("--target"),
+                                                         QString::number(m_holder.processId()), QStringLiteral("--user"),
+                                                         QStringLiteral("--mount"), QStringLiteral("--"), program} +
+                                                 arguments);
+}
+
+bool SmallFileSystem::fill(qint64 leaving)
 {
     QFile filler(filePath(QStringLiteral("filler")));
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
+    if (leaving > 0) {
+        const qint64 available = bytesAvailable(m_path);
+        if (available < leaving || filler.write(QByteArray(available - leaving, '\0')) != available - leaving)
+            return false;
+        filler.close();
+        const qint64 left = bytesAvailable(m_path);
+        return left > 0 && left <= leaving;
+    }
     const QByteArray piece(64 * 1024, '\0');
     while (filler.write(piece) > 0) {
     }

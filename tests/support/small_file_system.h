@@ -23,9 +23,15 @@ public:
     // The file system's root folder as this process sees it.
     QString path() const { return m_path; }
     QString filePath(const QString &relative) const;
+    // The same folder as a process started by `startInside` sees it.
+    QString insidePath() const { return m_mountPoint.path(); }
+    // Starts `program` in the file system's namespace (nsenter), for code that resolves
+    // the links in a path: SQLite does, and /proc/<pid>/root would lead it elsewhere.
+    void startInside(QProcess &process, const QString &program, const QStringList &arguments) const;
     // Takes every free byte with one file, so that the next write of data fails; false
-    // when the file system did not end up full.
-    bool fill();
+    // when the file system did not end up full. With `leaving` (whole pages of the file
+    // system) that many bytes stay free, so that a larger write fails part way.
+    bool fill(qint64 leaving = 0);
 
 private:
     QTemporaryDir m_mountPoint;

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <system_error>
+
 #include <sqlite3.h>
 
 #ifdef __linux__
@@ -67,6 +69,18 @@ qint64 sqlIntegerOf(const QVariant &v, qint64 fallback)
 }
 
 bool sqlFlagOf(const QVariant &v) { return v.typeId() == QMetaType::LongLong && v.toLongLong() == 1; }
+
+// The engine's text of a failure, with the system's reason where the system failed it: a
+// disk that fills while the engine grows its shared-memory index fails as "disk I/O
+// error", and only the reason ("No space left on device") tells that the disk is full.
+QString engineFailure(sqlite3 *db, int code, const QString &text)
+{
+    const int primary = code & 0xff;
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    if ((primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN) || system == 0)
+        return text;
+    return QStringLiteral("%1: %2").arg(text, QString::fromStdString(std::system_category().message(system)));
+}
 
 } // namespace
 
@@ -143,7 +157,8 @@ sqlite3 *openHandle(const QString &name, const QString &path, int flags)
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const QString message =
+            db ? engineFailure(db, rc, QString::fromUtf8(sqlite3_errmsg(db))) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         throw DatabaseException(QStringLiteral("Cannot open database %1: %2").arg(path, message), rc);
     }
@@ -187,7 +202,8 @@ void SqlConnection::clearStatementCache()
 
 void SqlConnection::fail(const QString &context, int code) const
 {
-    throw DatabaseException(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)), context), code);
+    throw DatabaseException(
+        QStringLiteral("%1 (%2)").arg(engineFailure(m_db, code, QString::fromUtf8(sqlite3_errmsg(m_db))), context), code);
 }
 
 void SqlConnection::exec(const QString &sql)
@@ -197,7 +213,8 @@ void SqlConnection::exec(const QString &sql)
     char *error = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            engineFailure(m_db, rc, error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_free(error);
         throw DatabaseException(QStringLiteral("%1 (%2)").arg(message, sql.left(200)), rc);
     }

@@ -1,11 +1,11 @@
 #include "core/storage/file_writes.h"
 
 #include "core/storage/file_faults.h"
+#include "core/storage/whole_write_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +25,7 @@ qint64 allowedByFaults(qint64 written, qint64 wanted)
 
 // Writes `size` bytes at `data`, counting `written` across calls; false when the
 // file system (or an installed fault) took fewer.
-bool writePiece(QSaveFile &file, const char *data, qint64 size, qint64 &written, QString &error)
+bool writePiece(WholeWriteSaveFile &file, const char *data, qint64 size, qint64 &written, QString &error)
 {
     const qint64 allowed = allowedByFaults(written, size);
     const qint64 took = allowed > 0 ? file.write(data, allowed) : 0;
@@ -33,11 +33,14 @@ bool writePiece(QSaveFile &file, const char *data, qint64 size, qint64 &written,
         written += took;
     if (took == size)
         return true;
-    error = allowed < size ? QStringLiteral("No space left on device") : file.errorString();
+    if (took == allowed)
+        error = QStringLiteral("No space left on device");
+    else
+        error = file.firstWriteFailure().isEmpty() ? file.errorString() : file.firstWriteFailure();
     return false;
 }
 
-QString openTarget(QSaveFile &file)
+QString openTarget(WholeWriteSaveFile &file)
 {
     const QString folder = QFileInfo(file.fileName()).absolutePath();
     if (!QDir().mkpath(folder))
@@ -47,13 +50,8 @@ QString openTarget(QSaveFile &file)
     return {};
 }
 
-QString finish(QSaveFile &file, QString error)
+QString finish(WholeWriteSaveFile &file, QString error)
 {
-    // The last bytes may still sit in the file's buffer. The commit writes them out
-    // when it closes the file but does not report that failure (a full disk then leaves an
-    // empty file in place of the target), so they are written here, where a failure shows.
-    if (error.isEmpty() && !file.flush())
-        error = file.errorString();
     if (!error.isEmpty()) {
         file.cancelWriting();
         file.commit(); // removes the temporary file
@@ -76,7 +74,7 @@ qint64 FileFaults::allowedBytes(qint64 written, qint64 wanted) const
 
 QString writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
+    WholeWriteSaveFile file(path);
     if (const QString error = openTarget(file); !error.isEmpty())
         return error;
     QString error;
@@ -118,7 +116,7 @@ QString copyFileAtomically(const QString &source, const QString &target)
         if (!input.open(QIODevice::ReadOnly))
             return QStringLiteral("Cannot read %1: %2").arg(source, input.errorString());
     }
-    QSaveFile file(target);
+    WholeWriteSaveFile file(target);
     if (const QString error = openTarget(file); !error.isEmpty())
         return error;
     QString error;

@@ -1,9 +1,10 @@
 #include "core/storage/zip_writer.h"
 
+#include "core/storage/whole_write_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -17,42 +18,14 @@ constexpr qsizetype kFlushBytes = 256 * 1024;
 const QFile::Permissions kMode0644 =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
 
-// The archive's file, which keeps the reason its first write failed: the archive reports
-// only a number, and the save file forgets the reason when the archive commits it.
-class ZipArchiveFile final : public QSaveFile {
-public:
-    using QSaveFile::QSaveFile;
-    QString firstWriteFailure() const { return m_firstWriteFailure; }
-
-protected:
-    // A write cut short (the disk filled part way) is not an error to the file; writing on
-    // brings out the system's reason.
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        qint64 done = 0;
-        while (done < size) {
-            const qint64 written = QSaveFile::writeData(data + done, size - done);
-            if (written <= 0) {
-                if (m_firstWriteFailure.isEmpty())
-                    m_firstWriteFailure = errorString();
-                return done > 0 ? done : -1;
-            }
-            done += written;
-        }
-        return done;
-    }
-
-private:
-    QString m_firstWriteFailure;
-};
-
 } // namespace
 
 struct ZipWriter::State {
     explicit State(const QString &target) : path(target), file(target), zip(&file) {}
 
     QString path;
-    ZipArchiveFile file;
+    // Keeps the reason its first write failed: the archive reports only a number.
+    WholeWriteSaveFile file;
     QuaZip zip;
     std::unique_ptr<QuaZipFile> entry;
     QByteArray buffer;
@@ -67,7 +40,7 @@ ZipWriter::ZipWriter(const QString &path)
     m_state = std::make_unique<State>(path);
     // Unbuffered: the archive gathers its own pieces, and a write that fails fails at once,
     // with its reason, instead of in a flush the archive does not check.
-    if (!m_state->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!m_state->file.open(QIODevice::WriteOnly))
         fail(m_state->file.errorString());
     // The archive commits the save file when it closes; until then the target is untouched.
     m_state->zip.setUtf8Enabled(true);

@@ -5,12 +5,17 @@
 #include "core/database/schema.h"
 #include "core/database/schema_tables.h"
 #include "core/database/statement_faults.h"
+#include "core/diagnostics/user_friendly_error_service.h"
 #include "support/await_task.h"
+#include "support/small_file_system.h"
 #include "support/temp_data_root.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +189,8 @@ private Q_SLOTS:
     void rowWritesRefuseUnknownNames_data();
     void rowWritesRefuseUnknownNames();
     void rowWritesFindAColumnAddedLater();
+    void aFullDiskFailsTheOpenAsSuch_data();
+    void aFullDiskFailsTheOpenAsSuch();
 };
 
 void TestAppDatabase::newFileHasTheWholeSchema()
@@ -676,6 +683,37 @@ void TestAppDatabase::rowWritesFindAColumnAddedLater()
     c->exec(QStringLiteral("ALTER TABLE parts RENAME TO parts_away"));
     QVERIFY_THROWS_EXCEPTION(DatabaseException,
                              insertRow(*c, QStringLiteral("parts"), {{QStringLiteral("id"), QStringLiteral("p")}}));
+}
+
+void TestAppDatabase::aFullDiskFailsTheOpenAsSuch_data()
+{
+    QTest::addColumn<qint64>("left");
+    // With a few pages left the engine fails a write of the file itself or one of its
+    // shared-memory index: both are a full disk.
+    for (const qint64 kib : {4, 8, 16, 28})
+        QTest::addRow("%lld KiB left", kib) << kib * 1024;
+}
+
+void TestAppDatabase::aFullDiskFailsTheOpenAsSuch()
+{
+    QFETCH(qint64, left);
+    test::SmallFileSystem disk(1 << 20);
+    if (!disk.unavailableReason().isEmpty())
+        QSKIP(qPrintable(disk.unavailableReason()));
+    QVERIFY(disk.fill(left));
+
+    // The engine follows the links in a file's path, so it reaches the small file system
+    // only from a process inside its namespace.
+    QProcess open;
+    disk.startInside(open, QCoreApplication::applicationDirPath() + QStringLiteral("/open_database_child"),
+                     {QDir(disk.insidePath()).filePath(QString::fromLatin1(kDatabaseFileName))});
+    QVERIFY2(open.waitForStarted(), qPrintable(open.errorString()));
+    open.write("go\n");
+    QVERIFY(open.waitForFinished(60'000));
+    const QString error = QString::fromLocal8Bit(open.readAllStandardError()).trimmed();
+    QVERIFY2(open.exitCode() == 1, qPrintable(QString::fromLocal8Bit(open.readAllStandardOutput()) + error));
+    QCOMPARE(UserFriendlyErrorService().messageKey(error, QStringLiteral("database")),
+             QStringLiteral("not_enough_storage"));
 }
 
 QTEST_GUILESS_MAIN(TestAppDatabase)

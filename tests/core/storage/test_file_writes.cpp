@@ -17,28 +17,32 @@ class TestFileWrites : public QObject {
 private slots:
     // On a real file system that is or becomes full, the writers name the system's reason,
     // so the user is told to free space; the target stays absent and no temporary is left.
+    // A write larger than the space left is first cut short without a reason, then fails.
     void aFullDiskIsReportedAsSuch_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("fullBefore");
+        QTest::addColumn<qint64>("left"); // free bytes before the write; -1: the whole disk
         QTest::addColumn<int>("bytes");
-        QTest::newRow("a few bytes onto a full disk") << "write" << true << 100;
-        QTest::newRow("several pieces onto a full disk") << "write" << true << (3 << 20);
-        QTest::newRow("the disk fills part way") << "write" << false << (3 << 20);
-        QTest::newRow("a copy onto a full disk") << "copy" << true << 100;
-        QTest::newRow("a copy fills the disk part way") << "copy" << false << (3 << 20);
+        QTest::newRow("a few bytes onto a full disk") << "write" << qint64(0) << 100;
+        QTest::newRow("several pieces onto a full disk") << "write" << qint64(0) << (3 << 20);
+        QTest::newRow("the disk fills part way") << "write" << qint64(-1) << (3 << 20);
+        QTest::newRow("a piece larger than the space left") << "write" << qint64(64 << 10) << (300 << 10);
+        QTest::newRow("a small file larger than the space left") << "write" << qint64(4 << 10) << (12 << 10);
+        QTest::newRow("a copy onto a full disk") << "copy" << qint64(0) << 100;
+        QTest::newRow("a copy fills the disk part way") << "copy" << qint64(-1) << (3 << 20);
+        QTest::newRow("a copy larger than the space left") << "copy" << qint64(64 << 10) << (300 << 10);
     }
 
     void aFullDiskIsReportedAsSuch()
     {
         QFETCH(QString, how);
-        QFETCH(bool, fullBefore);
+        QFETCH(qint64, left);
         QFETCH(int, bytes);
         test::SmallFileSystem disk(1 << 20);
         if (!disk.unavailableReason().isEmpty())
             QSKIP(qPrintable(disk.unavailableReason()));
-        if (fullBefore)
-            QVERIFY(disk.fill());
+        if (left >= 0)
+            QVERIFY(disk.fill(left));
 
         const QByteArray content(bytes, 'k');
         const QString target = disk.filePath(QStringLiteral("photos/target.jpg"));
@@ -61,19 +65,20 @@ private slots:
     // library's error number, and leaves neither the archive nor a temporary behind.
     void aFullDiskStopsAnArchiveAsSuch_data()
     {
-        QTest::addColumn<bool>("fullBefore");
-        QTest::newRow("full before the archive") << true;
-        QTest::newRow("the archive fills the disk") << false;
+        QTest::addColumn<qint64>("left"); // free bytes before the archive; -1: the whole disk
+        QTest::newRow("full before the archive") << qint64(0);
+        QTest::newRow("the archive fills the disk") << qint64(-1);
+        QTest::newRow("a piece larger than the space left") << qint64(64 << 10);
     }
 
     void aFullDiskStopsAnArchiveAsSuch()
     {
-        QFETCH(bool, fullBefore);
+        QFETCH(qint64, left);
         test::SmallFileSystem disk(1 << 20);
         if (!disk.unavailableReason().isEmpty())
             QSKIP(qPrintable(disk.unavailableReason()));
-        if (fullBefore)
-            QVERIFY(disk.fill());
+        if (left >= 0)
+            QVERIFY(disk.fill(left));
 
         // Random bytes do not compress: two megabytes of them cannot fit.
         QByteArray content(2 << 20, Qt::Uninitialized);

@@ -5,6 +5,7 @@
 #include "core/database/schema.h"
 #include "core/settings/setting_keys.h"
 #include "core/storage/file_writes.h"
+#include "core/storage/whole_write_file.h"
 #include "core/storage/zip_reader.h"
 #include "features/data_maintenance/application/backup_archive.h"
 
@@ -113,7 +114,7 @@ void unpackEntry(ZipReader &archive, const QString &target)
 {
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         fail(QStringLiteral("Cannot create the folder of %1").arg(target));
-    QFile file(target);
+    WholeWriteFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
     QString error;

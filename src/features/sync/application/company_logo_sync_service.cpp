@@ -1,5 +1,6 @@
 #include "features/sync/application/company_logo_sync_service.h"
 
+#include "core/storage/whole_write_file.h"
 #include "core/sync/content_hash.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/company_branding/data/logo_storage_service.h"
@@ -192,10 +193,15 @@ QCoro::Task<QString> CompanyLogoSyncService::writeScratch(QByteArray bytes) cons
                              .filePath(QStringLiteral("logo_download_%1.%2")
                                            .arg(QDateTime::currentMSecsSinceEpoch())
                                            .arg(scratchExtension(bytes)));
-    QFile file(path);
+    WholeWriteFile file(path);
     // A new file only: a name already taken is not overwritten through a planted link.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        throw LogoFileError(QStringLiteral("Could not write the downloaded logo"), path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw LogoFileError(QStringLiteral("Could not write the downloaded logo: %1").arg(file.errorString()), path);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.remove(); // the part written, of the file made here
+        throw LogoFileError(QStringLiteral("Could not write the downloaded logo: %1").arg(reason), path);
+    }
     file.close();
     co_return path;
 }
