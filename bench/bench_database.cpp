@@ -146,9 +146,16 @@ int main(int argc, char *argv[])
     const QString copyProbe = dir.filePath(QStringLiteral("copy-probe.sqlite"));
     QFile::copy(oldFile, copyProbe);
     QElapsedTimer timer;
-    timer.start();
-    copyBeforeMigration(copyProbe);
-    const double copyMs = double(timer.nsecsElapsed()) / 1e6;
+    double copyMs = 0;
+    {
+        // Taken as the open takes it: under the write lock, through the connection.
+        auto probe = SqlConnection::open(copyProbe);
+        probe->transaction([&] {
+            timer.start();
+            copyBeforeMigration(*probe, copyProbe);
+            copyMs = double(timer.nsecsElapsed()) / 1e6;
+        });
+    }
     {
         AppDatabase db(AppDatabase::Options{oldFile, {}});
         bench::resetPeakMemory();

@@ -119,11 +119,14 @@ void AppDatabase::openOnWorker(const QString &path)
         // always holds the file from before any upgrade, whatever another process does.
         connection->transaction([&] {
             if (needsUpgrade(connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong()))
-                copyBeforeMigration(path);
+                copyBeforeMigration(*connection, path);
         });
     }
     // The file is accepted. In WAL mode an interrupted upgrade never reaches the file itself.
-    connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // A file without the log yet (an older one, a restored backup) is switched under the
+    // write lock, which another process opening it at the same moment may hold: the
+    // switch waits for it as every other statement of the open does.
+    connection->execWaitingForWriteLock(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (stored != kSchemaVersion) {
         connection->transaction(
             [&] {

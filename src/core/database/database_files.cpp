@@ -90,29 +90,49 @@ bool hasSqliteHeader(const QString &path)
     return file.read(magic.size()) == magic;
 }
 
+QString stagedDatabaseFilePath(const QString &target, const QString &suffix)
+{
+    return target + suffix + kIncoming;
+}
+
 bool replaceDatabaseFiles(const QString &target, const QString &source)
 {
-    const QStringList &suffixes = databaseFileSuffixes();
     if (!QFileInfo(source).isFile())
         return false;
-
-    // 1. Copy the source set under temporary names beside the target.
-    std::vector<Move> placements; // staged copy -> target name, the file itself first
-    std::vector<QString> staged;
-    for (const QString &suffix : suffixes) {
+    // Copy the source set under the staged names beside the target.
+    QStringList staged;
+    for (const QString &suffix : databaseFileSuffixes()) {
         const QString from = source + suffix;
         if (!QFileInfo::exists(from))
             continue;
-        const QString copy = target + suffix + kIncoming;
+        const QString copy = stagedDatabaseFilePath(target, suffix);
         if (!removeIfPresent(copy) || !QFile::copy(from, copy)) {
-            removeAll(staged);
+            for (const QString &done : std::as_const(staged))
+                QFile::remove(stagedDatabaseFilePath(target, done));
             return false;
         }
-        staged.push_back(copy);
-        placements.push_back({copy, target + suffix});
+        staged.append(suffix);
+    }
+    return placeStagedDatabaseFiles(target, staged);
+}
+
+bool placeStagedDatabaseFiles(const QString &target, const QStringList &stagedSuffixes)
+{
+    const QStringList &suffixes = databaseFileSuffixes();
+    std::vector<Move> placements; // staged copy -> target name, the file itself first
+    std::vector<QString> staged;
+    for (const QString &suffix : suffixes) {
+        if (!stagedSuffixes.contains(suffix))
+            continue;
+        staged.push_back(stagedDatabaseFilePath(target, suffix));
+        placements.push_back({staged.back(), target + suffix});
+    }
+    if (placements.empty() || placements.front().to != target) {
+        removeAll(staged);
+        return false;
     }
 
-    // 2. Keep the current file where a failure can take it back from, and move the
+    // Keep the current file where a failure can take it back from, and move the
     // target's side files aside, so that none of them meets the new file.
     const QString kept = target + kOutgoing;
     const bool hadFile = QFileInfo(target).isFile();
@@ -135,8 +155,8 @@ bool replaceDatabaseFiles(const QString &target, const QString &source)
         setAside.push_back({current, aside});
     }
 
-    // 3. Put the copies in place, the file first. It replaces the old file in one
-    // rename, so at every moment the target is one whole file, the old or the new.
+    // Put the copies in place, the file first. It replaces the old file in one rename,
+    // so at every moment the target is one whole file, the old or the new.
     std::vector<Move> placed;
     for (const Move &placement : placements) {
         const bool isFile = placement.to == target;
@@ -161,7 +181,7 @@ bool replaceDatabaseFiles(const QString &target, const QString &source)
         placed.push_back(placement);
     }
 
-    // 4. The replaced files are no longer needed.
+    // The replaced files are no longer needed.
     QFile::remove(kept);
     for (const Move &move : setAside)
         QFile::remove(move.to);

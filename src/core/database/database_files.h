@@ -30,4 +30,11 @@ bool hasSqliteHeader(const QString &path);
 // false. False when `source` has no file. Nothing may hold `target` open.
 bool replaceDatabaseFiles(const QString &target, const QString &source);
 
+// Where a file of the set for `target` is written before it is put in place.
+QString stagedDatabaseFilePath(const QString &target, const QString &suffix);
+// The second half of replaceDatabaseFiles, for files already written to their staged
+// paths: the set of `stagedSuffixes` (the file itself among them) replaces the set at
+// `target`. The staged files are gone afterwards, put in place or removed.
+bool placeStagedDatabaseFiles(const QString &target, const QStringList &stagedSuffixes);
+
 } // namespace kelmor

@@ -2,10 +2,13 @@
 
 #include "core/database/statement_faults.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <system_error>
 
 #include <sqlite3.h>
@@ -20,6 +23,8 @@ namespace {
 
 // Prepared statements are kept for reuse; past this many the cache starts afresh.
 constexpr int kStatementCacheLimit = 256;
+// How long a statement waits for a lock another connection holds.
+constexpr int kBusyTimeoutMs = 5000;
 
 QVariant columnValue(sqlite3_stmt *statement, int index)
 {
@@ -163,7 +168,7 @@ sqlite3 *openHandle(const QString &name, const QString &path, int flags)
         throw DatabaseException(QStringLiteral("Cannot open database %1: %2").arg(path, message), rc);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return db;
 }
 
@@ -217,6 +222,22 @@ void SqlConnection::exec(const QString &sql)
             engineFailure(m_db, rc, error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_free(error);
         throw DatabaseException(QStringLiteral("%1 (%2)").arg(message, sql.left(200)), rc);
+    }
+}
+
+void SqlConnection::execWaitingForWriteLock(const QString &sql)
+{
+    const QDeadlineTimer deadline(kBusyTimeoutMs);
+    for (int pause = 1;; pause = std::min(pause * 2, 50)) {
+        try {
+            exec(sql);
+            return;
+        } catch (const DatabaseException &error) {
+            if ((error.code() & 0xff) != SQLITE_BUSY || deadline.hasExpired())
+                throw;
+        }
+        // Nothing is held between the tries: the other connection can finish meanwhile.
+        QThread::msleep(pause);
     }
 }
 

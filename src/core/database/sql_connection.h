@@ -115,6 +115,12 @@ public:
 
     // Runs SQL text of one or more statements without parameters.
     void exec(const QString &sql);
+    // `exec` for a statement that takes the write lock while it holds a read lock (the
+    // switch to the write-ahead log). The engine does not wait for the lock then, since two
+    // such statements would wait for each other, but fails at once while another
+    // connection writes; the statement is run again until it gets through or the busy
+    // time-out has passed.
+    void execWaitingForWriteLock(const QString &sql);
     // Runs one statement with bound parameters; returns the number of rows changed.
     int execute(const QString &sql, const SqlParams &params = {});
     // The same with values bound as they are (text not converted nor copied).

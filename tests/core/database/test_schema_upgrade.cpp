@@ -1,6 +1,8 @@
 #include "core/database/app_database.h"
+#include "core/database/database_exception.h"
 #include "core/database/database_files.h"
 #include "core/database/pre_migration_backup.h"
+#include "core/database/schema.h"
 #include "support/await_task.h"
 #include "support/older_schema.h"
 #include "support/temp_data_root.h"
@@ -10,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace kelmor;
 
@@ -182,6 +186,10 @@ private Q_SLOTS:
     void failedRestoreLeavesTheDatabaseAsItWas();
     void aCrashRightAfterTheUpgradeKeepsTheCopy();
     void twoProcessesOpenAnOlderFileTogether();
+    void processesRacingTheOpenAllOpenIt_data();
+    void processesRacingTheOpenAllOpenIt();
+    void theCopyKeepsTheWriteLock_data();
+    void theCopyKeepsTheWriteLock();
 
 private:
     // A file as a new database leaves it: made once, copied where a test needs one.
@@ -677,6 +685,118 @@ void TestSchemaUpgrade::twoProcessesOpenAnOlderFileTogether()
         QVERIFY2(open->exitStatus() == QProcess::NormalExit && open->exitCode() == 0,
                  qPrintable(QString::fromLocal8Bit(open->readAllStandardError())));
     }
+    QTemporaryDir scratch;
+    QCOMPARE(versionOfTheCopy(path, scratch.path()), 24);
+}
+
+void TestSchemaUpgrade::processesRacingTheOpenAllOpenIt_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("files"); // enough that an open which does not wait fails nearly every run
+    QTest::newRow("an older file") << 24 << 20;
+    // What a restored backup is: a snapshot taken with VACUUM INTO has no log.
+    QTest::newRow("a current file without the log") << 30 << 50;
+}
+
+// A second start of the application (a double click) opens the file while the first
+// one does: each open waits for the other and then opens it whole.
+void TestSchemaUpgrade::processesRacingTheOpenAllOpenIt()
+{
+    QFETCH(int, version);
+    QFETCH(int, files);
+    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/open_database_child");
+    // The opens meet in a moment that only some starts hit: the processes open many
+    // files in turn, all of them starting on each file at once.
+    constexpr int kProcesses = 3;
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("original.sqlite"));
+    if (version == kSchemaVersion) {
+        writeCurrentDatabase(original);
+    } else {
+        test::writeOlderDatabase(original, version);
+        addBaseRows(original);
+    }
+    SqlConnection::open(original)->exec("PRAGMA journal_mode = DELETE");
+    QStringList paths;
+    for (int i = 0; i < files; ++i) {
+        paths.append(folder.filePath(QStringLiteral("file_%1.sqlite").arg(i)));
+        QVERIFY(QFile::copy(original, paths.last()));
+    }
+
+    std::vector<std::unique_ptr<QProcess>> opens;
+    for (int i = 0; i < kProcesses; ++i) {
+        auto open = std::make_unique<QProcess>();
+        open->start(child, paths);
+        QVERIFY2(open->waitForStarted(), qPrintable(open->errorString()));
+        QVERIFY2(!readUntil(*open, "ready").isEmpty(), qPrintable(open->readAllStandardError()));
+        opens.push_back(std::move(open));
+    }
+    for (const QString &path : paths) {
+        // Written out to all at once, not to each when it is waited for.
+        for (const auto &open : opens)
+            open->write("go\n");
+        for (const auto &open : opens)
+            QVERIFY(open->waitForBytesWritten(60'000));
+        for (const auto &open : opens) {
+            if (readUntil(*open, "opened").isEmpty()) {
+                open->waitForFinished(60'000);
+                QFAIL(qPrintable(QString::fromLocal8Bit(open->readAllStandardError())));
+            }
+        }
+        auto opened = SqlConnection::open(path);
+        QCOMPARE(opened->scalar("PRAGMA user_version").toInt(), kSchemaVersion);
+        QCOMPARE(opened->scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+    }
+    for (const auto &open : opens) {
+        QVERIFY(open->waitForFinished(60'000));
+        QCOMPARE(open->exitCode(), 0);
+    }
+}
+
+void TestSchemaUpgrade::theCopyKeepsTheWriteLock_data()
+{
+    QTest::addColumn<bool>("withLog");
+    QTest::newRow("in WAL mode") << true;
+    QTest::newRow("without the log") << false;
+}
+
+// While the open copies an older file aside, no other process may write it: reading the
+// file through a second handle of the opening process and closing it would drop the
+// process's locks on it.
+void TestSchemaUpgrade::theCopyKeepsTheWriteLock()
+{
+    QFETCH(bool, withLog);
+    test::TempDataRoot root;
+    const QString path = root.databasePath();
+    test::writeOlderDatabase(path, 24);
+    addBaseRows(path);
+    if (!withLog)
+        SqlConnection::open(path)->exec("PRAGMA journal_mode = DELETE");
+
+    QProcess open;
+    open.start(QCoreApplication::applicationDirPath() + QStringLiteral("/open_database_child"),
+               {path, QStringLiteral("--stop-after-copy")});
+    QVERIFY2(open.waitForStarted(), qPrintable(open.errorString()));
+    QVERIFY2(!readUntil(open, "ready").isEmpty(), qPrintable(open.readAllStandardError()));
+    open.write("go\n");
+    QVERIFY2(!readUntil(open, "copied").isEmpty(), qPrintable(open.readAllStandardError()));
+
+    auto other = SqlConnection::open(path);
+    sqlite3_busy_timeout(other->handle(), 0);
+    bool wrote = true;
+    try {
+        other->exec("BEGIN IMMEDIATE");
+        other->exec("COMMIT");
+    } catch (const DatabaseException &error) {
+        wrote = false;
+        QCOMPARE(error.code() & 0xff, SQLITE_BUSY);
+    }
+    other.reset();
+    QVERIFY2(!wrote, "another process took the write lock while the copy was taken");
+
+    open.write("go\n");
+    QVERIFY(open.waitForFinished(60'000));
+    QVERIFY2(open.exitCode() == 0, qPrintable(open.readAllStandardError()));
     QTemporaryDir scratch;
     QCOMPARE(versionOfTheCopy(path, scratch.path()), 24);
 }
