@@ -471,6 +471,29 @@ private Q_SLOTS:
         QCOMPARE(screen->session()->selected(), 0);
     }
 
+    // A photograph whose file holds only its header: the decoder would make a grey
+    // picture of it. The editor shows none, and saving fails without a row or a copy.
+    void aPictureWithoutItsDataIsNotAnnotated()
+    {
+        Fixture f;
+        const QString original = f.scalar("SELECT original_path FROM document_photos WHERE id = ?", {f.photoId})
+                                     .toString();
+        writeBytes(*AppPaths::resolve(original), headerOnlyJpeg({400, 300}));
+        PhotoAnnotationScreen *screen = f.open();
+        QVERIFY(screen && screen->isLoaded());
+        QVERIFY(QTest::qWaitFor([screen] { return screen->canvas()->pictureLoaded(); }, kWaitMs));
+        QVERIFY(screen->canvas()->picture().isNull());
+
+        screen->addArrow();
+        screen->save();
+        QVERIFY(QTest::qWaitFor([screen] { return !screen->isSaving(); }, kWaitMs));
+        QCOMPARE(f.shownMessage(), QStringLiteral("Could not save annotation"));
+        QCOMPARE(f.liveMarks(), 0);
+        QVERIFY(!QFileInfo::exists(f.copyPath()));
+        QVERIFY(QTest::qWaitFor([&f] { return !f.journalled("save").isEmpty(); }, kWaitMs));
+        QVERIFY(f.journalled("save").first().technicalMessage.value_or(QString()).contains("Invalid image"));
+    }
+
     void missingOriginalShowsPhotoNotFound()
     {
         Fixture f;

@@ -2,6 +2,7 @@
 #include "features/documents/application/annotation_coordinate_mapper.h"
 #include "features/documents/application/annotation_render_service.h"
 #include "features/documents/application/photo_annotation_service.h"
+#include "features/documents/application/photo_picker_service.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/photo_annotation_repository.h"
 #include "features/documents/data/photo_repository.h"
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void listSkipsRowsThatDoNotRead();
     void savingAnEmptyListResets();
     void savingForAMissingPhotoFails();
+    void aPictureWithoutItsDataIsRefused_data();
+    void aPictureWithoutItsDataIsRefused();
     void resetLeavesFilesOutsideOurFolders_data();
     void resetLeavesFilesOutsideOurFolders();
     void marksLandOnTheUprightPictureWhateverTheRowSays();
@@ -397,6 +400,42 @@ void TestAnnotations::savingForAMissingPhotoFails()
     QVERIFY_THROWS_EXCEPTION(PhotoArgumentError, test::await(f.service.save(f.doc, {sampleArrow()}, photoId)));
     QVERIFY(test::await(f.annotations.listRows(photoId)).isEmpty());
     QVERIFY(!test::await(f.photos.byId(photoId))->annotatedPath);
+}
+
+void TestAnnotations::aPictureWithoutItsDataIsRefused_data()
+{
+    QTest::addColumn<QSize>("claimed");
+    // Beyond the decoding limit at full size, but read at the picking size.
+    QTest::newRow("65000 x 65000") << QSize(65000, 65000);
+    QTest::newRow("2000 x 1500") << QSize(2000, 1500);
+}
+
+// A JPEG that holds only its header decodes to a grey picture with the decoder's
+// warnings. Picking hands it on as it is, not as a grey copy, and annotating it fails as
+// an invalid image without a row or a file.
+void TestAnnotations::aPictureWithoutItsDataIsRefused()
+{
+    QFETCH(QSize, claimed);
+    Fixture f;
+    const QString source = f.sources.filePath(QStringLiteral("header_only.jpg"));
+    writeBytes(source, headerOnlyJpeg(claimed));
+    QTemporaryDir prepared;
+    QCOMPARE(PhotoPickerService::prepareNow(source, PhotoQualityProfile::Standard, prepared.path()), source);
+    QCOMPARE(QDir(prepared.path()).entryList(QDir::Files), QStringList());
+
+    const QString photoId =
+        test::await(f.photos.addFromPath(f.doc, source, std::nullopt, std::nullopt, std::nullopt));
+    const QString original = *test::await(f.photos.byId(photoId))->originalPath;
+    try {
+        test::await(f.service.save(f.doc, {sampleArrow()}, photoId));
+        QFAIL("the picture was annotated");
+    } catch (const PhotoArgumentError &error) {
+        QCOMPARE(error.argument(), QStringLiteral("sourcePath"));
+        QCOMPARE(error.message(), QStringLiteral("Invalid image"));
+    }
+    QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM photo_annotations WHERE photo_id = ?", {photoId}).toInt(), 0);
+    QVERIFY(!test::await(f.photos.byId(photoId))->annotatedPath);
+    QVERIFY(!QFileInfo::exists(QDir(QFileInfo(original).absolutePath()).filePath(QStringLiteral("annotations"))));
 }
 
 void TestAnnotations::marksLandOnTheUprightPictureWhateverTheRowSays()

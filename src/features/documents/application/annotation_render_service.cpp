@@ -47,8 +47,9 @@ RenderOutcome renderNow(const QList<PhotoAnnotationElement> &elements, const QSt
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     // Pixels as the user saw them (the copy carries no orientation mark), at full size
-    // also for photographs beyond Qt's default limit.
-    QImage image = readUprightImage(reader);
+    // also for photographs beyond Qt's default limit. A picture the decoder could not read
+    // whole is no photograph to mark: the copy would be grey where the data is missing.
+    QImage image = readUprightImage(reader, ImageReadOptions{std::nullopt, true});
     if (image.isNull())
         return {RenderFailure::InvalidImage, {}};
     image = image.convertToFormat(QImage::Format_RGB32);

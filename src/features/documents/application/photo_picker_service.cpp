@@ -54,7 +54,9 @@ QString PhotoPickerService::prepareNow(const QString &source, PhotoQualityProfil
     QImageReader reader(source);
     reader.setDecideFormatFromContent(true);
     // Decoded at the reduced size: a 50-megapixel photograph never sits whole in memory.
-    const QImage image = readUprightImage(reader, ImageReadOptions{*maxSide});
+    // A picture the decoder could not read whole is handed on as it is, never as a copy
+    // that would make its grey gaps look like a photograph.
+    const QImage image = readUprightImage(reader, ImageReadOptions{*maxSide, true});
     if (image.isNull())
         return source;
 

@@ -20,8 +20,8 @@ namespace kelmor {
 // reduce its longest side to the profile's limit and re-encode it as JPEG at the
 // profile's quality; original hands the chosen file on untouched. Prepared files are
 // written to a temporary folder; callers copy them (PhotoRepository::addFromPath or
-// replace) and then hand each back to discardPrepared. A file that cannot be decoded is
-// handed on as it is.
+// replace) and then hand each back to discardPrepared. A file that cannot be decoded, or
+// not whole, is handed on as it is.
 class PhotoPickerService {
 public:
     using ProfileReader = std::function<QCoro::Task<PhotoQualityProfile>()>;

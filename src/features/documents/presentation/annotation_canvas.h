@@ -27,6 +27,8 @@ public:
     // the picture would be, and the marks still work over the computed rectangle.
     void setPicture(QImage picture);
     const QImage &picture() const { return m_picture; }
+    // Whether the decode has ended, with a picture or without.
+    bool pictureLoaded() const { return m_pictureSet; }
     QSizeF pictureSize() const { return m_pictureSize; }
     QRectF imageRect() const;
 

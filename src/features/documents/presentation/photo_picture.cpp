@@ -31,7 +31,8 @@ QFuture<QImage> loadPhotoPicture(const QString &path, int maxSide)
         if (path.isEmpty())
             return {};
         QImageReader reader(path);
-        return readUprightImage(reader, {.maxSide = maxSide});
+        // A picture the decoder could not read whole shows as missing, not as grey gaps.
+        return readUprightImage(reader, {.maxSide = maxSide, .warningsFail = true});
     });
 }
 

@@ -18,7 +18,7 @@ QString shownPhotoPath(const DocumentPhoto &photo);
 
 // Decodes `path` off the event loop, upright and reduced while decoding so that neither
 // side exceeds `maxSide`: a 50-megapixel photograph never lands whole in memory for a
-// tile. A null image when the file is missing or does not decode.
+// tile. A null image when the file is missing or does not decode whole.
 QFuture<QImage> loadPhotoPicture(const QString &path, int maxSide);
 
 // How a picture fills its box: cover crops it to fill (tiles), contain fits it whole.
