@@ -88,7 +88,7 @@ bool DevSyncServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     if (m_interceptor)
         script = m_interceptor(incoming);
 
-    const auto log = [this, incoming, clock](const QString &outcome) {
+    const Log log = [this, incoming, clock](const QString &outcome) {
         if (m_log)
             m_log(QStringLiteral("%1 %2 %3 %4 ms")
                       .arg(QString::fromLatin1(incoming.method), incoming.path, outcome)
@@ -106,6 +106,27 @@ bool DevSyncServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         return true;
     }
 
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    const QPointer<QTcpSocket> guard(socket);
+    if (script && script->gate && !script->gate->m_open) {
+        const QPointer<DevSyncServer> self(this);
+        script->gate->m_waiting.push_back([self, responder, guard, incoming, script, log] {
+            if (self)
+                self->respond(responder, guard, incoming, script, log);
+        });
+        return true;
+    }
+    respond(responder, guard, incoming, script, log);
+    return true;
+}
+
+void DevSyncServer::respond(const std::shared_ptr<QHttpServerResponder> &responder, const QPointer<QTcpSocket> &socket,
+                            const ServerRequest &incoming, const std::optional<ScriptedReply> &script, const Log &log)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        log(QStringLiteral("gone"));
+        return;
+    }
     ServerResponse response;
     if (script && script->status) {
         response.status = *script->status;
@@ -118,27 +139,33 @@ bool DevSyncServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     if (script && script->dropAfterHandling) {
         log(QStringLiteral("%1, dropped").arg(response.status));
         socket->abort();
-        return true;
+        return;
     }
 
     const std::chrono::milliseconds delay = script ? script->delay : std::chrono::milliseconds(0);
     if (delay.count() <= 0) {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        writeResponse(responder, incoming, response);
+        writeResponse(*responder, incoming, response);
         log(QString::number(response.status));
-        return true;
+        return;
     }
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(delay, this, [responder, guard, incoming, response, log] {
-        if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+    QTimer::singleShot(delay, this, [responder, socket, incoming, response, log] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
             log(QStringLiteral("gone"));
             return;
         }
         writeResponse(*responder, incoming, response);
         log(QString::number(response.status));
     });
-    return true;
+}
+
+void RequestGate::open()
+{
+    m_open = true;
+    // Walked from a list of its own: handling a request may change the gate meanwhile.
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_waiting);
+    for (const auto &handle : waiting)
+        handle();
 }
 
 void DevSyncServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -4,13 +4,34 @@
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QHttpServerResponder;
+class QTcpSocket;
 
 namespace kelmor::devserver {
+
+// Keeps the requests of a script waiting, unhandled, until the test opens it: a request
+// held there reaches the server only then (a push commits then, after whatever the test
+// did meanwhile).
+class RequestGate {
+public:
+    // Whether a request waits at the gate.
+    bool holding() const { return !m_waiting.empty(); }
+    // Handles the requests that wait, in their order of arrival, and lets later ones through.
+    void open();
+
+private:
+    friend class DevSyncServer;
+    bool m_open = false;
+    std::vector<std::function<void()>> m_waiting;
+};
 
 // What a test script makes of one request, instead of or on top of the real answer.
 struct ScriptedReply {
@@ -25,6 +46,8 @@ struct ScriptedReply {
     bool drop = false;
     // Handle the request (a push commits), then close the connection without answering.
     bool dropAfterHandling = false;
+    // Hold the request before it is handled until this gate opens.
+    std::shared_ptr<RequestGate> gate;
 };
 
 // The development sync server over HTTP: every request is handled by SyncServerApi and
@@ -54,6 +77,11 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    using Log = std::function<void(const QString &outcome)>;
+    // Answers a request that was not dropped or hung: as scripted or as the server does.
+    void respond(const std::shared_ptr<QHttpServerResponder> &responder, const QPointer<QTcpSocket> &socket,
+                 const ServerRequest &incoming, const std::optional<ScriptedReply> &script, const Log &log);
+
     SyncServerApi m_api;
     quint16 m_port = 0;
     std::function<std::optional<ScriptedReply>(const ServerRequest &)> m_interceptor;

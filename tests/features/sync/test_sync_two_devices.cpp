@@ -4,6 +4,7 @@
 
 #include "../documents/photo_test_support.h"
 #include "app/app_repositories.h"
+#include "core/diagnostics/error_log_service.h"
 #include "core/network/http_call.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void replacedFileReachesTheOtherDevice();
     void regeneratedPdfReplacesTheLinkedOne();
     void editsAfterALostPushAnswerAreKept();
+    void aConflictWithAnEditMadeMeanwhileIsToldAndKept();
 };
 
 void TestSyncTwoDevices::replacedFileReachesTheOtherDevice_data()
@@ -250,6 +252,56 @@ void TestSyncTwoDevices::editsAfterALostPushAnswerAreKept()
         QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("Mine")}}, ids.first()));
     QCOMPARE(d.a.sync().conflicts, 1);
     QCOMPARE(d.a.scalar(nameOf, {ids.first()}).toString(), QStringLiteral("Theirs"));
+}
+
+// This device's push is held on its way; meanwhile it edits the field again, and the
+// other device's edit of the same field reaches the server first. The held push is then
+// answered "conflict": the server's row stands on both devices, the conflict is counted,
+// and the text this device lost stays in its journal with the row's id.
+void TestSyncTwoDevices::aConflictWithAnEditMadeMeanwhileIsToldAndKept()
+{
+    TwoDevices d;
+    d.syncBoth();
+    const QString conclusion = QStringLiteral("conclusion");
+    const auto edit = [&d, &conclusion](Device &device, const QString &text) {
+        device.use();
+        test::await(device.repositories.documents().autosave(d.doc, {{conclusion, text}}));
+    };
+    edit(d.a, QStringLiteral("Mine, sent"));
+
+    auto gate = std::make_shared<devserver::RequestGate>();
+    devserver::ScriptedReply held;
+    held.gate = gate;
+    d.server.script("POST", QStringLiteral("/sync/push"), held);
+    d.a.use();
+    QCoro::Task<SyncSummary> running = d.a.service.syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(gate->holding(), 30'000);
+
+    edit(d.a, QStringLiteral("Mine, edited while on its way"));
+    edit(d.b, QStringLiteral("Theirs"));
+    d.b.sync();
+    d.a.use();
+    gate->open();
+    const SyncSummary summary = test::await(std::move(running));
+
+    QCOMPARE(summary.conflicts, 1);
+    const QString conclusionOf = QStringLiteral("SELECT conclusion FROM documents WHERE id = ?");
+    QCOMPARE(d.a.scalar(conclusionOf, {d.doc}).toString(), QStringLiteral("Theirs"));
+    QCOMPARE(d.a.scalar(QStringLiteral("SELECT dirty FROM documents WHERE id = ?"), {d.doc}).toInt(), 0);
+    QCOMPARE(d.a.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ?"), {d.doc}).toInt(), 0);
+    d.syncBoth();
+    QCOMPARE(d.a.scalar(conclusionOf, {d.doc}).toString(), QStringLiteral("Theirs"));
+    QCOMPARE(d.b.scalar(conclusionOf, {d.doc}).toString(), QStringLiteral("Theirs"));
+
+    d.a.use();
+    QStringList journalled;
+    for (const ErrorLogEntry &entry : test::await(d.a.repositories.errorLog().list()))
+        if (entry.category == QLatin1String("sync"))
+            journalled.append(entry.technicalMessage.value_or(QString()));
+    QCOMPARE(journalled.size(), 1);
+    QVERIFY2(journalled.first().contains(d.doc), qPrintable(journalled.first()));
+    QVERIFY2(journalled.first().contains(QStringLiteral("Mine, edited while on its way")),
+             qPrintable(journalled.first()));
 }
 
 QTEST_MAIN(TestSyncTwoDevices)

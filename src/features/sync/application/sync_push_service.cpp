@@ -19,9 +19,18 @@ struct RefusedResult {
     QString error;
 };
 
+// A conflict's row as this device had it, where it differs from the server's row that
+// replaced it.
+struct LostVersion {
+    QString table;
+    QString id;
+    SyncJson values; // column -> this device's value
+};
+
 struct AppliedResults {
     SyncPushService::AppliedBatch batch;
     QList<RefusedResult> refused;
+    QList<LostVersion> lost;
 };
 
 enum class Verdict { Accepted, Conflict, SendAgain };
@@ -43,10 +52,30 @@ void baseOnServerRevision(SqlConnection &connection, const QString &table, const
                        {serverRev, table, id});
 }
 
+// The local row's values that the server's row is about to replace, where they differ;
+// the bookkeeping of synchronisation and the change time are no one's text.
+SyncJson valuesLosing(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &serverRow)
+{
+    static const QStringList bookkeeping{QStringLiteral("org_id"),  QStringLiteral("rev"),
+                                         QStringLiteral("server_rev"), QStringLiteral("dirty"),
+                                         QStringLiteral("updated_at"), QStringLiteral("created_by_user_id")};
+    SyncJson lost = SyncJson::object();
+    const std::optional<SqlRow> local =
+        connection.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+    if (!local)
+        return lost;
+    for (const auto &[column, value] : serverRow) {
+        const SyncJson mine = jsonFromSqlValue(local->value(column));
+        if (!bookkeeping.contains(column) && mine != jsonFromSqlValue(value))
+            lost[column.toStdString()] = mine;
+    }
+    return lost;
+}
+
 // Writes the server's verdict on one row.
 Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PushResult &result,
                     std::optional<qint64> sentRev, const QString &sentPrint, const QString &now,
-                    QList<RefusedResult> &refused)
+                    AppliedResults &applied)
 {
     const QString &table = result.table;
     const TableColumns &columns = columnsOf(connection, cache, table);
@@ -54,17 +83,12 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         connection.queryOne(QStringLiteral("SELECT rev FROM %1 WHERE id = ?").arg(table), {result.id});
     const std::optional<qint64> current =
         local ? std::optional<qint64>(local->integer(QStringLiteral("rev"), 0)) : std::nullopt;
+    const bool editedMeanwhile = current && sentRev && *current != *sentRev;
     const SqlParams outboxKey{table, result.id};
 
-    if (current && sentRev && *current != *sentRev) {
-        // Edited locally while the batch was on its way: the newer version goes out later,
-        // based on the revision the server has just accepted.
-        baseOnServerRevision(connection, table, result.id, result.serverRev);
-        return Verdict::Accepted;
-    }
-
+    const bool conflict = result.status == QLatin1String("conflict");
     bool ownVersion = false;
-    if (result.status == QLatin1String("conflict") && result.serverRow) {
+    if (conflict && result.serverRow) {
         // A version this device sent whose answer never came (a dropped connection, a
         // time-out after the commit) is no other device's write: the local row was made
         // from it.
@@ -81,9 +105,13 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         // Otherwise the server holds exactly what was just sent: accepted.
     }
 
-    if (result.status == QLatin1String("conflict") && !ownVersion) {
+    if (conflict && !ownVersion) {
+        // Another device's write stands, also over an edit made here while the batch was
+        // on its way; what this device had goes to the journal, not silently away.
+        SyncJson lost;
         const std::optional<QString> error = runUnderSavepoint(connection, [&] {
             LocalRow row = serverRowToLocal(result.serverRow.value_or(SyncJson::object()), columns.nameSet);
+            lost = valuesLosing(connection, table, result.id, row);
             setColumn(row, QStringLiteral("server_rev"), result.serverRev);
             setColumn(row, QStringLiteral("dirty"), qint64(0));
             setColumn(row, QStringLiteral("last_synced_at"), now);
@@ -96,8 +124,17 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
                                outboxKey);
         });
         if (error)
-            refused.append({table, result.id, *error});
+            applied.refused.append({table, result.id, *error});
+        else
+            applied.lost.append({table, result.id, std::move(lost)});
         return Verdict::Conflict;
+    }
+
+    if (editedMeanwhile) {
+        // Edited locally while the batch was on its way: the newer version goes out later,
+        // based on the revision the server has just accepted.
+        baseOnServerRevision(connection, table, result.id, result.serverRev);
+        return Verdict::Accepted;
     }
 
     const bool withNumber = result.serverDocumentNumber.has_value() &&
@@ -281,7 +318,7 @@ QCoro::Task<SyncPushService::AppliedBatch> SyncPushService::applyResults(PushRes
             if (!sent.sentRev.contains(key))
                 continue;
             switch (applyResult(connection, *cache, result, sent.sentRev.value(key), sent.sentPrint.value(key), now,
-                                applied.refused)) {
+                                applied)) {
             case Verdict::Accepted:
                 ++applied.batch.outcome.pushed;
                 break;
@@ -297,6 +334,15 @@ QCoro::Task<SyncPushService::AppliedBatch> SyncPushService::applyResults(PushRes
         return applied;
     });
     const AppliedResults applied = co_await applying;
+    for (const LostVersion &lost : applied.lost) {
+        const QString values = lost.values.empty() ? QStringLiteral("none")
+                                                    : QString::fromStdString(lost.values.dump());
+        auto logging = journalSyncProblem(m_journal, QStringLiteral("push_conflict"),
+                                          QStringLiteral("%1 %2: the server's version stands; this device's values "
+                                                         "that lost: %3")
+                                              .arg(lost.table, lost.id, values));
+        co_await std::move(logging);
+    }
     for (const RefusedResult &refused : applied.refused) {
         auto logging = journalSyncProblem(m_journal, QStringLiteral("apply_push_conflict"),
                                           QStringLiteral("%1 %2: %3").arg(refused.table, refused.id, refused.error));

@@ -40,7 +40,10 @@ public:
     // refused batch is still sent once more event by event). A conflict whose server
     // row is a version this device sent earlier without getting the answer (the server
     // committed it, the answer was lost) is none: the row is sent once more on the
-    // server's revision, or counts as accepted when it is exactly what was just sent. A 401, 403, 408 or 429, a
+    // server's revision, or counts as accepted when it is exactly what was just sent. Any
+    // other conflict takes the server's row, also over an edit made here while the batch
+    // was on its way; it is counted, and the local values that lost are journalled with
+    // the row's id. A 401, 403, 408 or 429, a
     // 5xx, a network failure that persists after one retry or a malformed answer ends the
     // run with that failure; answers applied before it stay applied.
     QCoro::Task<SyncPushOutcome> pushPending();
