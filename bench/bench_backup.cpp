@@ -1,9 +1,11 @@
-// Backup benchmark: fills a data root with photographs (1 GB unless a size in MiB is
+// Backup benchmark: fills a data root with photographs (1 GiB unless a size in MiB is
 // given) and times a backup against "zip -r" of the same folders at the same Deflate
 // level, then a restore of that archive against "unzip -q", with the peak resident
-// memory and the longest pause of the event loop while each runs. Prints the figures; it
-// is not a test. Build without sanitizers for meaningful numbers; "zip" and "unzip" come
-// with scripts/install-deps.sh.
+// memory and the longest pause of the event loop while each runs. Then a data root of
+// many tiny files (100,000 unless a second argument says how many): its restore against
+// "unzip -q" of the same archive. Prints each target with "met" or "MISSED" beside the
+// floor it is judged against; it is not a test. Build without sanitizers for meaningful
+// numbers; "zip" and "unzip" come with scripts/install-deps.sh.
 
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
@@ -35,6 +37,8 @@ using namespace kelmor;
 namespace {
 
 constexpr qint64 kPhotoBytes = 6 << 20;
+// The longest the event loop may stand still while a backup or a restore runs.
+constexpr double kMaxPauseMs = 100;
 
 // Photographs are compressed already: random bytes pack as badly.
 void writePhotos(const QString &root, qint64 totalBytes)
@@ -64,6 +68,25 @@ QCoro::Task<bool> restoreTask(RestoreService &service, QString path)
     co_return true;
 }
 
+// Tiny files, ten per document folder, as notes and thumbnails make them.
+void writeTinyFiles(const QString &root, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QDir(root).filePath(QStringLiteral("kelmor/documents/doc-%1/notes").arg(i / 10));
+        if (i % 10 == 0)
+            QDir().mkpath(folder);
+        QFile file(QDir(folder).filePath(QStringLiteral("note-%1.txt").arg(i)));
+        const QByteArray text = QByteArrayLiteral("note ") + QByteArray::number(i) + QByteArray(64, 'x');
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write the tiny files");
+    }
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
 double runProgram(const QString &program, const QStringList &arguments, const QString &folder)
 {
     QProcess process;
@@ -83,6 +106,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const qint64 totalMiB = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1024;
+    const int tinyFiles = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100'000;
     QTemporaryDir work;
     const QString root = QDir(work.path()).filePath(QStringLiteral("root"));
     QDir().mkpath(root);
@@ -127,11 +151,43 @@ int main(int argc, char *argv[])
 
     std::printf("data root: %lld MiB of photographs; archive %.1f MiB (zip -r: %.1f MiB)\n", totalMiB,
                 double(result.sizeBytes) / 1048576.0, double(QFileInfo(zipped).size()) / 1048576.0);
-    std::printf("backup:  %8.0f ms, zip -r -6 %8.0f ms, ratio %.2f (at most 1.2)\n", backupMs, zipMs, backupMs / zipMs);
-    std::printf("         peak memory %.0f MiB (%.0f MiB before), longest event-loop pause %.1f ms\n", backupPeak,
-                before, backupPauseMs);
-    std::printf("restore: %8.0f ms, unzip -q  %8.0f ms, ratio %.2f (at most 2.5)\n", restoreMs, unzipMs,
-                restoreMs / unzipMs);
-    std::printf("         peak memory %.0f MiB, longest event-loop pause %.1f ms\n", restorePeak, restorePauseMs);
+    std::printf("backup:  %8.0f ms, zip -r -6 %8.0f ms, ratio %.2f (at most 1.2): %s\n", backupMs, zipMs,
+                backupMs / zipMs, verdict(backupMs <= 1.2 * zipMs));
+    std::printf("         peak memory %.0f MiB (%.0f MiB before), longest event-loop pause %.1f ms (at most %.0f): %s\n",
+                backupPeak, before, backupPauseMs, kMaxPauseMs, verdict(backupPauseMs <= kMaxPauseMs));
+    std::printf("restore: %8.0f ms, unzip -q  %8.0f ms, ratio %.2f (at most 2.5): %s\n", restoreMs, unzipMs,
+                restoreMs / unzipMs, verdict(restoreMs <= 2.5 * unzipMs));
+    std::printf("         peak memory %.0f MiB, longest event-loop pause %.1f ms (at most %.0f): %s\n", restorePeak,
+                restorePauseMs, kMaxPauseMs, verdict(restorePauseMs <= kMaxPauseMs));
+    std::fflush(stdout);
+
+    // Many tiny files: what each entry costs besides its bytes. The photographs go first,
+    // so the archive holds the tiny files alone.
+    for (const QString &folder : AppPaths::dataFolders())
+        QDir(QDir(root).filePath(folder)).removeRecursively();
+    QFile::remove(result.path);
+    writeTinyFiles(root, tinyFiles);
+    double tinyBackupPauseMs = 0;
+    timer.restart();
+    const BackupResult tiny = bench::runMeasured(backup.createBackup(), &tinyBackupPauseMs);
+    const double tinyBackupMs = double(timer.nsecsElapsed()) / 1e6;
+    const double tinyUnzipMs =
+        runProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), tiny.path, QStringLiteral("-d"), unzipped}, root);
+    QDir(unzipped).removeRecursively();
+    bench::resetPeakMemory();
+    double tinyRestorePauseMs = 0;
+    timer.restart();
+    bench::runMeasured(restoreTask(restore, tiny.path), &tinyRestorePauseMs);
+    const double tinyRestoreMs = double(timer.nsecsElapsed()) / 1e6;
+    const double tinyRestorePeak = bench::peakMemoryMiB();
+
+    std::printf("data root: %d tiny files; archive %.1f MiB; backup %.0f ms, longest event-loop pause %.1f ms "
+                "(at most %.0f): %s\n",
+                tinyFiles, double(tiny.sizeBytes) / 1048576.0, tinyBackupMs, tinyBackupPauseMs, kMaxPauseMs,
+                verdict(tinyBackupPauseMs <= kMaxPauseMs));
+    std::printf("restore: %8.0f ms, unzip -q  %8.0f ms, ratio %.2f (at most 3): %s\n", tinyRestoreMs, tinyUnzipMs,
+                tinyRestoreMs / tinyUnzipMs, verdict(tinyRestoreMs <= 3 * tinyUnzipMs));
+    std::printf("         peak memory %.0f MiB, longest event-loop pause %.1f ms (at most %.0f): %s\n", tinyRestorePeak,
+                tinyRestorePauseMs, kMaxPauseMs, verdict(tinyRestorePauseMs <= kMaxPauseMs));
     return 0;
 }

@@ -8,8 +8,17 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#if defined(Q_OS_WIN)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace kelmor {
 namespace {
@@ -129,13 +138,97 @@ QString copyFileAtomically(const QString &source, const QString &target)
     return finish(file, error);
 }
 
+namespace {
+
+std::error_code renameOver(const QString &from, const QString &target)
+{
+    if (FileFaults *faults = FileFaults::installed(); faults && faults->replacementFails())
+        return std::make_error_code(std::errc::permission_denied);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(target).toStdString(), error);
+    return error;
+}
+
+QString replaceError(const QString &target, const std::error_code &error)
+{
+    return QStringLiteral("Cannot replace %1: %2").arg(target, QString::fromStdString(error.message()));
+}
+
+// Opens `path` for writing out its data; -1 when it cannot be opened.
+int openToSync(const QString &path, bool folder)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(folder);
+    return _wopen(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), _O_RDWR | _O_BINARY);
+#else
+    return ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+#endif
+}
+
+// Writes out the file or, with `volume`, the whole volume `fd` lies on (Linux), and
+// closes `fd`; errno tells why when it fails.
+bool syncAndClose(int fd, bool volume)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(volume);
+    const bool synced = _commit(fd) == 0;
+    const int why = errno;
+    _close(fd);
+#elif defined(Q_OS_LINUX)
+    const bool synced = (volume ? ::syncfs(fd) : ::fsync(fd)) == 0;
+    const int why = errno;
+    ::close(fd);
+#else
+    Q_UNUSED(volume);
+    const bool synced = ::fsync(fd) == 0;
+    const int why = errno;
+    ::close(fd);
+#endif
+    errno = why;
+    return synced;
+}
+
+} // namespace
+
 QString replaceFile(const QString &staged, const QString &target)
 {
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(staged).toStdString(), QFile::encodeName(target).toStdString(), error);
-    if (error)
-        return QStringLiteral("Cannot replace %1: %2").arg(target, QString::fromStdString(error.message()));
+    if (const std::error_code error = renameOver(staged, target))
+        return replaceError(target, error);
     return {};
+}
+
+QString moveFileReplacing(const QString &from, const QString &target)
+{
+    const std::error_code error = renameOver(from, target);
+    if (!error)
+        return {};
+    if (error != std::errc::cross_device_link)
+        return replaceError(target, error);
+    if (QString copyError = copyFileAtomically(from, target); !copyError.isEmpty())
+        return copyError;
+    QFile::remove(from);
+    return {};
+}
+
+QString syncToDisk(const QString &folder, const QStringList &files)
+{
+#if defined(Q_OS_LINUX)
+    // One flush of the volume costs what the dirty data cost, where one per file costs a
+    // journal commit each.
+    Q_UNUSED(files);
+    const int fd = openToSync(folder, true);
+    if (fd < 0 || !syncAndClose(fd, true))
+        return QStringLiteral("Cannot write %1 to disk: %2").arg(folder, qt_error_string(errno));
+    return {};
+#else
+    Q_UNUSED(folder);
+    for (const QString &path : files) {
+        const int fd = openToSync(path, false);
+        if (fd < 0 || !syncAndClose(fd, false))
+            return QStringLiteral("Cannot write %1 to disk: %2").arg(path, qt_error_string(errno));
+    }
+    return {};
+#endif
 }
 
 } // namespace kelmor

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,6 +17,16 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes);
 QString copyFileAtomically(const QString &source, const QString &target);
 // Puts `staged` in the place of `target` in one step (an existing target is replaced).
 QString replaceFile(const QString &staged, const QString &target);
+// Moves the file at `from` into the place of `target` in one step, as replaceFile; where
+// the two lie on different volumes, copies it beside `target` first (as
+// copyFileAtomically) and then removes `from`. The target's folder must exist.
+QString moveFileReplacing(const QString &from, const QString &target);
+
+// Writes to disk what the system still holds in memory of `files` (absolute paths under
+// `folder`), so that files placed by renames survive a power loss as written ones do:
+// on Linux one flush of the volume that holds `folder`, elsewhere each file's. Empty on
+// success, else why not.
+QString syncToDisk(const QString &folder, const QStringList &files);
 
 // Reads the file at `path` in pieces of at most 1 MiB, handing each to `consume`, so a
 // large file is never held whole; `consume` answers false to stop early. Empty when the

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,49 @@ private slots:
         QCOMPARE(UserFriendlyErrorService().messageKey(error, QStringLiteral("photo")),
                  QStringLiteral("not_enough_storage"));
         QCOMPARE(QDir(disk.filePath(QStringLiteral("photos"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A move replaces the target whole and leaves no source: by a rename on one volume,
+    // by a copy across volumes; a copy onto a full disk keeps both files as they were.
+    void moveReplacesTheTarget_data()
+    {
+        QTest::addColumn<bool>("acrossVolumes");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("on one volume") << false << false;
+        QTest::newRow("across volumes") << true << false;
+        QTest::newRow("across volumes onto a full disk") << true << true;
+    }
+
+    void moveReplacesTheTarget()
+    {
+        QFETCH(bool, acrossVolumes);
+        QFETCH(bool, full);
+        QTemporaryDir here;
+        test::SmallFileSystem disk(1 << 20);
+        if (acrossVolumes && !disk.unavailableReason().isEmpty())
+            QSKIP(qPrintable(disk.unavailableReason()));
+        const QString target = acrossVolumes ? disk.filePath(QStringLiteral("target.jpg"))
+                                             : here.filePath(QStringLiteral("target.jpg"));
+        const QString source = here.filePath(QStringLiteral("source.jpg"));
+        QCOMPARE(writeFileAtomically(target, QByteArrayLiteral("old")), QString());
+        const QByteArray content(full ? (2 << 20) : 4096, 'n');
+        QCOMPARE(writeFileAtomically(source, content), QString());
+
+        const QString error = moveFileReplacing(source, target);
+
+        QFile targetFile(target);
+        QVERIFY(targetFile.open(QIODevice::ReadOnly));
+        if (full) {
+            QVERIFY2(error.startsWith(QStringLiteral("Cannot write ")), qPrintable(error));
+            QCOMPARE(targetFile.readAll(), QByteArrayLiteral("old"));
+            QVERIFY(QFile::exists(source));
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(targetFile.readAll(), content);
+            QVERIFY(!QFile::exists(source));
+        }
+        // No temporary beside the target.
+        QCOMPARE(QFileInfo(target).dir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target.jpg")});
     }
 
     // An archive (a backup) onto a full disk names the system's reason, not the archive

@@ -97,7 +97,7 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void linkInTheDataRootIsNotWrittenThrough();
-    void failedCopyKeepsTheDatabase();
+    void failedPlacementKeepsTheDatabase();
     void anotherOwnerSignsTheDeviceOut_data();
     void anotherOwnerSignsTheDeviceOut();
     void restoreWaitsForTheRunningSync();
@@ -209,6 +209,9 @@ void TestRestore::refused_data()
     QTest::newRow("backslashes") << plus({"documents\\..\\..\\outside-evil.txt", "x"}) << false << invalid << true;
     QTest::newRow("link") << plus({"documents/link", outside.toUtf8(), 0120777}) << false << invalid << true;
     QTest::newRow("device") << plus({"documents/fifo", {}, 0010644}) << false << invalid << true;
+    QTest::newRow("a file where another entry's folder goes")
+        << (QList<ArchiveEntry>(backup) << ArchiveEntry{"documents/new", "x"} << ArchiveEntry{"documents/new/in.txt", "y"})
+        << false << invalid << true;
     ArchiveEntry grows{"documents/grows.bin", QByteArray(1 << 20, 'z'), 0100644, 1000};
     grows.declaredCrc = 0; // of the first 1000 bytes or not: it is refused for its size
     QTest::newRow("unpacks past its declared size") << plus(grows) << false << invalid << true;
@@ -281,23 +284,27 @@ void TestRestore::linkInTheDataRootIsNotWrittenThrough()
     QVERIFY(!QFile::exists(f.root.databasePath()));
 }
 
-void TestRestore::failedCopyKeepsTheDatabase()
+void TestRestore::failedPlacementKeepsTheDatabase()
 {
     Fixture f;
     f.exec("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('k-marker', 'current', 't', 't')");
-    test::writeTestArchive(f.archive(), test::backupEntries("restored", {{"documents/a.bin", QByteArray(4096, 'a')}}));
+    test::writeTestArchive(f.archive(), test::backupEntries("restored", {{"documents/a.bin", QByteArray(4096, 'a')},
+                                                                        {"documents/b.bin", QByteArray(4096, 'b')}}));
     QSignalSpy replaced(&f.service(), &RestoreService::dataReplaced);
+    // The second file cannot take its place, as one held open by another program.
     FileFaults faults;
-    faults.failWritesAfter(100);
+    faults.failReplacementsAfter(1);
     FileFaults::install(&faults);
 
     const Failure failure = restoreFailure(f.service(), f.archive());
     FileFaults::install(nullptr);
 
-    QVERIFY2(failure.message.contains("No space left on device"), qPrintable(failure.message));
+    QVERIFY2(failure.message.contains("Cannot replace") && failure.message.contains("b.bin"),
+             qPrintable(failure.message));
     // The database was closed: whatever shows data reads it again, and finds it as it was.
     QCOMPARE(replaced.count(), 1);
-    QVERIFY(!QFile::exists(f.root.filePath("documents/a.bin")));
+    QCOMPARE(test::fileBytes(f.root.filePath("documents/a.bin")), QByteArray(4096, 'a'));
+    QVERIFY(!QFile::exists(f.root.filePath("documents/b.bin")));
     checkTemporaryFolderHolds({QFileInfo(f.root.path()).fileName()});
     QCOMPARE(f.marker(), QStringLiteral("current"));
 }

@@ -41,6 +41,18 @@ BackupResult writeArchive(const QString &root, const QString &archive, const QSt
     return BackupResult{written.absoluteFilePath(), written.size()};
 }
 
+void makeFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(folder).toStdString());
+}
+
+void removeSnapshot(const QString &snapshot)
+{
+    QFile::remove(snapshot);
+    QFile::remove(snapshot + QStringLiteral("-journal"));
+}
+
 } // namespace
 
 BackupService::BackupService(AppDatabase &database) : m_database(database)
@@ -61,10 +73,10 @@ QCoro::Task<BackupResult> BackupService::createBackupNamed(QString fileName)
 
 QCoro::Task<BackupResult> BackupService::write(std::optional<QString> fileName)
 {
+    // The file work runs off the event loop, the small steps too: on a busy disk even
+    // one of them can stall for a while.
     const QString root = AppPaths::root();
     const QString folder = QDir(root).filePath(QStringLiteral("backups"));
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error(QStringLiteral("Cannot create folder %1").arg(folder).toStdString());
     const QDateTime time = localNow();
     const QString archive = QDir(folder).filePath(fileName.value_or(backupFileName(time)));
     // Hidden beside the archives, on the same disk; a new name, since VACUUM INTO
@@ -74,16 +86,20 @@ QCoro::Task<BackupResult> BackupService::write(std::optional<QString> fileName)
     std::exception_ptr failure;
     BackupResult result;
     try {
-        auto copying =
-            m_database.run([snapshot](SqlConnection &c) { c.execute(QStringLiteral("VACUUM INTO ?"), {snapshot}); });
+        // The folder is made in the snapshot's own job: queued at once, the snapshot comes
+        // before every write requested after the backup.
+        auto copying = m_database.run([folder, snapshot](SqlConnection &c) {
+            makeFolder(folder);
+            c.execute(QStringLiteral("VACUUM INTO ?"), {snapshot});
+        });
         co_await std::move(copying);
         auto writing = runOffLoop(writeArchive, root, archive, snapshot, time);
         result = co_await writing;
     } catch (...) {
         failure = std::current_exception();
     }
-    QFile::remove(snapshot);
-    QFile::remove(snapshot + QStringLiteral("-journal"));
+    auto removing = runOffLoop(removeSnapshot, snapshot);
+    co_await std::move(removing);
     if (failure)
         std::rethrow_exception(failure);
     co_return result;

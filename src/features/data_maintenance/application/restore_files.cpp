@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStorageInfo>
 
@@ -38,23 +39,51 @@ bool isLink(const QFileInfo &info)
     return info.isSymLink() || info.isJunction();
 }
 
+// The folders of the data root already looked at on the way of an entry: each is a
+// folder and no link, or is missing (and so is everything below it). Entries share their
+// folders, so each folder is looked at once.
+struct CheckedFolders {
+    QSet<QString> present;
+    QSet<QString> missing;
+};
+
 // A restore writes each file to root/segments: no link may stand anywhere on that way
 // (it would lead the write elsewhere), nor anything but a folder where a folder goes and
 // a file where the file goes.
-void checkWayInRoot(const QString &root, const QStringList &segments)
+void checkWayInRoot(const QString &root, const QStringList &segments, CheckedFolders &checked)
 {
     QString path = root;
     for (qsizetype i = 0; i < segments.size(); ++i) {
         path = QDir(path).filePath(segments.at(i));
+        const bool last = i == segments.size() - 1;
+        if (!last && checked.missing.contains(path))
+            return;
+        if (!last && checked.present.contains(path))
+            continue;
         const QFileInfo info(path);
         if (isLink(info))
             fail(QStringLiteral("Cannot restore into %1: it is a link").arg(path));
-        if (!info.exists())
+        if (!info.exists()) {
+            if (!last)
+                checked.missing.insert(path);
             return;
-        const bool last = i == segments.size() - 1;
+        }
         if (last ? !info.isFile() : !info.isDir())
             fail(QStringLiteral("Cannot restore %1: something else is in its place").arg(path));
+        if (!last)
+            checked.present.insert(path);
     }
+}
+
+// Creates the folder of the file at `path` unless this restore made it already.
+void makeFolderOf(const QString &path, QSet<QString> &made)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (made.contains(folder))
+        return;
+    if (!QDir().mkpath(folder))
+        fail(QStringLiteral("Cannot create folder %1").arg(folder));
+    made.insert(folder);
 }
 
 // The folders the bytes of `bytes` go to must have them free: a declared size larger than
@@ -112,8 +141,6 @@ std::optional<QStringList> takenSegments(const ZipEntryInfo &entry)
 
 void unpackEntry(ZipReader &archive, const QString &target)
 {
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        fail(QStringLiteral("Cannot create the folder of %1").arg(target));
     WholeWriteFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
@@ -181,30 +208,56 @@ UnpackedBackup unpackBackup(const QString &path, const QString &folder, const QS
 
     // Every entry is judged before the first byte is written.
     quint64 declared = 0;
+    CheckedFolders checked;
+    QSet<QString> fileNames;
+    QSet<QString> folderNames;
     for (const ZipEntryInfo &entry : archive->entries()) {
         const std::optional<QStringList> segments = takenSegments(entry);
         if (!segments)
             continue;
-        checkWayInRoot(root, *segments);
+        checkWayInRoot(root, *segments, checked);
         declared = entry.size > std::numeric_limits<quint64>::max() - declared ? std::numeric_limits<quint64>::max()
                                                                                : declared + entry.size;
+        QString name = segments->join(QLatin1Char('/'));
+        fileNames.insert(name);
+        // A folder already named has its own folders named too.
+        for (qsizetype slash = name.lastIndexOf(QLatin1Char('/')); slash > 0; slash = name.lastIndexOf(QLatin1Char('/'))) {
+            name.truncate(slash);
+            if (folderNames.contains(name))
+                break;
+            folderNames.insert(name);
+        }
     }
+    // The files are unpacked side by side, not as a tree: a name that is a file in one
+    // entry and a folder in another is met here, before anything is written, rather than
+    // half-way through putting the files in place.
+    for (const QString &folderName : std::as_const(folderNames))
+        if (fileNames.contains(folderName))
+            invalidArchive();
     const QFileInfo currentDatabase(QDir(root).filePath(QLatin1String(kDatabaseFileName)));
     checkFreeSpace(folder, root, declared, currentDatabase.isFile() ? quint64(currentDatabase.size()) : 0);
 
+    // The files are unpacked side by side under numbers, not as a tree: the temporary
+    // folder then has no folders to make and remove, which cost as much as the files.
     UnpackedBackup unpacked;
     unpacked.folder = folder;
-    QSet<QString> seen;
+    QHash<QString, qsizetype> staged;
     for (bool more = archive->first(); more; more = archive->next()) {
         const std::optional<QStringList> segments = takenSegments(archive->current());
         if (!segments)
             continue;
         const QString name = segments->join(QLatin1Char('/'));
-        unpackEntry(*archive, QDir(folder).filePath(name));
-        if (name != QLatin1String(kDatabaseFileName) && !seen.contains(name)) {
-            seen.insert(name);
-            unpacked.files.append(name);
+        if (name == QLatin1String(kDatabaseFileName)) {
+            unpackEntry(*archive, QDir(folder).filePath(name));
+            continue;
         }
+        // A name met twice is written twice; the later entry stays, as in the tree.
+        auto known = staged.constFind(name);
+        if (known == staged.cend()) {
+            known = staged.insert(name, unpacked.files.size());
+            unpacked.files.append({name, QString::number(unpacked.files.size())});
+        }
+        unpackEntry(*archive, QDir(folder).filePath(unpacked.files.at(*known).staged));
     }
     unpacked.owner = checkDatabase(QDir(folder).filePath(QLatin1String(kDatabaseFileName)));
     return unpacked;
@@ -214,11 +267,23 @@ void putBackupInPlace(const UnpackedBackup &backup, const QString &root, const Q
 {
     const QDir from(backup.folder);
     const QDir to(root);
-    for (const QString &name : backup.files) {
-        const QString error = copyFileAtomically(from.filePath(name), to.filePath(name));
+    QSet<QString> madeFolders;
+    QStringList placed;
+    placed.reserve(backup.files.size());
+    for (const UnpackedBackup::File &file : backup.files) {
+        const QString target = to.filePath(file.name);
+        makeFolderOf(target, madeFolders);
+        // Each file takes its place whole, in one step; unpacked on the same volume it
+        // is only renamed, so a restore of many small files costs about what unpacking
+        // them costs.
+        const QString error = moveFileReplacing(from.filePath(file.staged), target);
         if (!error.isEmpty())
             fail(error);
+        placed.append(target);
     }
+    // The files are on disk before the database that names them takes its place.
+    if (const QString error = syncToDisk(root, placed); !error.isEmpty())
+        fail(error);
 
     if (QFileInfo(database).isFile()) {
         const QString before = database + kBeforeRestoreSuffix;

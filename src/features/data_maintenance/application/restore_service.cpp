@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 
+#include <memory>
 #include <optional>
 
 namespace kelmor {
@@ -47,22 +48,29 @@ QCoro::Task<> RestoreService::replaceData(QString path)
     if (!valid)
         throw BackupFormatError(QLatin1String(kInvalidBackupMessage));
 
-    // What a restore killed before left behind goes first: it may be as big as this one.
-    auto sweeping = runOffLoop(removeStaleRestoreFolders);
-    co_await std::move(sweeping);
+    // Every step that touches files runs off the event loop, down to making and removing
+    // the temporary folder: on a busy disk even one of them can stall for a while, and a
+    // folder of 100,000 unpacked files takes seconds to remove. What a restore killed
+    // before left behind goes first: it may be as big as this one.
+    auto making = runOffLoop([] {
+        removeStaleRestoreFolders();
+        return std::make_shared<RestoreFolder>();
+    });
+    const std::shared_ptr<RestoreFolder> temporary = co_await std::move(making);
     const QString root = AppPaths::root();
-    RestoreFolder temporary;
 
     std::exception_ptr failure;
     bool closed = false;
     try {
-        auto unpacking = runOffLoop(unpackBackup, path, temporary.path(), root);
+        auto unpacking = runOffLoop(unpackBackup, path, temporary->path(), root);
         const UnpackedBackup unpacked = co_await std::move(unpacking);
 
         // Read without creating a database where none is: then no one owned the data.
         std::optional<QString> previousOwner;
         bool ownerKnown = true;
-        if (QFileInfo::exists(m_database.databasePath())) {
+        auto looking = runOffLoop([](const QString &file) { return QFileInfo::exists(file); }, m_database.databasePath());
+        const bool databaseExists = co_await std::move(looking);
+        if (databaseExists) {
             try {
                 auto reading = readSetting(m_database, QString::fromLatin1(setting_keys::kDeviceOwnerAccount));
                 previousOwner = co_await std::move(reading);
@@ -94,7 +102,8 @@ QCoro::Task<> RestoreService::replaceData(QString path)
     } catch (...) {
         failure = std::current_exception();
     }
-    temporary.remove();
+    auto removing = runOffLoop([](const std::shared_ptr<RestoreFolder> &folder) { folder->remove(); }, temporary);
+    co_await std::move(removing);
     if (closed)
         Q_EMIT dataReplaced();
     if (failure)
