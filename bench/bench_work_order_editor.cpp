@@ -1,10 +1,12 @@
-// Work-order block editor benchmark: 10,000 clients and 10,000 machines in a real
-// database, the main-information and machine blocks of a work order opened through the
-// application's router. Prints the time until each block is ready (document read, the
-// customer's persons, every picker's rows shown) and, per keystroke into a text field,
-// the time from the key event to the repainted field, with the statements the database
-// ran while typing (none expected: a keystroke reads no directory and a burst writes once
-// after its last key); it is not a test.
+// Block editor benchmark: 10,000 clients and 10,000 machines in a real database, the
+// main-information and machine blocks of a work order and the client and equipment
+// blocks of an inspection act opened through the application's router. Prints the time
+// until each block is ready (document read, the persons, every picker's rows shown),
+// against its target of 150 ms with "met" or "MISSED", and the longest the event loop
+// stood still meanwhile; then, per keystroke into a text field, the time from the key
+// event to the repainted field, with the statements the database ran while typing (none
+// expected: a keystroke reads no directory and a burst writes once after its last key);
+// it is not a test.
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
@@ -18,7 +20,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "features/documents/presentation/directory_record_picker.h"
-#include "features/work_order/presentation/work_order_block_edit_screen.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
 #include "peak_memory.h"
 #include "support/temp_data_root.h"
 
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -38,6 +41,7 @@ namespace {
 
 constexpr int kClients = 10'000;
 constexpr int kMachines = 10'000;
+constexpr qint64 kReadyTargetMs = 150;
 
 QString fill(AppDatabase &db)
 {
@@ -68,14 +72,23 @@ double millis(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-bool pickersRead(WorkOrderBlockEditScreen *screen)
+// The block is shown with everything it reads: the document, the persons it lists and
+// the rows of every picker.
+bool isReady(DocumentBlockEditScreen *screen)
 {
-    for (DirectoryRecordPicker *picker : {screen->customerPicker(), screen->ownerPicker(), screen->equipmentPicker()})
-        if (picker && !picker->hasRead())
+    if (!screen->isLoaded() || !screen->body())
+        return false;
+    for (DirectoryRecordPicker *picker : screen->body()->findChildren<DirectoryRecordPicker *>())
+        if (!picker->hasRead())
             return false;
-    return screen->isLoaded() && screen->body() &&
-           (!screen->responsibles().requested || screen->responsibles().answered);
+    return (!screen->responsibles().requested || screen->responsibles().answered);
 }
+
+struct OpenedBlock {
+    QString route;
+    QString name;
+    QString column; // the text field typed into
+};
 
 } // namespace
 
@@ -99,38 +112,71 @@ int main(int argc, char *argv[])
         id, ColumnMap{{"work_order_customer_id", customer}, {"client_id", customer}, {"work_order_owner_id", customer}}));
     std::printf("Filled %d clients and %d machines: %lld ms\n", kClients, kMachines, timer.elapsed());
 
+    // An inspection act whose client and equipment point at rows of the 10,000.
+    const QString act = QCoro::waitFor(repositories.documentCreation().create(DocumentType::InspectionAct));
+    QCoro::waitFor(repositories.documents().autosave(act, ColumnMap{{"client_id", customer}}));
+
     RouteTable table = appRouteTable(providers);
     Router router(std::move(table), Router::Redirect{});
     router.resize(900, 900);
     router.show();
 
+    const QList<OpenedBlock> blocks{
+        {QStringLiteral("/documents/%1/work-order/block/workOrderMainInfo").arg(id),
+         QStringLiteral("work order, main information"), QStringLiteral("document_number")},
+        {QStringLiteral("/documents/%1/work-order/block/workOrderMachine").arg(id), QStringLiteral("work order, machine"),
+         QStringLiteral("work_order_brand")},
+        {QStringLiteral("/documents/%1/block/client").arg(act), QStringLiteral("inspection act, client"),
+         QStringLiteral("responsible_person_name")},
+        {QStringLiteral("/documents/%1/block/equipment").arg(act), QStringLiteral("inspection act, equipment"),
+         QString()},
+    };
     int exitCode = 0;
-    for (const QString &block : {QStringLiteral("workOrderMainInfo"), QStringLiteral("workOrderMachine")}) {
+    for (const OpenedBlock &block : blocks) {
         router.go(QStringLiteral("/dashboard"));
         QApplication::processEvents();
         bench::resetPeakMemory();
         const double before = bench::residentMemoryMiB();
+        // The longest time the event loop stood still while the block opened: a 1 ms timer
+        // that is late by it.
+        QElapsedTimer sinceTurn;
+        double longestPauseMs = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestPauseMs = std::max(longestPauseMs, millis(sinceTurn.nsecsElapsed()));
+            sinceTurn.restart();
+        });
         timer.restart();
-        router.go(QStringLiteral("/documents/%1/work-order/block/%2").arg(id, block));
-        auto *screen = qobject_cast<WorkOrderBlockEditScreen *>(router.currentScreen());
-        while (screen && !pickersRead(screen) && timer.elapsed() < 60'000)
+        sinceTurn.start();
+        tick.start();
+        router.go(block.route);
+        auto *screen = qobject_cast<DocumentBlockEditScreen *>(router.currentScreen());
+        while (screen && !isReady(screen) && timer.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!screen || !pickersRead(screen)) {
-            std::fprintf(stderr, "%s did not get ready\n", qPrintable(block));
+        if (!screen || !isReady(screen)) {
+            std::fprintf(stderr, "%s did not get ready\n", qPrintable(block.name));
             return 1;
         }
-        std::printf("%s ready (document, persons, pickers of %d rows): %lld ms, +%.0f MiB resident, peak %.0f MiB\n",
-                    qPrintable(block), kClients, timer.elapsed(), bench::residentMemoryMiB() - before,
-                    bench::peakMemoryMiB());
+        // What the user sees: the first paint of the filled block.
+        screen->repaint();
+        const qint64 readyMs = timer.elapsed();
+        tick.stop();
+        std::printf("%s ready (document, persons, pickers of %d rows): %lld ms (at most %lld): %s; longest "
+                    "event-loop pause %.1f ms; +%.0f MiB resident, peak %.0f MiB\n",
+                    qPrintable(block.name), kClients, readyMs, kReadyTargetMs,
+                    readyMs <= kReadyTargetMs ? "met" : "MISSED", longestPauseMs,
+                    bench::residentMemoryMiB() - before, bench::peakMemoryMiB());
+        std::fflush(stdout);
+        if (block.column.isEmpty())
+            continue;
 
-        const QString column = block == QLatin1String("workOrderMainInfo") ? QStringLiteral("document_number")
-                                                                            : QStringLiteral("work_order_brand");
         QLineEdit *input = nullptr;
         for (QLineEdit *edit : screen->body()->findChildren<QLineEdit *>())
-            if (edit->property("blockColumn").toString() == column)
+            if (edit->property("blockColumn").toString() == block.column)
                 input = edit;
         if (!input) {
-            std::fprintf(stderr, "no field %s\n", qPrintable(column));
+            std::fprintf(stderr, "no field %s\n", qPrintable(block.column));
             return 1;
         }
         input->setFocus();

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void newDefectTemplateIsActive();
     void deleteIsSoftAndRecorded();
     void listOrderAndParentFilter();
+    void titlesAreThoseOfTheList();
     void primaryEmployeeSkipsInactiveAndDeleted();
 };
 
@@ -133,6 +134,7 @@ void TestDirectoryRepository::unknownTableFailsBeforeSql()
     const qint64 outboxBefore = f.outboxCount();
 
     expectUnsupported([&] { test::await(f.repo.list(table)); }, table);
+    expectUnsupported([&] { test::await(f.repo.listTitles(table)); }, table);
     expectUnsupported([&] { test::await(f.repo.listForParent(table, "client_id", "c1")); }, table);
     expectUnsupported([&] { test::await(f.repo.byId(table, "c1")); }, table);
     expectUnsupported([&] { test::await(f.repo.save(table, ColumnMap{{"name", "x"}})); }, table);
@@ -368,6 +370,29 @@ void TestDirectoryRepository::listOrderAndParentFilter()
     for (const auto &e : test::await(f.repo.list("responsibles")))
         ids.append(e.id);
     QCOMPARE(ids, (QStringList{third, second, first}));
+}
+
+void TestDirectoryRepository::titlesAreThoseOfTheList()
+{
+    Fixture f;
+    f.insertClient("blank", QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("   "));
+    f.insertClient("padded", QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("  Acme  "));
+    f.insertClient("gone", QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("Deleted"));
+    f.exec("UPDATE clients SET deleted_at = '2025-01-02T00:00:00.000' WHERE id = 'gone'");
+    // Same updated_at: the order falls back to the order of writing.
+    test::await(f.repo.save("clients", ColumnMap{{"name", "Newest"}}));
+
+    const QList<DirectoryRowTitle> titles = test::await(f.repo.listTitles("clients"));
+    const QList<DirectoryEntity> rows = test::await(f.repo.list("clients"));
+    QCOMPARE(titles.size(), rows.size());
+    QCOMPARE(titles.size(), 3);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(titles.at(i).id, rows.at(i).id);
+        QCOMPARE(titles.at(i).title, rows.at(i).title);
+    }
+    QCOMPARE(titles.at(0).title, QStringLiteral("Newest"));
+    QCOMPARE(titles.at(1).title, QStringLiteral("  Acme  "));
+    QCOMPARE(titles.at(2).title, QStringLiteral("Без названия")); // the blank
 }
 
 void TestDirectoryRepository::primaryEmployeeSkipsInactiveAndDeleted()

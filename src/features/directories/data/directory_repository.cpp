@@ -100,6 +100,27 @@ QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::list(QString table)
     co_return entities;
 }
 
+QCoro::Task<QList<DirectoryRowTitle>> DirectoryRepository::listTitles(QString table)
+{
+    const DirectoryDefinition &definition = directoryDefinition(table);
+    // Both names come from the definition; the order is `select`'s.
+    const QString sql = QStringLiteral("SELECT id, %1 FROM %2 WHERE deleted_at IS NULL "
+                                       "ORDER BY updated_at DESC, rowid DESC")
+                            .arg(definition.titleField, definition.table);
+    auto read = m_database.run([sql](SqlConnection &c) {
+        QList<DirectoryRowTitle> rows;
+        const QString untitled = untitledDirectoryRowTitle();
+        c.forEachRow(sql, {}, [&rows, &untitled](const SqlRowView &row) {
+            // A title as DirectoryEntity::fromRow makes it: only a text that is not blank.
+            QString title = row.type(1) == SqlRowView::Type::Text ? row.text(1) : QString();
+            rows.append({row.text(0), title.trimmed().isEmpty() ? untitled : std::move(title)});
+        });
+        return rows;
+    });
+    QList<DirectoryRowTitle> rows = co_await std::move(read);
+    co_return rows;
+}
+
 QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::listForParent(QString table, QString parentColumn,
                                                                        QString parentId)
 {

@@ -26,6 +26,9 @@ public:
 
     // Live rows, most recently updated first.
     QCoro::Task<QList<DirectoryEntity>> list(QString table);
+    // The ids and titles of the live rows, in `list`'s order: what a picker shows. Made
+    // on the database worker, so a table of 10,000 rows costs the event loop nothing.
+    QCoro::Task<QList<DirectoryRowTitle>> listTitles(QString table);
     // Live rows whose `parentColumn` equals `parentId`. The column must be one of the
     // table's fields (InvalidArgumentError "parentColumn" otherwise).
     QCoro::Task<QList<DirectoryEntity>> listForParent(QString table, QString parentColumn, QString parentId);

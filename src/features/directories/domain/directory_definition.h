@@ -59,6 +59,12 @@ struct DirectoryEntity {
     static DirectoryEntity fromRow(const DirectoryDefinition &definition, const ColumnMap &row);
 };
 
+// A row as a picker lists it: its id and its title (as DirectoryEntity's).
+struct DirectoryRowTitle {
+    QString id;
+    QString title;
+};
+
 // The client type a client row reads as: the stored "organization" or "private_person";
 // otherwise "organization" when `inn` is a non-empty text, "private_person" when both
 // contact person and contact position are absent or empty, else "organization".

@@ -10,22 +10,55 @@
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace kelmor {
 
 namespace {
 
+// The rows of a picker as its drop-down shows them: the title, and the id as user data.
+// It holds the list as it came (shared, not copied), so 10,000 rows cost the event
+// loop nothing to show.
+class PickerRowsModel : public QAbstractListModel {
+public:
+    PickerRowsModel(QList<DirectoryRowTitle> rows, QObject *parent)
+        : QAbstractListModel(parent), m_rows(std::move(rows))
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return {};
+        const DirectoryRowTitle &row = m_rows.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return row.title;
+        case Qt::UserRole:
+            return row.id;
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<DirectoryRowTitle> m_rows;
+};
+
 QCoro::Task<> readPickerRows(QPointer<DirectoryRecordPicker> picker, DirectoryRepository *directories, QString table)
 {
-    QList<DirectoryEntity> rows;
+    QList<DirectoryRowTitle> rows;
     bool ok = true;
     try {
-        auto read = directories->list(table);
+        auto read = directories->listTitles(table);
         rows = co_await std::move(read);
     } catch (...) {
         ok = false;
@@ -33,7 +66,7 @@ QCoro::Task<> readPickerRows(QPointer<DirectoryRecordPicker> picker, DirectoryRe
     }
     // A failed read shows no entries.
     if (picker)
-        picker->showRows(ok ? rows : QList<DirectoryEntity>{}, true);
+        picker->showRows(ok ? rows : QList<DirectoryRowTitle>{}, true);
 }
 
 } // namespace
@@ -99,6 +132,9 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
     m_combo->setAccessibleName(label->text());
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setMinimumContentsLength(8);
+    // All entries are one line high: the list does not measure 10,000 of them to open.
+    if (auto *list = qobject_cast<QListView *>(m_combo->view()))
+        list->setUniformItemSizes(true);
     label->setBuddy(m_combo);
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
         const QString id = m_combo->itemData(index).toString();
@@ -151,26 +187,19 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
         m_read = m_options.rowsRead;
 }
 
-void DirectoryRecordPicker::showRows(QList<DirectoryEntity> rows, bool fromRead)
+void DirectoryRecordPicker::showRows(QList<DirectoryRowTitle> rows, bool fromRead)
 {
-    // A directory may hold 10,000 rows: they go into a new model in one insertion rather
-    // than one combo box item at a time.
     int selected = -1;
-    QList<QStandardItem *> items;
-    items.reserve(rows.size());
-    for (const DirectoryEntity &row : rows) {
-        auto *item = new QStandardItem(row.title);
-        item->setData(row.id, Qt::UserRole);
-        item->setEditable(false);
-        if (m_options.selectedId && row.id == *m_options.selectedId)
-            selected = int(items.size());
-        items.append(item);
+    if (m_options.selectedId) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).id == *m_options.selectedId) {
+                selected = int(i);
+                break;
+            }
+        }
     }
-    auto *model = new QStandardItemModel(m_combo);
-    if (!items.isEmpty())
-        model->appendColumn(items);
     // The combo box deletes the model it had made or been given as its child.
-    m_combo->setModel(model);
+    m_combo->setModel(new PickerRowsModel(rows, m_combo));
     // A chosen row that is no longer listed shows no value.
     m_combo->setCurrentIndex(selected);
     if (fromRead) {

@@ -42,7 +42,7 @@ public:
         std::optional<QString> clientId;   // the client of the machine blocks' form
         std::optional<QString> selectedId; // the row the document points at
         // Rows to show until this picker's own read ends (the last read of the editor).
-        QList<DirectoryEntity> shownRows;
+        QList<DirectoryRowTitle> shownRows;
         // Without its own read the picker shows `shownRows` only: an editor with several
         // pickers over one table reads the table once for all of them. `rowsRead` then
         // says whether those rows are a finished read.
@@ -51,7 +51,7 @@ public:
         std::function<void(const QString &id)> onChosen;
         std::function<void(const QString &route)> onNavigate;
         // Called with the rows of each finished read.
-        std::function<void(const QList<DirectoryEntity> &rows)> onRowsRead;
+        std::function<void(const QList<DirectoryRowTitle> &rows)> onRowsRead;
     };
 
     DirectoryRecordPicker(Options options, DirectoryRepository &directories, QWidget *parent = nullptr);
@@ -61,8 +61,9 @@ public:
     QPushButton *editButton() const { return m_edit; } // none without a selected id
     bool hasRead() const { return m_read; }
 
-    // Called by the running read; not for other callers.
-    void showRows(QList<DirectoryEntity> rows, bool fromRead);
+    // Shows `rows`; `fromRead` when they are a finished read (the picker's own, or the
+    // editor's for a picker without its own read).
+    void showRows(QList<DirectoryRowTitle> rows, bool fromRead);
 
 private:
     Options m_options;

@@ -545,7 +545,7 @@ void DocumentBlockEditScreen::buildBody(QVBoxLayout *layout)
         options.shownRows = m_pickerRows;
         options.onChosen = [this](const QString &id) { runDetached(saveSelection(this, id)); };
         options.onNavigate = [this](const QString &route) { m_navigator.go(route); };
-        options.onRowsRead = [this](const QList<DirectoryEntity> &rows) { m_pickerRows = rows; };
+        options.onRowsRead = [this](const QList<DirectoryRowTitle> &rows) { m_pickerRows = rows; };
         layout->addWidget(new DirectoryRecordPicker(std::move(options), directories()));
     }
     switch (m_block) {

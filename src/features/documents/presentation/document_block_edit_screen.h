@@ -153,7 +153,7 @@ private:
     BlockDirectoryList m_responsibles;
     BlockDirectoryList m_employees;
     // The rows the record picker showed last, shown again until its next read ends.
-    QList<DirectoryEntity> m_pickerRows;
+    QList<DirectoryRowTitle> m_pickerRows;
     bool m_loaded = false;
     bool m_left = false;
     int m_savesRunning = 0;

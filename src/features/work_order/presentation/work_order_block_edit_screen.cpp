@@ -50,9 +50,9 @@ void addPartyHeader(QVBoxLayout *layout, const QString &key, const QString &name
 QCoro::Task<> readWorkOrderPickerRows(QPointer<WorkOrderBlockEditScreen> screen, DirectoryRepository *directories,
                              bool equipment)
 {
-    QList<DirectoryEntity> rows;
+    QList<DirectoryRowTitle> rows;
     try {
-        auto read = directories->list(equipment ? QStringLiteral("equipment") : QStringLiteral("clients"));
+        auto read = directories->listTitles(equipment ? QStringLiteral("equipment") : QStringLiteral("clients"));
         rows = co_await std::move(read);
     } catch (...) {
         // Rows that cannot be read show no entries.
@@ -102,11 +102,7 @@ void WorkOrderBlockEditScreen::buildBody(QVBoxLayout *layout)
     case DocumentBlock::WorkOrderMachine:
         m_equipmentPicker = addPicker(layout, DocumentBlock::WorkOrderMachine, selection().recordId,
                                       machineClientId(), [guarded](const QString &id) {
-                                          if (!guarded)
-                                              return;
-                                          for (const DirectoryEntity &row : std::as_const(guarded->m_equipment.rows))
-                                              if (row.id == id)
-                                                  runDetached(selectEquipment(guarded, row));
+                                          runDetached(chooseEquipment(guarded, id));
                                       });
         addFields(layout);
         break;
@@ -197,12 +193,18 @@ void WorkOrderBlockEditScreen::requestRows(bool equipment)
     runDetached(readWorkOrderPickerRows(this, &directories(), equipment));
 }
 
-void WorkOrderBlockEditScreen::showPickerRows(bool equipment, QList<DirectoryEntity> rows)
+void WorkOrderBlockEditScreen::showPickerRows(bool equipment, QList<DirectoryRowTitle> rows)
 {
     PickerRows &target = equipment ? m_equipment : m_clients;
     target.rows = std::move(rows);
     target.read = true;
-    redraw();
+    // The pickers take the rows in place: the body, its focus and the caret stay.
+    const QList<QPointer<DirectoryRecordPicker>> pickers =
+        equipment ? QList<QPointer<DirectoryRecordPicker>>{m_equipmentPicker}
+                  : QList<QPointer<DirectoryRecordPicker>>{m_customerPicker, m_ownerPicker};
+    for (const QPointer<DirectoryRecordPicker> &picker : pickers)
+        if (picker)
+            picker->showRows(target.rows, true);
 }
 
 std::optional<QString> WorkOrderBlockEditScreen::machineClientId() const
@@ -237,6 +239,23 @@ QCoro::Task<> WorkOrderBlockEditScreen::chooseOwner(QPointer<WorkOrderBlockEditS
     screen->redraw();
     auto save = saveNow(screen.data());
     co_await std::move(save);
+}
+
+QCoro::Task<> WorkOrderBlockEditScreen::chooseEquipment(QPointer<WorkOrderBlockEditScreen> screen, QString id)
+{
+    if (!screen)
+        co_return;
+    std::optional<DirectoryEntity> row;
+    try {
+        auto read = screen->directories().byId(QStringLiteral("equipment"), id);
+        row = co_await std::move(read);
+    } catch (...) {
+        qWarning().noquote() << "Equipment row not read:" << errorText(std::current_exception());
+    }
+    if (!screen || !row)
+        co_return;
+    auto select = selectEquipment(screen, std::move(*row));
+    co_await std::move(select);
 }
 
 QCoro::Task<> WorkOrderBlockEditScreen::selectEquipment(QPointer<WorkOrderBlockEditScreen> screen, DirectoryEntity row)

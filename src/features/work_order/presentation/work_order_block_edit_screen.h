@@ -36,9 +36,12 @@ public:
     static QCoro::Task<> chooseOwner(QPointer<WorkOrderBlockEditScreen> screen, std::optional<QString> id);
     // An equipment row chosen: its id and machine texts replace what was typed; saved.
     static QCoro::Task<> selectEquipment(QPointer<WorkOrderBlockEditScreen> screen, DirectoryEntity row);
+    // The equipment row `id` chosen in the picker: read, then selected as above (a row
+    // deleted meanwhile changes nothing).
+    static QCoro::Task<> chooseEquipment(QPointer<WorkOrderBlockEditScreen> screen, QString id);
 
     // Called by the running read; not for other callers.
-    void showPickerRows(bool equipment, QList<DirectoryEntity> rows);
+    void showPickerRows(bool equipment, QList<DirectoryRowTitle> rows);
 
 protected:
     void buildBody(QVBoxLayout *layout) override;
@@ -54,12 +57,12 @@ private:
     // Reads the rows of a picker's table once for every picker of the editor.
     void requestRows(bool equipment);
 
-    // The rows of the clients and equipment tables, read once when a picker first needs
+    // The titles of the clients and equipment tables, read once when a picker first needs
     // them; the pickers show these and read nothing themselves.
     struct PickerRows {
         bool requested = false;
         bool read = false;
-        QList<DirectoryEntity> rows;
+        QList<DirectoryRowTitle> rows;
     };
     PickerRows m_clients;
     PickerRows m_equipment;
