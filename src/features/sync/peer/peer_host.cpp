@@ -174,6 +174,10 @@ void PeerHost::start()
     }
     bind(server);
     m_server = server;
+    // The port is this host's now, and one host runs per process: an upload file that no
+    // upload here holds is one a killed host left.
+    if (const std::optional<QString> uploads = AppPaths::childOfRoot({QStringLiteral("sync_blobs")}))
+        PeerTcpServer::removeLeftoverUploads(*uploads);
 }
 
 void PeerHost::stop()

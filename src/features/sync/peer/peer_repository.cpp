@@ -834,7 +834,10 @@ QCoro::Task<> PeerRepository::linkToBlob(QString hash, QString file)
         for (const FileRow &row : readFileRows(c, QStringLiteral("content_hash = ?"), {hash})) {
             if (existingFileInsideRoot(row.path))
                 continue;
-            c.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(row.table, row.pathColumn),
+            // A row that waited for its file has it now, as a server download marks it.
+            c.execute(QStringLiteral("UPDATE %1 SET %2 = ?, blob_status = CASE blob_status WHEN 'remote' "
+                                     "THEN 'uploaded' ELSE blob_status END WHERE id = ?")
+                          .arg(row.table, row.pathColumn),
                       {stored, row.id});
         }
     });

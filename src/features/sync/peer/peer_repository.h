@@ -81,7 +81,8 @@ public:
     using ColumnCache = QHash<QString, TableColumns>;
 
 private:
-    // Points the rows of `hash` that lack their file at `file`.
+    // Points the rows of `hash` that lack their file at `file`; those "remote" become
+    // "uploaded", the state of a row whose file is here.
     QCoro::Task<> linkToBlob(QString hash, QString file);
 
     AppDatabase &m_database;

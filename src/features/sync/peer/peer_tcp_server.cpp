@@ -2,10 +2,15 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/network/low_delay_tcp_server.h"
+#include "core/storage/whole_write_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -16,7 +21,10 @@
 namespace kelmor {
 namespace {
 
+Q_LOGGING_CATEGORY(lcPeerHost, "kelmor.peer")
+
 const QByteArray kFilePrefix = QByteArrayLiteral("/peer/blobs/");
+const QString kUploadPrefix = QStringLiteral(".upload-");
 // The most read from the socket in one piece of an upload.
 constexpr qint64 kUploadPiece = 1024 * 1024;
 
@@ -140,19 +148,69 @@ void writeRawAnswer(QTcpSocket *socket, const PeerRawAnswer &answer)
     socket->disconnectFromHost();
 }
 
-const PeerRawAnswer kInternalError{500, QByteArrayLiteral("{\"error\":\"internal error\"}")};
+// An upload's temporary file: a full disk fails its write with the system's reason.
+using UploadFile = WholeWrites<QTemporaryFile>;
+
+// The answer to an upload that failed here. The reason may name files of this machine:
+// it is logged, and the answer says only "internal error".
+PeerRawAnswer failedUpload(const QString &reason)
+{
+    qCWarning(lcPeerHost) << "A received file could not be kept:" << reason;
+    return PeerRawAnswer{500, QByteArrayLiteral("{\"error\":\"internal error\"}")};
+}
+
+// The absolute names of the upload files this process holds (event loop only), which
+// removing the leftovers of a killed host spares.
+QSet<QString> &heldUploads()
+{
+    static QSet<QString> held;
+    return held;
+}
+
+// An upload's temporary file and, once it has one, its name among the held uploads. The
+// system may keep the file unnamed until its name is asked for, so it is asked only once
+// the file is whole.
+struct HeldUpload {
+    std::shared_ptr<UploadFile> file;
+    std::shared_ptr<QString> name = std::make_shared<QString>();
+
+    QString nameFile() const
+    {
+        *name = QFileInfo(file->fileName()).absoluteFilePath();
+        heldUploads().insert(*name);
+        return *name;
+    }
+};
+
+HeldUpload openUploadFile(const QString &folder, QString &error)
+{
+    QDir().mkpath(folder);
+    auto file = std::make_unique<UploadFile>(QDir(folder).filePath(kUploadPrefix + QStringLiteral("XXXXXX")));
+    if (!file->open()) {
+        error = file->errorString();
+        return {};
+    }
+    HeldUpload held;
+    held.file = std::shared_ptr<UploadFile>(file.release(), [name = held.name](UploadFile *done) {
+        heldUploads().remove(*name);
+        delete done;
+    });
+    return held;
+}
 
 // Hands a received file to the handler and answers. `held` keeps the temporary file
 // until the handler has ended (it removes the file unless the handler moved it away).
 QCoro::Task<> answerUpload(QPointer<QTcpSocket> socket, PeerTcpServer::FileHandler handler, PeerReceivedFile file,
-                           std::shared_ptr<QTemporaryFile> held)
+                           std::shared_ptr<UploadFile> held)
 {
     PeerRawAnswer answer;
     try {
         auto handling = handler(std::move(file));
         answer = co_await handling;
+    } catch (const std::exception &error) {
+        answer = failedUpload(QString::fromUtf8(error.what()));
     } catch (...) {
-        answer = kInternalError;
+        answer = failedUpload(QStringLiteral("unknown failure"));
     }
     held.reset();
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
@@ -168,10 +226,9 @@ public:
         : QObject(socket), m_socket(socket), m_head(std::move(head)), m_handler(std::move(handler)),
           m_left(m_head.length)
     {
-        QDir().mkpath(folder);
-        m_file = std::make_shared<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".upload-XXXXXX")));
-        if (!m_file->open())
-            m_file.reset();
+        HeldUpload held = openUploadFile(folder, m_failure);
+        m_file = std::move(held.file);
+        m_name = std::move(held.name);
         // The socket takes no more than this from the system ahead of the file's writes:
         // a sender faster than the disk waits instead of filling memory.
         socket->setReadBufferSize(2 * kUploadPiece);
@@ -202,21 +259,23 @@ private:
             return false;
         const QByteArray used = bytes.left(m_left);
         m_left -= used.size();
-        if (m_file && m_file->write(used) != used.size())
-            m_file.reset(); // a full disk: the rest is read and dropped, the answer says it failed
+        if (m_file && m_file->write(used) != used.size()) {
+            // A full disk: the rest is read and dropped, the answer says it failed.
+            m_failure = m_file->firstWriteFailure();
+            m_file.reset();
+        }
         m_hash.addData(used);
         if (m_left > 0)
             return true;
         m_done = true;
         disconnect(m_socket, &QTcpSocket::readyRead, this, nullptr);
-        // A write cut short by a full disk can pass unreported: the size on disk tells.
-        if (!m_file || !m_file->flush() || m_file->size() != m_head.length) {
-            m_file.reset();
-            writeRawAnswer(m_socket, kInternalError);
+        if (!m_file) {
+            writeRawAnswer(m_socket, failedUpload(m_failure));
             return false;
         }
         m_file->close();
-        PeerReceivedFile received{QString::fromUtf8(m_head.path), m_head.authorization, m_file->fileName(),
+        const QString name = HeldUpload{m_file, m_name}.nameFile();
+        PeerReceivedFile received{QString::fromUtf8(m_head.path), m_head.authorization, name,
                                   QString::fromLatin1(m_hash.result().toHex())};
         runDetached(answerUpload(QPointer<QTcpSocket>(m_socket), m_handler, std::move(received), std::move(m_file)));
         return false;
@@ -226,7 +285,10 @@ private:
     RequestHead m_head;
     PeerTcpServer::FileHandler m_handler;
     qint64 m_left;
-    std::shared_ptr<QTemporaryFile> m_file;
+    std::shared_ptr<UploadFile> m_file;
+    std::shared_ptr<QString> m_name;
+    // Why the file could not be opened or written.
+    QString m_failure;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     bool m_done = false;
 };
@@ -253,6 +315,18 @@ qint64 PeerTcpServer::bodyLimit(const QByteArray &method, const QByteArray &path
     if (method == "PUT" && path.startsWith(kFilePrefix))
         return kMaxFileBody;
     return kMaxUnpairedBody;
+}
+
+int PeerTcpServer::removeLeftoverUploads(const QString &folder)
+{
+    int removed = 0;
+    QDirIterator found(folder, {kUploadPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    while (found.hasNext()) {
+        const QString name = QFileInfo(found.next()).absoluteFilePath();
+        if (!heldUploads().contains(name) && QFile::remove(name))
+            ++removed;
+    }
+    return removed;
 }
 
 void PeerTcpServer::abortConnections()

@@ -59,6 +59,11 @@ public:
     // The largest body a request of that method and path may carry.
     static qint64 bodyLimit(const QByteArray &method, const QByteArray &path, bool paired);
 
+    // Removes the upload files in `folder` that no upload of this process holds: those a
+    // host killed during an upload left. Only for the one host that listens on the folder's
+    // data root. Answers how many went.
+    static int removeLeftoverUploads(const QString &folder);
+
     // Cuts every open connection.
     void abortConnections();
 

@@ -387,6 +387,15 @@ private Q_SLOTS:
         host.stop();
         QCOMPARE(photoFile(host.device(), host.root(), QStringLiteral("photo-c")), std::optional<QByteArray>(bytes));
         QCOMPARE(photoFile(host.device(), host.root(), QStringLiteral("photo-h")), std::optional<QByteArray>(bytes));
+        // A received row whose file is now here no longer waits for it; an own row keeps its state.
+        const auto status = [](test::PeerDevice &device, const char *id) {
+            return device.scalar(QStringLiteral("SELECT blob_status FROM document_photos WHERE id = ?"), {QString::fromLatin1(id)})
+                .toString();
+        };
+        QCOMPARE(status(*m_here, "photo-h"), QStringLiteral("uploaded"));
+        QCOMPARE(status(*m_here, "photo-c"), QStringLiteral("local"));
+        QCOMPARE(status(host.device(), "photo-c"), QStringLiteral("uploaded"));
+        QCOMPARE(status(host.device(), "photo-h"), QStringLiteral("local"));
     }
 
     // A paired peer sends more than a route takes, on three connections at once: a batch of

@@ -3,8 +3,10 @@
 #include "features/sync/peer/peer_client.h"
 #include "features/sync/peer/peer_host.h"
 #include "peer_fixture.h"
+#include "support/small_file_system.h"
 #include "support/temp_data_root.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -502,6 +504,78 @@ private Q_SLOTS:
         QCOMPARE(m_device->scalar(QStringLiteral("SELECT original_path FROM document_photos WHERE id = 'p-1'")).toString(),
                  QStringLiteral("sync_blobs/") + hash);
         QCOMPARE(sha256OfFileNow(m_root->filePath(QStringLiteral("sync_blobs/") + hash)), std::optional<QString>(hash));
+    }
+
+    QStringList uploadFiles(const QString &folder) const
+    {
+        return QDir(folder).entryList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden);
+    }
+
+    // A full disk fails an upload as any failure to keep a file fails: the answer says
+    // "internal error", the log names the system's reason and the temporary file goes.
+    void aFileOnAFullDiskFailsWithTheSystemsReason_data()
+    {
+        QTest::addColumn<qint64>("leaving");
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("no room at all") << qint64(0) << qsizetype(1000);
+        QTest::newRow("room for a part") << qint64(2 * 4096) << qsizetype(3 * 1024 * 1024);
+    }
+
+    void aFileOnAFullDiskFailsWithTheSystemsReason()
+    {
+        QFETCH(qint64, leaving);
+        QFETCH(qsizetype, size);
+        test::SmallFileSystem disk(256 * 1024);
+        if (!disk.unavailableReason().isEmpty())
+            QSKIP(qPrintable(disk.unavailableReason()));
+        QVERIFY(QFile::link(disk.path(), m_root->filePath(QStringLiteral("sync_blobs"))));
+        QVERIFY(disk.fill(leaving));
+        const QString token = pairedToken();
+        QByteArray bytes(size, 'x');
+        bytes.append("a photograph");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No space left on device")));
+        const HttpResponse answer = call("PUT", QStringLiteral("/peer/blobs/") + sha256OfBytes(bytes), bytes, token);
+        QCOMPARE(answer.status, 500);
+        QCOMPARE(errorOf(answer), QStringLiteral("internal error"));
+        QCOMPARE(uploadFiles(disk.path()), QStringList());
+        QCOMPARE(call("POST", QStringLiteral("/peer/manifest"), {}, token).status, 200);
+    }
+
+    // Upload files a killed host left go when a host starts listening; an upload under way
+    // ends stored.
+    void leftoverUploadsGoWhenTheHostStarts()
+    {
+        const QString folder = m_root->filePath(QStringLiteral("sync_blobs"));
+        const QString token = pairedToken();
+        const QByteArray bytes(64 * 1024, 'p');
+        const QString hash = sha256OfBytes(bytes);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_host->port());
+        QVERIFY(socket.waitForConnected(10'000));
+        socket.write("PUT /peer/blobs/" + hash.toLatin1() + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                     token.toLatin1() + "\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\n\r\n" +
+                     bytes.left(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.bytesToWrite(), qint64(0), 30'000);
+        QFile leftover(QDir(folder).filePath(QStringLiteral(".upload-Ab12Cd")));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("cut off");
+        leftover.close();
+
+        PeerHost::Options options;
+        options.address = QHostAddress::LocalHost;
+        options.port = 0;
+        PeerHost other(QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"), {}, [this] { return answerOrg(m_org); },
+                       m_device->repository, options);
+        other.start();
+        QVERIFY(other.isListening());
+        QCOMPARE(uploadFiles(folder), QStringList());
+
+        socket.write(bytes.mid(1000));
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState ||
+                                     socket.peek(socket.bytesAvailable()).contains("\r\n\r\n{"),
+                                 30'000);
+        QVERIFY2(socket.readAll().startsWith("HTTP/1.1 201"), "stored");
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{hash});
     }
 
     void anUnpairedFloodIsCutAtItsHead()
