@@ -5,6 +5,17 @@
 
 namespace kelmor {
 
+QString runningPlatform()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macos");
+#else
+    return QStringLiteral("linux");
+#endif
+}
+
 QString AppInfo::technicalInfo() const
 {
     return QStringList{QStringLiteral("App: ") + appName, QStringLiteral("Version: ") + appVersion,
@@ -20,7 +31,7 @@ AppInfo AppInfoService::current()
     info.appName = name.isEmpty() ? QStringLiteral("Kelmor") : name;
     info.appVersion = QCoreApplication::applicationVersion();
     info.buildNumber = QStringLiteral(KELMOR_BUILD_NUMBER);
-    info.platform = QStringLiteral("windows");
+    info.platform = runningPlatform();
     info.buildMode = QStringLiteral("release");
     return info;
 }

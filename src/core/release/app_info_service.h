@@ -22,9 +22,13 @@ struct AppInfo {
     bool operator==(const AppInfo &) const = default;
 };
 
+// The system the application runs on, as every screen and exported file names it:
+// "windows", "macos" or "linux".
+QString runningPlatform();
+
 // Reads the application's name and version as the application reports them at each
-// call, the build number the build was configured with, and the fixed platform
-// ("windows") and build mode ("release") of a published build.
+// call, the build number the build was configured with, the running platform and the
+// fixed build mode ("release") of a published build.
 class AppInfoService {
 public:
     QCoro::Task<AppInfo> load() const;

@@ -12,8 +12,16 @@ const AppTheme &shownTheme(const QWidget *widget)
 {
     static const AppTheme light = AppTheme::light();
     static const AppTheme dark = AppTheme::dark();
-    const QPalette palette = widget ? widget->palette() : QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < 128 ? dark : light;
+    // A transparent page colour is black with no alpha: it says nothing about the theme.
+    QColor page;
+    for (const QWidget *shown = widget; shown && !page.isValid(); shown = shown->parentWidget()) {
+        const QColor colour = shown->palette().color(QPalette::Window);
+        if (colour.alpha() > 0)
+            page = colour;
+    }
+    if (!page.isValid())
+        page = QGuiApplication::palette().color(QPalette::Window);
+    return page.lightness() < 128 ? dark : light;
 }
 
 } // namespace kelmor

@@ -301,9 +301,16 @@ void TestUpdateCheck::appInfo()
     QCOMPARE(info.appName, QStringLiteral("test_update_check"));
     QCOMPARE(info.appVersion, QStringLiteral("1.4.2"));
     QVERIFY(!info.buildNumber.isEmpty());
+    // The system it runs on, never a fixed one.
+#if defined(Q_OS_WIN)
+    QCOMPARE(info.platform, QStringLiteral("windows"));
+#elif defined(Q_OS_LINUX)
+    QCOMPARE(info.platform, QStringLiteral("linux"));
+#endif
+    QCOMPARE(info.platform, runningPlatform());
     QCOMPARE(info.technicalInfo(),
-             QStringLiteral("App: test_update_check\nVersion: 1.4.2\nBuild: %1\nPlatform: windows\nBuild mode: release")
-                 .arg(info.buildNumber));
+             QStringLiteral("App: test_update_check\nVersion: 1.4.2\nBuild: %1\nPlatform: %2\nBuild mode: release")
+                 .arg(info.buildNumber, info.platform));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCheck)

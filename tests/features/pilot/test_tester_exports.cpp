@@ -271,7 +271,8 @@ void TestTesterExports::feedbackKeys()
                               "title",         "description",    "steps_to_reproduce", "expected_result",
                               "actual_result", "created_at",     "privacy"};
     QCOMPARE(keysOf(json), fifteen + tail);
-    QCOMPARE(json["platform"], "windows");
+    // The platform it runs on, the same the diagnostics name.
+    QCOMPARE(json["platform"], runningPlatform().toStdString());
     QCOMPARE(json["feedback_type"], "photo_problem");
     QCOMPARE(json["title"], "");
     QCOMPARE(json["description"], "Фото не добавляется");
@@ -281,6 +282,7 @@ void TestTesterExports::feedbackKeys()
         QCOMPARE(flag, false);
     if (diagnostics) {
         QCOMPARE(json["diagnostics_summary_if_enabled"]["app"], "Kelmor");
+        QCOMPARE(json["diagnostics_summary_if_enabled"]["platform"], json["platform"]);
         QCOMPARE(json["diagnostics_summary_if_enabled"].size(), std::size_t(20));
     }
     if (recentErrors)

@@ -6,7 +6,10 @@
 #include "core/common/display_text.h"
 #include "core/common/local_time.h"
 #include "core/l10n/app_localizations.h"
+#include "core/release/app_info_service.h"
 #include "core/release/update_checker.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/release/update_status_holder.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/elided_label.h"
@@ -27,6 +30,7 @@
 #include "tester_screen_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -34,6 +38,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
@@ -106,6 +112,8 @@ private Q_SLOTS:
     void feedbackExportsAndShares();
     void feedbackFailedExportIsJournalledAndTold();
     void feedbackClearRestoresTheDefaults();
+    void feedbackPrivacyIconStandsOutOfItsCard_data();
+    void feedbackPrivacyIconStandsOutOfItsCard();
     void statusShowsTheReportOnEveryShow();
     void everyTesterRouteHasItsScreen_data();
     void everyTesterRouteHasItsScreen();
@@ -362,6 +370,15 @@ void TestTesterScreens::knownIssuesShowFourTexts()
     for (const QString &locale : {QStringLiteral("ru"), QStringLiteral("en")})
         QVERIFY(AppLocalizations::text(QStringLiteral("known_issue_ios_debug"), locale) !=
                 QStringLiteral("known_issue_ios_debug"));
+    // The camera may ask for its permission again; very large photographs make PDF files larger.
+    QCOMPARE(AppLocalizations::text(QStringLiteral("known_issue_camera_permission"), QStringLiteral("ru")),
+             QString::fromUtf8("На некоторых Android-устройствах камера может запрашивать разрешение повторно."));
+    QCOMPARE(AppLocalizations::text(QStringLiteral("known_issue_camera_permission"), QStringLiteral("en")),
+             QStringLiteral("On some Android devices the camera may ask for its permission again."));
+    QCOMPARE(AppLocalizations::text(QStringLiteral("known_issue_large_photos"), QStringLiteral("ru")),
+             QString::fromUtf8("Очень большие фотографии могут увеличивать размер PDF-файлов."));
+    QCOMPARE(AppLocalizations::text(QStringLiteral("known_issue_large_photos"), QStringLiteral("en")),
+             QStringLiteral("Very large photos may make PDF files larger."));
 }
 
 void TestTesterScreens::testerInfoSectionsAndLinks_data()
@@ -398,7 +415,7 @@ void TestTesterScreens::aboutTilesAndCopy()
     auto *screen = f.open<AboutAppScreen>(QStringLiteral("/settings/about"));
     QTRY_VERIFY_WITH_TIMEOUT(screen->info().has_value() && screen->isContentShown(), kWait);
     QCOMPARE(screen->tile(QStringLiteral("app_version"))->value(), QStringLiteral("2.4.1"));
-    QCOMPARE(screen->tile(QStringLiteral("platform"))->value(), QStringLiteral("windows"));
+    QCOMPARE(screen->tile(QStringLiteral("platform"))->value(), runningPlatform());
     QCOMPARE(screen->tile(QStringLiteral("build_mode"))->value(), QStringLiteral("release"));
 
     screen->copyButton()->setFocus();
@@ -586,6 +603,58 @@ void TestTesterScreens::feedbackClearRestoresTheDefaults()
     QCOMPARE(screen->typeBox()->currentText(), keyText("bug"));
 }
 
+void TestTesterScreens::feedbackPrivacyIconStandsOutOfItsCard_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestTesterScreens::feedbackPrivacyIconStandsOutOfItsCard()
+{
+    QFETCH(bool, dark);
+    const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+    ThemeApplier::apply(theme);
+    const auto unstyled = qScopeGuard([] {
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    });
+    test::TesterScreenFixture f;
+    auto *screen = f.open<FeedbackScreen>(QStringLiteral("/settings/feedback"));
+    QVERIFY(screen);
+    auto *card = screen->findChild<QFrame *>(QStringLiteral("feedbackPrivacyNote"));
+    QVERIFY(card);
+    auto *icon = card->findChild<ThemedIcon *>();
+    QVERIFY(icon);
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible() && !icon->pixmap().isNull(), kWait);
+
+    // The card as drawn: its own colour at the top edge, and the icon in the colour the
+    // theme writes on it.
+    const QImage drawn = card->grab().toImage();
+    const QColor background = drawn.pixelColor(card->width() / 2, 2);
+    QCOMPARE(background, theme.scheme.secondaryContainer);
+    const QRect iconArea = icon->geometry();
+    QColor furthest = background;
+    int distance = 0;
+    for (int y = iconArea.top(); y <= iconArea.bottom(); ++y) {
+        for (int x = iconArea.left(); x <= iconArea.right(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            const int d = qAbs(pixel.red() - background.red()) + qAbs(pixel.green() - background.green()) +
+                          qAbs(pixel.blue() - background.blue());
+            if (d > distance) {
+                distance = d;
+                furthest = pixel;
+            }
+        }
+    }
+    const QColor expected = theme.scheme.onSecondaryContainer;
+    QVERIFY2(qAbs(furthest.red() - expected.red()) + qAbs(furthest.green() - expected.green()) +
+                     qAbs(furthest.blue() - expected.blue()) <= 12,
+             qPrintable(furthest.name() + QStringLiteral(" on ") + background.name()));
+    QVERIFY2(qAbs(furthest.lightness() - background.lightness()) > 100,
+             qPrintable(furthest.name() + QStringLiteral(" on ") + background.name()));
+}
+
 void TestTesterScreens::statusShowsTheReportOnEveryShow()
 {
     test::TesterScreenFixture f;
@@ -598,6 +667,8 @@ void TestTesterScreens::statusShowsTheReportOnEveryShow()
     QCOMPARE(screen->tile(QStringLiteral("drafts_count"))->value(), QStringLiteral("1"));
     QCOMPARE(screen->tile(QStringLiteral("clients_count"))->value(), QStringLiteral("0"));
     QCOMPARE(screen->tile(QStringLiteral("local_storage_size"))->value(), formatBytes(report.localStorageSizeBytes));
+    // The same platform as the about screen and the feedback file.
+    QCOMPARE(screen->tile(QStringLiteral("platform"))->value(), runningPlatform());
     QCOMPARE(screen->tile(QStringLiteral("platform"))->value(),
              QString::fromStdString(report.data["platform"].get<std::string>()));
     QCOMPARE(screen->tile(QStringLiteral("storage_available"))->value(), keyText("available"));

@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/off_loop.h"
 #include "core/database/app_database.h"
+#include "core/release/app_info_service.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/json_export.h"
 #include "features/data_maintenance/application/storage_probe.h"
@@ -21,17 +22,6 @@ constexpr auto kDiagnosticsFormatVersion = "v0.012";
 constexpr auto kDiagnosticsPrivacyNote =
     "This report contains counters and technical status only. Photos and PDF documents are not included.";
 constexpr auto kDiagnosticsNoDevice = "not_available_on_this_platform";
-
-const char *diagnosticsPlatform()
-{
-#if defined(Q_OS_WIN)
-    return "windows";
-#elif defined(Q_OS_MACOS)
-    return "macos";
-#else
-    return "linux";
-#endif
-}
 
 // One counter of the report: its key, the table (a fixed name, never input) and an
 // optional condition with its bound values.
@@ -148,7 +138,7 @@ QCoro::Task<DiagnosticsReport> DiagnosticsService::collect()
     data["app"] = "Kelmor";
     data["version"] = kDiagnosticsFormatVersion;
     data["generated_at"] = localIsoNow().toStdString();
-    data["platform"] = diagnosticsPlatform();
+    data["platform"] = runningPlatform().toStdString();
     data["os_version"] = QSysInfo::prettyProductName().toStdString();
     data["runtime_version"] = qVersion();
     for (size_t i = 0; i < counts.size(); ++i)

@@ -34,7 +34,7 @@ QCoro::Task<nlohmann::ordered_json> FeedbackExportService::buildPayload(Feedback
     payload["app_name"] = info.appName.toStdString();
     payload["app_version"] = info.appVersion.toStdString();
     payload["build_number"] = info.buildNumber.toStdString();
-    payload["platform"] = "windows";
+    payload["platform"] = info.platform.toStdString();
     payload["os_version"] = QSysInfo::prettyProductName().toStdString();
     // The machine's name often names its owner: only with the tester's consent.
     payload["device_model_if_available"] = draft.includePersonalData ? m_hostName().toStdString() : std::string();
