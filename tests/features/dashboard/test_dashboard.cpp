@@ -213,11 +213,19 @@ void TestDashboard::failedReadIsNoAllSynced()
     // Reading changes nothing, so a failed read is not journalled.
     QCOMPARE(test::await(f.repositories.errorLog().list()).size(), journalled);
 
-    // F5 reads again; the retry button does the same.
+    // The retry reads again (F5 does the same); while the database keeps that read
+    // waiting, the refresh ring turns and the failure stays shown.
     f.exec(QStringLiteral("ALTER TABLE documents_away RENAME TO documents"));
+    QVERIFY(!screen->refreshIndicator()->isVisible());
+    test::await(f.db.hold());
     screen->retryButton()->setFocus();
-    QTest::keyClick(screen->retryButton(), Qt::Key_F5);
+    QTest::keyClick(screen->retryButton(), Qt::Key_Space);
+    QVERIFY(screen->isLoading());
+    QVERIFY(screen->refreshIndicator()->isVisible());
+    QCOMPARE(screen->recent(), Recent::Error);
+    f.db.releaseHold();
     QTRY_COMPARE_WITH_TIMEOUT(screen->recent(), Recent::Cards, Fixture::kWaitMs);
+    QVERIFY(!screen->refreshIndicator()->isVisible());
     QCOMPARE(Fixture::counters(screen), QStringList({"1", "0", "1"}));
     QVERIFY(screen->syncBanner()->isVisible());
     QVERIFY(!screen->errorLabel()->isVisible());
@@ -241,10 +249,14 @@ void TestDashboard::reloadKeepsTheShownValuesUntilItLands()
     QVERIFY(!screen->isLoading());
     QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
 
-    // The database keeps the new read waiting: the shown values stay meanwhile.
+    // F5 reads again. The database keeps the new read waiting: the shown values stay
+    // meanwhile and the refresh ring turns.
+    QVERIFY(!screen->refreshIndicator()->isVisible());
     test::await(f.db.hold());
-    screen->reload();
+    screen->createButton()->setFocus();
+    QTest::keyClick(screen->createButton(), Qt::Key_F5);
     QVERIFY(screen->isLoading());
+    QVERIFY(screen->refreshIndicator()->isVisible());
     QTest::qWait(50);
     QVERIFY(screen->isLoading());
     QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
@@ -252,6 +264,7 @@ void TestDashboard::reloadKeepsTheShownValuesUntilItLands()
     QVERIFY(screen->syncBanner()->isVisible());
     f.db.releaseHold();
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), Fixture::kWaitMs);
+    QVERIFY(!screen->refreshIndicator()->isVisible());
     QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("2"));
     QCOMPARE(Fixture::cardTitles(screen).first(), f.numberOf(newer));
 }
@@ -283,23 +296,30 @@ void TestDashboard::todayIsTheStoredCalendarDate()
 
 void TestDashboard::relativeTime_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<qint64>("ageSeconds");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("59 s") << qint64(59) << "Just now";
-    QTest::newRow("59 min") << qint64(59 * 60) << "59 min ago";
-    QTest::newRow("60 min") << qint64(60 * 60) << "1 h ago";
-    QTest::newRow("23 h 59") << qint64(23 * 3600 + 59 * 60) << "23 h ago";
-    QTest::newRow("24 h") << qint64(24 * 3600) << "Yesterday";
-    QTest::newRow("47 h 59") << qint64(47 * 3600 + 59 * 60) << "Yesterday";
-    QTest::newRow("48 h") << qint64(48 * 3600) << "08.03.2026";
-    QTest::newRow("in the future") << qint64(-3600) << "Just now";
+    QTest::newRow("59 s") << "en" << qint64(59) << "just now";
+    QTest::newRow("59 min") << "en" << qint64(59 * 60) << "59 min ago";
+    QTest::newRow("60 min") << "en" << qint64(60 * 60) << "1 h ago";
+    QTest::newRow("23 h 59") << "en" << qint64(23 * 3600 + 59 * 60) << "23 h ago";
+    QTest::newRow("24 h") << "en" << qint64(24 * 3600) << "yesterday";
+    QTest::newRow("47 h 59") << "en" << qint64(47 * 3600 + 59 * 60) << "yesterday";
+    QTest::newRow("48 h") << "en" << qint64(48 * 3600) << "08.03.2026";
+    QTest::newRow("in the future") << "en" << qint64(-3600) << "just now";
+    QTest::newRow("ru 59 s") << "ru" << qint64(59) << QString::fromUtf8("сейчас");
+    QTest::newRow("ru 59 min") << "ru" << qint64(59 * 60) << QString::fromUtf8("59 мин назад");
+    QTest::newRow("ru 23 h 59") << "ru" << qint64(23 * 3600 + 59 * 60) << QString::fromUtf8("23 ч назад");
+    QTest::newRow("ru 24 h") << "ru" << qint64(24 * 3600) << QString::fromUtf8("вчера");
 }
 
 void TestDashboard::relativeTime()
 {
+    QFETCH(QString, locale);
     QFETCH(qint64, ageSeconds);
     QFETCH(QString, expected);
+    AppLocalizations::setCurrentLocale(locale);
     QCOMPARE(kelmor::relativeTime(appTranslate(), kNow.addSecs(-ageSeconds), kNow), expected);
 }
 

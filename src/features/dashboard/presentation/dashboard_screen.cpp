@@ -98,10 +98,16 @@ DashboardScreen::DashboardScreen(CoreProviders &core, CompanyProviders &companie
     setSurfaceRole(this, SurfaceRole::Page);
 
     m_brandTitle = new DashboardBrandTitle;
+    // Not an action: it only says that a reload runs.
+    auto *refreshing = new ProgressRing(24, 2.5);
+    refreshing->setObjectName(QStringLiteral("dashboardRefreshing"));
+    refreshing->hide();
+    m_refreshing = refreshing;
     KelmorAppBar::Options bar;
     bar.fallbackRoute = QStringLiteral("/dashboard");
     bar.showBack = false;
     bar.titleWidget = m_brandTitle;
+    bar.actions = {m_refreshing};
     m_appBar = new KelmorAppBar(m_navigator, std::move(bar), this);
 
     auto *layout = new QVBoxLayout(this);
@@ -119,7 +125,8 @@ DashboardScreen::DashboardScreen(CoreProviders &core, CompanyProviders &companie
     updateIcons();
     showData();
     runDetached(loadBrand(this, &m_companies, devicePixelRatioF()));
-    reload();
+    // The first read shows its progress in the recent section.
+    startRead();
 }
 
 DashboardScreen::~DashboardScreen() = default;
@@ -203,6 +210,12 @@ QWidget *DashboardScreen::buildColumn()
 
 void DashboardScreen::reload()
 {
+    startRead();
+    m_refreshing->show();
+}
+
+void DashboardScreen::startRead()
+{
     ++m_generation;
     ++m_pendingLoads;
     runDetached(loadData(this, &m_documents, m_generation));
@@ -215,6 +228,7 @@ void DashboardScreen::dataLoaded(quint64 generation, DashboardData data)
         return;
     m_data = std::move(data);
     m_failed = false;
+    m_refreshing->hide();
     showData();
 }
 
@@ -225,6 +239,7 @@ void DashboardScreen::dataFailed(quint64 generation)
         return;
     m_data.reset();
     m_failed = true;
+    m_refreshing->hide();
     showData();
 }
 

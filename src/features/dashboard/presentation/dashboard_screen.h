@@ -29,9 +29,10 @@ class UpdateBanner;
 // update banner, the synchronisation banner, the button that starts a new document, the
 // counters (drafts, ready, changed today) and the four most recently changed documents
 // with a link to the whole history. It only reads. The figures are read when the screen
-// is made and again on F5; the values on screen stay until the
-// newer read lands. A read that fails shows "—" on the counters, no synchronisation
-// banner and a retry (a failure must not read as "all synchronised").
+// is made and again on F5 and the retry (the desktop's pull to refresh): the values on
+// screen stay until the newer read lands, and a ring at the end of the top bar turns
+// meanwhile. A read that fails shows "—" on the counters, no synchronisation banner and
+// a retry (a failure must not read as "all synchronised").
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:
@@ -42,10 +43,13 @@ public:
                     Navigator &navigator, QWidget *parent = nullptr);
     ~DashboardScreen() override;
 
-    // Reads the figures again; the brand is not read again.
+    // Reads the figures again, the refresh ring turning until that read lands; the brand
+    // is not read again.
     void reload();
 
     bool isLoading() const { return m_pendingLoads > 0; }
+    // The refresh ring: shown from a reload until the read it started lands.
+    QWidget *refreshIndicator() const { return m_refreshing; }
     bool isBrandLoaded() const { return m_brandLoaded; }
     // The last read's figures; none before the first read lands and after a failed one.
     const std::optional<DashboardData> &data() const { return m_data; }
@@ -78,6 +82,7 @@ private:
     void updateTabOrder();
     void updateIcons();
     void retranslate();
+    void startRead();
 
     CoreProviders &m_core;
     CompanyProviders &m_companies;
@@ -91,6 +96,7 @@ private:
     StatRow *m_stats = nullptr;
     SectionHeader *m_recentHeader = nullptr;
     QWidget *m_progress = nullptr;
+    QWidget *m_refreshing = nullptr;
     QLabel *m_emptyText = nullptr;
     QWidget *m_emptyCard = nullptr;
     QWidget *m_error = nullptr;
