@@ -45,6 +45,7 @@ QLabel { background: transparent; }
 QToolTip { background: {inverseSurface}; color: {onInverseSurface}; border: none; border-radius: 4px; padding: 4px 8px; }
 
 /* Text styles */
+QLabel[textStyle="displaySmall"] { font-size: 36px; font-weight: 400; color: {onSurface}; }
 QLabel[textStyle="headlineSmall"] { font-size: 24px; font-weight: 400; color: {onSurface}; }
 QLabel[textStyle="titleLarge"] { font-size: 22px; font-weight: 700; color: {onSurface}; }
 QLabel[textStyle="titleMedium"] { font-size: 16px; font-weight: 700; color: {onSurface}; }

@@ -39,6 +39,8 @@ const char *buttonKindName(ButtonKind kind)
 const char *textStyleName(TextStyle style)
 {
     switch (style) {
+    case TextStyle::DisplaySmall:
+        return "displaySmall";
     case TextStyle::HeadlineSmall:
         return "headlineSmall";
     case TextStyle::TitleLarge:

@@ -25,6 +25,7 @@ enum class ButtonKind {
 enum class SegmentPosition { First, Middle, Last, Only };
 
 enum class TextStyle {
+    DisplaySmall, // the smallest display style (36 px)
     HeadlineSmall,
     TitleLarge,
     TitleMedium,

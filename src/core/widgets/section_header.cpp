@@ -1,8 +1,8 @@
 #include "core/widgets/section_header.h"
 
 #include "core/theme/theme_roles.h"
+#include "core/widgets/letter_spacing.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,10 +16,7 @@ SectionHeader::SectionHeader(Options options, QWidget *parent) : QWidget(parent)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("sectionTitle"));
     setTextStyle(m_title, TextStyle::SectionTitle);
-    // The style sheet sets size, weight and colour and replaces the label's font whenever
-    // it polishes it; letter spacing is not a style sheet property, so it is put back.
-    m_title->installEventFilter(this);
-    keepLetterSpacing();
+    keepLetterSpacing(m_title, kLetterSpacing);
     setTitle(options.title);
 
     m_action = new QPushButton(options.actionLabel, this);
@@ -36,23 +33,6 @@ SectionHeader::SectionHeader(Options options, QWidget *parent) : QWidget(parent)
     layout->setSpacing(8);
     layout->addWidget(m_title, 1);
     layout->addWidget(m_action);
-}
-
-bool SectionHeader::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_title && (event->type() == QEvent::FontChange || event->type() == QEvent::Polish))
-        keepLetterSpacing();
-    return QWidget::eventFilter(watched, event);
-}
-
-void SectionHeader::keepLetterSpacing()
-{
-    QFont font = m_title->font();
-    // QFont keeps the spacing in 1/64 px.
-    if (font.letterSpacingType() == QFont::AbsoluteSpacing && qAbs(font.letterSpacing() - kLetterSpacing) < 1.0 / 32)
-        return;
-    font.setLetterSpacing(QFont::AbsoluteSpacing, kLetterSpacing);
-    m_title->setFont(font);
 }
 
 void SectionHeader::setTitle(const QString &title)

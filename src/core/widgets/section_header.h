@@ -30,12 +30,7 @@ public:
     // Letter spacing of the title, in logical pixels.
     static constexpr qreal kLetterSpacing = 1.2;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void keepLetterSpacing();
-
     QLabel *m_title = nullptr;
     QPushButton *m_action = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/widgets/busy_button.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/letter_spacing.h"
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/peer/peer_messages.h"
 #include "features/sync/presentation/account_screen_parts.h"
@@ -26,6 +27,8 @@
 
 namespace kelmor {
 namespace {
+
+constexpr qreal kPairingCodeLetterSpacing = 8;
 
 // A card with 16 px inside that starts with its title; `layout` receives its column.
 QFrame *panel(const QString &name, const QString &title, QWidget *parent, QVBoxLayout **layout)
@@ -155,11 +158,11 @@ void LocalSyncScreen::showHostState()
         m_hostContent->addWidget(accountText(QStringLiteral("Код подключения"), TextStyle::LabelLarge, parent));
         auto *code = new QLabel(state.pairingCode.value_or(QString()), parent);
         code->setObjectName(QStringLiteral("pairingCode"));
-        setTextStyle(code, TextStyle::HeadlineSmall);
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(code->font().pointSizeF() > 0 ? code->font().pointSizeF() : 20);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 8);
-        code->setFont(font);
+        // The style sheet gives the size; every digit of a fixed-pitch face is as wide as
+        // the others (tabular figures), and the spacing is kept over the style's polish.
+        code->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        setTextStyle(code, TextStyle::DisplaySmall);
+        keepLetterSpacing(code, kPairingCodeLetterSpacing);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_hostContent->addWidget(code);
         m_hostContent->addWidget(accountText(QStringLiteral("Адрес этого устройства"), TextStyle::LabelLarge, parent));
@@ -197,6 +200,9 @@ void LocalSyncScreen::showHostState()
     setTabOrder(m_hostButton, m_address);
     setTabOrder(m_address, m_code);
     setTabOrder(m_code, m_sync);
+    // After a failed opening the panel shows the message and nothing more: the error
+    // stays for the run, as only closing access (not offered then) would reset it.
+    m_hostButton->setVisible(!state.error);
     m_hostButton->setText(state.running ? QStringLiteral("Закрыть доступ") : QStringLiteral("Открыть доступ"));
     setButtonKind(m_hostButton, state.running ? ButtonKind::Outlined : ButtonKind::Filled);
     paintIcons();

@@ -1,6 +1,8 @@
 #include "app/app_repositories.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/busy_button.h"
 #include "features/sync/data/credential_store.h"
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTcpServer>
 #include <QToolButton>
 #include <QTest>
@@ -129,23 +133,67 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode")));
     }
 
-    void aFailedOpenCanBeTriedAgain()
+    void aFailedOpenShowsItsMessageAndNothingMore()
     {
         QTcpServer blocker;
         QVERIFY(blocker.listen(QHostAddress::LocalHost, 0));
         m_port = blocker.serverPort();
         LocalSyncScreen screen(m_providers->sync.peerHostControllerProvider.read(),
                                m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
-        screen.hostButton()->click();
+        screen.resize(400, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.hostButton()->setFocus();
+        QTest::keyClick(screen.hostButton(), Qt::Key_Space);
         QTRY_COMPARE(messagesIn(screen.hostPanel(), true),
                      QStringList{QStringLiteral(
                          "Не удалось соединиться. Проверьте адрес и что оба устройства в одной сети.")});
-        QCOMPARE(screen.hostButton()->text(), QStringLiteral("Открыть доступ"));
-        QVERIFY(screen.hostButton()->isVisible() || !screen.isVisible());
+        // The error stays for the run: no button offers to open access again, none takes
+        // the focus, and no code shows.
+        QVERIFY(!screen.hostButton()->isVisible());
+        QVERIFY(!screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode")));
+        for (QAbstractButton *button : screen.hostPanel()->findChildren<QAbstractButton *>())
+            QVERIFY2(!button->isVisible(), qPrintable(button->objectName()));
+        screen.addressField()->setFocus();
+        QTest::keyClick(screen.addressField(), Qt::Key_Backtab);
+        QVERIFY(!screen.hostPanel()->isAncestorOf(QApplication::focusWidget()));
+        // Also once the port is free again the state keeps the error.
         blocker.close();
+        QVERIFY(!m_providers->sync.peerHostControllerProvider.read().state().running);
+        QVERIFY(m_providers->sync.peerHostControllerProvider.read().state().error.has_value());
+    }
+
+    void thePairingCodeIsSpacedWithEvenDigits()
+    {
+        ThemeApplier::apply(AppTheme::light());
+        const auto unstyled = qScopeGuard([] {
+            qApp->setStyleSheet(QString());
+            QApplication::setPalette(QApplication::style()->standardPalette());
+        });
+        LocalSyncScreen screen(m_providers->sync.peerHostControllerProvider.read(),
+                               m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
+        screen.resize(400, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
         screen.hostButton()->click();
-        QTRY_COMPARE(screen.hostButton()->text(), QStringLiteral("Закрыть доступ"));
-        QVERIFY(messagesIn(screen.hostPanel(), true).isEmpty());
+        QLabel *code = nullptr;
+        QTRY_VERIFY((code = screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode"))) &&
+                    code->isVisible());
+        // As drawn, after the style sheet gave it its size: 36 px, 8 px between the letters,
+        // every digit as wide as the others.
+        const QFont font = code->font();
+        QCOMPARE(font.pixelSize(), 36);
+        QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
+        QCOMPARE(font.letterSpacing(), 8.0);
+        const QFontMetricsF metrics(font);
+        for (const QChar digit : QStringLiteral("023456789"))
+            QCOMPARE(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(QLatin1Char('1')));
+        const QString text = code->text();
+        QFont unspaced = font;
+        unspaced.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        QVERIFY(qAbs(metrics.horizontalAdvance(text) - QFontMetricsF(unspaced).horizontalAdvance(text) - 8 * 6) < 1);
+        // The whole code fits the panel at 400 px.
+        QVERIFY(code->width() >= metrics.horizontalAdvance(text));
     }
 
     void receivedRowsAreCountedAndTheHistoryToldOfThem()
