@@ -82,6 +82,8 @@ QWidget *HomeShell::buildBar(QButtonGroup *group, QList<NavButton *> &buttons, b
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // The bar shares any width among its destinations; the rail sets its own width.
         button->setSizePolicy(vertical ? QSizePolicy::Expanding : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // The narrow rail's labels may take a second line; the bottom bar keeps its height.
+        button->setLabelLines(vertical ? 2 : 1);
         button->setCursor(Qt::PointingHandCursor);
         group->addButton(button, int(allNavTabs().indexOf(tab)));
         layout->addWidget(button);

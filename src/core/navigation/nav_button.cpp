@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyleOptionToolButton>
 
+#include <algorithm>
+
 namespace kelmor {
 namespace {
 
@@ -78,12 +80,87 @@ int NavButton::labelRoom() const
     return qMax(0, room);
 }
 
+void NavButton::setLabelLines(int lines)
+{
+    m_labelLines = std::max(1, lines);
+    updateShownLabel();
+}
+
 void NavButton::updateShownLabel()
 {
-    const QString shown = fontMetrics().elidedText(m_label, Qt::ElideRight, labelRoom());
+    const int room = labelRoom();
+    QString shown;
+    bool whole = fontMetrics().horizontalAdvance(m_label) <= room;
+    if (whole) {
+        shown = m_label;
+    } else if (m_labelLines > 1 && toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+        shown = twoLineLabel(m_label, fontMetrics(), room);
+        whole = !shown.isEmpty() && !shown.endsWith(QChar(0x2026));
+    }
+    if (shown.isEmpty())
+        shown = fontMetrics().elidedText(m_label, Qt::ElideRight, room);
+    m_labelWhole = whole;
     if (shown != text())
         setText(shown);
-    setToolTip(shown == m_label ? QString() : m_label);
+    setToolTip(whole ? QString() : m_label);
+}
+
+namespace {
+
+bool isVowel(QChar c)
+{
+    static const QString vowels = QStringLiteral("aeiouyаеёиоуыэюя");
+    return vowels.contains(c.toLower());
+}
+
+bool hasVowel(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), isVowel);
+}
+
+// Whether a word may be broken before its `at`th letter: two letters and a vowel on each
+// side, no soft or hard sign or short i starting the second part, and a syllable's end:
+// vowel | consonant + vowel, consonant | consonant, or vowel | vowel.
+bool syllableBreak(const QString &word, qsizetype at)
+{
+    if (at < 2 || at > word.size() - 2 || !word.at(at - 1).isLetter() || !word.at(at).isLetter())
+        return false;
+    if (QStringLiteral("ьъйЬЪЙ").contains(word.at(at)))
+        return false;
+    if (!hasVowel(QStringView(word).left(at)) || !hasVowel(QStringView(word).mid(at)))
+        return false;
+    const bool before = isVowel(word.at(at - 1));
+    const bool after = isVowel(word.at(at));
+    if (before && !after)
+        return isVowel(word.at(at + 1));
+    return before == after;
+}
+
+} // namespace
+
+QString twoLineLabel(const QString &label, const QFontMetrics &metrics, int room)
+{
+    const auto fits = [&](const QString &line) { return metrics.horizontalAdvance(line) <= room; };
+    const auto secondLine = [&](const QString &rest) { return metrics.elidedText(rest, Qt::ElideRight, room); };
+    // Between words: the latest break whose first line fits.
+    for (qsizetype space = label.lastIndexOf(QLatin1Char(' ')); space > 0;
+         space = label.lastIndexOf(QLatin1Char(' '), space - 1)) {
+        const QString first = label.left(space).trimmed();
+        if (!first.isEmpty() && fits(first))
+            return first + QLatin1Char('\n') + secondLine(label.mid(space + 1).trimmed());
+    }
+    // The first word alone is too long: the latest syllable break in it whose first part
+    // and hyphen fit.
+    const qsizetype wordEnd = label.indexOf(QLatin1Char(' '));
+    const QString word = wordEnd < 0 ? label : label.left(wordEnd);
+    for (qsizetype at = word.size() - 2; at >= 2; --at) {
+        if (!syllableBreak(word, at))
+            continue;
+        const QString first = word.left(at) + QLatin1Char('-');
+        if (fits(first))
+            return first + QLatin1Char('\n') + secondLine(label.mid(at));
+    }
+    return {};
 }
 
 } // namespace kelmor

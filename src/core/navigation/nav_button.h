@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QToolButton>
 
 namespace kelmor {
 
-// One destination of the home shell's bottom bar or rail. The label is elided with "…"
-// when the button is too narrow for it, and then the tooltip names the whole label; the
-// accessible name always does. Return and Enter choose it, as Space does. The
-// destinations of one bar are one stop of the Tab chain, entered at the chosen one; the
-// arrow keys move between them.
+// One destination of the home shell's bottom bar or rail. A label too long for the
+// button's width takes a second line where the button may have one (the narrow rail:
+// broken between words, else inside its longest word with a hyphen); what still does not
+// fit is elided with "…", and then the tooltip names the whole label. The accessible
+// name always does. Return and Enter choose it, as Space does. The destinations of one
+// bar are one stop of the Tab chain, entered at the chosen one; the arrow keys move
+// between them.
 class NavButton : public QToolButton {
     Q_OBJECT
 public:
@@ -16,8 +19,10 @@ public:
 
     void setLabel(const QString &label);
     QString label() const { return m_label; }
-    // Whether the label is shown whole at the current width.
-    bool labelFits() const { return text() == m_label; }
+    // At most this many lines of label (1 unless set); only under the icon.
+    void setLabelLines(int lines);
+    // Whether the label is shown whole (on one line or broken onto two) at the current width.
+    bool labelFits() const { return m_labelWhole; }
     // The width the label may take: the button less its margin, border and padding.
     int labelRoom() const;
 
@@ -31,6 +36,15 @@ private:
     void updateShownLabel();
 
     QString m_label;
+    int m_labelLines = 1;
+    bool m_labelWhole = true;
 };
+
+// `label` set in `room` pixels of `metrics` on at most two lines joined by "\n": whole on
+// one line when it fits; else broken at the last space that leaves a first line that
+// fits, or inside a word after a syllable (a hyphen ending the first line); the second
+// line elided when it is still too long. An empty answer: no break fits, elide it on one
+// line.
+QString twoLineLabel(const QString &label, const QFontMetrics &metrics, int room);
 
 } // namespace kelmor

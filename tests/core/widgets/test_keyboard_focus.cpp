@@ -128,6 +128,10 @@ private Q_SLOTS:
     void bottomBarLabelsFitAt400_data();
     void bottomBarLabelsFitAt400();
     void labelThatCannotFitIsElidedWithTooltip();
+    void railLabelsAreReadable_data();
+    void railLabelsAreReadable();
+    void twoLineLabels_data();
+    void twoLineLabels();
     void appBarTitleIsElided_data();
     void appBarTitleIsElided();
     void listCardFromKeyboard_data();
@@ -284,6 +288,86 @@ void TestKeyboardFocus::bottomBarLabelsFitAt400()
     }
     QCOMPARE(w.shell->barButtons().at(int(NavTab::Directories))->label(),
              locale == QLatin1String("ru") ? QString::fromUtf8("Справочники") : QStringLiteral("Directories"));
+}
+
+void TestKeyboardFocus::railLabelsAreReadable_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("width");
+    for (const char *locale : {"ru", "en"})
+        for (const int width : {700, 1024, 1199, 1200, 1400})
+            QTest::addRow("%s %d", locale, width) << QString::fromLatin1(locale) << width;
+}
+
+// Wherever the rail shows, every label reads whole in the rail's own sizes: one that does
+// not fit on one line takes a second, broken between words or inside a word after a
+// syllable with a hyphen, and each line fits the button.
+void TestKeyboardFocus::railLabelsAreReadable()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, width);
+    AppLocalizations::setCurrentLocale(locale);
+    ThemeApplier::apply(AppTheme::light());
+    ShellWindow w(width);
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QTRY_VERIFY(w.shell->showsRail());
+    QCOMPARE(w.shell->railExtended(), width >= 1200);
+    QCOMPARE(w.shell->findChild<QWidget *>(QStringLiteral("homeShellRail"))->width(), width >= 1200 ? 220 : 112);
+    for (NavButton *button : w.shell->railButtons()) {
+        QVERIFY2(button->labelFits(), qPrintable(button->label() + QStringLiteral(" as ") + button->text()));
+        QVERIFY(!button->text().contains(QChar(0x2026)));
+        QVERIFY(button->toolTip().isEmpty());
+        QCOMPARE(button->accessibleName(), button->label());
+        const QStringList lines = button->text().split(QLatin1Char('\n'));
+        QVERIFY(lines.size() <= 2);
+        for (const QString &line : lines)
+            QVERIFY2(button->fontMetrics().horizontalAdvance(line) <= button->labelRoom(), qPrintable(line));
+        // The broken label reads as the label.
+        QString joined = lines.join(QLatin1Char(' '));
+        if (lines.size() == 2 && lines.first().endsWith(QLatin1Char('-')))
+            joined = lines.first().chopped(1) + lines.last();
+        QCOMPARE(joined, button->label());
+        // Drawn whole: the button is as high as its icon and lines ask.
+        QVERIFY(button->height() >= button->sizeHint().height());
+        QCOMPARE(button->font().pointSizeF(), 10.5 * 72.0 / 96.0);
+        QCOMPARE(button->font().weight(), QFont::Bold);
+    }
+}
+
+void TestKeyboardFocus::twoLineLabels_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("roomFor"); // the room is this text's width
+    QTest::addColumn<QString>("shown");   // empty: no break fits
+    QTest::newRow("after a consonant pair") << QString::fromUtf8("Справочники") << QString::fromUtf8("Справоч-")
+                                            << QString::fromUtf8("Справоч-\nники");
+    QTest::newRow("between words") << QString::fromUtf8("Мои компании") << QString::fromUtf8("компании")
+                                   << QString::fromUtf8("Мои\nкомпании");
+    QTest::newRow("the second line elided") << QString::fromUtf8("Мои справочники") << QString::fromUtf8("Мои спр")
+                                            << QString::fromUtf8("Мои\nсправ…");
+    QTest::newRow("English") << QStringLiteral("Directories") << QStringLiteral("Directo-")
+                             << QStringLiteral("Directo-\nries");
+    QTest::newRow("no soft sign starts a line") << QString::fromUtf8("Объявления") << QString::fromUtf8("Об-")
+                                                << QString();
+    QTest::newRow("too narrow for any part") << QString::fromUtf8("Справочники") << QStringLiteral("Сп") << QString();
+}
+
+void TestKeyboardFocus::twoLineLabels()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, roomFor);
+    QFETCH(QString, shown);
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    const QString answer = twoLineLabel(label, metrics, metrics.horizontalAdvance(roomFor));
+    if (shown.endsWith(QChar(0x2026))) {
+        // Where the ellipsis falls depends on the font: the first line and the start agree.
+        QVERIFY2(answer.startsWith(shown.left(shown.indexOf(QLatin1Char('\n')) + 1)), qPrintable(answer));
+        QVERIFY(answer.endsWith(QChar(0x2026)));
+    } else {
+        QCOMPARE(answer, shown);
+    }
 }
 
 void TestKeyboardFocus::labelThatCannotFitIsElidedWithTooltip()
