@@ -2,14 +2,17 @@
 
 #include "core/theme/theme_roles.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/scroll_column.h"
 #include "core/widgets/text_input_binding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,7 +21,8 @@ namespace kelmor {
 
 LabeledTextField::LabeledTextField(const QString &label, int lines, const KelmorTextInputConfig &config,
                                    QWidget *parent)
-    : QWidget(parent), m_lines(std::max(1, lines))
+    : QWidget(parent), m_lines(std::max(1, lines)), m_action(config.action), m_maxLines(m_lines),
+      m_shownLines(m_lines)
 {
     m_label = new ElidedLabel(label, this);
     m_label->setProperty("fieldLabel", true);
@@ -50,8 +54,14 @@ LabeledTextField::LabeledTextField(const QString &label, int lines, const Kelmor
         m_multi->installEventFilter(this);
         m_multi->viewport()->installEventFilter(this);
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            if (m_maxLines != m_lines)
+                fitLines();
             if (!m_settingText)
                 Q_EMIT textEdited(m_multi->toPlainText());
+        });
+        connect(m_multi, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+            if (m_maxLines != m_lines && m_multi->hasFocus())
+                keepCursorInPage();
         });
         m_row->addWidget(m_multi, 1);
         fitLines();
@@ -115,10 +125,24 @@ bool LabeledTextField::eventFilter(QObject *watched, QEvent *event)
         repolish(m_label);
     }
     // The style sheet's insets are known only once the input is polished.
-    if ((watched == m_multi && (event->type() == QEvent::FontChange || event->type() == QEvent::Polish ||
-                                event->type() == QEvent::StyleChange)) ||
-        (m_multi && watched == m_multi->viewport() && event->type() == QEvent::Resize))
+    if (watched == m_multi && (event->type() == QEvent::FontChange || event->type() == QEvent::Polish ||
+                               event->type() == QEvent::StyleChange))
         fitLines();
+    if (m_multi && watched == m_multi->viewport() && event->type() == QEvent::Resize) {
+        fitLines();
+        // The editor wraps its text anew for the new width only after this filter has
+        // seen the resize: a field that grows counts its lines again once it has.
+        if (m_maxLines != m_lines && !m_refitQueued) {
+            m_refitQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_refitQueued = false;
+                    fitLines();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -129,18 +153,57 @@ void LabeledTextField::changeEvent(QEvent *event)
         fitLines();
 }
 
+void LabeledTextField::setMaximumLines(int maximum)
+{
+    m_maxLines = maximum <= 0 ? 0 : std::max(maximum, m_lines);
+    if (!m_multi)
+        return;
+    // A field that grows without limit never scrolls inside: the page does.
+    m_multi->setVerticalScrollBarPolicy(m_maxLines == 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    fitLines();
+}
+
+int LabeledTextField::textLines(int limit) const
+{
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(m_multi->document()->documentLayout());
+    // Before the editor has its width every line would wrap at each word: count the
+    // paragraphs until it has one.
+    const bool wrapsAtWidth = layout && m_multi->viewport()->width() > 4 * QFontMetrics(m_multi->font()).averageCharWidth();
+    int count = 0;
+    for (QTextBlock block = m_multi->document()->begin(); block.isValid(); block = block.next()) {
+        if (wrapsAtWidth)
+            layout->ensureBlockLayout(block);
+        count += wrapsAtWidth && block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
+        if (limit > 0 && count >= limit)
+            return limit;
+    }
+    return count;
+}
+
 void LabeledTextField::fitLines()
 {
-    // Exactly `m_lines` lines of the editor's font inside the viewport. What the frame and
-    // the style's insets take is what the editor is taller than its viewport, known once
-    // both are laid out; every resize of the viewport checks the height again.
+    // `m_lines` lines of the editor's font inside the viewport, or as many as the text
+    // takes between the bounds. What the frame and the style's insets take is what the
+    // editor is taller than its viewport, known once both are laid out; every resize of
+    // the viewport checks the height again (the text wraps anew).
+    int lines = m_lines;
+    if (m_maxLines != m_lines)
+        lines = std::max(m_lines, textLines(m_maxLines));
+    m_shownLines = lines;
     const QFontMetrics metrics(m_multi->font());
     const int documentMargin = int(m_multi->document()->documentMargin());
-    const int content = metrics.lineSpacing() * m_lines + 2 * documentMargin;
+    const int content = metrics.lineSpacing() * lines + 2 * documentMargin;
     const int chrome = std::max(0, m_multi->height() - m_multi->viewport()->height());
     const int height = content + std::max(chrome, 2 * m_multi->frameWidth());
     if (m_multi->minimumHeight() != height || m_multi->maximumHeight() != height)
         m_multi->setFixedHeight(height);
+}
+
+void LabeledTextField::keepCursorInPage()
+{
+    // The field grows below the cursor on the next layout pass; then the page shows the
+    // cursor's line.
+    scrollIntoView(m_multi->viewport(), m_multi->cursorRect());
 }
 
 } // namespace kelmor

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace kelmor;
@@ -110,6 +111,10 @@ private Q_SLOTS:
 
     void leavingSoonAfterTypingShowsOnTheOverview();
     void failedAutosaveIsToldAndKeepsTheText();
+    void multiLineFieldsGrowWithTheirText_data();
+    void multiLineFieldsGrowWithTheirText();
+    void everyMainInfoFieldMovesOn();
+    void titleIsTheBlocksWhileTheDocumentLoads();
 };
 
 void TestWorkOrderBlockEditor::inputsFollowTheType_data()
@@ -550,6 +555,113 @@ void TestWorkOrderBlockEditor::failedAutosaveIsToldAndKeepsTheText()
     f.allowDocumentUpdates();
     typeInto(inputOf(screen, QStringLiteral("work_order_note")), QStringLiteral("s"));
     QVERIFY(f.waitForColumn(id, QStringLiteral("work_order_note"), QStringLiteral("Leaks")));
+}
+
+void TestWorkOrderBlockEditor::multiLineFieldsGrowWithTheirText_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("reported issue") << "workOrderClientInfo" << "work_order_client_reported_issue" << 4;
+    QTest::newRow("note") << "workOrderNote" << "work_order_note" << 4;
+    QTest::newRow("responsible comment") << "workOrderMainInfo" << "responsible_person_comment" << 3;
+}
+
+// A many-line field shows at least its lines and as many more as its text takes, never
+// scrolling inside: the page scrolls.
+void TestWorkOrderBlockEditor::multiLineFieldsGrowWithTheirText()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, column);
+    QFETCH(int, lines);
+    Fixture f;
+    const QString id = f.create(DocumentType::WorkOrder);
+    auto *screen = f.openBlock(id, block);
+    QVERIFY(screen);
+    f.router->resize(1024, 720);
+    f.showWindow();
+    // Found anew each time: the body is rebuilt when the pickers' rows arrive.
+    const auto field = [&] { return test::fieldOf(screen, column); };
+    QTRY_VERIFY_WITH_TIMEOUT(field() && field()->isVisible(), kWait);
+    QVERIFY(field()->plainTextEdit());
+    QCOMPARE(field()->shownLines(), lines);
+    const int emptyHeight = field()->plainTextEdit()->height();
+    const int lineHeight = field()->plainTextEdit()->fontMetrics().lineSpacing();
+
+    // Ten paragraphs typed: ten lines, all of them shown.
+    field()->input()->setFocus();
+    for (int i = 1; i <= 10; ++i) {
+        if (i > 1)
+            QTest::keyClick(field()->input(), Qt::Key_Return);
+        QTest::keyClicks(field()->input(), QString::number(i));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(field()->shownLines(), 10, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(field()->plainTextEdit()->height(), emptyHeight + (10 - lines) * lineHeight, kWait);
+    QCOMPARE(field()->plainTextEdit()->verticalScrollBar()->maximum(), 0);
+
+    // One long paragraph wraps at the field's width, and the field follows it.
+    QString paragraph;
+    for (int i = 0; i < 60; ++i)
+        paragraph += QStringLiteral("гидроцилиндр ");
+    screen->fields().setText(column, paragraph.trimmed());
+    QTRY_VERIFY_WITH_TIMEOUT(field()->shownLines() > lines, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(field()->plainTextEdit()->verticalScrollBar()->maximum(), 0, kWait);
+    const int wrapped = field()->shownLines();
+    QCOMPARE(field()->plainTextEdit()->height(), emptyHeight + (wrapped - lines) * lineHeight);
+    // Narrower, it wraps onto more lines.
+    f.router->resize(400, 720);
+    QTRY_VERIFY_WITH_TIMEOUT(field() && field()->shownLines() > wrapped, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(field()->plainTextEdit()->verticalScrollBar()->maximum(), 0, kWait);
+
+    // Emptied, it has its own lines again.
+    screen->fields().setText(column, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(field()->shownLines(), lines, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(field()->plainTextEdit()->height(), emptyHeight, kWait);
+}
+
+// On the main information Return moves on from every text field, the phone included;
+// the comment carries the same action.
+void TestWorkOrderBlockEditor::everyMainInfoFieldMovesOn()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::WorkOrder);
+    auto *screen = f.openBlock(id, QStringLiteral("workOrderMainInfo"));
+    QVERIFY(screen);
+    f.showWindow();
+    const QList<LabeledTextField *> fields = screen->body()->findChildren<LabeledTextField *>();
+    QVERIFY(fields.size() >= 6);
+    for (LabeledTextField *field : fields)
+        QVERIFY2(field->keyboardAction() == TextInputAction::Next, qPrintable(field->objectName()));
+
+    QWidget *phone = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((phone = inputOf(screen, QStringLiteral("responsible_person_phone"))) &&
+                                 phone->isVisible(),
+                             kWait);
+    phone->setFocus();
+    QTest::keyClick(phone, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), inputOf(screen, QStringLiteral("responsible_person_email")));
+}
+
+// Until the document is read the bar names the block (as a work order's); then the
+// loaded type's name stays.
+void TestWorkOrderBlockEditor::titleIsTheBlocksWhileTheDocumentLoads()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::WorkCompletionAct);
+    f.router->go(QStringLiteral("/dashboard"));
+    test::await(f.db.hold());
+    f.router->go(QStringLiteral("/documents/%1/work-order/block/workOrderMachine").arg(id));
+    auto *screen = f.shown<WorkOrderBlockEditScreen>();
+    QVERIFY(screen);
+    QVERIFY(!screen->isLoaded());
+    const QString label =
+        DocumentBlockLabels::label(DocumentBlock::WorkOrderMachine, appTranslate(), DocumentType::WorkOrder);
+    QCOMPARE(screen->appBar()->title(), label);
+    QVERIFY(label != AppLocalizations::text(QStringLiteral("edit")));
+    f.db.releaseHold();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isLoaded(), kWait);
+    QCOMPARE(screen->appBar()->title(), DocumentBlockLabels::label(DocumentBlock::WorkOrderMachine, appTranslate(),
+                                                                   DocumentType::WorkCompletionAct));
 }
 
 QTEST_MAIN(TestWorkOrderBlockEditor)

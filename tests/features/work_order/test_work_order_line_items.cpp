@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void groupFormAddsOperationsInRowOrder();
     void groupFormWithoutNamesStoresNothing();
     void groupFormRows();
+    void groupFormNamesAndReasonGrowToThreeLines();
     void repeatedSavesWriteOnce();
     void deletedLineIsNotRevived();
 };
@@ -729,10 +731,17 @@ void TestWorkOrderLineItems::groupFormRows()
     QCOMPARE(headers(), QStringList{QStringLiteral("Наименование операции 1")});
     QCOMPARE(screen->appBar()->title(), QStringLiteral("Операции"));
 
-    // The add button from the keyboard.
+    // The add button from the keyboard; the new operation's name takes the focus, so
+    // typing goes on there.
     form->addButton()->setFocus();
     QTest::keyClick(form->addButton(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), form->rows().at(1).name->input());
+    form->addButton()->setFocus();
     QTest::keyClick(form->addButton(), Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), form->rows().at(2).name->input());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(form->rows().at(2).name->text(), QStringLiteral("x"));
+    form->rows().at(2).name->setText(QString());
     QCOMPARE(headers(),
              (QStringList{QStringLiteral("Наименование операции 1 x"), QStringLiteral("Наименование операции 2 x"),
                           QStringLiteral("Наименование операции 3 x")}));
@@ -765,6 +774,41 @@ void TestWorkOrderLineItems::groupFormRows()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/operations").arg(id));
     QCOMPARE(rowCount(f, QStringLiteral("SELECT COUNT(*) FROM work_order_operations")), 0);
+}
+
+// The reason and each operation's name show two lines and grow with their text to three;
+// beyond that they scroll inside. The hours stay one line.
+void TestWorkOrderLineItems::groupFormNamesAndReasonGrowToThreeLines()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::WorkOrder);
+    f.showWindow();
+    WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("operations/new"));
+    QVERIFY(screen && screen->groupForm());
+    WorkOrderOperationGroupForm *form = screen->groupForm();
+    QVERIFY(form->rows().first().hours->lineEdit());
+    for (LabeledTextField *field : {form->reasonField(), form->rows().first().name}) {
+        QTRY_VERIFY_WITH_TIMEOUT(field->isVisible(), kWait);
+        QCOMPARE(field->shownLines(), 2);
+        const int twoLines = field->plainTextEdit()->height();
+        const int lineHeight = field->plainTextEdit()->fontMetrics().lineSpacing();
+        typeText(field, QStringLiteral("первая"));
+        QTest::keyClick(field->input(), Qt::Key_Return);
+        typeText(field, QStringLiteral("вторая"));
+        QCOMPARE(field->shownLines(), 2);
+        QTest::keyClick(field->input(), Qt::Key_Return);
+        typeText(field, QStringLiteral("третья"));
+        QTRY_COMPARE_WITH_TIMEOUT(field->shownLines(), 3, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(field->plainTextEdit()->height(), twoLines + lineHeight, kWait);
+        for (const QString &line : {QStringLiteral("четвёртая"), QStringLiteral("пятая")}) {
+            QTest::keyClick(field->input(), Qt::Key_Return);
+            typeText(field, line);
+        }
+        // Three lines at most: the rest scrolls inside the field.
+        QCOMPARE(field->shownLines(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(field->plainTextEdit()->verticalScrollBar()->maximum() > 0, kWait);
+        QCOMPARE(field->plainTextEdit()->height(), twoLines + lineHeight);
+    }
 }
 
 void TestWorkOrderLineItems::repeatedSavesWriteOnce()

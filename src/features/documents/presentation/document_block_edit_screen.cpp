@@ -465,16 +465,21 @@ void DocumentBlockEditScreen::flushOnLeave(bool report)
 void DocumentBlockEditScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && m_document) {
+    if (event->type() == QEvent::LanguageChange && m_appBar) {
         retranslate();
         redraw();
     }
 }
 
+QString DocumentBlockEditScreen::titleWithoutDocument() const
+{
+    return AppLocalizations::text(QStringLiteral("edit"));
+}
+
 void DocumentBlockEditScreen::retranslate()
 {
     m_appBar->setTitle(m_document ? DocumentBlockLabels::label(m_block, appTranslate(), m_document->documentType)
-                                  : AppLocalizations::text(QStringLiteral("edit")));
+                                  : titleWithoutDocument());
 }
 
 void DocumentBlockEditScreen::redraw()

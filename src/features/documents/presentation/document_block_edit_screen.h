@@ -126,6 +126,11 @@ protected:
     void changeEvent(QEvent *event) override;
     // Fills the body of the loaded document's block; `redraw` calls it on a fresh column.
     virtual void buildBody(QVBoxLayout *layout);
+    // The top bar's title while no document is read: "edit".
+    virtual QString titleWithoutDocument() const;
+    // Puts the texts of the current language on the bar; a subclass that changes the
+    // title calls it once it is built.
+    void retranslate();
 
 private:
     ColumnMap currentValues() const;
@@ -134,7 +139,6 @@ private:
     void watchNavigationStack();
     void flushOnLeave(bool report);
     void updateIndicator();
-    void retranslate();
     void addGenericFields(QVBoxLayout *layout);
     QWidget *photosCard();
 

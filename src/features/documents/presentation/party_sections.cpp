@@ -139,7 +139,12 @@ QCoro::Task<> writeResponsible(QPointer<DocumentBlockEditScreen> screen, std::op
 } // namespace
 
 PartySection::PartySection(Kind kind, DocumentBlockEditScreen &screen, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_screen(screen)
+    : PartySection(kind, screen, FieldOptions{}, parent)
+{
+}
+
+PartySection::PartySection(Kind kind, DocumentBlockEditScreen &screen, FieldOptions fieldOptions, QWidget *parent)
+    : QWidget(parent), m_kind(kind), m_screen(screen), m_fieldOptions(fieldOptions)
 {
     setObjectName(kind == Kind::Employee ? QStringLiteral("EmployeeSection") : QStringLiteral("ResponsibleSection"));
     const ColorScheme &scheme = shownTheme(&screen).scheme;
@@ -340,11 +345,14 @@ void PartySection::addPartyField(QVBoxLayout *layout, const QString &column)
     const int lines = comment ? 3 : 1;
     const KelmorTextInputProfile profile =
         phone ? KelmorTextInputProfile::Phone : kelmorProfileForField(column, lines);
-    const std::optional<TextInputAction> action =
-        phone || comment ? std::nullopt : std::optional<TextInputAction>(TextInputAction::Next);
+    const std::optional<TextInputAction> action = (phone || comment) && !m_fieldOptions.everyFieldMovesOn
+                                                      ? std::nullopt
+                                                      : std::optional<TextInputAction>(TextInputAction::Next);
     auto *field = new LabeledTextField(AppLocalizations::text(fieldLabelKey(column)), lines,
                                        KelmorTextInputConfig::forProfile(profile, action, lines > 1), this);
     field->setObjectName(QStringLiteral("field_") + column);
+    if (comment && m_fieldOptions.commentGrows)
+        field->setMaximumLines(0);
     m_screen.fields().bind(field, column);
     if (phone) {
         auto *contacts = new QToolButton(field);

@@ -31,7 +31,17 @@ public:
         Employee,
     };
 
+    // How the section's text fields behave. A document block keeps each comment at
+    // three lines and lets the phone and the comment keep their profile's own keyboard
+    // action; the work order's main information moves on from every field and lets the
+    // comment grow with its text.
+    struct FieldOptions {
+        bool everyFieldMovesOn = false;
+        bool commentGrows = false;
+    };
+
     PartySection(Kind kind, DocumentBlockEditScreen &screen, QWidget *parent = nullptr);
+    PartySection(Kind kind, DocumentBlockEditScreen &screen, FieldOptions fieldOptions, QWidget *parent = nullptr);
 
     QComboBox *directoryCombo() const { return m_combo; } // none without a client / company
     QPushButton *addButton() const { return m_add; }
@@ -61,6 +71,7 @@ private:
 
     Kind m_kind;
     DocumentBlockEditScreen &m_screen;
+    FieldOptions m_fieldOptions;
     QComboBox *m_combo = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_update = nullptr;

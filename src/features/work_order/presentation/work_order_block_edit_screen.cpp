@@ -10,6 +10,7 @@
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/domain/block_edit_fields.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/domain/translate.h"
 #include "features/documents/presentation/block_field_set.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/party_sections.h"
@@ -73,6 +74,13 @@ WorkOrderBlockEditScreen::WorkOrderBlockEditScreen(QString documentId, DocumentB
     setObjectName(QStringLiteral("WorkOrderBlockEditScreen"));
     // Autosaves are silent here; only a failed one says so.
     indicator()->hide();
+    retranslate();
+}
+
+QString WorkOrderBlockEditScreen::titleWithoutDocument() const
+{
+    // A work order's label until the document tells its type.
+    return DocumentBlockLabels::label(block(), appTranslate(), DocumentType::WorkOrder);
 }
 
 void WorkOrderBlockEditScreen::buildBody(QVBoxLayout *layout)
@@ -84,7 +92,8 @@ void WorkOrderBlockEditScreen::buildBody(QVBoxLayout *layout)
         addPartyHeader(layout, QStringLiteral("work_order_customer"), QStringLiteral("customerHeader"));
         m_customerPicker = addPicker(layout, DocumentBlock::WorkOrderCustomer, selection().recordId, std::nullopt,
                                      [guarded](const QString &id) { runDetached(chooseCustomer(guarded, id)); });
-        layout->addWidget(new PartySection(PartySection::Kind::ClientResponsible, *this));
+        layout->addWidget(new PartySection(PartySection::Kind::ClientResponsible, *this,
+                                           PartySection::FieldOptions{true, true}));
         addPartyHeader(layout, QStringLiteral("machine_owner"), QStringLiteral("ownerHeader"));
         m_ownerPicker = addPicker(layout, DocumentBlock::WorkOrderOwner, selection().ownerId, std::nullopt,
                                   [guarded](const QString &id) { runDetached(chooseOwner(guarded, id)); });
@@ -145,6 +154,8 @@ void WorkOrderBlockEditScreen::addFields(QVBoxLayout *layout)
                 KelmorTextInputConfig::forProfile(kelmorProfileForField(spec.column, spec.lines), action,
                                                   spec.lines > 1));
             field->setObjectName(QStringLiteral("field_") + spec.column);
+            // At least its lines, and as many more as its text takes: the page scrolls.
+            field->setMaximumLines(0);
             fields().bind(field, spec.column);
             layout->addWidget(field);
             break;

@@ -45,6 +45,7 @@ public:
 
 protected:
     void buildBody(QVBoxLayout *layout) override;
+    QString titleWithoutDocument() const override;
 
 private:
     void addFields(QVBoxLayout *layout);

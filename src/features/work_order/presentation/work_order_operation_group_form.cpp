@@ -8,6 +8,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/scroll_column.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 
 #include <QApplication>
@@ -24,12 +25,14 @@ namespace kelmor {
 namespace {
 
 // Operation names and reasons are sentences: only the first word starts with a capital.
+// Two lines, growing with the text to three.
 LabeledTextField *groupSentenceField(const QString &labelKey, QWidget *parent)
 {
     auto *field = new LabeledTextField(
         AppLocalizations::text(labelKey), 2,
         KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, TextInputAction::Next, true), parent);
     field->setObjectName(QStringLiteral("field_") + labelKey);
+    field->setMaximumLines(3);
     return field;
 }
 
@@ -51,7 +54,13 @@ WorkOrderOperationGroupForm::WorkOrderOperationGroupForm(QWidget *parent) : QWid
     m_add->setObjectName(QStringLiteral("addOperationRow"));
     setButtonKind(m_add, ButtonKind::Outlined);
     activateOnReturn(m_add);
-    connect(m_add, &QPushButton::clicked, this, &WorkOrderOperationGroupForm::addRow);
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        addRow();
+        // The next thing typed is the new operation's name, and the page shows its card.
+        const Row &added = m_rows.constLast();
+        added.name->setFocus(Qt::OtherFocusReason);
+        scrollIntoView(added.card);
+    });
     layout->addWidget(m_add, 0, Qt::AlignLeft);
     addRow();
 }
