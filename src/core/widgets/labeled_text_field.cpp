@@ -5,6 +5,7 @@
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/text_input_binding.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelmor {
 
@@ -39,7 +41,11 @@ LabeledTextField::LabeledTextField(const QString &label, int lines, const Kelmor
                 Q_EMIT textEdited(text);
         });
         connect(m_line, &QLineEdit::returnPressed, this, [this, action = config.action] {
-            if (action == TextInputAction::Next)
+            if (action != TextInputAction::Next)
+                return;
+            // On to the next input: past this field's own button (a contact picker).
+            focusNextChild();
+            if (QApplication::focusWidget() != m_line && isAncestorOf(QApplication::focusWidget()))
                 focusNextChild();
         });
         m_row->addWidget(m_line, 1);
@@ -190,9 +196,11 @@ void LabeledTextField::fitLines()
     if (m_maxLines != m_lines)
         lines = std::max(m_lines, textLines(m_maxLines));
     m_shownLines = lines;
-    const QFontMetrics metrics(m_multi->font());
+    // The editor lays each line out in whole pixels, the font's line spacing rounded up,
+    // and counts its last line as shown only with a pixel free below the margin under it.
+    const int lineHeight = int(std::ceil(QFontMetricsF(m_multi->font()).lineSpacing()));
     const int documentMargin = int(m_multi->document()->documentMargin());
-    const int content = metrics.lineSpacing() * lines + 2 * documentMargin;
+    const int content = lineHeight * lines + 2 * documentMargin + 1;
     const int chrome = std::max(0, m_multi->height() - m_multi->viewport()->height());
     const int height = content + std::max(chrome, 2 * m_multi->frameWidth());
     if (m_multi->minimumHeight() != height || m_multi->maximumHeight() != height)

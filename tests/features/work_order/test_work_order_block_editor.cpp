@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <cmath>
+
 using namespace kelmor;
 using test::inputOf;
 using test::kWait;
@@ -586,7 +588,9 @@ void TestWorkOrderBlockEditor::multiLineFieldsGrowWithTheirText()
     QVERIFY(field()->plainTextEdit());
     QCOMPARE(field()->shownLines(), lines);
     const int emptyHeight = field()->plainTextEdit()->height();
-    const int lineHeight = field()->plainTextEdit()->fontMetrics().lineSpacing();
+    // Each line is the font's line spacing rounded up to whole pixels.
+    const int lineHeight = int(std::ceil(QFontMetricsF(field()->plainTextEdit()->font()).lineSpacing()));
+    const auto heightFor = [&](int shown) { return emptyHeight + (shown - lines) * lineHeight; };
 
     // Ten paragraphs typed: ten lines, all of them shown.
     field()->input()->setFocus();
@@ -596,7 +600,7 @@ void TestWorkOrderBlockEditor::multiLineFieldsGrowWithTheirText()
         QTest::keyClicks(field()->input(), QString::number(i));
     }
     QTRY_COMPARE_WITH_TIMEOUT(field()->shownLines(), 10, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(field()->plainTextEdit()->height(), emptyHeight + (10 - lines) * lineHeight, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(field()->plainTextEdit()->height(), heightFor(10), kWait);
     QCOMPARE(field()->plainTextEdit()->verticalScrollBar()->maximum(), 0);
 
     // One long paragraph wraps at the field's width, and the field follows it.
@@ -607,7 +611,7 @@ void TestWorkOrderBlockEditor::multiLineFieldsGrowWithTheirText()
     QTRY_VERIFY_WITH_TIMEOUT(field()->shownLines() > lines, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(field()->plainTextEdit()->verticalScrollBar()->maximum(), 0, kWait);
     const int wrapped = field()->shownLines();
-    QCOMPARE(field()->plainTextEdit()->height(), emptyHeight + (wrapped - lines) * lineHeight);
+    QCOMPARE(field()->plainTextEdit()->height(), heightFor(wrapped));
     // Narrower, it wraps onto more lines.
     f.router->resize(400, 720);
     QTRY_VERIFY_WITH_TIMEOUT(field() && field()->shownLines() > wrapped, kWait);
@@ -638,6 +642,7 @@ void TestWorkOrderBlockEditor::everyMainInfoFieldMovesOn()
                                  phone->isVisible(),
                              kWait);
     phone->setFocus();
+    // Past the phone's contact picker to the next input.
     QTest::keyClick(phone, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), inputOf(screen, QStringLiteral("responsible_person_email")));
 }

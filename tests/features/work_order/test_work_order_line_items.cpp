@@ -23,6 +23,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include <cmath>
+
 using namespace kelmor;
 using test::kWait;
 using Fixture = test::WorkOrderFixture;
@@ -791,7 +793,8 @@ void TestWorkOrderLineItems::groupFormNamesAndReasonGrowToThreeLines()
         QTRY_VERIFY_WITH_TIMEOUT(field->isVisible(), kWait);
         QCOMPARE(field->shownLines(), 2);
         const int twoLines = field->plainTextEdit()->height();
-        const int lineHeight = field->plainTextEdit()->fontMetrics().lineSpacing();
+        // Each line is the font's line spacing rounded up to whole pixels.
+        const int threeLines = twoLines + int(std::ceil(QFontMetricsF(field->plainTextEdit()->font()).lineSpacing()));
         typeText(field, QStringLiteral("первая"));
         QTest::keyClick(field->input(), Qt::Key_Return);
         typeText(field, QStringLiteral("вторая"));
@@ -799,7 +802,7 @@ void TestWorkOrderLineItems::groupFormNamesAndReasonGrowToThreeLines()
         QTest::keyClick(field->input(), Qt::Key_Return);
         typeText(field, QStringLiteral("третья"));
         QTRY_COMPARE_WITH_TIMEOUT(field->shownLines(), 3, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(field->plainTextEdit()->height(), twoLines + lineHeight, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(field->plainTextEdit()->height(), threeLines, kWait);
         for (const QString &line : {QStringLiteral("четвёртая"), QStringLiteral("пятая")}) {
             QTest::keyClick(field->input(), Qt::Key_Return);
             typeText(field, line);
@@ -807,7 +810,7 @@ void TestWorkOrderLineItems::groupFormNamesAndReasonGrowToThreeLines()
         // Three lines at most: the rest scrolls inside the field.
         QCOMPARE(field->shownLines(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(field->plainTextEdit()->verticalScrollBar()->maximum() > 0, kWait);
-        QCOMPARE(field->plainTextEdit()->height(), twoLines + lineHeight);
+        QCOMPARE(field->plainTextEdit()->height(), threeLines);
     }
 }
 
