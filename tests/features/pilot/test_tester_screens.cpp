@@ -431,6 +431,11 @@ void TestTesterScreens::aboutTilesAndCopy()
 
     screen->findChild<QPushButton *>(QStringLiteral("openStatus"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/status"), kWait);
+    // The status screen reads its report: its platform is the about screen's, and the
+    // read ends before the fixture's database does.
+    AppStatusScreen *status = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((status = f.shown<AppStatusScreen>()) && status->reportsShown() == 1, kWait);
+    QCOMPARE(status->tile(QStringLiteral("platform"))->value(), runningPlatform());
 }
 
 void TestTesterScreens::aboutUpdateLine_data()
