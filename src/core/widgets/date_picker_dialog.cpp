@@ -1,9 +1,16 @@
 #include "core/widgets/date_picker_dialog.h"
 
+#include "core/l10n/app_localizations.h"
 #include "core/theme/theme_roles.h"
 
-#include <QCalendarWidget>
+#include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QItemDelegate>
+#include <QMenu>
+#include <QPainter>
+#include <QTableView>
+#include <QToolButton>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +19,64 @@
 #include <QVBoxLayout>
 
 namespace kelmor {
+
+namespace {
+
+QString withCapital(const QString &name)
+{
+    return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1);
+}
+
+// Paints the weekday row of the calendar's grid with capitalised names ("Пн", not the
+// locale's "пн"); every other cell as the calendar's own delegate does.
+class WeekdayHeaderDelegate : public QItemDelegate {
+public:
+    WeekdayHeaderDelegate(QAbstractItemDelegate *days, QObject *parent) : QItemDelegate(parent), m_days(days) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.row() != 0) {
+            m_days->paint(painter, option, index);
+            return;
+        }
+        const QStyleOptionViewItem shown = setOptions(index, option);
+        painter->save();
+        drawBackground(painter, shown, index);
+        drawDisplay(painter, shown, shown.rect, withCapital(index.data(Qt::DisplayRole).toString()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return m_days->sizeHint(option, index);
+    }
+
+private:
+    QAbstractItemDelegate *m_days;
+};
+
+// The calendar in the application's language (not the system's), its month and weekday
+// names with a capital as headings have them.
+void speakApplicationLanguage(QCalendarWidget *calendar)
+{
+    calendar->setLocale(QLocale(AppLocalizations::currentLocale()));
+    if (auto *grid = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview")))
+        grid->setItemDelegate(new WeekdayHeaderDelegate(grid->itemDelegate(), grid));
+    auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    if (!month)
+        return;
+    const auto capitalise = [month] {
+        month->setText(withCapital(month->text()));
+        if (QMenu *menu = month->menu())
+            for (QAction *action : menu->actions())
+                action->setText(withCapital(action->text()));
+    };
+    capitalise();
+    // The calendar names the shown month anew on every page.
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, month, capitalise);
+}
+
+} // namespace
 
 QDate clampedDate(const QDate &date, const QDate &first, const QDate &last)
 {
@@ -44,6 +109,7 @@ void askForDate(QWidget *parent, const DateRequest &request, std::function<void(
     calendar->setSelectedDate(clampedDate(request.initial, request.first, request.last));
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    speakApplicationLanguage(calendar);
     layout->addWidget(calendar);
 
     auto *buttons = new QHBoxLayout;

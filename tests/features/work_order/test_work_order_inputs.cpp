@@ -8,7 +8,10 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kelmor;
 
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void yesNoTexts();
     void calendarAnswersOnlyAChosenDay_data();
     void calendarAnswersOnlyAChosenDay();
+    void calendarSpeaksTheApplicationsLanguage_data();
+    void calendarSpeaksTheApplicationsLanguage();
 
     void fieldsFollowTheType_data();
     void fieldsFollowTheType();
@@ -178,6 +183,64 @@ void TestWorkOrderInputs::calendarAnswersOnlyAChosenDay()
     QCOMPARE(answered, answer.isValid());
     if (answer.isValid())
         QCOMPARE(*picked, answer);
+}
+
+void TestWorkOrderInputs::calendarSpeaksTheApplicationsLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QStringList>("weekdays");
+    QTest::newRow("ru") << "ru" << QString::fromUtf8("Март")
+                        << QString::fromUtf8("пн вт ср чт пт сб вс").split(QLatin1Char(' '));
+    QTest::newRow("en") << "en" << "March" << QStringLiteral("sun mon tue wed thu fri sat").split(QLatin1Char(' '));
+}
+
+// The month and weekday names are the application's language, not the system's, and the
+// whole month shows over a window of 1024 by 720.
+void TestWorkOrderInputs::calendarSpeaksTheApplicationsLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, month);
+    QFETCH(QStringList, weekdays);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppLocalizations::setCurrentLocale(locale);
+    const auto restore = qScopeGuard([] {
+        AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+        QLocale::setDefault(QLocale::system());
+    });
+    QWidget parent;
+    parent.resize(1024, 720);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    askForDate(&parent, {QStringLiteral("Date"), QDate(2026, 3, 9), QDate(2026, 1, 1), QDate(2026, 12, 31),
+                         QStringLiteral("Cancel"), QStringLiteral("Confirm")},
+               [](const QDate &) {});
+    auto *dialog = parent.findChild<QDialog *>(QStringLiteral("datePickerDialog"));
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto *calendar = dialog->findChild<QCalendarWidget *>();
+    auto *monthButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(monthButton);
+    QCOMPARE(monthButton->text(), month);
+    auto *grid = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(grid);
+    QStringList shown;
+    for (int column = 0; column < 7; ++column)
+        shown.append(grid->model()->index(0, column).data().toString().toLower());
+    QCOMPARE(shown, weekdays);
+    // The next month is named in the same language.
+    calendar->showNextMonth();
+    QCOMPARE(monthButton->text(), QLocale(locale).standaloneMonthName(4).left(1).toUpper() +
+                                      QLocale(locale).standaloneMonthName(4).mid(1));
+    // Every week row whole inside the grid, and the dialog inside the window.
+    const int last = grid->model()->rowCount() - 1;
+    QVERIFY2(grid->rowViewportPosition(last) + grid->rowHeight(last) <= grid->viewport()->height(),
+             qPrintable(QStringLiteral("%1 + %2 > %3")
+                            .arg(grid->rowViewportPosition(last))
+                            .arg(grid->rowHeight(last))
+                            .arg(grid->viewport()->height())));
+    QVERIFY(dialog->height() <= 720);
+    dialog->reject();
 }
 
 void TestWorkOrderInputs::fieldsFollowTheType_data()
