@@ -143,19 +143,33 @@ void DevSyncServer::respond(const std::shared_ptr<QHttpServerResponder> &respond
     }
 
     const std::chrono::milliseconds delay = script ? script->delay : std::chrono::milliseconds(0);
-    if (delay.count() <= 0) {
+    const std::shared_ptr<RequestGate> answerGate = script ? script->answerGate : nullptr;
+    if (delay.count() <= 0 && !(answerGate && !answerGate->m_open)) {
         writeResponse(*responder, incoming, response);
         log(QString::number(response.status));
         return;
     }
-    QTimer::singleShot(delay, this, [responder, socket, incoming, response, log] {
+    const auto answer = [responder, socket, incoming, response, log] {
         if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
             log(QStringLiteral("gone"));
             return;
         }
         writeResponse(*responder, incoming, response);
         log(QString::number(response.status));
-    });
+    };
+    const QPointer<DevSyncServer> self(this);
+    const auto answerAfterDelay = [self, delay, answer] {
+        if (!self)
+            return;
+        if (delay.count() <= 0)
+            answer();
+        else
+            QTimer::singleShot(delay, self.data(), answer);
+    };
+    if (answerGate && !answerGate->m_open)
+        answerGate->m_waiting.push_back(answerAfterDelay);
+    else
+        answerAfterDelay();
 }
 
 void RequestGate::open()

@@ -17,14 +17,15 @@ class QTcpSocket;
 
 namespace kelmor::devserver {
 
-// Keeps the requests of a script waiting, unhandled, until the test opens it: a request
-// held there reaches the server only then (a push commits then, after whatever the test
-// did meanwhile).
+// Keeps what a script names it for waiting until the test opens it, so that the test
+// decides when it goes on instead of guessing with a delay: a request held before it is
+// handled reaches the server only then (a push commits then, after whatever the test did
+// meanwhile); an answer held after the request was handled arrives only then.
 class RequestGate {
 public:
-    // Whether a request waits at the gate.
+    // Whether a request or an answer waits at the gate.
     bool holding() const { return !m_waiting.empty(); }
-    // Handles the requests that wait, in their order of arrival, and lets later ones through.
+    // Lets what waits go on, in its order of arrival, and later ones through.
     void open();
 
 private:
@@ -48,6 +49,9 @@ struct ScriptedReply {
     bool dropAfterHandling = false;
     // Hold the request before it is handled until this gate opens.
     std::shared_ptr<RequestGate> gate;
+    // Handle the request at once, but answer only once this gate opens (then after `delay`,
+    // when both are set).
+    std::shared_ptr<RequestGate> answerGate;
 };
 
 // The development sync server over HTTP: every request is handled by SyncServerApi and

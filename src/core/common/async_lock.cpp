@@ -7,8 +7,10 @@ namespace kelmor {
 QCoro::Task<> AsyncLock::lock()
 {
     while (m_locked) {
+        ++m_waiters;
         auto released = qCoro(this, &AsyncLock::released);
         co_await released;
+        --m_waiters;
     }
     m_locked = true;
 }
@@ -22,8 +24,10 @@ void AsyncLock::unlock()
 QCoro::Task<> AsyncLock::waitUntilFree()
 {
     while (m_locked) {
+        ++m_waiters;
         auto released = qCoro(this, &AsyncLock::released);
         co_await released;
+        --m_waiters;
     }
 }
 

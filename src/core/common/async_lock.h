@@ -20,6 +20,8 @@ public:
     explicit AsyncLock(QObject *parent = nullptr) : QObject(parent) {}
 
     bool isLocked() const { return m_locked; }
+    // How many callers of lock and waitUntilFree wait for the holder to let go.
+    int waiters() const { return m_waiters; }
     // Completes once no one else holds the lock, which is then held by the caller.
     QCoro::Task<> lock();
     // Lets go; the waiters look again.
@@ -36,6 +38,7 @@ Q_SIGNALS:
 
 private:
     bool m_locked = false;
+    int m_waiters = 0;
 };
 
 template <typename T>

@@ -1,5 +1,7 @@
 #include "core/common/await_within.h"
 
+#include "core/diagnostics/detached_task.h"
+
 #include <QCoro/QCoroSignal>
 
 #include <exception>
@@ -14,7 +16,7 @@ struct Outcome {
     std::exception_ptr failure;
 };
 
-// Runs detached; the shared outcome outlives both sides.
+// Runs detached (it catches everything itself); the shared outcome outlives both sides.
 QCoro::Task<> settle(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
 {
     try {
@@ -31,7 +33,7 @@ QCoro::Task<> settle(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
 QCoro::Task<bool> awaitWithin(QCoro::Task<> task, std::chrono::milliseconds limit)
 {
     auto outcome = std::make_shared<Outcome>();
-    settle(std::move(task), outcome);
+    runDetached(settle(std::move(task), outcome));
     if (!outcome->settled) {
         auto waiting = qCoro(&outcome->signal, &detail::SettledSignal::settled, limit);
         co_await std::move(waiting);

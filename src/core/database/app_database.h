@@ -77,6 +77,8 @@ public:
     // Work queued before still runs first. Completes once no other holder has it.
     QCoro::Task<> hold();
     void releaseHold();
+    // How many requests (and later holders) wait for the hold to be let go.
+    int waitingForHold() const { return m_hold.waiters(); }
 
     // A plain-text self-check of the database for the support screens; never fails.
     QCoro::Task<QString> diagnosticsReport();

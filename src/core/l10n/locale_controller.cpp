@@ -1,5 +1,6 @@
 #include "core/l10n/locale_controller.h"
 
+#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/settings/app_preferences_repository.h"
 
@@ -50,7 +51,7 @@ void LocaleController::setLocale(const QString &code)
 {
     ++m_choices;
     apply(code);
-    persistLocale(m_preferences, code);
+    runDetached(persistLocale(m_preferences, code));
 }
 
 void LocaleController::apply(const QString &code)

@@ -1,5 +1,6 @@
 #include "core/theme/theme_controller.h"
 
+#include "core/diagnostics/detached_task.h"
 #include "core/settings/app_preferences_repository.h"
 
 #include <QPointer>
@@ -46,7 +47,7 @@ void ThemeController::setMode(ThemeMode mode)
 {
     ++m_choices;
     apply(mode);
-    persistThemeMode(m_preferences, mode);
+    runDetached(persistThemeMode(m_preferences, mode));
 }
 
 void ThemeController::apply(ThemeMode mode)

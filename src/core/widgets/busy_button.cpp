@@ -45,6 +45,7 @@ void BusyButton::setBusy(bool busy)
     m_busy = busy;
     setEnabled(!busy);
     showContent();
+    Q_EMIT busyChanged(busy);
 }
 
 void BusyButton::showContent()

@@ -23,6 +23,9 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
+Q_SIGNALS:
+    void busyChanged(bool busy);
+
 private:
     void showContent();
     void paintRingFrame();

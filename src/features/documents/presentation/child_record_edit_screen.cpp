@@ -178,8 +178,11 @@ QString ChildRecordEditScreen::storedText(const QString &text)
 
 void ChildRecordEditScreen::setSaving(bool saving)
 {
+    const bool changed = m_saving != saving;
     m_saving = saving;
     m_save->setEnabled(!saving);
+    if (changed)
+        Q_EMIT savingChanged(saving);
 }
 
 QCoro::Task<std::optional<QString>> ChildRecordEditScreen::saveRecord(QPointer<ChildRecordEditScreen> self)

@@ -59,6 +59,10 @@ public:
     // field is blank, another save is running or the write failed (then reported).
     static QCoro::Task<std::optional<QString>> saveRecord(QPointer<ChildRecordEditScreen> self);
 
+Q_SIGNALS:
+    // After each change of isSaving(), with the controls already set for it.
+    void savingChanged(bool saving);
+
 protected:
     ChildRecordEditScreen(ChildRecordEditKind kind, QString documentId, std::optional<QString> recordId,
                           bool fromPreview, CoreProviders &core, DocumentProviders &documents, Navigator &navigator,

@@ -405,8 +405,9 @@ void DocumentEditScreen::showEvent(QShowEvent *event)
 
 void DocumentEditScreen::setSaving(bool saving)
 {
-    m_reviewButton->setBusy(saving);
+    // The indicator first: the button's busyChanged then finds both set.
     m_topBar->indicator()->setState(saving ? AutosaveIndicator::State::Saving : AutosaveIndicator::State::Saved);
+    m_reviewButton->setBusy(saving);
 }
 
 void DocumentEditScreen::saveAndLeave()

@@ -285,9 +285,12 @@ void DocumentTypeSelectScreen::creationFailed(const QString &details, bool fromD
 
 void DocumentTypeSelectScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     for (DocumentTypeTile *tile : std::as_const(m_tiles))
         tile->setEnabled(!busy);
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 bool DocumentTypeSelectScreen::eventFilter(QObject *watched, QEvent *event)

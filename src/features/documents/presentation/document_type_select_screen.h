@@ -74,6 +74,10 @@ public:
     void creationSucceeded(const QString &documentId, bool fromDeepLink);
     void creationFailed(const QString &details, bool fromDeepLink);
 
+Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;

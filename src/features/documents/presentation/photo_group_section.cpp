@@ -473,8 +473,11 @@ void PhotoGroupSection::saveComment()
 
 void PhotoGroupSection::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     updateBusy();
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 void PhotoGroupSection::updateBusy()

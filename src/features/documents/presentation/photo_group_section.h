@@ -110,6 +110,10 @@ public:
     void adoptOwnerId(const QString &id);
     void showMessageKey(const QString &key);
 
+Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
+
 protected:
     void changeEvent(QEvent *event) override;
 

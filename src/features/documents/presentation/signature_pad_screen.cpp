@@ -142,10 +142,13 @@ QString SignaturePadScreen::editorRoute() const
 
 void SignaturePadScreen::setSaving(bool saving)
 {
+    const bool changed = m_saving != saving;
     m_saving = saving;
     m_save->setBusy(saving);
     m_barSave->setEnabled(!saving);
     m_clear->setEnabled(!saving);
+    if (changed)
+        Q_EMIT savingChanged(saving);
 }
 
 void SignaturePadScreen::clear()

@@ -40,6 +40,10 @@ public:
     // Called by the running save; not for other callers.
     void saveEnded(bool saved, const QString &messageKey);
 
+Q_SIGNALS:
+    // After each change of isSaving(), with the controls already set for it.
+    void savingChanged(bool saving);
+
 private:
     void setSaving(bool saving);
     QString editorRoute() const;

@@ -62,6 +62,7 @@ void ExportScreen::exportType(ExcelDataType type)
 
 void ExportScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     m_busyBar->setVisible(busy);
     if (busy)
@@ -71,6 +72,8 @@ void ExportScreen::setBusy(bool busy)
     // The card that started the export takes the focus back when it ends.
     if (!busy && m_focusAfterBusy)
         m_focusAfterBusy->setFocus();
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 void ExportScreen::changeEvent(QEvent *event)

@@ -28,6 +28,10 @@ public:
     QProgressBar *busyBar() const { return m_busyBar; }
     bool isBusy() const { return m_busy; }
 
+Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
+
 protected:
     void changeEvent(QEvent *event) override;
 

@@ -230,8 +230,11 @@ void ImportPreviewScreen::apply()
 
 void ImportPreviewScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     updateState();
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 void ImportPreviewScreen::showPreview(ExcelImportPreview preview)

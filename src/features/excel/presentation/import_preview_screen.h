@@ -45,6 +45,10 @@ public:
     ImportPreviewModel *model() const { return m_model; }
     QPushButton *confirmButton() const { return m_confirm; }
 
+Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
+
 protected:
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -270,12 +270,15 @@ void FeedbackScreen::clearForm()
 
 void FeedbackScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     // The texts and the way to the rating stay usable.
     for (QWidget *control : std::initializer_list<QWidget *>{m_type, m_severity, m_diagnostics, m_recentErrors,
                                                              m_personalData, m_clear})
         control->setEnabled(!busy);
     m_export->setBusy(busy);
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 void FeedbackScreen::retranslateChoices()

@@ -44,6 +44,10 @@ public:
     TesterButton *clearButton() const { return m_clear; }
     TesterButton *ratingButton() const { return m_rating; }
 
+Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
+
 protected:
     void changeEvent(QEvent *event) override;
 

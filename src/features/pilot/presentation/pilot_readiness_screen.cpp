@@ -108,9 +108,13 @@ PilotReadinessScreen::PilotReadinessScreen(PilotProviders &pilot, Navigator &nav
 
 void PilotReadinessScreen::runChecks()
 {
+    const bool wasRunning = m_running;
     m_running = true;
     m_retryRing->show();
-    runDetached(PilotReadinessSteps::run(this, &m_pilot.pilotReadinessServiceProvider.read(), ++m_runsStarted));
+    ++m_runsStarted;
+    if (!wasRunning)
+        Q_EMIT runningChanged(true);
+    runDetached(PilotReadinessSteps::run(this, &m_pilot.pilotReadinessServiceProvider.read(), m_runsStarted));
 }
 
 void PilotReadinessScreen::showChecks(int run, const QList<PilotReadinessCheck> &checks)
@@ -123,6 +127,7 @@ void PilotReadinessScreen::showChecks(int run, const QList<PilotReadinessCheck> 
     m_checks = checks;
     rebuildCards();
     m_stack->setCurrentWidget(m_results);
+    Q_EMIT runningChanged(false);
     Q_EMIT checksShown();
 }
 

@@ -37,6 +37,8 @@ public:
     void runChecks();
 
 Q_SIGNALS:
+    // A run started while none was going, or the answer of the run started last is shown.
+    void runningChanged(bool running);
     // The answer of the run started last is shown.
     void checksShown();
 

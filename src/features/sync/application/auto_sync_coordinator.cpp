@@ -59,7 +59,7 @@ void AutoSyncCoordinator::start()
     }
     m_connectivitySubscription =
         connect(&m_connectivity, &ConnectivitySource::changed, this, &AutoSyncCoordinator::onConnectivity);
-    refreshQuietly(this);
+    runDetached(refreshQuietly(this));
 }
 
 void AutoSyncCoordinator::dispose()
@@ -107,7 +107,7 @@ void AutoSyncCoordinator::didChangeAppLifecycleState(AppLifecycleState state)
     switch (state) {
     case AppLifecycleState::Resumed:
         runDetached(trigger(SyncTrigger::AppResume));
-        refreshQuietly(this);
+        runDetached(refreshQuietly(this));
         m_controller().refreshUpdateStatus();
         break;
     case AppLifecycleState::Paused:

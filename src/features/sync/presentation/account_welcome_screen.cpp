@@ -269,9 +269,12 @@ void AccountWelcomeScreen::showEvent(QShowEvent *event)
 
 void AccountWelcomeScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     m_signIn->setBusy(busy);
     m_signUp->setBusy(busy);
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 std::optional<QString> AccountWelcomeScreen::notice() const

@@ -52,6 +52,10 @@ public:
     BusyButton *signUpButton() const { return m_signUp; }
     QToolButton *logoButton() const { return m_logo; }
 
+Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
+
 protected:
     // The address field takes the focus whenever the screen shows, so typing starts there.
     void showEvent(QShowEvent *event) override;

@@ -224,9 +224,12 @@ JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProvi
 
 void JoinCompanyScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     for (QPushButton *button : std::as_const(m_buttons))
         button->setEnabled(!busy);
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 void JoinCompanyScreen::setPending(QList<PendingMembership> pending)

@@ -42,6 +42,10 @@ public:
     QLabel *pendingTitle() const { return m_pendingTitle; }
     QList<QPushButton *> buttons() const { return m_buttons; }
 
+Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
+
 private:
     void rebuildPendingCard();
 

@@ -158,9 +158,12 @@ bool RegisterOrganizationScreen::isPasswordHidden() const { return m_fields[Pass
 
 void RegisterOrganizationScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     m_register->setBusy(busy);
     m_toggle->setEnabled(!busy);
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 bool RegisterOrganizationScreen::validate()

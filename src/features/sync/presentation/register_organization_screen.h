@@ -38,6 +38,10 @@ public:
     BusyButton *registerButton() const { return m_register; }
     QToolButton *passwordToggle() const { return m_toggle; }
 
+Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
+
 private:
     bool validate();
 

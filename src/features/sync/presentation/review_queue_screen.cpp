@@ -247,12 +247,15 @@ QPushButton *ReviewQueueScreen::returnButton(int row) const { return m_cards.val
 
 void ReviewQueueScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     m_busyBar->setVisible(busy);
     for (const Card &card : std::as_const(m_cards)) {
         card.approve->setEnabled(!busy);
         card.returning->setEnabled(!busy);
     }
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 void ReviewQueueScreen::decide(int row, bool approve)

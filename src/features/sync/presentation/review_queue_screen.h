@@ -62,6 +62,8 @@ public:
     void setBusy(bool busy);
 
 Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
     // A load ended; `shown` is false when a newer load had started meanwhile.
     void loadFinished(bool shown);
 

@@ -510,9 +510,12 @@ void SyncSettingsScreen::updatePanel()
 
 void SyncSettingsScreen::setBusy(bool busy)
 {
+    const bool changed = m_busy != busy;
     m_busy = busy;
     m_signIn->setBusy(busy);
     m_register->setEnabled(!busy);
+    if (changed)
+        Q_EMIT busyChanged(busy);
 }
 
 void SyncSettingsScreen::setSigningOut(bool signingOut)

@@ -85,6 +85,8 @@ public:
     void notifyPrepared() { Q_EMIT prepared(); }
 
 Q_SIGNALS:
+    // After each change of isBusy(), with the controls already set for it.
+    void busyChanged(bool busy);
     // The preparation after the first frame or after a sign-in has ended.
     void prepared();
 
