@@ -1,5 +1,6 @@
 #include "core/database/database_files.h"
 
+#include "core/common/step_probe.h"
 #include "core/database/database_exception.h"
 #include "core/storage/file_writes.h"
 
@@ -131,6 +132,7 @@ bool placeStagedDatabaseFiles(const QString &target, const QStringList &stagedSu
         removeAll(staged);
         return false;
     }
+    StepProbe::reach("database files: copies staged");
 
     // Keep the current file where a failure can take it back from, and move the
     // target's side files aside, so that none of them meets the new file.
@@ -154,6 +156,7 @@ bool placeStagedDatabaseFiles(const QString &target, const QStringList &stagedSu
         }
         setAside.push_back({current, aside});
     }
+    StepProbe::reach("database files: current set aside");
 
     // Put the copies in place, the file first. It replaces the old file in one rename,
     // so at every moment the target is one whole file, the old or the new.
@@ -179,6 +182,7 @@ bool placeStagedDatabaseFiles(const QString &target, const QStringList &stagedSu
             return false;
         }
         placed.push_back(placement);
+        StepProbe::reach("database files: copy placed");
     }
 
     // The replaced files are no longer needed.

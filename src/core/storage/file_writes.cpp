@@ -1,5 +1,6 @@
 #include "core/storage/file_writes.h"
 
+#include "core/common/step_probe.h"
 #include "core/storage/file_faults.h"
 #include "core/storage/whole_write_file.h"
 
@@ -135,6 +136,7 @@ QString copyFileAtomically(const QString &source, const QString &target)
     });
     if (error.isEmpty())
         error = readError;
+    StepProbe::reach("copy: written under a temporary name");
     return finish(file, error);
 }
 

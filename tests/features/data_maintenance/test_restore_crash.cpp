@@ -5,6 +5,7 @@
 #include "features/data_maintenance/application/restore_folder.h"
 #include "features/data_maintenance/application/restore_service.h"
 #include "support/await_task.h"
+#include "support/process_steps.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -18,8 +19,8 @@ using namespace kelmor;
 
 namespace {
 
-constexpr int kFiles = 6;
-constexpr int kFileBytes = 3 << 20;
+constexpr int kFiles = 3;
+constexpr int kFileBytes = 256 << 10;
 
 QString childProgram()
 {
@@ -41,7 +42,7 @@ QMap<QString, QByteArray> dataFiles(char fill)
 
 } // namespace
 
-// A restore killed at any moment leaves a data root whose database opens, checks clean
+// A restore killed at any step leaves a data root whose database opens, checks clean
 // and is either the one before or a restored one, and whose files are each whole.
 class TestRestoreCrash : public QObject {
     Q_OBJECT
@@ -73,18 +74,25 @@ void TestRestoreCrash::killedRestoreLeavesAWholeDatabase()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), temporary.path());
-    // Each run is killed a little later than the one before, so the kills fall at many
-    // points of a restore: unpacking, copying the files, replacing the database.
-    for (int run = 0; run < 6; ++run) {
+    // The child restores the second archive, then the first, and stands still at the step
+    // it is told; each run is killed one step later than the one before and starts from
+    // what that one left: unpacking, copying the files, replacing the database.
+    for (int stopAt = 1;; ++stopAt) {
         QProcess child;
         child.setProcessEnvironment(environment);
-        child.start(childProgram(), {root.path(), first, second});
+        child.start(childProgram(), {root.path(), QString::number(stopAt), second, first});
         QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-        if (run > 0)
-            QTRY_VERIFY_WITH_TIMEOUT(child.bytesAvailable() > 0 || child.state() != QProcess::Running, 60'000);
-        QTest::qWait(run * 45);
+        const QByteArray reached = test::waitForChildStep(child, stopAt, 120'000);
+        if (reached.isEmpty()) {
+            // Both restores ended before that step: every step was a kill point.
+            QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(10'000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     child.readAllStandardError().constData());
+            QVERIFY2(stopAt > 2 * (kFiles + 6), qPrintable(QString::number(stopAt)));
+            break;
+        }
         QCOMPARE(child.state(), QProcess::Running);
-        child.kill(); // SIGKILL
+        child.kill(); // SIGKILL, while the child stands at the step
         QVERIFY(child.waitForFinished(10'000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
@@ -92,11 +100,13 @@ void TestRestoreCrash::killedRestoreLeavesAWholeDatabase()
         AppDatabase db;
         QCOMPARE(test::scalarOf(db, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
         const QString marker = test::scalarOf(db, "SELECT name FROM clients WHERE id = 'k-marker'").toString();
-        QVERIFY2(QStringList({"before", "first", "second"}).contains(marker), qPrintable(marker));
+        QVERIFY2(QStringList({"before", "first", "second"}).contains(marker),
+                 qPrintable(marker + QStringLiteral(" after ") + QString::fromUtf8(reached)));
         test::await(db.close());
         for (int i = 0; i < kFiles; ++i) {
             const QByteArray bytes = test::fileBytes(root.filePath(QStringLiteral("kelmor/photos/p%1.jpg").arg(i)));
-            QVERIFY2(bytes == fileContent('a', i) || bytes == fileContent('k', i), qPrintable(QString::number(i)));
+            QVERIFY2(bytes == fileContent('a', i) || bytes == fileContent('k', i),
+                     qPrintable(QStringLiteral("file %1 after ").arg(i) + QString::fromUtf8(reached)));
         }
     }
 }
@@ -114,18 +124,20 @@ void TestRestoreCrash::foldersOfKilledRestoresAreRemoved()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    // The child stands still after the first entry it unpacked.
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(childProgram(), {QStringLiteral("--stop-while-unpacking"), root.path(), archive});
+    child.start(childProgram(), {root.path(), QStringLiteral("2"), archive});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     auto killing = qScopeGuard([&child] {
         child.kill();
         child.waitForFinished(10'000);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() != QProcess::Running, 60'000);
-    const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
-    QVERIFY2(line.startsWith(QLatin1String("unpacking ")), qPrintable(line + child.readAllStandardError()));
-    const QString folder = line.mid(int(qstrlen("unpacking ")));
+    const QByteArray reached = test::waitForChildStep(child, 2, 60'000);
+    QVERIFY2(reached.endsWith("restore: entry unpacked"), (reached + child.readAllStandardError()).constData());
+    const QStringList folders = temporaryDir.entryList({QStringLiteral("kelmor_restore_*")}, QDir::Dirs);
+    QCOMPARE(folders.size(), 1);
+    const QString folder = temporaryDir.filePath(folders.first());
     QVERIFY(QFileInfo(folder).isDir());
     // Left by a restore that held no lock, as earlier versions made them.
     const QString unlocked = temporaryDir.filePath(QStringLiteral("kelmor_restore_a1b2c3"));

@@ -1,5 +1,6 @@
 #include "features/data_maintenance/application/restore_files.h"
 
+#include "core/common/step_probe.h"
 #include "core/database/app_database.h"
 #include "core/database/database_files.h"
 #include "core/database/schema.h"
@@ -249,6 +250,7 @@ UnpackedBackup unpackBackup(const QString &path, const QString &folder, const QS
         const QString name = segments->join(QLatin1Char('/'));
         if (name == QLatin1String(kDatabaseFileName)) {
             unpackEntry(*archive, QDir(folder).filePath(name));
+            StepProbe::reach("restore: entry unpacked");
             continue;
         }
         // A name met twice is written twice; the later entry stays, as in the tree.
@@ -258,6 +260,7 @@ UnpackedBackup unpackBackup(const QString &path, const QString &folder, const QS
             unpacked.files.append({name, QString::number(unpacked.files.size())});
         }
         unpackEntry(*archive, QDir(folder).filePath(unpacked.files.at(*known).staged));
+        StepProbe::reach("restore: entry unpacked");
     }
     unpacked.owner = checkDatabase(QDir(folder).filePath(QLatin1String(kDatabaseFileName)));
     return unpacked;
@@ -280,6 +283,7 @@ void putBackupInPlace(const UnpackedBackup &backup, const QString &root, const Q
         if (!error.isEmpty())
             fail(error);
         placed.append(target);
+        StepProbe::reach("restore: file in place");
     }
     // The files are on disk before the database that names them takes its place.
     if (const QString error = syncToDisk(root, placed); !error.isEmpty())
@@ -293,6 +297,7 @@ void putBackupInPlace(const UnpackedBackup &backup, const QString &root, const Q
         const QString error = copyFileAtomically(database, before);
         if (!error.isEmpty())
             fail(error);
+        StepProbe::reach("restore: current database kept");
     }
     if (!replaceDatabaseFiles(database, from.filePath(QLatin1String(kDatabaseFileName))))
         fail(QStringLiteral("Cannot put the restored database in place of %1").arg(database));

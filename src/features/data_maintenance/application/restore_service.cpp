@@ -1,6 +1,7 @@
 #include "features/data_maintenance/application/restore_service.h"
 
 #include "core/common/off_loop.h"
+#include "core/common/step_probe.h"
 #include "core/database/app_database.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
@@ -47,6 +48,7 @@ QCoro::Task<> RestoreService::replaceData(QString path)
     const bool valid = co_await std::move(validating);
     if (!valid)
         throw BackupFormatError(QLatin1String(kInvalidBackupMessage));
+    StepProbe::reach("restore: archive checked");
 
     // Every step that touches files runs off the event loop, down to making and removing
     // the temporary folder: on a busy disk even one of them can stall for a while, and a
@@ -64,6 +66,7 @@ QCoro::Task<> RestoreService::replaceData(QString path)
     try {
         auto unpacking = runOffLoop(unpackBackup, path, temporary->path(), root);
         const UnpackedBackup unpacked = co_await std::move(unpacking);
+        StepProbe::reach("restore: unpacked");
 
         // Read without creating a database where none is: then no one owned the data.
         std::optional<QString> previousOwner;
@@ -81,11 +84,13 @@ QCoro::Task<> RestoreService::replaceData(QString path)
 
         auto holding = m_database.hold();
         co_await std::move(holding);
+        StepProbe::reach("restore: database held");
         std::exception_ptr placingFailure;
         try {
             auto closing = m_database.close();
             co_await std::move(closing);
             closed = true;
+            StepProbe::reach("restore: database closed");
             auto placing = runOffLoop(putBackupInPlace, unpacked, root, m_database.databasePath());
             co_await std::move(placing);
         } catch (...) {
@@ -94,6 +99,7 @@ QCoro::Task<> RestoreService::replaceData(QString path)
         m_database.releaseHold();
         if (placingFailure)
             std::rethrow_exception(placingFailure);
+        StepProbe::reach("restore: data replaced");
 
         if ((!ownerKnown || previousOwner != unpacked.owner) && m_onOwnerChanged.function) {
             auto signingOut = m_onOwnerChanged.function();

@@ -1,6 +1,7 @@
 #include "features/sync/application/sync_push_service.h"
 
 #include "core/common/local_time.h"
+#include "core/common/step_probe.h"
 #include "core/database/app_database.h"
 #include "core/network/http_call.h"
 #include "core/sync/synced_tables.h"
@@ -377,6 +378,7 @@ QCoro::Task<SyncPushOutcome> SyncPushService::pushPending()
         // refusal), so an answer that leaves some events out cannot keep the run going.
         for (const PushEvent &event : batch.events)
             skip.insert(entityKey(event.table, event.id));
+        StepProbe::reach("sync push: batch read");
 
         std::exception_ptr failure;
         std::optional<PushResponse> response;
@@ -387,8 +389,10 @@ QCoro::Task<SyncPushOutcome> SyncPushService::pushPending()
             failure = std::current_exception();
         }
         if (response) {
+            StepProbe::reach("sync push: answered");
             auto applying = applyResults(*response, batch);
             take(co_await applying);
+            StepProbe::reach("sync push: written back");
             continue;
         }
         if (!isRefusal(failure))
