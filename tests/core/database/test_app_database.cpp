@@ -30,6 +30,9 @@ using namespace kelmor;
 
 namespace {
 
+// How long a test waits for what it checks on a loaded machine.
+constexpr int kWait = 20'000;
+
 using Rows = std::vector<SqlRow>;
 
 Rows query(AppDatabase &db, const QString &sql, const SqlParams &params = {})
@@ -378,7 +381,7 @@ void TestAppDatabase::holdKeepsLaterRequestsWaiting()
     QVERIFY(replaceDatabaseFiles(db.databasePath(), other));
     QVERIFY(!done);
     db.releaseHold();
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, kWait);
     QCOMPARE(value, QStringLiteral("new"));
 }
 

@@ -6,7 +6,6 @@
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -25,15 +24,14 @@ constexpr auto kChildRoot = "KELMOR_CRASH_ROOT";
 
 std::vector<ErrorLogEntry> waitForEntries(ErrorLogService &log, size_t count)
 {
-    QElapsedTimer clock;
-    clock.start();
     std::vector<ErrorLogEntry> entries;
-    while (clock.elapsed() < 30000) {
-        entries = test::await(log.list());
-        if (entries.size() >= count)
-            break;
-        QTest::qWait(10);
-    }
+    // The caller compares the count.
+    (void)QTest::qWaitFor(
+        [&] {
+            entries = test::await(log.list());
+            return entries.size() >= count;
+        },
+        30'000);
     return entries;
 }
 

@@ -7,6 +7,7 @@
 #include "core/diagnostics/user_friendly_error_service.h"
 #include "core/storage/app_paths.h"
 #include "support/await_task.h"
+#include "support/detached_work.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -48,15 +49,14 @@ int countRows(AppDatabase &db)
 // Waits until the journal holds `count` entries (writes that nobody awaits land later).
 std::vector<ErrorLogEntry> waitForEntries(ErrorLogService &log, size_t count)
 {
-    QElapsedTimer clock;
-    clock.start();
     std::vector<ErrorLogEntry> entries;
-    while (clock.elapsed() < 5000) {
-        entries = test::await(log.list());
-        if (entries.size() >= count)
-            break;
-        QTest::qWait(10);
-    }
+    // The caller compares the count.
+    (void)QTest::qWaitFor(
+        [&] {
+            entries = test::await(log.list());
+            return entries.size() >= count;
+        },
+        20'000);
     return entries;
 }
 
@@ -322,7 +322,8 @@ void TestErrorLog::unreachableDatabase()
     test::await(reporting.logError("boom", std::nullopt, QString("save"), QString("defect_edit")));
     QCOMPARE(reporting.reportSaveError("disk full", std::nullopt, "save", "saveError", "defect_edit"),
              QStringLiteral("not_enough_storage"));
-    QTest::qWait(50);
+    // The journal writes nobody awaits end before the services go.
+    QVERIFY(test::waitForDetachedTasks());
 }
 
 void TestErrorLog::boundedWriteReturnsAtTheLimit()
@@ -355,7 +356,7 @@ void TestErrorLog::detachedTaskErrorIsJournalledAsZone()
     Journal j;
     // Without an active reporter the error is dropped.
     runDetached(failLater("dropped"));
-    QTest::qWait(50);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(countRows(j.db), 0);
 
     CrashReporter reporter(j.log);

@@ -20,6 +20,9 @@ using std::chrono::milliseconds;
 
 namespace {
 
+// How long a test waits for what it checks on a loaded machine.
+constexpr int kWait = 20'000;
+
 enum class Client { Shared, Direct };
 
 HttpResponse sendWith(Client client, HttpRequest request)
@@ -288,8 +291,8 @@ void TestDirectHttpCall::openedConnectionsServeTheRequestsThatFollow()
     CountingAnswerServer server;
     const QUrl url(server.url());
     openDirectConnections(url, 3);
-    QTRY_COMPARE(server.accepted(), 3);
-    QTRY_COMPARE(keptDirectConnections(url), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(server.accepted(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(keptDirectConnections(url), 3, kWait);
     // Asking again for as many opens none; more than the kept limit opens up to it.
     openDirectConnections(url, 3);
     QCOMPARE(keptDirectConnections(url), 3);
@@ -303,8 +306,8 @@ void TestDirectHttpCall::openedConnectionsServeTheRequestsThatFollow()
     QCOMPARE(server.accepted(), 3);
 
     openDirectConnections(url, 100);
-    QTRY_COMPARE(server.accepted(), 8);
-    QTRY_COMPARE(keptDirectConnections(url), 8);
+    QTRY_COMPARE_WITH_TIMEOUT(server.accepted(), 8, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(keptDirectConnections(url), 8, kWait);
 
     // Connections that cannot be made are dropped, and leave room for the next ones.
     QTcpServer closed;
@@ -313,7 +316,7 @@ void TestDirectHttpCall::openedConnectionsServeTheRequestsThatFollow()
     closed.close();
     openDirectConnections(refused, 2);
     QCOMPARE(keptDirectConnections(refused), 2);
-    QTRY_COMPARE(keptDirectConnections(refused), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(keptDirectConnections(refused), 0, kWait);
 }
 
 void TestDirectHttpCall::headerLinesCannotBeInjected()

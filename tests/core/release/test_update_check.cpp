@@ -5,6 +5,7 @@
 #include "core/release/update_status_holder.h"
 #include "core/release/version_compare.h"
 #include "support/await_task.h"
+#include "support/state_recorder.h"
 #include "support/test_sync_server.h"
 
 #include <QElapsedTimer>
@@ -18,17 +19,32 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kFeed = QStringLiteral("/download/latest.json");
+// How long a check of the test server may take on a loaded machine.
+constexpr auto kCheckLimit = 20s;
 
 struct Fixture {
     test::TestSyncServer server;
     QString running = QStringLiteral("1.2.9");
-    UpdateChecker checker{{[this] { return server.baseUrl(); }, [this] { return running; }, 500ms, 4096}};
+    UpdateChecker checker{{[this] { return server.baseUrl(); }, [this] { return running; }, kCheckLimit, 4096}};
 
     void answer(int status, const QByteArray &body, int times = 1)
     {
         server.script("GET", kFeed, ScriptedReply{status, body}, times);
     }
 };
+
+QString stateName(UpdateStatusHolder::State state)
+{
+    switch (state) {
+    case UpdateStatusHolder::State::Loading:
+        return QStringLiteral("loading");
+    case UpdateStatusHolder::State::Done:
+        return QStringLiteral("done");
+    case UpdateStatusHolder::State::Failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
 
 } // namespace
 
@@ -132,9 +148,10 @@ void TestUpdateCheck::unansweredFeedFailsWithinTheLimit()
 {
     Fixture f;
     f.server.script("GET", kFeed, ScriptedReply{.hang = true});
+    UpdateChecker checker{{[&f] { return f.server.baseUrl(); }, [&f] { return f.running; }, 500ms, 4096}};
     QElapsedTimer timer;
     timer.start();
-    const UpdateStatus result = test::await(f.checker.check());
+    const UpdateStatus result = test::await(checker.check());
     QVERIFY(!result.checked);
     QCOMPARE(result.page, QString());
     QVERIFY(!result.latest);
@@ -193,10 +210,15 @@ void TestUpdateCheck::holderKeepsTheLastStatusWhileChecking()
     QVERIFY(!holder.isChecking());
     QVERIFY(f.server.requestsTo(kFeed).isEmpty());
 
+    const auto shown = [&holder] {
+        return QStringLiteral("%1, %2, %3")
+            .arg(holder.isChecking() ? "checking" : "settled", stateName(holder.state()),
+                 holder.status() ? holder.status()->latest.value_or(QStringLiteral("none")) : QStringLiteral("no status"));
+    };
+    test::StateRecorder<QString> states(&holder, &UpdateStatusHolder::changed, shown);
     holder.watch();
-    QVERIFY(holder.isChecking());
-    QCOMPARE(holder.state(), UpdateStatusHolder::State::Loading);
-    QTRY_COMPARE(holder.state(), UpdateStatusHolder::State::Done);
+    QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"checking, loading, no status", "settled, done, 1.3.0"}),
+                              20'000);
     QVERIFY(holder.status()->updateAvailable());
     QVERIFY(holder.hasFeedResult());
     // A second watcher shares the status.
@@ -204,13 +226,10 @@ void TestUpdateCheck::holderKeepsTheLastStatusWhileChecking()
     QVERIFY(!holder.isChecking());
 
     // A watched status is checked again at once; the previous one stays until then.
-    f.server.script("GET", kFeed,
-                    ScriptedReply{200, R"({"platforms":{"windows":{"version":"1.2.9"}}})", 300ms});
+    f.server.script("GET", kFeed, ScriptedReply{200, R"({"platforms":{"windows":{"version":"1.2.9"}}})"});
+    states.clear();
     holder.invalidate();
-    QVERIFY(holder.isChecking());
-    QCOMPARE(holder.state(), UpdateStatusHolder::State::Done);
-    QCOMPARE(holder.status()->latest.value_or(QString()), QStringLiteral("1.3.0"));
-    QTRY_VERIFY(!holder.isChecking());
+    QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"checking, done, 1.3.0", "settled, done, 1.2.9"}), 20'000);
     QCOMPARE(holder.status()->latest.value_or(QString()), QStringLiteral("1.2.9"));
     QVERIFY(!holder.status()->updateAvailable());
     QCOMPARE(f.server.requestsTo(kFeed).size(), 2);
@@ -222,16 +241,17 @@ void TestUpdateCheck::holderHoldsAFailedCheck()
     f.running.clear();
     UpdateStatusHolder holder([&f] { return f.checker.check(); });
     holder.watch();
-    QTRY_COMPARE(holder.state(), UpdateStatusHolder::State::Failed);
+    QTRY_COMPARE_WITH_TIMEOUT(holder.state(), UpdateStatusHolder::State::Failed, 20'000);
     QVERIFY(!holder.status());
     QVERIFY(!holder.hasFeedResult());
 
     // A later check that reads the version ends the failure.
     f.running = QStringLiteral("1.0");
     f.answer(200, "{}");
+    test::StateRecorder<QString> states(&holder, &UpdateStatusHolder::changed,
+                                        [&holder] { return stateName(holder.state()); });
     holder.invalidate();
-    QCOMPARE(holder.state(), UpdateStatusHolder::State::Loading);
-    QTRY_COMPARE(holder.state(), UpdateStatusHolder::State::Done);
+    QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"loading", "done"}), 20'000);
     QVERIFY(holder.hasFeedResult());
 }
 

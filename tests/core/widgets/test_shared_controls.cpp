@@ -180,8 +180,9 @@ void TestSharedControls::listCard()
 
     QTest::mouseClick(&card, Qt::LeftButton);
     QCOMPARE(taps, 1);
+    // Held until the card tells a long press.
     QTest::mousePress(&card, Qt::LeftButton);
-    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 150);
+    QTRY_COMPARE_WITH_TIMEOUT(longPresses, 1, 20'000);
     QTest::mouseRelease(&card, Qt::LeftButton);
     QCOMPARE(longPresses, 1);
     QCOMPARE(taps, 1); // a long press is not also a tap

@@ -143,7 +143,7 @@ void TestCompaniesScreen::aLoneRowKeepsItsHeight()
     QVERIFY(screen);
     CompanyListRow *row = rowOf(screen, only);
     QVERIFY(row);
-    QTRY_VERIFY(row->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(row->isVisible(), kWait);
     QCOMPARE(row->height(), row->sizeHint().height());
 }
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 
 using namespace kelmor;
+using devserver::RequestGate;
 using devserver::ScriptedReply;
 using namespace std::chrono_literals;
 using Recent = DashboardScreen::Recent;
@@ -257,7 +258,7 @@ void TestDashboard::reloadKeepsTheShownValuesUntilItLands()
     QTest::keyClick(screen->createButton(), Qt::Key_F5);
     QVERIFY(screen->isLoading());
     QVERIFY(screen->refreshIndicator()->isVisible());
-    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(f.db.waitingForHold() > 0, Fixture::kWaitMs);
     QVERIFY(screen->isLoading());
     QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
     QCOMPARE(screen->recentCards().size(), 1);
@@ -390,21 +391,25 @@ void TestDashboard::updateBanner()
 void TestDashboard::noBannerAndNoGapWhileChecking()
 {
     Fixture f;
-    // A feed that answers late, so that the screen is seen while the check runs.
+    // The feed's answer is held until the screen was seen while the check runs.
     f.providers.core.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
         UpdateChecker::Options{[&f] { return f.providers.core.serviceBaseUrl(); }, {}, 15s}));
-    f.server.script("GET", kFeed, ScriptedReply{200, R"({"platforms":{"windows":{"version":"1.3.0"}}})", 8s});
+    ScriptedReply feed{200, R"({"platforms":{"windows":{"version":"1.3.0"}}})"};
+    feed.answerGate = std::make_shared<RequestGate>();
+    f.server.script("GET", kFeed, feed);
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
     UpdateStatusHolder &updates = f.providers.core.updateStatusProvider.read();
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(kFeed).size(), 1, Fixture::kWaitMs);
     QVERIFY(updates.isChecking());
     QCOMPARE(updates.state(), UpdateStatusHolder::State::Loading);
     QVERIFY(!screen->updateBanner()->isVisible());
     // The synchronisation banner stands first, at the column's top margin.
     QCOMPARE(screen->syncBanner()->y(), 16);
+    feed.answerGate->open();
     QTRY_VERIFY_WITH_TIMEOUT(!updates.isChecking(), Fixture::kWaitMs);
     QVERIFY(screen->updateBanner()->isVisible());
-    QTRY_VERIFY(screen->syncBanner()->y() > screen->updateBanner()->geometry().bottom());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->syncBanner()->y() > screen->updateBanner()->geometry().bottom(), Fixture::kWaitMs);
 }
 
 void TestDashboard::brandTitle_data()
@@ -498,7 +503,7 @@ void TestDashboard::labelsElideAtTheNarrowestWidth()
     AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
     DashboardScreen *screen = f.open(400);
     QVERIFY(screen);
-    QTRY_VERIFY(screen->width() > 0 && screen->width() <= 400);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->width() > 0 && screen->width() <= 400, Fixture::kWaitMs);
     const auto rightEdge = [screen](QWidget *widget) { return widget->mapTo(screen, QPoint(widget->width(), 0)).x(); };
     ElidedLabel *title = screen->brandTitle()->textLabel();
     QVERIFY(title->width() <= DashboardBrandTitle::kMaxTextWidth);

@@ -16,6 +16,7 @@
 #include "features/directories/presentation/directory_selection_bar.h"
 #include "features/directories/presentation/directory_toolbar.h"
 #include "features/sync/application/company_admin_state.h"
+#include "support/detached_work.h"
 
 #include <QAction>
 #include <QLabel>
@@ -294,6 +295,7 @@ void TestDirectoryListScreen::bulkDelete()
     screen->selectionBar()->deleteButton()->click();
     // "No" changes nothing.
     Fixture::answerConfirmation(screen, false);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(screen->selection().length(), 3);
     QVERIFY(!f.isDeleted(QStringLiteral("equipment"), selected[0]));
 

@@ -14,6 +14,7 @@
 #include "core/theme/theme_applier.h"
 #include "features/sync/data/credential_store.h"
 #include "support/await_task.h"
+#include "support/detached_work.h"
 #include "support/temp_data_root.h"
 
 #include <QTest>
@@ -53,12 +54,8 @@ struct DocumentScreenFixture {
         // Let screens that were closed go before the database does.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Work the screens started (a journal entry, a read of the sync account) goes on
-        // after them, one database step at a time: let it end while the services it runs
-        // on still exist.
-        for (int round = 0; round < 20; ++round) {
-            await(db.run([](SqlConnection &) {}));
-            QCoreApplication::processEvents();
-        }
+        // after them: let it end while the services it runs on still exist.
+        QVERIFY(waitForDetachedTasks());
     }
 
     template <typename Screen>

@@ -325,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(screen && screen->isLoaded());
         AnnotationCanvas *canvas = screen->canvas();
         QCOMPARE(canvas->pictureSize(), QSizeF(picture));
-        QTRY_VERIFY(!canvas->picture().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->picture().isNull(), kWaitMs);
         const QImage shown = canvas->grab().toImage();
         const QRectF image = canvas->imageRect();
         QVERIFY2(image.width() > 300 && image.width() < 1500, qPrintable(QString::number(image.width())));

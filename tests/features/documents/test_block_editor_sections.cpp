@@ -8,6 +8,7 @@
 #include "features/documents/presentation/party_sections.h"
 #include "features/documents/presentation/repair_object_fields.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
+#include "support/detached_work.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -260,8 +261,9 @@ void TestBlockEditorSections::choosingTheSameClientKeepsTheResponsible()
     QVERIFY(picker);
     const qint64 rev = f.rev(id);
     activate(picker->comboBox(), indexOfData(picker->comboBox(), client));
-    QTest::qWait(200);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSaving(), kWait);
+    // Whatever the choice set going (a save, a read of the responsibles) has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSaving() && !screen->isSavePending(), kWait);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_id")).toString(), responsible);
     QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_person_name")).toString(), QStringLiteral("Anna Lee"));
     // Nothing differed: nothing was written.
@@ -403,7 +405,7 @@ void TestBlockEditorSections::deletingTheResponsibleEmptiesTheDocument()
     // Cancel changes nothing.
     sectionOf<PartySection>(screen)->deleteButton()->click();
     answerConfirmation(screen, false);
-    QTest::qWait(100);
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(f.scalar(QStringLiteral("SELECT deleted_at FROM responsibles WHERE id = ?"), {row}).isNull());
     QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_id")).toString(), row);
 
@@ -460,7 +462,9 @@ void TestBlockEditorSections::externalEmployeeIsShownOnlyWithText()
     sectionOf<PartySection>(screen)->addExternalButton()->click();
     QVERIFY(fieldOf(screen, QStringLiteral("external_employee_name")));
     QVERIFY(!fieldOf(screen, QStringLiteral("external_employee_email")));
-    QTest::qWait(100);
+    // No save is due or running any more.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSavePending() && !screen->isSaving(), kWait);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.rev(id), rev);
 
     screen->fields().setText(QStringLiteral("external_employee_name"), QStringLiteral("Oleg"));

@@ -11,6 +11,8 @@
 #include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/documents/presentation/widgets/severity_picker.h"
 #include "photo_screen_fixture.h"
+#include "support/enabled_state.h"
+#include "support/state_recorder.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -248,11 +250,14 @@ private Q_SLOTS:
 
         typeInto(Fixture::requiredField(screen), QStringLiteral("Второй"));
         QVERIFY(screen->hasChanges());
+        test::StateRecorder<QString> states(screen, &ChildRecordEditScreen::savingChanged, [screen] {
+            return QStringLiteral("%1, save %2")
+                .arg(screen->isSaving() ? "saving" : "idle", test::enabledState({screen->saveButton()}));
+        });
         screen->save();
         screen->save();
-        QVERIFY(screen->isSaving());
-        QVERIFY(!screen->saveButton()->isEnabled());
         QVERIFY(f.waitForLeaving());
+        QCOMPARE(states.states().value(0), QStringLiteral("saving, save off"));
         QCOMPARE(f.liveRows(defect, doc), 1);
         QCOMPARE(f.column(defect, id, defect ? "description" : "title").toString(), QStringLiteral("Второй"));
     }
@@ -266,12 +271,15 @@ private Q_SLOTS:
         ChildRecordEditScreen *screen = f.openEditor(doc, true, std::nullopt);
         QVERIFY(screen);
         typeInto(Fixture::requiredField(screen), QStringLiteral("Течь"));
+        // The database keeps the first save waiting until the test lets go.
+        test::await(f.db.hold());
         QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
         QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
         // What the photo group runs before its first photograph, while Save still writes.
         QVERIFY(screen->isSaving());
         const std::optional<QString> answered = test::await(ChildRecordEditScreen::saveRecord(screen));
         QCOMPARE(answered, std::optional<QString>());
+        f.db.releaseHold();
         QVERIFY(f.waitForLeaving());
         QCOMPARE(f.liveRows(true, doc), 1);
     }

@@ -7,8 +7,11 @@
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
+#include "support/detached_work.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -159,9 +162,12 @@ void TestDocumentBlockEditor::openingAndLeavingWritesNothing()
     QVERIFY(!screen->isSavePending());
     QCOMPARE(screen->indicator()->text(), QStringLiteral("Draft saved"));
 
+    const QPointer<DocumentBlockEditScreen> left(screen);
     screen->appBar()->backButton()->click();
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(id));
-    QTest::qWait(DocumentBlockEditScreen::kAutosaveDelayMs + 200);
+    // No save is due on the screen left, and none runs.
+    QTRY_VERIFY_WITH_TIMEOUT(!left || !left->isSavePending(), kWait);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.rev(id), rev);
     QCOMPARE(f.documentColumn(id, QStringLiteral("updated_at")), updatedAt);
 }
@@ -178,20 +184,26 @@ void TestDocumentBlockEditor::aBurstOfKeystrokesGivesOneSaveAfterTheLast()
     const qint64 rev = f.rev(id);
 
     input->setFocus();
-    for (const QChar letter : QStringLiteral("abc")) {
-        QTest::keyClick(input, letter.toLatin1());
-        QTest::qWait(200);
-    }
+    // This test measures time: 200 ms pass between the keys while the event loop stands
+    // still, so no timer fires in between, and how long after the last key the save
+    // comes tells whether each key started the wait anew.
     QElapsedTimer sinceLast;
-    sinceLast.start();
+    for (const QChar letter : QStringLiteral("abc")) {
+        if (sinceLast.isValid())
+            QThread::msleep(200);
+        QTest::keyClick(input, letter.toLatin1());
+        sinceLast.start();
+    }
     // 200 + 200 ms after the first letters nothing was written yet.
     QCOMPARE(f.rev(id), rev);
     QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("inspection_location")).toString(),
                               QStringLiteral("abc"), kWait);
-    QVERIFY2(sinceLast.elapsed() >= DocumentBlockEditScreen::kAutosaveDelayMs - 200 - 20,
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(sinceLast.elapsed() >= DocumentBlockEditScreen::kAutosaveDelayMs * 95 / 100,
              qPrintable(QString::number(sinceLast.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSaving(), kWait);
-    QTest::qWait(DocumentBlockEditScreen::kAutosaveDelayMs + 100);
+    // No other save is due or runs: the burst gave one.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSaving() && !screen->isSavePending(), kWait);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.rev(id), rev + 1);
     QCOMPARE(screen->indicator()->text(), QStringLiteral("Draft saved"));
 }
@@ -203,8 +215,8 @@ void TestDocumentBlockEditor::leavingSoonAfterTypingStoresTheTextBeforeTheNextSc
     auto *screen = f.open(id, QStringLiteral("conclusion"));
     QVERIFY(screen);
     f.showWindow();
+    // Left at once, before the event loop runs again: the save is still due.
     typeInto(inputOf(screen, QStringLiteral("conclusion")), QStringLiteral("Worn seals"));
-    QTest::qWait(100);
     QVERIFY(screen->isSavePending());
 
     // The overview reads the document as it is built: it must see the text.
@@ -258,8 +270,9 @@ void TestDocumentBlockEditor::unchangedSavesKeepTheGeneratedPdfCurrent()
     QTest::keyClick(input, Qt::Key_Left);
     QTest::keyClick(input, 'x');
     QTest::keyClick(input, Qt::Key_Backspace);
-    QTest::qWait(DocumentBlockEditScreen::kAutosaveDelayMs + 200);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSaving(), kWait);
+    // The save those keys made due has run.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isSaving() && !screen->isSavePending(), kWait);
+    QVERIFY(test::waitForDetachedTasks());
     screen->navBar()->nextButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.router->currentLocation() != QStringLiteral("/documents/%1/block/conclusion").arg(id),
                              kWait);

@@ -15,6 +15,7 @@
 #include "features/documents/presentation/widgets/document_review_save_button.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
 #include "features/documents/presentation/widgets/icon_tile.h"
+#include "support/detached_work.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -347,7 +348,8 @@ void TestDocumentControls::navBarLoader()
     QTRY_VERIFY_WITH_TIMEOUT(loader->bar(), test::DocumentScreenFixture::kWaitMs);
     QVERIFY(loader->isVisible());
     QCOMPARE(loader->bar()->nextRoute(), QStringLiteral("/documents/%1/stages").arg(id));
-    QTest::qWait(100);
+    // The missing document's read has ended too.
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(!missing->bar());
     QVERIFY(!missing->isVisible());
 

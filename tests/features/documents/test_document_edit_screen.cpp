@@ -13,6 +13,7 @@
 #include "features/documents/presentation/widgets/icon_tile.h"
 #include "features/work_order/presentation/work_order_edit_screen.h"
 #include "photo_test_support.h"
+#include "support/state_recorder.h"
 #include "support/stepping_clock.h"
 
 #include <QPushButton>
@@ -314,11 +315,14 @@ void TestDocumentEditScreen::reviewAfterAChangeTouchesTheDocument()
                           "WHERE id = ?"),
            {id});
 
+    test::StateRecorder<QString> states(screen->reviewButton(), &BusyButton::busyChanged, [screen] {
+        return QStringLiteral("%1, %2")
+            .arg(screen->reviewButton()->isBusy() ? "busy" : "idle", screen->topBar()->indicator()->text());
+    });
     screen->reviewButton()->click();
-    QVERIFY(screen->reviewButton()->isBusy());
-    QCOMPARE(screen->topBar()->indicator()->text(), QStringLiteral("Saving..."));
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id),
                               test::DocumentScreenFixture::kWaitMs);
+    QCOMPARE(states.states().value(0), QStringLiteral("busy, Saving..."));
     QVERIFY(f.documentColumn(id, "updated_at").toString() != QStringLiteral("2025-03-10T09:30:00.000"));
 }
 

@@ -6,6 +6,9 @@
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/documents/presentation/error_details_dialog.h"
+#include "support/detached_work.h"
+#include "support/enabled_state.h"
+#include "support/state_recorder.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -132,14 +135,19 @@ void TestDocumentTypeSelectScreen::twoQuickTapsCreateOneDocument()
 {
     Fixture f;
     DocumentTypeSelectScreen *screen = f.openList();
+    test::StateRecorder<QString> states(screen, &DocumentTypeSelectScreen::busyChanged, [screen] {
+        return QStringLiteral("%1, tiles %2")
+            .arg(screen->isBusy() ? "busy" : "idle", test::enabledState({screen->tiles().at(1)}));
+    });
     QTest::mouseClick(screen->tiles().at(0), Qt::LeftButton);
-    QVERIFY(screen->isBusy());
-    QVERIFY(!screen->tiles().at(1)->isEnabled());
+    // The second taps come before the event loop runs again: the first creation is under way.
     QTest::mouseClick(screen->tiles().at(1), Qt::LeftButton);
     screen->create(DocumentType::WorkOrder);
 
     QTRY_VERIFY_WITH_TIMEOUT(!editedDocument(f.router->currentLocation()).isEmpty(),
                              test::DocumentScreenFixture::kWaitMs);
+    QCOMPARE(states.states().value(0), QStringLiteral("busy, tiles off"));
+    QVERIFY(test::waitForDetachedTasks());
     const QString id = editedDocument(f.router->currentLocation());
     QCOMPARE(f.documentCount(), 1);
     QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("defect_report"));

@@ -8,6 +8,7 @@
 #include "features/documents/presentation/history_filters.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/sync/data/local_data_revision.h"
+#include "support/detached_work.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -338,7 +339,7 @@ void TestDocumentsHistoryScreen::revisionBumpReloads()
     QCOMPARE(screen->model()->rowCount(), 1);
     const QString arrived = f.addDocument(DocumentType::WorkOrder, DocumentStatus::Synced, "2025-05-01T10:00:00.000");
     // Not shown until the data revision changes.
-    QTest::qWait(50);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(screen->model()->rowCount(), 1);
     QCOMPARE(f.providers.sync.localDataRevisionProvider.read().bump(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), 2, Fixture::kWaitMs);

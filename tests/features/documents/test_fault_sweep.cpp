@@ -33,6 +33,9 @@ using phototest::writeBytes;
 
 namespace {
 
+// How long a test waits for what it checks on a loaded machine.
+constexpr int kWait = 20'000;
+
 // The ids and files an operation works on, made by its preparation.
 struct SweepContext {
     AppRepositories &repos;
@@ -760,7 +763,7 @@ void TestFaultSweep::removalFailuresKeepTheCommitAndAreJournalled()
     const FileTree filesNow = fileTree();
     for (const auto &[path, hash] : filesBefore)
         QVERIFY2(filesNow.count(path) && filesNow.at(path) == hash, qPrintable(path + " was removed"));
-    QTRY_VERIFY(journalled() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(journalled() > 0, kWait);
     QStringList rows = shape();
     rows.removeIf([](const QString &line) { return line.startsWith(QLatin1String("files ")) || line.startsWith(QLatin1String("error_logs")); });
     expected.removeIf([](const QString &line) { return line.startsWith(QLatin1String("files ")) || line.startsWith(QLatin1String("error_logs")); });

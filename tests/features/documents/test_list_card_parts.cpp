@@ -193,7 +193,8 @@ void TestListCardParts::menuEntriesRunTheirActionOnce()
         action->trigger();
     }
     QTRY_COMPARE(ran, (QStringList{"edit", "photos", "up", "down", "delete"}));
-    QTest::qWait(20);
+    // Every queued call has been delivered: none ran twice.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(ran.size(), 5);
 }
 

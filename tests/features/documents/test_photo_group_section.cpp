@@ -2,6 +2,9 @@
 #include "features/documents/presentation/photo_group_section.h"
 #include "features/documents/presentation/photo_tile.h"
 #include "photo_screen_fixture.h"
+#include "support/detached_work.h"
+#include "support/enabled_state.h"
+#include "support/state_recorder.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -138,7 +141,7 @@ private Q_SLOTS:
         section->openAddSheet();
         section->addSheet()->findChild<QAction *>(QStringLiteral("cancelAddPhoto"))->trigger();
         section->addSheet()->close();
-        QTest::qWait(50);
+        QVERIFY(test::waitForDetachedTasks());
         QCOMPARE(f.picks->asked, 0);
 
         f.picks->answer = {};
@@ -256,10 +259,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(save->isVisible() && save->isEnabled() && !save->size().isEmpty() &&
                                      !QApplication::activePopupWidget(),
                                  kWaitMs);
+        test::StateRecorder<QString> states(section, &PhotoGroupSection::busyChanged, [section] {
+            return QStringLiteral("%1, add %2")
+                .arg(section->isBusy() ? "busy" : "idle", test::enabledState({section->addButton()}));
+        });
         QTest::mouseClick(save, Qt::LeftButton);
-        QVERIFY(section->isBusy());
-        QVERIFY(!section->addButton()->isEnabled());
-        QVERIFY(QTest::qWaitFor([section] { return !section->isBusy(); }, kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"busy, add off", "idle, add on"}), kWaitMs);
         QCOMPARE(f.documentColumn(doc, "general_photo_comment").toString(), stored);
         QVERIFY(!f.documentColumn(doc, "general_photo_comment").isNull());
         QCOMPARE(f.shownMessage(section), QStringLiteral("Saved"));

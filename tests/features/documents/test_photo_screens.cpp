@@ -208,9 +208,12 @@ private Q_SLOTS:
         QTest::mouseClick(screen->deleteButton(), Qt::LeftButton);
         QPushButton *yes = confirm(screen);
         QVERIFY(yes);
+        // The database keeps the delete waiting until the test lets go.
+        test::await(f.db.hold());
         QTest::mouseClick(yes, Qt::LeftButton);
         screen->deletePhoto(); // the second press
         QVERIFY(!screen->deleteButton()->isEnabled());
+        f.db.releaseHold();
         const QString group = QStringLiteral("/documents/%1/photos?from=preview&defectId=%2").arg(doc, defectId);
         QVERIFY(QTest::qWaitFor([&f, group] { return f.router->currentLocation() == group; }, kWaitMs));
         QVERIFY(f.journalled("delete_photo").isEmpty());
@@ -239,10 +242,15 @@ private Q_SLOTS:
         f.picks->answer = {f.sourceJpeg("new.jpg", {30, 90})};
         screen->openReplaceSheet();
         QVERIFY(screen->replaceSheet());
+        // The database keeps the replace waiting until the test lets go.
+        test::await(f.db.hold());
         screen->replaceSheet()->findChild<QAction *>(QStringLiteral("chooseFromGallery"))->trigger();
         screen->replaceSheet()->close();
+        // The choice reaches the screen queued, once the sheet has closed.
         QCoreApplication::processEvents();
+        QVERIFY(screen->isActionRunning());
         screen->replaceFrom(false); // a second press while the first runs
+        f.db.releaseHold();
         QVERIFY(QTest::qWaitFor([&f, doc] { return f.router->currentLocation() == "/documents/" + doc + "/photos"; },
                                 kWaitMs));
         QCOMPARE(f.picks->asked, 1);

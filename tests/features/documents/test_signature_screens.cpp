@@ -15,6 +15,9 @@
 #include "features/documents/presentation/widgets/document_child_list.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/documents/presentation/widgets/signature_pad.h"
+#include "support/detached_work.h"
+#include "support/enabled_state.h"
+#include "support/state_recorder.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -231,7 +234,7 @@ void TestSignatureScreens::deletingTheOnlyCustomerSlotBringsANewOne()
     screen->cards().at(1)->findChild<QToolButton *>(QStringLiteral("deleteSignature"))->click();
     answer(screen, reply);
     if (reply != ConfirmAnswer::Yes) {
-        QTest::qWait(100);
+        QVERIFY(test::waitForDetachedTasks());
         QVERIFY(f.slot(customer).has_value());
         QCOMPARE(screen->cards().size(), 2);
         return;
@@ -328,7 +331,7 @@ void TestSignatureScreens::newSignerNeedsAName()
     editor->saveButton()->click();
     QVERIFY(editor->nameField()->hasError());
     QCOMPARE(editor->nameField()->errorLabel()->text(), QStringLiteral("Required field"));
-    QTest::qWait(100);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM signatures")).toInt(), 0);
 
     typeInto(editor->nameField(), QStringLiteral("  Мария Козлова "));
@@ -401,7 +404,7 @@ void TestSignatureScreens::anotherSignerOnASignedSlotRemovesTheImage()
     QCOMPARE(dialogTitle(editor), QStringLiteral("Remove the signature?"));
     answer(editor, confirm ? ConfirmAnswer::Yes : ConfirmAnswer::No);
     if (!confirm) {
-        QTest::qWait(100);
+        QVERIFY(test::waitForDetachedTasks());
         QCOMPARE(f.router->currentScreen(), editor);
         QCOMPARE(f.slot(id)->personName, QStringLiteral("Иван"));
         QVERIFY(f.slot(id)->signedAt.has_value());
@@ -447,7 +450,7 @@ void TestSignatureScreens::unsavedEditsAreNotDroppedWithoutAQuestion()
         QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/signatures").arg(doc),
                                   kWait);
     } else {
-        QTest::qWait(50);
+        QVERIFY(test::waitForDetachedTasks());
         QCOMPARE(f.router->currentScreen(), editor);
         QCOMPARE(editor->positionField()->text(), QStringLiteral("Директор"));
     }
@@ -551,7 +554,7 @@ void TestSignatureScreens::padRefusesADrawingWithoutALine()
     pad->saveButton()->click();
     QCOMPARE(shownMessage(pad), QStringLiteral("Sign in the area before saving"));
     QVERIFY(!pad->isSaving());
-    QTest::qWait(50);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.router->currentScreen(), pad);
     QVERIFY(!f.slot(id)->signedAt);
 }
@@ -566,11 +569,14 @@ void TestSignatureScreens::savingThePadSignsTheSlot()
     Fixture::draw(pad->pad(), {{40, 40}, {80, 60}}); // two points are enough
     const QSize padSize = pad->pad()->size();
     QVERIFY(pad->isChanged());
+    test::StateRecorder<QString> states(pad, &SignaturePadScreen::savingChanged, [pad] {
+        return QStringLiteral("%1, clear %2")
+            .arg(pad->isSaving() ? "saving" : "idle", test::enabledState({pad->clearButton()}));
+    });
     pad->barSaveButton()->click();
-    QVERIFY(pad->isSaving());
-    QVERIFY(!pad->clearButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(),
                               QStringLiteral("/documents/%1/signatures/%2/edit").arg(doc, id), kWait);
+    QCOMPARE(states.states().value(0), QStringLiteral("saving, clear off"));
     QCOMPARE(shownMessage(f.router->currentScreen()), QStringLiteral("Signature saved"));
 
     const Signature slot = *f.slot(id);
@@ -611,7 +617,7 @@ void TestSignatureScreens::clearTakesEffectOnlyWhenSaved()
     QVERIFY(pad);
     pad->clearButton()->click();
     QVERIFY(pad->isChanged());
-    QTest::qWait(50);
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(f.slot(id)->signedAt.has_value());
 
     if (save) {

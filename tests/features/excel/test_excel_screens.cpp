@@ -20,8 +20,11 @@
 #include "features/excel/presentation/import_preview_model.h"
 #include "features/excel/presentation/import_preview_screen.h"
 #include "features/excel/presentation/import_result_screen.h"
+#include "support/detached_work.h"
+#include "support/enabled_state.h"
 #include "support/fixed_excel_picker.h"
 #include "support/recording_share_sink.h"
+#include "support/state_recorder.h"
 #include "support/stepping_clock.h"
 
 #include <QApplication>
@@ -174,6 +177,7 @@ private Q_SLOTS:
 
         screen->fileButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.picker->asked, 1, Fixture::kWait);
+        QVERIFY(test::waitForDetachedTasks());
         QVERIFY(!screen->preview());
         QVERIFY(!screen->isBusy());
 
@@ -183,6 +187,7 @@ private Q_SLOTS:
         f.picker->path.clear();
         screen->fileButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(f.picker->asked, 3, Fixture::kWait);
+        QVERIFY(test::waitForDetachedTasks());
         QCOMPARE(screen->preview()->fileName, QStringLiteral("a.xlsx"));
         QVERIFY(screen->summary()->isVisible());
         QVERIFY(screen->confirmButton()->isEnabled());
@@ -219,11 +224,13 @@ private Q_SLOTS:
         QVERIFY(!screen->model()->index(0, 1).data(Qt::BackgroundRole).isValid());
 
         QCOMPARE(screen->modeBox()->currentText(), QStringLiteral("Пропускать дубли"));
+        test::StateRecorder<QString> states(screen, &ImportPreviewScreen::busyChanged, [screen] {
+            return QStringLiteral("%1, mode %2")
+                .arg(screen->isBusy() ? "busy" : "idle", test::enabledState({screen->modeBox()}));
+        });
         screen->modeBox()->setCurrentIndex(1);
         Q_EMIT screen->modeBox()->activated(1);
-        QVERIFY(screen->isBusy());
-        QVERIFY(!screen->modeBox()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"busy, mode off", "idle, mode on"}), Fixture::kWait);
         const ExcelImportPreview update = *screen->preview();
         QCOMPARE(update.duplicateMode, DuplicateMode::UpdateExisting);
         QCOMPARE(screen->modeBox()->currentText(), QStringLiteral("Обновлять существующие"));
@@ -397,15 +404,19 @@ private Q_SLOTS:
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Экспорт данных"));
         QCOMPARE(screen->card(ExcelDataType::DefectsReport)->titleLabel()->text(),
                  QStringLiteral("Отчет по дефектам"));
+        test::StateRecorder<QString> states(screen, &ExportScreen::busyChanged, [screen] {
+            return QStringLiteral("%1, bar %2, cards %3")
+                .arg(screen->isBusy() ? "busy" : "idle", screen->busyBar()->isVisible() ? "shown" : "hidden",
+                     test::enabledState({screen->card(ExcelDataType::Equipment)}));
+        });
         Fixture::press(screen->card(ExcelDataType::Clients), Qt::Key_Return);
-        QVERIFY(screen->isBusy());
-        QVERIFY(screen->busyBar()->isVisible());
-        QVERIFY(!screen->card(ExcelDataType::Equipment)->isEnabled());
+        // The presses come before the event loop runs again: the first export is under way.
         QTest::mouseClick(screen->card(ExcelDataType::Equipment), Qt::LeftButton);
         QTest::keyClick(screen->card(ExcelDataType::Equipment), Qt::Key_Space);
 
         const QString message = f.awaitMessage(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(states.states(),
+                                  (QStringList{"busy, bar shown, cards off", "idle, bar hidden, cards on"}), Fixture::kWait);
         QVERIFY(screen->card(ExcelDataType::Equipment)->isEnabled());
         QCOMPARE(QFileInfo(message).fileName(),
                  QStringLiteral("Kelmor_clients_export_%1.xlsx")
@@ -441,18 +452,22 @@ private Q_SLOTS:
         Fixture f;
         f.picker->path = f.clientsWorkbook(QStringLiteral("big.xlsx"), 10'000);
         auto *screen = f.openPreview(QStringLiteral("clients"));
+        test::StateRecorder<QString> states(screen, &ImportPreviewScreen::busyChanged, [screen] {
+            return QStringLiteral("%1, bar %2, file %3")
+                .arg(screen->isBusy() ? "busy" : "idle", screen->busyBar()->isVisible() ? "shown" : "hidden",
+                     test::enabledState({screen->fileButton()}));
+        });
         screen->fileButton()->click();
-        QVERIFY(screen->isBusy());
-        QVERIFY(screen->busyBar()->isVisible());
-        QVERIFY(!screen->fileButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), kLongWait);
+        QTRY_COMPARE_WITH_TIMEOUT(states.states(),
+                                  (QStringList{"busy, bar shown, file off", "idle, bar hidden, file on"}), kLongWait);
         QVERIFY(!screen->busyBar()->isVisible());
         QCOMPARE(Fixture::chip(screen, 1), QStringLiteral("Всего строк: 10000"));
         QCOMPARE(screen->model()->rowCount(), 50);
 
+        states.clear();
         screen->confirmButton()->click();
-        QVERIFY(screen->busyBar()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(f.shown<ImportResultScreen>() != nullptr, kLongWait);
+        QCOMPARE(states.states().value(0), QStringLiteral("busy, bar shown, file off"));
         QCOMPARE(f.shown<ImportResultScreen>()->metricValues(), (QStringList{"10000", "10000", "0", "0", "0"}));
         QVERIFY(!f.shown<ImportResultScreen>()->reportButton());
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 10'000);

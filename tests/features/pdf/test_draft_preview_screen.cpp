@@ -19,8 +19,11 @@
 #include "features/pdf/presentation/send_for_approval_card.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/sync_controller.h"
+#include "support/detached_work.h"
+#include "support/enabled_state.h"
 #include "support/pdf_read_back.h"
 #include "support/recording_share_sink.h"
+#include "support/state_recorder.h"
 #include "support/test_sync_server.h"
 
 #include <QBuffer>
@@ -402,6 +405,7 @@ void TestDraftPreviewScreen::missingRequiredBlocksAreListedAndNothingIsWritten()
     // Cancel closes it and nothing was generated or written.
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("missingBlocksDialog")), kWait);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.generatedFileCount(id), 0);
     QCOMPARE(f.documentColumn(id, "status").toString(), QStringLiteral("draft"));
     QCOMPARE(f.documentColumn(id, "updated_at"), updatedAt);
@@ -435,6 +439,7 @@ void TestDraftPreviewScreen::unsignedSignaturesAskBeforeGenerating()
         else
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+        QVERIFY(test::waitForDetachedTasks());
         QVERIFY(screen->generateButton()->isEnabled());
         QCOMPARE(f.generatedFileCount(id), 0);
     }
@@ -446,15 +451,16 @@ void TestDraftPreviewScreen::unsignedSignaturesAskBeforeGenerating()
     QCOMPARE(confirm->text(), QStringLiteral("Continue without signatures"));
     QSignalSpy syncTriggers(&f.providers.sync.autoSyncCoordinatorProvider.read(), &AutoSyncCoordinator::triggered);
     const int loads = screen->loadCount();
-    QTest::mouseClick(confirm, Qt::LeftButton);
     // Only the generate button waits; the others stay usable meanwhile.
-    QVERIFY(screen->generateButton()->isBusy());
-    QCOMPARE(screen->generateButton()->text(), QStringLiteral("Saving..."));
-    QVERIFY(screen->saveButton()->isEnabled());
-    QVERIFY(screen->createBasedOnButton()->isEnabled());
-    QVERIFY(screen->deleteButton()->isEnabled());
+    test::StateRecorder<QString> states(screen->generateButton(), &BusyButton::busyChanged, [screen] {
+        return QStringLiteral("%1 \"%2\", others %3")
+            .arg(screen->generateButton()->isBusy() ? "busy" : "idle", screen->generateButton()->text(),
+                 test::enabledState({screen->saveButton(), screen->createBasedOnButton(), screen->deleteButton()}));
+    });
+    QTest::mouseClick(confirm, Qt::LeftButton);
 
     QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(states.states().value(0), QStringLiteral("busy \"Saving...\", others on"), kWait);
     const QString path = f.root.filePath(
         f.scalar("SELECT file_path FROM generated_files WHERE document_id = ?", {id}).toString());
     QVERIFY(waitForMessage(screen, QStringLiteral("PDF generated: ") + QFileInfo(path).absoluteFilePath()));
@@ -678,7 +684,8 @@ void TestDraftPreviewScreen::approvalNeedsSyncAccountAndCompany()
                                 QStringLiteral("Acme"));
     SyncController &sync = f.providers.sync.syncControllerProvider.read();
     test::await(sync.signIn(server.baseUrl(), QStringLiteral("owner@example.com"), QStringLiteral("password-1")));
-    QTest::qWait(200);
+    // The card has read the new account.
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(!screen->canSync());
     f.activeCompanyWithEmployee();
     Q_EMIT sync.activeCompanyInvalidated();
@@ -786,6 +793,7 @@ void TestDraftPreviewScreen::deleteAsksThenLeavesForTheHistory()
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("Delete record?"));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(!f.documentColumn(id, "deleted_at").isValid());
 
     QTest::mouseClick(screen->deleteButton(), Qt::LeftButton);

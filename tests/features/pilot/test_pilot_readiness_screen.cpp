@@ -7,6 +7,8 @@
 #include "features/documents/document_screen_fixture.h"
 #include "features/pdf/data/pdf_fonts.h"
 #include "features/pilot/presentation/pilot_readiness_screen.h"
+#include "support/detached_work.h"
+#include "support/state_recorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,11 +100,14 @@ void TestPilotReadinessScreen::cardsThenRetryFromTheKeyboard()
     for (int i = 0; i < 10 && !screen->retryButton()->hasFocus(); ++i)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : screen, Qt::Key_Tab);
     QVERIFY(screen->retryButton()->hasFocus());
+    test::StateRecorder<QString> states(screen, &PilotReadinessScreen::runningChanged, [screen] {
+        return QStringLiteral("%1, %2 cards")
+            .arg(screen->isRunning() ? "running" : "idle")
+            .arg(screen->findChildren<QWidget *>(QStringLiteral("pilotReadinessCard")).size());
+    });
     QTest::keyClick(screen->retryButton(), Qt::Key_Return);
     QCOMPARE(screen->runsStarted(), 2);
-    QVERIFY(screen->isRunning());
-    QCOMPARE(screen->findChildren<QWidget *>(QStringLiteral("pilotReadinessCard")).size(), 8);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isRunning(), f.kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"running, 8 cards", "idle, 8 cards"}), f.kWaitMs);
     QCOMPARE(screen->shownChecks().size(), 8);
     QVERIFY(screen->retryButton()->hasFocus());
 
@@ -136,7 +141,8 @@ void TestPilotReadinessScreen::onlyTheRunStartedLastIsShown()
     QTRY_VERIFY_WITH_TIMEOUT(QDir(f.root.filePath("backups")).isEmpty(QDir::Files | QDir::Hidden), f.kWaitMs);
     QVERIFY(ReadinessScreenFixture::checkOk(screen, "pdf_generation_available"));
     QVERIFY(ReadinessScreenFixture::checkOk(screen, "backup_available"));
-    // The first run's answer was never shown, whichever came first.
+    // The first run's answer was never shown, whichever came first: both runs have ended.
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(shown.count(), 1);
 }
 

@@ -26,6 +26,9 @@
 #include "features/pilot/presentation/test_rating_screen.h"
 #include "features/pilot/presentation/test_scenario_screen.h"
 #include "features/pilot/presentation/tester_info_screen.h"
+#include "support/detached_work.h"
+#include "support/enabled_state.h"
+#include "support/state_recorder.h"
 #include "support/test_sync_server.h"
 #include "tester_screen_fixture.h"
 
@@ -50,6 +53,23 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kWait = test::DocumentScreenFixture::kWaitMs;
+
+QString shownName(AboutUpdateTile::Shown shown)
+{
+    switch (shown) {
+    case AboutUpdateTile::Shown::Checking:
+        return QStringLiteral("checking");
+    case AboutUpdateTile::Shown::Nothing:
+        return QStringLiteral("nothing");
+    case AboutUpdateTile::Shown::Unchecked:
+        return QStringLiteral("unchecked");
+    case AboutUpdateTile::Shown::Latest:
+        return QStringLiteral("latest");
+    case AboutUpdateTile::Shown::Available:
+        return QStringLiteral("available");
+    }
+    return {};
+}
 
 QString keyText(const char *key)
 {
@@ -339,6 +359,7 @@ void TestTesterScreens::journalClearAsksFirst()
         QVERIFY(!screen->clearButton()->isEnabled());
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+        QVERIFY(test::waitForDetachedTasks());
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM error_logs")), QVariant(3));
         QCOMPARE(screen->cards().size(), 3);
     }
@@ -499,13 +520,16 @@ void TestTesterScreens::aboutUpdateLineKeepsThePreviousResultWhileChecking()
     UpdateStatusHolder &updates = f.providers.core.updateStatusProvider.read();
     QTRY_COMPARE_WITH_TIMEOUT(screen->updateTile()->shown(), AboutUpdateTile::Shown::Available, kWait);
 
-    // The next answer comes late: meanwhile the line keeps the last result.
-    server.script("GET", QStringLiteral("/download/latest.json"), devserver::ScriptedReply{200, R"({"platforms":{}})", 2s},
+    // While the next check runs the line keeps the last result.
+    server.script("GET", QStringLiteral("/download/latest.json"), devserver::ScriptedReply{200, R"({"platforms":{}})"},
                   1);
+    test::StateRecorder<QString> states(&updates, &UpdateStatusHolder::changed, [&updates, screen] {
+        return QStringLiteral("%1, %2").arg(updates.isChecking() ? "checking" : "settled",
+                                            shownName(screen->updateTile()->shown()));
+    });
     updates.invalidate();
-    QVERIFY(updates.isChecking());
-    QCOMPARE(screen->updateTile()->shown(), AboutUpdateTile::Shown::Available);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->updateTile()->shown(), AboutUpdateTile::Shown::Latest, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"checking, available", "settled, latest"}), kWait);
+    QCOMPARE(screen->updateTile()->shown(), AboutUpdateTile::Shown::Latest);
 
     // A check that throws (the running version unreadable) leaves no line.
     QCoreApplication::setApplicationVersion(QString());
@@ -546,13 +570,19 @@ void TestTesterScreens::feedbackExportsAndShares()
     screen->textField(1)->setText(QStringLiteral("Не нажимается"));
     screen->diagnosticsSwitch()->setChecked(false);
 
+    // While it runs, the choices, switches, export and clear wait; the texts and the way to
+    // the rating do not.
+    test::StateRecorder<QString> states(screen, &FeedbackScreen::busyChanged, [screen] {
+        return QStringLiteral("%1, choices %2, texts %3")
+            .arg(screen->isBusy() ? "busy" : "idle",
+                 test::enabledState({screen->typeBox(), screen->clearButton(), screen->personalDataSwitch(),
+                                     screen->exportButton()}),
+                 test::enabledState({screen->textField(0), screen->ratingButton()}));
+    });
     screen->exportButton()->click();
-    QVERIFY(screen->isBusy());
-    QVERIFY(!screen->typeBox()->isEnabled() && !screen->clearButton()->isEnabled() &&
-            !screen->personalDataSwitch()->isEnabled());
-    QVERIFY(screen->textField(0)->isEnabled() && screen->ratingButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(f.shares->shared.size(), 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy() && screen->exportButton()->isEnabled(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(states.states(),
+                              (QStringList{"busy, choices off, texts on", "idle, choices on, texts on"}), kWait);
     QCOMPARE(f.shares->shared.first().text, keyText("feedback_prepared"));
     QCOMPARE(f.shares->shared.first().mimeType, QStringLiteral("application/json"));
     const nlohmann::ordered_json json = readJsonFile(f.shares->shared.first().path);

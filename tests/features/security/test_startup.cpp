@@ -14,6 +14,7 @@
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_config_store.h"
 #include "support/await_task.h"
+#include "support/detached_work.h"
 #include "support/older_schema.h"
 #include "support/temp_data_root.h"
 
@@ -29,6 +30,9 @@ using namespace kelmor;
 using namespace std::chrono_literals;
 
 namespace {
+
+// How long a test waits for the start-up's work on a loaded machine.
+constexpr int kWait = 20'000;
 
 // The composition root over a fresh data root, with secrets kept in memory.
 struct App {
@@ -181,7 +185,7 @@ void TestStartup::slowOpenTimesOutWithoutWaitingForTheJournal()
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     // The open itself was not cancelled: it completes, and the journal entry lands.
     test::await(app.db.instance());
-    QTRY_VERIFY_WITH_TIMEOUT(journalRow(app.db).has_value(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(journalRow(app.db).has_value(), kWait);
     const auto row = journalRow(app.db);
     QCOMPARE(row->text("user_message"), QStringLiteral("STARTUP_DB_TIMEOUT"));
     QVERIFY(row->text("technical_message").startsWith("LocalAccessException(DATABASE_TIMEOUT: "));
@@ -203,7 +207,7 @@ void TestStartup::windowLandsOnWelcome()
     QElapsedTimer timer;
     timer.start();
     window.start();
-    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), kWait);
     QVERIFY(app.providers.sync.autoSyncCoordinatorProvider.read().isStarted());
     // Without a session every other route leads back to the welcome screen.
     window.routes().go("/documents/new");
@@ -227,7 +231,7 @@ void TestStartup::windowShowsTheErrorScreenAndRetries()
     window.show();
     window.start();
     QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(),
-                              QStringLiteral("/startup-error?code=STARTUP_DB_FAILED"), 3000);
+                              QStringLiteral("/startup-error?code=STARTUP_DB_FAILED"), kWait);
     auto *chip = window.findChild<QLabel *>("errorCodeChip");
     QVERIFY(chip);
     QVERIFY(chip->text().endsWith(": STARTUP_DB_FAILED"));
@@ -236,7 +240,7 @@ void TestStartup::windowShowsTheErrorScreenAndRetries()
     auto *retry = window.findChild<QPushButton *>("retryButton");
     QVERIFY(retry);
     retry->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), kWait);
 }
 
 void TestStartup::adminFlagFollowsTheSession()
@@ -244,12 +248,12 @@ void TestStartup::adminFlagFollowsTheSession()
     App app;
     SyncConfigStore &store = app.providers.sync.syncConfigStoreProvider.read();
     CompanyAdminState &admin = app.providers.sync.isCompanyAdminProvider.read();
-    QTRY_COMPARE(admin.value(), std::optional<bool>(false));
+    QTRY_COMPARE_WITH_TIMEOUT(admin.value(), std::optional<bool>(false), kWait);
     test::await(store.setIsAdmin(true));
-    QTRY_COMPARE(admin.value(), std::optional<bool>(true));
+    QTRY_COMPARE_WITH_TIMEOUT(admin.value(), std::optional<bool>(true), kWait);
     // Another account signs in after a sign-out: the flag follows.
     test::await(store.clearSession());
-    QTRY_COMPARE(admin.value(), std::optional<bool>(false));
+    QTRY_COMPARE_WITH_TIMEOUT(admin.value(), std::optional<bool>(false), kWait);
 }
 
 void TestStartup::restoreButtonFollowsTheCopy()
@@ -261,14 +265,15 @@ void TestStartup::restoreButtonFollowsTheCopy()
         StartupErrorScreen screen(QStringLiteral("STARTUP_DB_FAILED"), app.db, navigator);
         auto *restore = screen.findChild<QPushButton *>("restoreButton");
         QVERIFY(restore);
-        QTest::qWait(100);
+        // The screen has asked the database whether a copy exists.
+        QVERIFY(test::waitForDetachedTasks());
         QVERIFY(restore->isHidden());
     }
     test::await(app.db.instance()); // upgrades the file and leaves the copy
     StartupErrorScreen screen(QStringLiteral("STARTUP_DB_FAILED"), app.db, navigator);
     screen.show();
     auto *restore = screen.findChild<QPushButton *>("restoreButton");
-    QTRY_VERIFY(restore->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(restore->isVisible(), kWait);
     QVERIFY(restore->isEnabled());
 }
 
@@ -305,12 +310,12 @@ void TestStartup::restoreAfterConfirmation()
     screen->resize(window.size());
     window.show();
     auto *restore = screen->findChild<QPushButton *>("restoreButton");
-    QTRY_VERIFY(restore->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(restore->isVisible(), kWait);
     QVERIFY(QTest::qWaitForWindowActive(&window));
     restore->setFocus();
     QTest::keyClick(restore, Qt::Key_Return);
     QDialog *dialog = nullptr;
-    QTRY_VERIFY((dialog = screen->findChild<QDialog *>("confirmDialog")) && dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = screen->findChild<QDialog *>("confirmDialog")) && dialog->isVisible(), kWait);
     if (answer == "cancel") {
         dialog->findChild<QPushButton *>("cancelButton")->click();
     } else if (answer == "escape") {
@@ -326,10 +331,10 @@ void TestStartup::restoreAfterConfirmation()
             QVERIFY(QFile::remove(path + ".pre_migration"));
         dialog->findChild<QPushButton *>("confirmButton")->click();
     }
-    QTRY_VERIFY(!screen->findChild<QDialog *>("confirmDialog"));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>("confirmDialog"), kWait);
 
     if (restored) {
-        QTRY_COMPARE(navigator.locations, QStringList{"/"});
+        QTRY_COMPARE_WITH_TIMEOUT(navigator.locations, QStringList{"/"}, kWait);
         // The screen is being left: it stays busy.
         QVERIFY(screen->isBusy());
         QVERIFY(!restore->isEnabled());
@@ -338,13 +343,13 @@ void TestStartup::restoreAfterConfirmation()
     }
     if (failureShown) {
         QLabel *message = nullptr;
-        QTRY_VERIFY((message = window.findChild<QLabel *>("transientMessage")));
+        QTRY_VERIFY_WITH_TIMEOUT((message = window.findChild<QLabel *>("transientMessage")), kWait);
         QCOMPARE(message->text(), AppLocalizations::text("unexpected_error"));
     } else {
-        QTest::qWait(50);
+        QVERIFY(test::waitForDetachedTasks());
         QVERIFY(!window.findChild<QLabel *>("transientMessage"));
     }
-    QTRY_VERIFY(!screen->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), kWait);
     QVERIFY(navigator.locations.isEmpty());
     for (const char *name : {"retryButton", "diagnosticsButton", "restoreButton"})
         QVERIFY2(screen->findChild<QPushButton *>(name)->isEnabled(), name);

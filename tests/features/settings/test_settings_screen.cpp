@@ -19,7 +19,9 @@
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
+#include "support/detached_work.h"
 #include "support/recording_share_sink.h"
+#include "support/state_recorder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -322,9 +324,9 @@ void TestSettingsScreen::backupIsToldAndShared()
     Fixture f;
     SettingsScreen *screen = f.openPage();
     QVERIFY(screen);
+    test::StateRecorder<bool> busy(screen, &SettingsScreen::busyChanged, [screen] { return screen->isBusy(); });
     screen->row(QStringLiteral("createBackup"))->tap();
-    QVERIFY(screen->isBusy());
-    QVERIFY(Fixture::waitIdle(screen));
+    QTRY_COMPARE_WITH_TIMEOUT(busy.states(), (QList<bool>{true, false}), kWait);
 
     QCOMPARE(f.shares->shared.size(), 1);
     const SharedFile archive = f.shares->shared.constFirst();
@@ -383,6 +385,7 @@ void TestSettingsScreen::demoDataTwiceChangesNothing()
     // Removal asks first; "cancel" keeps the set.
     screen->row(QStringLiteral("deleteDemoData"))->tap();
     Fixture::answerConfirmation(screen, false);
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(!screen->isBusy());
     QCOMPARE(demoRows(), afterFirst);
     screen->row(QStringLiteral("deleteDemoData"))->tap();
@@ -467,13 +470,12 @@ void TestSettingsScreen::restoreStopsBeforeItRuns()
 
     screen->row(QStringLiteral("restoreBackup"))->tap();
     QTRY_COMPARE_WITH_TIMEOUT(f.picker->asked, 1, kWait);
-    if (chooseFile) {
+    if (chooseFile)
         Fixture::answerConfirmation(screen, false);
-    } else {
-        // Let the dialog's answer reach the screen: no confirmation follows it.
-        QCoreApplication::processEvents();
+    // The answer has reached the screen and whatever it started has ended.
+    QVERIFY(test::waitForDetachedTasks());
+    if (!chooseFile) // no confirmation follows an empty choice
         QVERIFY(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")));
-    }
     QVERIFY(!screen->isBusy());
     QVERIFY(replaced.isEmpty());
     QVERIFY(!TransientMessageBar::shownIn(screen));
@@ -558,10 +560,12 @@ void TestSettingsScreen::busyIgnoresEveryControlAndTheOtherInstanceWaits()
     SettingsScreen *page = Fixture::settled(f.shown<SettingsScreen>());
     QVERIFY(page && page != tab);
 
-    // Another backup or restore holds the services' lock: the backup started now waits.
+    // Another backup or restore holds the services' lock: the backup started now waits,
+    // busy until the test lets go.
     AsyncLock &exclusive = f.repositories.backup().exclusive();
     test::await(exclusive.lock());
     page->row(QStringLiteral("createBackup"))->tap();
+    QTRY_COMPARE_WITH_TIMEOUT(exclusive.waiters(), 1, kWait);
     QVERIFY(page->isBusy());
     for (QWidget *control : controls(page))
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
@@ -579,10 +583,10 @@ void TestSettingsScreen::busyIgnoresEveryControlAndTheOtherInstanceWaits()
     QSignalSpy replaced(&f.repositories.restore(), &RestoreService::dataReplaced);
     tab->row(QStringLiteral("restoreBackup"))->tap();
     Fixture::answerConfirmation(tab, true);
+    // Both wait at the lock.
+    QTRY_COMPARE_WITH_TIMEOUT(exclusive.waiters(), 2, kWait);
     QVERIFY(tab->isBusy());
     QVERIFY(page->isBusy());
-    for (int round = 0; round < 20; ++round)
-        QCoreApplication::processEvents();
     QVERIFY(replaced.isEmpty());
     QVERIFY(f.shares->shared.isEmpty());
 
@@ -686,6 +690,7 @@ void TestSettingsScreen::signOutLandsOnWelcome()
     // "cancel" keeps the session.
     screen->row(QStringLiteral("signOut"))->tap();
     Fixture::answerConfirmation(screen, false);
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(!screen->isBusy());
     QVERIFY(test::await(f.providers.sync.syncConfigStoreProvider.read().accessToken()).has_value());
 

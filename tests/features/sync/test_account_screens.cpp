@@ -1,4 +1,6 @@
 #include "account_screen_fixture.h"
+#include "support/enabled_state.h"
+#include "support/state_recorder.h"
 
 #include "core/settings/setting_keys.h"
 #include "core/widgets/busy_button.h"
@@ -198,7 +200,7 @@ void TestAccountScreens::signInFailureMessage()
     QTRY_VERIFY2_WITH_TIMEOUT(f.message().startsWith(message), qPrintable(f.message()), Fixture::kWaitMs);
     if (!message.endsWith(QLatin1Char(' ')))
         QCOMPARE(f.message(), message);
-    QTRY_VERIFY(!screen->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), test::AccountScreenFixture::kWaitMs);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/auth/welcome"));
     // The fields keep what was typed.
     QCOMPARE(screen->emailField()->text(), QStringLiteral("a@b.ru"));
@@ -209,20 +211,22 @@ void TestAccountScreens::busyScreenIgnoresASecondPress()
 {
     Fixture f;
     f.server.createCompanyAccount(QStringLiteral("a@b.ru"), kPassword, QStringLiteral("Acme"));
-    ScriptedReply slow;
-    slow.delay = std::chrono::milliseconds(800);
-    f.server.script("POST", QStringLiteral("/auth/login"), slow);
     auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
     typeInto(screen->emailField(), QStringLiteral("a@b.ru"));
     typeInto(screen->passwordField(), kPassword);
+    test::StateRecorder<QString> states(screen, &AccountWelcomeScreen::busyChanged, [screen] {
+        return QStringLiteral("%1, buttons %2")
+            .arg(screen->isBusy() ? "busy" : "idle",
+                 test::enabledState({screen->signInButton(), screen->signUpButton()}));
+    });
     screen->signInButton()->click();
 
-    QVERIFY(screen->isBusy());
-    QVERIFY(!screen->signInButton()->isEnabled());
-    QVERIFY(!screen->signUpButton()->isEnabled());
+    // The second presses come before the event loop runs again: the sign-in is under way.
     QTest::keyClick(screen->passwordField(), Qt::Key_Return);
     screen->signUp();
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard"), Fixture::kWaitMs);
+    QCOMPARE(states.states().value(0), QStringLiteral("busy, buttons off"));
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.requestCount(QStringLiteral("/auth/login")), 1);
     QCOMPARE(f.requestCount(QStringLiteral("/auth/signup")), 0);
 }
@@ -250,7 +254,7 @@ void TestAccountScreens::anotherAccountsUnsentWorkHidesItsAddress()
     // The screen waits for the dialog.
     QVERIFY(screen->isBusy());
     dialog->buttons().first()->click();
-    QTRY_VERIFY(!screen->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), test::AccountScreenFixture::kWaitMs);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/auth/welcome"));
 }
 
@@ -326,7 +330,7 @@ void TestAccountScreens::welcomeStartsInTheAddressField()
     f.router->go(QStringLiteral("/"));
     auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
     QVERIFY(screen);
-    QTRY_COMPARE(QApplication::focusWidget(), screen->emailField());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), screen->emailField(), test::AccountScreenFixture::kWaitMs);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ivan@example.ru"));
     QCOMPARE(screen->emailField()->text(), QStringLiteral("ivan@example.ru"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -353,7 +357,7 @@ void TestAccountScreens::signUpByKeyboardLeadsToSignIn()
     f.router->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
     auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
-    QTRY_COMPARE(QApplication::focusWidget(), screen->emailField());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), screen->emailField(), test::AccountScreenFixture::kWaitMs);
     QTest::keyClicks(screen->emailField(), QStringLiteral("new@example.ru"));
     QTest::keyClick(screen->emailField(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -362,10 +366,10 @@ void TestAccountScreens::signUpByKeyboardLeadsToSignIn()
     QTest::keyClick(screen->tabs(), Qt::Key_Right);
     QTest::keyClick(screen->tabs(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->signUpButton()));
+    test::StateRecorder<bool> busy(screen, &AccountWelcomeScreen::busyChanged, [screen] { return screen->isBusy(); });
     QTest::keyClick(screen->signUpButton(), Qt::Key_Return);
-    QVERIFY(screen->isBusy());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(busy.states(), (QList<bool>{true, false}), Fixture::kWaitMs);
     QCOMPARE(screen->currentPage(), AccountWelcomeScreen::kSignInPage);
     if (!scripted.isEmpty()) {
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->passwordField()));
@@ -403,6 +407,7 @@ void TestAccountScreens::changePasswordChecks()
 
     if (!message.isEmpty()) {
         QCOMPARE(f.message(), message);
+        QVERIFY(test::waitForDetachedTasks());
         QVERIFY(!screen->isBusy());
         QCOMPARE(f.requestCount(QStringLiteral("/auth/change-password")), 0);
         return;
@@ -443,7 +448,7 @@ void TestAccountScreens::changedPasswordLeadsOn()
 
     if (answer.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("Ошибка (503)"), Fixture::kWaitMs);
-        QTRY_VERIFY(!screen->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), test::AccountScreenFixture::kWaitMs);
         QCOMPARE(screen->passwordField()->text(), kPassword);
         return;
     }
@@ -511,7 +516,7 @@ void TestAccountScreens::innRequestChecksAndRefusals()
     QTest::keyClick(screen->innField(), Qt::Key_Return);
 
     QTRY_COMPARE_WITH_TIMEOUT(f.message(), message, Fixture::kWaitMs);
-    QTRY_VERIFY(!screen->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), test::AccountScreenFixture::kWaitMs);
     QCOMPARE(f.requestCount(QStringLiteral("/auth/join/request")), status ? 1 : 0);
     QCOMPARE(screen->innField()->text(), inn);
     QCOMPARE(screen->pending().size(), 1);
@@ -535,12 +540,15 @@ void TestAccountScreens::innRequestShowsTheServersPendingList()
     auto *screen = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"));
     QVERIFY(!screen->pendingCard());
     typeInto(screen->innField(), QStringLiteral(" ") + kInn);
+    test::StateRecorder<QString> states(screen, &JoinCompanyScreen::busyChanged, [screen] {
+        return QStringLiteral("%1, buttons %2")
+            .arg(screen->isBusy() ? "busy" : "idle", test::enabledState(screen->buttons()));
+    });
     screen->requestByInn();
-    QVERIFY(screen->isBusy());
-    for (QPushButton *button : screen->buttons())
-        QVERIFY(!button->isEnabled());
 
     QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("Заявка отправлена. Администратор компании её рассмотрит."),
+                              Fixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"busy, buttons off", "idle, buttons on"}),
                               Fixture::kWaitMs);
     QCOMPARE(lastBody(f, QStringLiteral("/auth/join/request"))["inn"].get<std::string>(), kInn.toStdString());
     QVERIFY(screen->innField()->text().isEmpty());
@@ -593,7 +601,7 @@ void TestAccountScreens::inviteOutcome()
         QCOMPARE(lastBody(f, QStringLiteral("/auth/join/invite"))["code"].get<std::string>(), code.toStdString());
         QVERIFY(test::await(f.controller().account()).hasCompany);
     } else {
-        QTRY_VERIFY(!screen->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), test::AccountScreenFixture::kWaitMs);
     }
 }
 
@@ -644,16 +652,20 @@ void TestAccountScreens::registrationFieldRules()
     screen->field(RegisterOrganizationScreen::Field(field))->setText(value);
     // Every other field passes: only the one under test may hold a message.
     f.server.script("POST", QStringLiteral("/auth/register"), answer(403));
+    test::StateRecorder<bool> busy(screen, &RegisterOrganizationScreen::busyChanged,
+                                   [screen] { return screen->isBusy(); });
     screen->submit();
 
     for (int i = 0; i < RegisterOrganizationScreen::FieldCount; ++i)
         QCOMPARE(screen->fieldError(RegisterOrganizationScreen::Field(i)), i == field ? error : QString());
-    QCOMPARE(screen->isBusy(), error.isEmpty());
     if (error.isEmpty() && field != RegisterOrganizationScreen::ServerAddress)
         QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("Неверный или истёкший код регистрации."), Fixture::kWaitMs);
-    else if (!error.isEmpty())
+    QVERIFY(test::waitForDetachedTasks());
+    if (!error.isEmpty())
         QCOMPARE(f.requestCount(QStringLiteral("/auth/register")), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWaitMs);
+    // Busy while the registration ran; a field that fails starts none.
+    QCOMPARE(busy.states(), error.isEmpty() ? (QList<bool>{true, false}) : QList<bool>{});
+    QVERIFY(!screen->isBusy());
 }
 
 void TestAccountScreens::registrationOutcome_data()

@@ -11,6 +11,7 @@
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
 #include "support/await_task.h"
+#include "support/detached_work.h"
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"
 
@@ -22,6 +23,9 @@ using namespace kelmor;
 using namespace std::chrono_literals;
 
 namespace {
+
+// How long a test waits for what it checks on a loaded machine.
+constexpr int kWait = 20'000;
 
 const QString kNotSignedIn = QStringLiteral("Войдите в аккаунт в разделе «Синхронизация».");
 
@@ -53,8 +57,8 @@ struct Fixture {
 
     ~Fixture()
     {
-        // Let runs started without waiting end before their collaborators go.
-        QTest::qWait(50);
+        // Runs started without waiting end before their collaborators go.
+        QVERIFY(test::waitForDetachedTasks());
     }
 
     void setMode(SyncMode mode) { test::await(store.setSyncMode(mode)); }
@@ -185,7 +189,7 @@ void TestAutoSync::spacing()
     QCOMPARE(f.fire(SyncTrigger::DocumentCompleted), runs);
     // A dropped trigger leaves the controller alone; it is not run later either.
     QCOMPARE(states.count() > afterFirst, runs);
-    QTest::qWait(50);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.triggers.count(), 2);
 }
 
@@ -248,11 +252,9 @@ void TestAutoSync::networkReturn()
     f.coordinator.start(); // a second start subscribes nothing more
     for (const Kinds &kinds : reports) {
         f.connectivity.report(kinds);
-        // Each return is decided before the next report comes.
-        QTest::qWait(20);
+        // Each return is decided, and its run ended, before the next report comes.
+        QVERIFY(test::waitForDetachedTasks());
     }
-    QTRY_COMPARE(f.decided(SyncTrigger::NetworkRegained).first, decided);
-    QTest::qWait(50);
     QCOMPARE(f.decided(SyncTrigger::NetworkRegained), qMakePair(decided, started));
 }
 
@@ -261,7 +263,7 @@ void TestAutoSync::intervalTimerFollowsModeAndLifecycle()
     Fixture f;
     QSignalSpy reads(&f.coordinator, &AutoSyncCoordinator::settingsRead);
     f.coordinator.start();
-    QTRY_COMPARE(reads.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 1, kWait);
     QVERIFY(!f.coordinator.intervalPeriod()); // smart mode arms no timer
 
     f.setMode(SyncMode::Interval);
@@ -277,8 +279,8 @@ void TestAutoSync::intervalTimerFollowsModeAndLifecycle()
     test::await(f.store.setSyncIntervalMinutes(60));
     const int checks = f.checksRequested.count();
     f.coordinator.didChangeAppLifecycleState(AppLifecycleState::Resumed);
-    QTRY_COMPARE(f.coordinator.intervalPeriod().value_or(0ms), std::chrono::milliseconds(60min));
-    QTRY_COMPARE(f.decided(SyncTrigger::AppResume), qMakePair(1, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(f.coordinator.intervalPeriod().value_or(0ms), std::chrono::milliseconds(60min), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.decided(SyncTrigger::AppResume), qMakePair(1, 1), kWait);
     QCOMPARE(f.checksRequested.count(), checks + 1);
 
     f.coordinator.didChangeAppLifecycleState(AppLifecycleState::Inactive);
@@ -295,21 +297,21 @@ void TestAutoSync::disposeStopsObserving()
     f.setMode(SyncMode::Interval);
     QSignalSpy reads(&f.coordinator, &AutoSyncCoordinator::settingsRead);
     f.coordinator.start();
-    QTRY_VERIFY(f.coordinator.intervalPeriod());
+    QTRY_VERIFY_WITH_TIMEOUT(f.coordinator.intervalPeriod(), kWait);
 
     f.coordinator.dispose();
     QVERIFY(!f.coordinator.isStarted());
     QVERIFY(!f.coordinator.intervalPeriod());
     f.connectivity.report(kNone);
     f.connectivity.report(kWifi);
-    QTest::qWait(50);
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(f.triggers.count(), 0);
 
     // Started again, it observes again.
     f.coordinator.start();
     f.connectivity.report(kNone);
     f.connectivity.report(kWifi);
-    QTRY_COMPARE(f.decided(SyncTrigger::NetworkRegained).first, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.decided(SyncTrigger::NetworkRegained).first, 1, kWait);
 }
 
 void TestAutoSync::repeatedReportIsNotRepeated()

@@ -5,6 +5,9 @@
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/presentation/review_queue_screen.h"
+#include "support/detached_work.h"
+#include "support/enabled_state.h"
+#include "support/state_recorder.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 using namespace kelmor;
+using devserver::RequestGate;
 using devserver::ScriptedReply;
 using Body = ReviewQueueScreen::Body;
 
@@ -30,12 +34,11 @@ const QString kAwkwardDecisionPath = QStringLiteral("/auth/documents/doc%2F1%3Fx
 
 QString queueText(const char *key) { return AppLocalizations::text(QString::fromLatin1(key)); }
 
-ScriptedReply reply(int status, QByteArray body, int delayMs = 0)
+ScriptedReply reply(int status, QByteArray body)
 {
     ScriptedReply answer;
     answer.status = status;
     answer.body = std::move(body);
-    answer.delay = std::chrono::milliseconds(delayMs);
     return answer;
 }
 
@@ -208,7 +211,7 @@ void TestReviewQueue::decisionReachesTheServer()
     QDialog *dialog = f.commentDialog(screen);
     QVERIFY(dialog);
     auto *field = dialog->findChild<QPlainTextEdit *>();
-    QTRY_VERIFY(field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), test::AccountScreenFixture::kWaitMs);
     QTest::keyClicks(field, typed);
     QTest::keyClick(field, Qt::Key_Return);
 
@@ -258,7 +261,8 @@ void TestReviewQueue::cancelledDialogSendsNothing()
     QPointer<QDialog> dialog = f.commentDialog(screen);
     QVERIFY(dialog);
     QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
-    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, test::AccountScreenFixture::kWaitMs);
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(!screen->isBusy());
     QVERIFY(screen->approveButton(0)->isEnabled());
     QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/documents/d1/review")).size(), 0);
@@ -269,14 +273,17 @@ void TestReviewQueue::failedDecisionKeepsTheList()
     ReviewFixture f({kAwkwardId});
     ReviewQueueScreen *screen = f.openQueue();
     QVERIFY(screen);
-    f.server.script("POST", kAwkwardDecisionPath, reply(500, "broken", 300));
+    f.server.script("POST", kAwkwardDecisionPath, reply(500, "broken"));
+    // Busy from the confirmation on: every card's buttons wait.
+    test::StateRecorder<QString> states(screen, &ReviewQueueScreen::busyChanged, [screen] {
+        return QStringLiteral("%1, buttons %2")
+            .arg(screen->isBusy() ? "busy" : "idle",
+                 test::enabledState({screen->approveButton(0), screen->returnButton(0)}));
+    });
     screen->approveButton(0)->click();
     f.commentDialog(screen)->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
-    // Busy from the confirmation on: every card's buttons wait.
-    QVERIFY(screen->isBusy());
-    QVERIFY(!screen->approveButton(0)->isEnabled());
-    QVERIFY(!screen->returnButton(0)->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("SyncApiException(500): broken"), f.kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(states.states(), (QStringList{"busy, buttons off", "idle, buttons on"}), f.kWaitMs);
     QVERIFY(!screen->isBusy());
     QVERIFY(screen->approveButton(0)->isEnabled());
     QCOMPARE(screen->body(), Body::List);
@@ -286,14 +293,18 @@ void TestReviewQueue::failedDecisionKeepsTheList()
 void TestReviewQueue::newerLoadWins()
 {
     ReviewFixture f({QStringLiteral("d1")});
-    // The first answer comes late and says the queue is empty; the reload's answer,
-    // the real one, comes first and must stay.
-    f.server.script("GET", kQueuePath, reply(200, R"({"documents":[]})", 600));
+    // The first answer says the queue is empty and is held until the reload's answer, the
+    // real one, has come: that one must stay.
+    ScriptedReply late = reply(200, R"({"documents":[]})");
+    late.answerGate = std::make_shared<RequestGate>();
+    f.server.script("GET", kQueuePath, late);
     auto *screen = f.open<ReviewQueueScreen>(QStringLiteral("/review"));
     QVERIFY(screen);
     QSignalSpy finished(screen, &ReviewQueueScreen::loadFinished);
     QTRY_COMPARE_WITH_TIMEOUT(f.requestCount(kQueuePath), 1, f.kWaitMs);
     screen->reload();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, f.kWaitMs);
+    late.answerGate->open();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, f.kWaitMs);
     QCOMPARE(screen->body(), Body::List);
     QCOMPARE(finished.first().first().toBool() + finished.last().first().toBool(), 1);

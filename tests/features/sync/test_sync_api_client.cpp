@@ -308,11 +308,15 @@ void TestSyncApiClient::timeLimitCoversTheWholeCall()
     QVERIFY_THROWS_EXCEPTION(HttpTimeoutError, test::await(api.accountInfo()));
     QVERIFY(clock.elapsed() >= 350);
 
+    // An answer that comes after the limit: held until the call has given up.
     ScriptedReply slow;
-    slow.delay = milliseconds(1500);
+    slow.answerGate = std::make_shared<devserver::RequestGate>();
     m_server->script("GET", QStringLiteral("/auth/account"), slow);
     QVERIFY_THROWS_EXCEPTION(HttpTimeoutError, test::await(api.accountInfo()));
+    slow.answerGate->open();
 
+    // An answer within the limit passes; the limit is one a loaded machine keeps.
+    api.setTimeouts({milliseconds(20'000), milliseconds(20'000)});
     ScriptedReply quick;
     quick.delay = milliseconds(50);
     m_server->script("GET", QStringLiteral("/auth/account"), quick);

@@ -8,6 +8,7 @@
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
 #include "support/await_task.h"
+#include "support/detached_work.h"
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"
 
@@ -16,9 +17,13 @@
 #include <QTest>
 
 using namespace kelmor;
+using devserver::RequestGate;
 using devserver::ScriptedReply;
 
 namespace {
+
+// How long a test waits for what it checks on a loaded machine.
+constexpr int kWait = 20'000;
 
 const QString kPassword = QStringLiteral("password-1");
 
@@ -38,6 +43,10 @@ struct Fixture {
                         [folder = root.filePath(QStringLiteral("sync_blobs"))]() -> QCoro::Task<QString> { co_return folder; },
                         server.baseUrl()};
     SyncController controller{service, store, companies, &gate, &updates, [] { return QStringLiteral("test-host"); }};
+
+    // Work started without waiting (a binding that outlived its time limit, update
+    // checks) uses the collaborators: it ends before they go.
+    ~Fixture() { QVERIFY(test::waitForDetachedTasks()); }
 
     void signInWithCompany(const QString &email)
     {
@@ -116,10 +125,12 @@ void TestSyncController::failedRunShowsItsMessage()
         // A port nothing listens on, with a path: the label is the host alone.
         test::await(f.store.setBaseUrl(QStringLiteral("http://127.0.0.1:9/api/v1")));
     }
+    // The account's answer is held until the binding's time limit has passed.
+    const auto held = std::make_shared<RequestGate>();
     if (setup == Setup::BindingTooSlow) {
         f.controller.setBindingLimit(std::chrono::milliseconds(200));
         ScriptedReply slow;
-        slow.delay = std::chrono::milliseconds(1000);
+        slow.answerGate = held;
         f.server.script("GET", QStringLiteral("/auth/account"), slow);
     }
 
@@ -128,10 +139,8 @@ void TestSyncController::failedRunShowsItsMessage()
     QCOMPARE(f.controller.state().error.value_or(QString()), message);
     QVERIFY(!f.controller.state().lastSyncedAt);
 
-    if (setup == Setup::BindingTooSlow) {
-        // The binding goes on after the wait gave up; let it end before the fixture goes.
-        QTest::qWait(1500);
-    }
+    // The binding goes on after the wait gave up: its answer comes now.
+    held->open();
 }
 
 void TestSyncController::serverLabel_data()
@@ -218,21 +227,26 @@ void TestSyncController::lateBindingDoesNotTouchTheNextSession()
     Fixture f;
     f.addActiveCompany();
     f.signInWithCompany(QStringLiteral("late@example.com"));
+    // The account's answer is held until the session is gone.
+    const auto held = std::make_shared<RequestGate>();
     ScriptedReply slow;
-    slow.delay = std::chrono::milliseconds(600);
+    slow.answerGate = held;
     f.server.script("GET", QStringLiteral("/auth/account"), slow);
 
     QSignalSpy invalidations(&f.controller, &SyncController::accountInvalidated);
+    const qsizetype accountReads = f.server.requestsTo(QStringLiteral("/auth/account")).size();
     auto binding = f.controller.ensureSyncReady();
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.requestsTo(QStringLiteral("/auth/account")).size() > accountReads, 20'000);
     test::await(f.controller.signOut());
     const int afterSignOut = invalidations.count();
+    held->open();
     try {
         test::await(std::move(binding));
     } catch (const std::exception &) {
         // The binding may fail once the session is gone; only what it leaves behind matters.
     }
-    QTest::qWait(100);
+    // Whatever the late answer set going has ended.
+    QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(invalidations.count(), afterSignOut);
 }
 
@@ -254,7 +268,7 @@ void TestSyncController::updateCheckWaitsAnHourOnlyAfterTheFeedWasRead()
     const QString feed = QStringLiteral("/download/latest.json");
     f.server.script("GET", feed, ScriptedReply{200, R"({"platforms":{"windows":{"version":"1.3.0"}}})"}, 2);
     f.updates.watch();
-    QTRY_VERIFY(f.updates.hasFeedResult());
+    QTRY_VERIFY_WITH_TIMEOUT(f.updates.hasFeedResult(), kWait);
 
     const auto refreshAt = [&](int minutes) {
         now = QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addSecs(minutes * 60);

@@ -20,9 +20,13 @@
 #include <nlohmann/json.hpp>
 
 using namespace kelmor;
+using devserver::RequestGate;
 using devserver::ScriptedReply;
 
 namespace {
+
+// How long a test waits for what it checks on a loaded machine.
+constexpr int kWait = 20'000;
 
 const char *const kTime = "2025-03-01T10:00:00.000";
 const QString kPassword = QStringLiteral("password-1");
@@ -365,16 +369,18 @@ void TestSyncService::nextPageIsAskedForWhileAPageIsWritten()
     const QList<qint64> revisions = f.putClientsOnServer(kPagedRows);
     QCOMPARE(revisions.size(), kPagedRows);
     f.server.clearRequests();
-    // The first page answers late, so that the database is held before it arrives.
+    // The first page's answer is held until the database is held.
+    const auto held = std::make_shared<RequestGate>();
     ScriptedReply slow;
-    slow.delay = std::chrono::milliseconds(1000);
+    slow.answerGate = held;
     f.server.script("POST", QStringLiteral("/sync/pull"), slow);
 
     QCoro::Task<SyncSummary> running = f.service.syncNow();
-    QTRY_COMPARE(f.pulls().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls().size(), 1, kWait);
     test::await(f.db.hold());
+    held->open();
     // The first page cannot be written while the database is held; the second is asked for anyway.
-    QTRY_COMPARE(f.pulls().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls().size(), 2, 20'000);
     f.db.releaseHold();
     const SyncSummary summary = test::await(std::move(running));
 
@@ -735,15 +741,17 @@ void TestSyncService::lateBindingStoresNothing()
     // The device looks bound elsewhere, so the binding selects the account's company;
     // the answer to that selection comes late.
     test::await(f.store.setOrgId(QStringLiteral("elsewhere")));
+    const auto held = std::make_shared<RequestGate>();
     ScriptedReply slow;
-    slow.delay = std::chrono::milliseconds(800);
+    slow.answerGate = held;
     f.server.script("POST", QStringLiteral("/auth/select-company"), slow);
 
+    const qsizetype selectionsBefore = f.server.requestsTo(QStringLiteral("/auth/select-company")).size();
     auto binding = f.service.ensureSyncOrgForActiveProfile(QStringLiteral("test-host"), std::nullopt, std::nullopt,
                                                            QStringLiteral("Acme"), std::nullopt);
-    // The account is read; the selection is then under way for 800 ms.
-    QTRY_VERIFY(!f.server.requestsTo(QStringLiteral("/auth/account")).isEmpty());
-    QTest::qWait(150);
+    // The account is read; the selection is then under way, its answer held.
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.requestsTo(QStringLiteral("/auth/select-company")).size() > selectionsBefore,
+                             20'000);
     if (otherAccountSignsIn)
         test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"),
                                      QStringLiteral("second@example.com"), kPassword));
@@ -753,6 +761,7 @@ void TestSyncService::lateBindingStoresNothing()
     const std::optional<QString> org = test::await(f.store.orgId());
     const std::optional<QString> device = test::await(f.store.deviceId());
     const int selectedBefore = f.selected.size();
+    held->open();
 
     QVERIFY_THROWS_EXCEPTION(SyncSessionChanged, test::await(std::move(binding)));
     // The session that stands now is left exactly as it was.

@@ -12,6 +12,8 @@
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_settings_screen.h"
 #include "features/sync/presentation/sync_status_card.h"
+#include "support/enabled_state.h"
+#include "support/state_recorder.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -54,16 +56,9 @@ QString storedSetting(test::AccountScreenFixture &f, const QString &key)
 // The sync settings over the test server: signed out, or signed in to an account that
 // works in a company of its own (with this device's matching company active when
 // `localCompany`).
+// What a screen started goes on after it closed (it reads the account again after a
+// sign-in that led away); the account fixture waits for it before the services go.
 struct SettingsFixture : test::AccountScreenFixture {
-    // What a screen started goes on after it closed (it reads the account again after a
-    // sign-in that led away): that must end before the services go. The database serves
-    // requests in order, so each round lets every waiting read take its next step.
-    ~SettingsFixture()
-    {
-        for (int round = 0; round < 40; ++round)
-            test::await(db.run([](SqlConnection &) {}));
-    }
-
     void signInWithCompany(bool localCompany)
     {
         server.createCompanyAccount(kEmail, kPassword, QStringLiteral("Ромашка"), kInn);
@@ -221,6 +216,7 @@ void TestSyncSettingsScreen::plainHttpAddressSendsNothing()
     QTest::keyClicks(screen->passwordField(), kPassword);
     QTest::keyClick(screen->passwordField(), Qt::Key_Return);
     QCOMPARE(screen->addressError(), QStringLiteral("Нужен адрес https:// (http — только для этого компьютера)"));
+    QVERIFY(test::waitForDetachedTasks());
     QVERIFY(!screen->isBusy());
     QVERIFY(screen->addressField()->hasFocus());
     QCOMPARE(f.server.requests().size(), 0);
@@ -256,13 +252,16 @@ void TestSyncSettingsScreen::signIn()
     screen->addressField()->setText(QStringLiteral("  ") + f.server.baseUrl() + QStringLiteral(" "));
     QTest::keyClicks(screen->emailField(), QStringLiteral(" Engineer@Example.ru "));
     QTest::keyClicks(screen->passwordField(), password);
+    test::StateRecorder<QString> states(screen, &SyncSettingsScreen::busyChanged, [screen] {
+        return QStringLiteral("%1, register %2")
+            .arg(screen->isBusy() ? "busy" : "idle", test::enabledState({screen->registerButton()}));
+    });
     screen->signInButton()->click();
-    QVERIFY(screen->isBusy());
-    QVERIFY(!screen->registerButton()->isEnabled());
 
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), location, f.kWaitMs);
     if (!message.isEmpty())
         QTRY_VERIFY_WITH_TIMEOUT(f.message().startsWith(message), f.kWaitMs);
+    QCOMPARE(states.states().value(0), QStringLiteral("busy, register off"));
     if (account == QLatin1String("company")) {
         QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::SignedIn, f.kWaitMs);
         QVERIFY(!screen->isBusy());
@@ -281,7 +280,7 @@ void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
     SyncSettingsScreen *screen = f.openSettings();
     QVERIFY(screen);
     QCOMPARE(screen->body(), Body::SignedIn);
-    QTRY_COMPARE(screen->companyLabel(), QStringLiteral("Не выбрана — откройте «Компании»"));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), QStringLiteral("Не выбрана — откройте «Компании»"), test::AccountScreenFixture::kWaitMs);
     QCOMPARE(screen->companyCard()->subtitleLabel()->text(), screen->companyLabel());
     QVERIFY(!screen->statusCard()->syncButton()->isEnabled());
     QVERIFY(screen->statusCard()->shownLines().first().startsWith(QStringLiteral("Создайте компанию")));
@@ -290,7 +289,7 @@ void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
     // Mode and photo cards still work.
     SyncModeCard *mode = screen->modeCard();
     PhotoQualityCard *photo = screen->photoCard();
-    QTRY_VERIFY(mode->isLoaded() && photo->isLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(mode->isLoaded() && photo->isLoaded(), test::AccountScreenFixture::kWaitMs);
     QSignalSpy stored(mode, &SyncModeCard::changesStored);
     mode->modeButton(SyncMode::Manual)->click();
     // A quick database may have stored it before the click returns.
@@ -298,7 +297,7 @@ void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
     QCOMPARE(storedSetting(f, QString::fromLatin1(setting_keys::kSyncMode)), QStringLiteral("manual"));
     photo->profileButton(PhotoQualityProfile::Economy)->click();
     QCOMPARE(photo->profile(), PhotoQualityProfile::Economy);
-    QTRY_COMPARE(test::await(f.repositories.preferences().photoQuality()), PhotoQualityProfile::Economy);
+    QTRY_COMPARE_WITH_TIMEOUT(test::await(f.repositories.preferences().photoQuality()), PhotoQualityProfile::Economy, test::AccountScreenFixture::kWaitMs);
 
     screen->companyCard()->setFocus();
     QTest::keyClick(screen->companyCard(), Qt::Key_Return);
@@ -312,15 +311,19 @@ void TestSyncSettingsScreen::syncNowShowsTheRun()
     f.signInWithCompany(true);
     SyncSettingsScreen *screen = f.openSettings();
     QVERIFY(screen);
-    QTRY_COMPARE(screen->companyLabel(), QStringLiteral("Ромашка · ИНН ") + kInn);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), QStringLiteral("Ромашка · ИНН ") + kInn, test::AccountScreenFixture::kWaitMs);
     SyncStatusCard *status = screen->statusCard();
     QCOMPARE(status->shownLines(), QStringList{QStringLiteral("Готово к синхронизации с активной компанией")});
     QVERIFY(status->syncButton()->isEnabled());
 
+    test::StateRecorder<QString> states(&f.controller(), &SyncController::stateChanged, [&f, status] {
+        return QStringLiteral("%1, button %2")
+            .arg(f.controller().state().phase == SyncPhase::Syncing ? "syncing" : "not syncing",
+                 test::enabledState({status->syncButton()}));
+    });
     status->syncButton()->click();
-    QCOMPARE(f.controller().state().phase, SyncPhase::Syncing);
-    QVERIFY(!status->syncButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(f.controller().state().phase, SyncPhase::Idle, f.kWaitMs);
+    QCOMPARE(states.changes(), (QStringList{"syncing, button off", "not syncing, button on"}));
     QCOMPARE(status->shownLines().size(), 2);
     QVERIFY(status->shownLines().first().startsWith(QStringLiteral("Отправлено ")));
     QCOMPARE(status->shownLines().last(), QStringLiteral("Последняя синхронизация: 09:05:03"));
@@ -388,14 +391,14 @@ void TestSyncSettingsScreen::modeChangesAreStoredInOrder()
     // From the keyboard: Down from the chosen row chooses the next one.
     // The arrows go by where the rows stand: wait until they are laid out.
     const auto top = [&card](QWidget *row) { return row->mapTo(&card, QPoint()).y(); };
-    QTRY_VERIFY(top(card.modeButton(SyncMode::Interval)) > top(card.modeButton(SyncMode::SmartAuto)));
+    QTRY_VERIFY_WITH_TIMEOUT(top(card.modeButton(SyncMode::Interval)) > top(card.modeButton(SyncMode::SmartAuto)), test::AccountScreenFixture::kWaitMs);
     card.modeButton(SyncMode::SmartAuto)->setFocus();
-    QTRY_VERIFY(QApplication::focusWidget() == card.modeButton(SyncMode::SmartAuto));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == card.modeButton(SyncMode::SmartAuto), test::AccountScreenFixture::kWaitMs);
     QTest::keyClick(card.modeButton(SyncMode::SmartAuto), Qt::Key_Down);
     QCOMPARE(card.mode(), SyncMode::Interval);
     QVERIFY(!card.intervalRow()->isHidden());
     card.intervalChip(180)->setFocus();
-    QTRY_VERIFY(QApplication::focusWidget() == card.intervalChip(180));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == card.intervalChip(180), test::AccountScreenFixture::kWaitMs);
     QTest::keyClick(card.intervalChip(180), Qt::Key_Space);
     QVERIFY(card.intervalChip(180)->isChecked());
     // Three choices in a row: each is stored and the timer re-armed after the one before.

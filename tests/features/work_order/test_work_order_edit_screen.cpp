@@ -4,6 +4,7 @@
 #include "features/documents/presentation/widgets/document_progress_bar.h"
 #include "features/documents/presentation/widgets/document_review_save_button.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
+#include "support/state_recorder.h"
 #include "work_order_fixture.h"
 
 #include <QLabel>
@@ -202,9 +203,11 @@ void TestWorkOrderEditScreen::reviewAfterAnEditTouchesTheDocument()
     f.exec(QStringLiteral("UPDATE documents SET work_order_note = 'x', updated_at = '2025-03-10T09:30:00.000' "
                           "WHERE id = ?"),
            {id});
+    test::StateRecorder<bool> busy(screen->reviewButton(), &BusyButton::busyChanged,
+                                   [screen] { return screen->reviewButton()->isBusy(); });
     screen->reviewButton()->click();
-    QVERIFY(screen->reviewButton()->isBusy());
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/preview").arg(id), kWait);
+    QCOMPARE(busy.states().value(0), true);
     QVERIFY(f.documentColumn(id, "updated_at").toString() != QStringLiteral("2025-03-10T09:30:00.000"));
 }
 

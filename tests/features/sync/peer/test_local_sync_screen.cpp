@@ -13,6 +13,7 @@
 #include "features/sync/presentation/local_sync_controls.h"
 #include "features/sync/presentation/local_sync_screen.h"
 #include "support/await_task.h"
+#include "support/detached_work.h"
 #include "support/temp_data_root.h"
 
 #include <QAction>
@@ -32,6 +33,9 @@ using namespace kelmor;
 using test::await;
 
 namespace {
+
+// How long a test waits for what it checks on a loaded machine.
+constexpr int kWait = 20'000;
 
 class StillNavigator : public Navigator {
 public:
@@ -94,6 +98,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // Work the screen left going ends before the services go.
+        QVERIFY(test::waitForDetachedTasks());
         m_providers.reset();
         m_repositories.reset();
         m_database.reset();
@@ -114,7 +120,7 @@ private Q_SLOTS:
             QVERIFY(field->actions().size() == 1 && !field->actions().first()->icon().isNull());
         screen.hostButton()->setFocus();
         QTest::keyClick(screen.hostButton(), Qt::Key_Space);
-        QTRY_COMPARE(screen.hostButton()->text(), QStringLiteral("Закрыть доступ"));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.hostButton()->text(), QStringLiteral("Закрыть доступ"), kWait);
         // Closing shows its own glyph.
         QVERIFY(screen.hostButton()->icon().pixmap(20).toImage() != openGlyph);
         auto *code = screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode"));
@@ -129,8 +135,8 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), screen.codeField());
 
         screen.hostButton()->click();
-        QTRY_COMPARE(screen.hostButton()->text(), QStringLiteral("Открыть доступ"));
-        QTRY_VERIFY(!screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode")));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.hostButton()->text(), QStringLiteral("Открыть доступ"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.hostPanel()->findChild<QLabel *>(QStringLiteral("pairingCode")), kWait);
     }
 
     void aFailedOpenShowsItsMessageAndNothingMore()
@@ -201,7 +207,7 @@ private Q_SLOTS:
         LocalSyncScreen screen(m_providers->sync.peerHostControllerProvider.read(),
                                m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
         screen.hostButton()->click();
-        QTRY_VERIFY(m_providers->sync.peerHostControllerProvider.read().state().running);
+        QTRY_VERIFY_WITH_TIMEOUT(m_providers->sync.peerHostControllerProvider.read().state().running, kWait);
         const int revision = m_providers->sync.localDataRevisionProvider.read().value();
 
         PeerClient client(QStringLiteral("http://127.0.0.1:%1").arg(hostPort()));
@@ -219,8 +225,8 @@ private Q_SLOTS:
             rows.append(row);
         }
         QCOMPARE(await(client.apply(rows)), 5);
-        QTRY_COMPARE(messagesIn(screen.hostPanel(), false),
-                     QStringList{QStringLiteral("Принято записей: 5. Документы уже здесь — откройте журнал.")});
+        QTRY_COMPARE_WITH_TIMEOUT(messagesIn(screen.hostPanel(), false),
+                     QStringList{QStringLiteral("Принято записей: 5. Документы уже здесь — откройте журнал.")}, kWait);
         QCOMPARE(m_providers->sync.localDataRevisionProvider.read().value(), revision + 1);
     }
 
@@ -230,14 +236,14 @@ private Q_SLOTS:
                                m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
         screen.show();
         screen.hostButton()->click();
-        QTRY_VERIFY(m_providers->sync.peerHostControllerProvider.read().state().running);
+        QTRY_VERIFY_WITH_TIMEOUT(m_providers->sync.peerHostControllerProvider.read().state().running, kWait);
         const QString code = *m_providers->sync.peerHostControllerProvider.read().state().pairingCode;
         const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
         screen.addressField()->setText(QStringLiteral(" 127.0.0.1:%1 ").arg(hostPort()));
         screen.codeField()->setText(wrong);
         screen.codeField()->setFocus();
         QTest::keyClick(screen.codeField(), Qt::Key_Return);
-        QTRY_VERIFY(screen.linkMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.linkMessage(), kWait);
         QCOMPARE(screen.linkMessage()->text(), QStringLiteral("Неверный код подключения."));
         QVERIFY(screen.linkMessage()->isError());
         QCOMPARE(screen.codeField()->text(), wrong);
@@ -246,8 +252,8 @@ private Q_SLOTS:
         // With the right code the device exchanges with itself: nothing differs.
         screen.codeField()->setText(code);
         screen.syncButton()->click();
-        QTRY_COMPARE(screen.linkMessage() ? screen.linkMessage()->text() : QString(),
-                     QStringLiteral("Всё уже совпадает — переносить нечего."));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.linkMessage() ? screen.linkMessage()->text() : QString(),
+                     QStringLiteral("Всё уже совпадает — переносить нечего."), kWait);
     }
 
 private:

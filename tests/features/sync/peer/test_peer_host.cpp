@@ -592,8 +592,9 @@ private Q_SLOTS:
         for (int i = 0; i < 64 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
             socket.write(piece);
             sent += piece.size();
-            while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)
-                QTest::qWait(5);
+            QVERIFY(QTest::qWaitFor(
+                [&socket] { return socket.bytesToWrite() == 0 || socket.state() != QAbstractSocket::ConnectedState; },
+                30'000));
         }
         QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 30'000);
         QVERIFY2(residentKiB() - before < 48 * 1024, qPrintable(QString::number(residentKiB() - before)));
