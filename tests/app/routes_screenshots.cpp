@@ -53,7 +53,8 @@ bool routed(test::AppComposition &app, const QDir &folder, const QString &name, 
     router.resize(size);
     router.show();
     router.go(location);
-    app.settle();
+    if (!app.settle())
+        return false;
     return save(router, folder, name, dark);
 }
 

@@ -183,7 +183,7 @@ void TestRouter::initTestCase()
 
 void TestRouter::cleanup()
 {
-    m_app->settle();
+    QVERIFY(m_app->settle());
 }
 
 void TestRouter::cleanupTestCase()

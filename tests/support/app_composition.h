@@ -10,10 +10,11 @@
 #include "core/database/statement_faults.h"
 #include "features/sync/data/credential_store.h"
 #include "support/await_task.h"
+#include "support/detached_work.h"
 #include "support/temp_data_root.h"
 
-#include <QTest>
-#include <QThreadPool>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <memory>
 
@@ -36,17 +37,12 @@ struct AppComposition {
     ~AppComposition() { settle(); }
 
     // Screens leave work running after them (reads, journal entries, the readiness
-    // checks): waits until a turn of the event loop brings no statement and the thread
-    // pool has nothing left.
-    void settle()
+    // checks): waits until it has ended and closed screens are gone. False, naming where
+    // the work that never ended was started, after the wait's limit.
+    bool settle()
     {
-        int before = -1;
-        while (before != statements->statementsRun()) {
-            before = statements->statementsRun();
-            QThreadPool::globalInstance()->waitForDone();
-            await(db.run([](SqlConnection &) {}));
-            QTest::qWait(50);
-        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return waitForDetachedTasks();
     }
 };
 
