@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 started=$SECONDS
 # Shared libraries and line-table debug information (-g1, enough for sanitizer stack traces)
-# keep the build within CI's time on two cores; docs/architecture.md has the figures.
+# keep the build within CI's time on two cores (docs/architecture.md, "What the test build costs").
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELMOR_SANITIZE=ON -DKELMOR_SHARED_LIBS=ON \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build-test
