@@ -341,12 +341,15 @@ void TestWorkOrderBlockEditor::aChoiceMadeWhileASaveRunsIsWrittenWhole()
                                  (picker = screen->customerPicker()) && picker->hasRead(),
                              kWait);
 
+    // The database keeps the first choice's save waiting until the second choice is made.
+    test::await(f.db.hold());
     Q_EMIT section->directoryCombo()->activated(0);
     QCOMPARE(screen->indicator()->state(), AutosaveIndicator::State::Saving);
     picker = readPicker(screen, &WorkOrderBlockEditScreen::customerPicker);
     QVERIFY(picker);
     QCOMPARE(screen->indicator()->state(), AutosaveIndicator::State::Saving);
     activate(picker->comboBox(), client);
+    f.db.releaseHold();
 
     QTRY_COMPARE_WITH_TIMEOUT(screen->indicator()->state(), AutosaveIndicator::State::Saved, kWait);
     QCOMPARE(f.documentColumn(id, QStringLiteral("responsible_person_name")).toString(), QString());
