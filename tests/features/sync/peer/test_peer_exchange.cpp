@@ -220,6 +220,14 @@ public:
     {
         // The host process opens the file alone.
         m_device.reset();
+        // Under the address sanitizer freed memory waits in a quarantine of 256 MiB before
+        // it is reused, and the host's peak would count it: keep it small, so the peak is
+        // what the host holds.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=4"));
+        m_process.setProcessEnvironment(environment);
         m_process.start(childProgram(), {m_root.path()});
         QVERIFY(m_process.waitForStarted(30'000));
         QTRY_VERIFY_WITH_TIMEOUT(m_process.canReadLine() || m_process.state() == QProcess::NotRunning, 60'000);
