@@ -8,10 +8,10 @@
 #include "core/storage/app_paths.h"
 #include "support/await_task.h"
 #include "support/detached_work.h"
+#include "support/held_open.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <QUuid>
@@ -19,7 +19,6 @@
 
 #include <QCoro/QCoroTimer>
 
-#include <thread>
 
 using namespace kelmor;
 using namespace std::chrono_literals;
@@ -329,16 +328,16 @@ void TestErrorLog::unreachableDatabase()
 void TestErrorLog::boundedWriteReturnsAtTheLimit()
 {
     test::TempDataRoot root;
+    test::HeldOpen open;
     AppDatabase::Options options;
-    options.beforeOpen = [] { std::this_thread::sleep_for(1500ms); };
+    options.beforeOpen = open.hook();
     AppDatabase db(options);
     ErrorLogService log(db);
 
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(!test::await(log.logWithin(request("slow open"), 100ms)).has_value());
-    // Well before the open completes (1.5 s), however loaded the machine is.
-    QVERIFY2(clock.elapsed() < 1400, QByteArray::number(clock.elapsed()));
+    // It came back while the open still stood: it did not wait for it.
+    QVERIFY(!open.completed());
+    open.release();
 
     // The write was not abandoned: it lands once the open completes.
     const auto entries = waitForEntries(log, 1);

@@ -15,11 +15,11 @@
 #include "features/sync/data/sync_config_store.h"
 #include "support/await_task.h"
 #include "support/detached_work.h"
+#include "support/held_open.h"
 #include "support/older_schema.h"
 #include "support/temp_data_root.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -174,16 +174,16 @@ void TestStartup::failedOpenIsJournalledAndRetried()
 
 void TestStartup::slowOpenTimesOutWithoutWaitingForTheJournal()
 {
-    App app(AppDatabase::Options{{}, [] { QThread::msleep(2500); }});
+    test::HeldOpen open;
+    App app(AppDatabase::Options{{}, open.hook()});
     app.repositories.localAccess().setLimit(300ms);
     app.providers.security.startupServiceProvider.read().setJournalLimit(300ms);
-    QElapsedTimer timer;
-    timer.start();
     const StartupResult result = app.runStartup();
     QCOMPARE(result.location(), QStringLiteral("/startup-error?code=STARTUP_DB_TIMEOUT"));
-    // Back well before the 2.5 s open completes: neither the check nor the journal waited for it.
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-    // The open itself was not cancelled: it completes, and the journal entry lands.
+    // Back while the open still stands: neither the check nor the journal waited for it.
+    QVERIFY(!open.completed());
+    // The open itself was not cancelled: once let go it completes, and the journal entry lands.
+    open.release();
     test::await(app.db.instance());
     QTRY_VERIFY_WITH_TIMEOUT(journalRow(app.db).has_value(), kWait);
     const auto row = journalRow(app.db);
@@ -204,8 +204,6 @@ void TestStartup::windowLandsOnWelcome()
     App app;
     MainWindow window(app.providers);
     window.show();
-    QElapsedTimer timer;
-    timer.start();
     window.start();
     QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), kWait);
     QVERIFY(app.providers.sync.autoSyncCoordinatorProvider.read().isStarted());
