@@ -183,6 +183,13 @@ QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"], 
 QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus, QComboBox[error="true"]:focus { border: 2px solid {error}; }
 QLineEdit { lineedit-password-character: 8226; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: {disabledText}; border-color: {disabledFill}; }
+/* Spin box steps: two buttons at the end, inside the outline, each half its height. Left
+   alone they would share the content rect within the 13 px padding and squeeze their
+   arrows to lines. Only their place is set here, so the style still draws them; they
+   keep clear of the outline's rounded corners. */
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: padding; width: 32px; height: 19px; }
+QAbstractSpinBox::up-button { subcontrol-position: top right; top: 3px; right: 4px; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; bottom: 3px; right: 4px; }
 QComboBox::drop-down { border: none; width: 32px; }
 QComboBox QAbstractItemView { background: {surfaceContainer}; border: 1px solid {border}; selection-background-color: {onSurfaceHover}; selection-color: {onSurface}; outline: none; }
 QLabel[fieldLabel="true"] { color: {onSurfaceVariant}; font-size: 12px; }

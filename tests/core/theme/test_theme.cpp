@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QStyleOptionSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void lerp();
     void textFieldOutlines_data();
     void textFieldOutlines();
+    void spinBoxStepsAreWhole_data();
+    void spinBoxStepsAreWhole();
     void styleSheetTemplateFillsEveryPlaceholder();
 };
 
@@ -303,6 +307,59 @@ void TestTheme::textFieldOutlines()
         QCOMPARE(image.pixelColor(x, y).name().toUpper(), colour);
     // Inside the outline: the field's fill.
     QCOMPARE(image.pixelColor(x, width), theme.scheme.surface);
+}
+
+void TestTheme::spinBoxStepsAreWhole_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A time field as the time picker shows it: both step buttons lie inside the outline,
+// apart from each other and from the text, and their arrows are drawn whole.
+void TestTheme::spinBoxStepsAreWhole()
+{
+    QFETCH(bool, dark);
+    const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+    ThemeApplier::apply(theme);
+    QTimeEdit edit(QTime(8, 30));
+    edit.setDisplayFormat(QStringLiteral("HH:mm"));
+    edit.setMinimumHeight(48);
+    edit.resize(320, 48);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+
+    QStyleOptionSpinBox option;
+    option.initFrom(&edit);
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = edit.buttonSymbols();
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    option.frame = true;
+    const QRect up = edit.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, &edit);
+    const QRect down = edit.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, &edit);
+    const QRect text = edit.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, &edit);
+    for (const QRect &button : {up, down}) {
+        QVERIFY2(button.height() >= 16 && button.width() >= 24,
+                 qPrintable(QStringLiteral("%1x%2").arg(button.width()).arg(button.height())));
+        QVERIFY(edit.rect().contains(button));
+        QVERIFY(!button.intersects(text));
+    }
+    QVERIFY(up.bottom() < down.top());
+
+    // The arrow's rows: those of the button's middle third that differ from the field's
+    // fill (the outline's rounded corner stays out of it).
+    const QImage image = edit.grab().toImage();
+    for (const QRect &button : {up, down}) {
+        int rows = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y) {
+            bool inked = false;
+            for (int x = button.left() + button.width() / 3; x < button.right() - button.width() / 3 && !inked; ++x)
+                inked = image.pixelColor(x, y) != theme.scheme.surface;
+            rows += inked ? 1 : 0;
+        }
+        QVERIFY2(rows >= 3, qPrintable(QString::number(rows)));
+    }
 }
 
 void TestTheme::styleSheetTemplateFillsEveryPlaceholder()
