@@ -76,6 +76,18 @@ void speakApplicationLanguage(QCalendarWidget *calendar)
     QObject::connect(calendar, &QCalendarWidget::currentPageChanged, month, capitalise);
 }
 
+// The calendar reckons its size from its rows and columns alone, but the style sheet
+// draws an outline inside its grid, which took the last week's room and cut it.
+void makeRoomForTheGridsOutline(QCalendarWidget *calendar)
+{
+    auto *grid = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    if (!grid)
+        return;
+    calendar->ensurePolished();
+    const int outline = 2 * grid->frameWidth();
+    calendar->setMinimumSize(calendar->sizeHint() + QSize(outline, outline));
+}
+
 } // namespace
 
 QDate clampedDate(const QDate &date, const QDate &first, const QDate &last)
@@ -110,6 +122,7 @@ void askForDate(QWidget *parent, const DateRequest &request, std::function<void(
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     speakApplicationLanguage(calendar);
+    makeRoomForTheGridsOutline(calendar);
     layout->addWidget(calendar);
 
     auto *buttons = new QHBoxLayout;

@@ -1,4 +1,6 @@
 #include "core/l10n/app_localizations.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/date_picker_dialog.h"
 #include "features/documents/domain/block_edit_fields.h"
 #include "features/documents/domain/document_workflow_helpers.h"
@@ -33,7 +35,12 @@ class TestWorkOrderInputs : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
+    void initTestCase()
+    {
+        AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+        // Sizes as the application shows them: its style sheet sets fonts and insets.
+        ThemeApplier::apply(AppTheme::light());
+    }
 
     void datesReadOnlyTheirOwnForm_data();
     void datesReadOnlyTheirOwnForm();
