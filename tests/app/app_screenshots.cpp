@@ -16,7 +16,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/date_picker_dialog.h"
 #include "core/widgets/labeled_text_field.h"
+#include "features/work_order/presentation/work_order_times.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/company_branding/presentation/company_edit_screen.h"
 #include "features/company_branding/presentation/company_employees_section.h"
@@ -1368,6 +1370,34 @@ int main(int argc, char *argv[])
          [&] { return workOrderItem(WorkOrderLineKind::Period, lineItemSamples().period); }},
         {QStringLiteral("work-order-item-period-1400"),
          [&] { return workOrderItem(WorkOrderLineKind::Period, lineItemSamples().period); }},
+        {QStringLiteral("work-order-date-picker"),
+         [&]() -> QWidget * {
+             // Over a window of 1024 by 720, as a newcomer's first work order opens it.
+             owners.push_back(std::make_unique<QWidget>());
+             owners.back()->resize(1024, 720);
+             askForDate(owners.back().get(),
+                        {AppLocalizations::text(QStringLiteral("request_date")), QDate(2026, 3, 5), QDate(2026, 1, 1),
+                         QDate(2026, 12, 31), AppLocalizations::text(QStringLiteral("cancel")),
+                         AppLocalizations::text(QStringLiteral("confirm"))},
+                        [](QDate) {});
+             auto *dialog = owners.back()->findChild<QDialog *>(QStringLiteral("datePickerDialog"));
+             dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+             dialog->adjustSize();
+             dialog->setFixedSize(dialog->size());
+             return dialog;
+         }},
+        {QStringLiteral("work-order-time-picker"),
+         [&]() -> QWidget * {
+             owners.push_back(std::make_unique<QWidget>());
+             owners.back()->resize(1024, 720);
+             pickWorkOrderTime(owners.back().get(), AppLocalizations::text(QStringLiteral("start_time")),
+                               QStringLiteral("08:30"), [](QString) {});
+             auto *dialog = owners.back()->findChild<QDialog *>(QStringLiteral("timePickerDialog"));
+             dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+             dialog->adjustSize();
+             dialog->setFixedSize(dialog->size());
+             return dialog;
+         }},
         {QStringLiteral("work-order-item-operations-new-400"),
          [&] { return workOrderItem(WorkOrderLineKind::Operation, std::nullopt); }},
         {QStringLiteral("work-order-item-operations-new-1400"),
