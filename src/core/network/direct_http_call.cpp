@@ -31,6 +31,33 @@ public:
 
     using QObject::QObject;
 
+    // Cuts the idle connections and those being made; keeps nothing from now on.
+    void close()
+    {
+        m_closed = true;
+        for (QList<QPointer<QTcpSocket>> &idle : m_idle) {
+            for (const QPointer<QTcpSocket> &socket : std::as_const(idle)) {
+                if (!socket)
+                    continue;
+                QObject::disconnect(socket, nullptr, this, nullptr);
+                socket->abort();
+                socket->deleteLater();
+            }
+        }
+        m_idle.clear();
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_openingSockets)) {
+            if (!socket)
+                continue;
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            socket->abort();
+            socket->deleteLater();
+        }
+        m_openingSockets.clear();
+        m_opening.clear();
+    }
+
+    bool isClosed() const { return m_closed; }
+
     QTcpSocket *takeIdle(const QString &server)
     {
         QList<QPointer<QTcpSocket>> &idle = m_idle[server];
@@ -52,7 +79,7 @@ public:
     {
         QList<QPointer<QTcpSocket>> &idle = m_idle[server];
         idle.removeAll(nullptr);
-        if (idle.size() >= kMaxIdlePerServer) {
+        if (m_closed || idle.size() >= kMaxIdlePerServer) {
             socket->abort();
             socket->deleteLater();
             return;
@@ -72,12 +99,16 @@ public:
     // Makes a connection that becomes an idle one once made.
     void openIdle(const QString &server, const QUrl &url)
     {
+        if (m_closed)
+            return;
         ++m_opening[server];
         // Watched before it connects: a failure may be told at once.
         open(url, [this, server](QTcpSocket *socket) {
+            m_openingSockets.append(socket);
             const auto made = [this, server, socket] {
                 QObject::disconnect(socket, nullptr, this, nullptr);
                 --m_opening[server];
+                m_openingSockets.removeAll(socket);
                 keep(server, socket);
             };
             if (auto *secure = qobject_cast<QSslSocket *>(socket))
@@ -87,6 +118,7 @@ public:
             QObject::connect(socket, &QAbstractSocket::errorOccurred, this, [this, server, socket] {
                 QObject::disconnect(socket, nullptr, this, nullptr);
                 --m_opening[server];
+                m_openingSockets.removeAll(socket);
                 socket->abort();
                 socket->deleteLater();
             });
@@ -117,14 +149,15 @@ public:
 private:
     QHash<QString, QList<QPointer<QTcpSocket>>> m_idle;
     QHash<QString, int> m_opening;
+    QList<QPointer<QTcpSocket>> m_openingSockets;
+    bool m_closed = false;
 };
 
-DirectConnectionPool &directConnectionPool()
+// The process's connections, for every client without its own.
+std::shared_ptr<DirectConnections> &processConnections()
 {
-    static QPointer<DirectConnectionPool> pool;
-    if (!pool)
-        pool = new DirectConnectionPool(QCoreApplication::instance());
-    return *pool;
+    static std::shared_ptr<DirectConnections> connections;
+    return connections;
 }
 
 QString directServerKey(const QUrl &url)
@@ -268,27 +301,67 @@ void dropDirectConnection(QTcpSocket *socket)
     socket->deleteLater();
 }
 
-} // namespace
+DirectConnectionPool *poolOf(const QPointer<QObject> &pool) { return static_cast<DirectConnectionPool *>(pool.data()); }
 
-void openDirectConnections(const QUrl &url, int count)
+// The process's connections, made again if the application object ended the former.
+std::shared_ptr<DirectConnections> sharedDirectConnections()
 {
-    const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        return;
-    const QString server = directServerKey(url);
-    DirectConnectionPool &pool = directConnectionPool();
-    for (int open = pool.kept(server); open < std::min(count, DirectConnectionPool::kMaxIdlePerServer); ++open)
-        pool.openIdle(server, url);
+    std::shared_ptr<DirectConnections> &connections = processConnections();
+    if (!connections || connections->isClosed())
+        connections = std::make_shared<DirectConnections>();
+    return connections;
 }
 
-int keptDirectConnections(const QUrl &url) { return directConnectionPool().kept(directServerKey(url)); }
+} // namespace
+
+DirectConnections::DirectConnections() : m_pool(new DirectConnectionPool(QCoreApplication::instance())) {}
+
+DirectConnections::~DirectConnections()
+{
+    close();
+    // Not at once: the caller may end inside a signal of the last answer's socket, a child.
+    if (m_pool)
+        m_pool->deleteLater();
+}
+
+void DirectConnections::open(const QUrl &url, int count)
+{
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty() || !m_pool)
+        return;
+    const QString server = directServerKey(url);
+    DirectConnectionPool *pool = poolOf(m_pool);
+    for (int open = pool->kept(server); open < std::min(count, DirectConnectionPool::kMaxIdlePerServer); ++open)
+        pool->openIdle(server, url);
+}
+
+int DirectConnections::kept(const QUrl &url) const { return m_pool ? poolOf(m_pool)->kept(directServerKey(url)) : 0; }
+
+void DirectConnections::close()
+{
+    if (m_pool)
+        poolOf(m_pool)->close();
+}
+
+bool DirectConnections::isClosed() const { return !m_pool || poolOf(m_pool)->isClosed(); }
+
+void openDirectConnections(const QUrl &url, int count) { sharedDirectConnections()->open(url, count); }
+
+int keptDirectConnections(const QUrl &url) { return sharedDirectConnections()->kept(url); }
 
 QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request)
+{
+    return sendHttpRequestDirect(std::move(request), sharedDirectConnections());
+}
+
+QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request, std::shared_ptr<DirectConnections> connections)
 {
     const QByteArray bytes = directRequestBytes(request);
     const QString server = directServerKey(request.url);
     const QDeadlineTimer deadline(request.timeout);
-    DirectConnectionPool &pool = directConnectionPool();
+    if (!connections->m_pool)
+        throw HttpTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("connections ended"));
+    DirectConnectionPool &pool = *poolOf(connections->m_pool);
     for (;;) {
         QTcpSocket *socket = pool.takeIdle(server);
         const bool reused = socket != nullptr;

@@ -2,6 +2,10 @@
 
 #include "core/network/http_call.h"
 
+#include <QPointer>
+
+#include <memory>
+
 namespace kelmor {
 
 // Sends one request as sendHttpRequest does (the same errors, whole-call time limit and
@@ -15,6 +19,36 @@ namespace kelmor {
 // connection that the server closed in the meantime is replaced once, as the network
 // access manager does. For the main thread only.
 QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request);
+
+// Kept connections of one client's own, apart from the process's: a client whose
+// connections must end with its work (a LAN exchange's run) sends through one and
+// closes it. For the main thread only.
+class DirectConnections {
+public:
+    DirectConnections();
+    // Closes them.
+    ~DirectConnections();
+    DirectConnections(const DirectConnections &) = delete;
+    DirectConnections &operator=(const DirectConnections &) = delete;
+
+    // As openDirectConnections, among these connections.
+    void open(const QUrl &url, int count);
+    // As keptDirectConnections, among these connections.
+    int kept(const QUrl &url) const;
+    // Cuts every idle connection and every one being made. A request under way keeps
+    // its connection until its answer, and then that connection is cut too: nothing is
+    // kept any more.
+    void close();
+    bool isClosed() const;
+
+private:
+    friend QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request,
+                                                           std::shared_ptr<DirectConnections> connections);
+    QPointer<QObject> m_pool;
+};
+
+// As sendHttpRequestDirect, over the given connections (kept as long as the request runs).
+QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request, std::shared_ptr<DirectConnections> connections);
 
 // Opens connections to the server of `url` for requests that will follow, so that those
 // do not wait for a connection to be made: up to `count` kept connections in all. Each

@@ -111,6 +111,7 @@ public:
         QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 ++m_accepted;
+                m_sockets.append(socket);
                 QObject::connect(socket, &QIODevice::readyRead, socket, [socket] {
                     // The tests' requests are small: the head ends in the first bytes read.
                     if (socket->readAll().contains("\r\n\r\n"))
@@ -123,10 +124,19 @@ public:
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/peer/rows").arg(m_server.serverPort()); }
     int accepted() const { return m_accepted; }
+    // The accepted connections that the client has not ended.
+    int open() const
+    {
+        int count = 0;
+        for (const QTcpSocket *socket : m_sockets)
+            count += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+        return count;
+    }
 
 private:
     QTcpServer m_server;
     int m_accepted = 0;
+    QList<QTcpSocket *> m_sockets;
 };
 
 } // namespace
@@ -143,6 +153,7 @@ private Q_SLOTS:
     void failuresMatchTheSharedClient();
     void droppedAnswerOnAKeptConnectionIsSentAgain();
     void openedConnectionsServeTheRequestsThatFollow();
+    void ownConnectionsEndWhenClosed();
     void headerLinesCannotBeInjected();
     void httpsVerifiesTheServer_data();
     void httpsVerifiesTheServer();
@@ -317,6 +328,32 @@ void TestDirectHttpCall::openedConnectionsServeTheRequestsThatFollow()
     openDirectConnections(refused, 2);
     QCOMPARE(keptDirectConnections(refused), 2);
     QTRY_COMPARE_WITH_TIMEOUT(keptDirectConnections(refused), 0, kWait);
+}
+
+void TestDirectHttpCall::ownConnectionsEndWhenClosed()
+{
+    CountingAnswerServer server;
+    const QUrl url(server.url());
+    auto own = std::make_shared<DirectConnections>();
+    own->open(url, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server.open(), 2, kWait);
+    // They are apart from the process's.
+    QCOMPARE(keptDirectConnections(url), 0);
+    // A request's connection is kept among them.
+    QCOMPARE(test::await(sendHttpRequestDirect(postTo(server.url(), "{}"), own)).body, QByteArray("ok"));
+    QCOMPARE(own->kept(url), server.accepted());
+
+    own->close();
+    QCOMPARE(own->kept(url), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.open(), 0, kWait);
+    // A request after the close is answered on a new connection, which is not kept.
+    const int before = server.accepted();
+    QCOMPARE(test::await(sendHttpRequestDirect(postTo(server.url(), "{}"), own)).body, QByteArray("ok"));
+    QCOMPARE(server.accepted(), before + 1);
+    QCOMPARE(own->kept(url), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.open(), 0, kWait);
+    own->open(url, 2);
+    QCOMPARE(own->kept(url), 0);
 }
 
 void TestDirectHttpCall::headerLinesCannotBeInjected()

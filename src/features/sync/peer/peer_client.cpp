@@ -69,11 +69,16 @@ PeerException::PeerException(int statusCode, QByteArray body)
 {
 }
 
-PeerClient::PeerClient(QString baseUrl) : m_baseUrl(std::move(baseUrl))
+PeerClient::PeerClient(QString baseUrl)
+    : m_baseUrl(std::move(baseUrl)), m_connections(std::make_shared<DirectConnections>())
 {
     if (m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl.chop(1);
 }
+
+PeerClient::~PeerClient() { close(); }
+
+void PeerClient::close() { m_connections->close(); }
 
 void PeerClient::setTimeouts(std::chrono::milliseconds calls, std::chrono::milliseconds files)
 {
@@ -110,7 +115,7 @@ HttpRequest postRequest(const QString &baseUrl, const std::optional<QString> &to
 
 QCoro::Task<SyncJson> PeerClient::post(QString path, SyncJson body)
 {
-    auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, path, body));
+    auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, path, body), m_connections);
     const HttpResponse response = co_await sending;
     SyncJson json = decodePeerAnswer(response);
     co_return json;
@@ -118,7 +123,7 @@ QCoro::Task<SyncJson> PeerClient::post(QString path, SyncJson body)
 
 QCoro::Task<PeerInfo> PeerClient::info()
 {
-    auto sending = sendHttpRequestDirect(makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/info")));
+    auto sending = sendHttpRequestDirect(makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/info")), m_connections);
     const HttpResponse response = co_await sending;
     const PeerInfo info = PeerInfo::fromJson(decodePeerAnswer(response));
     co_return info;
@@ -138,12 +143,12 @@ QCoro::Task<QString> PeerClient::pair(QString code)
 
 void PeerClient::openConnections(int count) const
 {
-    openDirectConnections(QUrl(m_baseUrl), count);
+    m_connections->open(QUrl(m_baseUrl), count);
 }
 
 QCoro::Task<PeerManifest> PeerClient::manifest()
 {
-    auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/manifest"), SyncJson::object()));
+    auto sending = sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/manifest"), SyncJson::object()), m_connections);
     HttpResponse response = co_await sending;
     // Read on the thread pool while this device reads its own manifest.
     auto reading = runOffLoop(&manifestOfAnswer, std::move(response));
@@ -157,7 +162,8 @@ QCoro::Task<QList<PeerRow>> PeerClient::rows(QList<PeerKey> keys)
     for (const PeerKey &key : keys)
         texts.push_back(key.text().toStdString());
     auto sending =
-        sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}}));
+        sendHttpRequestDirect(postRequest(m_baseUrl, m_token, QStringLiteral("/peer/rows"), SyncJson{{"keys", texts}}),
+                              m_connections);
     HttpResponse response = co_await sending;
     auto reading = runOffLoop(&rowsOfAnswer, std::move(response));
     QList<PeerRow> rows = co_await reading;
@@ -203,7 +209,7 @@ QCoro::Task<QByteArray> PeerClient::getBlob(QString hash)
     HttpRequest request = makeRequest(m_baseUrl, m_token, "GET", QStringLiteral("/peer/blobs/") + hash);
     request.timeout = g_fileTimeout;
     request.maxAnswerBytes = kMaxFileAnswer;
-    auto sending = sendHttpRequestDirect(std::move(request));
+    auto sending = sendHttpRequestDirect(std::move(request), m_connections);
     const HttpResponse response = co_await sending;
     if (response.status != 200)
         throw PeerException(response.status, response.body);
@@ -216,7 +222,7 @@ QCoro::Task<> PeerClient::putBlob(QString hash, QByteArray bytes)
         makeRequest(m_baseUrl, m_token, "PUT", QStringLiteral("/peer/blobs/") + hash, "application/octet-stream");
     request.timeout = g_fileTimeout;
     request.body = std::move(bytes);
-    auto sending = sendHttpRequestDirect(std::move(request));
+    auto sending = sendHttpRequestDirect(std::move(request), m_connections);
     const HttpResponse response = co_await sending;
     if (response.status != 200 && response.status != 201)
         throw PeerException(response.status, response.body);

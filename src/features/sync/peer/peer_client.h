@@ -10,10 +10,13 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace kelmor {
+
+class DirectConnections;
 
 // The host refused a call: any status outside what the call accepts.
 class PeerException : public std::runtime_error {
@@ -28,11 +31,14 @@ private:
 };
 
 // The calls of one exchange with a host, one after another, with the token of its
-// pairing. Serves one run: the token is never kept for the next.
+// pairing, over connections of its own. Serves one run: the token is never kept for the
+// next, and `close` ends its connections when the run ends.
 class PeerClient {
 public:
     // `baseUrl` as the user's address became ("http://192.168.1.20:47615").
     explicit PeerClient(QString baseUrl);
+    // Closes the connections.
+    ~PeerClient();
 
     QCoro::Task<PeerInfo> info();
     QCoro::Task<QString> pair(QString code);
@@ -50,6 +56,9 @@ public:
     // Has `count` connections to the host made ahead of requests that will run side by
     // side, while the run still waits for something else.
     void openConnections(int count) const;
+    // Cuts the connections to the host; a call still under way ends with its answer and
+    // its connection is then cut too.
+    void close();
 
     const QString &baseUrl() const { return m_baseUrl; }
 
@@ -65,6 +74,7 @@ private:
 
     QString m_baseUrl;
     std::optional<QString> m_token;
+    std::shared_ptr<DirectConnections> m_connections;
 };
 
 } // namespace kelmor

@@ -142,6 +142,8 @@ QCoro::Task<> PeerLinkController::connectAndSync(QString address, QString code)
     } catch (...) {
         failure = std::current_exception();
     }
+    // The run is over, whatever its end: its connections to the other device are too.
+    client->close();
     PeerLinkState finished;
     if (failure) {
         finished.error = readablePeerError(failure);

@@ -126,6 +126,27 @@ qint64 peakResidentKiB(qint64 pid)
     return -1;
 }
 
+// The connections the host holding `port` on 127.0.0.1 keeps open: its side of each
+// (local port `port`), read from the system's table, established or waiting for the host
+// to close it.
+int hostConnections(int port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    int open = 0;
+    for (const QByteArray &line : table.readAll().split('\n').mid(1)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4 || !fields.at(1).endsWith(local))
+            continue;
+        const QByteArray state = fields.at(3);
+        if (state == "01" || state == "03" || state == "08")
+            ++open;
+    }
+    return open;
+}
+
 constexpr qint64 kPiece = 1024 * 1024;
 
 // The body of a request sent by hand is made of pieces of 1 MiB, each filled with a letter.
@@ -575,6 +596,28 @@ private Q_SLOTS:
         run(host, QStringLiteral(" ") + host.code() + QStringLiteral(" "));
         QCOMPARE(m_link->state().error, std::optional<QString>());
         QVERIFY(m_link->state().summary);
+    }
+
+    // Once a run ends, exchanged or refused, the host holds no connection of this client.
+    void aRunLeavesNoConnectionOnTheHost_data()
+    {
+        QTest::addColumn<bool>("rightCode");
+        QTest::newRow("exchanged") << true;
+        QTest::newRow("wrong code") << false;
+    }
+
+    void aRunLeavesNoConnectionOnTheHost()
+    {
+        QFETCH(bool, rightCode);
+        prepareHere(QStringLiteral("org-1"));
+        HostProcess host;
+        fillHost(host.device(), 150);
+        host.start();
+        QCOMPARE(hostConnections(host.port()), 0);
+        run(host, rightCode ? host.code()
+                            : (host.code() == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000")));
+        QCOMPARE(m_link->state().error.has_value(), !rightCode);
+        QTRY_COMPARE_WITH_TIMEOUT(hostConnections(host.port()), 0, 30'000);
     }
 
     void nobodyListeningIsAConnectionFailure()
