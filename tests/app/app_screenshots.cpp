@@ -6,6 +6,7 @@
 #include "app/app_repositories.h"
 #include "app/document_routes.h"
 #include "app/providers.h"
+#include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
@@ -378,8 +379,11 @@ void sampleHistoryDocuments(AppRepositories &repositories)
 {
     const QString clientId = test::await(repositories.directories().save(
         QStringLiteral("clients"), ColumnMap{{"name", "ИП Соколов"}, {"client_type", "individual"}}));
+    // Begun the day before and filled in since: an untouched draft would be taken up again by
+    // the next "new work order" of the pictures.
     test::await(repositories.documents().create(DocumentType::WorkOrder, std::nullopt,
-                                                ColumnMap{{"client_id", clientId},
+                                                ColumnMap{{"created_at", toLocalIso(localNow().addDays(-1))},
+                                                          {"client_id", clientId},
                                                           {"work_order_brand", "Volvo"},
                                                           {"work_order_machine_type_model_article", "EC210"},
                                                           {"agreement_status", "pending"}}));

@@ -34,21 +34,22 @@ namespace {
 
 const QString kFeed = QStringLiteral("/download/latest.json");
 const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0));
+constexpr std::chrono::milliseconds kSlowCheckLimit{60000};
 
 struct Fixture : test::DocumentScreenFixture {
     test::TestSyncServer server;
     test::RecordingOpener *opener = nullptr;
 
-    Fixture()
+    // The application's checker with a shorter limit than its 8 s: a check that runs out
+    // reads as no update, which is what most tests expect to see anyway. A test that looks
+    // at what the check brought gives it as long as a loaded machine may need.
+    explicit Fixture(std::chrono::milliseconds updateLimit = 5s)
     {
         setClockOverride([] { return kNow; });
         QCoreApplication::setApplicationVersion(QStringLiteral("1.2.9"));
         providers.setServiceBaseUrl(server.baseUrl());
-        // The application's checker with a shorter limit than its 8 s, yet long enough for a
-        // first request of a process on a loaded machine under the sanitizers: a check that
-        // runs out reads as no update, which is what several tests expect to see anyway.
         providers.core.updateCheckerProvider.overrideWith(std::make_unique<UpdateChecker>(
-            UpdateChecker::Options{[this] { return providers.core.serviceBaseUrl(); }, {}, 5s}));
+            UpdateChecker::Options{[this] { return providers.core.serviceBaseUrl(); }, {}, updateLimit}));
         auto recording = std::make_unique<test::RecordingOpener>();
         opener = recording.get();
         providers.core.systemOpenerProvider.overrideWith(std::move(recording));
@@ -357,7 +358,7 @@ void TestDashboard::updateBanner()
     QFETCH(QString, text);
     QFETCH(QString, opened);
 
-    Fixture f;
+    Fixture f(kSlowCheckLimit);
     QCoreApplication::setApplicationVersion(running);
     if (!feed.isEmpty())
         f.feed(feed);
@@ -370,7 +371,7 @@ void TestDashboard::updateBanner()
     QVERIFY(screen);
     UpdateStatusHolder &updates = f.providers.core.updateStatusProvider.read();
     QTRY_VERIFY_WITH_TIMEOUT(updates.state() == UpdateStatusHolder::State::Done && !updates.isChecking(),
-                             Fixture::kWaitMs);
+                             int(kSlowCheckLimit.count()) + Fixture::kWaitMs);
     UpdateBanner *banner = screen->updateBanner();
     QCOMPARE(banner->isVisible(), !text.isEmpty());
     QCOMPARE(f.server.requestsTo(kFeed).size(), 1);
