@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
@@ -58,9 +59,19 @@ public:
     StatementUse(const StatementUse &) = delete;
     StatementUse &operator=(const StatementUse &) = delete;
 
+    // The UTF-8 of the statement's bound texts, which the engine reads in place: it
+    // outlives the bindings, which the destructor clears first.
+    QByteArray boundText;
+
 private:
     sqlite3_stmt *m_statement;
 };
+
+// The text a variant of type QString holds, without a copy.
+const QString &stringIn(const QVariant &value)
+{
+    return *static_cast<const QString *>(value.constData());
+}
 
 QString sqlTextOf(const QVariant &v) { return v.isValid() ? v.toString() : QString(); }
 
@@ -198,8 +209,7 @@ SqlConnection::~SqlConnection()
 
 void SqlConnection::clearStatementCache()
 {
-    m_lastSql.clear();
-    m_lastStatement = nullptr;
+    m_recent.fill(RecentStatement{});
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     m_statements.clear();
@@ -243,29 +253,29 @@ void SqlConnection::execWaitingForWriteLock(const QString &sql)
 
 sqlite3_stmt *SqlConnection::prepare(const QString &sql)
 {
-    // A statement run row after row comes with the same text each time: its look-up
-    // skips hashing the text. Text shared with the kept copy cannot change in place.
-    if (m_lastStatement && sql.isSharedWith(m_lastSql) && sql.constData() == m_lastSql.constData() &&
-        sql.size() == m_lastSql.size())
-        return m_lastStatement;
-    if (sqlite3_stmt *cached = m_statements.value(sql)) {
-        m_lastSql = sql;
-        m_lastStatement = cached;
-        return cached;
+    // Rows written one after another come with the same few texts again and again (a
+    // row, its change records): those skip hashing the text. Text shared with a kept copy
+    // cannot change in place.
+    for (const RecentStatement &recent : m_recent) {
+        if (recent.statement && sql.isSharedWith(recent.sql) && sql.constData() == recent.sql.constData() &&
+            sql.size() == recent.sql.size())
+            return recent.statement;
     }
-    if (m_statements.size() >= kStatementCacheLimit)
-        clearStatementCache();
-    sqlite3_stmt *statement = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &statement, nullptr);
-    if (rc != SQLITE_OK)
-        fail(sql.left(200), rc);
-    if (!statement)
-        throw DatabaseException(QStringLiteral("Empty statement"), SQLITE_MISUSE);
-    m_statements.insert(sql, statement);
-    m_lastSql = sql;
-    m_lastStatement = statement;
+    sqlite3_stmt *statement = m_statements.value(sql);
+    if (!statement) {
+        if (m_statements.size() >= kStatementCacheLimit)
+            clearStatementCache();
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &statement, nullptr);
+        if (rc != SQLITE_OK)
+            fail(sql.left(200), rc);
+        if (!statement)
+            throw DatabaseException(QStringLiteral("Empty statement"), SQLITE_MISUSE);
+        m_statements.insert(sql, statement);
+    }
+    m_recent[m_nextRecent] = RecentStatement{sql, statement};
+    m_nextRecent = (m_nextRecent + 1) % m_recent.size();
     return statement;
 }
 
@@ -281,9 +291,27 @@ void SqlConnection::checkParameterCount(sqlite3_stmt *statement, const QString &
     }
 }
 
-void SqlConnection::bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params)
+void SqlConnection::bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params, QByteArray &texts)
 {
     checkParameterCount(statement, sql, params.size());
+    // The texts are converted into one buffer, sized once, and bound where they lie
+    // there: no conversion of its own for each, and no copy the engine makes of it.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    qsizetype textBound = 0;
+    for (const QVariant &value : params) {
+        if (value.typeId() == QMetaType::QString)
+            textBound += encoder.requiredSpace(stringIn(value).size());
+    }
+    // Never grown past this, so the texts bound first stay where they are.
+    texts.reserve(textBound);
+    const auto bindText = [&](int index, QStringView text) {
+        const qsizetype from = texts.size();
+        texts.resize(from + encoder.requiredSpace(text.size()));
+        const char *end = encoder.appendToBuffer(texts.data() + from, text);
+        texts.truncate(end - texts.constData());
+        return sqlite3_bind_text64(statement, index, texts.constData() + from, sqlite3_uint64(texts.size() - from),
+                                   SQLITE_STATIC, SQLITE_UTF8);
+    };
     for (int i = 0; i < params.size(); ++i) {
         const QVariant &value = params.at(i);
         const int index = i + 1;
@@ -313,14 +341,8 @@ void SqlConnection::bind(sqlite3_stmt *statement, const QString &sql, const SqlP
             break;
         }
         case QMetaType::QString: {
-            const QString text = value.toString();
-            if (text.isNull()) {
-                rc = sqlite3_bind_null(statement, index);
-            } else {
-                const QByteArray utf8 = text.toUtf8();
-                rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
-            }
+            const QString &text = stringIn(value);
+            rc = text.isNull() ? sqlite3_bind_null(statement, index) : bindText(index, text);
             break;
         }
         default: {
@@ -355,7 +377,7 @@ int SqlConnection::execute(const QString &sql, const SqlParams &params)
         m_faults->beforeStatement(sql);
     sqlite3_stmt *statement = prepare(sql);
     StatementUse use(statement);
-    bind(statement, sql, params);
+    bind(statement, sql, params, use.boundText);
     return stepToEnd(statement, sql);
 }
 
@@ -399,7 +421,7 @@ std::vector<SqlRow> SqlConnection::query(const QString &sql, const SqlParams &pa
         m_faults->beforeStatement(sql);
     sqlite3_stmt *statement = prepare(sql);
     StatementUse use(statement);
-    bind(statement, sql, params);
+    bind(statement, sql, params, use.boundText);
     const int count = sqlite3_column_count(statement);
     QStringList names;
     names.reserve(count);
@@ -428,7 +450,7 @@ void SqlConnection::forEachRow(const QString &sql, const SqlParams &params,
         m_faults->beforeStatement(sql);
     sqlite3_stmt *statement = prepare(sql);
     StatementUse use(statement);
-    bind(statement, sql, params);
+    bind(statement, sql, params, use.boundText);
     const SqlRowView row(statement);
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
@@ -493,7 +515,7 @@ QSet<QString> SqlConnection::readColumnNames(const QString &table)
     const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?)");
     sqlite3_stmt *statement = prepare(sql);
     StatementUse use(statement);
-    bind(statement, sql, {table});
+    bind(statement, sql, {table}, use.boundText);
     QSet<QString> names;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -177,7 +178,9 @@ public:
 private:
     SqlConnection(sqlite3 *db, QString path);
     sqlite3_stmt *prepare(const QString &sql);
-    void bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params);
+    // Binds `params`; the UTF-8 of their texts goes into `texts`, which must outlive the
+    // bindings.
+    void bind(sqlite3_stmt *statement, const QString &sql, const SqlParams &params, QByteArray &texts);
     void checkParameterCount(sqlite3_stmt *statement, const QString &sql, qsizetype given);
     int stepToEnd(sqlite3_stmt *statement, const QString &sql);
     [[noreturn]] void fail(const QString &context, int code) const;
@@ -188,9 +191,13 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_statements;
-    // The statement prepare() handed out last, and its text.
-    QString m_lastSql;
-    sqlite3_stmt *m_lastStatement = nullptr;
+    // The statements prepare() handed out last, with their texts.
+    struct RecentStatement {
+        QString sql;
+        sqlite3_stmt *statement = nullptr;
+    };
+    std::array<RecentStatement, 4> m_recent;
+    size_t m_nextRecent = 0;
     StatementFaults *m_faults = nullptr;
     // The column names of each table asked about by hasColumn().
     QHash<QString, QSet<QString>> m_tableColumns;

@@ -6,15 +6,60 @@
 #include "core/settings/setting_keys.h"
 #include "core/sync/synced_tables.h"
 
+#include <QHash>
+
 namespace kelmor {
 namespace {
 
+// The recorder's statements for one synchronised table, put into text once for the
+// process: a batch of rows then hands the connection the very same texts row after row.
+struct RecorderTexts {
+    QString name;
+    QString bump;
+    QString softDelete;
+    QString queue;
+    QString queueNew;
+};
+
 // The only way a table name reaches the recorder's SQL text.
-const QString &checkedTable(const QString &table)
+const RecorderTexts &textsOf(const QString &table)
 {
-    if (!isSyncedTable(table))
+    static const QHash<QString, RecorderTexts> texts = [] {
+        QHash<QString, RecorderTexts> all;
+        // One statement either way: a row already queued is rewritten in place (it keeps
+        // its id and base revision), else a new one is queued.
+        const QString queue = QStringLiteral(
+            "INSERT INTO sync_outbox (id, entity_table, entity_id, operation, base_rev, created_at, attempts) "
+            "VALUES (?, ?, ?, ?, %1, ?, 0) "
+            "ON CONFLICT (entity_table, entity_id) DO UPDATE SET "
+            "operation = excluded.operation, created_at = excluded.created_at, attempts = 0, last_error = NULL");
+        for (const QString &name : syncedTables()) {
+            RecorderTexts table;
+            table.name = name;
+            table.bump = isDocumentOwnedTable(name)
+                             ? QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1, "
+                                              "created_by_user_id = COALESCE(created_by_user_id, ?) WHERE id = ?")
+                                   .arg(name)
+                             : QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1 WHERE id = ?").arg(name);
+            table.softDelete =
+                QStringLiteral("UPDATE %1 SET deleted_at = ?, rev = rev + 1, dirty = 1 WHERE id = ?").arg(name);
+            table.queue = queue.arg(QStringLiteral("(SELECT server_rev FROM %1 WHERE id = ?)").arg(name));
+            // A row inserted in the same transaction has no server revision yet.
+            table.queueNew = queue.arg(QStringLiteral("NULL"));
+            all.insert(name, table);
+        }
+        return all;
+    }();
+    const auto found = texts.constFind(table);
+    if (found == texts.cend())
         throw UnknownSyncTableError(table);
-    return table;
+    return found.value();
+}
+
+void writeOutbox(SqlConnection &transaction, const RecorderTexts &texts, const QString &id, const QString &operation,
+                 const QString &now, const QString &outboxId = QString())
+{
+    transaction.execute(texts.queue, {outboxId.isNull() ? newUuidV4() : outboxId, texts.name, id, operation, id, now});
 }
 
 } // namespace
@@ -32,49 +77,46 @@ void ChangeRecorder::markUpsert(SqlConnection &transaction, const QString &table
 void ChangeRecorder::markUpsertAt(SqlConnection &transaction, const QString &table, const QString &id,
                                   const QString &now, const QString &outboxId) const
 {
-    const QString &name = checkedTable(table);
-    if (isDocumentOwnedTable(name)) {
-        const QString userId = signedInUserId(transaction);
-        transaction.execute(QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1, "
-                                           "created_by_user_id = COALESCE(created_by_user_id, ?) WHERE id = ?")
-                                .arg(name),
-                            {userId, id});
-    } else {
-        transaction.execute(QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1 WHERE id = ?").arg(name), {id});
+    const RecorderTexts &texts = textsOf(table);
+    if (isDocumentOwnedTable(texts.name))
+        transaction.execute(texts.bump, {signedInUserId(transaction), id});
+    else
+        transaction.execute(texts.bump, {id});
+    writeOutbox(transaction, texts, id, QStringLiteral("upsert"), now, outboxId);
+}
+
+ChangeRecorder::NewRowStamps ChangeRecorder::newRowStamps(SqlConnection &transaction, const QString &table) const
+{
+    const RecorderTexts &texts = textsOf(table);
+    NewRowStamps stamps{{QStringLiteral("rev"), QStringLiteral("dirty")}, {1, 1}};
+    if (isDocumentOwnedTable(texts.name)) {
+        stamps.columns.append(QStringLiteral("created_by_user_id"));
+        stamps.values.append(signedInUserId(transaction));
     }
-    writeOutbox(transaction, name, id, QStringLiteral("upsert"), now, outboxId);
+    return stamps;
+}
+
+void ChangeRecorder::markInsertedAt(SqlConnection &transaction, const QString &table, const QString &id,
+                                    const QString &now, const QString &outboxId) const
+{
+    const RecorderTexts &texts = textsOf(table);
+    transaction.execute(texts.queueNew,
+                        {outboxId.isNull() ? newUuidV4() : outboxId, texts.name, id, QStringLiteral("upsert"), now});
 }
 
 void ChangeRecorder::markDelete(SqlConnection &transaction, const QString &table, const QString &id) const
 {
-    const QString &name = checkedTable(table);
+    const RecorderTexts &texts = textsOf(table);
     const QString now = localIsoNow();
-    transaction.execute(QStringLiteral("UPDATE %1 SET deleted_at = ?, rev = rev + 1, dirty = 1 WHERE id = ?").arg(name),
-                        {now, id});
-    writeOutbox(transaction, name, id, QStringLiteral("delete"), now);
+    transaction.execute(texts.softDelete, {now, id});
+    writeOutbox(transaction, texts, id, QStringLiteral("delete"), now);
 }
 
 void ChangeRecorder::queuePending(SqlConnection &transaction, const QString &table, const QString &id,
                                   bool deleted) const
 {
-    writeOutbox(transaction, checkedTable(table), id, deleted ? QStringLiteral("delete") : QStringLiteral("upsert"),
+    writeOutbox(transaction, textsOf(table), id, deleted ? QStringLiteral("delete") : QStringLiteral("upsert"),
                 localIsoNow());
-}
-
-void ChangeRecorder::writeOutbox(SqlConnection &transaction, const QString &table, const QString &id,
-                                 const QString &operation, const QString &now, const QString &outboxId) const
-{
-    const QString &name = checkedTable(table);
-    // One statement either way: a row already queued is rewritten in place (it keeps its
-    // id and base revision), else a new one is queued.
-    transaction.execute(QStringLiteral("INSERT INTO sync_outbox "
-                                       "(id, entity_table, entity_id, operation, base_rev, created_at, attempts) "
-                                       "VALUES (?, ?, ?, ?, (SELECT server_rev FROM %1 WHERE id = ?), ?, 0) "
-                                       "ON CONFLICT (entity_table, entity_id) DO UPDATE SET "
-                                       "operation = excluded.operation, created_at = excluded.created_at, "
-                                       "attempts = 0, last_error = NULL")
-                            .arg(name),
-                        {outboxId.isNull() ? newUuidV4() : outboxId, name, id, operation, id, now});
 }
 
 QString ChangeRecorder::signedInUserId(SqlConnection &transaction) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <stdexcept>
 
@@ -31,14 +33,28 @@ public:
     // already queued keeps its own.
     void markUpsertAt(SqlConnection &transaction, const QString &table, const QString &id, const QString &now,
                       const QString &outboxId = QString()) const;
+
+    // A batch of new rows is recorded with one statement a row fewer: each row's own
+    // INSERT writes the stamps that markUpsert would set (`newRowStamps`: rev 1, dirty 1
+    // and, on document-owned rows, the signed-in user), and `markInsertedAt` then only
+    // queues it. Row and outbox end as after an insert and markUpsertAt.
+    struct NewRowStamps {
+        QStringList columns;
+        QVariantList values;
+    };
+    // The stamps of a new row of `table`, the same for every row that this transaction
+    // inserts there.
+    NewRowStamps newRowStamps(SqlConnection &transaction, const QString &table) const;
+    // Queues "upsert" of the row `id` that this transaction inserted with newRowStamps
+    // and without a server revision, stamped `now`; `outboxId` as for markUpsertAt.
+    void markInsertedAt(SqlConnection &transaction, const QString &table, const QString &id, const QString &now,
+                        const QString &outboxId = QString()) const;
     // Soft-deletes the row (deleted_at), bumps `rev`, marks it dirty, and queues "delete".
     void markDelete(SqlConnection &transaction, const QString &table, const QString &id) const;
     // Queues a row that arrived still dirty from another device; the row is not touched.
     void queuePending(SqlConnection &transaction, const QString &table, const QString &id, bool deleted) const;
 
 private:
-    void writeOutbox(SqlConnection &transaction, const QString &table, const QString &id, const QString &operation,
-                     const QString &now, const QString &outboxId = QString()) const;
     QString signedInUserId(SqlConnection &transaction) const;
 };
 

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/row_writes.h"
 #include "core/sync/change_recorder.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void queuePendingLeavesTheRowAlone();
     void twoChangesInOneTransaction();
     void upsertAtStampsTheGivenTime();
+    void insertedWithStampsEndsAsInsertThenUpsert_data();
+    void insertedWithStampsEndsAsInsertThenUpsert();
     void refusesTablesOutsideTheSyncedList_data();
     void refusesTablesOutsideTheSyncedList();
 };
@@ -227,6 +230,69 @@ void TestChangeRecorder::upsertAtStampsTheGivenTime()
     QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox").toInt(), 3);
 }
 
+void TestChangeRecorder::insertedWithStampsEndsAsInsertThenUpsert_data()
+{
+    QTest::addColumn<QString>("table");
+    // Columns and values of a new row of the table, without its id.
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<SqlParams>("values");
+    QTest::newRow("a client") << QStringLiteral("clients")
+                              << QStringList{"name", "created_at", "updated_at"} << SqlParams{"Romashka", "t", "t"};
+    QTest::newRow("a document, with the signed-in user")
+        << QStringLiteral("documents")
+        << QStringList{"document_type", "document_number", "status", "language", "created_at", "updated_at"}
+        << SqlParams{"defect_report", "DV-1", "draft", "ru", "t", "t"};
+}
+
+// A new row written with the recorder's stamps and then queued ends, row and outbox, as
+// one inserted plainly and then recorded with markUpsertAt.
+void TestChangeRecorder::insertedWithStampsEndsAsInsertThenUpsert()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(SqlParams, values);
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(db.run([](SqlConnection &c) {
+        c.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'u1', 't')");
+    }));
+    const QString now = QStringLiteral("2026-01-02T03:04:05.006");
+    test::await(db.transaction([&](SqlConnection &c) {
+        const QStringList plainColumns = QStringList{"id"} + columns;
+        RowStatement::insert(c, table, plainColumns).run(c, SqlParams{"plain"} + values);
+        ChangeRecorder().markUpsertAt(c, table, "plain", now, "outbox-plain");
+    }));
+    test::await(db.transaction([&](SqlConnection &c) {
+        const ChangeRecorder::NewRowStamps stamps = ChangeRecorder().newRowStamps(c, table);
+        const QStringList stampedColumns = QStringList{"id"} + columns + stamps.columns;
+        SqlParams stampedValues = SqlParams{"stamped"} + values + stamps.values;
+        if (table == QLatin1String("documents"))
+            stampedValues[2] = "DV-2";
+        RowStatement::insert(c, table, stampedColumns).run(c, stampedValues);
+        ChangeRecorder().markInsertedAt(c, table, "stamped", now, "outbox-stamped");
+    }));
+
+    const auto plain = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'plain'").arg(table));
+    const auto stamped = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'stamped'").arg(table));
+    QVERIFY(plain && stamped);
+    for (const QString &column : plain->columns()) {
+        if (column != QLatin1String("id") && column != QLatin1String("document_number"))
+            QCOMPARE(stamped->value(column), plain->value(column));
+    }
+    QCOMPARE(stamped->integer("rev"), 1);
+    QCOMPARE(stamped->integer("dirty"), 1);
+
+    const QString outboxSql = QStringLiteral("SELECT * FROM sync_outbox WHERE entity_id = ?");
+    const auto plainOutbox = row(db, outboxSql, {"plain"});
+    const auto stampedOutbox = row(db, outboxSql, {"stamped"});
+    QVERIFY(plainOutbox && stampedOutbox);
+    QCOMPARE(stampedOutbox->text("id"), QStringLiteral("outbox-stamped"));
+    for (const QString &column : plainOutbox->columns()) {
+        if (column != QLatin1String("id") && column != QLatin1String("entity_id"))
+            QCOMPARE(stampedOutbox->value(column), plainOutbox->value(column));
+    }
+}
+
 void TestChangeRecorder::refusesTablesOutsideTheSyncedList_data()
 {
     QTest::addColumn<QString>("table");
@@ -246,7 +312,7 @@ void TestChangeRecorder::refusesTablesOutsideTheSyncedList()
     test::TempDataRoot root;
     AppDatabase db;
     saveClient(db, "c1", "Acme");
-    for (int operation = 0; operation < 3; ++operation) {
+    for (int operation = 0; operation < 5; ++operation) {
         bool refused = false;
         try {
             test::await(db.transaction([table, operation](SqlConnection &c) {
@@ -255,8 +321,12 @@ void TestChangeRecorder::refusesTablesOutsideTheSyncedList()
                     recorder.markUpsert(c, table, "c1");
                 else if (operation == 1)
                     recorder.markDelete(c, table, "c1");
-                else
+                else if (operation == 2)
                     recorder.queuePending(c, table, "c1", false);
+                else if (operation == 3)
+                    recorder.markInsertedAt(c, table, "c1", "t");
+                else
+                    recorder.newRowStamps(c, table);
             }));
         } catch (const UnknownSyncTableError &error) {
             refused = true;

@@ -22,11 +22,16 @@ QCoro::Task<ImportIdentityIndex> DuplicateDetectionService::readIndex(ExcelDataT
 ExcelImportPreview DuplicateDetectionService::markWith(const ImportIdentityIndex &index, ExcelImportPreview preview)
 {
     // Marked in place: the rows are not copied.
+    const bool matchesNothing = index.matchesNothing();
+    if (matchesNothing && preview.type != ExcelDataType::Equipment)
+        return preview;
     for (ExcelImportRow &row : preview.rows) {
         if (row.status == ImportRowStatus::Error)
             continue;
         if (preview.type == ExcelDataType::Equipment)
             row = warnMissingEquipmentClient(row, index.clients());
+        if (matchesNothing)
+            continue;
         if (const std::optional<QString> existing = index.findExisting(row.values))
             row = mark(row, preview.duplicateMode, *existing);
     }

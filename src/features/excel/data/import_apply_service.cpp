@@ -180,7 +180,8 @@ public:
           })),
           m_outboxIds(std::count_if(preview.rows.cbegin(), preview.rows.cend(), [](const ExcelImportRow &row) {
               return importRowWrite(row) != ImportRowWrite::None;
-          }))
+          })),
+          m_stamps(recorder.newRowStamps(connection, m_table.name))
     {
         if (preview.type == ExcelDataType::Equipment)
             m_clients = ClientIdentityIndex::read(connection);
@@ -191,19 +192,22 @@ public:
                             [&](const QString &source) { return preview.sheetColumns.contains(source); }))
                 m_updated.append(column);
         }
-        names << QStringLiteral("created_at") << QStringLiteral("updated_at");
+        names << QStringLiteral("created_at") << QStringLiteral("updated_at") << m_stamps.columns;
         m_insert = RowStatement::insert(connection, m_table.name, names);
     }
 
     void insert(const ImportValues &values)
     {
         const QString id = m_ids.next();
-        SqlParams params{id};
+        SqlParams params;
+        params.reserve(m_table.columns.size() + 3 + m_stamps.values.size());
+        params.append(id);
         for (const ImportedColumn &column : m_table.columns)
             params.append(importedValueOf(column, values, m_clients));
-        params << m_now << m_now;
+        params << m_now << m_now << m_stamps.values;
         m_insert->run(m_connection, params);
-        m_recorder.markUpsertAt(m_connection, m_table.name, id, m_now, m_outboxIds.next());
+        // The row was written with its change stamps: it only needs queueing.
+        m_recorder.markInsertedAt(m_connection, m_table.name, id, m_now, m_outboxIds.next());
     }
 
     // False when the row is gone (deleted since the preview): nothing is written then.
@@ -252,6 +256,7 @@ private:
     QString m_now;
     AscendingImportIds m_ids;
     AscendingImportIds m_outboxIds;
+    ChangeRecorder::NewRowStamps m_stamps;
     ClientIdentityIndex m_clients;
     QList<ImportedColumn> m_updated;
     std::optional<RowStatement> m_insert;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kelmor {
 namespace {
 
@@ -210,6 +212,13 @@ ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDa
         break;
     }
     throw InvalidArgumentError(QStringLiteral("type"), QStringLiteral("Unsupported import type"));
+}
+
+bool ImportIdentityIndex::matchesNothing() const
+{
+    if (m_type == ExcelDataType::Clients)
+        return m_clients.isEmpty();
+    return std::all_of(m_keys.cbegin(), m_keys.cend(), [](const QHash<QString, qsizetype> &keys) { return keys.isEmpty(); });
 }
 
 std::optional<QString> ImportIdentityIndex::findExisting(const ImportValues &values) const

@@ -46,6 +46,8 @@ public:
     // The live client that an imported client row duplicates: by INN when it has one,
     // else by name and phone, else by name.
     std::optional<QString> duplicateOf(const ImportValues &values) const;
+    // Whether no live client was read: then nothing matches.
+    bool isEmpty() const { return m_byInn.isEmpty() && m_byName.isEmpty(); }
 
 private:
     ImportIdentityIds m_ids;
@@ -67,6 +69,9 @@ public:
     // the row applies or its key matches nothing. Only the first key that applies is
     // tried.
     std::optional<QString> findExisting(const ImportValues &values) const;
+    // Whether findExisting finds nothing whatever the row (no stored row of the kind to
+    // match), so that a workbook imported into an empty table is not looked up row by row.
+    bool matchesNothing() const;
 
     // The clients, for the client link of equipment rows (empty for the other kinds).
     const ClientIdentityIndex &clients() const { return m_clients; }
