@@ -4,11 +4,13 @@
 // transaction with change records and the log row) are timed apart, each with the peak
 // resident memory of the process and beside its floor, measured right before it: the
 // sheet inflated and parsed by the XML parser with nothing done per cell (the preview's),
-// and the same rows inserted plainly into the clients table of an empty database in one
-// transaction (the apply's). Prints the figures and whether the 100,000-row import meets
-// its targets (preview at most 2 times its floor, apply at most 3 times its floor,
-// preview + apply < 3 s, peak < 150 MiB); it is not a test. Build it in Release, without
-// sanitizers.
+// and the values the import writes for the same rows inserted plainly, without change
+// records, into a copy of the clients table without its indexes (a temporary table of
+// the import's database) in one transaction (the apply's). For scale it also inserts
+// them into the clients table of an empty database, indexes kept. Prints the figures and
+// whether the 100,000-row import meets its targets (preview at most 2 times its floor,
+// apply at most 3 times its floor, preview + apply < 3 s, peak < 150 MiB); it is not a
+// test. Build it in Release, without sanitizers.
 
 #include "app/app_repositories.h"
 #include "core/common/local_time.h"
