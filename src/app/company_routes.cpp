@@ -10,7 +10,7 @@ namespace {
 
 CompanyFormProviders companyFormProviders(Providers &providers)
 {
-    return {providers.core, providers.directories, providers.companies, providers.sync};
+    return {providers.core, providers.directories, providers.companies};
 }
 
 } // namespace

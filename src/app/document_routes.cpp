@@ -64,9 +64,9 @@ void addEditingRoutes(RouteTable &table, Providers &providers)
 {
     table.add(QStringLiteral("/documents/:id/edit"), [&providers](const RouteMatch &match, Navigator &navigator) {
         return new DocumentEditScreen(routeDocumentId(match), providers.core, providers.documents, navigator,
-                                      [&providers, &navigator](const QString &id, DocumentType type) -> QWidget * {
-                                          return new WorkOrderEditScreen(id, type, providers.core, providers.documents,
-                                                                         navigator);
+                                      [&providers, &navigator](DocumentSnapshot snapshot) -> QWidget * {
+                                          return new WorkOrderEditScreen(std::move(snapshot), providers.core,
+                                                                         providers.documents, navigator);
                                       });
     });
     table.add(

@@ -11,6 +11,8 @@
 #include "core/release/update_status_holder.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_controller.h"
+#include "features/company_branding/application/company_form_service.h"
+#include "features/documents/application/document_snapshot.h"
 #include "features/documents/application/photo_picker_service.h"
 #include "features/documents/presentation/file_dialog_image_picker.h"
 #include "features/excel/data/excel_file_share_service.h"
@@ -22,6 +24,7 @@
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/company_admin_state.h"
 #include "features/sync/application/company_logo_sync_service.h"
+#include "features/sync/application/company_publisher.h"
 #include "features/sync/application/company_sync_hooks.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
@@ -145,6 +148,11 @@ void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &com
     });
     sync.isCompanyAdminProvider.setFactory(
         [&sync] { return std::make_unique<CompanyAdminState>(sync.syncConfigStoreProvider.read()); });
+    sync.companyPublisherProvider.setFactory([&sync] {
+        return std::make_unique<CompanyPublisher>(sync.syncServiceProvider.read(), sync.isCompanyAdminProvider.read(),
+                                                  sync.companyLogoSyncProvider.read(),
+                                                  sync.syncControllerProvider.read());
+    });
     sync.autoSyncCoordinatorProvider.setFactory([&sync, &core] {
         return std::make_unique<AutoSyncCoordinator>(
             sync.syncConfigStoreProvider.read(),
@@ -179,6 +187,11 @@ Providers::Providers(AppRepositories &repositories) : m_repositories(repositorie
     setServiceBaseUrl(QStringLiteral(KELMOR_SERVICE_URL));
     companies.logoPickerProvider.setFactory([] { return std::make_unique<FileDialogImagePicker>(); });
     composeSync(sync, core, companies);
+    companies.companyFormServiceProvider.setFactory([this] {
+        return std::make_unique<CompanyFormService>(
+            companies.companyProfileRepositoryProvider.read(), directories.directoryRepositoryProvider.read(),
+            companies.logoStorageServiceProvider.read(), sync.companyPublisherProvider.read());
+    });
     security.startupServiceProvider.setFactory([this] {
         ErrorLogService *log = &core.errorLogServiceProvider.read();
         return std::make_unique<StartupService>(
@@ -189,6 +202,8 @@ Providers::Providers(AppRepositories &repositories) : m_repositories(repositorie
     excel.excelFileShareServiceProvider.setFactory(
         [this] { return std::make_unique<ExcelFileShareService>(core.shareSinkProvider.read()); });
     excel.excelFilePickerProvider.setFactory([] { return std::make_unique<FileDialogExcelFilePicker>(); });
+    documents.documentSnapshotReaderProvider.setFactory(
+        [this] { return std::make_unique<DocumentSnapshotReader>(core.appDatabaseProvider.read()); });
     documents.photoPickerServiceProvider.setFactory([this] {
         AppPreferencesRepository *preferences = &core.appPreferencesRepositoryProvider.read();
         return std::make_unique<PhotoPickerService>(std::make_unique<FileDialogImagePicker>(),

@@ -650,10 +650,10 @@ int main(int argc, char *argv[])
     };
     const auto workOrderOverview = [&](bool act) -> QWidget * {
         const QString id = act ? workOrderSamples().act : workOrderSamples().workOrder;
-        auto *screen = new WorkOrderEditScreen(id, act ? DocumentType::WorkCompletionAct : DocumentType::WorkOrder,
-                                               providers.core, providers.documents, navigator);
-        waitFor([screen] { return screen->overview().has_value(); });
-        return screen;
+        // As its overview route reads it: the executor's and customer's slots completed.
+        DocumentSnapshot snapshot = test::await(
+            providers.documents.documentSnapshotReaderProvider.read().read(id, SignatureSlots::CompleteForWorkOrders));
+        return new WorkOrderEditScreen(std::move(snapshot), providers.core, providers.documents, navigator);
     };
     // A work-order block editor once its document, lists and pickers are read.
     const auto workOrderBlock = [&](bool act, DocumentBlock block) -> QWidget * {
@@ -1003,7 +1003,7 @@ int main(int argc, char *argv[])
     const auto companyForm = [&](bool withLogo) -> QWidget * {
         auto *screen = new CompanyEditScreen(
             withLogo ? std::optional<QString>(companySamples()) : std::nullopt,
-            CompanyFormProviders{providers.core, providers.directories, providers.companies, providers.sync},
+            CompanyFormProviders{providers.core, providers.directories, providers.companies},
             navigator);
         waitFor([screen] { return screen->isLoaded() && !screen->employeesSection()->isLoading(); });
         return screen;

@@ -54,6 +54,14 @@ const AppColors &AppColors::light()
         accent("#C0392B", "#FDEDE3", "#991B1B"),
         QColor(0xF1, 0xF4, 0xF8),
         QColor(0xDD, 0xE3, 0xEA),
+        QColor(0x38, 0x8E, 0x3C),
+        QColor(0xFF, 0x8F, 0x00),
+        QColor(0xFF, 0x8F, 0x00),
+        QColor(0x1E, 0x5E, 0xD8),
+        QColor(0x0E, 0x3A, 0x8C),
+        QColor(0xFF, 0xFF, 0xFF),
+        QColor(0xFF, 0xFF, 0xFF),
+        QColor(0x00, 0x00, 0x00),
     };
     return colors;
 }
@@ -71,6 +79,14 @@ const AppColors &AppColors::dark()
         accent("#F87171", "#2A1414", "#FCA5A5"),
         QColor(0x14, 0x18, 0x1E),
         QColor(0x2A, 0x31, 0x3B),
+        QColor(0x38, 0x8E, 0x3C),
+        QColor(0xFF, 0x8F, 0x00),
+        QColor(0xFF, 0x8F, 0x00),
+        QColor(0x1E, 0x5E, 0xD8),
+        QColor(0x0E, 0x3A, 0x8C),
+        QColor(0xFF, 0xFF, 0xFF),
+        QColor(0xFF, 0xFF, 0xFF),
+        QColor(0x00, 0x00, 0x00),
     };
     return colors;
 }
@@ -103,6 +119,14 @@ AppColors AppColors::lerp(const AppColors *other, double t) const
         AppAccent::lerp(danger, other->danger, t),
         lerpColor(subtleSurface, other->subtleSurface, t),
         lerpColor(border, other->border, t),
+        lerpColor(blockCompleted, other->blockCompleted, t),
+        lerpColor(blockPartial, other->blockPartial, t),
+        lerpColor(syncStuckWarning, other->syncStuckWarning, t),
+        lerpColor(brandMarkStart, other->brandMarkStart, t),
+        lerpColor(brandMarkEnd, other->brandMarkEnd, t),
+        lerpColor(onBrandMark, other->onBrandMark, t),
+        lerpColor(paper, other->paper, t),
+        lerpColor(ink, other->ink, t),
     };
 }
 

@@ -20,8 +20,10 @@ struct AppAccent {
 };
 
 // The app's own colours beside the Material roles: one accent per document type, then
-// neutral, success, warning and danger, plus a muted panel background and the border
-// colour of cards, dividers and outlines.
+// neutral, success, warning and danger, a muted panel background, the border colour of
+// cards, dividers and outlines, the fixed shades of a block's readiness and of the sync
+// card's warning, and the gradient of the application's mark. Every colour a widget
+// paints that the scheme does not carry comes from here.
 struct AppColors {
     AppAccent defectReport;
     AppAccent inspectionAct;
@@ -33,6 +35,19 @@ struct AppColors {
     AppAccent danger;
     QColor subtleSurface;
     QColor border;
+    // A completed block (green 700) and a partly filled one (amber 800), in both themes.
+    QColor blockCompleted;
+    QColor blockPartial;
+    // Rows the server keeps refusing (amber 800).
+    QColor syncStuckWarning;
+    // The application's mark: a tile from the top left to the bottom right, its letter.
+    QColor brandMarkStart;
+    QColor brandMarkEnd;
+    QColor onBrandMark;
+    // What a document's own drawings are made of, in both themes: the signature pad's
+    // paper and ink (also its stored image), the annotation editor's handles.
+    QColor paper;
+    QColor ink;
 
     static const AppColors &light();
     static const AppColors &dark();

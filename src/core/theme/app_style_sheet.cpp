@@ -60,6 +60,7 @@ QLabel[textStyle="labelMedium"] { font-size: 12px; font-weight: 600; color: {onS
 QLabel[textStyle="labelSmall"] { font-size: 11px; font-weight: 600; color: {onSurfaceVariant}; }
 QLabel[textStyle="sectionTitle"] { font-size: 12px; font-weight: 700; color: {onSurfaceVariant}; }
 QLabel[textStyle="bodyMediumMuted"] { font-size: 14px; color: {onSurfaceVariant}; }
+QLabel[textStyle="brandTitle"] { font-size: 34px; font-weight: 800; }
 
 /* Cards, panels, dividers */
 QFrame[card="true"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; }
@@ -231,6 +232,8 @@ QListView:focus, QTreeView:focus, QTableView:focus { border-color: {primary}; }
 QListView::item { border-radius: 12px; padding: 8px 12px; }
 QListView::item:hover { background: {onSurfaceHover}; }
 QListView::item:selected { background: {secondaryContainer}; color: {onSecondaryContainer}; }
+QListView[cardList="true"], QListView[cardList="roomBelow"] { border: none; background: transparent; }
+QListView[cardList="roomBelow"] { padding-bottom: 72px; }
 QMenu { background: {surfaceContainer}; border: 1px solid {border}; border-radius: 4px; padding: 8px 0; }
 QMenu::item { padding: 8px 24px 8px 16px; }
 QMenu::item:selected { background: {onSurfaceHover}; }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QStyle>
 
 namespace kelmor {
@@ -69,6 +70,8 @@ const char *textStyleName(TextStyle style)
         return "bodyMediumError";
     case TextStyle::BodySmallError:
         return "bodySmallError";
+    case TextStyle::BrandTitle:
+        return "brandTitle";
     }
     return "bodyMedium";
 }
@@ -158,6 +161,11 @@ void markCard(QFrame *frame)
 void markListRow(QFrame *frame, bool destructive)
 {
     setProperty(frame, "listRow", destructive ? "destructive" : "true");
+}
+
+void markCardList(QListView *list, bool roomBelow)
+{
+    setProperty(list, "cardList", roomBelow ? "roomBelow" : "true");
 }
 
 void markToneCard(QFrame *frame, CardTone tone)

@@ -3,6 +3,7 @@
 class QAbstractButton;
 class QFrame;
 class QLabel;
+class QListView;
 class QWidget;
 
 namespace kelmor {
@@ -40,6 +41,7 @@ enum class TextStyle {
     BodyMediumMuted, // bodyMedium in the muted text colour
     BodyMediumError, // bodyMedium in the error colour
     BodySmallError,  // bodySmall in the error colour
+    BrandTitle,      // the application's name on the splash: 34 px, extra bold
 };
 
 enum class SurfaceRole {
@@ -71,6 +73,9 @@ enum class CardTone { Primary, Secondary, Error, Highest, PrimaryAction };
 void markToneCard(QFrame *frame, CardTone tone);
 // A non-interactive chip (a label in a stadium).
 void markChip(QLabel *label);
+// A list whose delegate paints cards on the page: no frame and no fill of its own; with
+// `roomBelow`, 72 px under the last card for a floating button.
+void markCardList(QListView *list, bool roomBelow = false);
 // Draws a text input's outline in the error colour.
 void setFieldError(QWidget *field, bool error);
 

@@ -88,10 +88,14 @@ void ClampedLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect area = contentsRect();
     const int lineHeight = fontMetrics().lineSpacing();
+    // Each line keeps the label's horizontal alignment (left unless set otherwise).
+    Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    if (!horizontal)
+        horizontal = Qt::AlignLeft;
     int top = area.top();
     for (const QString &line : shownLines()) {
         style()->drawItemText(&painter, QRect(area.left(), top, area.width(), lineHeight),
-                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, palette(), isEnabled(), line,
+                              horizontal | Qt::AlignVCenter | Qt::TextSingleLine, palette(), isEnabled(), line,
                               foregroundRole());
         top += lineHeight;
     }

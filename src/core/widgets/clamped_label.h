@@ -7,7 +7,8 @@ namespace kelmor {
 
 // Text wrapped at word boundaries onto at most `maxLines` lines; when it needs more, the
 // last line shown ends in an ellipsis and the tooltip shows the whole text. Line breaks
-// in the text are kept. Its text style comes from the theme like any label's.
+// in the text are kept. Each line is placed by the label's horizontal alignment. Its text
+// style comes from the theme like any label's.
 class ClampedLabel : public QLabel {
     Q_OBJECT
 public:

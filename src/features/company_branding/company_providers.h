@@ -4,6 +4,7 @@
 
 namespace kelmor {
 
+class CompanyFormService;
 class CompanyProfileRepository;
 class ImagePicker;
 class LogoStorageService;
@@ -17,6 +18,9 @@ struct CompanyProviders {
     // Chooses one image file and hands its path over untouched (a company logo keeps its
     // format and transparency).
     Provider<ImagePicker> logoPickerProvider;
+    // The company form's reads, saves and logo changes; its publications go through the
+    // server link the composition root gives it (sync's CompanyPublisher).
+    Provider<CompanyFormService> companyFormServiceProvider;
 };
 
 } // namespace kelmor

@@ -8,6 +8,7 @@ class DefectRepository;
 class DisplayNameResolver;
 class DocumentCreationService;
 class DocumentRepository;
+class DocumentSnapshotReader;
 class InspectionStageRepository;
 class PhotoAnnotationService;
 class PhotoPickerService;
@@ -16,12 +17,14 @@ class SignatureRepository;
 class WorkOrderRepository;
 
 // What the documents model offers the features above it: the document and child-row
-// repositories, creation, display names and photo picking. The composition root
-// (src/app) gives each provider its factory.
+// repositories, creation, display names, document snapshots and photo picking. The
+// composition root (src/app) gives each provider its factory.
 struct DocumentProviders {
     Provider<DocumentRepository> documentRepositoryProvider;
     Provider<DocumentCreationService> documentCreationServiceProvider;
     Provider<DisplayNameResolver> displayNameResolverProvider;
+    // One document with what its overviews and preview show, read in one database call.
+    Provider<DocumentSnapshotReader> documentSnapshotReaderProvider;
     Provider<DefectRepository> defectRepositoryProvider;
     Provider<InspectionStageRepository> inspectionStageRepositoryProvider;
     Provider<WorkOrderRepository> workOrderRepositoryProvider;

@@ -47,7 +47,7 @@ SplashScreen::SplashScreen(SecurityProviders &security, Navigator &navigator, QW
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("splashTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: 800;"));
+    setTextStyle(m_title, TextStyle::BrandTitle);
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
 

@@ -7,6 +7,7 @@ namespace kelmor {
 class AutoSyncCoordinator;
 class CompanyAdminState;
 class CompanyLogoSyncService;
+class CompanyPublisher;
 class CredentialStore;
 class LocalDataRevision;
 class PeerHostController;
@@ -36,6 +37,8 @@ struct SyncProviders {
     Provider<SyncController> syncControllerProvider;
     // Whether the signed-in account administers the selected company.
     Provider<CompanyAdminState> isCompanyAdminProvider;
+    // Publishes the company form's profile and logo for an administrator.
+    Provider<CompanyPublisher> companyPublisherProvider;
     // Automatic runs on resume, regained network, completed document and interval.
     Provider<AutoSyncCoordinator> autoSyncCoordinatorProvider;
     // Raised when rows from another device were applied here; the history reloads on it.

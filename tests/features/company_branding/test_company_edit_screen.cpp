@@ -7,6 +7,7 @@
 #include "company_screen_fixture.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/busy_button.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
@@ -16,6 +17,7 @@
 #include "features/company_branding/presentation/company_logo_preview.h"
 #include "features/directories/presentation/directory_edit_screen.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
+#include "features/sync/application/company_admin_state.h"
 #include "features/sync/data/sync_config_store.h"
 #include "support/test_sync_server.h"
 
@@ -83,6 +85,7 @@ class TestCompanyEditScreen : public QObject {
 private slots:
     void blankNameIsASaveError();
     void newCompanyReturnsToTheListAndGetsEmployees();
+    void recommendedSizesAreCentred();
     void taxNumberOnlyWarns_data();
     void taxNumberOnlyWarns();
     void clearedColoursStoreTheDefaults();
@@ -146,6 +149,35 @@ void TestCompanyEditScreen::newCompanyReturnsToTheListAndGetsEmployees()
     QVERIFY(!again->saveFirstLabel()->isVisibleTo(again));
     QVERIFY(again->employeesSection()->isVisibleTo(again));
     QCOMPARE(again->employeesSection()->addButton()->text(), keyText("add_company_employee"));
+}
+
+void TestCompanyEditScreen::recommendedSizesAreCentred()
+{
+    Fixture f;
+    f.showWindow(1400, 900);
+    CompanyEditScreen *screen = openForm(f);
+    QVERIFY(screen);
+    ClampedLabel *label = qobject_cast<ClampedLabel *>(screen->recommendedSizesLabel());
+    QVERIFY(label);
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible() && !label->shownLines().isEmpty(), kWait);
+    // The painted text stands as far from the label's left edge as from its right one.
+    const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY2(right >= left, "the label painted nothing");
+    const int rightMargin = image.width() - 1 - right;
+    QVERIFY2(std::abs(left - rightMargin) <= 2 * image.devicePixelRatio() + 1,
+             qPrintable(QStringLiteral("left %1, right %2 of %3").arg(left).arg(rightMargin).arg(image.width())));
+    QVERIFY(left > 8);
 }
 
 void TestCompanyEditScreen::taxNumberOnlyWarns_data()
@@ -454,10 +486,13 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("admin");
     QTest::addColumn<int>("status");
-    QTest::newRow("administrator, server refuses") << true << true << 500;
-    QTest::newRow("administrator, server takes it") << true << true << 0;
-    QTest::newRow("not an administrator") << true << false << 0;
-    QTest::newRow("signed out") << false << true << 0;
+    // The admin state was read while the account was no administrator yet.
+    QTest::addColumn<bool>("adminReadBefore");
+    QTest::newRow("administrator, server refuses") << true << true << 500 << false;
+    QTest::newRow("administrator, server takes it") << true << true << 0 << false;
+    QTest::newRow("became an administrator after the first read") << true << true << 0 << true;
+    QTest::newRow("not an administrator") << true << false << 0 << false;
+    QTest::newRow("signed out") << false << true << 0 << false;
 }
 
 void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
@@ -465,9 +500,15 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
     QFETCH(bool, signedIn);
     QFETCH(bool, admin);
     QFETCH(int, status);
+    QFETCH(bool, adminReadBefore);
     Fixture f;
     test::TestSyncServer server;
     SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
+    if (adminReadBefore) {
+        CompanyAdminState &state = f.providers.sync.isCompanyAdminProvider.read();
+        QTRY_VERIFY_WITH_TIMEOUT(state.value().has_value(), kWait);
+        QCOMPARE(*state.value(), false);
+    }
     if (signedIn) {
         const QString token = server.createCompanyAccount(QStringLiteral("boss@example.ru"), QStringLiteral("pass-1234"),
                                                           QStringLiteral("Сервис"));

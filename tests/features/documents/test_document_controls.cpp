@@ -6,6 +6,7 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/document_workflow_colors.h"
 #include "features/documents/presentation/widgets/add_item_button.h"
+#include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
 #include "features/documents/presentation/widgets/document_edit_header.h"
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void compactColours();
     void header();
     void blockTile();
+    void blockCardsShowNewDataInPlace();
     void reviewSaveButtonBusy();
     void blockNavBar_data();
     void blockNavBar();
@@ -269,6 +271,47 @@ void TestDocumentControls::blockTile()
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.last().endsWith(QChar(0x2026)));
     QVERIFY(clamped.summaryLabel()->height() < 3 * clamped.summaryLabel()->fontMetrics().lineSpacing());
+}
+
+void TestDocumentControls::blockCardsShowNewDataInPlace()
+{
+    QStringList opened;
+    const auto card = [&opened](DocumentBlock block, const QString &status, const QString &summary) {
+        return BlockCardList::Card{block,
+                                   {kGreen700, DocumentIcons::emptyCircle(), false, status,
+                                    documentBlockStorage(block), summary,
+                                    [&opened, block] { opened.append(documentBlockStorage(block)); }}};
+    };
+    BlockCardList list;
+    list.showCards({card(DocumentBlock::Client, "Not started", ""),
+                    card(DocumentBlock::Defects, "Partial", "Defects: 1"),
+                    card(DocumentBlock::Conclusion, "Not started", "")});
+    list.resize(360, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    const QList<BlockListTile *> before = list.cards();
+    QCOMPARE(before.size(), 3);
+    QCOMPARE(before.at(1)->property("block").toString(), documentBlockStorage(DocumentBlock::Defects));
+    before.at(1)->setFocus();
+    QTRY_VERIFY(before.at(1)->hasFocus());
+
+    // The same blocks read again: the cards stay, the focus with them, the texts change.
+    list.showCards({card(DocumentBlock::Client, "Completed", "ООО Альфа"),
+                    card(DocumentBlock::Defects, "Completed", "Defects: 2"),
+                    card(DocumentBlock::Conclusion, "Not started", "")});
+    QCOMPARE(list.cards(), before);
+    QVERIFY(before.at(1)->hasFocus());
+    QCOMPARE(before.at(1)->summaryLabel()->text(), QStringLiteral("Defects: 2"));
+    QCOMPARE(before.at(1)->statusLabel(), QStringLiteral("Completed"));
+    QCOMPARE(before.at(0)->summaryLabel()->text(), QStringLiteral("ООО Альфа"));
+    QVERIFY(!before.at(2)->summaryLabel());
+    QTest::keyClick(before.at(1), Qt::Key_Return);
+    QCOMPARE(opened, QStringList{documentBlockStorage(DocumentBlock::Defects)});
+
+    // Other blocks: other cards.
+    list.showCards({card(DocumentBlock::Client, "Completed", "")});
+    QCOMPARE(list.cards().size(), 1);
+    QVERIFY(!before.contains(list.cards().first()));
 }
 
 void TestDocumentControls::reviewSaveButtonBusy()

@@ -3,7 +3,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/transient_message_bar.h"
 #include "document_screen_fixture.h"
-#include "features/documents/application/document_overview.h"
+#include "features/documents/application/document_snapshot.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
@@ -281,6 +281,9 @@ void TestDocumentEditScreen::workOrdersGoToTheirOwnEditor()
     auto *editor = qobject_cast<WorkOrderEditScreen *>(screen->workOrderEditor());
     QVERIFY(editor);
     QCOMPARE(editor->documentId(), id);
+    // The snapshot it was handed has the executor's and the customer's rows, made now.
+    QCOMPARE(editor->overview().signatures.size(), 2);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM signatures WHERE document_id = ?"), {id}).toInt(), 2);
     QVERIFY(screen->blockCards().isEmpty());
     QVERIFY(!screen->reviewButton());
 }

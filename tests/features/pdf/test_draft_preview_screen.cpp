@@ -169,6 +169,7 @@ private Q_SLOTS:
     void blockRoutes();
     void showsTheDocumentItsBlocksAndTheirReadiness_data();
     void showsTheDocumentItsBlocksAndTheirReadiness();
+    void aNewReadKeepsTheFocusedCard();
     void headerNamesTheParentAndTheAgreement();
     void missingRequiredBlocksAreListedAndNothingIsWritten_data();
     void missingRequiredBlocksAreListedAndNothingIsWritten();
@@ -338,6 +339,37 @@ void TestDraftPreviewScreen::showsTheDocumentItsBlocksAndTheirReadiness()
     QCOMPARE(f.router->currentLocation(), previewBlockRoute(id, blocksForType(type).last()));
 }
 
+void TestDraftPreviewScreen::aNewReadKeepsTheFocusedCard()
+{
+    Fixture f;
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
+    const QString id = f.completeInspectionAct();
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    const QList<BlockListTile *> before = screen->blockCards();
+    const QString stagesBlock = documentBlockStorage(DocumentBlock::Stages);
+    BlockListTile *stages = nullptr;
+    for (BlockListTile *card : before)
+        if (card->property("block").toString() == stagesBlock)
+            stages = card;
+    QVERIFY(stages);
+    stages->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(stages->hasFocus(), kWait);
+    const QString summaryBefore = stages->summaryLabel()->text();
+
+    // A second stage written elsewhere; the new read shows it on the same card.
+    test::await(f.repositories.inspectionStages().save(id, std::nullopt,
+                                                       InspectionStageFields{QStringLiteral("Испытание"), {}, {}}));
+    const int loads = screen->loadCount();
+    screen->reload();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->loadCount() > loads, kWait);
+    QCOMPARE(screen->blockCards(), before);
+    QVERIFY(stages->hasFocus());
+    QVERIFY(stages->summaryLabel()->text() != summaryBefore);
+    QCOMPARE(screen->state()->stages.size(), 2);
+}
+
 void TestDraftPreviewScreen::headerNamesTheParentAndTheAgreement()
 {
     Fixture f;
@@ -355,7 +387,7 @@ void TestDraftPreviewScreen::headerNamesTheParentAndTheAgreement()
     QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("previewAgreementComment"))->text(),
              QStringLiteral("Agreement comment: Согласовано"));
     QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("previewCreatedAt"))->text(),
-             screen->state()->document.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+             screen->state()->record.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     QVERIFY(screen->approvalCard()->statusChip());
     QVERIFY(screen->approvalCard()->notSentLabel()->isHidden());
 
@@ -476,7 +508,7 @@ void TestDraftPreviewScreen::unsignedSignaturesAskBeforeGenerating()
     QCOMPARE(pdfCardTitle(screen), QStringLiteral("Actual PDF"));
     QVERIFY(!screen->outdatedWarning());
     const QString details = screen->pdfCard()->findChild<ClampedLabel *>(QStringLiteral("pdfCardDetails"))->text();
-    QVERIFY2(details.startsWith(screen->state()->document.pdfPath.value()), qPrintable(details));
+    QVERIFY2(details.startsWith(screen->state()->record.pdfPath.value()), qPrintable(details));
     QVERIFY2(details.contains(QStringLiteral("\nSize: ") + formatBytes(QFileInfo(path).size())), qPrintable(details));
     QVERIFY2(details.contains(QStringLiteral("Generated: ")), qPrintable(details));
 }
@@ -949,7 +981,7 @@ void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
     QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);
     QVERIFY(!screen->findChild<QDialog *>());
     QTRY_VERIFY_WITH_TIMEOUT(screen->pdfCard(), kWait);
-    const QString path = screen->state()->document.pdfPath.value();
+    const QString path = screen->state()->record.pdfPath.value();
     QVERIFY(waitForMessage(screen, QStringLiteral("PDF generated: ") + path));
     const test::PdfReadBack pdf(path);
     QVERIFY(pdf.allText().contains(QStringLiteral("ООО Альфа")));

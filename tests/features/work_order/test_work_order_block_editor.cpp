@@ -528,11 +528,10 @@ void TestWorkOrderBlockEditor::leavingSoonAfterTypingShowsOnTheOverview()
     // Back within the 450 ms: the overview built by the same navigation reads the brand.
     screen->appBar()->backButton()->click();
     WorkOrderEditScreen *overview = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (overview = qobject_cast<WorkOrderEditScreen *>(
-             f.shown<DocumentEditScreen>() ? f.shown<DocumentEditScreen>()->workOrderEditor() : nullptr)) &&
-            overview->overview(),
-        kWait);
+    QTRY_VERIFY_WITH_TIMEOUT((overview = qobject_cast<WorkOrderEditScreen *>(
+                                  f.shown<DocumentEditScreen>() ? f.shown<DocumentEditScreen>()->workOrderEditor()
+                                                                : nullptr)),
+                             kWait);
     BlockListTile *machine = nullptr;
     for (BlockListTile *card : overview->blockCards())
         if (card->property("block").toString() == QLatin1String("workOrderMachine"))

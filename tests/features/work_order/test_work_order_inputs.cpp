@@ -378,7 +378,7 @@ void TestWorkOrderInputs::overviewStatuses()
     QFETCH(QString, block);
     QFETCH(QString, setup);
     QFETCH(int, status);
-    WorkOrderOverview data;
+    DocumentSnapshot data;
     data.record.documentType = DocumentType::WorkOrder;
     // Only a general photo comment: the general rule would make it partial.
     data.record.generalPhotoComment = QStringLiteral("front");
@@ -420,7 +420,7 @@ void TestWorkOrderInputs::overviewSummaries()
 {
     QFETCH(QString, block);
     QFETCH(QString, expected);
-    WorkOrderOverview data;
+    DocumentSnapshot data;
     data.record.documentNumber = QString();
     data.record.workOrderRequestDate = QStringLiteral("2026-03-05");
     data.record.workOrderBrand = QStringLiteral("Volvo");

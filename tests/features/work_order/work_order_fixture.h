@@ -11,7 +11,8 @@
 namespace kelmor::test {
 
 struct WorkOrderFixture : BlockEditorFixture {
-    // Opens the work order's overview at "/documents/:id/edit" and waits for its load.
+    // Opens the work order's overview at "/documents/:id/edit" and waits until the
+    // document's overview has read it and shows the work order's editor.
     WorkOrderEditScreen *openOverview(const QString &id)
     {
         router->go(QStringLiteral("/dashboard"));
@@ -21,7 +22,7 @@ struct WorkOrderFixture : BlockEditorFixture {
             [&] {
                 auto *overview = shown<DocumentEditScreen>();
                 screen = overview ? qobject_cast<WorkOrderEditScreen *>(overview->workOrderEditor()) : nullptr;
-                return screen && screen->overview();
+                return screen != nullptr;
             },
             kWait);
         return loaded ? screen : nullptr;

@@ -12,7 +12,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "features/company_branding/application/company_logo_changes.h"
 #include "features/company_branding/company_providers.h"
@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,21 +35,6 @@ namespace kelmor {
 
 namespace {
 
-
-QCoro::Task<> readCompanies(QPointer<CompaniesScreen> screen, CompanyProfileRepository *companies,
-                            quint64 generation)
-{
-    QList<CompanyProfile> profiles;
-    try {
-        auto reading = companies->list();
-        profiles = co_await std::move(reading);
-    } catch (...) {
-        // A failed read shows as an empty list.
-        profiles.clear();
-    }
-    if (screen)
-        screen->loadFinished(generation, std::move(profiles));
-}
 
 QCoro::Task<> makeActive(QPointer<CompaniesScreen> screen, CompanyProviders *companies, SyncProviders *sync, QString id)
 {
@@ -82,8 +66,7 @@ CompaniesScreen::CompaniesScreen(bool embedded, CompanyProviders &companies, Syn
     m_appBar =
         new KelmorAppBar(navigator, {QString(), QStringLiteral("/settings"), {}, !embedded, !embedded, {}}, this);
 
-    m_body = new QStackedWidget(this);
-    m_progress = progressPage(m_body);
+    m_body = new LoadStatePages(this);
     m_empty = new EmptyState({AppIcons::officeBuilding(), QString(), QString(), [this] { openNew(); }}, m_body);
     m_empty->setObjectName(QStringLiteral("companiesEmpty"));
     m_column = new QWidget;
@@ -94,9 +77,8 @@ CompaniesScreen::CompaniesScreen(bool embedded, CompanyProviders &companies, Syn
     m_rowsLayout->setSpacing(8);
     m_rowsLayout->addStretch();
     m_listPage = centredScrollColumn(m_column, kContentMaxWidth, m_body);
-    m_body->addWidget(m_progress);
-    m_body->addWidget(m_empty);
-    m_body->addWidget(m_listPage);
+    m_body->addContent(m_listPage);
+    m_body->addContent(m_empty);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,13 +101,15 @@ CompaniesScreen::CompaniesScreen(bool embedded, CompanyProviders &companies, Syn
 
 void CompaniesScreen::refresh()
 {
-    runDetached(readCompanies(this, &m_companies.companyProfileRepositoryProvider.read(), ++m_generation));
+    // A failed read shows as an empty list.
+    m_read.start<QList<CompanyProfile>>(
+        this, m_companies.companyProfileRepositoryProvider.read().list(),
+        [this](QList<CompanyProfile> profiles) { showProfiles(std::move(profiles)); },
+        [this](std::exception_ptr) { showProfiles({}); });
 }
 
-void CompaniesScreen::loadFinished(quint64 generation, QList<CompanyProfile> profiles)
+void CompaniesScreen::showProfiles(QList<CompanyProfile> profiles)
 {
-    if (generation != m_generation)
-        return;
     // The focused row keeps the focus across the new read, found by its company.
     QString focusedId;
     for (CompanyListRow *row : std::as_const(m_rows)) {
@@ -154,8 +138,7 @@ void CompaniesScreen::loadFinished(quint64 generation, QList<CompanyProfile> pro
     // The rows come after the floating button was made: Tab reaches it after them.
     if (!m_rows.isEmpty())
         setTabOrder(m_rows.constLast()->menuButton(), m_add);
-    QWidget *page = m_rows.isEmpty() ? static_cast<QWidget *>(m_empty) : m_listPage;
-    m_body->setCurrentWidget(page);
+    m_body->showContent(m_rows.isEmpty() ? static_cast<QWidget *>(m_empty) : m_listPage);
     m_add->setVisible(true);
     placeAddButton();
     if (hadFocus) {
@@ -170,11 +153,9 @@ void CompaniesScreen::loadFinished(quint64 generation, QList<CompanyProfile> pro
 
 CompaniesScreen::Body CompaniesScreen::body() const
 {
-    if (m_body->currentWidget() == m_listPage)
-        return Body::List;
-    if (m_body->currentWidget() == m_empty)
-        return Body::Empty;
-    return Body::Loading;
+    if (m_body->state() == LoadStatePages::State::Loading)
+        return Body::Loading;
+    return m_body->currentWidget() == m_listPage ? Body::List : Body::Empty;
 }
 
 void CompaniesScreen::handleAction(const QString &action, const CompanyProfile &profile)

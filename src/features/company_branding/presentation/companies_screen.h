@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/company_branding/data/company_profile.h"
 
 #include <QList>
@@ -7,7 +8,6 @@
 #include <QWidget>
 
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kelmor {
@@ -15,6 +15,7 @@ namespace kelmor {
 class CompanyListRow;
 class EmptyState;
 class KelmorAppBar;
+class LoadStatePages;
 class Navigator;
 struct CompanyProviders;
 struct SyncProviders;
@@ -44,9 +45,6 @@ public:
     QPushButton *addButton() const { return m_add; }
     EmptyState *emptyView() const { return m_empty; }
 
-    // The outcome of a read; not for other callers.
-    void loadFinished(quint64 generation, QList<CompanyProfile> profiles);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -55,6 +53,7 @@ private:
     void openCompany(const QString &id);
     void openNew();
     void askDelete(const CompanyProfile &profile);
+    void showProfiles(QList<CompanyProfile> profiles);
     void placeAddButton();
     void retranslate();
 
@@ -63,15 +62,14 @@ private:
     SyncProviders &m_sync;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
+    LoadStatePages *m_body = nullptr;
     EmptyState *m_empty = nullptr;
     QWidget *m_listPage = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QPushButton *m_add = nullptr;
     QList<CompanyListRow *> m_rows;
-    quint64 m_generation = 0;
+    LatestRead m_read;
 };
 
 } // namespace kelmor

@@ -20,25 +20,19 @@
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
-#include "features/company_branding/application/company_logo_changes.h"
+#include "features/company_branding/application/company_form_service.h"
 #include "features/company_branding/company_providers.h"
-#include "features/company_branding/data/company_profile_repository.h"
 #include "features/company_branding/presentation/company_employees_section.h"
 #include "features/company_branding/presentation/company_logo_preview.h"
 #include "features/company_branding/presentation/company_routes_paths.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
 #include "features/documents/presentation/widgets/document_icons.h"
-#include "features/sync/application/company_logo_sync_service.h"
 #include "features/sync/application/sync_company_matcher.h"
-#include "features/sync/application/sync_controller.h"
-#include "features/sync/application/sync_service.h"
-#include "features/sync/data/sync_config_store.h"
-#include "features/sync/sync_providers.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -46,7 +40,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -89,17 +82,6 @@ const FieldSpec kEmployeeFields[] = {
     {"emp_email", "email", 1},
 };
 
-// The stored text of a value: the empty text for none.
-QString companyTextOf(const std::optional<QString> &value)
-{
-    return value ? *value : QString();
-}
-
-QString companyTextOf(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
 QString logoTypeText(const std::optional<CompanyProfile> &profile)
 {
     switch (profile ? profile->logoType : CompanyLogoType::Unknown) {
@@ -129,59 +111,6 @@ QString employeeRoute(const QString &companyId, const std::optional<QString> &em
            urlSegment(companyId);
 }
 
-QCoro::Task<> readCompany(QPointer<CompanyEditScreen> screen, CompanyFormProviders providers, QString companyId)
-{
-    std::optional<CompanyProfile> profile;
-    std::optional<DirectoryEntity> employee;
-    try {
-        auto reading = providers.companies.companyProfileRepositoryProvider.read().byId(companyId);
-        profile = co_await std::move(reading);
-        auto readingEmployee = providers.directories.directoryRepositoryProvider.read().primaryEmployee(companyId);
-        employee = co_await std::move(readingEmployee);
-    } catch (...) {
-        // The progress indicator stays.
-        const QString error = errorText(std::current_exception());
-        runDetached(providers.core.errorReportingProvider.read().logError(error, std::nullopt, QStringLiteral("load"),
-                                                                          kCompanyEditScreen));
-        co_return;
-    }
-    if (!screen)
-        co_return;
-    QHash<QString, QString> texts;
-    if (profile) {
-        texts.insert(QStringLiteral("name"), profile->name);
-        texts.insert(QStringLiteral("inn"), companyTextOf(profile->inn));
-        texts.insert(QStringLiteral("address"), companyTextOf(profile->address));
-        texts.insert(QStringLiteral("phone"), companyTextOf(profile->phone));
-        texts.insert(QStringLiteral("email"), companyTextOf(profile->email));
-        texts.insert(QStringLiteral("website"), companyTextOf(profile->website));
-        texts.insert(QStringLiteral("brand_primary_color"),
-                     profile->brandPrimaryColor.value_or(QString::fromLatin1(kDefaultBrandPrimaryColor)));
-        texts.insert(QStringLiteral("brand_accent_color"),
-                     profile->brandAccentColor.value_or(QString::fromLatin1(kDefaultBrandAccentColor)));
-    }
-    std::optional<QString> primaryId;
-    if (employee) {
-        primaryId = employee->id;
-        texts.insert(QStringLiteral("emp_full_name"), companyTextOf(employee->values.value(QStringLiteral("full_name"))));
-        texts.insert(QStringLiteral("emp_position"), companyTextOf(employee->values.value(QStringLiteral("position"))));
-        texts.insert(QStringLiteral("emp_phone"), companyTextOf(employee->values.value(QStringLiteral("phone"))));
-        texts.insert(QStringLiteral("emp_email"), companyTextOf(employee->values.value(QStringLiteral("email"))));
-    }
-    screen->loadFinished(std::move(profile), std::move(primaryId), std::move(texts));
-}
-
-// Whether this device publishes the company to the server: signed in with a company
-// there, as its administrator.
-QCoro::Task<bool> publishesToServer(CompanyFormProviders providers)
-{
-    auto configured = providers.sync.syncServiceProvider.read().isConfigured();
-    if (!co_await std::move(configured))
-        co_return false;
-    auto admin = providers.sync.syncConfigStoreProvider.read().isAdmin();
-    co_return co_await std::move(admin);
-}
-
 } // namespace
 
 const QStringList &CompanyEditScreen::fieldKeys()
@@ -206,14 +135,12 @@ CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, const Com
     // Leaving this way saves nothing.
     m_appBar = new KelmorAppBar(navigator, {QString(), QStringLiteral("/settings/companies"), {}, true, true, {}}, this);
 
-    m_pages = new QStackedWidget(this);
-    m_progress = progressPage(m_pages);
+    m_pages = new LoadStatePages(this);
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("companyFormColumn"));
     buildForm(column);
     m_formPage = centredScrollColumn(column, kContentMaxWidth, m_pages);
-    m_pages->addWidget(m_progress);
-    m_pages->addWidget(m_formPage);
+    m_pages->addContent(m_formPage);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,11 +153,22 @@ CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, const Com
     connect(saveKeys, &QShortcut::activated, this, &CompanyEditScreen::save);
 
     retranslate();
-    if (m_companyId) {
-        runDetached(readCompany(this, m_providers, *m_companyId));
-    } else {
-        loadFinished(std::nullopt, std::nullopt, {});
+    if (!m_companyId) {
+        loadFinished({});
+        return;
     }
+    // A failed read keeps the progress indicator.
+    m_read.start<CompanyFormContent>(
+        this, formService().load(*m_companyId), [this](CompanyFormContent content) { loadFinished(std::move(content)); },
+        [this](std::exception_ptr error) {
+            runDetached(m_providers.core.errorReportingProvider.read().logError(
+                errorText(error), std::nullopt, QStringLiteral("load"), kCompanyEditScreen));
+        });
+}
+
+CompanyFormService &CompanyEditScreen::formService() const
+{
+    return m_providers.companies.companyFormServiceProvider.read();
 }
 
 void CompanyEditScreen::buildForm(QWidget *column)
@@ -358,18 +296,17 @@ LabeledTextField *CompanyEditScreen::addField(QWidget *column, const QString &ke
     return field;
 }
 
-void CompanyEditScreen::loadFinished(std::optional<CompanyProfile> profile, std::optional<QString> primaryId,
-                                     QHash<QString, QString> texts)
+void CompanyEditScreen::loadFinished(CompanyFormContent content)
 {
-    m_profile = std::move(profile);
-    m_primaryEmployeeId = std::move(primaryId);
-    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+    m_profile = std::move(content.profile);
+    m_primaryEmployeeId = std::move(content.primaryEmployeeId);
+    for (auto it = content.texts.cbegin(); it != content.texts.cend(); ++it) {
         if (LabeledTextField *field = m_fields.value(it.key()))
             field->setText(it.value());
     }
     m_loaded = true;
     redraw();
-    m_pages->setCurrentWidget(m_formPage);
+    m_pages->showContent();
     // A form built before the router shows it takes the focus once it is shown.
     if (isVisible())
         m_fields.value(QStringLiteral("name"))->input()->setFocus();
@@ -387,7 +324,7 @@ void CompanyEditScreen::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] { m_fields.value(QStringLiteral("name"))->input()->setFocus(); });
 }
 
-QHash<QString, QString> CompanyEditScreen::texts() const
+CompanyFormTexts CompanyEditScreen::texts() const
 {
     QHash<QString, QString> values;
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
@@ -430,8 +367,8 @@ void CompanyEditScreen::save()
 {
     if (!m_loaded)
         return;
-    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = m_providers] {
-        return saveOnly(self, providers, SaveRequest{false, true, std::nullopt});
+    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), request = saveRequest(false)] {
+        return saveForm(self, request, true);
     }));
 }
 
@@ -439,8 +376,8 @@ void CompanyEditScreen::makeActive()
 {
     if (!m_loaded)
         return;
-    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = m_providers] {
-        return saveOnly(self, providers, SaveRequest{true, false, std::nullopt});
+    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), request = saveRequest(true)] {
+        return saveForm(self, request, false);
     }));
 }
 
@@ -448,23 +385,21 @@ void CompanyEditScreen::pickLogo()
 {
     if (!m_loaded || m_busy)
         return;
-    runDetached(pickAndStoreLogo(this, m_providers));
+    runDetached(pickAndStoreLogo(this));
 }
 
 void CompanyEditScreen::deleteLogo()
 {
     if (!m_loaded)
         return;
-    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this), providers = m_providers] {
-        return removeLogo(self, providers);
-    }));
+    runDetached(run(this, [self = QPointer<CompanyEditScreen>(this)] { return removeLogo(self); }));
 }
 
 void CompanyEditScreen::openEmployee(const std::optional<QString> &employeeId)
 {
     if (!m_loaded)
         return;
-    runDetached(saveThenOpenEmployee(this, m_providers, employeeId));
+    runDetached(saveThenOpenEmployee(this, employeeId));
 }
 
 void CompanyEditScreen::pickPhoneInto()
@@ -485,7 +420,7 @@ QCoro::Task<bool> CompanyEditScreen::run(QPointer<CompanyEditScreen> self, Actio
     if (!self || self->m_busy)
         co_return false;
     self->setBusy(true);
-    const CompanyFormProviders providers = self->m_providers;
+    ErrorReporting &reporting = self->m_providers.core.errorReportingProvider.read();
     std::optional<QString> key;
     std::optional<QString> failure;
     try {
@@ -502,8 +437,8 @@ QCoro::Task<bool> CompanyEditScreen::run(QPointer<CompanyEditScreen> self, Actio
         else if (failure->contains(QLatin1String("logo_file_not_found")))
             key = QStringLiteral("logo_file_not_found");
         else
-            key = providers.core.errorReportingProvider.read().reportSaveError(
-                *failure, std::nullopt, QStringLiteral("save"), QStringLiteral("saveError"), kCompanyEditScreen);
+            key = reporting.reportSaveError(*failure, std::nullopt, QStringLiteral("save"), QStringLiteral("saveError"),
+                                            kCompanyEditScreen);
     }
     if (!self)
         co_return !key;
@@ -513,212 +448,99 @@ QCoro::Task<bool> CompanyEditScreen::run(QPointer<CompanyEditScreen> self, Actio
     co_return !key;
 }
 
-CompanyEditScreen::FormSnapshot CompanyEditScreen::snapshot(const QPointer<CompanyEditScreen> &self)
+CompanySaveRequest CompanyEditScreen::saveRequest(bool makeActive)
 {
-    // The form went away during the action: nothing more is written for it.
-    if (!self)
-        throw std::runtime_error("The company form was closed");
-    FormSnapshot form;
-    form.texts = self->texts();
-    form.companyId = self->m_companyId;
-    form.primaryEmployeeId = self->m_primaryEmployeeId;
-    form.logoType = self->m_profile ? self->m_profile->logoType : CompanyLogoType::Unknown;
-    return form;
-}
-
-QCoro::Task<QString> CompanyEditScreen::saveCompany(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                                    SaveRequest request)
-{
-    const FormSnapshot form = snapshot(self);
-    auto writing = writeProfile(self, providers, request, form);
-    const QString id = co_await std::move(writing);
-    auto finishing = finishSave(self, providers, request, form, id);
-    co_await std::move(finishing);
-    co_return id;
-}
-
-QCoro::Task<> CompanyEditScreen::saveOnly(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                          SaveRequest request)
-{
-    auto saving = saveCompany(self, providers, std::move(request));
-    co_await std::move(saving);
-}
-
-QCoro::Task<QString> CompanyEditScreen::writeProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                                     SaveRequest request, FormSnapshot form)
-{
-    const QHash<QString, QString> &texts = form.texts;
-    const QString inn = texts.value(QStringLiteral("inn")).trimmed();
-    if (!inn.isEmpty() && !isValidInn(inn) && self)
-        self->showMessage(kInnWarning, 4000);
-    CompanyProfileChanges changes;
-    changes.inn = texts.value(QStringLiteral("inn"));
-    changes.address = texts.value(QStringLiteral("address"));
-    changes.phone = texts.value(QStringLiteral("phone"));
-    changes.email = texts.value(QStringLiteral("email"));
-    changes.website = texts.value(QStringLiteral("website"));
-    changes.brandPrimaryColor = texts.value(QStringLiteral("brand_primary_color"));
-    changes.brandAccentColor = texts.value(QStringLiteral("brand_accent_color"));
-    changes.makeActive = request.makeActive;
-    changes.logoType = form.logoType;
-    if (request.logo) {
-        changes.logoOriginalPath = request.logo->originalPath;
-        changes.logoOptimizedPath = request.logo->optimizedPath;
-        changes.logoType = request.logo->analysis.type;
-    }
-    auto saving = providers.companies.companyProfileRepositoryProvider.read().save(
-        form.companyId, texts.value(QStringLiteral("name")), changes);
-    const QString id = co_await std::move(saving);
-    // From now on the form has a company, and the employees section shows.
-    if (self)
-        self->m_companyId = id;
-    co_return id;
-}
-
-QCoro::Task<> CompanyEditScreen::writeLogoProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                                  FormSnapshot form, StoredLogo logo)
-{
-    auto writing = writeProfile(self, providers, SaveRequest{false, false, std::move(logo)}, std::move(form));
-    co_await std::move(writing);
-}
-
-QCoro::Task<> CompanyEditScreen::finishSave(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                            SaveRequest request, FormSnapshot form, QString id)
-{
-    const QHash<QString, QString> &texts = form.texts;
-    const QString fullName = texts.value(QStringLiteral("emp_full_name")).trimmed();
-    // A blank name writes no employee and leaves a stored primary employee as it is.
-    if (!fullName.isEmpty()) {
-        ColumnMap values;
-        values.set(QStringLiteral("company_id"), id);
-        values.set(QStringLiteral("full_name"), fullName);
-        values.set(QStringLiteral("position"), texts.value(QStringLiteral("emp_position")).trimmed());
-        values.set(QStringLiteral("phone"), texts.value(QStringLiteral("emp_phone")).trimmed());
-        values.set(QStringLiteral("email"), texts.value(QStringLiteral("emp_email")).trimmed());
-        values.set(QStringLiteral("is_primary"), QStringLiteral("1"));
-        auto savingEmployee = providers.directories.directoryRepositoryProvider.read().save(
-            QStringLiteral("employees"), values, form.primaryEmployeeId);
-        const QString employeeId = co_await std::move(savingEmployee);
+    CompanySaveRequest request;
+    request.companyId = m_companyId;
+    request.primaryEmployeeId = m_primaryEmployeeId;
+    request.texts = texts();
+    request.makeActive = makeActive;
+    request.logoType = m_profile ? m_profile->logoType : CompanyLogoType::Unknown;
+    // From then on the form has a company, and the employees section shows.
+    request.companyWritten = [self = QPointer<CompanyEditScreen>(this)](const QString &id) {
         if (self)
-            self->m_primaryEmployeeId = employeeId;
-    }
+            self->m_companyId = id;
+    };
+    return request;
+}
 
-    auto publishing = publishProfile(self, providers, texts);
-    co_await std::move(publishing);
+void CompanyEditScreen::showSaved(const CompanySaveResult &saved)
+{
+    m_companyId = saved.companyId;
+    m_primaryEmployeeId = saved.primaryEmployeeId;
+    m_profile = saved.profile;
+    if (saved.profileNotPublished)
+        showMessage(kProfileNotPublished);
+    redraw();
+}
 
-    auto reading = providers.companies.companyProfileRepositoryProvider.read().byId(id);
-    std::optional<CompanyProfile> profile = co_await std::move(reading);
-    if (profile && profile->isActive)
-        providers.sync.syncControllerProvider.read().ensureSyncReadyInBackground();
+QCoro::Task<> CompanyEditScreen::saveForm(QPointer<CompanyEditScreen> self, CompanySaveRequest request, bool popAfter)
+{
     if (!self)
         co_return;
-    self->m_profile = std::move(profile);
-    self->redraw();
-    if (request.popAfter)
+    const QString inn = request.texts.value(QStringLiteral("inn")).trimmed();
+    // Only a warning: the number is stored as typed.
+    if (!inn.isEmpty() && !isValidInn(inn))
+        self->showMessage(kInnWarning, 4000);
+    auto saving = self->formService().save(std::move(request));
+    const CompanySaveResult saved = co_await std::move(saving);
+    if (!self)
+        co_return;
+    self->showSaved(saved);
+    if (popAfter)
         self->m_navigator.go(QStringLiteral("/settings/companies"));
 }
 
-QCoro::Task<> CompanyEditScreen::publishProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                                QHash<QString, QString> texts)
-{
-    bool failed = false;
-    try {
-        auto asking = publishesToServer(providers);
-        if (!co_await std::move(asking))
-            co_return;
-        SyncJson profile = SyncJson::object();
-        for (const char *key : {"name", "inn", "address", "phone", "email", "website", "brand_primary_color",
-                                "brand_accent_color"})
-            profile[key] = texts.value(QLatin1String(key)).trimmed().toStdString();
-        auto building = buildSyncApiClient(providers.sync.syncConfigStoreProvider.read());
-        const SyncApiClient client = co_await std::move(building);
-        auto sending = client.updateCompanyProfile(std::move(profile));
-        co_await std::move(sending);
-    } catch (...) {
-        failed = true;
-    }
-    if (failed && self)
-        self->showMessage(kProfileNotPublished);
-}
-
-QCoro::Task<> CompanyEditScreen::publishLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                             std::optional<QString> path)
-{
-    bool failed = false;
-    try {
-        auto asking = publishesToServer(providers);
-        if (!co_await std::move(asking))
-            co_return;
-        CompanyLogoSyncService &logos = providers.sync.companyLogoSyncProvider.read();
-        if (path) {
-            auto uploading = logos.upload(*path);
-            co_await std::move(uploading);
-        } else {
-            auto clearing = logos.clear();
-            co_await std::move(clearing);
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (failed && self)
-        self->showMessage(kLogoNotPublished);
-}
-
-QCoro::Task<> CompanyEditScreen::pickAndStoreLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers)
+QCoro::Task<> CompanyEditScreen::pickAndStoreLogo(QPointer<CompanyEditScreen> self)
 {
     // The picker is open before the action starts: the other buttons stay usable.
-    auto picking = providers.companies.logoPickerProvider.read().pickImages(false);
+    auto picking = self->m_providers.companies.logoPickerProvider.read().pickImages(false);
     const QStringList paths = co_await std::move(picking);
     if (paths.isEmpty() || !self)
         co_return;
-    auto running = run(self, [self, providers, source = paths.constFirst()] { return storeLogo(self, providers, source); });
+    auto running = run(self, [self, source = paths.constFirst()] { return storeLogo(self, source); });
     co_await std::move(running);
 }
 
-QCoro::Task<> CompanyEditScreen::storeLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                           QString source)
+QCoro::Task<> CompanyEditScreen::storeLogo(QPointer<CompanyEditScreen> self, QString source)
 {
-    auto saving = saveCompany(self, providers, SaveRequest{});
-    const QString id = co_await std::move(saving);
-    const FormSnapshot form = snapshot(self);
-    // The new files are written beside the old ones; the old go only once the row names
-    // the new ones.
-    auto replacing = replaceCompanyLogo(
-        &providers.companies.logoStorageServiceProvider.read(), id, source,
-        [self, providers, form](StoredLogo logo) { return writeLogoProfile(self, providers, form, std::move(logo)); });
-    const StoredLogo stored = co_await std::move(replacing);
-    auto finishing = finishSave(self, providers, SaveRequest{}, form, id);
-    co_await std::move(finishing);
-    if (stored.analysis.isTooSmall && self)
+    // The company is saved first; a logo that then fails leaves that save standing.
+    auto saving = saveForm(self, self->saveRequest(false), false);
+    co_await std::move(saving);
+    if (!self)
+        co_return;
+    auto replacing = self->formService().replaceLogo(self->saveRequest(false), source);
+    const CompanyLogoResult logo = co_await std::move(replacing);
+    if (!self)
+        co_return;
+    self->showSaved(logo.saved);
+    if (logo.tooSmall)
         self->showMessage(AppLocalizations::text(QStringLiteral("logo_too_small_warning")));
-    auto publishing = publishLogo(self, providers, stored.originalPath);
-    co_await std::move(publishing);
+    if (logo.logoNotPublished)
+        self->showMessage(kLogoNotPublished);
 }
 
-QCoro::Task<> CompanyEditScreen::removeLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers)
+QCoro::Task<> CompanyEditScreen::removeLogo(QPointer<CompanyEditScreen> self)
 {
     if (!self || !self->m_companyId)
         co_return;
-    const QString id = *self->m_companyId;
-    auto deleting = deleteCompanyLogo(&providers.companies.companyProfileRepositoryProvider.read(),
-                                      &providers.companies.logoStorageServiceProvider.read(), id);
-    co_await std::move(deleting);
-    auto publishing = publishLogo(self, providers, std::nullopt);
-    co_await std::move(publishing);
-    auto reading = providers.companies.companyProfileRepositoryProvider.read().byId(id);
-    std::optional<CompanyProfile> profile = co_await std::move(reading);
+    auto removing = self->formService().deleteLogo(*self->m_companyId);
+    const CompanyFormService::LogoRemoval removal = co_await std::move(removing);
     if (!self)
         co_return;
-    self->m_profile = std::move(profile);
+    if (removal.notPublished)
+        self->showMessage(kLogoNotPublished);
+    self->m_profile = removal.profile;
     self->redraw();
 }
 
-QCoro::Task<> CompanyEditScreen::saveThenOpenEmployee(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
+QCoro::Task<> CompanyEditScreen::saveThenOpenEmployee(QPointer<CompanyEditScreen> self,
                                                       std::optional<QString> employeeId)
 {
-    auto running = run(self, [self, providers] { return saveOnly(self, providers, SaveRequest{}); });
+    auto running = run(self, [self, request = self->saveRequest(false)] { return saveForm(self, request, false); });
     const bool saved = co_await std::move(running);
-    // A failed save stays on the form, so the user's edits are not lost.
+    // Only after the company's save succeeded: a failed one shows its message and the
+    // form stays, with the user's edits.
     if (!saved || !self || !self->m_companyId)
         co_return;
     self->m_navigator.go(employeeRoute(*self->m_companyId, employeeId));

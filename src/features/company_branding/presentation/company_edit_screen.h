@@ -1,8 +1,9 @@
 #pragma once
 
-#include "features/company_branding/data/company_profile.h"
+#include "core/common/latest_read.h"
 #include "core/widgets/clamped_label.h"
-#include "features/company_branding/data/logo_storage_service.h"
+#include "features/company_branding/application/company_form_service.h"
+#include "features/company_branding/data/company_profile.h"
 
 #include <QHash>
 #include <QPointer>
@@ -17,7 +18,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace kelmor {
 
@@ -26,27 +26,27 @@ class CompanyEmployeesSection;
 class CompanyLogoPreview;
 class KelmorAppBar;
 class LabeledTextField;
+class LoadStatePages;
 class Navigator;
 struct CompanyProviders;
 struct CoreProviders;
 struct DirectoryProviders;
-struct SyncProviders;
 
 // The provider sets the company form reads.
 struct CompanyFormProviders {
     CoreProviders &core;
     DirectoryProviders &directories;
     CompanyProviders &companies;
-    SyncProviders &sync;
 };
 
 // The form of one company profile ("/settings/companies/new", ".../:id/edit"): the
 // profile's eight fields, the primary employee (the application's user), the company's
 // other employees (each opened in the employee form), the logo (upload, replace,
-// delete) and making the company the active one. Every save writes the database first;
-// an administrator signed in with a company on the server then also publishes the
-// profile and the logo, and a failed publication only shows a notice. One action runs
-// at a time; a failed one shows its message and the form stays.
+// delete) and making the company the active one. The work is CompanyFormService's: every
+// save writes the database first; an administrator signed in with a company on the
+// server then also publishes the profile and the logo, and a failed publication only
+// shows a notice. One action runs at a time; a failed one shows its message and the form
+// stays.
 class CompanyEditScreen : public QWidget {
     Q_OBJECT
 public:
@@ -86,17 +86,6 @@ public:
     // Shown once the company has an id.
     CompanyEmployeesSection *employeesSection() const { return m_employees; }
 
-    // The outcome of the first read; not for other callers.
-    void loadFinished(std::optional<CompanyProfile> profile, std::optional<QString> primaryId,
-                      QHash<QString, QString> texts);
-
-    // What a save is asked to do besides writing the fields.
-    struct SaveRequest {
-        bool makeActive = false;
-        bool popAfter = false;
-        std::optional<StoredLogo> logo;
-    };
-
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -104,39 +93,23 @@ protected:
 private:
     using Action = std::function<QCoro::Task<>()>;
 
-    // What a save writes, taken from the form when it starts.
-    struct FormSnapshot {
-        QHash<QString, QString> texts;
-        std::optional<QString> companyId;
-        std::optional<QString> primaryEmployeeId;
-        CompanyLogoType logoType = CompanyLogoType::Unknown;
-    };
-
+    // Runs one action at a time: busy meanwhile; a failure shown by its key. True when it
+    // ended without a failure.
     static QCoro::Task<bool> run(QPointer<CompanyEditScreen> self, Action action);
-    static FormSnapshot snapshot(const QPointer<CompanyEditScreen> &self);
-    static QCoro::Task<QString> saveCompany(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                            SaveRequest request);
-    static QCoro::Task<> saveOnly(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                  SaveRequest request);
-    // The company row alone: the tax-number check and the repository's save.
-    static QCoro::Task<QString> writeProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                             SaveRequest request, FormSnapshot form);
-    static QCoro::Task<> writeLogoProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                          FormSnapshot form, StoredLogo logo);
-    // What follows the row: the primary employee, the publication, the new read.
-    static QCoro::Task<> finishSave(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                    SaveRequest request, FormSnapshot form, QString id);
-    static QCoro::Task<> pickAndStoreLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers);
-    static QCoro::Task<> publishProfile(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                        QHash<QString, QString> texts);
-    static QCoro::Task<> publishLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                     std::optional<QString> path);
-    static QCoro::Task<> storeLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers, QString source);
-    static QCoro::Task<> removeLogo(QPointer<CompanyEditScreen> self, CompanyFormProviders providers);
-    static QCoro::Task<> saveThenOpenEmployee(QPointer<CompanyEditScreen> self, CompanyFormProviders providers,
-                                              std::optional<QString> employeeId);
+    // The tax-number warning, the save, then its outcome shown; with `popAfter` the form
+    // goes to the company list.
+    static QCoro::Task<> saveForm(QPointer<CompanyEditScreen> self, CompanySaveRequest request, bool popAfter);
+    static QCoro::Task<> pickAndStoreLogo(QPointer<CompanyEditScreen> self);
+    static QCoro::Task<> storeLogo(QPointer<CompanyEditScreen> self, QString source);
+    static QCoro::Task<> removeLogo(QPointer<CompanyEditScreen> self);
+    static QCoro::Task<> saveThenOpenEmployee(QPointer<CompanyEditScreen> self, std::optional<QString> employeeId);
 
-    QHash<QString, QString> texts() const;
+    CompanyFormService &formService() const;
+    // A save of the form as it stands now.
+    CompanySaveRequest saveRequest(bool makeActive);
+    void loadFinished(CompanyFormContent content);
+    void showSaved(const CompanySaveResult &saved);
+    CompanyFormTexts texts() const;
     void showMessage(const QString &text, int durationMs = 4000);
     void setBusy(bool busy);
     void redraw();
@@ -153,10 +126,10 @@ private:
     bool m_loaded = false;
     bool m_busy = false;
     bool m_focusOnShow = false;
+    LatestRead m_read;
 
     KelmorAppBar *m_appBar = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_progress = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QWidget *m_formPage = nullptr;
     CompanyLogoPreview *m_logo = nullptr;
     QLabel *m_logoType = nullptr;

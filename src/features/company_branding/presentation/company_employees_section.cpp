@@ -1,6 +1,5 @@
 #include "features/company_branding/presentation/company_employees_section.h"
 
-#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -15,7 +14,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,23 +23,11 @@ namespace {
 
 const QString kEmployees = QStringLiteral("employees");
 
-QCoro::Task<> readEmployees(QPointer<CompanyEmployeesSection> section, DirectoryRepository *directories,
-                            QString companyId, std::optional<QString> primaryId, quint64 generation)
+QCoro::Task<QList<CompanyEmployeeCard>> readEmployees(DirectoryRepository *directories, QString companyId,
+                                                      std::optional<QString> primaryId)
 {
-    QList<DirectoryEntity> rows;
-    bool read = true;
-    try {
-        auto reading = directories->listForParent(kEmployees, QStringLiteral("company_id"), companyId);
-        rows = co_await std::move(reading);
-    } catch (...) {
-        read = false;
-    }
-    if (!section)
-        co_return;
-    if (!read) {
-        section->readFailed(generation);
-        co_return;
-    }
+    auto reading = directories->listForParent(kEmployees, QStringLiteral("company_id"), companyId);
+    const QList<DirectoryEntity> rows = co_await std::move(reading);
     QList<CompanyEmployeeCard> cards;
     for (const DirectoryEntity &row : rows) {
         if (primaryId && row.id == *primaryId)
@@ -51,7 +37,7 @@ QCoro::Task<> readEmployees(QPointer<CompanyEmployeesSection> section, Directory
         cards.append({row.id, directoryItemTitle(kEmployees, row),
                       positionText.trimmed().isEmpty() ? QString() : positionText});
     }
-    section->showRows(generation, std::move(cards));
+    co_return cards;
 }
 
 } // namespace
@@ -83,15 +69,14 @@ CompanyEmployeesSection::CompanyEmployeesSection(DirectoryRepository &directorie
 void CompanyEmployeesSection::reload(const QString &companyId, const std::optional<QString> &primaryEmployeeId)
 {
     clearCards();
-    m_loading = true;
-    runDetached(readEmployees(this, &m_directories, companyId, primaryEmployeeId, ++m_generation));
+    // A failed read leaves only the button.
+    m_read.start<QList<CompanyEmployeeCard>>(
+        this, readEmployees(&m_directories, companyId, primaryEmployeeId),
+        [this](QList<CompanyEmployeeCard> rows) { showRows(std::move(rows)); }, [](std::exception_ptr) {});
 }
 
-void CompanyEmployeesSection::showRows(quint64 generation, QList<CompanyEmployeeCard> rows)
+void CompanyEmployeesSection::showRows(QList<CompanyEmployeeCard> rows)
 {
-    if (generation != m_generation)
-        return;
-    m_loading = false;
     clearCards();
     const ColorScheme &scheme = shownTheme(this).scheme;
     const AppAccent accent = directoryCardAccent(shownTheme(this));
@@ -117,12 +102,6 @@ void CompanyEmployeesSection::showRows(quint64 generation, QList<CompanyEmployee
         previous = card;
     }
     setTabOrder(previous, m_add);
-}
-
-void CompanyEmployeesSection::readFailed(quint64 generation)
-{
-    if (generation == m_generation)
-        m_loading = false;
 }
 
 void CompanyEmployeesSection::clearCards()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/latest_read.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -36,11 +38,7 @@ public:
 
     QList<AppListCard *> cards() const { return m_cards; }
     QPushButton *addButton() const { return m_add; }
-    bool isLoading() const { return m_loading; }
-
-    // The outcome of a read; not for other callers.
-    void showRows(quint64 generation, QList<CompanyEmployeeCard> rows);
-    void readFailed(quint64 generation);
+    bool isLoading() const { return m_read.isRunning(); }
 
 Q_SIGNALS:
     // An employee's card (with its id) or the add button (none).
@@ -50,6 +48,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showRows(QList<CompanyEmployeeCard> rows);
     void clearCards();
     void retranslate();
 
@@ -57,8 +56,7 @@ private:
     QVBoxLayout *m_cardsLayout = nullptr;
     QPushButton *m_add = nullptr;
     QList<AppListCard *> m_cards;
-    quint64 m_generation = 0;
-    bool m_loading = false;
+    LatestRead m_read;
     bool m_busy = false;
 };
 

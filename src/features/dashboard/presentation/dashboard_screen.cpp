@@ -45,24 +45,6 @@ namespace {
 // The column stops growing here on a wide window.
 constexpr int kColumnMaxWidth = 960;
 
-QCoro::Task<> loadData(QPointer<DashboardScreen> screen, DocumentProviders *documents, quint64 generation)
-{
-    std::optional<DashboardData> data;
-    try {
-        auto loading = loadDashboardData(documents->documentRepositoryProvider.read(),
-                                         documents->displayNameResolverProvider.read());
-        data = co_await std::move(loading);
-    } catch (...) {
-        // Shown as a failed read with a retry; the read changes nothing, so nothing is journalled.
-    }
-    if (!screen)
-        co_return;
-    if (data)
-        screen->dataLoaded(generation, std::move(*data));
-    else
-        screen->dataFailed(generation);
-}
-
 QCoro::Task<> loadBrand(QPointer<DashboardScreen> screen, CompanyProviders *companies, qreal devicePixelRatio)
 {
     auto loading = loadDashboardBrand(companies->companyProfileRepositoryProvider.read(), devicePixelRatio);
@@ -210,35 +192,25 @@ QWidget *DashboardScreen::buildColumn()
 
 void DashboardScreen::reload()
 {
-    startRead();
     m_refreshing->show();
+    startRead();
 }
 
 void DashboardScreen::startRead()
 {
-    ++m_generation;
-    ++m_pendingLoads;
-    runDetached(loadData(this, &m_documents, m_generation));
+    // A failed read shows with a retry; the read changes nothing, so nothing is journalled.
+    m_read.start<DashboardData>(
+        this,
+        loadDashboardData(m_documents.documentRepositoryProvider.read(),
+                          m_documents.displayNameResolverProvider.read()),
+        [this](DashboardData data) { showLoadedData(std::move(data)); },
+        [this](std::exception_ptr) { showLoadedData(std::nullopt); });
 }
 
-void DashboardScreen::dataLoaded(quint64 generation, DashboardData data)
+void DashboardScreen::showLoadedData(std::optional<DashboardData> data)
 {
-    --m_pendingLoads;
-    if (generation != m_generation)
-        return;
+    m_failed = !data;
     m_data = std::move(data);
-    m_failed = false;
-    m_refreshing->hide();
-    showData();
-}
-
-void DashboardScreen::dataFailed(quint64 generation)
-{
-    --m_pendingLoads;
-    if (generation != m_generation)
-        return;
-    m_data.reset();
-    m_failed = true;
     m_refreshing->hide();
     showData();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/dashboard/application/dashboard_brand.h"
 #include "features/dashboard/application/dashboard_data.h"
 
@@ -47,7 +48,7 @@ public:
     // is not read again.
     void reload();
 
-    bool isLoading() const { return m_pendingLoads > 0; }
+    bool isLoading() const { return m_read.isRunning(); }
     // The refresh ring: shown from a reload until the read it started lands.
     QWidget *refreshIndicator() const { return m_refreshing; }
     bool isBrandLoaded() const { return m_brandLoaded; }
@@ -66,15 +67,14 @@ public:
     QLabel *errorLabel() const { return m_errorText; }
     QPushButton *retryButton() const { return m_retry; }
 
-    // The ends of a read; not for other callers.
-    void dataLoaded(quint64 generation, DashboardData data);
-    void dataFailed(quint64 generation);
+    // The end of the brand's read; not for other callers.
     void brandLoaded(DashboardBrand brand);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showLoadedData(std::optional<DashboardData> data);
     QWidget *buildColumn();
     void showData();
     void rebuildRecentCards();
@@ -107,8 +107,7 @@ private:
     std::optional<DashboardData> m_data;
     bool m_failed = false;
     bool m_brandLoaded = false;
-    quint64 m_generation = 0;
-    int m_pendingLoads = 0;
+    LatestRead m_read;
 };
 
 } // namespace kelmor

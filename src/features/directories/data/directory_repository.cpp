@@ -131,14 +131,22 @@ QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::listForParent(QString t
 
 QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::byId(QString table, QString id)
 {
+    // An unknown table is refused before anything is queued.
+    directoryDefinition(table);
+    auto read = m_database.run([table, id](SqlConnection &c) { return byIdIn(c, table, id); });
+    std::optional<DirectoryEntity> row = co_await std::move(read);
+    co_return row;
+}
+
+std::optional<DirectoryEntity> DirectoryRepository::byIdIn(SqlConnection &connection, const QString &table,
+                                                           const QString &id)
+{
     const DirectoryDefinition &definition = directoryDefinition(table);
-    const QString sql =
-        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND deleted_at IS NULL LIMIT 1").arg(definition.table);
-    auto read = m_database.run([sql, id](SqlConnection &c) { return c.queryOne(sql, {id}); });
-    const std::optional<SqlRow> row = co_await std::move(read);
+    const std::optional<SqlRow> row = connection.queryOne(
+        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND deleted_at IS NULL LIMIT 1").arg(definition.table), {id});
     if (!row)
-        co_return std::nullopt;
-    co_return DirectoryEntity::fromRow(definition, ColumnMap::fromRow(*row));
+        return std::nullopt;
+    return DirectoryEntity::fromRow(definition, ColumnMap::fromRow(*row));
 }
 
 QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, std::optional<QString> id)
@@ -208,6 +216,28 @@ QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::primaryEmployee
     if (!row)
         co_return std::nullopt;
     co_return DirectoryEntity::fromRow(directoryDefinition(kEmployees), ColumnMap::fromRow(*row));
+}
+
+QCoro::Task<QString> DirectoryRepository::savePrimaryEmployee(QString companyId, PrimaryEmployee employee,
+                                                              std::optional<QString> id)
+{
+    ColumnMap values;
+    values.set(QStringLiteral("company_id"), companyId);
+    values.set(QStringLiteral("full_name"), employee.fullName);
+    values.set(QStringLiteral("position"), employee.position);
+    values.set(QStringLiteral("phone"), employee.phone);
+    values.set(QStringLiteral("email"), employee.email);
+    values.set(QStringLiteral("is_primary"), QStringLiteral("1"));
+    return save(kEmployees, std::move(values), std::move(id));
+}
+
+PrimaryEmployee PrimaryEmployee::fromRow(const DirectoryEntity &row)
+{
+    const auto text = [&row](const char *column) {
+        const QVariant value = row.values.value(QLatin1String(column));
+        return value.isNull() ? QString() : value.toString();
+    };
+    return {text("full_name"), text("position"), text("phone"), text("email")};
 }
 
 } // namespace kelmor

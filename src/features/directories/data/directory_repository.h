@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/column_map.h"
+#include "core/database/sql_connection.h"
 #include "core/sync/change_recorder.h"
 #include "features/directories/domain/directory_definition.h"
 
@@ -20,6 +21,17 @@ class AppDatabase;
 // InvalidArgumentError ("table", "Unsupported directory") for any other name, so only
 // the fixed table and column names of the definitions reach SQL text. Writes run in one
 // transaction with their change records; deletes are soft.
+// A company's primary employee (the application's user) as the company form edits it.
+struct PrimaryEmployee {
+    QString fullName;
+    QString position;
+    QString phone;
+    QString email;
+
+    // The texts of a stored employee row (the empty text for NULL).
+    static PrimaryEmployee fromRow(const DirectoryEntity &row);
+};
+
 class DirectoryRepository {
 public:
     explicit DirectoryRepository(AppDatabase &database);
@@ -33,6 +45,8 @@ public:
     // table's fields (InvalidArgumentError "parentColumn" otherwise).
     QCoro::Task<QList<DirectoryEntity>> listForParent(QString table, QString parentColumn, QString parentId);
     QCoro::Task<std::optional<DirectoryEntity>> byId(QString table, QString id);
+    // The same read inside the caller's closure on the database worker.
+    static std::optional<DirectoryEntity> byIdIn(SqlConnection &connection, const QString &table, const QString &id);
 
     // Inserts a new row (no id) or updates the row with `id`, and returns the row's id.
     // Every field of the definition is written: a field missing from `values` is stored as
@@ -45,6 +59,10 @@ public:
 
     // The most recently updated live, active, primary employee of the company.
     QCoro::Task<std::optional<DirectoryEntity>> primaryEmployee(QString companyId);
+    // Writes the company's primary employee (`is_primary` set) as `save` writes an
+    // "employees" row: a new one without `id`. Answers the row's id.
+    QCoro::Task<QString> savePrimaryEmployee(QString companyId, PrimaryEmployee employee,
+                                             std::optional<QString> id);
 
 private:
     QCoro::Task<QList<DirectoryEntity>> select(QString table, std::optional<QString> parentColumn,

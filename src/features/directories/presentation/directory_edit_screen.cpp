@@ -19,14 +19,13 @@
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
 #include "features/directories/presentation/directory_form_controls.h"
 #include "features/directories/presentation/directory_form_fields.h"
-#include "features/directories/presentation/directory_screen_read.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/document_providers.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -39,7 +38,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,19 +57,6 @@ QString storedText(const QString &text)
 QString fieldTextOf(const QVariant &value)
 {
     return value.isNull() ? QStringLiteral("") : value.toString();
-}
-
-QCoro::Task<> readRow(QPointer<DirectoryEditScreen> screen, CoreProviders *core, DirectoryRepository *directories,
-                      QString table, QString id, quint64 generation)
-{
-    auto reading = readForDirectoryScreen(directories->byId(table, id), screen.data(), core, kDirectoryEditScreen);
-    std::optional<std::optional<DirectoryEntity>> row = co_await std::move(reading);
-    if (!screen)
-        co_return;
-    if (!row)
-        screen->loadFailed(generation);
-    else
-        screen->loadFinished(generation, *row ? std::optional<ColumnMap>((*row)->values) : std::nullopt);
 }
 
 // Fills a drop-down with the live rows of `table`; a failed read leaves its fixed items.
@@ -111,10 +96,7 @@ DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, CoreProvide
                                             true, true, {}},
                                 this);
 
-    m_pages = new QStackedWidget(this);
-    m_progress = progressPage(m_pages);
-    m_error = new EmptyState({DocumentIcons::errorOutline(), QString(), QString(), [this] { load(); }}, m_pages);
-    m_error->setObjectName(QStringLiteral("directoryFormError"));
+    m_pages = new LoadStatePages(this);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("directoryFormColumn"));
     auto *column = new QVBoxLayout(m_column);
@@ -122,9 +104,7 @@ DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, CoreProvide
     column->setSpacing(0);
     m_fields = column;
     m_formPage = centredScrollColumn(m_column, kContentMaxWidth, m_pages);
-    m_pages->addWidget(m_progress);
-    m_pages->addWidget(m_error);
-    m_pages->addWidget(m_formPage);
+    m_pages->addContent(m_formPage);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -150,19 +130,28 @@ DirectoryEditScreen::~DirectoryEditScreen() = default;
 
 void DirectoryEditScreen::load()
 {
-    const quint64 generation = ++m_generation;
-    showPage(m_progress);
+    m_read.drop();
+    m_pages->showLoading();
+    updateDeleteButton();
     if (!m_definition) {
         // No definition: nothing can be read or shown, and the repository would refuse it.
         runDetached(
             m_core.errorReportingProvider.read().logError(QStringLiteral("Unsupported directory: ") + m_params.table,
                                                           std::nullopt, QStringLiteral("load"), kDirectoryEditScreen));
-        loadFailed(generation);
+        showLoadFailure();
         return;
     }
     if (m_params.id) {
-        runDetached(readRow(this, &m_core, &m_directories.directoryRepositoryProvider.read(), m_params.table,
-                            *m_params.id, generation));
+        m_read.start<std::optional<DirectoryEntity>>(
+            this, m_directories.directoryRepositoryProvider.read().byId(m_params.table, *m_params.id),
+            [this](std::optional<DirectoryEntity> row) {
+                showRow(row ? std::optional<ColumnMap>(row->values) : std::nullopt);
+            },
+            [this](std::exception_ptr error) {
+                runDetached(m_core.errorReportingProvider.read().logError(
+                    errorText(error), std::nullopt, QStringLiteral("load"), kDirectoryEditScreen));
+                showLoadFailure();
+            });
         return;
     }
     if (m_params.clientId) {
@@ -170,13 +159,11 @@ void DirectoryEditScreen::load()
             if (m_values.contains(column))
                 m_values.insert(column, *m_params.clientId);
     }
-    loadFinished(generation, std::nullopt);
+    showRow(std::nullopt);
 }
 
-void DirectoryEditScreen::loadFinished(quint64 generation, std::optional<ColumnMap> row)
+void DirectoryEditScreen::showRow(std::optional<ColumnMap> row)
 {
-    if (generation != m_generation)
-        return;
     if (row) {
         for (auto it = m_values.begin(); it != m_values.end(); ++it)
             it.value() = fieldTextOf(row->value(it.key()));
@@ -185,34 +172,44 @@ void DirectoryEditScreen::loadFinished(quint64 generation, std::optional<ColumnM
             m_values.insert(QStringLiteral("client_type"), QStringLiteral("organization"));
     }
     buildForm();
-    showPage(m_formPage);
+    m_pages->showContent();
+    updateDeleteButton();
     if (m_firstControl)
         m_firstControl->setFocus();
 }
 
-void DirectoryEditScreen::loadFailed(quint64 generation)
+void DirectoryEditScreen::showLoadFailure()
 {
-    if (generation != m_generation)
-        return;
-    showPage(m_error);
-    if (m_error->actionButton())
-        m_error->actionButton()->setFocus();
+    m_pages->showError({.messageKey = QStringLiteral("unexpected_error"),
+                        .actionKey = QStringLiteral("startup_retry"),
+                        .onAction = [this] { load(); },
+                        .icon = DocumentIcons::errorOutline()},
+                       true);
+    updateDeleteButton();
+}
+
+EmptyState *DirectoryEditScreen::errorView() const
+{
+    return m_pages->errorView();
 }
 
 DirectoryEditScreen::State DirectoryEditScreen::state() const
 {
-    if (m_pages->currentWidget() == m_formPage)
+    switch (m_pages->state()) {
+    case LoadStatePages::State::Content:
         return State::Form;
-    if (m_pages->currentWidget() == m_error)
+    case LoadStatePages::State::Error:
         return State::Error;
+    case LoadStatePages::State::Loading:
+        break;
+    }
     return State::Loading;
 }
 
-void DirectoryEditScreen::showPage(QWidget *page)
+void DirectoryEditScreen::updateDeleteButton()
 {
-    m_pages->setCurrentWidget(page);
     if (m_delete)
-        m_delete->setEnabled(page == m_formPage && !m_busy);
+        m_delete->setEnabled(state() == State::Form && !m_busy);
 }
 
 void DirectoryEditScreen::buildForm()
@@ -491,7 +488,7 @@ void DirectoryEditScreen::setBusy(bool busy)
 void DirectoryEditScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && m_error) {
+    if (event->type() == QEvent::LanguageChange && m_pages) {
         retranslate();
         if (state() == State::Form)
             buildForm();
@@ -505,8 +502,6 @@ void DirectoryEditScreen::retranslate()
         m_delete->setToolTip(AppLocalizations::text(QStringLiteral("delete")));
         m_delete->setAccessibleName(m_delete->toolTip());
     }
-    m_error->messageLabel()->setText(AppLocalizations::text(QStringLiteral("unexpected_error")));
-    m_error->actionButton()->setText(AppLocalizations::text(QStringLiteral("startup_retry")));
 }
 
 } // namespace kelmor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/directories/domain/directory_definition.h"
 #include "features/directories/presentation/directory_form_return.h"
 
@@ -14,7 +15,6 @@
 #include <optional>
 
 class QCheckBox;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -25,6 +25,7 @@ class ClientTypeSwitch;
 class DirectoryRowDropdown;
 class EmptyState;
 class KelmorAppBar;
+class LoadStatePages;
 class LabeledTextField;
 class Navigator;
 struct CoreProviders;
@@ -76,7 +77,8 @@ public:
     KelmorAppBar *appBar() const { return m_appBar; }
     QToolButton *deleteButton() const { return m_delete; }
     BusyButton *saveButton() const { return m_save; }
-    EmptyState *errorView() const { return m_error; }
+    // None until a read failed.
+    EmptyState *errorView() const;
     RequiredTextField *textField(const QString &column) const { return m_textFields.value(column); }
     DirectoryRowDropdown *rowDropdown() const { return m_rowDropdown; }
     ClientTypeSwitch *clientTypeSwitch() const { return m_clientType; }
@@ -84,22 +86,20 @@ public:
     QCheckBox *primarySwitch() const { return m_primary; }
     LabeledTextField *registrationCodeField() const { return m_registrationCode; }
 
-    // The outcome of the read; not for other callers.
-    void loadFinished(quint64 generation, std::optional<ColumnMap> row);
-    void loadFailed(quint64 generation);
-
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     static QCoro::Task<> runSave(QPointer<DirectoryEditScreen> self, ColumnMap values);
     static QCoro::Task<> runDelete(QPointer<DirectoryEditScreen> self);
+    void showRow(std::optional<ColumnMap> row);
+    void showLoadFailure();
+    void updateDeleteButton();
     void buildForm();
     QWidget *control(const DirectoryField &field, bool last, QWidget *parent);
     QWidget *textControl(const DirectoryField &field, bool last, QWidget *parent);
     void pickPhone(const QString &column);
     void setBusy(bool busy);
-    void showPage(QWidget *page);
     void failed(const QString &error, const QString &action);
     void retranslate();
 
@@ -114,14 +114,12 @@ private:
     QStringList m_shownColumns;
     // The row's id once it is stored: the route's, or the one the first save gave.
     std::optional<QString> m_savedId;
-    quint64 m_generation = 0;
+    LatestRead m_read;
     bool m_busy = false;
 
     KelmorAppBar *m_appBar = nullptr;
     QToolButton *m_delete = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_progress = nullptr;
-    EmptyState *m_error = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QWidget *m_formPage = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_fields = nullptr;

@@ -1,6 +1,8 @@
 #include "features/directories/presentation/directory_list_screen.h"
 
 #include "core/diagnostics/detached_task.h"
+#include "core/diagnostics/error_reporting.h"
+#include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
@@ -12,7 +14,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/application/directory_bulk_delete.h"
 #include "features/directories/application/directory_list_model.h"
@@ -21,7 +23,6 @@
 #include "features/directories/directory_providers.h"
 #include "features/directories/presentation/directory_icons.h"
 #include "features/directories/presentation/directory_row_delegate.h"
-#include "features/directories/presentation/directory_screen_read.h"
 #include "features/directories/presentation/directory_selection_bar.h"
 #include "features/directories/presentation/directory_toolbar.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -37,7 +38,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,19 +48,6 @@ namespace {
 
 const QString kDirectoryListScreen = QStringLiteral("directory_list");
 constexpr int kLongPressMs = 500;
-
-QCoro::Task<> readRows(QPointer<DirectoryListScreen> screen, CoreProviders *core, DirectoryRepository *directories,
-                       QString table, quint64 generation)
-{
-    auto reading = readForDirectoryScreen(directories->list(table), screen.data(), core, kDirectoryListScreen);
-    std::optional<QList<DirectoryEntity>> rows = co_await std::move(reading);
-    if (!screen)
-        co_return;
-    if (rows)
-        screen->loadFinished(generation, std::move(*rows));
-    else
-        screen->loadFailed(generation);
-}
 
 QCoro::Task<> deleteRows(QPointer<DirectoryListScreen> screen, DirectoryRepository *directories, QString table,
                          QList<QString> ids)
@@ -129,10 +116,9 @@ DirectoryListScreen::DirectoryListScreen(QString table, CoreProviders &core, Dir
         updateMode();
     });
 
-    m_body = new QStackedWidget(this);
+    m_body = new LoadStatePages(this);
     m_body->setObjectName(QStringLiteral("directoryBody"));
     m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    m_progress = progressPage(m_body);
     m_list = new QListView(m_body);
     m_list->setObjectName(QStringLiteral("directoryList"));
     m_list->setModel(m_model);
@@ -140,9 +126,8 @@ DirectoryListScreen::DirectoryListScreen(QString table, CoreProviders &core, Dir
     m_list->setItemDelegate(m_delegate);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    // The padding under the last card leaves room for the floating Add button.
-    m_list->setStyleSheet(
-        QStringLiteral("QListView { border: none; background: transparent; padding-bottom: 72px; }"));
+    // The room under the last card leaves the floating Add button clear of it.
+    markCardList(m_list, true);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -169,11 +154,9 @@ DirectoryListScreen::DirectoryListScreen(QString table, CoreProviders &core, Dir
     m_noRecords->setObjectName(QStringLiteral("directoryEmpty"));
     m_nothingFound = new EmptyState({DocumentIcons::searchOff(), QString(), std::nullopt, {}}, m_body);
     m_nothingFound->setObjectName(QStringLiteral("directoryNothingFound"));
-    m_error = new EmptyState({DocumentIcons::errorOutline(), QString(), QString(), [this] { reload(); }}, m_body);
-    m_error->setObjectName(QStringLiteral("directoryLoadError"));
-    for (QWidget *page : {m_progress, static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_noRecords),
-                          static_cast<QWidget *>(m_nothingFound), static_cast<QWidget *>(m_error)})
-        m_body->addWidget(page);
+    for (QWidget *page : {static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_noRecords),
+                          static_cast<QWidget *>(m_nothingFound)})
+        m_body->addContent(page);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -216,35 +199,42 @@ DirectoryListScreen::~DirectoryListScreen() = default;
 
 void DirectoryListScreen::reload()
 {
-    ++m_generation;
-    ++m_pendingLoads;
     m_loaded = false;
     m_failed = false;
     m_selection = SelectionModel::empty();
     m_model->setSelection(m_selection);
     updateMode();
-    runDetached(readRows(this, &m_core, &m_directories.directoryRepositoryProvider.read(), m_table, m_generation));
+    m_read.start<QList<DirectoryEntity>>(
+        this, m_directories.directoryRepositoryProvider.read().list(m_table),
+        [this](QList<DirectoryEntity> rows) { showRows(std::move(rows)); },
+        [this](std::exception_ptr error) {
+            runDetached(m_core.errorReportingProvider.read().logError(errorText(error), std::nullopt,
+                                                                      QStringLiteral("load"), kDirectoryListScreen));
+            showLoadFailure();
+        });
 }
 
-void DirectoryListScreen::loadFinished(quint64 generation, QList<DirectoryEntity> rows)
+void DirectoryListScreen::showRows(QList<DirectoryEntity> rows)
 {
-    --m_pendingLoads;
-    if (generation != m_generation)
-        return;
     m_loaded = true;
     m_model->setRows(std::move(rows));
     updateMode();
 }
 
-void DirectoryListScreen::loadFailed(quint64 generation)
+void DirectoryListScreen::showLoadFailure()
 {
-    --m_pendingLoads;
-    if (generation != m_generation)
-        return;
     m_failed = true;
+    m_body->showError({.messageKey = QStringLiteral("unexpected_error"),
+                       .actionKey = QStringLiteral("startup_retry"),
+                       .onAction = [this] { reload(); },
+                       .icon = DocumentIcons::errorOutline()},
+                      true);
     updateMode();
-    if (m_error->actionButton())
-        m_error->actionButton()->setFocus();
+}
+
+EmptyState *DirectoryListScreen::errorView() const
+{
+    return m_body->errorView();
 }
 
 bool DirectoryListScreen::offersDelete() const
@@ -351,9 +341,7 @@ DirectoryListScreen::Body DirectoryListScreen::body() const
         return Body::Empty;
     if (page == m_nothingFound)
         return Body::NothingFound;
-    if (page == m_error)
-        return Body::Error;
-    return Body::Loading;
+    return m_body->state() == LoadStatePages::State::Error ? Body::Error : Body::Loading;
 }
 
 void DirectoryListScreen::updateMode()
@@ -381,9 +369,9 @@ void DirectoryListScreen::updateBody()
     if (selecting)
         page = m_list; // selection mode shows the list alone, empty or not
     else if (m_failed)
-        page = m_error;
+        page = m_body->errorView();
     else if (!m_loaded)
-        page = m_progress;
+        page = m_body->loadingPage();
     else if (!hasRows)
         page = m_noRecords;
     else
@@ -488,8 +476,6 @@ void DirectoryListScreen::retranslate()
     m_noRecords->messageLabel()->setText(AppLocalizations::text(QStringLiteral("empty")));
     m_noRecords->actionButton()->setText(AppLocalizations::text(QStringLiteral("add")));
     m_nothingFound->messageLabel()->setText(AppLocalizations::text(QStringLiteral("nothingFound")));
-    m_error->messageLabel()->setText(AppLocalizations::text(QStringLiteral("unexpected_error")));
-    m_error->actionButton()->setText(AppLocalizations::text(QStringLiteral("startup_retry")));
     m_model->retranslate();
     placeAddButton();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/directories/application/selection_model.h"
 #include "features/directories/domain/directory_definition.h"
 
@@ -12,7 +13,6 @@ class QListView;
 class QModelIndex;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
 class QToolButton;
 
@@ -24,6 +24,7 @@ class DirectorySelectionBar;
 class DirectoryToolbar;
 class EmptyState;
 class KelmorAppBar;
+class LoadStatePages;
 class Navigator;
 struct CoreProviders;
 struct DirectoryProviders;
@@ -62,7 +63,7 @@ public:
     bool inSelectionMode() const { return m_selection.isNotEmpty(); }
     const SelectionModel &selection() const { return m_selection; }
     bool isBusy() const { return m_busy; }
-    bool isLoading() const { return m_pendingLoads > 0; }
+    bool isLoading() const { return m_read.isRunning(); }
     // Whether the delete action of selection mode is offered for this table and account.
     bool offersDelete() const;
 
@@ -77,11 +78,10 @@ public:
     QProgressBar *busyBar() const { return m_busyBar; }
     EmptyState *emptyView() const { return m_noRecords; }
     EmptyState *nothingFoundView() const { return m_nothingFound; }
-    EmptyState *errorView() const { return m_error; }
+    // None until a read failed.
+    EmptyState *errorView() const;
 
-    // The outcome of a read or a bulk delete; not for other callers.
-    void loadFinished(quint64 generation, QList<DirectoryEntity> rows);
-    void loadFailed(quint64 generation);
+    // The outcome of a bulk delete; not for other callers.
     void deleteFinished(int processed, int failures);
 
 protected:
@@ -90,6 +90,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showRows(QList<DirectoryEntity> rows);
+    void showLoadFailure();
     void setSelection(SelectionModel selection);
     void setBusy(bool busy);
     void updateMode();
@@ -112,20 +114,17 @@ private:
     DirectorySelectionBar *m_selectionBar = nullptr;
     QProgressBar *m_busyBar = nullptr;
     DirectoryToolbar *m_toolbar = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
+    LoadStatePages *m_body = nullptr;
     QListView *m_list = nullptr;
     EmptyState *m_noRecords = nullptr;
     EmptyState *m_nothingFound = nullptr;
-    EmptyState *m_error = nullptr;
     QPushButton *m_add = nullptr;
     QTimer *m_hold = nullptr;
     int m_heldRow = -1;
     bool m_heldLong = false;
 
     SelectionModel m_selection;
-    quint64 m_generation = 0;
-    int m_pendingLoads = 0;
+    LatestRead m_read;
     bool m_loaded = false;
     bool m_failed = false;
     bool m_busy = false;

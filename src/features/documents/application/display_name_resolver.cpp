@@ -37,6 +37,18 @@ QString equipmentTitle(const DirectoryEntity &equipment)
     return name;
 }
 
+// The customer of a work order, else the document's client.
+std::optional<QString> namedClientId(const DocumentRecord &document)
+{
+    return document.workOrderCustomerId ? document.workOrderCustomerId : document.clientId;
+}
+
+// A lookup by an absent or blank id is not made.
+bool isLookupId(const std::optional<QString> &id)
+{
+    return id && !id->trimmed().isEmpty();
+}
+
 } // namespace
 
 DisplayNameResolver::DisplayNameResolver(DirectoryRepository &directories) : m_directories(directories)
@@ -79,43 +91,55 @@ QCoro::Task<std::optional<DirectoryEntity>> DisplayNameResolver::lookup(QString 
 
 QCoro::Task<DocumentDisplayNames> DisplayNameResolver::resolveWith(const DocumentRecord &document, Lookups &lookups)
 {
-    const std::optional<QString> clientId =
-        document.workOrderCustomerId ? document.workOrderCustomerId : document.clientId;
-
-    DocumentDisplayNames names;
-    std::optional<DirectoryEntity> company;
-    std::optional<DirectoryEntity> client;
-    std::optional<DirectoryEntity> equipment;
-    // A lookup by an absent or blank id is not made.
-    if (document.companyId && !document.companyId->trimmed().isEmpty()) {
+    const std::optional<QString> clientId = namedClientId(document);
+    NamedRows rows;
+    if (isLookupId(document.companyId)) {
         auto read = lookup(QStringLiteral("companies"), *document.companyId, lookups);
-        company = co_await std::move(read);
+        rows.company = co_await std::move(read);
     }
-    if (clientId && !clientId->trimmed().isEmpty()) {
+    if (isLookupId(clientId)) {
         auto read = lookup(QStringLiteral("clients"), *clientId, lookups);
-        client = co_await std::move(read);
+        rows.client = co_await std::move(read);
     }
-    if (document.equipmentId && !document.equipmentId->trimmed().isEmpty()) {
+    if (isLookupId(document.equipmentId)) {
         auto read = lookup(QStringLiteral("equipment"), *document.equipmentId, lookups);
-        equipment = co_await std::move(read);
+        rows.equipment = co_await std::move(read);
     }
+    co_return namesFrom(document, rows);
+}
 
-    if (company)
-        names.companyName = company->title;
-    if (client) {
-        names.clientName = client->title;
-        names.clientType = displayTextOf(*client, QStringLiteral("client_type"));
-        names.clientInn = displayTextOf(*client, QStringLiteral("inn"));
-        names.clientPhone = displayTextOf(*client, QStringLiteral("phone"));
+DocumentDisplayNames DisplayNameResolver::resolveIn(SqlConnection &connection, const DocumentRecord &document)
+{
+    const std::optional<QString> clientId = namedClientId(document);
+    NamedRows rows;
+    if (isLookupId(document.companyId))
+        rows.company = DirectoryRepository::byIdIn(connection, QStringLiteral("companies"), *document.companyId);
+    if (isLookupId(clientId))
+        rows.client = DirectoryRepository::byIdIn(connection, QStringLiteral("clients"), *clientId);
+    if (isLookupId(document.equipmentId))
+        rows.equipment = DirectoryRepository::byIdIn(connection, QStringLiteral("equipment"), *document.equipmentId);
+    return namesFrom(document, rows);
+}
+
+DocumentDisplayNames DisplayNameResolver::namesFrom(const DocumentRecord &document, const NamedRows &rows)
+{
+    DocumentDisplayNames names;
+    if (rows.company)
+        names.companyName = rows.company->title;
+    if (rows.client) {
+        names.clientName = rows.client->title;
+        names.clientType = displayTextOf(*rows.client, QStringLiteral("client_type"));
+        names.clientInn = displayTextOf(*rows.client, QStringLiteral("inn"));
+        names.clientPhone = displayTextOf(*rows.client, QStringLiteral("phone"));
     }
-    if (equipment)
-        names.equipmentTitle = equipmentTitle(*equipment);
+    if (rows.equipment)
+        names.equipmentTitle = equipmentTitle(*rows.equipment);
 
     // An id that is present but blank still names a row that is not there.
-    names.companyMissing = document.companyId.has_value() && !company;
-    names.clientMissing = clientId.has_value() && !client;
-    names.equipmentMissing = document.equipmentId.has_value() && !equipment;
-    co_return names;
+    names.companyMissing = document.companyId.has_value() && !rows.company;
+    names.clientMissing = namedClientId(document).has_value() && !rows.client;
+    names.equipmentMissing = document.equipmentId.has_value() && !rows.equipment;
+    return names;
 }
 
 } // namespace kelmor

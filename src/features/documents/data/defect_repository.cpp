@@ -2,6 +2,12 @@
 
 namespace kelmor {
 
+namespace {
+
+const QString kDefectsTable = QStringLiteral("defects");
+
+} // namespace
+
 ColumnMap DefectFields::columns() const
 {
     return Defect{.objectGroup = objectGroup,
@@ -14,8 +20,13 @@ ColumnMap DefectFields::columns() const
 }
 
 DefectRepository::DefectRepository(AppDatabase &database, DocumentRepository &documents)
-    : OrderedChildRepository(database, documents, QStringLiteral("defects"))
+    : OrderedChildRepository(database, documents, kDefectsTable)
 {
+}
+
+QList<Defect> DefectRepository::listIn(SqlConnection &connection, const QString &documentId)
+{
+    return recordsIn(connection, kDefectsTable, documentId);
 }
 
 } // namespace kelmor

@@ -28,6 +28,9 @@ struct DefectFields {
 class DefectRepository : public OrderedChildRepository<Defect, DefectFields> {
 public:
     DefectRepository(AppDatabase &database, DocumentRepository &documents);
+
+    // The live defects of the document inside the caller's closure on the database worker.
+    static QList<Defect> listIn(SqlConnection &connection, const QString &documentId);
 };
 
 } // namespace kelmor

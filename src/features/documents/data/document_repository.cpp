@@ -173,13 +173,28 @@ QCoro::Task<std::optional<QString>> DocumentRepository::findReusableDraft(Docume
 
 QCoro::Task<std::optional<DocumentRecord>> DocumentRepository::byId(QString id)
 {
-    auto read = m_database.run([id](SqlConnection &c) {
-        return c.queryOne(QStringLiteral("SELECT * FROM documents WHERE id = ? AND deleted_at IS NULL LIMIT 1"), {id});
-    });
-    const std::optional<SqlRow> row = co_await std::move(read);
+    return m_database.run([id](SqlConnection &c) { return byIdIn(c, id); });
+}
+
+std::optional<DocumentRecord> DocumentRepository::byIdIn(SqlConnection &connection, const QString &id)
+{
+    const std::optional<SqlRow> row = connection.queryOne(
+        QStringLiteral("SELECT * FROM documents WHERE id = ? AND deleted_at IS NULL LIMIT 1"), {id});
     if (!row)
-        co_return std::nullopt;
-    co_return DocumentRecord::fromMap(ColumnMap::fromRow(*row));
+        return std::nullopt;
+    return DocumentRecord::fromMap(ColumnMap::fromRow(*row));
+}
+
+QList<GeneratedFile> DocumentRepository::pdfFilesIn(SqlConnection &connection, const QString &documentId)
+{
+    const std::vector<SqlRow> rows =
+        connection.query(QStringLiteral("SELECT * FROM generated_files WHERE document_id = ? AND file_type = ? "
+                                        "AND deleted_at IS NULL ORDER BY created_at DESC"),
+                         {documentId, QStringLiteral("pdf")});
+    QList<GeneratedFile> files;
+    for (const SqlRow &row : rows)
+        files.append(GeneratedFile::fromMap(ColumnMap::fromRow(row)));
+    return files;
 }
 
 QCoro::Task<QList<DocumentRecord>> DocumentRepository::list()

@@ -3,6 +3,7 @@
 #include "core/database/column_map.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/change_recorder.h"
+#include "features/documents/domain/child_records.h"
 #include "features/documents/domain/document_record.h"
 #include "features/documents/domain/document_status.h"
 #include "features/documents/domain/document_type.h"
@@ -84,6 +85,11 @@ public:
 
     // The live document; throws RecordReadError when its row cannot be read.
     QCoro::Task<std::optional<DocumentRecord>> byId(QString id);
+    // The same read inside the caller's closure on the database worker.
+    static std::optional<DocumentRecord> byIdIn(SqlConnection &connection, const QString &id);
+    // The live PDF rows of the document's generated files, newest first, inside the
+    // caller's closure on the database worker.
+    static QList<GeneratedFile> pdfFilesIn(SqlConnection &connection, const QString &documentId);
 
     // All live documents, most recently updated first. A row that cannot be read is
     // skipped and handed to the unreadable-row handler.

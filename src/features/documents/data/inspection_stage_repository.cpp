@@ -2,14 +2,25 @@
 
 namespace kelmor {
 
+namespace {
+
+const QString kInspectionStagesTable = QStringLiteral("inspection_stages");
+
+} // namespace
+
 ColumnMap InspectionStageFields::columns() const
 {
     return InspectionStage{.title = title, .comment = comment, .conclusion = conclusion}.toMap();
 }
 
 InspectionStageRepository::InspectionStageRepository(AppDatabase &database, DocumentRepository &documents)
-    : OrderedChildRepository(database, documents, QStringLiteral("inspection_stages"))
+    : OrderedChildRepository(database, documents, kInspectionStagesTable)
 {
+}
+
+QList<InspectionStage> InspectionStageRepository::listIn(SqlConnection &connection, const QString &documentId)
+{
+    return recordsIn(connection, kInspectionStagesTable, documentId);
 }
 
 } // namespace kelmor

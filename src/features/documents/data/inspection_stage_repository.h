@@ -24,6 +24,9 @@ struct InspectionStageFields {
 class InspectionStageRepository : public OrderedChildRepository<InspectionStage, InspectionStageFields> {
 public:
     InspectionStageRepository(AppDatabase &database, DocumentRepository &documents);
+
+    // The live stages of the document inside the caller's closure on the database worker.
+    static QList<InspectionStage> listIn(SqlConnection &connection, const QString &documentId);
 };
 
 } // namespace kelmor

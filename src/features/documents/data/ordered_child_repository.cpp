@@ -29,12 +29,17 @@ OrderedChildRows::OrderedChildRows(AppDatabase &database, DocumentRepository &do
 
 QCoro::Task<std::vector<SqlRow>> OrderedChildRows::liveRows(QString documentId)
 {
-    return m_database.run([table = m_table, documentId](SqlConnection &c) {
-        return c.query(QStringLiteral("SELECT * FROM %1 WHERE document_id = ? AND deleted_at IS NULL "
-                                      "ORDER BY sort_order ASC, number ASC")
-                           .arg(table),
-                       {documentId});
-    });
+    return m_database.run(
+        [table = m_table, documentId](SqlConnection &c) { return liveRowsIn(c, table, documentId); });
+}
+
+std::vector<SqlRow> OrderedChildRows::liveRowsIn(SqlConnection &connection, const QString &table,
+                                                 const QString &documentId)
+{
+    return connection.query(QStringLiteral("SELECT * FROM %1 WHERE document_id = ? AND deleted_at IS NULL "
+                                           "ORDER BY sort_order ASC, number ASC")
+                                .arg(table),
+                            {documentId});
 }
 
 QCoro::Task<std::optional<SqlRow>> OrderedChildRows::liveRow(QString id)

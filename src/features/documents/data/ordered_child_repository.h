@@ -27,6 +27,8 @@ public:
 
     // Live rows of the document, "sort_order ASC, number ASC".
     QCoro::Task<std::vector<SqlRow>> liveRows(QString documentId);
+    // The same read of `table` inside the caller's closure on the database worker.
+    static std::vector<SqlRow> liveRowsIn(SqlConnection &connection, const QString &table, const QString &documentId);
     QCoro::Task<std::optional<SqlRow>> liveRow(QString id);
 
     // `record` is the record's full column map; its id, document, position and times are
@@ -58,16 +60,19 @@ public:
     {
     }
 
+    // The live records of `table` (the repository's own) inside the caller's closure on
+    // the database worker, in list order.
+    static QList<Record> recordsIn(SqlConnection &connection, const QString &table, const QString &documentId)
+    {
+        return recordsOf(OrderedChildRows::liveRowsIn(connection, table, documentId));
+    }
+
     // Live rows, "sort_order ASC, number ASC".
     QCoro::Task<QList<Record>> list(QString documentId)
     {
         auto read = m_rows.liveRows(std::move(documentId));
         const std::vector<SqlRow> rows = co_await std::move(read);
-        QList<Record> records;
-        records.reserve(qsizetype(rows.size()));
-        for (const SqlRow &row : rows)
-            records.append(Record::fromMap(ColumnMap::fromRow(row)));
-        co_return records;
+        co_return recordsOf(rows);
     }
 
     QCoro::Task<std::optional<Record>> byId(QString id)
@@ -93,6 +98,15 @@ public:
     QCoro::Task<> remove(QString documentId, QString id) { return m_rows.remove(std::move(documentId), std::move(id)); }
 
 private:
+    static QList<Record> recordsOf(const std::vector<SqlRow> &rows)
+    {
+        QList<Record> records;
+        records.reserve(qsizetype(rows.size()));
+        for (const SqlRow &row : rows)
+            records.append(Record::fromMap(ColumnMap::fromRow(row)));
+        return records;
+    }
+
     OrderedChildRows m_rows;
 };
 

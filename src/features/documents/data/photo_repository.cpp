@@ -115,18 +115,35 @@ QCoro::Task<QHash<QString, int>> PhotoRepository::countsByStage(QString document
 
 QCoro::Task<QHash<QString, int>> PhotoRepository::countsByColumn(QString documentId, QString column)
 {
-    // `column` is one of the two fixed owner columns above.
-    auto read = m_database.run([documentId, column](SqlConnection &c) {
-        return c.query(QStringLiteral("SELECT %1 AS owner_id, COUNT(*) AS count FROM document_photos "
-                                      "WHERE document_id = ? AND %1 IS NOT NULL AND deleted_at IS NULL GROUP BY %1")
-                           .arg(column),
-                       {documentId});
-    });
-    const std::vector<SqlRow> rows = co_await std::move(read);
+    return m_database.run([documentId, column](SqlConnection &c) { return countsByColumnIn(c, documentId, column); });
+}
+
+QHash<QString, int> PhotoRepository::countsByColumnIn(SqlConnection &connection, const QString &documentId,
+                                                      const QString &column)
+{
+    // `column` is one of the two fixed owner columns.
+    const std::vector<SqlRow> rows =
+        connection.query(QStringLiteral("SELECT %1 AS owner_id, COUNT(*) AS count FROM document_photos "
+                                        "WHERE document_id = ? AND %1 IS NOT NULL AND deleted_at IS NULL GROUP BY %1")
+                             .arg(column),
+                         {documentId});
     QHash<QString, int> counts;
     for (const SqlRow &row : rows)
         counts.insert(row.text(QStringLiteral("owner_id")), int(row.integer(QStringLiteral("count"))));
-    co_return counts;
+    return counts;
+}
+
+PhotoRepository::Counts PhotoRepository::countsIn(SqlConnection &connection, const QString &documentId)
+{
+    QVariantList params{documentId};
+    const QString general = ownerCondition(std::nullopt, std::nullopt, params);
+    Counts counts;
+    const std::optional<SqlRow> row = connection.queryOne(
+        QStringLiteral("SELECT COUNT(*) AS count FROM document_photos WHERE %1").arg(general), params);
+    counts.general = row ? int(row->integer(QStringLiteral("count"))) : 0;
+    counts.byDefect = countsByColumnIn(connection, documentId, QStringLiteral("defect_id"));
+    counts.byStage = countsByColumnIn(connection, documentId, QStringLiteral("inspection_stage_id"));
+    return counts;
 }
 
 QCoro::Task<QString> PhotoRepository::addFromPath(QString documentId, QString sourcePath,

@@ -35,6 +35,15 @@ public:
     QCoro::Task<QHash<QString, int>> countsByDefect(QString documentId);
     QCoro::Task<QHash<QString, int>> countsByStage(QString documentId);
 
+    // The photograph counts of a document inside the caller's closure on the database
+    // worker: the general ones, and those of each defect and each stage.
+    struct Counts {
+        int general = 0;
+        QHash<QString, int> byDefect;
+        QHash<QString, int> byStage;
+    };
+    static Counts countsIn(SqlConnection &connection, const QString &documentId);
+
     // Copies the file into the owner's folder and inserts its row at the end of the
     // owner's list. The photo type defaults to "defect", "inspection_stage" or "general".
     QCoro::Task<QString> addFromPath(QString documentId, QString sourcePath, std::optional<QString> defectId,
@@ -62,6 +71,8 @@ public:
 
 private:
     QCoro::Task<QHash<QString, int>> countsByColumn(QString documentId, QString column);
+    static QHash<QString, int> countsByColumnIn(SqlConnection &connection, const QString &documentId,
+                                                const QString &column);
 
     AppDatabase &m_database;
     DocumentRepository &m_documents;

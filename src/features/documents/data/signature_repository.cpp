@@ -46,6 +46,18 @@ Signature newSlot(const QString &documentId, const QString &type, const std::opt
 
 } // namespace
 
+SignatureDefaults workOrderSignatureDefaults(const DocumentRecord &document)
+{
+    return {document.workOrderServiceMechanicName, document.workOrderServiceMechanicPosition,
+            document.responsiblePersonName, document.responsiblePersonPosition};
+}
+
+SignatureDefaults employeeSignatureDefaults(const DocumentRecord &document)
+{
+    return {document.employeeName, document.employeePosition, document.responsiblePersonName,
+            document.responsiblePersonPosition};
+}
+
 SignatureRepository::SignatureRepository(AppDatabase &database, DocumentRepository &documents,
                                          SignatureStorageService storage)
     : m_database(database), m_documents(documents), m_storage(storage)
@@ -54,16 +66,19 @@ SignatureRepository::SignatureRepository(AppDatabase &database, DocumentReposito
 
 QCoro::Task<QList<Signature>> SignatureRepository::list(QString documentId)
 {
-    auto read = m_database.run([documentId](SqlConnection &c) {
-        return c.query(QStringLiteral("SELECT * FROM signatures WHERE document_id = ? AND deleted_at IS NULL "
-                                      "ORDER BY created_at ASC, rowid ASC"),
-                       {documentId});
-    });
-    const std::vector<SqlRow> rows = co_await std::move(read);
+    return m_database.run([documentId](SqlConnection &c) { return listIn(c, documentId); });
+}
+
+QList<Signature> SignatureRepository::listIn(SqlConnection &connection, const QString &documentId)
+{
+    const std::vector<SqlRow> rows =
+        connection.query(QStringLiteral("SELECT * FROM signatures WHERE document_id = ? AND deleted_at IS NULL "
+                                        "ORDER BY created_at ASC, rowid ASC"),
+                         {documentId});
     QList<Signature> signatures;
     for (const SqlRow &row : rows)
         signatures.append(Signature::fromMap(ColumnMap::fromRow(row)));
-    co_return signatures;
+    return signatures;
 }
 
 QCoro::Task<std::optional<Signature>> SignatureRepository::byId(QString id)
@@ -209,27 +224,7 @@ QCoro::Task<QList<Signature>> SignatureRepository::ensureDefaultSignatures(QStri
 {
     const ChangeRecorder recorder = m_recorder;
     auto write = m_database.transaction([documentId, defaults, recorder](SqlConnection &c) {
-        QStringList types;
-        for (const SqlRow &row : c.query(
-                 QStringLiteral("SELECT signature_type FROM signatures WHERE document_id = ? AND deleted_at IS NULL"),
-                 {documentId}))
-            types.append(row.isNull(QStringLiteral("signature_type")) ? QStringLiteral("client")
-                                                                      : row.text(QStringLiteral("signature_type")));
-        auto hasAny = [&types](const QStringList &aliases) {
-            for (const QString &alias : aliases) {
-                if (types.contains(alias))
-                    return true;
-            }
-            return false;
-        };
-        if (!hasAny(kExecutorTypes))
-            insertSignature(
-                c, recorder,
-                newSlot(documentId, QStringLiteral("executor"), defaults.executorName, defaults.executorPosition));
-        if (!hasAny(kCustomerTypes))
-            insertSignature(
-                c, recorder,
-                newSlot(documentId, QStringLiteral("customer"), defaults.customerName, defaults.customerPosition));
+        ensureDefaultSignaturesIn(c, recorder, documentId, defaults);
     });
     co_await std::move(write);
     auto read = list(documentId);
@@ -237,17 +232,37 @@ QCoro::Task<QList<Signature>> SignatureRepository::ensureDefaultSignatures(QStri
     co_return signatures;
 }
 
+void SignatureRepository::ensureDefaultSignaturesIn(SqlConnection &c, const ChangeRecorder &recorder,
+                                                    const QString &documentId, const SignatureDefaults &defaults)
+{
+    QStringList types;
+    for (const SqlRow &row :
+         c.query(QStringLiteral("SELECT signature_type FROM signatures WHERE document_id = ? AND deleted_at IS NULL"),
+                 {documentId}))
+        types.append(row.isNull(QStringLiteral("signature_type")) ? QStringLiteral("client")
+                                                                  : row.text(QStringLiteral("signature_type")));
+    auto hasAny = [&types](const QStringList &aliases) {
+        for (const QString &alias : aliases) {
+            if (types.contains(alias))
+                return true;
+        }
+        return false;
+    };
+    if (!hasAny(kExecutorTypes))
+        insertSignature(c, recorder,
+                        newSlot(documentId, QStringLiteral("executor"), defaults.executorName, defaults.executorPosition));
+    if (!hasAny(kCustomerTypes))
+        insertSignature(c, recorder,
+                        newSlot(documentId, QStringLiteral("customer"), defaults.customerName, defaults.customerPosition));
+}
+
 QCoro::Task<QList<Signature>> SignatureRepository::ensureWorkOrderSignatures(QString documentId)
 {
     auto read = m_documents.byId(documentId);
     const std::optional<DocumentRecord> document = co_await std::move(read);
     SignatureDefaults defaults;
-    if (document) {
-        defaults.executorName = document->workOrderServiceMechanicName;
-        defaults.executorPosition = document->workOrderServiceMechanicPosition;
-        defaults.customerName = document->responsiblePersonName;
-        defaults.customerPosition = document->responsiblePersonPosition;
-    }
+    if (document)
+        defaults = workOrderSignatureDefaults(*document);
     auto ensure = ensureDefaultSignatures(documentId, defaults);
     QList<Signature> signatures = co_await std::move(ensure);
     co_return signatures;

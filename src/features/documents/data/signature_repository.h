@@ -3,6 +3,7 @@
 #include "core/sync/change_recorder.h"
 #include "features/documents/application/signature_storage_service.h"
 #include "features/documents/domain/child_records.h"
+#include "features/documents/domain/document_record.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,6 +41,13 @@ struct SignatureDefaults {
     std::optional<QString> customerPosition;
 };
 
+// The default slots of a work order or work completion act: the service mechanic signs
+// as executor, the responsible person as customer.
+SignatureDefaults workOrderSignatureDefaults(const DocumentRecord &document);
+// The default slots of the other types: the employee signs as executor, the responsible
+// person as customer.
+SignatureDefaults employeeSignatureDefaults(const DocumentRecord &document);
+
 // The signature slots of a document (`signatures`) and their PNG images.
 class SignatureRepository {
 public:
@@ -47,6 +55,8 @@ public:
 
     // Live signatures, oldest first (rows of equal time in insertion order).
     QCoro::Task<QList<Signature>> list(QString documentId);
+    // The same read inside the caller's closure on the database worker.
+    static QList<Signature> listIn(SqlConnection &connection, const QString &documentId);
     QCoro::Task<std::optional<Signature>> byId(QString id);
 
     // Inserts or updates in place. An id whose row was deleted stays deleted: nothing is
@@ -66,6 +76,9 @@ public:
     // live signatures. The check and the inserts are one transaction, so overlapping
     // calls for one document create one pair. Does not touch the document.
     QCoro::Task<QList<Signature>> ensureDefaultSignatures(QString documentId, SignatureDefaults defaults);
+    // The creation of the missing slots inside the caller's transaction.
+    static void ensureDefaultSignaturesIn(SqlConnection &connection, const ChangeRecorder &recorder,
+                                          const QString &documentId, const SignatureDefaults &defaults);
     // The defaults of a work order: the service mechanic signs as executor, the
     // responsible person as customer.
     QCoro::Task<QList<Signature>> ensureWorkOrderSignatures(QString documentId);

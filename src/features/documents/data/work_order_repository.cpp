@@ -15,20 +15,29 @@ WorkOrderRepository::WorkOrderRepository(AppDatabase &database, DocumentReposito
 }
 
 template <typename Line>
-QCoro::Task<QList<Line>> WorkOrderRepository::lines(QString documentId)
+QList<Line> WorkOrderRepository::linesIn(SqlConnection &connection, const QString &documentId)
 {
-    auto read = m_database.run([table = workOrderLineTable(Line::kind), documentId](SqlConnection &c) {
-        return c.query(QStringLiteral("SELECT * FROM %1 WHERE document_id = ? AND deleted_at IS NULL "
-                                      "ORDER BY sort_order ASC, created_at ASC")
-                           .arg(table),
-                       {documentId});
-    });
-    const std::vector<SqlRow> rows = co_await std::move(read);
+    const std::vector<SqlRow> rows =
+        connection.query(QStringLiteral("SELECT * FROM %1 WHERE document_id = ? AND deleted_at IS NULL "
+                                        "ORDER BY sort_order ASC, created_at ASC")
+                             .arg(workOrderLineTable(Line::kind)),
+                         {documentId});
     QList<Line> result;
     result.reserve(qsizetype(rows.size()));
     for (const SqlRow &row : rows)
         result.append(Line::fromMap(ColumnMap::fromRow(row)));
-    co_return result;
+    return result;
+}
+
+template QList<WorkOrderOperation> WorkOrderRepository::linesIn(SqlConnection &, const QString &);
+template QList<WorkOrderCostLine> WorkOrderRepository::linesIn(SqlConnection &, const QString &);
+template QList<WorkOrderMaterial> WorkOrderRepository::linesIn(SqlConnection &, const QString &);
+template QList<WorkOrderPeriod> WorkOrderRepository::linesIn(SqlConnection &, const QString &);
+
+template <typename Line>
+QCoro::Task<QList<Line>> WorkOrderRepository::lines(QString documentId)
+{
+    return m_database.run([documentId](SqlConnection &c) { return linesIn<Line>(c, documentId); });
 }
 
 QCoro::Task<QList<WorkOrderOperation>> WorkOrderRepository::operations(QString documentId)

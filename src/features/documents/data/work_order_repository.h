@@ -28,6 +28,10 @@ public:
     QCoro::Task<QList<WorkOrderCostLine>> costLines(QString documentId);
     QCoro::Task<QList<WorkOrderMaterial>> materials(QString documentId);
     QCoro::Task<QList<WorkOrderPeriod>> periods(QString documentId);
+    // The live lines of one kind (WorkOrderOperation, WorkOrderCostLine, WorkOrderMaterial,
+    // WorkOrderPeriod) inside the caller's closure on the database worker.
+    template <typename Line>
+    static QList<Line> linesIn(SqlConnection &connection, const QString &documentId);
 
     QCoro::Task<std::optional<WorkOrderLineRecord>> byId(WorkOrderLineKind kind, QString id);
 

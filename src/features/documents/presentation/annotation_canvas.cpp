@@ -16,11 +16,12 @@ namespace {
 
 void drawHandle(QPainter &painter, const QPointF &centre)
 {
+    const AppColors colors = AppColors::of();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(colors.paper);
     painter.drawEllipse(centre, AnnotationCanvas::kHandleRadius, AnnotationCanvas::kHandleRadius);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, 2));
+    painter.setPen(QPen(colors.ink, 2));
     painter.drawEllipse(centre, AnnotationCanvas::kHandleRadius, AnnotationCanvas::kHandleRadius);
 }
 

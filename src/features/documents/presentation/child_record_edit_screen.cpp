@@ -13,7 +13,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/domain/document_child_routes.h"
@@ -24,7 +24,6 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -53,9 +52,7 @@ ChildRecordEditScreen::ChildRecordEditScreen(ChildRecordEditKind kind, QString d
     m_appBar->setBackHandler([this] { back(); });
     updateTitle();
 
-    m_pages = new QStackedWidget(this);
-    auto *loading = progressPage(m_pages);
-    m_pages->addWidget(loading);
+    m_pages = new LoadStatePages(this);
 
     m_form = new QWidget;
     m_formColumn = new QVBoxLayout(m_form);
@@ -64,7 +61,7 @@ ChildRecordEditScreen::ChildRecordEditScreen(ChildRecordEditKind kind, QString d
     m_fieldColumn = new QVBoxLayout;
     m_fieldColumn->setSpacing(12);
     m_formColumn->addLayout(m_fieldColumn);
-    m_pages->addWidget(centredScrollColumn(m_form, kContentMaxWidth, m_pages));
+    m_pages->addContent(centredScrollColumn(m_form, kContentMaxWidth, m_pages));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +139,7 @@ void ChildRecordEditScreen::showForm()
 {
     m_savedTexts = fieldTexts();
     m_loaded = true;
-    m_pages->setCurrentIndex(1);
+    m_pages->showContent();
     m_bottomBar->show();
     if (QWidget *field = firstField())
         field->setFocus();

@@ -11,11 +11,11 @@
 #include <optional>
 
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kelmor {
 
+class LoadStatePages;
 class KelmorAppBar;
 class Navigator;
 class PhotoGroupSection;
@@ -114,7 +114,7 @@ private:
     QStringList m_savedTexts;
 
     KelmorAppBar *m_appBar = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QWidget *m_form = nullptr;
     QVBoxLayout *m_fieldColumn = nullptr;
     QVBoxLayout *m_formColumn = nullptr;

@@ -12,7 +12,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
@@ -76,24 +76,6 @@ QCoro::Task<> loadBlockDocument(QPointer<DocumentBlockEditScreen> screen, Docume
         screen->showLoaded(std::move(document));
 }
 
-QCoro::Task<> loadDirectoryRows(QPointer<DocumentBlockEditScreen> screen, DirectoryRepository *directories,
-                                bool responsibles, quint64 generation, QString parentId)
-{
-    QList<DirectoryEntity> rows;
-    try {
-        auto read = responsibles ? directories->listForParent(QStringLiteral("responsibles"),
-                                                              QStringLiteral("client_id"), parentId)
-                                 : directories->listForParent(QStringLiteral("employees"),
-                                                              QStringLiteral("company_id"), parentId);
-        rows = co_await std::move(read);
-    } catch (...) {
-        // A list that cannot be read shows no entries.
-        qWarning().noquote() << "Directory list not read:" << errorText(std::current_exception());
-    }
-    if (screen)
-        screen->setDirectoryList(responsibles, generation, std::move(rows));
-}
-
 // The save of a screen that is going away: started at once, so that it is queued on the
 // database before the next screen reads the document. Without `reporting` (the screen is
 // destroyed with the application, whose services may be gone when the save ends) a
@@ -148,10 +130,8 @@ DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlo
                                  documentOverviewRoute(m_documentId, m_fromPreview), {m_indicator}},
                                 this);
 
-    m_pages = new QStackedWidget(this);
-    auto *loading = progressPage(m_pages);
-    loading->setObjectName(QStringLiteral("blockEditLoading"));
-    m_pages->addWidget(loading);
+    m_pages = new LoadStatePages(this);
+    m_pages->loadingPage()->setObjectName(QStringLiteral("blockEditLoading"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -223,8 +203,8 @@ void DocumentBlockEditScreen::showLoaded(std::optional<DocumentRecord> document)
     layout->setSpacing(0);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_navBar);
-    m_pages->addWidget(m_content);
-    m_pages->setCurrentWidget(m_content);
+    m_pages->addContent(m_content);
+    m_pages->showContent(m_content);
     retranslate();
     redraw();
     // The first text field takes the focus, so typing can start at once.
@@ -238,31 +218,37 @@ void DocumentBlockEditScreen::showLoaded(std::optional<DocumentRecord> document)
 
 void DocumentBlockEditScreen::reloadResponsibles(const std::optional<QString> &clientId)
 {
-    const quint64 generation = ++m_responsibles.generation;
-    m_responsibles.requested = !isBlankText(clientId);
-    m_responsibles.answered = false;
-    if (m_responsibles.requested)
-        runDetached(loadDirectoryRows(this, &directories(), true, generation, clientId->trimmed()));
-    else
-        m_responsibles.rows.clear();
+    reloadDirectoryList(m_responsibles, QStringLiteral("responsibles"), QStringLiteral("client_id"), clientId);
 }
 
 void DocumentBlockEditScreen::reloadEmployees(const std::optional<QString> &companyId)
 {
-    const quint64 generation = ++m_employees.generation;
-    m_employees.requested = !isBlankText(companyId);
-    m_employees.answered = false;
-    if (m_employees.requested)
-        runDetached(loadDirectoryRows(this, &directories(), false, generation, companyId->trimmed()));
-    else
-        m_employees.rows.clear();
+    reloadDirectoryList(m_employees, QStringLiteral("employees"), QStringLiteral("company_id"), companyId);
 }
 
-void DocumentBlockEditScreen::setDirectoryList(bool responsibles, quint64 generation, QList<DirectoryEntity> rows)
+void DocumentBlockEditScreen::reloadDirectoryList(BlockDirectoryList &list, const QString &table,
+                                                  const QString &parentColumn, const std::optional<QString> &parentId)
 {
-    BlockDirectoryList &list = responsibles ? m_responsibles : m_employees;
-    if (generation != list.generation)
-        return; // a newer request replaced this one
+    list.requested = !isBlankText(parentId);
+    list.answered = false;
+    if (!list.requested) {
+        list.reads.drop();
+        list.rows.clear();
+        return;
+    }
+    BlockDirectoryList *target = &list;
+    list.reads.start<QList<DirectoryEntity>>(
+        this, directories().listForParent(table, parentColumn, parentId->trimmed()),
+        [this, target](QList<DirectoryEntity> rows) { showDirectoryList(*target, std::move(rows)); },
+        [this, target](std::exception_ptr error) {
+            // A list that cannot be read shows no entries.
+            qWarning().noquote() << "Directory list not read:" << errorText(error);
+            showDirectoryList(*target, {});
+        });
+}
+
+void DocumentBlockEditScreen::showDirectoryList(BlockDirectoryList &list, QList<DirectoryEntity> rows)
+{
     list.answered = true;
     list.rows = std::move(rows);
     redraw();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/directories/domain/directory_definition.h"
 #include "features/documents/domain/block_edit_fields.h"
 #include "features/documents/domain/document_block.h"
@@ -14,12 +15,12 @@
 #include <optional>
 
 class QScrollArea;
-class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 
 namespace kelmor {
 
+class LoadStatePages;
 class AutosaveIndicator;
 class BlockFieldSet;
 class DocumentBlockNavBar;
@@ -38,7 +39,8 @@ struct BlockDirectoryList {
     bool requested = false;
     bool answered = false;
     QList<DirectoryEntity> rows;
-    quint64 generation = 0;
+    // A newer request replaces the answer of an older one.
+    LatestRead reads;
 };
 
 // The editor of one block kept in the document row, at "/documents/:id/block/:block".
@@ -110,7 +112,6 @@ public:
 
     // The steps of the running load and saves; not for other callers.
     void showLoaded(std::optional<DocumentRecord> document);
-    void setDirectoryList(bool responsibles, quint64 generation, QList<DirectoryEntity> rows);
     struct SavePlan {
         DocumentRepository *documents = nullptr;
         ErrorReporting *reporting = nullptr;
@@ -133,6 +134,11 @@ protected:
     void retranslate();
 
 private:
+    // Reads the live rows of `table` whose `parentColumn` is `parentId` into `list`; a blank
+    // id asks for nothing.
+    void reloadDirectoryList(BlockDirectoryList &list, const QString &table, const QString &parentColumn,
+                             const std::optional<QString> &parentId);
+    void showDirectoryList(BlockDirectoryList &list, QList<DirectoryEntity> rows);
     ColumnMap currentValues() const;
     // What a save writes of `values` when the row holds `saved`.
     ColumnMap changesAgainst(const ColumnMap &values, const ColumnMap &saved) const;
@@ -175,7 +181,7 @@ private:
 
     KelmorAppBar *m_appBar = nullptr;
     AutosaveIndicator *m_indicator = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QWidget *m_content = nullptr;
     QScrollArea *m_scroll = nullptr;
     DocumentBlockNavBar *m_navBar = nullptr;

@@ -15,13 +15,13 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/document_screen_load.h"
-#include "features/documents/presentation/document_workflow_colors.h"
+#include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
 #include "features/documents/presentation/widgets/document_edit_header.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -37,7 +37,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,20 +48,6 @@ namespace {
 
 const QString kDocumentEditScreen = QStringLiteral("document_edit");
 constexpr int kIndicatorIconSize = 18;
-
-QCoro::Task<> loadOverview(QPointer<DocumentEditScreen> screen, DocumentProviders *documents, ErrorReporting *reporting,
-                           QString documentId)
-{
-    auto read = loadDocumentOverview(documents, documentId);
-    auto loading = loadForDocumentScreen(std::move(read), reporting, kDocumentEditScreen);
-    DocumentScreenLoad<DocumentOverview> load = co_await std::move(loading);
-    if (!screen)
-        co_return;
-    if (load.value)
-        screen->showOverview(std::move(*load.value));
-    else
-        screen->showLoadError(AppLocalizations::text(load.errorKey));
-}
 
 QCoro::Task<> leaveOverview(QPointer<DocumentEditScreen> screen, DocumentRepository *documents, Navigator *navigator,
                             ErrorReporting *reporting, QString documentId)
@@ -241,44 +226,59 @@ DocumentEditScreen::DocumentEditScreen(QString documentId, CoreProviders &core, 
     setObjectName(QStringLiteral("DocumentEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
 
-    m_pages = new QStackedWidget(this);
-    m_loading = progressPage(m_pages);
-    m_loading->setObjectName(QStringLiteral("documentEditLoading"));
-    m_pages->addWidget(m_loading);
+    m_pages = new LoadStatePages(this);
+    m_pages->loadingPage()->setObjectName(QStringLiteral("documentEditLoading"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
 
-    runDetached(loadOverview(this, &m_documents, &m_core.errorReportingProvider.read(), m_documentId));
+    // A work order's editor needs its executor's and customer's slots.
+    auto read = m_documents.documentSnapshotReaderProvider.read().read(m_documentId,
+                                                                        SignatureSlots::CompleteForWorkOrders);
+    m_read.start<DocumentScreenLoad<DocumentSnapshot>>(
+        this, loadForDocumentScreen(std::move(read), &m_core.errorReportingProvider.read(), kDocumentEditScreen),
+        [this](DocumentScreenLoad<DocumentSnapshot> load) {
+            if (load.value)
+                showOverview(std::move(*load.value));
+            else
+                showLoadError(AppLocalizations::text(load.errorKey));
+        });
 }
 
-void DocumentEditScreen::showOverview(DocumentOverview overview)
+QList<BlockListTile *> DocumentEditScreen::blockCards() const
 {
-    const DocumentType type = overview.record.documentType;
-    m_overview = std::move(overview);
-    if (isWorkOrderFamily(type)) {
-        m_workOrderEditor = m_workOrderEditorFactory ? m_workOrderEditorFactory(m_documentId, type) : nullptr;
+    return m_cards ? m_cards->cards() : QList<BlockListTile *>();
+}
+
+EmptyState *DocumentEditScreen::loadErrorView() const
+{
+    return m_pages->errorView();
+}
+
+void DocumentEditScreen::showOverview(DocumentSnapshot overview)
+{
+    if (isWorkOrderFamily(overview.record.documentType)) {
+        m_workOrderEditor = m_workOrderEditorFactory ? m_workOrderEditorFactory(overview) : nullptr;
+        m_overview = std::move(overview);
         if (m_workOrderEditor) {
-            m_pages->addWidget(m_workOrderEditor);
-            m_pages->setCurrentWidget(m_workOrderEditor);
+            m_pages->addContent(m_workOrderEditor);
+            m_pages->showContent(m_workOrderEditor);
         }
         return;
     }
+    m_overview = std::move(overview);
     buildStandardEditor();
 }
 
 void DocumentEditScreen::showLoadError(const QString &message)
 {
-    m_loadError =
-        new EmptyState({DocumentIcons::errorOutline(), message, AppLocalizations::text(QStringLiteral("navHome")),
-                        [this] { m_navigator.go(QStringLiteral("/dashboard")); }},
-                       m_pages);
-    m_loadError->setObjectName(QStringLiteral("documentEditLoadError"));
-    m_pages->addWidget(m_loadError);
-    m_pages->setCurrentWidget(m_loadError);
-    if (m_loadError->actionButton())
-        m_loadError->actionButton()->setFocus();
+    m_pages->showError({.message = message,
+                        .actionKey = QStringLiteral("navHome"),
+                        .onAction = [this] { m_navigator.go(QStringLiteral("/dashboard")); },
+                        .icon = DocumentIcons::errorOutline()},
+                       true);
+    m_pages->errorView()->setObjectName(QStringLiteral("documentEditLoadError"));
 }
 
 void DocumentEditScreen::buildStandardEditor()
@@ -288,11 +288,26 @@ void DocumentEditScreen::buildStandardEditor()
     m_topBar = new DocumentEditTopBar(m_editor);
     connect(m_topBar, &DocumentEditTopBar::backRequested, this, &DocumentEditScreen::saveAndLeave);
 
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("documentEditContent"));
+    m_column = new QWidget(content);
+    m_column->setMaximumWidth(kContentMaxWidth);
+    auto *outer = new QHBoxLayout(content);
+    outer->setContentsMargins(16, 8, 16, 24);
+    outer->addWidget(m_column);
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(10);
+    m_cards = new BlockCardList(m_column);
+    m_columnLayout->addWidget(m_cards);
+    m_columnLayout->addStretch();
+
     m_scroll = new QScrollArea(m_editor);
     m_scroll->setObjectName(QStringLiteral("documentEditScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(content);
 
     auto *bottom = new QWidget(m_editor);
     bottom->setObjectName(QStringLiteral("documentEditBottom"));
@@ -311,78 +326,54 @@ void DocumentEditScreen::buildStandardEditor()
     layout->addWidget(m_scroll, 1);
     layout->addWidget(bottom);
 
-    m_pages->addWidget(m_editor);
-    m_pages->setCurrentWidget(m_editor);
+    m_pages->addContent(m_editor);
+    m_pages->showContent(m_editor);
     renderContent();
-    if (!m_cards.isEmpty())
-        m_cards.first()->setFocus();
+    if (!blockCards().isEmpty())
+        blockCards().first()->setFocus();
 }
 
 void DocumentEditScreen::renderContent()
 {
-    if (!m_overview || !m_scroll)
+    if (!m_overview || !m_cards)
         return;
     m_shownDark = shownTheme(this).isDark;
-    const DocumentOverview &o = *m_overview;
+    const DocumentSnapshot &o = *m_overview;
     const DocumentRecord &record = o.record;
     const Translate translate = appTranslate();
-    QWidget *focused = m_scroll->widget() ? m_scroll->widget()->focusWidget() : nullptr;
-    const qsizetype focusedCard = m_cards.indexOf(qobject_cast<BlockListTile *>(focused));
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("documentEditContent"));
-    auto *column = new QWidget(content);
-    column->setMaximumWidth(kContentMaxWidth);
-    auto *outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 8, 16, 24);
-    outer->addWidget(column);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
+    // The header and the bar take no focus: they are made anew; the cards stay.
     auto *updated = new QLabel(record.updatedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     updated->setObjectName(QStringLiteral("documentUpdatedAt"));
     setTextStyle(updated, TextStyle::BodySmall);
-    layout->addWidget(new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, column));
-
+    auto *header = new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, m_column);
     const QList<DocumentBlock> blocks = blocksForType(record.documentType);
-    QList<BlockStatus> statuses;
-    for (DocumentBlock block : blocks)
-        statuses.append(
-            blockStatus(block, record, o.defects, o.stages, o.signatures, {.generalPhotoCount = o.generalPhotoCount}));
-    const int completed = int(std::count(statuses.cbegin(), statuses.cend(), BlockStatus::Completed));
-    layout->addWidget(new DocumentProgressBar(completed, int(blocks.size()), column));
-
-    m_cards.clear();
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const DocumentBlock block = blocks.at(i);
-        const BlockStatus status = statuses.at(i);
-        const QString route = documentBlockRoute(m_documentId, block);
-        auto *card = new BlockListTile(
-            {compactBlockStatusColor(this, status, block, record.documentType),
-             status == BlockStatus::Completed ? DocumentIcons::checkCircle() : DocumentIcons::emptyCircle(),
-             status == BlockStatus::Completed, blockStatusLabel(translate, status),
-             DocumentBlockLabels::label(block, translate, record.documentType),
-             blockSummary(translate, block, record, o.defects, o.stages, o.signatures, o.generalPhotoCount,
-                          o.displayNames, {o.defectPhotoCounts, o.stagePhotoCounts}),
-             [this, route] { m_navigator.go(route); }},
-            column);
-        card->setProperty("block", documentBlockStorage(block));
-        layout->addWidget(card);
-        m_cards.append(card);
+    auto *progress = new DocumentProgressBar(o.completedBlockCount(), int(blocks.size()), m_column);
+    for (QWidget *old : {m_header, m_progress}) {
+        if (old) {
+            m_columnLayout->removeWidget(old);
+            old->deleteLater();
+        }
     }
-    layout->addStretch();
-    m_scroll->setWidget(content); // deletes the previous content
+    m_header = header;
+    m_progress = progress;
+    m_columnLayout->insertWidget(0, m_header);
+    m_columnLayout->insertWidget(1, m_progress);
+
+    QList<BlockCardList::Block> cards;
+    for (DocumentBlock block : blocks)
+        cards.append({block, o.blockStatus(block), o.blockSummary(translate, block),
+                      documentBlockRoute(m_documentId, block)});
+    m_cards->showBlocks(record.documentType, cards, BlockCardList::Look::Overview,
+                        [this](const QString &route) { m_navigator.go(route); });
 
     // Tab goes from the back arrow through the cards to the review button.
     QWidget *previous = m_topBar->backButton();
-    for (BlockListTile *card : std::as_const(m_cards)) {
+    for (BlockListTile *card : m_cards->cards()) {
         setTabOrder(previous, card);
         previous = card;
     }
     setTabOrder(previous, m_reviewButton);
-    if (focusedCard >= 0 && focusedCard < m_cards.size())
-        m_cards.at(focusedCard)->setFocus();
 }
 
 void DocumentEditScreen::changeEvent(QEvent *event)
@@ -399,8 +390,8 @@ void DocumentEditScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The focus given while the window was still hidden does not always survive until it is
     // shown; the first card takes it again when nothing on the screen holds it.
-    if (!focusWidget() && !m_cards.isEmpty() && m_pages->currentWidget() == m_editor)
-        m_cards.first()->setFocus();
+    if (!focusWidget() && !blockCards().isEmpty() && m_pages->currentWidget() == m_editor)
+        blockCards().first()->setFocus();
 }
 
 void DocumentEditScreen::setSaving(bool saving)

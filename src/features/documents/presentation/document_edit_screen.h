@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/documents/application/document_overview.h"
+#include "core/common/latest_read.h"
+#include "features/documents/application/document_snapshot.h"
 #include "features/documents/domain/document_type.h"
 
 #include <QWidget>
@@ -9,15 +10,17 @@
 #include <optional>
 
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kelmor {
 
+class BlockCardList;
 class BlockListTile;
 class DocumentReviewSaveButton;
 class ElidedLabel;
 class EmptyState;
+class LoadStatePages;
 class Navigator;
 struct CoreProviders;
 struct DocumentProviders;
@@ -82,32 +85,31 @@ private:
 // the time of the last edit, the readiness bar and one card per block of the type, each
 // leading to the block's editor (replacing the navigation stack, so the overview is
 // built and read anew on every return). Back reads the document once more and leaves;
-// "Review and save" opens the preview. Work orders and work completion acts are handed
-// to their own editor, which the screen shows in its place.
+// "Review and save" opens the preview. Work orders and work completion acts are handed,
+// with the snapshot read (their signature slots completed), to their own editor, which
+// the screen shows in its place.
 class DocumentEditScreen : public QWidget {
     Q_OBJECT
 public:
-    // Builds the editor of a work order or work completion act.
-    using WorkOrderEditorFactory = std::function<QWidget *(const QString &documentId, DocumentType type)>;
+    // Builds the editor of a work order or work completion act from its snapshot.
+    using WorkOrderEditorFactory = std::function<QWidget *(DocumentSnapshot snapshot)>;
 
     DocumentEditScreen(QString documentId, CoreProviders &core, DocumentProviders &documents, Navigator &navigator,
                        WorkOrderEditorFactory workOrderEditor, QWidget *parent = nullptr);
 
     QString documentId() const { return m_documentId; }
     // The loaded document; none while the load runs and after it failed.
-    const std::optional<DocumentOverview> &overview() const { return m_overview; }
+    const std::optional<DocumentSnapshot> &overview() const { return m_overview; }
     // The block cards in the order of the type's blocks.
-    QList<BlockListTile *> blockCards() const { return m_cards; }
+    QList<BlockListTile *> blockCards() const;
     DocumentEditTopBar *topBar() const { return m_topBar; }
     DocumentReviewSaveButton *reviewButton() const { return m_reviewButton; }
     // The work-order editor shown in place of the overview; none for other types.
     QWidget *workOrderEditor() const { return m_workOrderEditor; }
     // The view shown after a failed load; none otherwise.
-    EmptyState *loadErrorView() const { return m_loadError; }
+    EmptyState *loadErrorView() const;
 
-    // The steps of the running load and actions; not for other callers.
-    void showOverview(DocumentOverview overview);
-    void showLoadError(const QString &message);
+    // The steps of the running actions; not for other callers.
     void leaveFailed();
     void reviewFailed(const QString &message);
 
@@ -116,6 +118,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showOverview(DocumentSnapshot overview);
+    void showLoadError(const QString &message);
     void buildStandardEditor();
     void renderContent();
     void saveAndLeave();
@@ -127,17 +131,20 @@ private:
     DocumentProviders &m_documents;
     Navigator &m_navigator;
     WorkOrderEditorFactory m_workOrderEditorFactory;
-    std::optional<DocumentOverview> m_overview;
+    std::optional<DocumentSnapshot> m_overview;
+    LatestRead m_read;
     bool m_shownDark = false;
 
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_loading = nullptr;
-    EmptyState *m_loadError = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QWidget *m_editor = nullptr;
     DocumentEditTopBar *m_topBar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_columnLayout = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_progress = nullptr;
+    BlockCardList *m_cards = nullptr;
     DocumentReviewSaveButton *m_reviewButton = nullptr;
-    QList<BlockListTile *> m_cards;
     QWidget *m_workOrderEditor = nullptr;
 };
 

@@ -3,7 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
-#include "features/documents/application/document_overview.h"
+#include "features/documents/application/document_snapshot.h"
 #include "features/documents/domain/document_record.h"
 
 #include <QString>

@@ -6,20 +6,13 @@
 
 namespace kelmor {
 
-namespace {
-
-const QColor kGreen700(0x38, 0x8E, 0x3C);
-const QColor kAmber800(0xFF, 0x8F, 0x00);
-
-} // namespace
-
 QColor blockStatusColor(const QWidget *context, BlockStatus status)
 {
     switch (status) {
     case BlockStatus::Completed:
-        return kGreen700;
+        return AppColors::of(context).blockCompleted;
     case BlockStatus::Partial:
-        return kAmber800;
+        return AppColors::of(context).blockPartial;
     case BlockStatus::NotStarted:
     case BlockStatus::Warning:
         break;

@@ -11,7 +11,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/document_providers.h"
@@ -38,33 +38,6 @@ namespace kelmor {
 namespace {
 
 const QString kDocumentsHistoryScreen = QStringLiteral("documents_history");
-
-QCoro::Task<> loadHistory(QPointer<DocumentsHistoryScreen> screen, CoreProviders *core, DocumentProviders *documents,
-                          quint64 generation)
-{
-    QList<DocumentHistoryItem> items;
-    std::optional<QString> error;
-    try {
-        auto loading = loadDocumentHistory(documents->documentRepositoryProvider.read(),
-                                           documents->displayNameResolverProvider.read());
-        items = co_await std::move(loading);
-    } catch (...) {
-        error = errorText(std::current_exception());
-    }
-    if (error) {
-        // A screen that is gone may mean the application is closing and its services
-        // going: nothing to show and nothing to journal.
-        if (!screen)
-            co_return;
-        screen->loadFailed(generation);
-        auto journal = core->errorReportingProvider.read().logError(
-            *error, std::nullopt, QStringLiteral("load_history"), kDocumentsHistoryScreen);
-        co_await std::move(journal);
-        co_return;
-    }
-    if (screen)
-        screen->loadFinished(generation, std::move(items));
-}
 
 } // namespace
 
@@ -109,18 +82,11 @@ QWidget *DocumentsHistoryScreen::buildColumn(bool asTab)
     m_appBar = new KelmorAppBar(m_navigator, {QString(), QStringLiteral("/dashboard"), {}, !asTab, true}, m_column);
     m_filters = new HistoryFilters(m_column);
 
-    m_body = new QStackedWidget(m_column);
+    m_body = new LoadStatePages(m_column);
     m_body->setObjectName(QStringLiteral("historyBody"));
     // The empty views may be cut on a short window: as a home tab this screen must not
     // hold the whole window to their height.
     m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-
-    auto *progressPage = new QWidget(m_body);
-    auto *progressLayout = new QVBoxLayout(progressPage);
-    auto *ring = new ProgressRing(40, 4, progressPage);
-    ring->setObjectName(QStringLiteral("historyProgress"));
-    progressLayout->addWidget(ring, 0, Qt::AlignCenter);
-    m_progress = progressPage;
 
     m_list = new QListView(m_body);
     m_list->setObjectName(QStringLiteral("historyList"));
@@ -129,7 +95,7 @@ QWidget *DocumentsHistoryScreen::buildColumn(bool asTab)
     m_list->setItemDelegate(m_delegate);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setStyleSheet(QStringLiteral("QListView { border: none; background: transparent; }"));
+    markCardList(m_list);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -146,11 +112,9 @@ QWidget *DocumentsHistoryScreen::buildColumn(bool asTab)
                                     [this] { m_navigator.push(QStringLiteral("/documents/new")); }},
                                    m_body);
     m_noDocuments->setObjectName(QStringLiteral("historyNoDocuments"));
-    m_error = new EmptyState({DocumentIcons::errorOutline(), QString(), QString(), [this] { reload(); }}, m_body);
-    m_error->setObjectName(QStringLiteral("historyLoadError"));
-    for (QWidget *page : {m_progress, static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_filteredEmpty),
-                          static_cast<QWidget *>(m_noDocuments), static_cast<QWidget *>(m_error)})
-        m_body->addWidget(page);
+    for (QWidget *page : {static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_filteredEmpty),
+                          static_cast<QWidget *>(m_noDocuments)})
+        m_body->addContent(page);
 
     connect(m_filters, &HistoryFilters::searchTextChanged, this, [this](const QString &text) {
         m_model->setQuery(text);
@@ -193,18 +157,22 @@ QWidget *DocumentsHistoryScreen::buildPane()
 
 void DocumentsHistoryScreen::reload()
 {
-    ++m_generation;
-    ++m_pendingLoads;
     m_started = true;
     updateBody();
-    runDetached(loadHistory(this, &m_core, &m_documents, m_generation));
+    m_read.start<QList<DocumentHistoryItem>>(
+        this,
+        loadDocumentHistory(m_documents.documentRepositoryProvider.read(),
+                            m_documents.displayNameResolverProvider.read()),
+        [this](QList<DocumentHistoryItem> items) { showItems(std::move(items)); },
+        [this](std::exception_ptr error) {
+            showLoadFailure();
+            runDetached(m_core.errorReportingProvider.read().logError(
+                errorText(error), std::nullopt, QStringLiteral("load_history"), kDocumentsHistoryScreen));
+        });
 }
 
-void DocumentsHistoryScreen::loadFinished(quint64 generation, QList<DocumentHistoryItem> items)
+void DocumentsHistoryScreen::showItems(QList<DocumentHistoryItem> items)
 {
-    --m_pendingLoads;
-    if (generation != m_generation)
-        return;
     m_loaded = true;
     m_failed = false;
     m_model->setItems(std::move(items));
@@ -212,27 +180,32 @@ void DocumentsHistoryScreen::loadFinished(quint64 generation, QList<DocumentHist
     restoreCurrentRow();
 }
 
-void DocumentsHistoryScreen::loadFailed(quint64 generation)
+void DocumentsHistoryScreen::showLoadFailure()
 {
-    --m_pendingLoads;
-    if (generation != m_generation)
-        return;
     m_failed = true;
-    updateBody();
-    if (m_error->actionButton())
-        m_error->actionButton()->setFocus();
+    m_body->showError({.messageKey = QStringLiteral("unexpected_error"),
+                       .actionKey = QStringLiteral("startup_retry"),
+                       .onAction = [this] { reload(); },
+                       .icon = DocumentIcons::errorOutline()},
+                      true);
+}
+
+EmptyState *DocumentsHistoryScreen::errorView() const
+{
+    return m_body->errorView();
 }
 
 DocumentsHistoryScreen::Body DocumentsHistoryScreen::body() const
 {
-    QWidget *page = m_body->currentWidget();
-    if (page == m_list)
-        return Body::List;
-    if (page == m_error)
-        return Body::Error;
-    if (page == m_progress)
+    switch (m_body->state()) {
+    case LoadStatePages::State::Loading:
         return Body::Loading;
-    return Body::Empty;
+    case LoadStatePages::State::Error:
+        return Body::Error;
+    case LoadStatePages::State::Content:
+        break;
+    }
+    return m_body->currentWidget() == m_list ? Body::List : Body::Empty;
 }
 
 EmptyState *DocumentsHistoryScreen::emptyView() const
@@ -248,9 +221,9 @@ void DocumentsHistoryScreen::updateBody()
 {
     QWidget *page = nullptr;
     if (m_failed)
-        page = m_error;
+        page = m_body->errorView();
     else if (!m_loaded)
-        page = m_progress;
+        page = m_body->loadingPage();
     else if (m_model->rowCount() > 0)
         page = m_list;
     else
@@ -367,8 +340,6 @@ void DocumentsHistoryScreen::retranslate()
     m_filteredEmpty->actionButton()->setText(l10n("resetFilters"));
     m_noDocuments->messageLabel()->setText(l10n("historyEmptyTitle") + QLatin1Char('\n') + l10n("historyEmptyHint"));
     m_noDocuments->actionButton()->setText(l10n("createDocument"));
-    m_error->messageLabel()->setText(l10n("unexpected_error"));
-    m_error->actionButton()->setText(l10n("startup_retry"));
 }
 
 } // namespace kelmor

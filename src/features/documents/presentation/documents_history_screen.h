@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/documents/application/document_history_filter.h"
 
 #include <QList>
@@ -19,6 +20,7 @@ class EmptyState;
 class HistoryFilters;
 class HistoryRowDelegate;
 class KelmorAppBar;
+class LoadStatePages;
 class Navigator;
 struct CoreProviders;
 struct DocumentProviders;
@@ -56,21 +58,18 @@ public:
 
     Body body() const;
     bool isWide() const { return m_wide; }
-    bool isLoading() const { return m_pendingLoads > 0; }
+    bool isLoading() const { return m_read.isRunning(); }
     QString selectedId() const { return m_selectedId; }
     KelmorAppBar *appBar() const { return m_appBar; }
     HistoryFilters *filters() const { return m_filters; }
     QListView *list() const { return m_list; }
     DocumentHistoryModel *model() const { return m_model; }
     EmptyState *emptyView() const;
-    EmptyState *errorView() const { return m_error; }
+    // None until a load failed.
+    EmptyState *errorView() const;
     QWidget *detailPane() const { return m_pane; }
     // The preview shown beside the list, none while nothing is chosen.
     QWidget *preview() const { return m_preview; }
-
-    // The outcome of a load; not for other callers.
-    void loadFinished(quint64 generation, QList<DocumentHistoryItem> items);
-    void loadFailed(quint64 generation);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,6 +80,8 @@ protected:
 private:
     QWidget *buildColumn(bool asTab);
     QWidget *buildPane();
+    void showItems(QList<DocumentHistoryItem> items);
+    void showLoadFailure();
     void updateBody();
     void updateLayout();
     void select(const QString &id);
@@ -95,20 +96,17 @@ private:
     HistoryFilters *m_filters = nullptr;
     DocumentHistoryModel *m_model = nullptr;
     HistoryRowDelegate *m_delegate = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_progress = nullptr;
+    LoadStatePages *m_body = nullptr;
     QListView *m_list = nullptr;
     EmptyState *m_filteredEmpty = nullptr;
     EmptyState *m_noDocuments = nullptr;
-    EmptyState *m_error = nullptr;
     QWidget *m_column = nullptr;
     QFrame *m_divider = nullptr;
     QStackedWidget *m_pane = nullptr;
     QLabel *m_hint = nullptr;
     QWidget *m_preview = nullptr;
     QString m_selectedId;
-    quint64 m_generation = 0;
-    int m_pendingLoads = 0;
+    LatestRead m_read;
     bool m_loaded = false;
     bool m_failed = false;
     bool m_started = false;

@@ -13,7 +13,7 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/application/photo_annotation_service.h"
 #include "features/documents/data/photo_repository.h"
@@ -33,7 +33,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -112,7 +111,7 @@ QIcon colorDot(const QString &color, const QColor &outline)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor fill(color);
-    painter.setBrush(fill.isValid() ? fill : QColor(Qt::black));
+    painter.setBrush(fill.isValid() ? fill : AppColors::of().ink);
     painter.setPen(QPen(outline, 1));
     painter.drawEllipse(QRectF(0.5, 0.5, 17, 17));
     return QIcon(pixmap);
@@ -146,14 +145,7 @@ PhotoAnnotationScreen::PhotoAnnotationScreen(PhotoGroupRef group, QString photoI
                                      }},
                                 this);
 
-    m_pages = new QStackedWidget(this);
-    auto *loading = progressPage(m_pages);
-    loading->setObjectName(QStringLiteral("annotationLoading"));
-    m_pages->addWidget(loading);
-    m_notFound = new QLabel(m_pages);
-    m_notFound->setObjectName(QStringLiteral("annotationPhotoNotFound"));
-    m_notFound->setAlignment(Qt::AlignCenter);
-    m_pages->addWidget(m_notFound);
+    m_pages = new LoadStatePages(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -172,13 +164,13 @@ void PhotoAnnotationScreen::showLoaded(std::optional<AnnotationLoadState> state)
 {
     if (!state) {
         m_loadFailed = true;
-        m_pages->setCurrentWidget(m_notFound);
+        m_pages->showError({.messageKey = QStringLiteral("photoNotFound")});
         return;
     }
     m_session = std::make_unique<AnnotationEditSession>(state->elements);
     QWidget *editor = buildEditor(*state);
-    m_pages->addWidget(editor);
-    m_pages->setCurrentWidget(editor);
+    m_pages->addContent(editor);
+    m_pages->showContent(editor);
     onEdited();
     m_canvas->setFocus(Qt::OtherFocusReason);
 }
@@ -419,7 +411,6 @@ void PhotoAnnotationScreen::retranslate()
     m_appBar->setTitle(AppLocalizations::text(QStringLiteral("photoAnnotation")));
     m_saveButton->setText(AppLocalizations::text(QStringLiteral("saveAnnotation")));
     m_saveButton->setIcon(DocumentIcons::save().icon(20, scheme.primary));
-    m_notFound->setText(AppLocalizations::text(QStringLiteral("photoNotFound")));
     if (!m_arrowButton)
         return;
     m_arrowButton->setText(AppLocalizations::text(QStringLiteral("arrow")));

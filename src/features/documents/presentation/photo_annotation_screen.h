@@ -15,10 +15,10 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 
 namespace kelmor {
 
+class LoadStatePages;
 class AnnotationCanvas;
 class KelmorAppBar;
 class Navigator;
@@ -103,8 +103,7 @@ private:
 
     KelmorAppBar *m_appBar = nullptr;
     QPushButton *m_saveButton = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QLabel *m_notFound = nullptr;
+    LoadStatePages *m_pages = nullptr;
     AnnotationCanvas *m_canvas = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_arrowButton = nullptr;

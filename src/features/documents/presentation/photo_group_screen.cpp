@@ -7,7 +7,7 @@
 #include "core/providers/core_providers.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
@@ -18,7 +18,6 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -55,10 +54,7 @@ PhotoGroupScreen::PhotoGroupScreen(PhotoGroupRef group, CoreProviders &core, Doc
                                 {AppLocalizations::text(titleKey(m_group, std::nullopt)),
                                  documentOverviewRoute(m_group.documentId, m_group.fromPreview)},
                                 this);
-    m_pages = new QStackedWidget(this);
-    auto *loading = progressPage(m_pages);
-    loading->setObjectName(QStringLiteral("photoGroupScreenLoading"));
-    m_pages->addWidget(loading);
+    m_pages = new LoadStatePages(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -117,8 +113,8 @@ void PhotoGroupScreen::showLoaded(std::optional<DocumentRecord> document)
     contentLayout->addWidget(m_section);
     contentLayout->addStretch();
     scroll->setWidget(content);
-    m_pages->addWidget(scroll);
-    m_pages->setCurrentWidget(scroll);
+    m_pages->addContent(scroll);
+    m_pages->showContent(scroll);
 
     if (kind == PhotoOwnerType::General && m_document) {
         m_navBar = new DocumentBlockNavBarLoader(m_group.documentId, DocumentBlock::Photos, m_group.fromPreview,

@@ -7,11 +7,11 @@
 
 #include <optional>
 
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kelmor {
 
+class LoadStatePages;
 class DocumentBlockNavBarLoader;
 class KelmorAppBar;
 class Navigator;
@@ -55,7 +55,7 @@ private:
     std::optional<DocumentRecord> m_document;
     bool m_loaded = false;
     KelmorAppBar *m_appBar = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    LoadStatePages *m_pages = nullptr;
     PhotoGroupSection *m_section = nullptr;
     DocumentBlockNavBarLoader *m_navBar = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/labeled_text_field.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/application/photo_picker_service.h"
 #include "features/documents/data/document_repository.h"
@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -87,23 +86,14 @@ bool ownerMissing(const SectionWork &work)
            (work.kind == PhotoOwnerType::InspectionStage && blank(work.stageId));
 }
 
-QCoro::Task<> loadPhotos(QPointer<PhotoGroupSection> section, SectionWork work, quint64 generation)
+QCoro::Task<QList<DocumentPhoto>> loadPhotos(SectionWork work)
 {
     // A defect or stage that is not saved has no photographs to read.
-    if (ownerMissing(work)) {
-        if (section)
-            section->showList(generation, QList<DocumentPhoto>{});
-        co_return;
-    }
-    std::optional<QList<DocumentPhoto>> photos;
-    try {
-        auto read = work.photos->list(work.documentId, work.defectId, work.stageId);
-        photos = co_await std::move(read);
-    } catch (...) {
-        qWarning().noquote() << "Photo group not read:" << errorText(std::current_exception());
-    }
-    if (section)
-        section->showList(generation, std::move(photos));
+    if (ownerMissing(work))
+        co_return QList<DocumentPhoto>{};
+    auto read = work.photos->list(work.documentId, work.defectId, work.stageId);
+    QList<DocumentPhoto> photos = co_await std::move(read);
+    co_return photos;
 }
 
 QCoro::Task<> loadNote(QPointer<PhotoGroupSection> section, DocumentRepository *documents, QString documentId)
@@ -240,12 +230,9 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, CoreProvi
 {
     setObjectName(QStringLiteral("PhotoGroupSection"));
 
-    m_pages = new QStackedWidget(this);
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("photoGroupLoading"));
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressRing(32, 3), 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
+    m_pages = new LoadStatePages(this);
+    // Every load that ends counts, also one whose answer came too late to show.
+    m_read.setDroppedHandler([this] { ++m_loadCount; });
 
     auto *content = new QWidget(m_pages);
     auto *layout = new QVBoxLayout(content);
@@ -311,7 +298,7 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, CoreProvi
     layout->addWidget(m_empty);
     m_grid = new PhotoTileGrid(content);
     layout->addWidget(m_grid);
-    m_pages->addWidget(content);
+    m_pages->addContent(content);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -388,15 +375,19 @@ void PhotoGroupSection::adoptOwnerId(const QString &id)
 
 void PhotoGroupSection::reload()
 {
-    runDetached(loadPhotos(this, workOf(this, m_core, m_documents), ++m_generation));
+    // An older load that ends late, or a failed one, keeps what is shown.
+    m_read.start<QList<DocumentPhoto>>(
+        this, loadPhotos(workOf(this, m_core, m_documents)),
+        [this](QList<DocumentPhoto> photos) { showList(std::move(photos)); },
+        [this](std::exception_ptr error) {
+            qWarning().noquote() << "Photo group not read:" << errorText(error);
+            showList(std::nullopt);
+        });
 }
 
-void PhotoGroupSection::showList(quint64 generation, std::optional<QList<DocumentPhoto>> photos)
+void PhotoGroupSection::showList(std::optional<QList<DocumentPhoto>> photos)
 {
     ++m_loadCount;
-    // An older load that ends late, or a failed one, keeps what is shown.
-    if (generation != m_generation)
-        return;
     if (photos)
         m_photos = std::move(photos);
     else if (!m_photos)
@@ -419,7 +410,7 @@ void PhotoGroupSection::rebuildList()
         tiles.append(tile);
     }
     m_grid->setTiles(std::move(tiles));
-    m_pages->setCurrentIndex(1);
+    m_pages->showContent();
 }
 
 void PhotoGroupSection::showNote(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/documents/domain/child_records.h"
 #include "features/documents/domain/photo_routes.h"
 
@@ -17,12 +18,12 @@ class QLabel;
 
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kelmor {
 
 class LabeledTextField;
+class LoadStatePages;
 class Navigator;
 class PhotoTile;
 class PhotoTileGrid;
@@ -104,7 +105,6 @@ public:
     void saveComment();
 
     // The steps of the running work; not for other callers.
-    void showList(quint64 generation, std::optional<QList<DocumentPhoto>> photos);
     void showNote(const QString &text);
     void setBusy(bool busy);
     void adoptOwnerId(const QString &id);
@@ -118,6 +118,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showList(std::optional<QList<DocumentPhoto>> photos);
     QWidget *addBlock();
     void rebuildList();
     void retranslate();
@@ -130,12 +131,12 @@ private:
     std::optional<QString> m_defectId;
     std::optional<QString> m_stageId;
     std::optional<QList<DocumentPhoto>> m_photos;
-    quint64 m_generation = 0;
+    LatestRead m_read;
     int m_loadCount = 0;
     bool m_busy = false;
     bool m_commentLoaded = false;
 
-    QStackedWidget *m_pages = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_addButton = nullptr;

@@ -12,7 +12,7 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/documents/application/photo_picker_service.h"
@@ -27,7 +27,6 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -35,20 +34,6 @@ namespace kelmor {
 namespace {
 
 const QString kPhotoViewerScreen = QStringLiteral("photos");
-
-QCoro::Task<> loadGroup(QPointer<PhotoViewerScreen> screen, PhotoRepository *photos, PhotoGroupRef group,
-                        quint64 generation)
-{
-    QList<DocumentPhoto> list;
-    try {
-        auto read = photos->list(group.documentId, group.defectId, group.stageId);
-        list = co_await std::move(read);
-    } catch (...) {
-        qWarning().noquote() << "Photo group not read:" << errorText(std::current_exception());
-    }
-    if (screen)
-        screen->showGroup(generation, std::move(list));
-}
 
 QCoro::Task<> removePhoto(QPointer<PhotoViewerScreen> screen, PhotoRepository *photos, ErrorReporting *reporting,
                           Navigator *navigator, PhotoGroupRef group, QString photoId)
@@ -116,10 +101,9 @@ PhotoViewerScreen::PhotoViewerScreen(PhotoGroupRef group, QString photoId, CoreP
     m_appBar = new KelmorAppBar(m_navigator, {AppLocalizations::text(QStringLiteral("openPhoto")), m_group.groupRoute()},
                                 this);
 
-    m_pages = new QStackedWidget(this);
-    auto *loading = progressPage(m_pages);
-    loading->setObjectName(QStringLiteral("photoViewerLoading"));
-    m_pages->addWidget(loading);
+    m_pages = new LoadStatePages(this);
+    // Every read that ends counts, also one whose answer came too late to show.
+    m_read.setDroppedHandler([this] { ++m_readCount; });
 
     auto *content = new QWidget(m_pages);
     auto *contentLayout = new QVBoxLayout(content);
@@ -136,7 +120,7 @@ PhotoViewerScreen::PhotoViewerScreen(PhotoGroupRef group, QString photoId, CoreP
     m_comment->setWordWrap(true);
     setTextStyle(m_comment, TextStyle::BodyMedium);
     contentLayout->addWidget(m_comment);
-    m_pages->addWidget(content);
+    m_pages->addContent(content);
 
     auto *actions = new QWidget(this);
     actions->setObjectName(QStringLiteral("photoViewerActions"));
@@ -173,7 +157,14 @@ PhotoViewerScreen::PhotoViewerScreen(PhotoGroupRef group, QString photoId, CoreP
 
 void PhotoViewerScreen::reload()
 {
-    runDetached(loadGroup(this, &m_documents.photoRepositoryProvider.read(), m_group, ++m_generation));
+    // A failed read shows as a group without the photograph.
+    m_read.start<QList<DocumentPhoto>>(
+        this, m_documents.photoRepositoryProvider.read().list(m_group.documentId, m_group.defectId, m_group.stageId),
+        [this](QList<DocumentPhoto> photos) { showGroup(std::move(photos)); },
+        [this](std::exception_ptr error) {
+            qWarning().noquote() << "Photo group not read:" << errorText(error);
+            showGroup({});
+        });
 }
 
 void PhotoViewerScreen::showEvent(QShowEvent *event)
@@ -185,11 +176,9 @@ void PhotoViewerScreen::showEvent(QShowEvent *event)
     m_shownOnce = true;
 }
 
-void PhotoViewerScreen::showGroup(quint64 generation, QList<DocumentPhoto> photos)
+void PhotoViewerScreen::showGroup(QList<DocumentPhoto> photos)
 {
     ++m_readCount;
-    if (generation != m_generation)
-        return;
     std::optional<DocumentPhoto> found;
     for (const DocumentPhoto &photo : std::as_const(photos))
         if (photo.id == m_photoId) {
@@ -200,7 +189,7 @@ void PhotoViewerScreen::showGroup(quint64 generation, QList<DocumentPhoto> photo
     m_photo = std::move(found);
     m_annotated = m_photo && isPhotoAnnotated(*m_photo);
     if (!m_photo) {
-        m_pages->setCurrentIndex(0);
+        m_pages->showLoading();
         updateActions();
         return;
     }
@@ -219,7 +208,7 @@ void PhotoViewerScreen::showGroup(quint64 generation, QList<DocumentPhoto> photo
         });
         watcher->setFuture(loadPhotoPicture(path, kDecodeSide));
     }
-    m_pages->setCurrentIndex(1);
+    m_pages->showContent();
     retranslate();
     updateActions();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/documents/domain/child_records.h"
 #include "features/documents/domain/photo_routes.h"
 
@@ -11,11 +12,11 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace kelmor {
 
 class KelmorAppBar;
+class LoadStatePages;
 class Navigator;
 class PhotoZoomView;
 struct CoreProviders;
@@ -65,7 +66,6 @@ public:
     void replaceFrom(bool takePhoto);
 
     // Steps of the running work; not for other callers.
-    void showGroup(quint64 generation, QList<DocumentPhoto> photos);
     void setActionRunning(bool running);
     void deletePhoto();
 
@@ -74,6 +74,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showGroup(QList<DocumentPhoto> photos);
     void retranslate();
     void updateActions();
 
@@ -88,10 +89,10 @@ private:
     bool m_pictureLoaded = false;
     bool m_shownOnce = false;
     int m_readCount = 0;
-    quint64 m_generation = 0;
+    LatestRead m_read;
 
     KelmorAppBar *m_appBar = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QLabel *m_chip = nullptr;
     PhotoZoomView *m_view = nullptr;
     QLabel *m_comment = nullptr;

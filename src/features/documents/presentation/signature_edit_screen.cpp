@@ -14,7 +14,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/data/signature_repository.h"
@@ -31,7 +31,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -93,9 +92,7 @@ SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QStri
                                 this);
     m_appBar->setBackHandler([this] { back(); });
 
-    m_pages = new QStackedWidget(this);
-    auto *loading = progressPage(m_pages);
-    m_pages->addWidget(loading);
+    m_pages = new LoadStatePages(this);
 
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
@@ -155,7 +152,7 @@ SignatureEditScreen::SignatureEditScreen(QString documentId, std::optional<QStri
     // Return in the position field saves, as the last field's "done" does.
     connect(m_position->field()->lineEdit(), &QLineEdit::returnPressed, this, &SignatureEditScreen::save);
 
-    m_pages->addWidget(centredScrollColumn(form, kContentMaxWidth, m_pages));
+    m_pages->addContent(centredScrollColumn(form, kContentMaxWidth, m_pages));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +199,7 @@ void SignatureEditScreen::showLoaded(const std::optional<Signature> &slot)
     m_loadedPosition = m_position->text();
     fillSides();
     m_loaded = true;
-    m_pages->setCurrentIndex(1);
+    m_pages->showContent();
     m_sideBox->setFocus();
 }
 

@@ -8,10 +8,10 @@
 
 class QComboBox;
 class QPushButton;
-class QStackedWidget;
 
 namespace kelmor {
 
+class LoadStatePages;
 class KelmorAppBar;
 class Navigator;
 struct CoreProviders;
@@ -74,7 +74,7 @@ private:
     bool m_loadedSigned = false;
 
     KelmorAppBar *m_appBar = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QComboBox *m_sideBox = nullptr;
     RequiredTextField *m_name = nullptr;
     RequiredTextField *m_position = nullptr;

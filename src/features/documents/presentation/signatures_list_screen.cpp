@@ -42,13 +42,7 @@ QCoro::Task<> loadSignatures(QPointer<SignaturesListScreen> screen, DocumentRepo
         auto ensure = signatures->ensureWorkOrderSignatures(documentId);
         rows = co_await std::move(ensure);
     } else {
-        SignatureDefaults defaults;
-        if (document) {
-            defaults.executorName = document->employeeName;
-            defaults.executorPosition = document->employeePosition;
-            defaults.customerName = document->responsiblePersonName;
-            defaults.customerPosition = document->responsiblePersonPosition;
-        }
+        const SignatureDefaults defaults = document ? employeeSignatureDefaults(*document) : SignatureDefaults{};
         auto ensure = signatures->ensureDefaultSignatures(documentId, defaults);
         rows = co_await std::move(ensure);
     }

@@ -11,7 +11,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "features/excel/data/excel_file_share_service.h"
 #include "features/excel/data/import_log_repository.h"
@@ -24,35 +24,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelmor {
-
-struct ImportLogSteps {
-    static QCoro::Task<> read(QPointer<ImportLogScreen> screen, CoreProviders *core, ExcelProviders *excel)
-    {
-        std::optional<QList<ImportLogEntry>> entries;
-        QString error;
-        try {
-            auto listing = excel->importLogRepositoryProvider.read().list();
-            entries = co_await std::move(listing);
-        } catch (...) {
-            error = errorText(std::current_exception());
-        }
-        if (!screen)
-            co_return;
-        if (entries) {
-            screen->showEntries(*entries);
-            co_return;
-        }
-        // The ring stays; the journal keeps the cause.
-        auto logging = core->errorReportingProvider.read().logError(error, std::nullopt, QStringLiteral("load"),
-                                                                    QStringLiteral("ImportLogScreen"));
-        co_await std::move(logging);
-    }
-};
 
 namespace {
 
@@ -71,18 +46,23 @@ ImportLogScreen::ImportLogScreen(CoreProviders &core, ExcelProviders &excel, Nav
     m_appBar = new KelmorAppBar(
         navigator, {AppLocalizations::text(QStringLiteral("importLog")), QStringLiteral("/excel"), {}, true, true, {}},
         this);
-    auto *content = new QWidget(this);
-    m_stack = new QStackedLayout(content);
-    QWidget *loading = progressPage(content);
-    loading->setObjectName(QStringLiteral("importLogLoading"));
-    m_stack->addWidget(loading);
+    m_pages = new LoadStatePages(this);
+    m_pages->loadingPage()->setObjectName(QStringLiteral("importLogLoading"));
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(m_appBar);
-    page->addWidget(content, 1);
-    runDetached(ImportLogSteps::read(this, &m_core, &m_excel));
+    page->addWidget(m_pages, 1);
+    // A failed read keeps the ring; the journal keeps the cause.
+    m_read.start<QList<ImportLogEntry>>(
+        this, m_excel.importLogRepositoryProvider.read().list(),
+        [this](QList<ImportLogEntry> entries) { showEntries(entries); },
+        [this](std::exception_ptr error) {
+            runDetached(m_core.errorReportingProvider.read().logError(errorText(error), std::nullopt,
+                                                                      QStringLiteral("load"),
+                                                                      QStringLiteral("ImportLogScreen")));
+        });
 }
 
 void ImportLogScreen::showEntries(const QList<ImportLogEntry> &entries)
@@ -94,8 +74,8 @@ void ImportLogScreen::showEntries(const QList<ImportLogEntry> &entries)
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
         setTextStyle(empty, TextStyle::BodyMediumMuted);
-        m_stack->addWidget(empty);
-        m_stack->setCurrentWidget(empty);
+        m_pages->addContent(empty);
+        m_pages->showContent(empty);
         return;
     }
     auto *column = new QWidget;
@@ -110,8 +90,8 @@ void ImportLogScreen::showEntries(const QList<ImportLogEntry> &entries)
     layout->addStretch();
     QScrollArea *list = centredScrollColumn(column, kExcelColumnWidth, this);
     list->setObjectName(QStringLiteral("importLogList"));
-    m_stack->addWidget(list);
-    m_stack->setCurrentWidget(list);
+    m_pages->addContent(list);
+    m_pages->showContent(list);
 }
 
 QWidget *ImportLogScreen::makeCard(const ImportLogEntry &entry, QWidget *parent)

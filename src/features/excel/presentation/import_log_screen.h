@@ -1,16 +1,17 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/excel/domain/import_log_entry.h"
 
 #include <QList>
 #include <QWidget>
 
-class QStackedLayout;
 class QToolButton;
 
 namespace kelmor {
 
 class KelmorAppBar;
+class LoadStatePages;
 class Navigator;
 struct CoreProviders;
 struct ExcelProviders;
@@ -34,15 +35,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend struct ImportLogSteps;
-
     void showEntries(const QList<ImportLogEntry> &entries);
     QWidget *makeCard(const ImportLogEntry &entry, QWidget *parent);
 
     CoreProviders &m_core;
     ExcelProviders &m_excel;
     KelmorAppBar *m_appBar = nullptr;
-    QStackedLayout *m_stack = nullptr;
+    LoadStatePages *m_pages = nullptr;
+    LatestRead m_read;
     QList<QWidget *> m_cards;
     bool m_loaded = false;
 };

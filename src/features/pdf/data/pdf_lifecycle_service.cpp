@@ -280,16 +280,7 @@ QCoro::Task<GeneratedFile> PdfLifecycleService::generate(QString documentId)
 
 QCoro::Task<QList<GeneratedFile>> PdfLifecycleService::list(QString documentId)
 {
-    auto querying = m_database.run([documentId](SqlConnection &c) {
-        return c.query(QStringLiteral("SELECT * FROM generated_files WHERE document_id = ? AND file_type = ? "
-                                      "AND deleted_at IS NULL ORDER BY created_at DESC"),
-                       {documentId, kPdf});
-    });
-    const std::vector<SqlRow> rows = co_await std::move(querying);
-    QList<GeneratedFile> files;
-    for (const SqlRow &row : rows)
-        files.append(GeneratedFile::fromMap(ColumnMap::fromRow(row)));
-    co_return files;
+    return m_database.run([documentId](SqlConnection &c) { return DocumentRepository::pdfFilesIn(c, documentId); });
 }
 
 } // namespace kelmor

@@ -13,7 +13,7 @@
 #include "features/company_branding/company_providers.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/documents/application/document_creation_service.h"
-#include "features/documents/application/document_overview.h"
+#include "features/documents/application/document_snapshot.h"
 #include "features/documents/application/document_validation_service.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/document_providers.h"
@@ -42,20 +42,6 @@ QString text(const char *key)
     return AppLocalizations::text(QString::fromLatin1(key));
 }
 
-QCoro::Task<> loadPreview(QPointer<DraftPreviewScreen> screen, DocumentProviders *documents, PdfLifecycleService *pdfs,
-                          ErrorReporting *reporting, QString documentId, int generation)
-{
-    auto read = loadPreviewState(documents, pdfs, documentId);
-    auto loading = loadForDocumentScreen(std::move(read), reporting, kDraftPreviewActionsScreen);
-    DocumentScreenLoad<PreviewState> load = co_await std::move(loading);
-    if (!screen)
-        co_return;
-    if (load.value)
-        screen->showState(generation, std::move(*load.value));
-    else
-        screen->showLoadError(generation, AppLocalizations::text(load.errorKey));
-}
-
 // Signed in with a server address and a company active; a read that fails counts as no.
 QCoro::Task<bool> readCanSync(SyncController *sync, CompanyProfileRepository *companies)
 {
@@ -72,15 +58,6 @@ QCoro::Task<bool> readCanSync(SyncController *sync, CompanyProfileRepository *co
         canSync = false;
     }
     co_return canSync;
-}
-
-QCoro::Task<> refreshCanSyncOf(QPointer<DraftPreviewScreen> screen, SyncController *sync,
-                               CompanyProfileRepository *companies)
-{
-    auto reading = readCanSync(sync, companies);
-    const bool canSync = co_await std::move(reading);
-    if (screen)
-        screen->setCanSync(canSync);
 }
 
 QCoro::Task<> generateDocumentPdf(QPointer<DraftPreviewScreen> screen, PdfLifecycleService *pdf,
@@ -227,14 +204,27 @@ QCoro::Task<> saveDocument(QPointer<DraftPreviewScreen> screen, DocumentReposito
 
 void DraftPreviewScreen::reload()
 {
-    runDetached(loadPreview(this, &m_providers.documents, &m_providers.pdf.pdfLifecycleServiceProvider.read(),
-                            &m_providers.core.errorReportingProvider.read(), m_documentId, ++m_loadGeneration));
+    // A slower earlier read must not replace what a later one showed. Opening the
+    // preview completes the default signature slots.
+    auto read = m_providers.documents.documentSnapshotReaderProvider.read().read(m_documentId, SignatureSlots::Complete);
+    m_read.start<DocumentScreenLoad<DocumentSnapshot>>(
+        this,
+        loadForDocumentScreen(std::move(read), &m_providers.core.errorReportingProvider.read(),
+                              kDraftPreviewActionsScreen),
+        [this](DocumentScreenLoad<DocumentSnapshot> load) {
+            if (load.value)
+                showState(std::move(*load.value));
+            else
+                showLoadError(AppLocalizations::text(load.errorKey));
+        });
 }
 
 void DraftPreviewScreen::refreshCanSync()
 {
-    runDetached(refreshCanSyncOf(this, &m_providers.sync.syncControllerProvider.read(),
-                                 &m_providers.companies.companyProfileRepositoryProvider.read()));
+    m_canSyncRead.start<bool>(this,
+                              readCanSync(&m_providers.sync.syncControllerProvider.read(),
+                                          &m_providers.companies.companyProfileRepositoryProvider.read()),
+                              [this](bool canSync) { setCanSync(canSync); });
 }
 
 void DraftPreviewScreen::generatePdf()
@@ -242,10 +232,10 @@ void DraftPreviewScreen::generatePdf()
     if (!m_state || m_generating)
         return;
     // The data as last read, not read again.
-    const PreviewState &s = *m_state;
+    const DocumentSnapshot &s = *m_state;
     const DocumentValidationResult result =
-        DocumentValidationService().validate(s.document, s.defects, s.signatures, s.stages, s.operations, s.periods);
-    const DocumentType type = s.document.documentType;
+        DocumentValidationService().validate(s.record, s.defects, s.signatures, s.stages, s.operations, s.periods);
+    const DocumentType type = s.record.documentType;
     if (!result.required.isEmpty()) {
         QList<DocumentBlock> blocks;
         for (const DocumentValidationIssue &issue : result.required)
@@ -300,7 +290,7 @@ void DraftPreviewScreen::openPdf()
     if (!m_state)
         return;
     runDetached(openDocumentPdf(this, &m_providers.pdf.pdfShareServiceProvider.read(),
-                                m_state->document.pdfPath.value_or(QString()), true));
+                                m_state->record.pdfPath.value_or(QString()), true));
 }
 
 void DraftPreviewScreen::sharePdf()
@@ -308,14 +298,14 @@ void DraftPreviewScreen::sharePdf()
     if (!m_state)
         return;
     runDetached(openDocumentPdf(this, &m_providers.pdf.pdfShareServiceProvider.read(),
-                                m_state->document.pdfPath.value_or(QString()), false));
+                                m_state->record.pdfPath.value_or(QString()), false));
 }
 
 void DraftPreviewScreen::createDerived()
 {
     if (!m_state || m_creatingDerived)
         return;
-    const std::optional<DocumentType> derived = derivedDocumentType(m_state->document.documentType);
+    const std::optional<DocumentType> derived = derivedDocumentType(m_state->record.documentType);
     if (!derived)
         return;
     m_creatingDerived = true;
@@ -342,7 +332,7 @@ void DraftPreviewScreen::sendForApproval()
         return;
     runDetached(sendDocumentForApproval(this, &m_providers.sync.syncControllerProvider.read(),
                                         &m_providers.companies.companyProfileRepositoryProvider.read(),
-                                        m_state->document));
+                                        m_state->record));
 }
 
 void DraftPreviewScreen::sendingStarted()

@@ -14,11 +14,11 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/documents/domain/document_workflow_helpers.h"
-#include "features/documents/presentation/document_workflow_colors.h"
+#include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
@@ -32,7 +32,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,17 +98,30 @@ DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString
                                  .onBack = [this] { goBack(); }},
                                 this);
 
-    m_pages = new QStackedWidget(this);
-    m_loading = progressPage(m_pages);
-    m_loading->setObjectName(QStringLiteral("previewLoading"));
-    m_pages->addWidget(m_loading);
+    m_pages = new LoadStatePages(this);
+    m_pages->loadingPage()->setObjectName(QStringLiteral("previewLoading"));
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("previewContent"));
+    auto *column = new QWidget(content);
+    column->setMaximumWidth(kContentMaxWidth);
+    auto *outer = new QHBoxLayout(content);
+    outer->setContentsMargins(16, 8, 16, 24);
+    outer->addWidget(column);
+    m_columnLayout = new QVBoxLayout(column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(10);
+    m_cards = new BlockCardList(column);
+    m_columnLayout->addWidget(m_cards);
+    m_columnLayout->addStretch();
 
     m_scroll = new QScrollArea(m_pages);
     m_scroll->setObjectName(QStringLiteral("previewScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pages->addWidget(m_scroll);
+    m_scroll->setWidget(content);
+    m_pages->addContent(m_scroll);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,35 +145,38 @@ void DraftPreviewScreen::goBack()
         m_navigator.go(documentOverviewRoute(m_documentId, false));
 }
 
-void DraftPreviewScreen::showState(int generation, PreviewState state)
+QList<BlockListTile *> DraftPreviewScreen::blockCards() const
 {
-    // A slower earlier read must not replace what a later one showed.
-    if (generation != m_loadGeneration)
-        return;
+    return m_cards->cards();
+}
+
+EmptyState *DraftPreviewScreen::loadErrorView() const
+{
+    return m_pages->errorView();
+}
+
+void DraftPreviewScreen::showState(DocumentSnapshot state)
+{
     m_state = std::move(state);
     ++m_loadCount;
     renderContent();
-    m_pages->setCurrentWidget(m_scroll);
+    m_pages->showContent(m_scroll);
 }
 
-void DraftPreviewScreen::showLoadError(int generation, const QString &message)
+void DraftPreviewScreen::showLoadError(const QString &message)
 {
     // After a failed reload the data already shown stays.
-    if (generation != m_loadGeneration || m_state)
+    if (m_state || m_pages->errorView())
         return;
-    if (!m_loadError) {
-        m_loadError = new EmptyState({DocumentIcons::errorOutline(), message, std::nullopt, {}}, m_pages);
-        m_loadError->setObjectName(QStringLiteral("previewLoadError"));
-        m_pages->addWidget(m_loadError);
-    }
-    m_pages->setCurrentWidget(m_loadError);
+    m_pages->showError({.message = message, .icon = DocumentIcons::errorOutline()});
+    m_pages->errorView()->setObjectName(QStringLiteral("previewLoadError"));
 }
 
 void DraftPreviewScreen::setCanSync(bool canSync)
 {
     m_canSync = canSync;
     if (m_approvalCard && m_state)
-        m_approvalCard->show(m_state->document, m_canSync, m_sending);
+        m_approvalCard->show(m_state->record, m_canSync, m_sending);
 }
 
 void DraftPreviewScreen::showMessage(const QString &message)
@@ -183,7 +198,7 @@ void DraftPreviewScreen::changeEvent(QEvent *event)
 QWidget *DraftPreviewScreen::buildHeader(QWidget *parent) const
 {
     const Translate translate = appTranslate();
-    const DocumentRecord &d = m_state->document;
+    const DocumentRecord &d = m_state->record;
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("previewHeader"));
     markCard(card);
@@ -226,7 +241,7 @@ void DraftPreviewScreen::buildActions(QWidget *parent, QVBoxLayout *layout)
 {
     const Translate translate = appTranslate();
     const ColorScheme &scheme = shownTheme(this).scheme;
-    const DocumentRecord &d = m_state->document;
+    const DocumentRecord &d = m_state->record;
     const bool hasPdf = d.pdfPath && !d.pdfPath->isEmpty();
 
     m_generate = previewActionButton(QStringLiteral("generatePdfButton"), ButtonKind::Filled, 56, parent);
@@ -270,7 +285,7 @@ void DraftPreviewScreen::buildActions(QWidget *parent, QVBoxLayout *layout)
 QWidget *DraftPreviewScreen::buildPdfCard(QWidget *parent)
 {
     const Translate translate = appTranslate();
-    const DocumentRecord &d = m_state->document;
+    const DocumentRecord &d = m_state->record;
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("previewPdfCard"));
     markCard(card);
@@ -319,58 +334,56 @@ void DraftPreviewScreen::renderContent()
     if (!m_state)
         return;
     m_shownDark = shownTheme(this).isDark;
-    const PreviewState &s = *m_state;
-    const DocumentRecord &d = s.document;
+    const DocumentSnapshot &s = *m_state;
+    const DocumentRecord &d = s.record;
     const Translate translate = appTranslate();
-    // Rebuilding replaces every control: keep the focus on the control of the same name.
-    QWidget *focused = m_scroll->widget() ? m_scroll->widget()->focusWidget() : nullptr;
-    const QString focusedName = focused && focused->hasFocus() ? focused->objectName() : QString();
-    const QVariant focusedBlock = focused ? focused->property("block") : QVariant();
+    QWidget *column = m_cards->parentWidget();
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("previewContent"));
-    auto *column = new QWidget(content);
-    column->setMaximumWidth(kContentMaxWidth);
-    auto *outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 8, 16, 24);
-    outer->addWidget(column);
-    auto *layout = new QVBoxLayout(column);
+    // The header and the bar take no focus: they are made anew; the cards stay.
+    QWidget *header = buildHeader(column);
+    const QList<DocumentBlock> blocks = blocksForType(d.documentType);
+    auto *progress = new DocumentProgressBar(s.completedBlockCount(), int(blocks.size()), column);
+    for (QWidget *old : {m_header, m_progress}) {
+        if (old) {
+            m_columnLayout->removeWidget(old);
+            old->deleteLater();
+        }
+    }
+    m_header = header;
+    m_progress = progress;
+    m_columnLayout->insertWidget(0, m_header);
+    m_columnLayout->insertWidget(1, m_progress);
+
+    QList<BlockCardList::Block> cards;
+    for (DocumentBlock block : blocks)
+        cards.append({block, s.blockStatus(block), s.blockSummary(translate, block),
+                      previewBlockRoute(m_documentId, block)});
+    m_cards->showBlocks(d.documentType, cards, BlockCardList::Look::Preview,
+                        [this](const QString &route) { m_navigator.go(route); });
+    renderActions();
+}
+
+void DraftPreviewScreen::renderActions()
+{
+    const DocumentRecord &d = m_state->record;
+    const Translate translate = appTranslate();
+    QWidget *column = m_cards->parentWidget();
+    // The controls below the cards are made anew: the focus goes back to the control of
+    // the same name.
+    QWidget *focused = m_actions ? m_actions->focusWidget() : nullptr;
+    const QString focusedName = focused && focused->hasFocus() ? focused->objectName() : QString();
+
+    auto *actions = new QWidget(column);
+    actions->setObjectName(QStringLiteral("previewActions"));
+    auto *layout = new QVBoxLayout(actions);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-
-    layout->addWidget(buildHeader(column));
-    const QList<DocumentBlock> blocks = blocksForType(d.documentType);
-    layout->addWidget(new DocumentProgressBar(s.completedBlockCount(), int(blocks.size()), column));
-
-    m_cards.clear();
-    const BlockCounts counts{.generalPhotoCount = s.generalPhotoCount,
-                             .workOrderCostCount = s.costLineCount,
-                             .workOrderMaterialsCount = s.materialCount,
-                             .workOrderOperationsCount = int(s.operations.size()),
-                             .workOrderPeriodsCount = int(s.periods.size())};
-    for (DocumentBlock block : blocks) {
-        const BlockStatus status = blockStatus(block, d, s.defects, s.stages, s.signatures, counts);
-        const QString route = previewBlockRoute(m_documentId, block);
-        auto *card = new BlockListTile(
-            {blockStatusColor(this, status), DocumentIcons::emptyCircle(), true, blockStatusLabel(translate, status),
-             DocumentBlockLabels::label(block, translate, d.documentType),
-             blockSummary(translate, block, d, s.defects, s.stages, s.signatures, s.generalPhotoCount,
-                          s.displayNames, {s.defectPhotoCounts, s.stagePhotoCounts}),
-             [this, route] { m_navigator.go(route); }},
-            column);
-        card->setObjectName(QStringLiteral("previewBlockCard"));
-        card->setProperty("block", documentBlockStorage(block));
-        card->setToolTip(translate(QStringLiteral("edit")));
-        layout->addWidget(card);
-        m_cards.append(card);
-    }
-
     layout->addSpacing(6);
-    buildActions(column, layout);
+    buildActions(actions, layout);
 
     m_outdatedWarning = nullptr;
     if (d.isPdfOutdated) {
-        m_outdatedWarning = new QLabel(translate(QStringLiteral("pdfOutdatedWarning")), column);
+        m_outdatedWarning = new QLabel(translate(QStringLiteral("pdfOutdatedWarning")), actions);
         m_outdatedWarning->setObjectName(QStringLiteral("pdfOutdatedWarning"));
         m_outdatedWarning->setWordWrap(true);
         setTextStyle(m_outdatedWarning, TextStyle::BodyMediumError);
@@ -378,32 +391,33 @@ void DraftPreviewScreen::renderContent()
     }
     m_pdfCard = nullptr;
     if (d.pdfPath && !d.pdfPath->isEmpty()) {
-        m_pdfCard = buildPdfCard(column);
+        m_pdfCard = buildPdfCard(actions);
         layout->addWidget(m_pdfCard);
     }
 
-    m_approvalCard = new SendForApprovalCard([this] { sendForApproval(); }, column);
+    m_approvalCard = new SendForApprovalCard([this] { sendForApproval(); }, actions);
     layout->addWidget(m_approvalCard);
 
     layout->addSpacing(24);
-    m_delete = previewActionButton(QStringLiteral("deleteDraftButton"), ButtonKind::Danger, 56, column);
+    m_delete = previewActionButton(QStringLiteral("deleteDraftButton"), ButtonKind::Danger, 56, actions);
     m_delete->setIdleContent(translate(QStringLiteral("deleteDraft")),
                              DocumentIcons::deleteOutline().icon(20, shownTheme(this).scheme.onError));
     m_delete->setBusyText(translate(QStringLiteral("deleteDraft")));
     connect(m_delete, &QPushButton::clicked, this, &DraftPreviewScreen::deleteDocument);
     layout->addWidget(m_delete);
-    layout->addStretch();
 
-    m_scroll->setWidget(content); // deletes the previous content
+    if (m_actions) {
+        m_columnLayout->removeWidget(m_actions);
+        m_actions->hide();
+        m_actions->deleteLater();
+    }
+    m_actions = actions;
+    m_columnLayout->insertWidget(m_columnLayout->indexOf(m_cards) + 1, m_actions);
     applyBusyFlags();
 
     if (!focusedName.isEmpty()) {
-        for (QWidget *candidate : content->findChildren<QWidget *>(focusedName)) {
-            if (!focusedBlock.isValid() || candidate->property("block") == focusedBlock) {
-                candidate->setFocus();
-                break;
-            }
-        }
+        if (QWidget *candidate = m_actions->findChild<QWidget *>(focusedName))
+            candidate->setFocus();
     }
 }
 
@@ -418,7 +432,7 @@ void DraftPreviewScreen::applyBusyFlags()
     if (m_delete)
         m_delete->setBusy(m_deleting);
     if (m_approvalCard && m_state)
-        m_approvalCard->show(m_state->document, m_canSync, m_sending);
+        m_approvalCard->show(m_state->record, m_canSync, m_sending);
 }
 
 } // namespace kelmor

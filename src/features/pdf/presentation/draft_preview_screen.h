@@ -1,7 +1,8 @@
 #pragma once
 
 #include "features/documents/domain/document_type.h"
-#include "features/pdf/application/draft_preview_state.h"
+#include "core/common/latest_read.h"
+#include "features/documents/application/document_snapshot.h"
 
 #include <QWidget>
 
@@ -10,17 +11,18 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace kelmor {
 
+class BlockCardList;
 class BlockListTile;
 class BusyButton;
 class ElidedLabel;
 class EmptyState;
 class KelmorAppBar;
+class LoadStatePages;
 class Navigator;
 class SendForApprovalCard;
 struct CompanyProviders;
@@ -56,15 +58,16 @@ public:
     bool isEmbedded() const { return m_embedded; }
 
     // The data shown; none until the first read ended and after a failed first read.
-    const std::optional<PreviewState> &state() const { return m_state; }
+    const std::optional<DocumentSnapshot> &state() const { return m_state; }
     // How many reads have ended with data.
     int loadCount() const { return m_loadCount; }
     // Whether the account is signed in and a company is active, as last read.
     bool canSync() const { return m_canSync; }
 
     KelmorAppBar *appBar() const { return m_appBar; }
-    EmptyState *loadErrorView() const { return m_loadError; }
-    QList<BlockListTile *> blockCards() const { return m_cards; }
+    // None unless the first read failed.
+    EmptyState *loadErrorView() const;
+    QList<BlockListTile *> blockCards() const;
     BusyButton *generateButton() const { return m_generate; }
     BusyButton *saveButton() const { return m_save; }
     QPushButton *backToDocumentButton() const { return m_backToDocument; }
@@ -88,10 +91,11 @@ public:
     void deleteDocument();
     void save();
 
-    // The steps of the running reads and actions; not for other callers.
+    // Reads the document again; what is shown stays until the newest read ends, and the
+    // block cards take the new data in place.
     void reload();
-    void showState(int generation, PreviewState state);
-    void showLoadError(int generation, const QString &message);
+
+    // The steps of the running reads and actions; not for other callers.
     void setCanSync(bool canSync);
     void refreshCanSync();
     void generationFinished(const std::optional<QString> &filePath, const QString &error);
@@ -106,7 +110,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showState(DocumentSnapshot state);
+    void showLoadError(const QString &message);
     void renderContent();
+    void renderActions();
     void startGeneration();
     void startDeleting();
     QWidget *buildHeader(QWidget *parent) const;
@@ -120,8 +127,9 @@ private:
     DraftPreviewProviders m_providers;
     Navigator &m_navigator;
 
-    std::optional<PreviewState> m_state;
-    int m_loadGeneration = 0;
+    std::optional<DocumentSnapshot> m_state;
+    LatestRead m_read;
+    LatestRead m_canSyncRead;
     int m_loadCount = 0;
     bool m_canSync = false;
     bool m_shownDark = false;
@@ -133,11 +141,14 @@ private:
     bool m_creatingDerived = false;
 
     KelmorAppBar *m_appBar = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_loading = nullptr;
-    EmptyState *m_loadError = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QList<BlockListTile *> m_cards;
+    QVBoxLayout *m_columnLayout = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_progress = nullptr;
+    BlockCardList *m_cards = nullptr;
+    // Everything below the cards, made anew for each read.
+    QWidget *m_actions = nullptr;
     BusyButton *m_generate = nullptr;
     BusyButton *m_save = nullptr;
     QPushButton *m_backToDocument = nullptr;

@@ -1,6 +1,5 @@
 #include "features/pilot/presentation/about_app_screen.h"
 
-#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/providers/core_providers.h"
 #include "core/release/app_info_service.h"
@@ -16,7 +15,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -32,17 +30,6 @@ QString aboutTileName(const QString &labelKey)
 }
 
 } // namespace
-
-struct AboutAppSteps {
-    // A failed read leaves the ring turning and goes on to the journal of uncaught errors.
-    static QCoro::Task<> load(QPointer<AboutAppScreen> screen, const AppInfoService *service, quint64 generation)
-    {
-        auto reading = service->load();
-        const AppInfo info = co_await std::move(reading);
-        if (screen && generation == screen->m_generation)
-            screen->showInfo(info);
-    }
-};
 
 AboutAppScreen::AboutAppScreen(CoreProviders &core, Navigator &navigator, QWidget *parent)
     : TesterScreen(QStringLiteral("AboutAppScreen"), QStringLiteral("about_app"), navigator, parent), m_core(core)
@@ -107,7 +94,9 @@ AboutAppScreen::AboutAppScreen(CoreProviders &core, Navigator &navigator, QWidge
 void AboutAppScreen::showEvent(QShowEvent *event)
 {
     TesterScreen::showEvent(event);
-    runDetached(AboutAppSteps::load(this, &m_core.appInfoServiceProvider.read(), ++m_generation));
+    // A failed read leaves the ring turning and goes on to the journal of uncaught errors.
+    m_read.start<AppInfo>(this, m_core.appInfoServiceProvider.read().load(),
+                          [this](AppInfo info) { showInfo(info); });
 }
 
 TesterTile *AboutAppScreen::tile(const QString &labelKey) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "core/release/app_info_service.h"
 #include "features/pilot/presentation/tester_screen_parts.h"
 
@@ -30,8 +31,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend struct AboutAppSteps;
-
     void showInfo(const AppInfo &info);
     void copyTechnicalInfo();
 
@@ -39,7 +38,7 @@ private:
     std::optional<AppInfo> m_info;
     AboutUpdateTile *m_updateTile = nullptr;
     TesterButton *m_copy = nullptr;
-    quint64 m_generation = 0;
+    LatestRead m_read;
 };
 
 } // namespace kelmor

@@ -1,11 +1,9 @@
 #include "features/pilot/presentation/app_status_screen.h"
 
 #include "core/common/display_text.h"
-#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "features/data_maintenance/data_maintenance_providers.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -34,18 +32,6 @@ QString statusValueText(const nlohmann::ordered_json &value)
 
 } // namespace
 
-struct AppStatusSteps {
-    // A failed collection leaves what is shown (the ring at first) and goes on to the
-    // journal of uncaught errors; only the collection started last is shown.
-    static QCoro::Task<> collect(QPointer<AppStatusScreen> screen, DiagnosticsService *service, quint64 generation)
-    {
-        auto collecting = service->collect();
-        DiagnosticsReport report = co_await std::move(collecting);
-        if (screen && generation == screen->m_generation)
-            screen->showReport(std::move(report));
-    }
-};
-
 AppStatusScreen::AppStatusScreen(DataMaintenanceProviders &dataMaintenance, Navigator &navigator, QWidget *parent)
     : TesterScreen(QStringLiteral("AppStatusScreen"), QStringLiteral("app_status"), navigator, parent),
       m_dataMaintenance(dataMaintenance)
@@ -68,7 +54,10 @@ TesterTile *AppStatusScreen::tile(const QString &labelKey) const
 void AppStatusScreen::showEvent(QShowEvent *event)
 {
     TesterScreen::showEvent(event);
-    runDetached(AppStatusSteps::collect(this, &m_dataMaintenance.diagnosticsServiceProvider.read(), ++m_generation));
+    // A failed collection leaves what is shown (the ring at first) and goes on to the
+    // journal of uncaught errors.
+    m_read.start<DiagnosticsReport>(this, m_dataMaintenance.diagnosticsServiceProvider.read().collect(),
+                                    [this](DiagnosticsReport report) { showReport(std::move(report)); });
 }
 
 void AppStatusScreen::showReport(DiagnosticsReport report)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/data_maintenance/application/diagnostics_service.h"
 #include "features/pilot/presentation/tester_screen_parts.h"
 
@@ -28,14 +29,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend struct AppStatusSteps;
-
     void showReport(DiagnosticsReport report);
 
     DataMaintenanceProviders &m_dataMaintenance;
     std::optional<DiagnosticsReport> m_report;
     int m_reportsShown = 0;
-    quint64 m_generation = 0;
+    LatestRead m_read;
 };
 
 } // namespace kelmor

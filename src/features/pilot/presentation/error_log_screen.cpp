@@ -9,6 +9,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/share_json_export.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 
 #include <QDialog>
@@ -23,30 +24,13 @@
 namespace kelmor {
 
 struct ErrorLogSteps {
-    // Only the read started last shows what it read.
-    static QCoro::Task<> read(QPointer<ErrorLogScreen> screen, ErrorLogService *log, quint64 generation)
-    {
-        std::optional<std::vector<ErrorLogEntry>> entries;
-        try {
-            auto listing = log->list();
-            entries = co_await std::move(listing);
-        } catch (...) {
-        }
-        if (!screen || generation != screen->m_generation)
-            co_return;
-        if (entries)
-            screen->showEntries(std::move(*entries));
-        else
-            screen->showFailure();
-    }
-
     // A failed export frees the buttons and goes on to the journal of uncaught errors.
     static QCoro::Task<> exportLog(QPointer<ErrorLogScreen> screen, CoreProviders *core)
     {
         try {
             auto writing = core->errorLogServiceProvider.read().exportLog();
             const QString path = co_await std::move(writing);
-            auto sharing = shareTesterExport(screen.data(), core, path, QStringLiteral("error_log_exported"));
+            auto sharing = shareJsonExport(screen.data(), core, path, QStringLiteral("error_log_exported"));
             co_await std::move(sharing);
         } catch (...) {
             if (screen)
@@ -99,7 +83,10 @@ ErrorLogScreen::ErrorLogScreen(CoreProviders &core, Navigator &navigator, QWidge
 
 void ErrorLogScreen::reload()
 {
-    runDetached(ErrorLogSteps::read(this, &m_core.errorLogServiceProvider.read(), ++m_generation));
+    m_read.start<std::vector<ErrorLogEntry>>(
+        this, m_core.errorLogServiceProvider.read().list(),
+        [this](std::vector<ErrorLogEntry> entries) { showEntries(std::move(entries)); },
+        [this](std::exception_ptr) { showFailure(); });
 }
 
 QString ErrorLogScreen::entryTitle(const ErrorLogEntry &entry)
@@ -132,6 +119,7 @@ void ErrorLogScreen::showEntries(std::vector<ErrorLogEntry> entries)
 {
     m_entries = std::move(entries);
     m_loaded = true;
+    m_failure = nullptr;
     qDeleteAll(m_list->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     m_cards.clear();
     if (m_entries.empty()) {
@@ -156,7 +144,7 @@ void ErrorLogScreen::showEntries(std::vector<ErrorLogEntry> entries)
 
 void ErrorLogScreen::showFailure()
 {
-    m_failure = showCentredText(AppLocalizations::text(QStringLiteral("unexpected_error")));
+    m_failure = showReadFailure(QStringLiteral("unexpected_error"), [this] { reload(); });
 }
 
 void ErrorLogScreen::showDetails(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "core/diagnostics/error_log_entry.h"
 #include "features/pilot/presentation/tester_screen_parts.h"
 
@@ -72,7 +73,7 @@ private:
     TesterButton *m_clear = nullptr;
     bool m_loaded = false;
     bool m_busy = false;
-    quint64 m_generation = 0;
+    LatestRead m_read;
 };
 
 } // namespace kelmor

@@ -1,6 +1,5 @@
 #include "features/pilot/presentation/pilot_readiness_screen.h"
 
-#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_roles.h"
@@ -9,6 +8,7 @@
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -18,22 +18,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace kelmor {
-
-struct PilotReadinessSteps {
-    static QCoro::Task<> run(QPointer<PilotReadinessScreen> screen, PilotReadinessService *service, int run)
-    {
-        auto checking = service->runChecks(); // never throws
-        const QList<PilotReadinessCheck> checks = co_await std::move(checking);
-        if (screen)
-            screen->showChecks(run, checks);
-    }
-};
 
 namespace {
 
@@ -61,11 +49,8 @@ PilotReadinessScreen::PilotReadinessScreen(PilotProviders &pilot, Navigator &nav
         navigator,
         {AppLocalizations::text(QStringLiteral("pilot_readiness")), QStringLiteral("/dashboard"), {}, true, true, {}},
         this);
-    auto *content = new QWidget(this);
-    m_stack = new QStackedLayout(content);
-    QWidget *loading = progressPage(content);
-    loading->setObjectName(QStringLiteral("pilotReadinessLoading"));
-    m_stack->addWidget(loading);
+    m_pages = new LoadStatePages(this);
+    m_pages->loadingPage()->setObjectName(QStringLiteral("pilotReadinessLoading"));
 
     auto *column = new QWidget;
     auto *columnLayout = new QVBoxLayout(column);
@@ -93,15 +78,15 @@ PilotReadinessScreen::PilotReadinessScreen(PilotProviders &pilot, Navigator &nav
     retryRow->addWidget(m_retryRing, 0, Qt::AlignVCenter);
     columnLayout->addLayout(retryRow);
     columnLayout->addStretch();
-    m_results = centredScrollColumn(column, kReadinessColumnWidth, content);
+    m_results = centredScrollColumn(column, kReadinessColumnWidth, m_pages);
     m_results->setObjectName(QStringLiteral("pilotReadinessList"));
-    m_stack->addWidget(m_results);
+    m_pages->addContent(m_results);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(m_appBar);
-    page->addWidget(content, 1);
+    page->addWidget(m_pages, 1);
     retranslate();
     runChecks();
 }
@@ -110,23 +95,22 @@ void PilotReadinessScreen::runChecks()
 {
     const bool wasRunning = m_running;
     m_running = true;
-    m_retryRing->show();
     ++m_runsStarted;
+    m_retryRing->show();
     if (!wasRunning)
         Q_EMIT runningChanged(true);
-    runDetached(PilotReadinessSteps::run(this, &m_pilot.pilotReadinessServiceProvider.read(), m_runsStarted));
+    // An earlier run that answers late changes nothing: only the last one started counts.
+    m_read.start<QList<PilotReadinessCheck>>(this, m_pilot.pilotReadinessServiceProvider.read().runChecks(),
+                                             [this](QList<PilotReadinessCheck> checks) { showChecks(checks); });
 }
 
-void PilotReadinessScreen::showChecks(int run, const QList<PilotReadinessCheck> &checks)
+void PilotReadinessScreen::showChecks(const QList<PilotReadinessCheck> &checks)
 {
-    // An earlier run that answers late changes nothing: only the last one started counts.
-    if (run != m_runsStarted)
-        return;
     m_running = false;
     m_retryRing->hide();
     m_checks = checks;
     rebuildCards();
-    m_stack->setCurrentWidget(m_results);
+    m_pages->showContent();
     Q_EMIT runningChanged(false);
     Q_EMIT checksShown();
 }

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/pilot/application/pilot_readiness_service.h"
 
 #include <QList>
 #include <QWidget>
 
 class QLabel;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace kelmor {
 
 class ElidedButton;
 class KelmorAppBar;
+class LoadStatePages;
 class Navigator;
 class ProgressRing;
 struct PilotProviders;
@@ -46,23 +47,23 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    friend struct PilotReadinessSteps;
-
-    void showChecks(int run, const QList<PilotReadinessCheck> &checks);
+    void showChecks(const QList<PilotReadinessCheck> &checks);
     void rebuildCards();
     QWidget *makeCard(const PilotReadinessCheck &check);
     void retranslate();
 
     PilotProviders &m_pilot;
     KelmorAppBar *m_appBar = nullptr;
-    QStackedLayout *m_stack = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QWidget *m_results = nullptr;
     QVBoxLayout *m_cardList = nullptr;
     ElidedButton *m_retry = nullptr;
     ProgressRing *m_retryRing = nullptr;
     QList<PilotReadinessCheck> m_checks;
-    int m_runsStarted = 0;
+    LatestRead m_read;
+    // Set before runningChanged(true) is told, so a run that answers at once still comes after it.
     bool m_running = false;
+    int m_runsStarted = 0;
 };
 
 } // namespace kelmor

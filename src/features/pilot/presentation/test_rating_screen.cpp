@@ -6,6 +6,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/share_json_export.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/pilot/application/test_rating_service.h"
 #include "features/pilot/pilot_providers.h"
@@ -72,7 +73,7 @@ struct TestRatingSteps {
     {
         auto writing = service->exportRating(rating);
         const QString path = co_await std::move(writing);
-        auto sharing = shareTesterExport(screen.data(), core, path, QStringLiteral("rating_exported"));
+        auto sharing = shareJsonExport(screen.data(), core, path, QStringLiteral("rating_exported"));
         co_await std::move(sharing);
     }
 };

@@ -5,6 +5,7 @@
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/share_json_export.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/pilot/application/test_scenario_service.h"
 #include "features/pilot/pilot_providers.h"
@@ -86,7 +87,7 @@ struct TestScenarioSteps {
     {
         auto writing = service->exportResult();
         const QString path = co_await std::move(writing);
-        auto sharing = shareTesterExport(screen.data(), core, path, QStringLiteral("test_result_exported"));
+        auto sharing = shareJsonExport(screen.data(), core, path, QStringLiteral("test_result_exported"));
         co_await std::move(sharing);
     }
 };

@@ -10,14 +10,14 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -141,48 +141,36 @@ TesterScreen::TesterScreen(const QString &objectName, QString titleKey, Navigato
     m_appBar = new KelmorAppBar(
         navigator, {AppLocalizations::text(m_titleKey), QStringLiteral("/dashboard"), {}, true, true, {}}, this);
 
-    auto *content = new QWidget(this);
-    m_stack = new QStackedLayout(content);
-    m_stack->addWidget(progressPage(content));
+    m_pages = new LoadStatePages(this);
     m_column = new QWidget;
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(16, 16, 16, 16);
     m_columnLayout->setSpacing(12);
-    m_scroll = centredScrollColumn(m_column, kTesterColumnWidth, content);
-    m_stack->addWidget(m_scroll);
+    m_scroll = centredScrollColumn(m_column, kTesterColumnWidth, m_pages);
+    m_pages->addContent(m_scroll);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(m_appBar);
-    page->addWidget(content, 1);
+    page->addWidget(m_pages, 1);
 }
 
 bool TesterScreen::isContentShown() const
 {
-    return m_stack->currentWidget() == m_scroll;
+    return m_pages->state() == LoadStatePages::State::Content;
 }
 
 void TesterScreen::showContent()
 {
-    m_stack->setCurrentWidget(m_scroll);
+    m_pages->showContent();
 }
 
-QLabel *TesterScreen::showCentredText(const QString &text)
+QLabel *TesterScreen::showReadFailure(const QString &messageKey, std::function<void()> retry)
 {
-    if (!m_centredText) {
-        m_centredText = new QLabel(this);
-        m_centredText->setObjectName(QStringLiteral("testerCentredText"));
-        m_centredText->setTextFormat(Qt::PlainText);
-        m_centredText->setAlignment(Qt::AlignCenter);
-        m_centredText->setWordWrap(true);
-        m_centredText->setContentsMargins(16, 16, 16, 16);
-        setTextStyle(m_centredText, TextStyle::BodyMediumMuted);
-        m_stack->addWidget(m_centredText);
-    }
-    m_centredText->setText(text);
-    m_stack->setCurrentWidget(m_centredText);
-    return m_centredText;
+    m_pages->showError(
+        {.messageKey = messageKey, .actionKey = QStringLiteral("retry"), .onAction = std::move(retry)});
+    return m_pages->errorView()->messageLabel();
 }
 
 void TesterScreen::changeEvent(QEvent *event)
@@ -201,16 +189,6 @@ void addTesterLinks(QVBoxLayout *layout, QWidget *parent, Navigator &navigator, 
         QObject::connect(button, &QPushButton::clicked, button, [&navigator, route] { navigator.push(route); });
         layout->addWidget(button);
     }
-}
-
-QCoro::Task<> shareTesterExport(QPointer<QWidget> screen, CoreProviders *core, QString path, QString messageKey)
-{
-    if (!screen)
-        co_return;
-    const QString message = AppLocalizations::text(messageKey);
-    TransientMessageBar::showMessage(screen, message);
-    auto sharing = core->shareSinkProvider.read().share({path, QStringLiteral("application/json"), message});
-    co_await std::move(sharing);
 }
 
 } // namespace kelmor

@@ -14,13 +14,13 @@
 
 #include <QPointer>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace kelmor {
 
 class ElidedLabel;
 class KelmorAppBar;
+class LoadStatePages;
 class Navigator;
 struct CoreProviders;
 
@@ -110,19 +110,19 @@ protected:
     QVBoxLayout *columnLayout() const { return m_columnLayout; }
     QWidget *column() const { return m_column; }
     void showContent();
-    // Shows `text` centred in place of the column (a read that failed); returns its label.
-    QLabel *showCentredText(const QString &text);
+    // Shows the text of `messageKey` with a retry in place of the column (a read that
+    // failed); returns the message's label.
+    QLabel *showReadFailure(const QString &messageKey, std::function<void()> retry);
 
     void changeEvent(QEvent *event) override;
 
 private:
     QString m_titleKey;
     KelmorAppBar *m_appBar = nullptr;
-    QStackedLayout *m_stack = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QWidget *m_column = nullptr;
     QWidget *m_scroll = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
-    QLabel *m_centredText = nullptr;
 };
 
 // A button that pushes a tester route on top of the current screen.
@@ -135,10 +135,5 @@ struct TesterLink {
 
 // Adds a TesterButton per link to `layout`, each pushing its route.
 void addTesterLinks(QVBoxLayout *layout, QWidget *parent, Navigator &navigator, const QList<TesterLink> &links);
-
-// After a tester export: shows the text of `messageKey` in a transient bar over `screen`,
-// then hands the file to the share sheet as JSON with that text. Nothing when the screen
-// went away meanwhile.
-QCoro::Task<> shareTesterExport(QPointer<QWidget> screen, CoreProviders *core, QString path, QString messageKey);
 
 } // namespace kelmor

@@ -8,6 +8,7 @@
 #include "core/platform/share_sink.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
+#include "core/widgets/share_json_export.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/data_maintenance/application/backup_service.h"
 #include "features/data_maintenance/application/demo_data_service.h"
@@ -55,9 +56,7 @@ QCoro::Task<> exportDiagnosticsAction(SettingsActionContext context)
 {
     auto exporting = context.dataMaintenance->diagnosticsServiceProvider.read().exportReport();
     const QString path = co_await std::move(exporting);
-    const QString exported = AppLocalizations::text(QStringLiteral("diagnostics_exported"));
-    showSettingsMessage(context.anchor, exported);
-    auto sharing = context.core->shareSinkProvider.read().share({path, QStringLiteral("application/json"), exported});
+    auto sharing = shareJsonExport(context.anchor, context.core, path, QStringLiteral("diagnostics_exported"));
     co_await std::move(sharing);
 }
 

@@ -51,22 +51,6 @@ QCoro::Task<> runOnSettingsScreen(QPointer<SettingsScreen> screen, QString opera
         screen->setBusy(false);
 }
 
-QCoro::Task<> readSettingsAccount(QPointer<SettingsScreen> screen, SyncProviders *sync, quint64 generation)
-{
-    bool signedIn = false;
-    QString email;
-    try {
-        auto reading = sync->syncControllerProvider.read().account();
-        const SyncAccount account = co_await std::move(reading);
-        signedIn = account.signedIn;
-        email = account.email.value_or(QString()).trimmed();
-    } catch (...) {
-        // A record that cannot be read counts as no one signed in: the card stays away.
-    }
-    if (screen)
-        screen->accountLoaded(generation, signedIn, email);
-}
-
 QCoro::Task<> pickBackupToRestore(QPointer<SettingsScreen> screen, SettingsProviders *settings)
 {
     auto picking = settings->backupFilePickerProvider.read().pickBackup();
@@ -330,19 +314,20 @@ void SettingsScreen::signOut()
 
 void SettingsScreen::readAccount()
 {
-    runDetached(readSettingsAccount(this, &m_providers.sync, ++m_accountGeneration));
+    // A record that cannot be read counts as no one signed in: the card stays away.
+    m_accountReads.start<SyncAccount>(
+        this, m_providers.sync.syncControllerProvider.read().account(),
+        [this](SyncAccount account) { showAccount({account.signedIn, account.email.value_or(QString()).trimmed()}); },
+        [this](std::exception_ptr) { showAccount({}); });
 }
 
-void SettingsScreen::accountLoaded(quint64 generation, bool signedIn, const QString &email)
+void SettingsScreen::showAccount(const AccountShown &account)
 {
-    // A slower earlier read must not replace what a later one showed.
-    if (generation != m_accountGeneration)
-        return;
     m_accountRead = true;
     SettingsActionTile *emailRow = m_rows.value(QStringLiteral("accountEmail"));
-    emailRow->setTitle(email);
-    emailRow->setVisible(!email.isEmpty());
-    m_accountSection->setVisible(signedIn);
+    emailRow->setTitle(account.email);
+    emailRow->setVisible(!account.email.isEmpty());
+    m_accountSection->setVisible(account.signedIn);
 }
 
 void SettingsScreen::showSyncStatus()

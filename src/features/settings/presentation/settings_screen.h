@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "core/widgets/app_icon.h"
 #include "features/settings/presentation/settings_actions.h"
 
@@ -61,7 +62,6 @@ public:
 
     // The ends of work the screen started; not for other callers.
     void setBusy(bool busy);
-    void accountLoaded(quint64 generation, bool signedIn, const QString &email);
     // The archive the file dialog gave; asks before the restore runs.
     void backupChosen(const QString &path);
 
@@ -73,7 +73,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    struct AccountShown {
+        bool signedIn = false;
+        QString email;
+    };
+
     QWidget *buildColumn();
+    void showAccount(const AccountShown &account);
     // `titleKey` names the title's text; none for a fixed text set by the caller.
     SettingsSection *addSection(QWidget *column, const char *titleKey);
     SettingsActionTile *addRow(SettingsSection *section, const QString &name, const AppIcon &icon,
@@ -115,7 +121,7 @@ private:
     QPointer<QWidget> m_focusWhileBusy;
     bool m_busy = false;
     bool m_accountRead = false;
-    quint64 m_accountGeneration = 0;
+    LatestRead m_accountReads;
 };
 
 } // namespace kelmor

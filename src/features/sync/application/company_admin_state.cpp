@@ -1,28 +1,10 @@
 #include "features/sync/application/company_admin_state.h"
 
-#include "core/diagnostics/detached_task.h"
 #include "features/sync/data/sync_config_store.h"
 
-#include <QPointer>
+#include <QCoro/QCoroSignal>
 
 namespace kelmor {
-namespace {
-
-QCoro::Task<> readAdminFlag(QPointer<CompanyAdminState> state, SyncConfigStore *store, quint64 generation,
-                            std::function<void(quint64, std::optional<bool>)> apply)
-{
-    std::optional<bool> flag;
-    try {
-        auto reading = store->isAdmin();
-        flag = co_await std::move(reading);
-    } catch (const std::exception &) {
-        flag.reset();
-    }
-    if (state)
-        apply(generation, flag);
-}
-
-} // namespace
 
 CompanyAdminState::CompanyAdminState(SyncConfigStore &store, QObject *parent) : QObject(parent), m_store(store)
 {
@@ -32,14 +14,27 @@ CompanyAdminState::CompanyAdminState(SyncConfigStore &store, QObject *parent) : 
 
 void CompanyAdminState::refresh()
 {
-    const quint64 generation = ++m_generation;
-    runDetached(readAdminFlag(this, &m_store, generation, [this](quint64 readFor, std::optional<bool> flag) {
-        // Only the newest read counts: an older one may finish last.
-        if (readFor != m_generation)
-            return;
-        m_value = flag;
-        Q_EMIT changed();
-    }));
+    // Only the newest read counts: an older one may finish last.
+    m_read.start<bool>(this, m_store.isAdmin(), [this](bool flag) { show(flag); },
+                       [this](std::exception_ptr) { show(std::nullopt); });
+}
+
+void CompanyAdminState::show(std::optional<bool> flag)
+{
+    m_value = flag;
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> CompanyAdminState::current()
+{
+    if (!m_value && !m_read.isRunning())
+        refresh();
+    // `changed` comes only with the newest read's answer.
+    while (m_read.isRunning()) {
+        auto answered = qCoro(this, &CompanyAdminState::changed);
+        co_await std::move(answered);
+    }
+    co_return m_value.value_or(false);
 }
 
 } // namespace kelmor

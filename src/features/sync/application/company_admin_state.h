@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/common/latest_read.h"
+
 #include <QObject>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -19,14 +23,19 @@ public:
     // None while not yet read (or when the read failed).
     std::optional<bool> value() const { return m_value; }
     void refresh();
+    // The value once the newest read has ended (one is started when none is known);
+    // unknown counts as no.
+    QCoro::Task<bool> current();
 
 Q_SIGNALS:
     void changed();
 
 private:
+    void show(std::optional<bool> flag);
+
     SyncConfigStore &m_store;
     std::optional<bool> m_value;
-    quint64 m_generation = 0;
+    LatestRead m_read;
 };
 
 } // namespace kelmor

@@ -1,6 +1,8 @@
 #include "features/sync/presentation/account_screen_parts.h"
 
+#include "core/theme/app_colors.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/scroll_column.h"
 #include "core/widgets/text_input_profile.h"
 
 #include <QFrame>
@@ -26,18 +28,8 @@ LabeledTextField *accountTextField(const QString &label, bool secret, QWidget *p
 
 QWidget *accountPageColumn(QWidget *screen, QVBoxLayout *outer, int maxWidth)
 {
-    auto *scroll = new QScrollArea(screen);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto *page = new QWidget(scroll);
-    auto *pageLayout = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(maxWidth);
-    pageLayout->addStretch();
-    pageLayout->addWidget(column, 1);
-    pageLayout->addStretch();
-    scroll->setWidget(page);
+    auto *column = new QWidget;
+    outer->addWidget(centredScrollColumn(column, maxWidth, screen), 1);
     return column;
 }
 
@@ -70,9 +62,10 @@ QPixmap kelmorMark(int size, qreal devicePixelRatio)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    const AppColors colors = AppColors::of();
     QLinearGradient fill(0, 0, size, size);
-    fill.setColorAt(0, QColor(0x1E, 0x5E, 0xD8));
-    fill.setColorAt(1, QColor(0x0E, 0x3A, 0x8C));
+    fill.setColorAt(0, colors.brandMarkStart);
+    fill.setColorAt(1, colors.brandMarkEnd);
     QPainterPath tile;
     tile.addRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
     painter.fillPath(tile, fill);
@@ -80,7 +73,7 @@ QPixmap kelmorMark(int size, qreal devicePixelRatio)
     font.setPixelSize(int(size * 0.58));
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    painter.setPen(colors.onBrandMark);
     painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("K"));
     return pixmap;
 }

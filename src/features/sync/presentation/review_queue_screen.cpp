@@ -9,10 +9,10 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
+#include "core/widgets/text_prompt_dialog.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/sync/application/sync_service.h"
-#include "features/sync/presentation/review_comment_dialog.h"
 #include "features/sync/presentation/sync_icons.h"
 
 #include <QFrame>
@@ -30,7 +30,7 @@ namespace {
 
 QString reviewText(const char *key) { return AppLocalizations::text(QString::fromLatin1(key)); }
 
-QCoro::Task<> loadReviewQueue(QPointer<ReviewQueueScreen> screen, SyncService *sync, quint64 generation)
+QCoro::Task<ReviewQueueScreen::Load> loadReviewQueue(SyncService *sync)
 {
     ReviewQueueScreen::Load load;
     try {
@@ -44,8 +44,7 @@ QCoro::Task<> loadReviewQueue(QPointer<ReviewQueueScreen> screen, SyncService *s
     } catch (...) {
         load.error = errorText(std::current_exception());
     }
-    if (screen)
-        screen->showLoad(generation, load);
+    co_return load;
 }
 
 QCoro::Task<> sendReviewDecision(QPointer<ReviewQueueScreen> screen, SyncService *sync, QString documentId,
@@ -107,9 +106,19 @@ ReviewQueueScreen::ReviewQueueScreen(SyncService &sync, Navigator &navigator, Do
     m_busyBar->setFixedHeight(4);
     m_busyBar->hide();
     outer->addWidget(m_busyBar);
-    m_bodyLayout = new QVBoxLayout;
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    outer->addLayout(m_bodyLayout, 1);
+    m_pages = new LoadStatePages(this);
+    m_list = new QScrollArea(m_pages);
+    m_list->setObjectName(QStringLiteral("reviewList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_queueEmpty = new EmptyState({SyncIcons::doneCircle(), reviewText("reviewQueueEmpty"), std::nullopt, {}}, m_pages);
+    m_noPermission = new EmptyState({SyncIcons::lock(), reviewText("reviewNoPermission"), std::nullopt, {}}, m_pages);
+    for (QWidget *page : {static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_queueEmpty),
+                          static_cast<QWidget *>(m_noPermission)})
+        m_pages->addContent(page);
+    outer->addWidget(m_pages, 1);
+    // An older load's answer is dropped; the signal still says it ended.
+    m_read.setDroppedHandler([this] { Q_EMIT loadFinished(false); });
 
     // The desktop form of pulling the list down: F5, while the list shows.
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
@@ -119,78 +128,58 @@ ReviewQueueScreen::ReviewQueueScreen(SyncService &sync, Navigator &navigator, Do
             reload();
     });
 
-    clearBody();
-    auto *loading = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *ring = new ProgressRing(40, 4, loading);
-    ring->setObjectName(QStringLiteral("reviewProgress"));
-    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
-    m_content = loading;
-    m_bodyLayout->addWidget(loading);
     reload();
 }
 
 void ReviewQueueScreen::reload()
 {
-    runDetached(loadReviewQueue(this, &m_sync, ++m_loadGeneration));
+    m_read.start<Load>(this, loadReviewQueue(&m_sync), [this](Load load) { showLoad(load); });
 }
 
-void ReviewQueueScreen::clearBody()
+EmptyState *ReviewQueueScreen::emptyState() const
+{
+    switch (m_body) {
+    case Body::Empty:
+        return m_queueEmpty;
+    case Body::NoPermission:
+        return m_noPermission;
+    case Body::Failed:
+        return m_pages->errorView();
+    case Body::Loading:
+    case Body::List:
+        break;
+    }
+    return nullptr;
+}
+
+void ReviewQueueScreen::showLoad(const Load &load)
 {
     m_cards.clear();
-    m_empty = nullptr;
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
-}
-
-void ReviewQueueScreen::showLoad(quint64 generation, const Load &load)
-{
-    // Only the newest load is shown.
-    if (generation != m_loadGeneration) {
-        Q_EMIT loadFinished(false);
-        return;
-    }
-    clearBody();
     m_documents = load.documents.value_or(QList<PendingReviewDocument>());
     if (load.documents && !load.documents->isEmpty()) {
         m_body = Body::List;
-        auto *scroll = new QScrollArea(this);
-        scroll->setObjectName(QStringLiteral("reviewList"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto *column = new QWidget(scroll);
+        auto *column = new QWidget(m_list);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(16, 12, 16, 16);
         layout->setSpacing(8);
         for (const PendingReviewDocument &document : m_documents)
             layout->addWidget(buildCard(document, column));
         layout->addStretch();
-        scroll->setWidget(column);
-        m_content = scroll;
+        m_list->setWidget(column); // deletes the previous cards
+        m_pages->showContent(m_list);
+    } else if (load.documents) {
+        m_body = Body::Empty;
+        m_pages->showContent(m_queueEmpty);
+    } else if (load.noPermission) {
+        m_body = Body::NoPermission;
+        m_pages->showContent(m_noPermission);
     } else {
-        EmptyState::Options empty;
-        if (load.documents) {
-            m_body = Body::Empty;
-            empty.icon = SyncIcons::doneCircle();
-            empty.message = reviewText("reviewQueueEmpty");
-        } else if (load.noPermission) {
-            m_body = Body::NoPermission;
-            empty.icon = SyncIcons::lock();
-            empty.message = reviewText("reviewNoPermission");
-        } else {
-            m_body = Body::Failed;
-            empty.icon = SyncIcons::cloudOff();
-            empty.message = load.error;
-            empty.actionLabel = reviewText("retry");
-            empty.onAction = [this] { reload(); };
-        }
-        m_empty = new EmptyState(std::move(empty), this);
-        m_content = m_empty;
+        m_body = Body::Failed;
+        m_pages->showError({.message = load.error,
+                            .actionKey = QStringLiteral("retry"),
+                            .onAction = [this] { reload(); },
+                            .icon = SyncIcons::cloudOff()});
     }
-    m_bodyLayout->addWidget(m_content);
     m_refresh->setVisible(m_body == Body::List);
     setBusy(m_busy);
     Q_EMIT loadFinished(true);
@@ -263,7 +252,16 @@ void ReviewQueueScreen::decide(int row, bool approve)
     if (m_busy || row < 0 || row >= m_documents.size())
         return;
     const QString documentId = m_documents.at(row).id;
-    askReviewComment(this, approve, [self = QPointer(this), documentId, approve](QString comment) {
+    // Up to three lines: optional when approving, a reason required when returning.
+    const TextPrompt prompt{reviewText(approve ? "reviewApprove" : "reviewReturn"),
+                            reviewText(approve ? "commentOptional" : "reviewReturnReason"),
+                            KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, std::nullopt, true),
+                            QStringLiteral("reviewCommentDialog"),
+                            3,
+                            QStringLiteral("confirm"),
+                            !approve,
+                            true};
+    askForText(this, prompt, [self = QPointer(this), documentId, approve](QString comment) {
         if (!self || self->m_busy)
             return;
         self->setBusy(true);

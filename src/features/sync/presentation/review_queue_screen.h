@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/sync/domain/sync_dtos.h"
 
 #include <QList>
@@ -12,11 +13,12 @@
 class QProgressBar;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace kelmor {
 
 class EmptyState;
+class LoadStatePages;
 class Navigator;
 class SyncService;
 
@@ -37,7 +39,7 @@ public:
     bool isBusy() const { return m_busy; }
     // The shown empty, no-permission or failure state; null while the list or the first
     // load shows.
-    EmptyState *emptyState() const { return m_empty; }
+    EmptyState *emptyState() const;
     // The documents of the shown list, in server order.
     const QList<PendingReviewDocument> &documents() const { return m_documents; }
     // A card's parts, by its place in the list.
@@ -52,13 +54,12 @@ public:
     // Asks for the comment, then sends the decision on the document in `row`.
     void decide(int row, bool approve);
 
-    // The outcome of one load, for the coroutine that ran it.
+    // The outcome of one load.
     struct Load {
         std::optional<QList<PendingReviewDocument>> documents;
         bool noPermission = false;
         QString error;
     };
-    void showLoad(quint64 generation, const Load &load);
     void setBusy(bool busy);
 
 Q_SIGNALS:
@@ -75,20 +76,21 @@ private:
         QPushButton *approve = nullptr;
         QPushButton *returning = nullptr;
     };
-    void clearBody();
+    void showLoad(const Load &load);
     QWidget *buildCard(const PendingReviewDocument &document, QWidget *parent);
 
     SyncService &m_sync;
     DocumentTitle m_documentTitle;
     Body m_body = Body::Loading;
     bool m_busy = false;
-    quint64 m_loadGeneration = 0;
+    LatestRead m_read;
     QList<PendingReviewDocument> m_documents;
     QList<Card> m_cards;
     QProgressBar *m_busyBar = nullptr;
-    QVBoxLayout *m_bodyLayout = nullptr;
-    QWidget *m_content = nullptr;
-    EmptyState *m_empty = nullptr;
+    LoadStatePages *m_pages = nullptr;
+    QScrollArea *m_list = nullptr;
+    EmptyState *m_queueEmpty = nullptr;
+    EmptyState *m_noPermission = nullptr;
     QToolButton *m_refresh = nullptr;
 };
 

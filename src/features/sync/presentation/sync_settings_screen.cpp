@@ -16,7 +16,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
+#include "core/widgets/scroll_column.h"
 #include "core/widgets/tappable_frame.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/company_branding/company_providers.h"
@@ -36,7 +37,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -47,37 +47,6 @@ const QString kSignInFailed = QStringLiteral("Ошибка входа: ");
 const QString kServerUnreachableOnSignOut =
     QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там останется до истечения срока. Когда "
                    "появится связь, выйдите на всех устройствах.");
-
-enum SyncSettingsPage { LoadingPage, AccountErrorPage, SignInPage, PanelPage };
-
-QCoro::Task<> readAccountFor(QPointer<SyncSettingsScreen> screen, SyncController *controller, quint64 generation)
-{
-    std::optional<SyncAccount> account;
-    QString error;
-    try {
-        auto reading = controller->account();
-        account = co_await std::move(reading);
-    } catch (...) {
-        error = errorText(std::current_exception());
-    }
-    if (screen)
-        screen->showAccount(generation, account, error);
-}
-
-QCoro::Task<> readActiveCompanyFor(QPointer<SyncSettingsScreen> screen, CompanyProfileRepository *companies,
-                                   quint64 generation)
-{
-    std::optional<CompanyProfile> company;
-    auto load = SyncSettingsScreen::CompanyLoad::Loaded;
-    try {
-        auto reading = companies->active();
-        company = co_await std::move(reading);
-    } catch (...) {
-        load = SyncSettingsScreen::CompanyLoad::Failed;
-    }
-    if (screen)
-        screen->showCompany(generation, load, company);
-}
 
 // Shows the stored address, then binds the active company to its server company; only
 // a temporary password that must be changed leads away, other failures stay silent.
@@ -173,24 +142,6 @@ QCoro::Task<> syncFromSettings(SyncController *controller)
     }
 }
 
-// A scrolling page whose column is at most `maxWidth` wide, centred.
-QWidget *syncSettingsPage(QWidget *parent, int maxWidth, QWidget **column)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    *column = new QWidget(page);
-    (*column)->setMaximumWidth(maxWidth);
-    row->addStretch();
-    row->addWidget(*column, 1);
-    row->addStretch();
-    scroll->setWidget(page);
-    return scroll;
-}
-
 ElidedButton *syncTextButton(const QString &label, const AppIcon &icon, const QString &name, QWidget *parent)
 {
     auto *button = new ElidedButton(label, parent);
@@ -217,25 +168,14 @@ SyncSettingsScreen::SyncSettingsScreen(CoreProviders &core, CompanyProviders &co
     bar.fallbackRoute = QStringLiteral("/dashboard");
     outer->addWidget(new KelmorAppBar(navigator, bar, this));
 
-    m_pages = new QStackedWidget(this);
+    m_pages = new LoadStatePages(this);
     outer->addWidget(m_pages, 1);
-    auto *loading = new QWidget(m_pages);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *ring = new ProgressRing(40, 4, loading);
-    ring->setObjectName(QStringLiteral("syncSettingsProgress"));
-    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
-    m_accountError = accountText(QString(), TextStyle::BodyMedium, m_pages);
-    m_accountError->setObjectName(QStringLiteral("accountError"));
-    m_accountError->setAlignment(Qt::AlignCenter);
-    m_accountError->setContentsMargins(24, 24, 24, 24);
-    m_pages->addWidget(m_accountError);
-    m_pages->addWidget(buildForm());
+    m_formPage = buildForm();
+    m_pages->addContent(m_formPage);
     m_panelPage = new QWidget(m_pages);
     auto *panelLayout = new QVBoxLayout(m_panelPage);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    m_pages->addWidget(m_panelPage);
-    m_pages->setCurrentIndex(LoadingPage);
+    m_pages->addContent(m_panelPage);
 
     connect(&m_controller, &SyncController::accountInvalidated, this, &SyncSettingsScreen::refreshAccount);
     connect(&m_controller, &SyncController::activeCompanyInvalidated, this, &SyncSettingsScreen::refreshCompany);
@@ -252,8 +192,8 @@ SyncSettingsScreen::~SyncSettingsScreen() = default;
 
 QWidget *SyncSettingsScreen::buildForm()
 {
-    QWidget *column = nullptr;
-    QWidget *page = syncSettingsPage(m_pages, 560, &column);
+    auto *column = new QWidget;
+    QWidget *page = centredScrollColumn(column, 560, m_pages);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(16, 16, 16, 16);
     auto *card = new QFrame(column);
@@ -309,8 +249,8 @@ QWidget *SyncSettingsScreen::buildForm()
 
 void SyncSettingsScreen::buildPanel()
 {
-    QWidget *column = nullptr;
-    QWidget *page = syncSettingsPage(m_panelPage, 720, &column);
+    auto *column = new QWidget;
+    QWidget *page = centredScrollColumn(column, 720, m_panelPage);
     m_panel = page;
     m_panelPage->layout()->addWidget(page);
     auto *layout = new QVBoxLayout(column);
@@ -396,16 +336,16 @@ void SyncSettingsScreen::showBody(Body body)
     m_body = body;
     switch (body) {
     case Body::Loading:
-        m_pages->setCurrentIndex(LoadingPage);
+        m_pages->showLoading();
         break;
     case Body::AccountError:
-        m_pages->setCurrentIndex(AccountErrorPage);
+        m_pages->showError({.message = m_accountError});
         break;
     case Body::SignIn:
-        m_pages->setCurrentIndex(SignInPage);
+        m_pages->showContent(m_formPage);
         break;
     case Body::SignedIn:
-        m_pages->setCurrentIndex(PanelPage);
+        m_pages->showContent(m_panelPage);
         break;
     }
 }
@@ -423,22 +363,23 @@ void SyncSettingsScreen::showEvent(QShowEvent *event)
 
 void SyncSettingsScreen::refreshAccount()
 {
-    runDetached(readAccountFor(this, &m_controller, ++m_accountGeneration));
+    m_accountRead.start<SyncAccount>(
+        this, m_controller.account(), [this](SyncAccount account) { showAccount(account, QString()); },
+        [this](std::exception_ptr error) { showAccount(std::nullopt, errorText(error)); });
 }
 
 void SyncSettingsScreen::refreshCompany()
 {
-    runDetached(
-        readActiveCompanyFor(this, &m_companies.companyProfileRepositoryProvider.read(), ++m_companyGeneration));
+    m_companyRead.start<std::optional<CompanyProfile>>(
+        this, m_companies.companyProfileRepositoryProvider.read().active(),
+        [this](std::optional<CompanyProfile> company) { showCompany(CompanyLoad::Loaded, company); },
+        [this](std::exception_ptr) { showCompany(CompanyLoad::Failed, std::nullopt); });
 }
 
-void SyncSettingsScreen::showAccount(quint64 generation, const std::optional<SyncAccount> &account,
-                                     const QString &error)
+void SyncSettingsScreen::showAccount(const std::optional<SyncAccount> &account, const QString &error)
 {
-    if (generation != m_accountGeneration)
-        return;
     if (!account) {
-        m_accountError->setText(error);
+        m_accountError = error;
         showBody(Body::AccountError);
         return;
     }
@@ -457,10 +398,8 @@ void SyncSettingsScreen::showAccount(quint64 generation, const std::optional<Syn
     }
 }
 
-void SyncSettingsScreen::showCompany(quint64 generation, CompanyLoad load, const std::optional<CompanyProfile> &company)
+void SyncSettingsScreen::showCompany(CompanyLoad load, const std::optional<CompanyProfile> &company)
 {
-    if (generation != m_companyGeneration)
-        return;
     m_companyLoad = load;
     m_company = company;
     updatePanel();
@@ -473,7 +412,7 @@ QString SyncSettingsScreen::addressError() const
     return m_addressError->isHidden() ? QString() : m_addressError->text();
 }
 
-QString SyncSettingsScreen::accountErrorText() const { return m_accountError->text(); }
+QString SyncSettingsScreen::accountErrorText() const { return m_accountError; }
 
 QString SyncSettingsScreen::companyLabel() const
 {

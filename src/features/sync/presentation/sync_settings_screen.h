@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/company_branding/data/company_profile.h"
 #include "features/sync/application/sync_controller.h"
 
@@ -11,7 +12,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kelmor {
@@ -19,6 +19,7 @@ namespace kelmor {
 class AppListCard;
 class BusyButton;
 class ElidedButton;
+class LoadStatePages;
 class Navigator;
 class PhotoQualityCard;
 struct CompanyProviders;
@@ -79,8 +80,6 @@ public:
     void setSigningOut(bool signingOut);
     void refreshAccount();
     void refreshCompany();
-    void showAccount(quint64 generation, const std::optional<SyncAccount> &account, const QString &error);
-    void showCompany(quint64 generation, CompanyLoad load, const std::optional<CompanyProfile> &company);
     void showStoredAddress(const QString &address);
     void notifyPrepared() { Q_EMIT prepared(); }
 
@@ -99,6 +98,8 @@ private:
     void destroyPanel();
     void updatePanel();
     void showBody(Body body);
+    void showAccount(const std::optional<SyncAccount> &account, const QString &error);
+    void showCompany(CompanyLoad load, const std::optional<CompanyProfile> &company);
 
     CoreProviders &m_core;
     CompanyProviders &m_companies;
@@ -109,14 +110,15 @@ private:
     bool m_busy = false;
     bool m_signingOut = false;
     bool m_shownOnce = false;
-    quint64 m_accountGeneration = 0;
-    quint64 m_companyGeneration = 0;
+    LatestRead m_accountRead;
+    LatestRead m_companyRead;
     std::optional<SyncAccount> m_account;
     CompanyLoad m_companyLoad = CompanyLoad::Loading;
     std::optional<CompanyProfile> m_company;
 
-    QStackedWidget *m_pages = nullptr;
-    QLabel *m_accountError = nullptr;
+    LoadStatePages *m_pages = nullptr;
+    QWidget *m_formPage = nullptr;
+    QString m_accountError;
     QLineEdit *m_address = nullptr;
     QLineEdit *m_email = nullptr;
     QLineEdit *m_password = nullptr;

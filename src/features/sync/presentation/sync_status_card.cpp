@@ -1,5 +1,6 @@
 #include "features/sync/presentation/sync_status_card.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/elided_label.h"
 #include "features/sync/presentation/account_screen_parts.h"
@@ -32,8 +33,6 @@ QString SyncStatusCard::timeText(const QDateTime &time)
 {
     return time.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
 }
-
-QColor SyncStatusCard::stuckWarningColor() { return QColor(0xFF, 0x8F, 0x00); }
 
 SyncStatusCard::SyncStatusCard(QWidget *parent) : QFrame(parent)
 {
@@ -68,13 +67,14 @@ SyncStatusCard::SyncStatusCard(QWidget *parent) : QFrame(parent)
     stuck->setContentsMargins(0, 4, 0, 0);
     stuck->setSpacing(8);
     auto *icon = new QLabel(m_stuckRow);
-    icon->setPixmap(SyncIcons::warning().pixmap(20, stuckWarningColor(), false, devicePixelRatioF()));
+    // A fixed amber, the same in both themes.
+    const QColor amberColour = AppColors::of(this).syncStuckWarning;
+    icon->setPixmap(SyncIcons::warning().pixmap(20, amberColour, false, devicePixelRatioF()));
     stuck->addWidget(icon, 0, Qt::AlignTop);
     m_stuckText = new QLabel(m_stuckRow);
     m_stuckText->setWordWrap(true);
-    // A fixed amber, the same in both themes.
     QPalette amber = m_stuckText->palette();
-    amber.setColor(QPalette::WindowText, stuckWarningColor());
+    amber.setColor(QPalette::WindowText, amberColour);
     m_stuckText->setPalette(amber);
     stuck->addWidget(m_stuckText, 1);
     layout->addWidget(m_stuckRow);

@@ -32,8 +32,6 @@ public:
     static QString summaryLine(const SyncSummary &summary);
     // Local hours, minutes and seconds, two digits each.
     static QString timeText(const QDateTime &time);
-    // The colour of the refused-rows warning (amber 800) in both themes.
-    static QColor stuckWarningColor();
 
     explicit SyncStatusCard(QWidget *parent = nullptr);
 

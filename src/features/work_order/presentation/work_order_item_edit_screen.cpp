@@ -14,9 +14,9 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_combo_box.h"
 #include "core/widgets/labeled_text_field.h"
-#include "core/widgets/progress_ring.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/load_state_pages.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
 #include "features/documents/data/work_order_repository.h"
@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -204,8 +203,7 @@ WorkOrderItemEditScreen::WorkOrderItemEditScreen(QString documentId, WorkOrderLi
     m_appBar = new KelmorAppBar(
         navigator, {AppLocalizations::text(workOrderKindTitleKey(m_kind)), listRoute(), {}, true, true}, this);
 
-    m_pages = new QStackedWidget(this);
-    m_pages->addWidget(progressPage(m_pages));
+    m_pages = new LoadStatePages(this);
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("lineItemForm"));
     auto *column = new QVBoxLayout(form);
@@ -228,7 +226,7 @@ WorkOrderItemEditScreen::WorkOrderItemEditScreen(QString documentId, WorkOrderLi
     connect(m_save, &QPushButton::clicked, this, &WorkOrderItemEditScreen::save);
     column->addWidget(m_save);
     column->addStretch();
-    m_pages->addWidget(centredScrollColumn(form, kItemFormWidth, m_pages));
+    m_pages->addContent(centredScrollColumn(form, kItemFormWidth, m_pages));
     updateTabOrder();
 
     auto *layout = new QVBoxLayout(this);
@@ -416,7 +414,7 @@ void WorkOrderItemEditScreen::showLine(const std::optional<WorkOrderLineRecord> 
     if (hasAutoTotal(m_kind))
         recomputeTotal();
     m_loaded = true;
-    m_pages->setCurrentIndex(1);
+    m_pages->showContent();
     const QList<QWidget *> chain = m_groupForm ? m_groupForm->focusChain() : m_inputs;
     if (!chain.isEmpty())
         chain.first()->setFocus();

@@ -13,11 +13,11 @@
 
 class QComboBox;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace kelmor {
 
+class LoadStatePages;
 class BlockFieldSet;
 class KelmorAppBar;
 class LabeledTextField;
@@ -98,7 +98,7 @@ private:
     QHash<QString, LabeledTextField *> m_textFields;
     QList<QWidget *> m_inputs; // the form's inputs in order, for Tab
     KelmorAppBar *m_appBar = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QComboBox *m_unitBox = nullptr;
     WorkOrderPartPicker *m_partPicker = nullptr;
     WorkOrderOperationGroupForm *m_groupForm = nullptr;

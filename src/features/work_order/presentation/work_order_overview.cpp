@@ -1,11 +1,5 @@
 #include "features/work_order/presentation/work_order_overview.h"
 
-#include "features/documents/application/document_overview.h"
-#include "features/documents/data/document_repository.h"
-#include "features/documents/data/photo_repository.h"
-#include "features/documents/data/signature_repository.h"
-#include "features/documents/data/work_order_repository.h"
-#include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 
 #include <algorithm>
@@ -35,31 +29,7 @@ QString joinPresent(const QList<std::optional<QString>> &values, const QString &
 
 } // namespace
 
-QCoro::Task<WorkOrderOverview> loadWorkOrderOverview(DocumentProviders *documents, QString documentId)
-{
-    WorkOrderOverview data;
-    auto readDocument = documents->documentRepositoryProvider.read().byId(documentId);
-    const std::optional<DocumentRecord> record = co_await std::move(readDocument);
-    if (!record)
-        throw DocumentNotFoundError();
-    data.record = *record;
-    auto readOperations = documents->workOrderRepositoryProvider.read().operations(documentId);
-    data.operations = co_await std::move(readOperations);
-    auto readCosts = documents->workOrderRepositoryProvider.read().costLines(documentId);
-    data.costLines = co_await std::move(readCosts);
-    auto readMaterials = documents->workOrderRepositoryProvider.read().materials(documentId);
-    data.materials = co_await std::move(readMaterials);
-    auto readPeriods = documents->workOrderRepositoryProvider.read().periods(documentId);
-    data.periods = co_await std::move(readPeriods);
-    auto ensureSignatures = documents->signatureRepositoryProvider.read().ensureWorkOrderSignatures(documentId);
-    data.signatures = co_await std::move(ensureSignatures);
-    auto readPhotos = documents->photoRepositoryProvider.read().list(documentId);
-    const QList<DocumentPhoto> photos = co_await std::move(readPhotos);
-    data.generalPhotoCount = int(photos.size());
-    co_return data;
-}
-
-BlockStatus workOrderBlockStatus(DocumentBlock block, const WorkOrderOverview &data)
+BlockStatus workOrderBlockStatus(DocumentBlock block, const DocumentSnapshot &data)
 {
     if (block == DocumentBlock::Photos)
         return data.generalPhotoCount > 0 ? BlockStatus::Completed : BlockStatus::NotStarted;
@@ -77,7 +47,7 @@ BlockStatus workOrderBlockStatus(DocumentBlock block, const WorkOrderOverview &d
     return blockStatus(block, data.record, {}, {}, data.signatures, counts);
 }
 
-QString workOrderBlockSummary(const Translate &translate, DocumentBlock block, const WorkOrderOverview &data)
+QString workOrderBlockSummary(const Translate &translate, DocumentBlock block, const DocumentSnapshot &data)
 {
     const DocumentRecord &d = data.record;
     switch (block) {

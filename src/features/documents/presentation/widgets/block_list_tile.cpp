@@ -15,20 +15,15 @@
 namespace kelmor {
 
 BlockListTile::BlockListTile(Options options, QWidget *parent)
-    : TappableFrame(std::move(options.onTap), parent), m_statusLabel(std::move(options.statusLabel))
+    : TappableFrame(std::move(options.onTap), parent)
 {
     setObjectName(QStringLiteral("BlockListTile"));
     markCard(this);
 
     m_tile = new IconTile(40, 11, 20, this);
     m_tile->setObjectName(QStringLiteral("blockStatusTile"));
-    QColor fill = options.color;
-    fill.setAlphaF(0.14f);
-    m_tile->setColors(fill, options.color);
-    m_tile->setIcon(options.icon, options.iconFilled);
-    m_tile->setAccessibleName(m_statusLabel);
 
-    m_title = new ElidedLabel(options.title, this);
+    m_title = new ElidedLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("blockTitle"));
     setTextStyle(m_title, TextStyle::TitleSmall);
 
@@ -37,13 +32,10 @@ BlockListTile::BlockListTile(Options options, QWidget *parent)
     texts->setSpacing(2);
     texts->addStretch();
     texts->addWidget(m_title);
-    if (!options.summary.isEmpty()) {
-        m_summary = new ClampedLabel(2, this);
-        m_summary->setObjectName(QStringLiteral("blockSummary"));
-        m_summary->setText(options.summary);
-        setTextStyle(m_summary, TextStyle::BodySmall);
-        texts->addWidget(m_summary);
-    }
+    m_summary = new ClampedLabel(2, this);
+    m_summary->setObjectName(QStringLiteral("blockSummary"));
+    setTextStyle(m_summary, TextStyle::BodySmall);
+    texts->addWidget(m_summary);
     texts->addStretch();
 
     m_chevron = new IconTile(24, 0, 24, this);
@@ -57,10 +49,30 @@ BlockListTile::BlockListTile(Options options, QWidget *parent)
     layout->addLayout(texts, 1);
     layout->addWidget(m_chevron, 0, Qt::AlignVCenter);
 
+    showOptions(options);
+    updateChevron();
+}
+
+void BlockListTile::showOptions(const Options &options)
+{
+    m_statusLabel = options.statusLabel;
+    QColor fill = options.color;
+    fill.setAlphaF(0.14f);
+    m_tile->setColors(fill, options.color);
+    m_tile->setIcon(options.icon, options.iconFilled);
+    m_tile->setAccessibleName(m_statusLabel);
+    m_title->setText(options.title);
+    m_summary->setText(options.summary);
+    // No summary: no line, and the title sits in the middle of the card.
+    m_summary->setVisible(!options.summary.isEmpty());
     setAccessibleName(options.title);
     setAccessibleDescription(options.summary.isEmpty() ? m_statusLabel
                                                        : m_statusLabel + QStringLiteral(". ") + options.summary);
-    updateChevron();
+}
+
+ClampedLabel *BlockListTile::summaryLabel() const
+{
+    return m_summary->text().isEmpty() ? nullptr : m_summary;
 }
 
 void BlockListTile::changeEvent(QEvent *event)

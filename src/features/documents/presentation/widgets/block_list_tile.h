@@ -32,10 +32,14 @@ public:
 
     explicit BlockListTile(Options options, QWidget *parent = nullptr);
 
+    // Shows the colour, icon and texts of `options` in place (a card with the focus keeps
+    // it); the action given when the card was made stays.
+    void showOptions(const Options &options);
+
     IconTile *statusTile() const { return m_tile; }
     ElidedLabel *titleLabel() const { return m_title; }
     // None when the summary is empty.
-    ClampedLabel *summaryLabel() const { return m_summary; }
+    ClampedLabel *summaryLabel() const;
     QString statusLabel() const { return m_statusLabel; }
 
 protected:

@@ -23,20 +23,6 @@ namespace {
 
 const QString kCategoriesTable = QStringLiteral("defect_categories");
 
-QCoro::Task<> readCategories(QPointer<DefectCategoryRow> row, DirectoryRepository *directories, quint64 generation)
-{
-    QList<DirectoryEntity> rows;
-    try {
-        auto read = directories->list(kCategoriesTable);
-        rows = co_await std::move(read);
-    } catch (...) {
-        // The row then offers only the defect's own category.
-        qWarning().noquote() << "Defect categories not read:" << errorText(std::current_exception());
-    }
-    if (row)
-        row->showRows(generation, std::move(rows));
-}
-
 } // namespace
 
 DefectCategoryRow::DefectCategoryRow(DirectoryRepository &directories, QWidget *parent)
@@ -69,6 +55,8 @@ DefectCategoryRow::DefectCategoryRow(DirectoryRepository &directories, QWidget *
     layout->addWidget(m_label);
     layout->addLayout(choice);
 
+    // Every read that ends counts, also one replaced by a later one.
+    m_read.setDroppedHandler([this] { ++m_readCount; });
     retranslate();
     refresh();
     reload();
@@ -102,14 +90,18 @@ std::optional<DirectoryEntity> DefectCategoryRow::selectedCategory() const
 void DefectCategoryRow::reload()
 {
     // A read replaced by a later one ends unseen, so the rows always follow the last change.
-    runDetached(readCategories(this, &m_directories, ++m_generation));
+    m_read.start<QList<DirectoryEntity>>(
+        this, m_directories.list(kCategoriesTable), [this](QList<DirectoryEntity> rows) { showRows(std::move(rows)); },
+        [this](std::exception_ptr error) {
+            // The row then offers only the defect's own category.
+            qWarning().noquote() << "Defect categories not read:" << errorText(error);
+            showRows({});
+        });
 }
 
-void DefectCategoryRow::showRows(quint64 generation, QList<DirectoryEntity> rows)
+void DefectCategoryRow::showRows(QList<DirectoryEntity> rows)
 {
     ++m_readCount;
-    if (generation != m_generation)
-        return;
     m_rows = std::move(rows);
     refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/latest_read.h"
 #include "features/directories/domain/directory_definition.h"
 
 #include <QList>
@@ -55,9 +56,6 @@ public:
     // Soft-deletes the row and empties the text. Defects that carry the name keep it.
     static QCoro::Task<> deleteCategory(QPointer<DefectCategoryRow> row, QString id);
 
-    // Called by the running read; not for other callers.
-    void showRows(quint64 generation, QList<DirectoryEntity> rows);
-
 Q_SIGNALS:
     // The user chose a category (or one was added or deleted).
     void textChosen(const QString &text);
@@ -66,6 +64,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showRows(QList<DirectoryEntity> rows);
     void refresh();
     void retranslate();
     void choose(const QString &text);
@@ -73,7 +72,7 @@ private:
     DirectoryRepository &m_directories;
     QString m_text;
     QList<DirectoryEntity> m_rows;
-    quint64 m_generation = 0;
+    LatestRead m_read;
     int m_readCount = 0;
     ElidedLabel *m_label = nullptr;
     QComboBox *m_combo = nullptr;

@@ -2,14 +2,13 @@
 
 #include "core/layout/layout_size.h"
 #include "core/theme/theme_roles.h"
-#include "core/widgets/progress_ring.h"
+#include "core/widgets/load_state_pages.h"
 #include "features/documents/presentation/widgets/add_item_button.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -24,10 +23,7 @@ DocumentChildList::DocumentChildList(const QString &addLabel, const QString &emp
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("DocumentChildList"));
-    m_pages = new QStackedWidget(this);
-    auto *loading = progressPage(m_pages);
-    loading->setObjectName(QStringLiteral("childListLoading"));
-    m_pages->addWidget(loading);
+    m_pages = new LoadStatePages(this);
 
     m_scroll = new QScrollArea(m_pages);
     m_scroll->setObjectName(QStringLiteral("childListScroll"));
@@ -54,7 +50,7 @@ DocumentChildList::DocumentChildList(const QString &addLabel, const QString &emp
     column->addWidget(m_empty);
     column->addStretch();
     m_scroll->setWidget(content);
-    m_pages->addWidget(m_scroll);
+    m_pages->addContent(m_scroll);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +88,7 @@ void DocumentChildList::setCards(const QList<QWidget *> &cards)
     if (focused >= 0 && !cards.isEmpty())
         cards.at(std::min(focused, cards.size() - 1))->setFocus();
     m_hasList = true;
-    m_pages->setCurrentWidget(m_scroll);
+    m_pages->showContent(m_scroll);
 }
 
 } // namespace kelmor

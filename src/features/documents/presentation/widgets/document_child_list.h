@@ -7,10 +7,10 @@
 
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 
 namespace kelmor {
 
+class LoadStatePages;
 class AddItemButton;
 
 // The body of a document's list screens (defects, stages, signatures): a progress ring
@@ -32,7 +32,7 @@ public:
 
 private:
     bool m_hasList = false;
-    QStackedWidget *m_pages = nullptr;
+    LoadStatePages *m_pages = nullptr;
     QScrollArea *m_scroll = nullptr;
     AddItemButton *m_add = nullptr;
     QLabel *m_empty = nullptr;

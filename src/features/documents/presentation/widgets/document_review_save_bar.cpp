@@ -8,7 +8,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/transient_message_bar.h"
-#include "features/documents/application/document_overview.h"
+#include "features/documents/application/document_snapshot.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/widgets/document_icons.h"

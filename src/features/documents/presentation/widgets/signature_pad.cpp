@@ -23,20 +23,21 @@ void paintPad(QPainter &painter, const QList<SignatureStroke> &strokes, const QS
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
+    const AppColors colors = AppColors::of();
     painter.setPen(QPen(border, 1));
-    painter.setBrush(Qt::white);
+    painter.setBrush(colors.paper);
     painter.drawRoundedRect(box, kRadius, kRadius);
 
     QPainterPath clip;
     clip.addRoundedRect(box, kRadius, kRadius);
     painter.setClipPath(clip);
-    QPen pen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(colors.ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     for (const SignatureStroke &stroke : strokes)
         for (qsizetype i = 1; i < stroke.size(); ++i)
             painter.drawLine(stroke.at(i - 1), stroke.at(i));
 
-    QColor guide(Qt::black);
+    QColor guide = colors.ink;
     guide.setAlphaF(0.26f);
     painter.fillRect(QRectF(kGuideInset, size.height() - kGuideBottom - 1, size.width() - 2 * kGuideInset, 1), guide);
 }
