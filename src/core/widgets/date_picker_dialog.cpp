@@ -138,6 +138,9 @@ void askForDate(QWidget *parent, const DateRequest &request, std::function<void(
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
+    // As large as its content asks: a window is otherwise held to two thirds of a small
+    // screen, which cut the buttons' texts.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -6,6 +6,7 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/work_order/presentation/work_order_dates.h"
 #include "features/work_order/presentation/work_order_overview.h"
+#include "features/work_order/presentation/work_order_times.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void calendarAnswersOnlyAChosenDay();
     void calendarSpeaksTheApplicationsLanguage_data();
     void calendarSpeaksTheApplicationsLanguage();
+    void pickerButtonsStayWhole_data();
+    void pickerButtonsStayWhole();
 
     void fieldsFollowTheType_data();
     void fieldsFollowTheType();
@@ -247,6 +250,42 @@ void TestWorkOrderInputs::calendarSpeaksTheApplicationsLanguage()
                             .arg(grid->rowHeight(last))
                             .arg(grid->viewport()->height())));
     QVERIFY(dialog->height() <= 720);
+    dialog->reject();
+}
+
+void TestWorkOrderInputs::pickerButtonsStayWhole_data()
+{
+    QTest::addColumn<bool>("date");
+    QTest::newRow("date") << true;
+    QTest::newRow("time") << false;
+}
+
+// A picker cannot be made narrower than its content: on a small screen a window is held
+// to two thirds of it, which cut "Подтвердить" at 400 px.
+void TestWorkOrderInputs::pickerButtonsStayWhole()
+{
+    QFETCH(bool, date);
+    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    const auto restore = qScopeGuard([] { AppLocalizations::setCurrentLocale(QStringLiteral("en")); });
+    QWidget parent;
+    parent.resize(400, 720);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    if (date)
+        askForDate(&parent, {QStringLiteral("Дата заявки"), QDate(2026, 3, 9), QDate(2026, 1, 1), QDate(2026, 12, 31),
+                             QStringLiteral("Отмена"), QStringLiteral("Подтвердить")},
+                   [](const QDate &) {});
+    else
+        pickWorkOrderTime(&parent, QStringLiteral("Время начала"), QStringLiteral("08:30"), [](const QString &) {});
+    auto *dialog = parent.findChild<QDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog->resize(1, 1);
+    QTRY_COMPARE(dialog->size(), dialog->minimumSize());
+    const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 2);
+    for (const QPushButton *button : buttons)
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
     dialog->reject();
 }
 

@@ -92,6 +92,9 @@ void pickWorkOrderTime(QWidget *parent, const QString &title, const QString &tex
     buttons->addStretch();
     buttons->addWidget(save);
     layout->addLayout(buttons);
+    // As large as its content asks: a window is otherwise held to two thirds of a small
+    // screen, which cut the buttons' texts.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
