@@ -514,6 +514,20 @@ int main(int argc, char *argv[])
     AppRepositories repositories(database);
     Providers providers(repositories);
     providers.sync.credentialStoreProvider.overrideWith(std::make_unique<InMemoryCredentialStore>());
+    // One update status for the whole run, as screens and the sync controller keep it: the
+    // pictures that show it set the running version (none: the application's) and check again.
+    std::optional<QString> runningVersion;
+    Providers *shared = &providers;
+    providers.core.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared, &runningVersion] {
+        UpdateChecker::Options options{[shared] { return shared->core.serviceBaseUrl(); }};
+        if (runningVersion)
+            options.currentVersion = [running = *runningVersion] { return running; };
+        return [](UpdateChecker checker) -> QCoro::Task<UpdateStatus> {
+            auto checking = checker.check();
+            UpdateStatus status = co_await std::move(checking);
+            co_return status;
+        }(UpdateChecker(std::move(options)));
+    }));
     StillNavigator navigator;
     // The LAN exchange listens on loopback and a free port here; the device has a company.
     providers.sync.peerHostControllerProvider.overrideFactory([&providers] {
@@ -969,20 +983,13 @@ int main(int argc, char *argv[])
                                {200, R"({"platforms":{"windows":{"version":"1.3.0"}}})"}, -1);
             providers.setServiceBaseUrl(feedServer->baseUrl());
         }
-        const QString running = update ? QStringLiteral("1.2.9") : QStringLiteral("1.3.0");
-        Providers *shared = &providers;
-        providers.core.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared, running] {
-            UpdateChecker checker({[shared] { return shared->core.serviceBaseUrl(); }, [running] { return running; }});
-            return [](UpdateChecker checker) -> QCoro::Task<UpdateStatus> {
-                auto checking = checker.check();
-                UpdateStatus status = co_await std::move(checking);
-                co_return status;
-            }(checker);
-        }));
-        auto *screen = new DashboardScreen(providers.core, providers.companies, providers.documents, navigator);
+        runningVersion = update ? QStringLiteral("1.2.9") : QStringLiteral("1.3.0");
         UpdateStatusHolder *updates = &providers.core.updateStatusProvider.read();
+        updates->invalidate();
+        auto *screen = new DashboardScreen(providers.core, providers.companies, providers.documents, navigator);
         waitFor([screen, updates] {
-            return !screen->isLoading() && screen->isBrandLoaded() && updates->state() != UpdateStatusHolder::State::Loading;
+            return !screen->isLoading() && screen->isBrandLoaded() &&
+                   updates->state() != UpdateStatusHolder::State::Loading && !updates->isChecking();
         });
         return screen;
     };
@@ -1135,18 +1142,11 @@ int main(int argc, char *argv[])
                                {200, R"({"platforms":{"windows":{"version":"1.3.0"}}})"}, -1);
             providers.setServiceBaseUrl(feedServer->baseUrl());
         }
-        Providers *shared = &providers;
-        providers.core.updateStatusProvider.overrideWith(std::make_unique<UpdateStatusHolder>([shared] {
-            UpdateChecker checker({[shared] { return shared->core.serviceBaseUrl(); }});
-            return [](UpdateChecker checker) -> QCoro::Task<UpdateStatus> {
-                auto checking = checker.check();
-                UpdateStatus status = co_await std::move(checking);
-                co_return status;
-            }(checker);
-        }));
+        runningVersion.reset();
+        UpdateStatusHolder *updates = &providers.core.updateStatusProvider.read();
+        updates->invalidate();
         auto *screen = new AboutAppScreen(providers.core, navigator);
         screen->show();
-        UpdateStatusHolder *updates = &providers.core.updateStatusProvider.read();
         waitFor([screen, updates] {
             return screen->info().has_value() && updates->state() != UpdateStatusHolder::State::Loading &&
                    !updates->isChecking();
