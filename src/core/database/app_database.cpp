@@ -107,6 +107,8 @@ void AppDatabase::openOnWorker(const QString &path)
         throw DatabaseException(QStringLiteral("Cannot create the database folder: %1").arg(folder));
 
     auto connection = SqlConnection::open(path);
+    if (m_options.lockWait)
+        connection->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.lockWait->count()));
     // Configure: foreign keys on every open, before anything else.
     connection->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
 

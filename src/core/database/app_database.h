@@ -15,8 +15,10 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace kelmor {
@@ -51,6 +53,9 @@ public:
         // A test seam: counts the statements run once the file is open and fails the
         // armed one (see StatementFaults). Null in the application.
         std::shared_ptr<StatementFaults> statementFaults;
+        // How long a statement waits for a lock another process holds; the connection's
+        // own limit when empty. A test seam for opens that race on a loaded machine.
+        std::optional<std::chrono::milliseconds> lockWait;
     };
 
     AppDatabase();

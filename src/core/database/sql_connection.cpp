@@ -237,7 +237,8 @@ void SqlConnection::exec(const QString &sql)
 
 void SqlConnection::execWaitingForWriteLock(const QString &sql)
 {
-    const QDeadlineTimer deadline(kBusyTimeoutMs);
+    // As long as any statement of this connection waits for a lock.
+    const QDeadlineTimer deadline(scalar(QStringLiteral("PRAGMA busy_timeout")).toLongLong());
     for (int pause = 1;; pause = std::min(pause * 2, 50)) {
         try {
             exec(sql);

@@ -71,6 +71,7 @@ void TransientMessageBar::setMessage(const QString &message, int durationMs)
     m_timer->start(durationMs);
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+    Q_EMIT messageShown(message);
 }
 
 void TransientMessageBar::place()

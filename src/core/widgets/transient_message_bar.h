@@ -23,6 +23,10 @@ public:
 
     QString message() const;
 
+Q_SIGNALS:
+    // Each message as it is shown, also one that replaces the message of a bar still shown.
+    void messageShown(const QString &message);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -81,6 +81,9 @@ int main(int argc, char **argv)
             return 2;
         AppDatabase::Options options;
         options.path = path;
+        // Another process's upgrade may hold the write lock for long under the sanitizers
+        // on a loaded machine; the test is about the opens meeting, not about the wait.
+        options.lockWait = std::chrono::minutes(2);
         AppDatabase database(options);
         try {
             test::await(database.instance());

@@ -21,6 +21,7 @@
 #include "features/sync/data/sync_session_gate.h"
 #include "support/detached_work.h"
 #include "support/recording_share_sink.h"
+#include "support/shown_messages.h"
 #include "support/state_recorder.h"
 
 #include <QAbstractButton>
@@ -534,16 +535,17 @@ void TestSettingsScreen::restoreBringsTheBackupBackAcrossTheRestart()
 
     f.picker->path = f.shares->shared.constFirst().path;
     QSignalSpy locations(&window.routes(), &Router::locationChanged);
+    test::ShownMessages shown;
     screen->row(QStringLiteral("restoreBackup"))->tap();
     Fixture::answerConfirmation(screen, true);
 
-    // The start-up check reads the restored data and leads on; the message is still there.
+    // The start-up check reads the restored data and leads on; the message is still shown
+    // after it.
     QTRY_VERIFY_WITH_TIMEOUT(!locations.isEmpty(), kWait);
     QCOMPARE(locations.first().first().toString(), QStringLiteral("/"));
     QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/dashboard"), kWait);
-    TransientMessageBar *bar = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (bar = TransientMessageBar::shownIn(&window)) != nullptr; }, kWait));
-    QCOMPARE(bar->message(), AppLocalizations::text(QStringLiteral("restore_success")));
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.messages().isEmpty(), kWait);
+    QCOMPARE(shown.messages(), QStringList{AppLocalizations::text(QStringLiteral("restore_success"))});
     QCOMPARE(f.clientCount(), 0);
     QVERIFY(f.settingsJournal().isEmpty());
 }
