@@ -4,6 +4,7 @@
 
 namespace kelmor {
 
+class ElidedLabel;
 class Providers;
 class Router;
 class ThemeApplier;
@@ -20,10 +21,16 @@ public:
     // then the splash. All of them wait on the one database open.
     void start();
 
+    // The notice that the sign-in is kept only for this run; null until it is shown.
+    ElidedLabel *credentialNotice() const { return m_credentialNotice; }
+
 private:
+    void showCredentialNotice();
+
     Providers &m_providers;
     Router *m_routes = nullptr;
     ThemeApplier *m_themeApplier = nullptr;
+    ElidedLabel *m_credentialNotice = nullptr;
 };
 
 } // namespace kelmor

@@ -6,6 +6,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/routing/router.h"
+#include "core/widgets/elided_label.h"
 #include "features/security/auth_session_redirect.h"
 #include "features/security/startup_error_screen.h"
 #include "features/security/startup_service.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <QTest>
 
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void slowOpenTimesOutWithoutWaitingForTheJournal();
     void errorWithoutCodeLeadsToStartupFailed();
     void windowLandsOnWelcome();
+    void credentialNoticeIsElidedInANarrowWindow();
     void windowShowsTheErrorScreenAndRetries();
     void adminFlagFollowsTheSession();
     void restoreButtonFollowsTheCopy();
@@ -212,6 +215,30 @@ void TestStartup::windowLandsOnWelcome()
     QCOMPARE(window.routes().currentLocation(), QStringLiteral("/auth/welcome"));
     window.routes().go("/settings/error-log?x=1");
     QCOMPARE(window.routes().currentLocation(), QStringLiteral("/settings/error-log?x=1"));
+}
+
+void TestStartup::credentialNoticeIsElidedInANarrowWindow()
+{
+    App app;
+    MainWindow window(app.providers);
+    // It opens no larger than the screen.
+    const QSize screen = window.screen()->availableSize();
+    QVERIFY(window.width() <= screen.width() && window.height() <= screen.height());
+    window.resize(400, 720);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.credentialNotice());
+    Q_EMIT app.providers.sync.credentialStoreProvider.read().persistenceUnavailable();
+    ElidedLabel *notice = window.credentialNotice();
+    QVERIFY(notice);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible() && notice->width() > 0, kWait);
+    // Whole in its tooltip, elided on the line, never wider than the window.
+    QVERIFY(notice->text().endsWith(QStringLiteral("перезапуска приложения.")));
+    QVERIFY(notice->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(notice->geometry().right() < window.width());
+    // A second notice uses the same line.
+    Q_EMIT app.providers.sync.credentialStoreProvider.read().persistenceUnavailable();
+    QCOMPARE(window.credentialNotice(), notice);
 }
 
 void TestStartup::windowShowsTheErrorScreenAndRetries()
