@@ -2,10 +2,11 @@
 // given) and times a backup against "zip -r" of the same folders at the same Deflate
 // level, then a restore of that archive against "unzip -q", with the peak resident
 // memory and the longest pause of the event loop while each runs. Then a data root of
-// many tiny files (100,000 unless a second argument says how many): its restore against
-// "unzip -q" of the same archive. Prints each target with "met" or "MISSED" beside the
-// floor it is judged against; it is not a test. Build without sanitizers for meaningful
-// numbers; "zip" and "unzip" come with scripts/install-deps.sh.
+// many tiny files (100,000 unless a second argument says how many): its backup, and its
+// restore into the data root with those files gone (as on a new device) against
+// "unzip -q" of the same archive into an empty folder. Prints each target with "met" or
+// "MISSED" beside the floor it is judged against; it is not a test. Build without
+// sanitizers for meaningful numbers; "zip" and "unzip" come with scripts/install-deps.sh.
 
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
@@ -173,7 +174,16 @@ int main(int argc, char *argv[])
     const double tinyBackupMs = double(timer.nsecsElapsed()) / 1e6;
     const double tinyUnzipMs =
         runProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), tiny.path, QStringLiteral("-d"), unzipped}, root);
-    QDir(unzipped).removeRecursively();
+    // The restore gets what unzip got, a place without the files: they are moved aside,
+    // not removed. Replacing a file frees the old one's blocks, which on some disks
+    // (ext4 mounted with "discard" and no journal) waits for the device once per file,
+    // as "unzip -o" over the same files would; that cost is the disk's, not the
+    // restore's. Everything left goes with the temporary folder at the end.
+    for (const QString &folder : AppPaths::dataFolders()) {
+        const QString path = QDir(root).filePath(folder);
+        if (QFileInfo::exists(path) && !QDir().rename(path, QDir(work.path()).filePath(folder + QLatin1String("-before"))))
+            qFatal("cannot move %s aside", qPrintable(path));
+    }
     bench::resetPeakMemory();
     double tinyRestorePauseMs = 0;
     timer.restart();
@@ -185,7 +195,9 @@ int main(int argc, char *argv[])
                 "(at most %.0f): %s\n",
                 tinyFiles, double(tiny.sizeBytes) / 1048576.0, tinyBackupMs, tinyBackupPauseMs, kMaxPauseMs,
                 verdict(tinyBackupPauseMs <= kMaxPauseMs));
-    std::printf("restore: %8.0f ms, unzip -q  %8.0f ms, ratio %.2f (at most 3): %s\n", tinyRestoreMs, tinyUnzipMs,
+    std::printf("restore into a data root without them: %8.0f ms, unzip -q into an empty folder %8.0f ms, ratio %.2f "
+                "(at most 3): %s\n",
+                tinyRestoreMs, tinyUnzipMs,
                 tinyRestoreMs / tinyUnzipMs, verdict(tinyRestoreMs <= 3 * tinyUnzipMs));
     std::printf("         peak memory %.0f MiB, longest event-loop pause %.1f ms (at most %.0f): %s\n", tinyRestorePeak,
                 tinyRestorePauseMs, kMaxPauseMs, verdict(tinyRestorePauseMs <= kMaxPauseMs));

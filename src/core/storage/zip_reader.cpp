@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace kelmor {
@@ -121,25 +122,48 @@ ZipReader::~ZipReader() = default;
 
 bool ZipReader::seek(const QString &name)
 {
-    return m_state->zip.setCurrentFile(name, QuaZip::csSensitive);
+    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                    [&name](const ZipEntryInfo &entry) { return entry.name == name; });
+    if (found == m_entries.cend())
+        return false;
+    // Walked to rather than looked up, so that of two entries of one name it is the first.
+    const qsizetype index = found - m_entries.cbegin();
+    bool onEntry = first();
+    while (onEntry && m_current < index)
+        onEntry = next();
+    return onEntry;
 }
 
 bool ZipReader::first()
 {
-    return m_state->zip.goToFirstFile();
+    m_current = 0;
+    return moved(m_state->zip.goToFirstFile());
 }
 
 bool ZipReader::next()
 {
-    return m_state->zip.goToNextFile();
+    ++m_current;
+    return moved(m_state->zip.goToNextFile());
+}
+
+bool ZipReader::moved(bool onEntry)
+{
+    // The directory was read whole on opening, in this order: an archive whose walk
+    // disagrees with it is damaged.
+    if (onEntry != (m_current >= 0 && m_current < m_entries.size()))
+        throw ZipReadError(QStringLiteral("The ZIP directory of %1 is damaged").arg(m_state->path));
+    if (!onEntry)
+        m_current = -1;
+    return onEntry;
 }
 
 ZipEntryInfo ZipReader::current() const
 {
-    QuaZipFileInfo64 info;
-    if (!m_state->zip.getCurrentFileInfo(&info))
-        throw ZipReadError(QStringLiteral("The ZIP directory of %1 is damaged").arg(m_state->path));
-    return entryOf(info);
+    // Read once on opening: reading an entry's directory record again costs a seek, a
+    // read and a date conversion, which for many small entries is most of their cost.
+    if (m_current < 0 || m_current >= m_entries.size())
+        throw ZipReadError(QStringLiteral("No current entry in %1").arg(m_state->path));
+    return m_entries.at(m_current);
 }
 
 void ZipReader::read(const std::function<bool(const QByteArray &)> &consume)
@@ -171,13 +195,17 @@ void ZipReader::read(const std::function<bool(const QByteArray &)> &consume)
             stopped = true;
     };
 
+    // Buffers no larger than the entry: a piece of 1 MiB for each of 100,000 tiny files
+    // is a mapping made and dropped twice per file, which costs more than the file.
+    const auto pieceFor = [](quint64 declared) { return qint64(std::clamp<quint64>(declared, 1, kPieceBytes)); };
     std::optional<Inflater> inflater;
     if (entry.method == kDeflate)
         inflater.emplace();
-    QByteArray output(kPieceBytes, Qt::Uninitialized);
+    QByteArray output(inflater ? pieceFor(entry.size) : 0, Qt::Uninitialized);
+    const qint64 inputPiece = pieceFor(entry.compressedSize);
     bool ended = false;
     while (!stopped && !ended) {
-        const QByteArray input = file.read(kPieceBytes);
+        const QByteArray input = file.read(inputPiece);
         if (input.isEmpty()) {
             if (file.getZipError() != UNZ_OK)
                 throw refuse(QStringLiteral("cannot be read (ZIP error %1)").arg(file.getZipError()));

@@ -60,9 +60,12 @@ public:
     void read(const std::function<bool(const QByteArray &)> &consume);
 
 private:
+    bool moved(bool onEntry);
+
     struct State;
     std::unique_ptr<State> m_state;
     QList<ZipEntryInfo> m_entries;
+    qsizetype m_current = -1;
 };
 
 } // namespace kelmor

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kelmor {
 
@@ -65,7 +66,7 @@ QCoro::Task<> RestoreService::replaceData(QString path)
     bool closed = false;
     try {
         auto unpacking = runOffLoop(unpackBackup, path, temporary->path(), root);
-        const UnpackedBackup unpacked = co_await std::move(unpacking);
+        UnpackedBackup unpacked = co_await std::move(unpacking);
         StepProbe::reach("restore: unpacked");
 
         // Read without creating a database where none is: then no one owned the data.
@@ -97,6 +98,9 @@ QCoro::Task<> RestoreService::replaceData(QString path)
             placingFailure = std::current_exception();
         }
         m_database.releaseHold();
+        // One name and one staged name per file: freeing 100,000 of them here would stall
+        // the window.
+        releaseOffLoop(std::exchange(unpacked.files, {}));
         if (placingFailure)
             std::rethrow_exception(placingFailure);
         StepProbe::reach("restore: data replaced");
