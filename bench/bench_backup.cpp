@@ -201,5 +201,7 @@ int main(int argc, char *argv[])
                 tinyRestoreMs / tinyUnzipMs, verdict(tinyRestoreMs <= 3 * tinyUnzipMs));
     std::printf("         peak memory %.0f MiB, longest event-loop pause %.1f ms (at most %.0f): %s\n", tinyRestorePeak,
                 tinyRestorePauseMs, kMaxPauseMs, verdict(tinyRestorePauseMs <= kMaxPauseMs));
+    // Removing the temporary folder may take minutes on a slow disk: the figures come first.
+    std::fflush(stdout);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "core/storage/zip_reader.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -9,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace kelmor {
@@ -93,10 +96,81 @@ private:
     z_stream m_stream{};
 };
 
+// The archive file read through a window of 64 KiB. The ZIP library seeks before every
+// directory record and every entry's header, and a file drops its buffer at each seek,
+// so an archive of many small entries cost a system call or two per record; here a
+// seek into the window costs nothing. Reads as large as the window go straight through.
+class WindowedFile final : public QIODevice {
+public:
+    explicit WindowedFile(const QString &path) : m_file(path) {}
+
+    bool open(OpenMode mode) override
+    {
+        if ((mode & QIODevice::WriteOnly) || !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            setErrorString(m_file.errorString());
+            return false;
+        }
+        return QIODevice::open(mode | QIODevice::Unbuffered);
+    }
+    void close() override
+    {
+        m_file.close();
+        m_window.clear();
+        QIODevice::close();
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 start = pos();
+        if (maxSize >= kWindowBytes)
+            return m_file.seek(start) ? m_file.read(data, maxSize) : -1;
+        qint64 done = 0;
+        while (done < maxSize) {
+            const qint64 at = start + done;
+            if (at < m_windowStart || at >= m_windowStart + m_window.size()) {
+                if (!fill(at))
+                    return done > 0 ? done : -1;
+                if (m_window.isEmpty())
+                    break;
+            }
+            const qint64 piece = std::min(maxSize - done, m_windowStart + m_window.size() - at);
+            std::memcpy(data + done, m_window.constData() + (at - m_windowStart), size_t(piece));
+            done += piece;
+        }
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 kWindowBytes = 64 * 1024;
+
+    bool fill(qint64 at)
+    {
+        m_window.resize(kWindowBytes);
+        const qint64 got = m_file.seek(at) ? m_file.read(m_window.data(), kWindowBytes) : -1;
+        if (got < 0) {
+            m_window.clear();
+            setErrorString(m_file.errorString());
+            return false;
+        }
+        m_window.resize(got);
+        m_windowStart = at;
+        return true;
+    }
+
+    QFile m_file;
+    QByteArray m_window;
+    qint64 m_windowStart = 0;
+};
+
 } // namespace
 
 struct ZipReader::State {
-    explicit State(const QString &path) : zip(path) {}
+    explicit State(const QString &path) : file(path), zip(&file) {}
+    WindowedFile file;
     QuaZip zip;
     QString path;
 };
