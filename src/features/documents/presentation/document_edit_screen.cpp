@@ -23,6 +23,7 @@
 #include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
+#include "features/documents/presentation/widgets/column_top.h"
 #include "features/documents/presentation/widgets/document_edit_header.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
@@ -349,16 +350,7 @@ void DocumentEditScreen::renderContent()
     auto *header = new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, m_column);
     const QList<DocumentBlock> blocks = blocksForType(record.documentType);
     auto *progress = new DocumentProgressBar(o.completedBlockCount(), int(blocks.size()), m_column);
-    for (QWidget *old : {m_header, m_progress}) {
-        if (old) {
-            m_columnLayout->removeWidget(old);
-            old->deleteLater();
-        }
-    }
-    m_header = header;
-    m_progress = progress;
-    m_columnLayout->insertWidget(0, m_header);
-    m_columnLayout->insertWidget(1, m_progress);
+    replaceColumnTop(m_columnLayout, m_columnTop, {header, progress});
 
     QList<BlockCardList::Block> cards;
     for (DocumentBlock block : blocks)

@@ -20,6 +20,7 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
+#include "features/documents/presentation/widgets/column_top.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
@@ -343,16 +344,7 @@ void DraftPreviewScreen::renderContent()
     QWidget *header = buildHeader(column);
     const QList<DocumentBlock> blocks = blocksForType(d.documentType);
     auto *progress = new DocumentProgressBar(s.completedBlockCount(), int(blocks.size()), column);
-    for (QWidget *old : {m_header, m_progress}) {
-        if (old) {
-            m_columnLayout->removeWidget(old);
-            old->deleteLater();
-        }
-    }
-    m_header = header;
-    m_progress = progress;
-    m_columnLayout->insertWidget(0, m_header);
-    m_columnLayout->insertWidget(1, m_progress);
+    replaceColumnTop(m_columnLayout, m_columnTop, {header, progress});
 
     QList<BlockCardList::Block> cards;
     for (DocumentBlock block : blocks)

@@ -144,8 +144,8 @@ private:
     LoadStatePages *m_pages = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
-    QWidget *m_header = nullptr;
-    QWidget *m_progress = nullptr;
+    // The header and the progress bar above the cards.
+    QList<QWidget *> m_columnTop;
     BlockCardList *m_cards = nullptr;
     // Everything below the cards, made anew for each read.
     QWidget *m_actions = nullptr;

@@ -17,6 +17,7 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
+#include "features/documents/presentation/widgets/column_top.h"
 #include "features/documents/presentation/widgets/document_edit_header.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
 #include "features/documents/presentation/widgets/document_review_save_button.h"
@@ -144,16 +145,7 @@ void WorkOrderEditScreen::renderContent()
         statuses.append(workOrderBlockStatus(block, data));
     const int completed = int(std::count(statuses.cbegin(), statuses.cend(), BlockStatus::Completed));
     auto *progress = new DocumentProgressBar(completed, int(blocks.size()), m_column);
-    for (QWidget *old : {m_header, m_progress}) {
-        if (old) {
-            m_columnLayout->removeWidget(old);
-            old->deleteLater();
-        }
-    }
-    m_header = header;
-    m_progress = progress;
-    m_columnLayout->insertWidget(0, m_header);
-    m_columnLayout->insertWidget(1, m_progress);
+    replaceColumnTop(m_columnLayout, m_columnTop, {header, progress});
 
     QList<BlockCardList::Block> cards;
     for (qsizetype i = 0; i < blocks.size(); ++i)

@@ -60,8 +60,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
-    QWidget *m_header = nullptr;
-    QWidget *m_progress = nullptr;
+    // The header and the progress bar above the cards.
+    QList<QWidget *> m_columnTop;
     BlockCardList *m_cards = nullptr;
     DocumentReviewSaveButton *m_reviewButton = nullptr;
 };
