@@ -82,11 +82,11 @@ RowStatement RowStatement::insertUnlessTaken(SqlConnection &connection, const QS
 }
 
 RowStatement RowStatement::update(SqlConnection &connection, const QString &table, const QStringList &columns,
-                                  RowFilter filter)
+                                  RowFilter filter, const QString &alsoSet)
 {
     checkTableAndColumns(connection, table, columns);
     QString sql;
-    sql.reserve(table.size() + 64 + columns.size() * 24);
+    sql.reserve(table.size() + 64 + columns.size() * 24 + alsoSet.size());
     sql += QLatin1String("UPDATE ");
     sql += table;
     sql += QLatin1String(" SET ");
@@ -95,6 +95,10 @@ RowStatement RowStatement::update(SqlConnection &connection, const QString &tabl
             sql += QLatin1String(", ");
         sql += columns.at(i);
         sql += QLatin1String(" = ?");
+    }
+    if (!alsoSet.isEmpty()) {
+        sql += QLatin1String(", ");
+        sql += alsoSet;
     }
     sql += QLatin1String(" WHERE id = ?");
     if (filter == RowFilter::Live)

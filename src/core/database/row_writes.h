@@ -37,9 +37,12 @@ public:
     // The same with ON CONFLICT(id) DO NOTHING: a row whose id is taken is left as it is,
     // and the run answers 0.
     static RowStatement insertUnlessTaken(SqlConnection &connection, const QString &table, const QStringList &columns);
-    // UPDATE table SET column = ?, ... WHERE id = ?; the id is the last value.
+    // UPDATE table SET column = ?, ... WHERE id = ?; the id is the last value. `alsoSet`,
+    // when given, follows the columns' assignments as it stands, its parameters bound after
+    // theirs: a fixed text of the program's own (the change recorder's stamps), never a
+    // value.
     static RowStatement update(SqlConnection &connection, const QString &table, const QStringList &columns,
-                               RowFilter filter = RowFilter::Any);
+                               RowFilter filter = RowFilter::Any, const QString &alsoSet = QString());
 
     // Runs the statement with the columns' values in order (an update's id last) and
     // answers the number of rows changed.

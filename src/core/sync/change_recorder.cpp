@@ -11,6 +11,12 @@
 namespace kelmor {
 namespace {
 
+// What a change sets on the row itself; a document-owned row also gets the signed-in
+// user, once.
+constexpr const char *kBump = "rev = rev + 1, dirty = 1";
+constexpr const char *kDocumentOwnedBump =
+    "rev = rev + 1, dirty = 1, created_by_user_id = COALESCE(created_by_user_id, ?)";
+
 // The recorder's statements for one synchronised table, put into text once for the
 // process: a batch of rows then hands the connection the very same texts row after row.
 struct RecorderTexts {
@@ -36,11 +42,8 @@ const RecorderTexts &textsOf(const QString &table)
         for (const QString &name : syncedTables()) {
             RecorderTexts table;
             table.name = name;
-            table.bump = isDocumentOwnedTable(name)
-                             ? QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1, "
-                                              "created_by_user_id = COALESCE(created_by_user_id, ?) WHERE id = ?")
-                                   .arg(name)
-                             : QStringLiteral("UPDATE %1 SET rev = rev + 1, dirty = 1 WHERE id = ?").arg(name);
+            table.bump = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                             .arg(name, QLatin1String(isDocumentOwnedTable(name) ? kDocumentOwnedBump : kBump));
             table.softDelete =
                 QStringLiteral("UPDATE %1 SET deleted_at = ?, rev = rev + 1, dirty = 1 WHERE id = ?").arg(name);
             table.queue = queue.arg(QStringLiteral("(SELECT server_rev FROM %1 WHERE id = ?)").arg(name));
@@ -102,6 +105,20 @@ void ChangeRecorder::markInsertedAt(SqlConnection &transaction, const QString &t
     const RecorderTexts &texts = textsOf(table);
     transaction.execute(texts.queueNew,
                         {outboxId.isNull() ? newUuidV4() : outboxId, texts.name, id, QStringLiteral("upsert"), now});
+}
+
+ChangeRecorder::UpdateStamps ChangeRecorder::updateStamps(SqlConnection &transaction, const QString &table) const
+{
+    const RecorderTexts &texts = textsOf(table);
+    if (isDocumentOwnedTable(texts.name))
+        return UpdateStamps{QString::fromLatin1(kDocumentOwnedBump), {signedInUserId(transaction)}};
+    return UpdateStamps{QString::fromLatin1(kBump), {}};
+}
+
+void ChangeRecorder::markUpdatedAt(SqlConnection &transaction, const QString &table, const QString &id,
+                                   const QString &now, const QString &outboxId) const
+{
+    writeOutbox(transaction, textsOf(table), id, QStringLiteral("upsert"), now, outboxId);
 }
 
 void ChangeRecorder::markDelete(SqlConnection &transaction, const QString &table, const QString &id) const

@@ -49,6 +49,19 @@ public:
     // and without a server revision, stamped `now`; `outboxId` as for markUpsertAt.
     void markInsertedAt(SqlConnection &transaction, const QString &table, const QString &id, const QString &now,
                         const QString &outboxId = QString()) const;
+    // A batch of changed rows likewise: each row's own UPDATE also sets what markUpsert's
+    // bump sets (`updateStamps`: the assignments, for RowStatement::update's `alsoSet`, and
+    // their values, bound after the row's own), and `markUpdatedAt` then only queues it.
+    // Row and outbox end as after an update and markUpsertAt.
+    struct UpdateStamps {
+        QString assignments;
+        QVariantList values;
+    };
+    UpdateStamps updateStamps(SqlConnection &transaction, const QString &table) const;
+    // Queues "upsert" of the row `id` that this transaction updated with updateStamps,
+    // stamped `now`; `outboxId` as for markUpsertAt.
+    void markUpdatedAt(SqlConnection &transaction, const QString &table, const QString &id, const QString &now,
+                       const QString &outboxId = QString()) const;
     // Soft-deletes the row (deleted_at), bumps `rev`, marks it dirty, and queues "delete".
     void markDelete(SqlConnection &transaction, const QString &table, const QString &id) const;
     // Queues a row that arrived still dirty from another device; the row is not touched.

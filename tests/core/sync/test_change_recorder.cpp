@@ -54,6 +54,8 @@ private Q_SLOTS:
     void upsertAtStampsTheGivenTime();
     void insertedWithStampsEndsAsInsertThenUpsert_data();
     void insertedWithStampsEndsAsInsertThenUpsert();
+    void updatedWithStampsEndsAsUpdateThenUpsert_data() { insertedWithStampsEndsAsInsertThenUpsert_data(); }
+    void updatedWithStampsEndsAsUpdateThenUpsert();
     void refusesTablesOutsideTheSyncedList_data();
     void refusesTablesOutsideTheSyncedList();
 };
@@ -293,6 +295,66 @@ void TestChangeRecorder::insertedWithStampsEndsAsInsertThenUpsert()
     }
 }
 
+// A row updated with the recorder's stamps and then queued ends, row and outbox, as one
+// updated plainly and then recorded with markUpsertAt, also when it is queued already.
+void TestChangeRecorder::updatedWithStampsEndsAsUpdateThenUpsert()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(SqlParams, values);
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(db.run([](SqlConnection &c) {
+        c.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'u1', 't')");
+    }));
+    const QString now = QStringLiteral("2026-01-02T03:04:05.006");
+    test::await(db.transaction([&](SqlConnection &c) {
+        for (const QString id : {"plain", "stamped"}) {
+            SqlParams row = SqlParams{id} + values;
+            if (table == QLatin1String("documents"))
+                row[2] = QStringLiteral("DV-%1").arg(id);
+            RowStatement::insert(c, table, QStringList{"id"} + columns).run(c, row);
+            c.execute(QStringLiteral("UPDATE %1 SET rev = 4, server_rev = 3, dirty = 0 WHERE id = ?").arg(table), {id});
+        }
+    }));
+    const QStringList changed{"created_at", "updated_at"};
+    for (int round = 0; round < 2; ++round) {
+        const QString stamp = QStringLiteral("round %1").arg(round);
+        test::await(db.transaction([&](SqlConnection &c) {
+            RowStatement::update(c, table, changed).run(c, {stamp, stamp, "plain"});
+            ChangeRecorder().markUpsertAt(c, table, "plain", now, "outbox-plain");
+        }));
+        test::await(db.transaction([&](SqlConnection &c) {
+            const ChangeRecorder::UpdateStamps stamps = ChangeRecorder().updateStamps(c, table);
+            SqlParams params{stamp, stamp};
+            params << stamps.values << QStringLiteral("stamped");
+            QCOMPARE(RowStatement::update(c, table, changed, RowFilter::Any, stamps.assignments).run(c, params), 1);
+            ChangeRecorder().markUpdatedAt(c, table, "stamped", now, "outbox-stamped");
+        }));
+
+        const auto plain = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'plain'").arg(table));
+        const auto stamped = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'stamped'").arg(table));
+        QVERIFY(plain && stamped);
+        for (const QString &column : plain->columns()) {
+            if (column != QLatin1String("id") && column != QLatin1String("document_number"))
+                QCOMPARE(stamped->value(column), plain->value(column));
+        }
+        QCOMPARE(stamped->integer("rev"), 5 + round);
+        QCOMPARE(stamped->integer("dirty"), 1);
+
+        const QString outboxSql = QStringLiteral("SELECT * FROM sync_outbox WHERE entity_id = ?");
+        const auto plainOutbox = row(db, outboxSql, {"plain"});
+        const auto stampedOutbox = row(db, outboxSql, {"stamped"});
+        QVERIFY(plainOutbox && stampedOutbox);
+        QCOMPARE(stampedOutbox->text("id"), QStringLiteral("outbox-stamped"));
+        QCOMPARE(stampedOutbox->integer("base_rev"), 3);
+        for (const QString &column : plainOutbox->columns()) {
+            if (column != QLatin1String("id") && column != QLatin1String("entity_id"))
+                QCOMPARE(stampedOutbox->value(column), plainOutbox->value(column));
+        }
+    }
+}
+
 void TestChangeRecorder::refusesTablesOutsideTheSyncedList_data()
 {
     QTest::addColumn<QString>("table");
@@ -312,7 +374,7 @@ void TestChangeRecorder::refusesTablesOutsideTheSyncedList()
     test::TempDataRoot root;
     AppDatabase db;
     saveClient(db, "c1", "Acme");
-    for (int operation = 0; operation < 5; ++operation) {
+    for (int operation = 0; operation < 7; ++operation) {
         bool refused = false;
         try {
             test::await(db.transaction([table, operation](SqlConnection &c) {
@@ -325,8 +387,12 @@ void TestChangeRecorder::refusesTablesOutsideTheSyncedList()
                     recorder.queuePending(c, table, "c1", false);
                 else if (operation == 3)
                     recorder.markInsertedAt(c, table, "c1", "t");
-                else
+                else if (operation == 4)
                     recorder.newRowStamps(c, table);
+                else if (operation == 5)
+                    recorder.markUpdatedAt(c, table, "c1", "t");
+                else
+                    recorder.updateStamps(c, table);
             }));
         } catch (const UnknownSyncTableError &error) {
             refused = true;

@@ -181,7 +181,8 @@ public:
           m_outboxIds(std::count_if(preview.rows.cbegin(), preview.rows.cend(), [](const ExcelImportRow &row) {
               return importRowWrite(row) != ImportRowWrite::None;
           })),
-          m_stamps(recorder.newRowStamps(connection, m_table.name))
+          m_stamps(recorder.newRowStamps(connection, m_table.name)),
+          m_updateStamps(recorder.updateStamps(connection, m_table.name))
     {
         if (preview.type == ExcelDataType::Equipment)
             m_clients = ClientIdentityIndex::read(connection);
@@ -214,7 +215,7 @@ public:
     bool update(const QString &existingId, const ImportValues &values)
     {
         SqlParams params;
-        params.reserve(m_updated.size() + 2);
+        params.reserve(m_updated.size() + 2 + m_updateStamps.values.size());
         bool keepsClientLink = false;
         for (const ImportedColumn &column : m_updated) {
             const QVariant value = importedValueOf(column, values, m_clients);
@@ -225,16 +226,17 @@ public:
             }
             params.append(value);
         }
-        params << m_now << existingId;
+        params << m_now << m_updateStamps.values << existingId;
         if (updateStatement(keepsClientLink).run(m_connection, params) == 0)
             return false;
-        m_recorder.markUpsertAt(m_connection, m_table.name, existingId, m_now, m_outboxIds.next());
+        // The row got its change stamps with its values: it only needs queueing.
+        m_recorder.markUpdatedAt(m_connection, m_table.name, existingId, m_now, m_outboxIds.next());
         return true;
     }
 
 private:
-    // The UPDATE of the columns the header feeds, without the client link when the row
-    // keeps its stored one; made once for each of the two.
+    // The UPDATE of the columns the header feeds and of the change stamps, without the
+    // client link when the row keeps its stored one; made once for each of the two.
     const RowStatement &updateStatement(bool keepsClientLink)
     {
         std::optional<RowStatement> &statement = m_updates[keepsClientLink ? 1 : 0];
@@ -245,7 +247,8 @@ private:
                     columns.append(column.column);
             }
             columns.append(QStringLiteral("updated_at"));
-            statement = RowStatement::update(m_connection, m_table.name, columns, RowFilter::Live);
+            statement =
+                RowStatement::update(m_connection, m_table.name, columns, RowFilter::Live, m_updateStamps.assignments);
         }
         return *statement;
     }
@@ -257,6 +260,7 @@ private:
     AscendingImportIds m_ids;
     AscendingImportIds m_outboxIds;
     ChangeRecorder::NewRowStamps m_stamps;
+    ChangeRecorder::UpdateStamps m_updateStamps;
     ClientIdentityIndex m_clients;
     QList<ImportedColumn> m_updated;
     std::optional<RowStatement> m_insert;
