@@ -43,7 +43,8 @@ struct TesterScreenFixture : DocumentScreenFixture {
         router->show();
         // Keys that move the focus (arrows, Tab) need an active window.
         router->activateWindow();
-        QTest::qWaitForWindowActive(router.get());
+        if (!QTest::qWaitForWindowActive(router.get()))
+            qFatal("the window did not become active");
         return shown<Screen>();
     }
 
