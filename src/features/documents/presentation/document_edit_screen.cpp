@@ -289,26 +289,12 @@ void DocumentEditScreen::buildStandardEditor()
     m_topBar = new DocumentEditTopBar(m_editor);
     connect(m_topBar, &DocumentEditTopBar::backRequested, this, &DocumentEditScreen::saveAndLeave);
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("documentEditContent"));
-    m_column = new QWidget(content);
-    m_column->setMaximumWidth(kContentMaxWidth);
-    auto *outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 8, 16, 24);
-    outer->addWidget(m_column);
-    m_columnLayout = new QVBoxLayout(m_column);
-    m_columnLayout->setContentsMargins(0, 0, 0, 0);
-    m_columnLayout->setSpacing(10);
-    m_cards = new BlockCardList(m_column);
-    m_columnLayout->addWidget(m_cards);
-    m_columnLayout->addStretch();
-
-    m_scroll = new QScrollArea(m_editor);
-    m_scroll->setObjectName(QStringLiteral("documentEditScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
+    const OverviewColumn overview =
+        makeOverviewColumn(m_editor, QStringLiteral("documentEditScroll"), QMargins(16, 8, 16, 24));
+    m_scroll = overview.scroll;
+    m_column = overview.column;
+    m_columnLayout = overview.layout;
+    m_cards = overview.cards;
 
     auto *bottom = new QWidget(m_editor);
     bottom->setObjectName(QStringLiteral("documentEditBottom"));

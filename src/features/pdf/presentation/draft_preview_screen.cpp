@@ -2,7 +2,6 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
-#include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -102,26 +101,11 @@ DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString
     m_pages = new LoadStatePages(this);
     m_pages->loadingPage()->setObjectName(QStringLiteral("previewLoading"));
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("previewContent"));
-    auto *column = new QWidget(content);
-    column->setMaximumWidth(kContentMaxWidth);
-    auto *outer = new QHBoxLayout(content);
-    outer->setContentsMargins(16, 8, 16, 24);
-    outer->addWidget(column);
-    m_columnLayout = new QVBoxLayout(column);
-    m_columnLayout->setContentsMargins(0, 0, 0, 0);
-    m_columnLayout->setSpacing(10);
-    m_cards = new BlockCardList(column);
-    m_columnLayout->addWidget(m_cards);
-    m_columnLayout->addStretch();
-
-    m_scroll = new QScrollArea(m_pages);
-    m_scroll->setObjectName(QStringLiteral("previewScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
+    const OverviewColumn overview =
+        makeOverviewColumn(m_pages, QStringLiteral("previewScroll"), QMargins(16, 8, 16, 24));
+    m_scroll = overview.scroll;
+    m_columnLayout = overview.layout;
+    m_cards = overview.cards;
     m_pages->addContent(m_scroll);
 
     auto *layout = new QVBoxLayout(this);

@@ -76,27 +76,13 @@ WorkOrderEditScreen::WorkOrderEditScreen(DocumentSnapshot snapshot, CoreProvider
         m_navigator, {documentTitle(appTranslate(), m_overview.record.documentType), QStringLiteral("/dashboard")},
         this);
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("workOrderEditContent"));
-    m_column = new QWidget(content);
-    m_column->setMaximumWidth(kContentMaxWidth);
-    auto *outer = new QHBoxLayout(content);
     // Room at the end, so the last card scrolls clear of the review button.
-    outer->setContentsMargins(16, 8, 16, 48);
-    outer->addWidget(m_column);
-    m_columnLayout = new QVBoxLayout(m_column);
-    m_columnLayout->setContentsMargins(0, 0, 0, 0);
-    m_columnLayout->setSpacing(10);
-    m_cards = new BlockCardList(m_column);
-    m_columnLayout->addWidget(m_cards);
-    m_columnLayout->addStretch();
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("workOrderEditScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
+    const OverviewColumn overview =
+        makeOverviewColumn(this, QStringLiteral("workOrderEditScroll"), QMargins(16, 8, 16, 48));
+    m_scroll = overview.scroll;
+    m_column = overview.column;
+    m_columnLayout = overview.layout;
+    m_cards = overview.cards;
     auto *bottom = new QWidget(this);
     m_reviewButton = new DocumentReviewSaveButton([this] { review(); }, bottom);
     m_reviewButton->setMaximumWidth(kContentMaxWidth);
