@@ -38,6 +38,45 @@ void insertDocument(SqlConnection &c, const QString &id)
               {id});
 }
 
+void signInUser(AppDatabase &db)
+{
+    test::await(db.run([](SqlConnection &c) {
+        c.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'u1', 't')");
+    }));
+}
+
+// The row "stamped" of `table` and its outbox row, recorded with the recorder's batch
+// calls, equal the row "plain" and its outbox row, recorded one by one, but for their ids
+// and the document number (unique); the outbox row keeps the id it was given. Answers the
+// stamped row.
+std::optional<SqlRow> compareStampedWithPlain(AppDatabase &db, const QString &table)
+{
+    const auto plain = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'plain'").arg(table));
+    const auto stamped = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'stamped'").arg(table));
+    if (!plain || !stamped)
+        return std::nullopt;
+    for (const QString &column : plain->columns()) {
+        if (column != QLatin1String("id") && column != QLatin1String("document_number")
+            && stamped->value(column) != plain->value(column)) {
+            qWarning() << table << column << stamped->value(column) << "!=" << plain->value(column);
+            return std::nullopt;
+        }
+    }
+    const QString outboxSql = QStringLiteral("SELECT * FROM sync_outbox WHERE entity_id = ?");
+    const auto plainOutbox = row(db, outboxSql, {"plain"});
+    const auto stampedOutbox = row(db, outboxSql, {"stamped"});
+    if (!plainOutbox || !stampedOutbox || stampedOutbox->text("id") != QLatin1String("outbox-stamped"))
+        return std::nullopt;
+    for (const QString &column : plainOutbox->columns()) {
+        if (column != QLatin1String("id") && column != QLatin1String("entity_id")
+            && stampedOutbox->value(column) != plainOutbox->value(column)) {
+            qWarning() << "sync_outbox" << column << stampedOutbox->value(column) << "!=" << plainOutbox->value(column);
+            return std::nullopt;
+        }
+    }
+    return stamped;
+}
+
 } // namespace
 
 class TestChangeRecorder : public QObject {
@@ -146,9 +185,7 @@ void TestChangeRecorder::documentOwnedRowsStampTheUserOnce()
     }));
     QVERIFY(!scalar(db, "SELECT created_by_user_id FROM documents WHERE id = 'd1'").isValid());
 
-    test::await(db.run([](SqlConnection &c) {
-        c.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'u1', 't')");
-    }));
+    signInUser(db);
     test::await(db.transaction([](SqlConnection &c) { ChangeRecorder().markUpsert(c, "documents", "d1"); }));
     QCOMPARE(scalar(db, "SELECT created_by_user_id FROM documents WHERE id = 'd1'").toString(), QStringLiteral("u1"));
 
@@ -255,9 +292,7 @@ void TestChangeRecorder::insertedWithStampsEndsAsInsertThenUpsert()
     QFETCH(SqlParams, values);
     test::TempDataRoot root;
     AppDatabase db;
-    test::await(db.run([](SqlConnection &c) {
-        c.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'u1', 't')");
-    }));
+    signInUser(db);
     const QString now = QStringLiteral("2026-01-02T03:04:05.006");
     test::await(db.transaction([&](SqlConnection &c) {
         const QStringList plainColumns = QStringList{"id"} + columns;
@@ -274,25 +309,10 @@ void TestChangeRecorder::insertedWithStampsEndsAsInsertThenUpsert()
         ChangeRecorder().markInsertedAt(c, table, "stamped", now, "outbox-stamped");
     }));
 
-    const auto plain = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'plain'").arg(table));
-    const auto stamped = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'stamped'").arg(table));
-    QVERIFY(plain && stamped);
-    for (const QString &column : plain->columns()) {
-        if (column != QLatin1String("id") && column != QLatin1String("document_number"))
-            QCOMPARE(stamped->value(column), plain->value(column));
-    }
+    const std::optional<SqlRow> stamped = compareStampedWithPlain(db, table);
+    QVERIFY(stamped);
     QCOMPARE(stamped->integer("rev"), 1);
     QCOMPARE(stamped->integer("dirty"), 1);
-
-    const QString outboxSql = QStringLiteral("SELECT * FROM sync_outbox WHERE entity_id = ?");
-    const auto plainOutbox = row(db, outboxSql, {"plain"});
-    const auto stampedOutbox = row(db, outboxSql, {"stamped"});
-    QVERIFY(plainOutbox && stampedOutbox);
-    QCOMPARE(stampedOutbox->text("id"), QStringLiteral("outbox-stamped"));
-    for (const QString &column : plainOutbox->columns()) {
-        if (column != QLatin1String("id") && column != QLatin1String("entity_id"))
-            QCOMPARE(stampedOutbox->value(column), plainOutbox->value(column));
-    }
 }
 
 // A row updated with the recorder's stamps and then queued ends, row and outbox, as one
@@ -304,9 +324,7 @@ void TestChangeRecorder::updatedWithStampsEndsAsUpdateThenUpsert()
     QFETCH(SqlParams, values);
     test::TempDataRoot root;
     AppDatabase db;
-    test::await(db.run([](SqlConnection &c) {
-        c.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'u1', 't')");
-    }));
+    signInUser(db);
     const QString now = QStringLiteral("2026-01-02T03:04:05.006");
     test::await(db.transaction([&](SqlConnection &c) {
         for (const QString id : {"plain", "stamped"}) {
@@ -332,26 +350,11 @@ void TestChangeRecorder::updatedWithStampsEndsAsUpdateThenUpsert()
             ChangeRecorder().markUpdatedAt(c, table, "stamped", now, "outbox-stamped");
         }));
 
-        const auto plain = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'plain'").arg(table));
-        const auto stamped = row(db, QStringLiteral("SELECT * FROM %1 WHERE id = 'stamped'").arg(table));
-        QVERIFY(plain && stamped);
-        for (const QString &column : plain->columns()) {
-            if (column != QLatin1String("id") && column != QLatin1String("document_number"))
-                QCOMPARE(stamped->value(column), plain->value(column));
-        }
+        const std::optional<SqlRow> stamped = compareStampedWithPlain(db, table);
+        QVERIFY(stamped);
         QCOMPARE(stamped->integer("rev"), 5 + round);
         QCOMPARE(stamped->integer("dirty"), 1);
-
-        const QString outboxSql = QStringLiteral("SELECT * FROM sync_outbox WHERE entity_id = ?");
-        const auto plainOutbox = row(db, outboxSql, {"plain"});
-        const auto stampedOutbox = row(db, outboxSql, {"stamped"});
-        QVERIFY(plainOutbox && stampedOutbox);
-        QCOMPARE(stampedOutbox->text("id"), QStringLiteral("outbox-stamped"));
-        QCOMPARE(stampedOutbox->integer("base_rev"), 3);
-        for (const QString &column : plainOutbox->columns()) {
-            if (column != QLatin1String("id") && column != QLatin1String("entity_id"))
-                QCOMPARE(stampedOutbox->value(column), plainOutbox->value(column));
-        }
+        QCOMPARE(scalar(db, "SELECT base_rev FROM sync_outbox WHERE entity_id = 'stamped'").toInt(), 3);
     }
 }
 
