@@ -23,12 +23,12 @@
 #include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
-#include "features/documents/presentation/widgets/column_top.h"
 #include "features/documents/presentation/widgets/document_edit_header.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
 #include "features/documents/presentation/widgets/document_review_save_button.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
+#include "features/documents/presentation/widgets/overview_column.h"
 
 #include <QEvent>
 #include <QShowEvent>
@@ -249,7 +249,7 @@ DocumentEditScreen::DocumentEditScreen(QString documentId, CoreProviders &core, 
 
 QList<BlockListTile *> DocumentEditScreen::blockCards() const
 {
-    return m_cards ? m_cards->cards() : QList<BlockListTile *>();
+    return m_content.cards ? m_content.cards->cards() : QList<BlockListTile *>();
 }
 
 EmptyState *DocumentEditScreen::loadErrorView() const
@@ -289,12 +289,7 @@ void DocumentEditScreen::buildStandardEditor()
     m_topBar = new DocumentEditTopBar(m_editor);
     connect(m_topBar, &DocumentEditTopBar::backRequested, this, &DocumentEditScreen::saveAndLeave);
 
-    const OverviewColumn overview =
-        makeOverviewColumn(m_editor, QStringLiteral("documentEditScroll"), QMargins(16, 8, 16, 24));
-    m_scroll = overview.scroll;
-    m_column = overview.column;
-    m_columnLayout = overview.layout;
-    m_cards = overview.cards;
+    m_content = makeOverviewColumn(m_editor, QStringLiteral("documentEditScroll"), QMargins(16, 8, 16, 24));
 
     auto *bottom = new QWidget(m_editor);
     bottom->setObjectName(QStringLiteral("documentEditBottom"));
@@ -310,7 +305,7 @@ void DocumentEditScreen::buildStandardEditor()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_topBar);
-    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_content.scroll, 1);
     layout->addWidget(bottom);
 
     m_pages->addContent(m_editor);
@@ -322,7 +317,7 @@ void DocumentEditScreen::buildStandardEditor()
 
 void DocumentEditScreen::renderContent()
 {
-    if (!m_overview || !m_cards)
+    if (!m_overview || !m_content.cards)
         return;
     m_shownDark = shownTheme(this).isDark;
     const DocumentSnapshot &o = *m_overview;
@@ -333,21 +328,21 @@ void DocumentEditScreen::renderContent()
     auto *updated = new QLabel(record.updatedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     updated->setObjectName(QStringLiteral("documentUpdatedAt"));
     setTextStyle(updated, TextStyle::BodySmall);
-    auto *header = new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, m_column);
+    auto *header = new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, m_content.column);
     const QList<DocumentBlock> blocks = blocksForType(record.documentType);
-    auto *progress = new DocumentProgressBar(o.completedBlockCount(), int(blocks.size()), m_column);
-    replaceColumnTop(m_columnLayout, m_columnTop, {header, progress});
+    auto *progress = new DocumentProgressBar(o.completedBlockCount(), int(blocks.size()), m_content.column);
+    m_content.replaceTop({header, progress});
 
     QList<BlockCardList::Block> cards;
     for (DocumentBlock block : blocks)
         cards.append({block, o.blockStatus(block), o.blockSummary(translate, block),
                       documentBlockRoute(m_documentId, block)});
-    m_cards->showBlocks(record.documentType, cards, BlockCardList::Look::Overview,
+    m_content.cards->showBlocks(record.documentType, cards, BlockCardList::Look::Overview,
                         [this](const QString &route) { m_navigator.go(route); });
 
     // Tab goes from the back arrow through the cards to the review button.
     QWidget *previous = m_topBar->backButton();
-    for (BlockListTile *card : m_cards->cards()) {
+    for (BlockListTile *card : m_content.cards->cards()) {
         setTabOrder(previous, card);
         previous = card;
     }
@@ -359,7 +354,7 @@ void DocumentEditScreen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // Texts and status colours are computed when the cards are built: build them again.
     if (event->type() == QEvent::LanguageChange ||
-        (event->type() == QEvent::PaletteChange && m_scroll && shownTheme(this).isDark != m_shownDark))
+        (event->type() == QEvent::PaletteChange && m_content.scroll && shownTheme(this).isDark != m_shownDark))
         renderContent();
 }
 

@@ -3,19 +3,17 @@
 #include "core/common/latest_read.h"
 #include "features/documents/application/document_snapshot.h"
 #include "features/documents/domain/document_type.h"
+#include "features/documents/presentation/widgets/overview_column.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 
 namespace kelmor {
 
-class BlockCardList;
 class BlockListTile;
 class DocumentReviewSaveButton;
 class ElidedLabel;
@@ -138,12 +136,7 @@ private:
     LoadStatePages *m_pages = nullptr;
     QWidget *m_editor = nullptr;
     DocumentEditTopBar *m_topBar = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_column = nullptr;
-    QVBoxLayout *m_columnLayout = nullptr;
-    // The header and the progress bar above the cards.
-    QList<QWidget *> m_columnTop;
-    BlockCardList *m_cards = nullptr;
+    OverviewColumn m_content;
     DocumentReviewSaveButton *m_reviewButton = nullptr;
     QWidget *m_workOrderEditor = nullptr;
 };

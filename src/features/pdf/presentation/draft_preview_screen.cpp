@@ -19,10 +19,10 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
-#include "features/documents/presentation/widgets/column_top.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
+#include "features/documents/presentation/widgets/overview_column.h"
 #include "features/pdf/application/pdf_meta_text.h"
 #include "features/pdf/presentation/send_for_approval_card.h"
 #include "features/sync/application/sync_controller.h"
@@ -101,12 +101,8 @@ DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString
     m_pages = new LoadStatePages(this);
     m_pages->loadingPage()->setObjectName(QStringLiteral("previewLoading"));
 
-    const OverviewColumn overview =
-        makeOverviewColumn(m_pages, QStringLiteral("previewScroll"), QMargins(16, 8, 16, 24));
-    m_scroll = overview.scroll;
-    m_columnLayout = overview.layout;
-    m_cards = overview.cards;
-    m_pages->addContent(m_scroll);
+    m_content = makeOverviewColumn(m_pages, QStringLiteral("previewScroll"), QMargins(16, 8, 16, 24));
+    m_pages->addContent(m_content.scroll);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +128,7 @@ void DraftPreviewScreen::goBack()
 
 QList<BlockListTile *> DraftPreviewScreen::blockCards() const
 {
-    return m_cards->cards();
+    return m_content.cards->cards();
 }
 
 EmptyState *DraftPreviewScreen::loadErrorView() const
@@ -145,7 +141,7 @@ void DraftPreviewScreen::showState(DocumentSnapshot state)
     m_state = std::move(state);
     ++m_loadCount;
     renderContent();
-    m_pages->showContent(m_scroll);
+    m_pages->showContent(m_content.scroll);
 }
 
 void DraftPreviewScreen::showLoadError(const QString &message)
@@ -322,19 +318,19 @@ void DraftPreviewScreen::renderContent()
     const DocumentSnapshot &s = *m_state;
     const DocumentRecord &d = s.record;
     const Translate translate = appTranslate();
-    QWidget *column = m_cards->parentWidget();
+    QWidget *column = m_content.cards->parentWidget();
 
     // The header and the bar take no focus: they are made anew; the cards stay.
     QWidget *header = buildHeader(column);
     const QList<DocumentBlock> blocks = blocksForType(d.documentType);
     auto *progress = new DocumentProgressBar(s.completedBlockCount(), int(blocks.size()), column);
-    replaceColumnTop(m_columnLayout, m_columnTop, {header, progress});
+    m_content.replaceTop({header, progress});
 
     QList<BlockCardList::Block> cards;
     for (DocumentBlock block : blocks)
         cards.append({block, s.blockStatus(block), s.blockSummary(translate, block),
                       previewBlockRoute(m_documentId, block)});
-    m_cards->showBlocks(d.documentType, cards, BlockCardList::Look::Preview,
+    m_content.cards->showBlocks(d.documentType, cards, BlockCardList::Look::Preview,
                         [this](const QString &route) { m_navigator.go(route); });
     renderActions();
 }
@@ -343,7 +339,7 @@ void DraftPreviewScreen::renderActions()
 {
     const DocumentRecord &d = m_state->record;
     const Translate translate = appTranslate();
-    QWidget *column = m_cards->parentWidget();
+    QWidget *column = m_content.cards->parentWidget();
     // The controls below the cards are made anew: the focus goes back to the control of
     // the same name.
     QWidget *focused = m_actions ? m_actions->focusWidget() : nullptr;
@@ -383,12 +379,12 @@ void DraftPreviewScreen::renderActions()
     layout->addWidget(m_delete);
 
     if (m_actions) {
-        m_columnLayout->removeWidget(m_actions);
+        m_content.layout->removeWidget(m_actions);
         m_actions->hide();
         m_actions->deleteLater();
     }
     m_actions = actions;
-    m_columnLayout->insertWidget(m_columnLayout->indexOf(m_cards) + 1, m_actions);
+    m_content.layout->insertWidget(m_content.layout->indexOf(m_content.cards) + 1, m_actions);
     applyBusyFlags();
 
     if (!focusedName.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/documents/domain/document_type.h"
+#include "features/documents/presentation/widgets/overview_column.h"
 #include "core/common/latest_read.h"
 #include "features/documents/application/document_snapshot.h"
 
@@ -10,13 +11,11 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace kelmor {
 
-class BlockCardList;
 class BlockListTile;
 class BusyButton;
 class ElidedLabel;
@@ -142,11 +141,7 @@ private:
 
     KelmorAppBar *m_appBar = nullptr;
     LoadStatePages *m_pages = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_columnLayout = nullptr;
-    // The header and the progress bar above the cards.
-    QList<QWidget *> m_columnTop;
-    BlockCardList *m_cards = nullptr;
+    OverviewColumn m_content;
     // Everything below the cards, made anew for each read.
     QWidget *m_actions = nullptr;
     BusyButton *m_generate = nullptr;

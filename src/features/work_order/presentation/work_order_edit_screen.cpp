@@ -17,11 +17,11 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
-#include "features/documents/presentation/widgets/column_top.h"
 #include "features/documents/presentation/widgets/document_edit_header.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
 #include "features/documents/presentation/widgets/document_review_save_button.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
+#include "features/documents/presentation/widgets/overview_column.h"
 #include "features/work_order/presentation/work_order_overview.h"
 
 #include <QEvent>
@@ -77,12 +77,7 @@ WorkOrderEditScreen::WorkOrderEditScreen(DocumentSnapshot snapshot, CoreProvider
         this);
 
     // Room at the end, so the last card scrolls clear of the review button.
-    const OverviewColumn overview =
-        makeOverviewColumn(this, QStringLiteral("workOrderEditScroll"), QMargins(16, 8, 16, 48));
-    m_scroll = overview.scroll;
-    m_column = overview.column;
-    m_columnLayout = overview.layout;
-    m_cards = overview.cards;
+    m_content = makeOverviewColumn(this, QStringLiteral("workOrderEditScroll"), QMargins(16, 8, 16, 48));
     auto *bottom = new QWidget(this);
     m_reviewButton = new DocumentReviewSaveButton([this] { review(); }, bottom);
     m_reviewButton->setMaximumWidth(kContentMaxWidth);
@@ -96,7 +91,7 @@ WorkOrderEditScreen::WorkOrderEditScreen(DocumentSnapshot snapshot, CoreProvider
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_appBar);
-    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_content.scroll, 1);
     layout->addWidget(bottom);
 
     renderContent();
@@ -106,7 +101,7 @@ WorkOrderEditScreen::WorkOrderEditScreen(DocumentSnapshot snapshot, CoreProvider
 
 QList<BlockListTile *> WorkOrderEditScreen::blockCards() const
 {
-    return m_cards->cards();
+    return m_content.cards->cards();
 }
 
 void WorkOrderEditScreen::renderContent()
@@ -124,25 +119,25 @@ void WorkOrderEditScreen::renderContent()
         setTextStyle(date, TextStyle::BodySmall);
         chips.append(date);
     }
-    auto *header = new DocumentEditHeader(record, chips, m_column);
+    auto *header = new DocumentEditHeader(record, chips, m_content.column);
     const QList<DocumentBlock> blocks = blocksForType(record.documentType);
     QList<BlockStatus> statuses;
     for (DocumentBlock block : blocks)
         statuses.append(workOrderBlockStatus(block, data));
     const int completed = int(std::count(statuses.cbegin(), statuses.cend(), BlockStatus::Completed));
-    auto *progress = new DocumentProgressBar(completed, int(blocks.size()), m_column);
-    replaceColumnTop(m_columnLayout, m_columnTop, {header, progress});
+    auto *progress = new DocumentProgressBar(completed, int(blocks.size()), m_content.column);
+    m_content.replaceTop({header, progress});
 
     QList<BlockCardList::Block> cards;
     for (qsizetype i = 0; i < blocks.size(); ++i)
         cards.append({blocks.at(i), statuses.at(i), workOrderBlockSummary(translate, blocks.at(i), data),
                       documentBlockRoute(record.id, blocks.at(i))});
-    m_cards->showBlocks(record.documentType, cards, BlockCardList::Look::Overview,
+    m_content.cards->showBlocks(record.documentType, cards, BlockCardList::Look::Overview,
                         [this](const QString &route) { m_navigator.go(route); });
 
     // Tab goes from the back arrow through the cards to the review button.
     QWidget *previous = m_appBar->backButton();
-    for (BlockListTile *card : m_cards->cards()) {
+    for (BlockListTile *card : m_content.cards->cards()) {
         setTabOrder(previous, card);
         previous = card;
     }
@@ -162,7 +157,7 @@ void WorkOrderEditScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // Texts and status colours are computed when the cards are shown: show them again.
-    if (!m_cards)
+    if (!m_content.cards)
         return;
     if (event->type() == QEvent::LanguageChange) {
         m_appBar->setTitle(documentTitle(appTranslate(), m_overview.record.documentType));

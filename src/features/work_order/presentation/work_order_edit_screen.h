@@ -2,17 +2,15 @@
 
 #include "features/documents/application/document_snapshot.h"
 #include "features/documents/domain/document_type.h"
+#include "features/documents/presentation/widgets/overview_column.h"
 
 #include <QWidget>
 
 #include <optional>
 
-class QScrollArea;
-class QVBoxLayout;
 
 namespace kelmor {
 
-class BlockCardList;
 class BlockListTile;
 class DocumentReviewSaveButton;
 class KelmorAppBar;
@@ -57,12 +55,7 @@ private:
     bool m_shownDark = false;
 
     KelmorAppBar *m_appBar = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_column = nullptr;
-    QVBoxLayout *m_columnLayout = nullptr;
-    // The header and the progress bar above the cards.
-    QList<QWidget *> m_columnTop;
-    BlockCardList *m_cards = nullptr;
+    OverviewColumn m_content;
     DocumentReviewSaveButton *m_reviewButton = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "features/documents/presentation/widgets/column_top.h"
+#include "features/documents/presentation/widgets/overview_column.h"
 
 #include "core/layout/layout_size.h"
 #include "features/documents/presentation/widgets/block_card_list.h"
@@ -34,15 +34,15 @@ OverviewColumn makeOverviewColumn(QWidget *parent, const QString &scrollName, co
     return made;
 }
 
-void replaceColumnTop(QBoxLayout *column, QList<QWidget *> &shown, const QList<QWidget *> &widgets)
+void OverviewColumn::replaceTop(const QList<QWidget *> &widgets)
 {
-    for (QWidget *old : std::as_const(shown)) {
-        column->removeWidget(old);
+    for (QWidget *old : std::as_const(top)) {
+        layout->removeWidget(old);
         old->deleteLater();
     }
-    shown = widgets;
+    top = widgets;
     for (qsizetype i = 0; i < widgets.size(); ++i)
-        column->insertWidget(int(i), widgets.at(i));
+        layout->insertWidget(int(i), widgets.at(i));
 }
 
 } // namespace kelmor

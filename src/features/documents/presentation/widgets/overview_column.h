@@ -4,7 +4,6 @@
 #include <QMargins>
 #include <QString>
 
-class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -14,19 +13,19 @@ namespace kelmor {
 class BlockCardList;
 
 // The scrolling content of an overview: a column at most the content width wide, centred,
-// `margins` around it, that holds the block cards with room below them. The header and the
-// progress bar go on top of it with replaceColumnTop.
+// `margins` around it, that holds the block cards with room below them, and on top of them
+// the header and the progress bar that each read makes anew.
 struct OverviewColumn {
     QScrollArea *scroll = nullptr;
     QWidget *column = nullptr;
     QVBoxLayout *layout = nullptr;
     BlockCardList *cards = nullptr;
+    QList<QWidget *> top;
+
+    // Puts `widgets` at the top of the column, in order, in place of those the previous
+    // read put there, which go. The cards below them stay.
+    void replaceTop(const QList<QWidget *> &widgets);
 };
 OverviewColumn makeOverviewColumn(QWidget *parent, const QString &scrollName, const QMargins &margins);
-
-// Puts `widgets` at the top of an overview's `column`, in order, in place of `shown` (those
-// the previous read put there, which go), and keeps them in `shown`. An overview's header
-// and progress bar are made anew with each read while the cards below them stay.
-void replaceColumnTop(QBoxLayout *column, QList<QWidget *> &shown, const QList<QWidget *> &widgets);
 
 } // namespace kelmor
