@@ -328,7 +328,8 @@ void DocumentEditScreen::renderContent()
     auto *updated = new QLabel(record.updatedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     updated->setObjectName(QStringLiteral("documentUpdatedAt"));
     setTextStyle(updated, TextStyle::BodySmall);
-    auto *header = new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, m_content.column);
+    auto *header =
+        new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, m_content.column);
     const QList<DocumentBlock> blocks = blocksForType(record.documentType);
     auto *progress = new DocumentProgressBar(o.completedBlockCount(), int(blocks.size()), m_content.column);
     m_content.replaceTop({header, progress});
@@ -338,7 +339,7 @@ void DocumentEditScreen::renderContent()
         cards.append({block, o.blockStatus(block), o.blockSummary(translate, block),
                       documentBlockRoute(m_documentId, block)});
     m_content.cards->showBlocks(record.documentType, cards, BlockCardList::Look::Overview,
-                        [this](const QString &route) { m_navigator.go(route); });
+                                [this](const QString &route) { m_navigator.go(route); });
 
     // Tab goes from the back arrow through the cards to the review button.
     QWidget *previous = m_topBar->backButton();

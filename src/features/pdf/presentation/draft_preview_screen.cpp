@@ -318,7 +318,7 @@ void DraftPreviewScreen::renderContent()
     const DocumentSnapshot &s = *m_state;
     const DocumentRecord &d = s.record;
     const Translate translate = appTranslate();
-    QWidget *column = m_content.cards->parentWidget();
+    QWidget *column = m_content.column;
 
     // The header and the bar take no focus: they are made anew; the cards stay.
     QWidget *header = buildHeader(column);
@@ -331,7 +331,7 @@ void DraftPreviewScreen::renderContent()
         cards.append({block, s.blockStatus(block), s.blockSummary(translate, block),
                       previewBlockRoute(m_documentId, block)});
     m_content.cards->showBlocks(d.documentType, cards, BlockCardList::Look::Preview,
-                        [this](const QString &route) { m_navigator.go(route); });
+                                [this](const QString &route) { m_navigator.go(route); });
     renderActions();
 }
 
@@ -339,7 +339,7 @@ void DraftPreviewScreen::renderActions()
 {
     const DocumentRecord &d = m_state->record;
     const Translate translate = appTranslate();
-    QWidget *column = m_content.cards->parentWidget();
+    QWidget *column = m_content.column;
     // The controls below the cards are made anew: the focus goes back to the control of
     // the same name.
     QWidget *focused = m_actions ? m_actions->focusWidget() : nullptr;

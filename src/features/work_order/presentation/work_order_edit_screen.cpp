@@ -133,7 +133,7 @@ void WorkOrderEditScreen::renderContent()
         cards.append({blocks.at(i), statuses.at(i), workOrderBlockSummary(translate, blocks.at(i), data),
                       documentBlockRoute(record.id, blocks.at(i))});
     m_content.cards->showBlocks(record.documentType, cards, BlockCardList::Look::Overview,
-                        [this](const QString &route) { m_navigator.go(route); });
+                                [this](const QString &route) { m_navigator.go(route); });
 
     // Tab goes from the back arrow through the cards to the review button.
     QWidget *previous = m_appBar->backButton();
