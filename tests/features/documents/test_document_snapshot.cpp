@@ -1,9 +1,11 @@
 // The snapshot the overviews and the preview show: what one read holds (child rows, line
 // items, names, photograph counts, PDF rows, the parent), which reads complete the default
-// signature slots, and a document that is not live.
+// signature slots, a document that is not live, and the block rules of each type that it
+// applies for every screen.
 
 #include "app/app_repositories.h"
 #include "core/database/app_database.h"
+#include "core/l10n/app_localizations.h"
 #include "features/documents/application/document_snapshot.h"
 #include "features/documents/data/defect_repository.h"
 #include "features/documents/data/document_repository.h"
@@ -11,6 +13,7 @@
 #include "features/documents/data/photo_repository.h"
 #include "features/documents/data/signature_repository.h"
 #include "features/documents/data/work_order_repository.h"
+#include "features/documents/domain/document_type.h"
 #include "features/directories/data/directory_repository.h"
 #include "photo_test_support.h"
 #include "support/await_task.h"
@@ -21,6 +24,20 @@
 using namespace kelmor;
 using namespace kelmor::phototest;
 
+namespace {
+
+Signature signatureRow(const QString &party, const QString &image)
+{
+    Signature row;
+    row.id = party;
+    row.signatureType = party;
+    if (!image.isNull())
+        row.signatureImagePath = image;
+    return row;
+}
+
+} // namespace
+
 class TestDocumentSnapshot : public QObject {
     Q_OBJECT
 
@@ -30,6 +47,10 @@ private Q_SLOTS:
     void signatureSlots_data();
     void signatureSlots();
     void documentThatIsNotLiveIsNotFound();
+    void blocksFollowTheRulesOfTheirType_data();
+    void blocksFollowTheRulesOfTheirType();
+    void workOrderSummaries_data();
+    void workOrderSummaries();
 };
 
 void TestDocumentSnapshot::holdsWhatTheOverviewsShow()
@@ -165,6 +186,103 @@ void TestDocumentSnapshot::documentThatIsNotLiveIsNotFound()
     }
     // Nothing was written for the deleted document.
     QCOMPARE(outboxCount(db, QStringLiteral("signatures")), 0);
+}
+
+void TestDocumentSnapshot::blocksFollowTheRulesOfTheirType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("status");
+    const int workOrder = int(DocumentType::WorkOrder);
+    const int act = int(DocumentType::WorkCompletionAct);
+    const int defectReport = int(DocumentType::DefectReport);
+    const int completed = int(BlockStatus::Completed);
+    const int partial = int(BlockStatus::Partial);
+    const int warning = int(BlockStatus::Warning);
+    const int notStarted = int(BlockStatus::NotStarted);
+    QTest::newRow("main info: number and date") << workOrder << "workOrderMainInfo" << "number,date" << completed;
+    QTest::newRow("main info: date without number") << workOrder << "workOrderMainInfo" << "date" << warning;
+    QTest::newRow("main info: number without date") << workOrder << "workOrderMainInfo" << "number" << warning;
+    QTest::newRow("one photograph, no comment") << workOrder << "photos" << "photo" << completed;
+    QTest::newRow("no photograph") << workOrder << "photos" << "" << notStarted;
+    QTest::newRow("two rows, none signed") << workOrder << "signatures" << "unsigned,unsigned" << warning;
+    QTest::newRow("one signed, one not") << workOrder << "signatures" << "signed,unsigned" << warning;
+    QTest::newRow("act: one signed, one not") << act << "signatures" << "signed,unsigned" << warning;
+    QTest::newRow("two signed and one more") << workOrder << "signatures" << "signed,signed,unsigned" << completed;
+    QTest::newRow("a blank image path is no signature") << workOrder << "signatures" << "signed,blank" << warning;
+    QTest::newRow("no operation") << workOrder << "workOrderOperations" << "" << warning;
+    QTest::newRow("one operation") << workOrder << "workOrderOperations" << "operation" << completed;
+    QTest::newRow("no cost line") << workOrder << "workOrderCost" << "" << notStarted;
+    QTest::newRow("no period") << workOrder << "workOrderPeriods" << "" << warning;
+    QTest::newRow("client info") << workOrder << "workOrderClientInfo" << "" << notStarted;
+    // The other types keep their rules: the comment counts, and both parties complete the
+    // signatures whether drawn or not.
+    QTest::newRow("defect report: comment without photograph") << defectReport << "photos" << "" << partial;
+    QTest::newRow("defect report: both parties, one signed") << defectReport << "signatures" << "signed,unsigned"
+                                                             << completed;
+}
+
+void TestDocumentSnapshot::blocksFollowTheRulesOfTheirType()
+{
+    QFETCH(int, type);
+    QFETCH(QString, block);
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+    DocumentSnapshot data;
+    data.record.documentType = DocumentType(type);
+    // Only a general photo comment: the general rule would make it partial.
+    data.record.generalPhotoComment = QStringLiteral("front");
+    for (const QString &part : setup.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("number"))
+            data.record.documentNumber = QStringLiteral("WO-1");
+        else if (part == QLatin1String("date"))
+            data.record.workOrderRequestDate = QStringLiteral("2026-03-05");
+        else if (part == QLatin1String("photo"))
+            data.generalPhotoCount = 1;
+        else if (part == QLatin1String("signed"))
+            data.signatures.append(signatureRow(QStringLiteral("executor"), QStringLiteral("sig.png")));
+        else if (part == QLatin1String("unsigned"))
+            data.signatures.append(signatureRow(QStringLiteral("customer"), QString()));
+        else if (part == QLatin1String("blank"))
+            data.signatures.append(signatureRow(QStringLiteral("customer"), QStringLiteral("  ")));
+        else if (part == QLatin1String("operation"))
+            data.operations.append(WorkOrderOperation{});
+    }
+    QCOMPARE(int(data.blockStatus(documentBlockFromStorage(block))), status);
+}
+
+void TestDocumentSnapshot::workOrderSummaries_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("main info without a number shows the date") << "workOrderMainInfo" << "2026-03-05";
+    QTest::newRow("machine leaves out what is empty") << "workOrderMachine" << "Volvo / VIN 7";
+    QTest::newRow("client info not filled") << "workOrderClientInfo" << "Not selected";
+    QTest::newRow("note as stored") << "workOrderNote" << " keep spaces ";
+    QTest::newRow("operations") << "workOrderOperations" << "Operations: 2";
+    QTest::newRow("cost lines") << "workOrderCost" << "Rows: 0";
+    QTest::newRow("periods") << "workOrderPeriods" << "Periods: 0";
+    QTest::newRow("photographs") << "photos" << "Photos: 0";
+    QTest::newRow("signature rows, signed or not") << "signatures" << "Signers: 1";
+}
+
+void TestDocumentSnapshot::workOrderSummaries()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, expected);
+    DocumentSnapshot data;
+    data.record.documentType = DocumentType::WorkCompletionAct;
+    data.record.documentNumber = QString();
+    data.record.workOrderRequestDate = QStringLiteral("2026-03-05");
+    data.record.workOrderBrand = QStringLiteral("Volvo");
+    data.record.workOrderMachineTypeModelArticle = QString();
+    data.record.workOrderChassisOrSerialNumber = QStringLiteral("VIN 7");
+    data.record.workOrderNote = QStringLiteral(" keep spaces ");
+    data.operations = {WorkOrderOperation{}, WorkOrderOperation{}};
+    data.signatures = {signatureRow(QStringLiteral("executor"), QString())};
+    const Translate english = [](const QString &key) { return AppLocalizations::text(key, QStringLiteral("en")); };
+    QCOMPARE(data.blockSummary(english, documentBlockFromStorage(block)), expected);
 }
 
 QTEST_MAIN(TestDocumentSnapshot)

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void workOrderCustomerMayComeFromClient();
     void blankTextsCountAsMissing();
     void listsOfUnusedBlocksAreIgnored();
+    void signaturesAreAskedForUntilTheirBlockIsCompleted_data();
+    void signaturesAreAskedForUntilTheirBlockIsCompleted();
 };
 
 void TestDocumentValidationService::completeInspectionActCanGeneratePdf()
@@ -146,6 +148,37 @@ void TestDocumentValidationService::listsOfUnusedBlocksAreIgnored()
     const auto report =
         DocumentValidationService().validate(document(DocumentType::DefectReport), {}, {}, {InspectionStage{}}, {}, {});
     QVERIFY(blocksOf(report.required).contains(DocumentBlock::Defects));
+}
+
+void TestDocumentValidationService::signaturesAreAskedForUntilTheirBlockIsCompleted_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::addColumn<int>("drawn");
+    QTest::addColumn<bool>("asked");
+    // A work order's blank needs both signatures drawn, as its signatures card does.
+    QTest::newRow("work order, none drawn") << DocumentType::WorkOrder << 0 << true;
+    QTest::newRow("work order, one of two drawn") << DocumentType::WorkOrder << 1 << true;
+    QTest::newRow("completion act, one of two drawn") << DocumentType::WorkCompletionAct << 1 << true;
+    QTest::newRow("work order, both drawn") << DocumentType::WorkOrder << 2 << false;
+    // The other types are content with any drawn signature.
+    QTest::newRow("defect report, one of two drawn") << DocumentType::DefectReport << 1 << false;
+}
+
+void TestDocumentValidationService::signaturesAreAskedForUntilTheirBlockIsCompleted()
+{
+    QFETCH(DocumentType, type);
+    QFETCH(int, drawn);
+    QFETCH(bool, asked);
+    DocumentRecord d = document(type);
+    d.responsiblePersonName = "Sidorov";
+    QList<Signature> signatures;
+    for (const QString party : {QStringLiteral("executor"), QStringLiteral("customer")}) {
+        Signature row = signature(signatures.size() < drawn ? std::optional<QString>("sig.png") : std::nullopt);
+        row.signatureType = party;
+        signatures.append(row);
+    }
+    const auto result = DocumentValidationService().validate(d, {}, signatures, {}, {}, {});
+    QCOMPARE(blocksOf(result.recommended).contains(DocumentBlock::Signatures), asked);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentValidationService)

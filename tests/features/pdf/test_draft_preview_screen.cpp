@@ -17,6 +17,7 @@
 #include "features/pdf/application/pdf_meta_text.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pdf/presentation/send_for_approval_card.h"
+#include "features/work_order/presentation/work_order_edit_screen.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/sync_controller.h"
 #include "support/detached_work.h"
@@ -79,6 +80,22 @@ struct Fixture : test::DocumentScreenFixture {
         return screen;
     }
 
+    // Opens the overview of a work order or work completion act and waits for its editor.
+    WorkOrderEditScreen *openWorkOrderOverview(const QString &id)
+    {
+        router->go(QStringLiteral("/dashboard"));
+        router->go(QStringLiteral("/documents/%1/edit").arg(id));
+        WorkOrderEditScreen *screen = nullptr;
+        const bool shownEditor = QTest::qWaitFor(
+            [&] {
+                auto *overview = shown<DocumentEditScreen>();
+                screen = overview ? qobject_cast<WorkOrderEditScreen *>(overview->workOrderEditor()) : nullptr;
+                return screen != nullptr;
+            },
+            kWait);
+        return shownEditor ? screen : nullptr;
+    }
+
     QString saveClient(const QString &name)
     {
         return test::await(repositories.directories().save(
@@ -139,6 +156,30 @@ QStringList cardBlocks(const DraftPreviewScreen *screen)
     return blocks;
 }
 
+// Each card as "block: status label | summary", in the order shown.
+QStringList cardReadings(const QList<BlockListTile *> &cards)
+{
+    QStringList readings;
+    for (BlockListTile *card : cards)
+        readings.append(QStringLiteral("%1: %2 | %3")
+                            .arg(card->property("block").toString(), card->statusLabel(),
+                                 card->summaryLabel() ? card->summaryLabel()->text() : QString()));
+    return readings;
+}
+
+// A drawn signature as the pad stores it.
+QByteArray signaturePng()
+{
+    QImage ink(300, 120, QImage::Format_ARGB32);
+    ink.fill(Qt::transparent);
+    QPainter(&ink).drawLine(10, 100, 290, 20);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ink.save(&buffer, "PNG");
+    return png;
+}
+
 QString pdfCardTitle(const DraftPreviewScreen *screen)
 {
     auto *title = screen->pdfCard() ? screen->pdfCard()->findChild<ElidedLabel *>(QStringLiteral("pdfCardTitle"))
@@ -179,6 +220,8 @@ private Q_SLOTS:
     void openAndShareHandThePdfOver();
     void workOrderBlanksAreGeneratedAndOpened_data();
     void workOrderBlanksAreGeneratedAndOpened();
+    void workOrderReadinessIsOneOnEveryScreen_data();
+    void workOrderReadinessIsOneOnEveryScreen();
     void missingPdfFileIsReported();
     void createBasedOnOpensTheNewDocumentAboveThePreview();
     void longActionLabelsAreElidedInANarrowWindow();
@@ -621,6 +664,80 @@ void TestDraftPreviewScreen::workOrderBlanksAreGeneratedAndOpened()
     QTest::mouseClick(screen->pdfCard()->findChild<QToolButton *>(QStringLiteral("openPdfButton")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.opener->opened.size(), 1, kWait);
     QCOMPARE(f.opener->opened.first(), QUrl::fromLocalFile(path));
+}
+
+void TestDraftPreviewScreen::workOrderReadinessIsOneOnEveryScreen_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::newRow("work order") << DocumentType::WorkOrder;
+    QTest::newRow("work completion act") << DocumentType::WorkCompletionAct;
+}
+
+// The overview, the preview and the check before the PDF read a work order's blocks by
+// one rule: one general photograph without a comment completes the photographs, and the
+// signatures are done only once both are drawn.
+void TestDraftPreviewScreen::workOrderReadinessIsOneOnEveryScreen()
+{
+    QFETCH(DocumentType, type);
+    Fixture f;
+    const QString id = f.create(type);
+    test::await(f.repositories.documents().autosave(
+        id, ColumnMap{{"work_order_customer_id", f.saveClient(QStringLiteral("ООО Альфа"))},
+                      {"work_order_machine_type_model_article", "Экскаватор EC210"}}));
+    test::await(f.repositories.workOrders().saveOperation(id, std::nullopt, QStringLiteral("2"),
+                                                          QStringLiteral("Замена уплотнений")));
+    test::await(f.repositories.workOrders().savePeriod(id, QStringLiteral("12.03.2025"), QStringLiteral("08:00"),
+                                                       std::nullopt, std::nullopt));
+    const QString picture = f.root.filePath(QStringLiteral("camera/site.jpg"));
+    phototest::writeBytes(picture, phototest::jpegBytes(QSize(64, 48)));
+    test::await(f.repositories.photos().addFromPath(id, picture, std::nullopt, std::nullopt, std::nullopt));
+
+    // The first opening makes the executor's and the customer's rows; only the first is drawn.
+    WorkOrderEditScreen *overview = f.openWorkOrderOverview(id);
+    QVERIFY(overview);
+    const QList<Signature> signatures = overview->overview().signatures;
+    QCOMPARE(signatures.size(), 2);
+    test::await(f.repositories.signatures().saveImage(signatures.at(0).id, signaturePng()));
+
+    overview = f.openWorkOrderOverview(id);
+    QVERIFY(overview);
+    const QStringList onOverview = cardReadings(overview->blockCards());
+    const QString overviewProgress = overview->findChild<DocumentProgressBar *>()->progressText();
+    QVERIFY2(onOverview.contains(QStringLiteral("signatures: Warning | Signers: 2")), qPrintable(onOverview.join('\n')));
+    QVERIFY2(onOverview.contains(QStringLiteral("photos: Completed | Photos: 1")), qPrintable(onOverview.join('\n')));
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(cardReadings(screen->blockCards()), onOverview);
+    QCOMPARE(screen->findChild<DocumentProgressBar *>()->progressText(), overviewProgress);
+
+    // The check before the PDF misses the signatures as their card does.
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmText"))->text(), QStringLiteral("Signatures"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+    QVERIFY(test::waitForDetachedTasks());
+    QCOMPARE(f.generatedFileCount(id), 0);
+
+    // Both drawn: completed on both screens, and the PDF is made without a question.
+    test::await(f.repositories.signatures().saveImage(signatures.at(1).id, signaturePng()));
+    overview = f.openWorkOrderOverview(id);
+    QVERIFY(overview);
+    const QStringList signedOnOverview = cardReadings(overview->blockCards());
+    QVERIFY2(signedOnOverview.contains(QStringLiteral("signatures: Completed | Signers: 2")),
+             qPrintable(signedOnOverview.join('\n')));
+    const QString signedProgress = overview->findChild<DocumentProgressBar *>()->progressText();
+    QVERIFY(signedProgress != overviewProgress);
+    screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(cardReadings(screen->blockCards()), signedOnOverview);
+    QCOMPARE(screen->findChild<DocumentProgressBar *>()->progressText(), signedProgress);
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.generatedFileCount(id), 1, kWait);
+    QVERIFY(!screen->findChild<QDialog *>());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->pdfCard() && !screen->generateButton()->isBusy(), kWait);
 }
 
 void TestDraftPreviewScreen::missingPdfFileIsReported()

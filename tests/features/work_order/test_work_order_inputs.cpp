@@ -5,7 +5,6 @@
 #include "features/documents/domain/block_edit_fields.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/work_order/presentation/work_order_dates.h"
-#include "features/work_order/presentation/work_order_overview.h"
 #include "features/work_order/presentation/work_order_times.h"
 
 #include <QCalendarWidget>
@@ -17,20 +16,6 @@
 #include <QToolButton>
 
 using namespace kelmor;
-
-namespace {
-
-Signature signatureRow(const QString &party, const QString &image)
-{
-    Signature row;
-    row.id = party;
-    row.signatureType = party;
-    if (!image.isNull())
-        row.signatureImagePath = image;
-    return row;
-}
-
-} // namespace
 
 class TestWorkOrderInputs : public QObject {
     Q_OBJECT
@@ -62,10 +47,6 @@ private Q_SLOTS:
     void customerFallsBackToTheClientOnlyWhenNull_data();
     void customerFallsBackToTheClientOnlyWhenNull();
 
-    void overviewStatuses_data();
-    void overviewStatuses();
-    void overviewSummaries_data();
-    void overviewSummaries();
 };
 
 void TestWorkOrderInputs::datesReadOnlyTheirOwnForm_data()
@@ -386,89 +367,6 @@ void TestWorkOrderInputs::customerFallsBackToTheClientOnlyWhenNull()
     QCOMPARE(blockSelectionOf(DocumentBlock::WorkOrderMainInfo, record).recordId.value_or(QString()), shown);
     QCOMPARE(blockIdsToComplete(DocumentBlock::WorkOrderMainInfo, record).columns(), toComplete);
     QVERIFY(blockIdsToComplete(DocumentBlock::WorkOrderMachine, record).isEmpty());
-}
-
-void TestWorkOrderInputs::overviewStatuses_data()
-{
-    QTest::addColumn<QString>("block");
-    QTest::addColumn<QString>("setup");
-    QTest::addColumn<int>("status");
-    const int completed = int(BlockStatus::Completed);
-    const int warning = int(BlockStatus::Warning);
-    const int notStarted = int(BlockStatus::NotStarted);
-    QTest::newRow("main info: number and date") << "workOrderMainInfo" << "number,date" << completed;
-    QTest::newRow("main info: date without number") << "workOrderMainInfo" << "date" << warning;
-    QTest::newRow("main info: number without date") << "workOrderMainInfo" << "number" << warning;
-    QTest::newRow("one photograph, no comment") << "photos" << "photo" << completed;
-    QTest::newRow("no photograph") << "photos" << "" << notStarted;
-    QTest::newRow("two rows, none signed") << "signatures" << "unsigned,unsigned" << warning;
-    QTest::newRow("one signed, one not") << "signatures" << "signed,unsigned" << warning;
-    QTest::newRow("two signed and one more") << "signatures" << "signed,signed,unsigned" << completed;
-    QTest::newRow("a blank image path is no signature") << "signatures" << "signed,blank" << warning;
-    QTest::newRow("no operation") << "workOrderOperations" << "" << warning;
-    QTest::newRow("one operation") << "workOrderOperations" << "operation" << completed;
-    QTest::newRow("no cost line") << "workOrderCost" << "" << notStarted;
-    QTest::newRow("no period") << "workOrderPeriods" << "" << warning;
-    QTest::newRow("client info") << "workOrderClientInfo" << "" << notStarted;
-}
-
-void TestWorkOrderInputs::overviewStatuses()
-{
-    QFETCH(QString, block);
-    QFETCH(QString, setup);
-    QFETCH(int, status);
-    DocumentSnapshot data;
-    data.record.documentType = DocumentType::WorkOrder;
-    // Only a general photo comment: the general rule would make it partial.
-    data.record.generalPhotoComment = QStringLiteral("front");
-    for (const QString &part : setup.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("number"))
-            data.record.documentNumber = QStringLiteral("WO-1");
-        else if (part == QLatin1String("date"))
-            data.record.workOrderRequestDate = QStringLiteral("2026-03-05");
-        else if (part == QLatin1String("photo"))
-            data.generalPhotoCount = 1;
-        else if (part == QLatin1String("signed"))
-            data.signatures.append(signatureRow(QStringLiteral("executor"), QStringLiteral("sig.png")));
-        else if (part == QLatin1String("unsigned"))
-            data.signatures.append(signatureRow(QStringLiteral("customer"), QString()));
-        else if (part == QLatin1String("blank"))
-            data.signatures.append(signatureRow(QStringLiteral("customer"), QStringLiteral("  ")));
-        else if (part == QLatin1String("operation"))
-            data.operations.append(WorkOrderOperation{});
-    }
-    QCOMPARE(int(workOrderBlockStatus(documentBlockFromStorage(block), data)), status);
-}
-
-void TestWorkOrderInputs::overviewSummaries_data()
-{
-    QTest::addColumn<QString>("block");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("main info without a number shows the date") << "workOrderMainInfo" << "2026-03-05";
-    QTest::newRow("machine leaves out what is empty") << "workOrderMachine" << "Volvo / VIN 7";
-    QTest::newRow("client info not filled") << "workOrderClientInfo" << "Not selected";
-    QTest::newRow("note as stored") << "workOrderNote" << " keep spaces ";
-    QTest::newRow("operations") << "workOrderOperations" << "Operations: 2";
-    QTest::newRow("cost lines") << "workOrderCost" << "Rows: 0";
-    QTest::newRow("periods") << "workOrderPeriods" << "Periods: 0";
-    QTest::newRow("photographs") << "photos" << "Photos: 0";
-    QTest::newRow("signature rows, signed or not") << "signatures" << "Signers: 1";
-}
-
-void TestWorkOrderInputs::overviewSummaries()
-{
-    QFETCH(QString, block);
-    QFETCH(QString, expected);
-    DocumentSnapshot data;
-    data.record.documentNumber = QString();
-    data.record.workOrderRequestDate = QStringLiteral("2026-03-05");
-    data.record.workOrderBrand = QStringLiteral("Volvo");
-    data.record.workOrderMachineTypeModelArticle = QString();
-    data.record.workOrderChassisOrSerialNumber = QStringLiteral("VIN 7");
-    data.record.workOrderNote = QStringLiteral(" keep spaces ");
-    data.operations = {WorkOrderOperation{}, WorkOrderOperation{}};
-    data.signatures = {signatureRow(QStringLiteral("executor"), QString())};
-    QCOMPARE(workOrderBlockSummary(appTranslate(), documentBlockFromStorage(block), data), expected);
 }
 
 QTEST_MAIN(TestWorkOrderInputs)

@@ -75,11 +75,15 @@ BlockCounts DocumentSnapshot::blockCounts() const
 
 BlockStatus DocumentSnapshot::blockStatus(DocumentBlock block) const
 {
+    if (isWorkOrderFamily(record.documentType))
+        return workOrderBlockStatus(block, record, signatures, blockCounts());
     return kelmor::blockStatus(block, record, defects, stages, signatures, blockCounts());
 }
 
 QString DocumentSnapshot::blockSummary(const Translate &translate, DocumentBlock block) const
 {
+    if (isWorkOrderFamily(record.documentType))
+        return workOrderBlockSummary(translate, block, record, signatures, blockCounts());
     return kelmor::blockSummary(translate, block, record, defects, stages, signatures, generalPhotoCount, displayNames,
                                 {defectPhotoCounts, stagePhotoCounts});
 }

@@ -34,12 +34,17 @@ DocumentValidationResult DocumentValidationService::validate(const DocumentRecor
     };
 
     if (isWorkOrderFamily(document.documentType)) {
-        require(!hasText(document.workOrderCustomerId) && !hasText(document.clientId),
-                DocumentBlock::WorkOrderCustomer);
-        require(!hasText(document.workOrderMachineTypeModelArticle), DocumentBlock::WorkOrderMachine);
-        require(operations.isEmpty(), DocumentBlock::WorkOrderOperations);
-        require(periods.isEmpty(), DocumentBlock::WorkOrderPeriods);
-        recommend(!anySignatureHasImage(signatures), DocumentBlock::Signatures);
+        // The rule of the block cards, so that the check names a block exactly when its
+        // card is not completed: the signatures only once both are drawn.
+        const BlockCounts counts{.workOrderOperationsCount = int(operations.size()),
+                                 .workOrderPeriodsCount = int(periods.size())};
+        const auto missing = [&](DocumentBlock block) {
+            return workOrderBlockStatus(block, document, signatures, counts) != BlockStatus::Completed;
+        };
+        for (DocumentBlock block : {DocumentBlock::WorkOrderCustomer, DocumentBlock::WorkOrderMachine,
+                                    DocumentBlock::WorkOrderOperations, DocumentBlock::WorkOrderPeriods})
+            require(missing(block), block);
+        recommend(missing(DocumentBlock::Signatures), DocumentBlock::Signatures);
         return result;
     }
 

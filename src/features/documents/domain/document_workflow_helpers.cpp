@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kelmor {
 
 namespace {
@@ -140,6 +142,22 @@ BlockStatus signaturesStatus(const QList<Signature> &signatures)
     return present.isEmpty() ? BlockStatus::NotStarted : BlockStatus::Partial;
 }
 
+// The values that are not null and not empty, untrimmed, joined by `separator`.
+QString joinNonEmpty(const QList<std::optional<QString>> &values, const QString &separator)
+{
+    QStringList parts;
+    for (const std::optional<QString> &value : values) {
+        if (value && !value->isEmpty())
+            parts.append(*value);
+    }
+    return parts.join(separator);
+}
+
+QString storedTextOrNotSelected(const Translate &translate, const std::optional<QString> &value)
+{
+    return hasText(value) ? *value : translate(QStringLiteral("notSelected"));
+}
+
 std::optional<QString> textColumn(const ColumnMap &row, const QString &column)
 {
     const QVariant value = row.value(column);
@@ -232,6 +250,19 @@ BlockStatus blockStatus(DocumentBlock block, const DocumentRecord &d, const QLis
     return S::NotStarted;
 }
 
+BlockStatus workOrderBlockStatus(DocumentBlock block, const DocumentRecord &document,
+                                 const QList<Signature> &signatures, const BlockCounts &counts)
+{
+    if (block == DocumentBlock::Photos)
+        return completedOr(counts.generalPhotoCount > 0, BlockStatus::NotStarted);
+    if (block == DocumentBlock::Signatures) {
+        const auto drawn = std::count_if(signatures.cbegin(), signatures.cend(),
+                                         [](const Signature &row) { return hasText(row.signatureImagePath); });
+        return completedOr(drawn >= 2, BlockStatus::Warning);
+    }
+    return blockStatus(block, document, {}, {}, signatures, counts);
+}
+
 QString blockStatusLabel(const Translate &translate, BlockStatus status)
 {
     return translate(blockStatusLabelKey(status));
@@ -319,6 +350,36 @@ QString blockSummary(const Translate &translate, DocumentBlock block, const Docu
                                     : withCount(translate, "signaturesCount", signatures.size());
     }
     return QString();
+}
+
+QString workOrderBlockSummary(const Translate &translate, DocumentBlock block, const DocumentRecord &d,
+                              const QList<Signature> &signatures, const BlockCounts &counts)
+{
+    switch (block) {
+    case DocumentBlock::WorkOrderMainInfo:
+        return joinNonEmpty({d.documentNumber, d.workOrderRequestDate}, QStringLiteral(" · "));
+    case DocumentBlock::WorkOrderMachine:
+        return joinNonEmpty({d.workOrderBrand, d.workOrderMachineTypeModelArticle, d.workOrderChassisOrSerialNumber},
+                            QStringLiteral(" / "));
+    case DocumentBlock::WorkOrderClientInfo:
+        return storedTextOrNotSelected(translate, d.workOrderClientReportedIssue);
+    case DocumentBlock::WorkOrderOperations:
+        return withCount(translate, "operations_count", counts.workOrderOperationsCount);
+    case DocumentBlock::WorkOrderCost:
+        return withCount(translate, "rows_count", counts.workOrderCostCount);
+    case DocumentBlock::WorkOrderMaterials:
+        return withCount(translate, "rows_count", counts.workOrderMaterialsCount);
+    case DocumentBlock::WorkOrderPeriods:
+        return withCount(translate, "periods_count", counts.workOrderPeriodsCount);
+    case DocumentBlock::Photos:
+        return withCount(translate, "photoCount", counts.generalPhotoCount);
+    case DocumentBlock::WorkOrderNote:
+        return storedTextOrNotSelected(translate, d.workOrderNote);
+    case DocumentBlock::Signatures:
+        return withCount(translate, "signaturesCount", signatures.size());
+    default:
+        return QString();
+    }
 }
 
 QString documentBlockRoute(const QString &documentId, DocumentBlock block, bool fromPreview)

@@ -42,6 +42,15 @@ BlockStatus blockStatus(DocumentBlock block, const DocumentRecord &document, con
                         const QList<InspectionStage> &stages, const QList<Signature> &signatures,
                         const BlockCounts &counts = {});
 
+// The rule of a work order's or work completion act's block, the one every screen that
+// shows such a document applies (its overview, the preview and their readiness counts) and
+// the check before its PDF: as `blockStatus`, except that one general photograph completes
+// the photographs whatever their comment, and that the signatures are completed only by
+// two rows with a drawn image (fewer is a warning), since the blank prints only what is
+// drawn. No block is ever partial.
+BlockStatus workOrderBlockStatus(DocumentBlock block, const DocumentRecord &document,
+                                 const QList<Signature> &signatures, const BlockCounts &counts);
+
 QString blockStatusLabel(const Translate &translate, BlockStatus status);
 
 // Client and conclusion for every type; equipment and stages for inspection acts;
@@ -61,6 +70,12 @@ QString blockSummary(const Translate &translate, DocumentBlock block, const Docu
                      const QList<Defect> &defects, const QList<InspectionStage> &stages,
                      const QList<Signature> &signatures, int generalPhotoCount, const DocumentDisplayNames &names,
                      const SummaryPhotoCounts &photoCounts = {});
+
+// The line under a work-order block's title: stored texts as they are, the counts of its
+// line items, general photographs and signature rows (signed or not). Empty for a machine
+// without brand, model and number (the card then shows no line).
+QString workOrderBlockSummary(const Translate &translate, DocumentBlock block, const DocumentRecord &document,
+                              const QList<Signature> &signatures, const BlockCounts &counts);
 
 // The location of the screen that edits `block`; with `fromPreview` it carries
 // "?from=preview" and the screen returns to the preview.

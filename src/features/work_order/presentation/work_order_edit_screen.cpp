@@ -22,7 +22,6 @@
 #include "features/documents/presentation/widgets/document_review_save_button.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
 #include "features/documents/presentation/widgets/overview_column.h"
-#include "features/work_order/presentation/work_order_overview.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,8 +30,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace kelmor {
 
@@ -120,18 +117,15 @@ void WorkOrderEditScreen::renderContent()
         chips.append(date);
     }
     auto *header = new DocumentEditHeader(record, chips, m_content.column);
+    // The snapshot applies the work-order rules, the same ones the preview shows.
     const QList<DocumentBlock> blocks = blocksForType(record.documentType);
-    QList<BlockStatus> statuses;
-    for (DocumentBlock block : blocks)
-        statuses.append(workOrderBlockStatus(block, data));
-    const int completed = int(std::count(statuses.cbegin(), statuses.cend(), BlockStatus::Completed));
-    auto *progress = new DocumentProgressBar(completed, int(blocks.size()), m_content.column);
+    auto *progress = new DocumentProgressBar(data.completedBlockCount(), int(blocks.size()), m_content.column);
     m_content.replaceTop({header, progress});
 
     QList<BlockCardList::Block> cards;
-    for (qsizetype i = 0; i < blocks.size(); ++i)
-        cards.append({blocks.at(i), statuses.at(i), workOrderBlockSummary(translate, blocks.at(i), data),
-                      documentBlockRoute(record.id, blocks.at(i))});
+    for (DocumentBlock block : blocks)
+        cards.append({block, data.blockStatus(block), data.blockSummary(translate, block),
+                      documentBlockRoute(record.id, block)});
     m_content.cards->showBlocks(record.documentType, cards, BlockCardList::Look::Overview,
                                 [this](const QString &route) { m_navigator.go(route); });
 
