@@ -389,8 +389,9 @@ void sampleHistoryDocuments(AppRepositories &repositories)
                                                           {"agreement_status", "pending"}}));
     test::await(repositories.documents().create(DocumentType::InspectionAct, std::nullopt,
                                                 ColumnMap{{"status", "pdf_generated"}, {"pdf_path", "act.pdf"}}));
-    test::await(repositories.documents().create(DocumentType::WorkCompletionAct, std::nullopt,
-                                                ColumnMap{{"client_id", clientId}, {"status", "synced"}}));
+    test::await(repositories.documents().create(
+        DocumentType::WorkCompletionAct, std::nullopt,
+        ColumnMap{{"client_id", clientId}, {"status", "synced"}, {"agreement_status", "agreed"}}));
 }
 
 // A photograph-like picture: a lit metal part on a workbench, as a JPEG file.

@@ -20,6 +20,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using namespace kelmor;
@@ -143,28 +144,42 @@ void TestDocumentControls::statusChips()
 
 void TestDocumentControls::agreementChip_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QVariant>("agreement");
     QTest::addColumn<QString>("label"); // empty: no chip
     QTest::addColumn<QString>("accent");
-    QTest::newRow("absent") << QVariant() << ""
+    QTest::newRow("absent") << "en" << QVariant() << ""
                             << "neutral";
-    QTest::newRow("blank") << QVariant("  ") << ""
+    QTest::newRow("blank") << "en" << QVariant("  ") << ""
                            << "neutral";
-    QTest::newRow("pending") << QVariant("pending") << "Pending approval"
+    QTest::newRow("pending") << "en" << QVariant("pending") << "Pending approval"
                              << "warning";
-    QTest::newRow("approved") << QVariant("approved") << "Approved"
+    QTest::newRow("approved") << "en" << QVariant("approved") << "Approved"
                               << "success";
-    QTest::newRow("rejected") << QVariant("rejected") << "Needs revision"
+    QTest::newRow("rejected") << "en" << QVariant("rejected") << "Needs revision"
                               << "neutral";
-    QTest::newRow("other") << QVariant("ждёт звонка") << "ждёт звонка"
+    QTest::newRow("other") << "en" << QVariant("ждёт звонка") << "ждёт звонка"
                            << "neutral";
+    QTest::newRow("agreed") << "en" << QVariant("agreed") << "Agreed"
+                            << "success";
+    QTest::newRow("disagreed") << "en" << QVariant("disagreed") << "Disagreed"
+                               << "danger";
+    QTest::newRow("ru pending") << "ru" << QVariant("pending") << "На согласовании"
+                                << "warning";
+    QTest::newRow("ru agreed") << "ru" << QVariant("agreed") << "Согласен"
+                               << "success";
+    QTest::newRow("ru disagreed") << "ru" << QVariant("disagreed") << "Не согласен"
+                                  << "danger";
 }
 
 void TestDocumentControls::agreementChip()
 {
+    QFETCH(QString, language);
     QFETCH(QVariant, agreement);
     QFETCH(QString, label);
     QFETCH(QString, accent);
+    AppLocalizations::setCurrentLocale(language);
+    const auto english = qScopeGuard([] { AppLocalizations::setCurrentLocale(QStringLiteral("en")); });
     const std::optional<QString> value = agreement.isValid() ? std::optional(agreement.toString()) : std::nullopt;
     QWidget host;
     auto *layout = new QHBoxLayout(&host);
@@ -180,8 +195,10 @@ void TestDocumentControls::agreementChip()
     QVERIFY(QTest::qWaitForWindowExposed(&host));
 
     const AppColors &colors = AppColors::light();
-    const QHash<QString, AppAccent> accents{
-        {"neutral", colors.neutral}, {"warning", colors.warning}, {"success", colors.success}};
+    const QHash<QString, AppAccent> accents{{"neutral", colors.neutral},
+                                            {"warning", colors.warning},
+                                            {"success", colors.success},
+                                            {"danger", colors.danger}};
     QCOMPARE(chip->accent(), accents.value(accent));
     if (label.isEmpty()) {
         QVERIFY(!chip->isVisible());

@@ -412,23 +412,34 @@ void TestDocumentWorkflowHelpers::labels()
 
 void TestDocumentWorkflowHelpers::agreementLabels_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QVariant>("agreement");
     QTest::addColumn<QVariant>("expected"); // invalid: no label
-    QTest::newRow("none") << QVariant() << QVariant();
-    QTest::newRow("blank") << QVariant(" ") << QVariant();
-    QTest::newRow("pending") << QVariant("pending") << QVariant("Pending approval");
-    QTest::newRow("approved") << QVariant("approved") << QVariant("Approved");
-    QTest::newRow("rejected") << QVariant("rejected") << QVariant("Needs revision");
-    QTest::newRow("pending with blanks is no known value") << QVariant(" pending ") << QVariant(" pending ");
-    QTest::newRow("other text") << QVariant("на проверке") << QVariant("на проверке");
+    QTest::newRow("none") << "en" << QVariant() << QVariant();
+    QTest::newRow("blank") << "en" << QVariant(" ") << QVariant();
+    QTest::newRow("pending") << "en" << QVariant("pending") << QVariant("Pending approval");
+    QTest::newRow("approved") << "en" << QVariant("approved") << QVariant("Approved");
+    QTest::newRow("rejected") << "en" << QVariant("rejected") << QVariant("Needs revision");
+    QTest::newRow("pending with blanks is no known value") << "en" << QVariant(" pending ") << QVariant(" pending ");
+    QTest::newRow("other text") << "en" << QVariant("на проверке") << QVariant("на проверке");
+    // The agreement block's answers share the column and read as its choice names them.
+    QTest::newRow("agreed") << "en" << QVariant("agreed") << QVariant("Agreed");
+    QTest::newRow("disagreed") << "en" << QVariant("disagreed") << QVariant("Disagreed");
+    QTest::newRow("ru pending") << "ru" << QVariant("pending") << QVariant("На согласовании");
+    QTest::newRow("ru approved") << "ru" << QVariant("approved") << QVariant("Согласован");
+    QTest::newRow("ru rejected") << "ru" << QVariant("rejected") << QVariant("На доработке");
+    QTest::newRow("ru agreed") << "ru" << QVariant("agreed") << QVariant("Согласен");
+    QTest::newRow("ru disagreed") << "ru" << QVariant("disagreed") << QVariant("Не согласен");
 }
 
 void TestDocumentWorkflowHelpers::agreementLabels()
 {
+    QFETCH(QString, language);
     QFETCH(QVariant, agreement);
     QFETCH(QVariant, expected);
     const std::optional<QString> value = agreement.isValid() ? std::optional(agreement.toString()) : std::nullopt;
-    const std::optional<QString> label = agreementStatusLabel(english, value);
+    const Translate translate = [language](const QString &key) { return AppLocalizations::text(key, language); };
+    const std::optional<QString> label = agreementStatusLabel(translate, value);
     QCOMPARE(label.has_value(), expected.isValid());
     if (label)
         QCOMPARE(*label, expected.toString());

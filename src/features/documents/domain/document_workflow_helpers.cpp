@@ -484,6 +484,11 @@ std::optional<QString> agreementStatusLabel(const Translate &translate, const st
         return translate(QStringLiteral("agreementApproved"));
     if (*agreement == QLatin1String("rejected"))
         return translate(QStringLiteral("agreementRejected"));
+    // The agreement block's own answers, labelled as its choice names them.
+    if (*agreement == QLatin1String("agreed"))
+        return translate(QStringLiteral("agreed"));
+    if (*agreement == QLatin1String("disagreed"))
+        return translate(QStringLiteral("disagreed"));
     return *agreement;
 }
 

@@ -96,7 +96,8 @@ QString documentTitle(const Translate &translate, DocumentType type);
 // to defect report, work order to work completion act); none for a work completion act.
 std::optional<DocumentType> derivedDocumentType(DocumentType type);
 QString statusLabel(const Translate &translate, DocumentStatus status);
-// None for a blank agreement text; the label of "pending", "approved" and "rejected"
+// None for a blank agreement text; the label of the approval's "pending", "approved" and
+// "rejected" and of the client's answers "agreed" and "disagreed", which share the column
 // (compared exactly, untrimmed); any other text as it stands.
 std::optional<QString> agreementStatusLabel(const Translate &translate, const std::optional<QString> &agreement);
 

@@ -67,8 +67,10 @@ AppAccent agreementStatusAccent(const QWidget *context, const std::optional<QStr
     const AppColors colors = AppColors::of(context);
     if (agreement == QStringLiteral("pending"))
         return colors.warning;
-    if (agreement == QStringLiteral("approved"))
+    if (agreement == QStringLiteral("approved") || agreement == QStringLiteral("agreed"))
         return colors.success;
+    if (agreement == QStringLiteral("disagreed"))
+        return colors.danger;
     return colors.neutral;
 }
 

@@ -26,7 +26,8 @@ QColor compactBlockStatusColor(const QWidget *context, BlockStatus status, Docum
 
 AppAccent documentTypeAccent(const QWidget *context, DocumentType type);
 AppAccent documentStatusAccent(const QWidget *context, DocumentStatus status);
-// Warning for "pending", success for "approved", neutral for anything else.
+// Warning for "pending", success for "approved" and the client's "agreed", danger for the
+// client's "disagreed", neutral for anything else ("rejected" included).
 AppAccent agreementStatusAccent(const QWidget *context, const std::optional<QString> &agreement);
 
 } // namespace kelmor
