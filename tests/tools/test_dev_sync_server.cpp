@@ -29,6 +29,13 @@ int statusOf(const std::function<void()> &call)
     return 200;
 }
 
+QString textOf(const PullChange &change, const char *column)
+{
+    const auto value = change.data.find(column);
+    return value != change.data.end() && value->is_string() ? QString::fromStdString(value->get<std::string>())
+                                                             : QString();
+}
+
 PushEvent documentEvent(const QString &id)
 {
     PushEvent event;
@@ -226,10 +233,17 @@ void TestDevSyncServer::approvalQueue()
     const SyncApiClient author(server.baseUrl(),
                                server.createCompanyAccount(QStringLiteral("a@example.ru"), QStringLiteral("author-pw"),
                                                            QStringLiteral("Acme")));
-    test::await(author.push({documentEvent(QStringLiteral("doc/1"))}));
+    const qint64 pushed = test::await(author.push({documentEvent(QStringLiteral("doc/1"))})).results.first().serverRev;
     QCOMPARE(statusOf([&] { test::await(author.sendForApproval(QStringLiteral("missing"))); }), 404);
     const ApprovalRequest sent = test::await(author.sendForApproval(QStringLiteral("doc/1")));
     QCOMPARE(sent.status, QStringLiteral("pending_review"));
+
+    // The stored document says so in a new version the devices pull; the rest stays.
+    const PullResponse pending = test::await(author.pull(pushed));
+    QCOMPARE(pending.changes.size(), 1);
+    QCOMPARE(textOf(pending.changes.first(), "agreement_status"), QStringLiteral("pending"));
+    QCOMPARE(textOf(pending.changes.first(), "document_number"), QStringLiteral("WO-7"));
+    QCOMPARE(pending.changes.first().data["server_rev"].get<qint64>(), pending.changes.first().serverRev);
 
     const QList<PendingReviewDocument> queue = test::await(author.pendingReview());
     QCOMPARE(queue.size(), 1);
@@ -240,8 +254,21 @@ void TestDevSyncServer::approvalQueue()
 
     QCOMPARE(test::await(author.decideReview(QStringLiteral("doc/1"), false, std::nullopt)), QStringLiteral("returned"));
     QVERIFY(test::await(author.pendingReview()).isEmpty());
+    const PullResponse returned = test::await(author.pull(pending.nextCursor));
+    QCOMPARE(returned.changes.size(), 1);
+    QCOMPARE(textOf(returned.changes.first(), "agreement_status"), QStringLiteral("rejected"));
+
+    // A decision on a document no longer waiting changes nothing.
     QCOMPARE(statusOf([&] { test::await(author.decideReview(QStringLiteral("doc/1"), true, QStringLiteral("ok"))); }),
              404);
+    QVERIFY(test::await(author.pull(returned.nextCursor)).changes.isEmpty());
+
+    // Sent again, then approved.
+    test::await(author.sendForApproval(QStringLiteral("doc/1")));
+    QCOMPARE(test::await(author.decideReview(QStringLiteral("doc/1"), true, std::nullopt)), QStringLiteral("approved"));
+    const PullResponse approved = test::await(author.pull(returned.nextCursor));
+    QCOMPARE(approved.changes.size(), 1);
+    QCOMPARE(textOf(approved.changes.first(), "agreement_status"), QStringLiteral("approved"));
 }
 
 void TestDevSyncServer::changeFeedPagesAndConflicts()

@@ -758,6 +758,17 @@ struct SyncServerApi::Impl {
         return Json::parse(data.toString().toStdString(), nullptr, false);
     }
 
+    // The stored document takes the agreement state as a new version of its row, which
+    // the devices pull like any other change.
+    void setAgreementStatus(const QString &orgId, const QString &documentId, const QString &status)
+    {
+        std::optional<Json> document = storedRow(orgId, QStringLiteral("documents"), documentId);
+        if (!document || !document->is_object())
+            return;
+        (*document)["agreement_status"] = utf8(status);
+        storeRow(orgId, QStringLiteral("documents"), documentId, std::move(*document));
+    }
+
     Json sendForApproval(const ServerRequest &request, const QString &documentId)
     {
         const Caller caller = companyCaller(request);
@@ -766,11 +777,14 @@ struct SyncServerApi::Impl {
             throw ApiError{404, QStringLiteral("Document not found")};
         if (document->contains("deleted_at") && !(*document)["deleted_at"].is_null())
             throw ApiError{422, QStringLiteral("Document is deleted")};
-        db->execute(QStringLiteral("INSERT INTO reviews (org_id, document_id, status, sent_by, updated_at) VALUES "
-                                   "(?, ?, 'pending', ?, ?) ON CONFLICT(org_id, document_id) DO UPDATE SET "
-                                   "status = 'pending', sent_by = excluded.sent_by, comment = NULL, "
-                                   "decided_by = NULL, updated_at = excluded.updated_at"),
-                    {*caller.orgId, documentId, caller.accountId, localIsoNow()});
+        db->transaction([&] {
+            db->execute(QStringLiteral("INSERT INTO reviews (org_id, document_id, status, sent_by, updated_at) VALUES "
+                                       "(?, ?, 'pending', ?, ?) ON CONFLICT(org_id, document_id) DO UPDATE SET "
+                                       "status = 'pending', sent_by = excluded.sent_by, comment = NULL, "
+                                       "decided_by = NULL, updated_at = excluded.updated_at"),
+                        {*caller.orgId, documentId, caller.accountId, localIsoNow()});
+            setAgreementStatus(*caller.orgId, documentId, QStringLiteral("pending"));
+        });
         Json json = Json::object();
         json["status"] = "pending_review";
         const QVariant reviewer = db->scalar(
@@ -819,14 +833,20 @@ struct SyncServerApi::Impl {
         if (approve == body.end() || !approve->is_boolean())
             throw ApiError{422, QStringLiteral("Field \"approve\" must be true or false")};
         const std::optional<QString> comment = optionalText(body, "comment");
-        const QString status = approve->get<bool>() ? QStringLiteral("approved") : QStringLiteral("returned");
-        const int changed = db->execute(QStringLiteral("UPDATE reviews SET status = ?, comment = ?, decided_by = ?, "
-                                                       "updated_at = ? WHERE org_id = ? AND document_id = ? AND "
-                                                       "status = 'pending'"),
-                                        {status, comment ? QVariant(*comment) : QVariant(), caller.accountId,
-                                         localIsoNow(), *caller.orgId, documentId});
-        if (changed == 0)
-            throw ApiError{404, QStringLiteral("Document is not waiting for review")};
+        const bool approved = approve->get<bool>();
+        const QString status = approved ? QStringLiteral("approved") : QStringLiteral("returned");
+        db->transaction([&] {
+            const int changed = db->execute(QStringLiteral("UPDATE reviews SET status = ?, comment = ?, decided_by = ?, "
+                                                           "updated_at = ? WHERE org_id = ? AND document_id = ? AND "
+                                                           "status = 'pending'"),
+                                            {status, comment ? QVariant(*comment) : QVariant(), caller.accountId,
+                                             localIsoNow(), *caller.orgId, documentId});
+            if (changed == 0)
+                throw ApiError{404, QStringLiteral("Document is not waiting for review")};
+            // A returned document reads "rejected" on the devices.
+            setAgreementStatus(*caller.orgId, documentId,
+                               approved ? QStringLiteral("approved") : QStringLiteral("rejected"));
+        });
         Json json = Json::object();
         json["status"] = utf8(status);
         return json;
@@ -887,21 +907,28 @@ struct SyncServerApi::Impl {
             result["server_row"] = Json::parse(existing->text(QStringLiteral("data")).toStdString(), nullptr, false);
             return result;
         }
-        const qint64 revision = nextRevision();
         Json data = event["data"];
-        data["id"] = utf8(id);
-        data["org_id"] = utf8(orgId);
-        data["server_rev"] = revision;
         if (qtext(event["operation"]) == QLatin1String("delete") &&
             (!data.contains("deleted_at") || data["deleted_at"].is_null()))
             data["deleted_at"] = utf8(localIsoNow());
+        result["status"] = "ok";
+        result["server_rev"] = storeRow(orgId, table, id, std::move(data));
+        return result;
+    }
+
+    // Writes a version of a row under the next revision, so every device's next pull
+    // brings it; answers the revision.
+    qint64 storeRow(const QString &orgId, const QString &table, const QString &id, Json data)
+    {
+        const qint64 revision = nextRevision();
+        data["id"] = utf8(id);
+        data["org_id"] = utf8(orgId);
+        data["server_rev"] = revision;
         db->execute(QStringLiteral("INSERT INTO rows (org_id, tbl, id, server_rev, data) VALUES (?, ?, ?, ?, ?) "
                                    "ON CONFLICT(org_id, tbl, id) DO UPDATE SET server_rev = excluded.server_rev, "
                                    "data = excluded.data"),
                     {orgId, table, id, revision, QString::fromStdString(data.dump())});
-        result["status"] = "ok";
-        result["server_rev"] = revision;
-        return result;
+        return revision;
     }
 
     Json pull(const ServerRequest &request)

@@ -891,8 +891,13 @@ void TestDraftPreviewScreen::sendForApprovalAnswers()
     QVERIFY(!screen->approvalCard()->sendButton()->isBusy());
     QCOMPARE(server.requestsTo(path).size(), 1);
     if (status == 0) {
-        // Read again, so whatever the run brought back is shown.
+        // Read again: the run brought the server's "pending" back, so it cannot go twice.
         QTRY_VERIFY_WITH_TIMEOUT(screen->loadCount() > loads, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->approvalCard()->reasonLabel()->text(),
+                                  QStringLiteral("Документ уже на согласовании"), kWait);
+        QVERIFY(!screen->approvalCard()->sendButton()->isEnabled());
+        QVERIFY(screen->approvalCard()->statusChip());
+        QVERIFY(screen->approvalCard()->notSentLabel()->isHidden());
     } else {
         QCOMPARE(screen->loadCount(), loads);
         QVERIFY(screen->approvalCard()->sendButton()->isEnabled());

@@ -127,6 +127,14 @@ struct Fixture {
         return revisions;
     }
 
+    QString agreementOf(const QString &documentId)
+    {
+        return test::await(db.run([documentId](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT agreement_status FROM documents WHERE id = ?"), {documentId})
+                .toString();
+        }));
+    }
+
     std::optional<QString> setting(const QString &key) { return test::await(store.readSetting(key)); }
     std::optional<QString> token() { return test::await(store.accessToken()); }
     QList<test::RecordedRequest> pulls() const { return server.requestsTo(QStringLiteral("/sync/pull")); }
@@ -152,6 +160,8 @@ private Q_SLOTS:
     void failedRequestAheadKeepsThePageBefore_data();
     void failedRequestAheadKeepsThePageBefore();
     void sendForApprovalPushesAsksThenPullsBriefly();
+    void approvalStateComesBack_data();
+    void approvalStateComesBack();
     void endedMembership_data();
     void endedMembership();
     void signOut_data();
@@ -469,6 +479,52 @@ void TestSyncService::sendForApprovalPushesAsksThenPullsBriefly()
     }
     QCOMPARE(order, (QStringList{QStringLiteral("push"), QStringLiteral("send-for-approval"), QStringLiteral("pull"),
                                  QStringLiteral("pull"), QStringLiteral("pull")}));
+}
+
+void TestSyncService::approvalStateComesBack_data()
+{
+    QTest::addColumn<bool>("approve");
+    QTest::addColumn<bool>("editedMeanwhile");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("approved") << true << false << "approved";
+    QTest::newRow("returned") << false << false << "rejected";
+    QTest::newRow("approved while an edit waits here") << true << true << "approved";
+}
+
+void TestSyncService::approvalStateComesBack()
+{
+    QFETCH(bool, approve);
+    QFETCH(bool, editedMeanwhile);
+    QFETCH(QString, state);
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("doc"));
+
+    test::await(f.service.sendForApproval(QStringLiteral("doc")));
+    QCOMPARE(f.agreementOf(QStringLiteral("doc")), QStringLiteral("pending"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE dirty = 1")), 0);
+
+    // The account administers its company, so it may decide.
+    const SyncApiClient reviewer = test::await(buildSyncApiClient(f.store));
+    test::await(reviewer.decideReview(QStringLiteral("doc"), approve, std::nullopt));
+    if (editedMeanwhile) {
+        // Edited before the decision reached the device: the row still says "pending".
+        test::await(f.db.transaction([](SqlConnection &c) {
+            c.execute(QStringLiteral("UPDATE documents SET conclusion = 'edited' WHERE id = 'doc'"));
+            ChangeRecorder().markUpsert(c, QStringLiteral("documents"), QStringLiteral("doc"));
+        }));
+    }
+
+    const SyncSummary summary = test::await(f.service.syncNow());
+    QCOMPARE(f.agreementOf(QStringLiteral("doc")), state);
+    // The older status never went back over the decision: the edit met it as a conflict.
+    QCOMPARE(summary.conflicts, editedMeanwhile ? 1 : 0);
+    QString onServer;
+    for (const PullChange &change : test::await(reviewer.pull(0)).changes) {
+        if (change.table == QLatin1String("documents"))
+            onServer = QString::fromStdString(change.data["agreement_status"].get<std::string>());
+    }
+    QCOMPARE(onServer, state);
 }
 
 void TestSyncService::endedMembership_data()
