@@ -147,6 +147,27 @@ QString TestSyncServer::createCompanyAccount(const QString &email, const QString
     return QString::fromStdString(session["access_token"].get<std::string>());
 }
 
+QString TestSyncServer::createCompanyFor(const QString &token, const QString &companyName)
+{
+    using Json = nlohmann::ordered_json;
+    const Json body = {{"name", companyName.toStdString()}};
+    const Json company = Json::parse(
+        call("POST", QStringLiteral("/auth/companies"), QByteArray::fromStdString(body.dump()), token).toStdString());
+    return QString::fromStdString(company["org_id"].get<std::string>());
+}
+
+void TestSyncServer::acceptJoinRequests(const QString &token)
+{
+    using Json = nlohmann::ordered_json;
+    const Json requests =
+        Json::parse(call("GET", QStringLiteral("/auth/company/requests"), QByteArray(), token).toStdString());
+    for (const Json &request : requests["requests"]) {
+        const QString account = QString::fromStdString(request["account_id"].get<std::string>());
+        call("POST", QStringLiteral("/auth/company/requests/") + account, QByteArrayLiteral(R"({"approve":true})"),
+             token);
+    }
+}
+
 QString TestSyncServer::createInvite(const QString &token)
 {
     const nlohmann::ordered_json invite = nlohmann::ordered_json::parse(

@@ -65,6 +65,10 @@ public:
     QString createAccount(const QString &email, const QString &password);
     // An invitation code to the company of the administrator's session `token`.
     QString createInvite(const QString &token);
+    // A new company administered by the account of session `token`; returns its id.
+    QString createCompanyFor(const QString &token, const QString &companyName);
+    // Accepts every request waiting to join the company of the administrator's `token`.
+    void acceptJoinRequests(const QString &token);
 
 private:
     struct Script {

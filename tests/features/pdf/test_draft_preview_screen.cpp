@@ -828,16 +828,18 @@ void TestDraftPreviewScreen::approvalNeedsSyncAccountAndCompany()
     screen->sendForApproval();
     QVERIFY(waitForMessage(screen, QStringLiteral("Configure server sync first")));
 
-    // Signing in alone is not enough; a company makes it.
-    server.createCompanyAccount(QStringLiteral("owner@example.com"), QStringLiteral("password-1"),
-                                QStringLiteral("Acme"));
+    // Signing in to an account without a company is not enough.
+    const QString token = server.createAccount(QStringLiteral("owner@example.com"), QStringLiteral("password-1"));
     SyncController &sync = f.providers.sync.syncControllerProvider.read();
     test::await(sync.signIn(server.baseUrl(), QStringLiteral("owner@example.com"), QStringLiteral("password-1")));
     // The card has read the new account.
     QVERIFY(test::waitForDetachedTasks());
     QVERIFY(!screen->canSync());
-    f.activeCompanyWithEmployee();
-    Q_EMIT sync.activeCompanyInvalidated();
+    QCOMPARE(card->reasonLabel()->text(), QStringLiteral("Configure server sync first"));
+
+    // Once the account has a company, the binding makes it the device's active company.
+    server.createCompanyFor(token, QStringLiteral("Acme"));
+    test::await(sync.ensureSyncReady());
     QTRY_VERIFY_WITH_TIMEOUT(screen->canSync(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(card->sendButton()->isEnabled(), kWait);
     QVERIFY(card->reasonLabel()->isHidden());

@@ -4,6 +4,7 @@
 
 #include "core/settings/setting_keys.h"
 #include "core/widgets/busy_button.h"
+#include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/device_owner.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/data/sync_config_store.h"
@@ -680,11 +681,9 @@ void TestAccountScreens::registrationOutcome_data()
     QTest::newRow("first sync failed")
         << code << true << QByteArray("/sync/pull")
         << "Организация зарегистрирована, вход выполнен, но первая синхронизация не удалась: " << true;
-    QTest::newRow("no company profile for the first sync")
-        << code << false << QByteArray()
-        << "Организация зарегистрирована, вход выполнен, но первая синхронизация не удалась: No active company "
-           "selected in settings"
-        << true;
+    // The registered organisation becomes the device's company, so the first sync runs.
+    QTest::newRow("no company profile on the device")
+        << code << false << QByteArray() << "Организация зарегистрирована, выполнен вход" << true;
     QTest::newRow("wrong code") << "wrong" << true << QByteArray() << "Неверный или истёкший код регистрации." << false;
     QTest::newRow("answer without org_id")
         << code << true << QByteArray("/auth/register") << "Ошибка регистрации: " << false;
@@ -720,6 +719,12 @@ void TestAccountScreens::registrationOutcome()
     QCOMPARE(body["email"].get<std::string>(), "Boss@Example.ru");
     QCOMPARE(body["bootstrap_token"].get<std::string>(), code.toStdString());
     QCOMPARE(test::await(f.controller().account()).signedIn, signedIn);
+    if (signedIn) {
+        const QList<CompanyProfile> companies = test::await(f.repositories.companyProfiles().list());
+        QCOMPARE(companies.size(), 1);
+        QCOMPARE(companies.first().name, QStringLiteral("Ромашка"));
+        QVERIFY(companies.first().isActive);
+    }
     // The screen closes once the account is stored, also when only the first sync failed.
     QCOMPARE(f.router->currentLocation(),
              signedIn ? QStringLiteral("/auth/welcome") : QStringLiteral("/settings/sync/register"));

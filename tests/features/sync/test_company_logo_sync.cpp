@@ -362,13 +362,15 @@ void TestCompanyLogoSync::clearForgetsTheHash()
     QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/company/logo/delete")).size(), 2);
 }
 
-enum class LocalCompanies { None, MatchingInn, Chosen };
+enum class LocalCompanies { None, NoneAfterAnotherLogo, MatchingInn, Chosen };
 Q_DECLARE_METATYPE(LocalCompanies)
 
 void TestCompanyLogoSync::companySelectedAtSignIn_data()
 {
     QTest::addColumn<LocalCompanies>("local");
     QTest::newRow("no company on the device") << LocalCompanies::None;
+    // The hash remembered for a company gone from the device does not keep the logo away.
+    QTest::newRow("no company, the logo's hash remembered") << LocalCompanies::NoneAfterAnotherLogo;
     QTest::newRow("a company with the same tax number") << LocalCompanies::MatchingInn;
     QTest::newRow("a chosen company") << LocalCompanies::Chosen;
 }
@@ -377,6 +379,20 @@ void TestCompanyLogoSync::companySelectedAtSignIn()
 {
     QFETCH(LocalCompanies, local);
     Fixture f;
+    // The server company's profile and logo, set by its administrator.
+    const QString email = QStringLiteral("admin@example.com");
+    const SyncApiClient admin(f.server.baseUrl(), f.server.createCompanyAccount(email, kPassword, QStringLiteral("Acme"),
+                                                                                QStringLiteral("7707083893")));
+    test::await(admin.updateCompanyProfile(SyncJson{{"address", "Moscow, Lenina 1"},
+                                                    {"phone", "+7 900 000-00-00"},
+                                                    {"email", "office@acme.example"},
+                                                    {"website", "acme.example"},
+                                                    {"brand_primary_color", "#112233"}}));
+    const QByteArray logo = pngBytes(Qt::blue, QSize(120, 30));
+    const QString hash = sha256OfBytes(logo);
+    test::await(admin.putBlob(hash, logo));
+    test::await(admin.setCompanyLogo(hash));
+
     QString id;
     if (local == LocalCompanies::MatchingInn) {
         f.addCompany(QStringLiteral("Other"));
@@ -385,27 +401,46 @@ void TestCompanyLogoSync::companySelectedAtSignIn()
         id = f.addCompany(QStringLiteral("Local name"), changes);
     } else if (local == LocalCompanies::Chosen) {
         id = f.addCompany(QStringLiteral("Mine"), Fixture::activeChanges());
+    } else if (local == LocalCompanies::NoneAfterAnotherLogo) {
+        test::await(f.store.setLogoContentHash(hash));
     }
 
-    f.signIn(QStringLiteral("admin@example.com"), QStringLiteral("7707083893"));
+    test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"), email, kPassword));
 
     const QList<CompanyProfile> companies = test::await(f.companies.list());
-    if (local == LocalCompanies::None) {
-        QVERIFY(companies.isEmpty());
-        return;
-    }
+    QCOMPARE(companies.size(), local == LocalCompanies::MatchingInn ? 2 : 1);
+    if (id.isEmpty())
+        id = companies.first().id;
     const CompanyProfile target = f.company(id);
     QCOMPARE(target.name, QStringLiteral("Acme"));
     QCOMPARE(target.inn.value_or(QString()), QStringLiteral("7707083893"));
+    QCOMPARE(target.address.value_or(QString()), QStringLiteral("Moscow, Lenina 1"));
+    QCOMPARE(target.phone.value_or(QString()), QStringLiteral("+7 900 000-00-00"));
+    QCOMPARE(target.email.value_or(QString()), QStringLiteral("office@acme.example"));
+    QCOMPARE(target.website.value_or(QString()), QStringLiteral("acme.example"));
+    QCOMPARE(target.brandPrimaryColor.value_or(QString()), QStringLiteral("#112233"));
     QVERIFY(target.isActive);
     QCOMPARE(test::await(f.companies.chosen()).value().id, id);
+    const QImage adopted(target.logoOriginalPath.value_or(QString()));
+    QCOMPARE(adopted.size(), QSize(120, 30));
+    QCOMPARE(adopted.pixelColor(5, 5), QColor(Qt::blue));
+    QCOMPARE(f.rememberedHash(), hash);
+
+    // The company is recorded for the next push like one made by hand.
+    const qint64 queued = test::await(f.db.run([id](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity_table = 'companies' AND "
+                                       "entity_id = ?"),
+                        {id})
+            .toLongLong();
+    }));
+    QCOMPARE(queued, 1);
 }
 
 void TestCompanyLogoSync::pullActivatesTheOnlyCompanyAndPublishesItsLogo()
 {
     Fixture f;
-    f.signIn();
     const QString id = f.addCompanyWithLogo(pngBytes(Qt::darkGreen));
+    f.signIn();
     // Not flagged active, and alone on the device.
     QVERIFY(test::await(f.companies.chosen()));
     test::await(f.db.run([](SqlConnection &c) { c.execute(QStringLiteral("UPDATE companies SET is_active = 0")); }));

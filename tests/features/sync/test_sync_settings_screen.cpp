@@ -7,7 +7,10 @@
 #include "core/widgets/elided_label.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/sync_service.h"
+#include "features/sync/data/sync_api_client.h"
 #include "features/sync/data/sync_config_store.h"
+#include "features/sync/presentation/join_company_screen.h"
 #include "features/sync/presentation/photo_quality_card.h"
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_settings_screen.h"
@@ -59,6 +62,13 @@ QString storedSetting(test::AccountScreenFixture &f, const QString &key)
 // What a screen started goes on after it closed (it reads the account again after a
 // sign-in that led away); the account fixture waits for it before the services go.
 struct SettingsFixture : test::AccountScreenFixture {
+    // An account that belongs to no company yet, signed in here.
+    void signInWithoutCompany()
+    {
+        server.createAccount(kEmail, kPassword);
+        test::await(controller().signIn(server.baseUrl(), kEmail, kPassword));
+    }
+
     void signInWithCompany(bool localCompany)
     {
         server.createCompanyAccount(kEmail, kPassword, QStringLiteral("Ромашка"), kInn);
@@ -97,6 +107,8 @@ private Q_SLOTS:
     void signIn_data();
     void signIn();
     void withoutCompanyOnlySyncWaits();
+    void joinedCompanyIsReadyToSync_data();
+    void joinedCompanyIsReadyToSync();
     void syncNowShowsTheRun();
     void modeCardShowsTheStoredChoice_data();
     void modeCardShowsTheStoredChoice();
@@ -276,7 +288,7 @@ void TestSyncSettingsScreen::signIn()
 void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
 {
     SettingsFixture f;
-    f.signInWithCompany(false);
+    f.signInWithoutCompany();
     SyncSettingsScreen *screen = f.openSettings();
     QVERIFY(screen);
     QCOMPARE(screen->body(), Body::SignedIn);
@@ -302,6 +314,66 @@ void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
     screen->companyCard()->setFocus();
     QTest::keyClick(screen->companyCard(), Qt::Key_Return);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/settings/companies"));
+}
+
+enum class Joining { Invitation, InvitationWithOwnCompany, TaxNumberAcceptedLater };
+
+void TestSyncSettingsScreen::joinedCompanyIsReadyToSync_data()
+{
+    QTest::addColumn<int>("joining");
+    QTest::newRow("invitation") << int(Joining::Invitation);
+    // The account also runs a company of its own, made on another device after this one
+    // signed in: two server companies, none on this device.
+    QTest::newRow("invitation, a company of one's own on the server") << int(Joining::InvitationWithOwnCompany);
+    QTest::newRow("tax number, accepted after the request") << int(Joining::TaxNumberAcceptedLater);
+}
+
+void TestSyncSettingsScreen::joinedCompanyIsReadyToSync()
+{
+    QFETCH(int, joining);
+    SettingsFixture f;
+    const QString admin = f.server.createCompanyAccount(QStringLiteral("boss@example.ru"), kPassword,
+                                                        QStringLiteral("Ромашка"), kInn);
+    const QString joinedOrg = test::await(SyncApiClient(f.server.baseUrl(), admin).accountInfo()).companies.first().orgId;
+    const QString elsewhere = f.server.createAccount(kEmail, kPassword);
+    test::await(f.controller().signIn(f.server.baseUrl(), kEmail, kPassword));
+    if (joining == int(Joining::InvitationWithOwnCompany))
+        f.server.createCompanyFor(elsewhere, QStringLiteral("ИП Иванов"));
+    f.server.clearRequests();
+
+    auto *join = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"));
+    QVERIFY(join);
+    if (joining == int(Joining::TaxNumberAcceptedLater)) {
+        QTest::keyClicks(join->innField(), kInn);
+        join->requestByInn();
+        QTRY_COMPARE_WITH_TIMEOUT(join->pending().size(), 1, f.kWaitMs);
+        f.server.acceptJoinRequests(admin);
+    } else {
+        QTest::keyClicks(join->inviteField(), f.server.createInvite(admin));
+        join->acceptInvite();
+        QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard"), f.kWaitMs);
+    }
+
+    // Nothing made by hand: the joined company is the active one, ready to synchronise.
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), QStringLiteral("Ромашка · ИНН ") + kInn, f.kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->statusCard()->syncButton()->isEnabled(), f.kWaitMs);
+    screen->statusCard()->syncButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller().state().phase == SyncPhase::Idle && f.controller().state().summary,
+                             f.kWaitMs);
+    QVERIFY(!f.controller().state().error);
+
+    const QList<CompanyProfile> companies = test::await(f.repositories.companyProfiles().list());
+    QCOMPARE(companies.size(), 1);
+    QVERIFY(companies.first().isActive);
+    QCOMPARE(test::await(f.controller().account()).orgId, joinedOrg);
+    // The binding selected the joined company and made no other.
+    QCOMPARE(f.requestCount(QStringLiteral("/auth/companies")), 0);
+    const SyncApiClient engineer =
+        test::await(buildSyncApiClient(f.providers.sync.syncConfigStoreProvider.read()));
+    QCOMPARE(test::await(engineer.accountInfo()).companies.size(),
+             joining == int(Joining::InvitationWithOwnCompany) ? 2 : 1);
 }
 
 void TestSyncSettingsScreen::syncNowShowsTheRun()

@@ -118,14 +118,20 @@ QCoro::Task<bool> CompanyLogoSyncService::publishPending(QString companyId)
     co_return true;
 }
 
-QCoro::Task<bool> CompanyLogoSyncService::adopt(CompanySummary summary, QString companyId)
+QCoro::Task<bool> CompanyLogoSyncService::adopt(CompanySummary summary, QString companyId, LogoHolder holder)
 {
     auto readingHash = m_store.logoContentHash();
     const std::optional<QString> remembered = co_await std::move(readingHash);
-    if (summary.logoContentHash == remembered)
+    if (holder == LogoHolder::KnownCompany && summary.logoContentHash == remembered)
         co_return false;
 
     if (!summary.logoContentHash) {
+        if (holder == LogoHolder::NewCompany) {
+            // Nothing to remove; what was remembered belonged to another company.
+            auto forgetting = m_store.setLogoContentHash(std::nullopt);
+            co_await std::move(forgetting);
+            co_return false;
+        }
         auto deleting = m_logos.deleteLogoFiles(companyId);
         co_await std::move(deleting);
         auto clearing = m_companies.clearLogo(companyId);

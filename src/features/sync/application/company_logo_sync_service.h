@@ -21,6 +21,10 @@ public:
     LogoHashMismatch() : std::runtime_error("The downloaded logo does not match its content hash") {}
 };
 
+// Whether the company that adopts a logo held the one remembered, or was just made and
+// holds none whatever the device adopted before.
+enum class LogoHolder { KnownCompany, NewCompany };
+
 // Keeps the company logo the same on every device of a company. The logo travels as a
 // file addressed by its SHA-256 hash: an administrator's device uploads it and names the
 // hash as the company's logo; the others adopt what the server names. The setting
@@ -39,8 +43,9 @@ public:
     QCoro::Task<bool> publishPending(QString companyId);
     // Makes the server's logo the local company's logo, or removes the local logo when
     // the server has none. True when anything changed. Downloaded bytes are taken only
-    // when they hash to the server's hash.
-    QCoro::Task<bool> adopt(CompanySummary summary, QString companyId);
+    // when they hash to the server's hash. A known company whose remembered hash is the
+    // server's is left as it is.
+    QCoro::Task<bool> adopt(CompanySummary summary, QString companyId, LogoHolder holder = LogoHolder::KnownCompany);
     // Removes the company logo on the server and forgets the remembered hash.
     QCoro::Task<> clear();
 

@@ -47,9 +47,10 @@ QCoro::Task<> CompanySyncHooks::onCompanySelected(CompanySummary summary) const
         const QList<CompanyProfile> companies = co_await std::move(listing);
         target = matchLocalCompany(companies, summary);
     }
-    if (!target)
-        co_return;
 
+    // Without a local company that stands for it, the server company becomes one: a row
+    // of its own like a company made by hand, so the documents that name it find it on
+    // every device the row reaches.
     CompanyProfileChanges changes;
     changes.inn = summary.inn;
     changes.address = summary.address;
@@ -59,9 +60,10 @@ QCoro::Task<> CompanySyncHooks::onCompanySelected(CompanySummary summary) const
     changes.brandPrimaryColor = summary.brandPrimaryColor;
     changes.brandAccentColor = summary.brandAccentColor;
     changes.makeActive = true;
-    auto saving = m_companies.save(target->id, summary.name, changes);
-    co_await std::move(saving);
-    auto adopting = m_logos().adopt(summary, target->id);
+    const bool made = !target;
+    auto saving = m_companies.save(made ? std::nullopt : std::optional<QString>(target->id), summary.name, changes);
+    const QString id = co_await std::move(saving);
+    auto adopting = m_logos().adopt(summary, id, made ? LogoHolder::NewCompany : LogoHolder::KnownCompany);
     co_await std::move(adopting);
 }
 

@@ -21,9 +21,9 @@ class SyncService;
 std::optional<CompanyProfile> matchLocalCompany(const QList<CompanyProfile> &companies, const CompanySummary &summary);
 
 // What ties the sync service to the local company profiles: a server company chosen
-// at sign-in becomes the active local company with the server's profile and logo;
-// after every pull the only company becomes active when none is, and the active
-// company's changed logo is published.
+// at sign-in or on joining becomes the active local company with the server's profile
+// and logo; after every pull the only company becomes active when none is, and the
+// active company's changed logo is published.
 class CompanySyncHooks {
 public:
     // The logo service is reached only when a hook needs it.
@@ -34,8 +34,8 @@ public:
     // Installs the three hooks; the service must not outlive the repository.
     void install(SyncService &service) const;
 
-    // The chosen company, else the matching one, takes the summary's profile, becomes
-    // active and adopts the server's logo. Without either nothing happens.
+    // The chosen company, else the matching one, else a new company takes the summary's
+    // profile, becomes active and adopts the server's logo.
     QCoro::Task<> onCompanySelected(CompanySummary summary) const;
     // With no company flagged active and exactly one company, that one becomes active.
     QCoro::Task<> afterPullActivateCompany() const;

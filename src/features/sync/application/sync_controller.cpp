@@ -111,9 +111,7 @@ QCoro::Task<> SyncController::checkReady()
     auto checking = m_service.isSignedIn();
     if (!co_await std::move(checking))
         throw SyncNotConfigured();
-    auto reading = m_companies.active();
-    if (!co_await std::move(reading))
-        throw SyncNoActiveCompany();
+    // Without a local company the binding first looks for the account's server company.
     auto binding = ensureSyncReady();
     co_await std::move(binding);
 }
@@ -147,9 +145,18 @@ QCoro::Task<ApprovalRequest> SyncController::sendForApproval(QString documentId)
 QCoro::Task<> SyncController::bindActiveCompany(quint64 generation)
 {
     auto reading = m_companies.active();
-    const std::optional<CompanyProfile> company = co_await std::move(reading);
-    if (!company)
-        throw SyncNoActiveCompany();
+    std::optional<CompanyProfile> company = co_await std::move(reading);
+    if (!company) {
+        // A company joined on this or another screen, or accepted since, becomes local.
+        auto adopting = m_service.adoptAccountCompany(m_hostName());
+        const bool adopted = co_await std::move(adopting);
+        if (adopted) {
+            auto readingAgain = m_companies.active();
+            company = co_await std::move(readingAgain);
+        }
+        if (!company)
+            throw SyncNoActiveCompany();
+    }
     auto binding = m_service.ensureSyncOrgForActiveProfile(m_hostName(), company->email, company->inn, company->name,
                                                            company->phone);
     co_await std::move(binding);
@@ -169,9 +176,6 @@ QCoro::Task<> SyncController::ensureSyncReady()
     auto readingFlag = m_store.mustChangePassword();
     if (co_await std::move(readingFlag))
         throw SyncMustChangePassword();
-    auto reading = m_companies.active();
-    if (!co_await std::move(reading))
-        throw SyncNoActiveCompany();
 
     try {
         auto waiting = awaitWithin(bindActiveCompany(m_sessionGeneration), m_bindingLimit);
@@ -214,6 +218,8 @@ QCoro::Task<AuthSession> SyncController::signIn(QString baseUrl, QString email, 
     auto signing = m_service.signIn(baseUrl, m_hostName(), email, password);
     AuthSession session = co_await std::move(signing);
     invalidateAccount();
+    // The session's company may have become the active local one.
+    Q_EMIT activeCompanyInvalidated();
     auto refreshing = refreshSessionGate();
     co_await std::move(refreshing);
     co_return session;
@@ -260,6 +266,7 @@ QCoro::Task<AuthSession> SyncController::joinByInvite(QString code)
     auto joining = m_service.joinByInvite(code, m_hostName());
     AuthSession session = co_await std::move(joining);
     invalidateAccount();
+    Q_EMIT activeCompanyInvalidated();
     auto refreshing = refreshSessionGate();
     co_await std::move(refreshing);
     co_return session;

@@ -68,6 +68,9 @@ public:
 
     QCoro::Task<> syncNow();
     QCoro::Task<ApprovalRequest> sendForApproval(QString documentId);
+    // Binds the active local company to its server company. Without any local company,
+    // the account's server company is made local first (SyncNoActiveCompany when there
+    // is none to take).
     QCoro::Task<> ensureSyncReady();
     // Starts `ensureSyncReady` and ignores how it ends.
     void ensureSyncReadyInBackground();

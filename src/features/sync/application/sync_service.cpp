@@ -106,6 +106,18 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
     co_return summary;
 }
 
+QCoro::Task<> SyncService::runCompanyHook(CompanySummary company)
+{
+    if (!m_onCompanySelected)
+        co_return;
+    try {
+        auto adopting = m_onCompanySelected(std::move(company));
+        co_await std::move(adopting);
+    } catch (...) {
+        // The session stands without the local profile update.
+    }
+}
+
 QCoro::Task<> SyncService::runHook(const Hook &hook)
 {
     if (!hook)
@@ -281,13 +293,9 @@ QCoro::Task<> SyncService::persistDeviceSession(SyncApiClient client, QString de
     auto storingManager = m_store.setIsManager(company && company->isManager);
     co_await std::move(storingManager);
     ensureSameSession(generation);
-    if (company && m_onCompanySelected) {
-        try {
-            auto adopting = m_onCompanySelected(*company);
-            co_await std::move(adopting);
-        } catch (...) {
-            // The session stands without the local profile update.
-        }
+    if (company) {
+        auto adopting = runCompanyHook(*company);
+        co_await std::move(adopting);
     }
 
     std::optional<AuthSession> device;
@@ -358,6 +366,43 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
     co_await std::move(persisting);
     auto refreshing = refreshGate();
     co_await std::move(refreshing);
+}
+
+QCoro::Task<bool> SyncService::adoptAccountCompany(QString deviceName)
+{
+    const quint64 generation = m_sessionGeneration;
+    auto building = api();
+    const SyncApiClient client = co_await std::move(building);
+    auto reading = client.accountInfo();
+    const AccountInfo account = co_await std::move(reading);
+    auto readingOrg = m_store.orgId();
+    const std::optional<QString> storedOrg = co_await std::move(readingOrg);
+
+    std::optional<CompanySummary> company;
+    for (const CompanySummary &candidate : account.companies) {
+        if (candidate.orgId == storedOrg)
+            company = candidate;
+    }
+    // A request by tax number clears the stored company; once accepted, the account's
+    // only company is the one it asked for.
+    if (!company && account.companies.size() == 1)
+        company = account.companies.first();
+    if (!company)
+        co_return false;
+
+    if (company->orgId == storedOrg) {
+        ensureSameSession(generation);
+        auto adopting = runCompanyHook(*company);
+        co_await std::move(adopting);
+        co_return true;
+    }
+    auto selecting = client.selectCompany(company->orgId);
+    const AuthSession session = co_await std::move(selecting);
+    auto persisting = persistDeviceSession(client, deviceName, session, generation);
+    co_await std::move(persisting);
+    auto refreshing = refreshGate();
+    co_await std::move(refreshing);
+    co_return true;
 }
 
 QCoro::Task<AddedCompany> SyncService::addCompany(std::optional<QString> email, std::optional<QString> phone,

@@ -107,6 +107,11 @@ public:
     // stores nothing and throws SyncSessionChanged.
     QCoro::Task<> ensureSyncOrgForActiveProfile(QString deviceName, std::optional<QString> email,
                                                 std::optional<QString> inn, QString name, std::optional<QString> phone);
+    // For a device without a local company: the account's server company (the stored one
+    // while the account still works for it, else its only company) is bound and handed to
+    // the company hook, which makes it local. False when there is none to take: no
+    // company yet (a request still waits), or several and none stored.
+    QCoro::Task<bool> adoptAccountCompany(QString deviceName);
     QCoro::Task<AddedCompany> addCompany(std::optional<QString> email, std::optional<QString> phone, QString deviceName,
                                          QString name, std::optional<QString> inn = std::nullopt);
     QCoro::Task<AuthSession> joinByInn(QString inn);
@@ -142,6 +147,7 @@ private:
                                                                             quint64 generation);
     QCoro::Task<> refreshGate();
     QCoro::Task<> runHook(const Hook &hook);
+    QCoro::Task<> runCompanyHook(CompanySummary company);
 
     AppDatabase &m_database;
     SyncConfigStore &m_store;
