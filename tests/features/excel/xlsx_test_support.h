@@ -2,6 +2,7 @@
 
 #include "features/excel/data/xlsx_workbook.h"
 #include "support/run_program.h"
+#include "support/work_cost.h"
 
 #include <QByteArray>
 #include <QList>
@@ -61,15 +62,5 @@ QString resaveWithLibreOffice(const QString &path, const QString &out);
 
 // Rows without trailing empty cells, and without trailing empty rows.
 QList<QStringList> withoutTrailingBlanks(QList<QStringList> rows);
-
-// Runs `work` and returns by how many kilobytes it raised the memory in use at its peak:
-// the live heap in the AddressSanitizer build, else the resident memory (Linux).
-qint64 peakMemoryGrowthKb(const std::function<void()> &work);
-
-// The processor time of the whole process, in milliseconds, that `work` takes: reads run
-// on pool threads, and processor time holds on a loaded machine where wall time does not.
-// Bounds compare it with a floor measured the same way in the same run, never with a
-// number of milliseconds, which would depend on the machine and the build.
-qint64 processorMs(const std::function<void()> &work);
 
 } // namespace kelmor::test
