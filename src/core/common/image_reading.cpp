@@ -36,6 +36,21 @@ DecoderWarnings::~DecoderWarnings()
     collectedWarnings = m_outer;
 }
 
+ImageTooLargeError::ImageTooLargeError(QString path)
+    : std::runtime_error(QStringLiteral("The picture declares more than %1 megapixels: %2")
+                             .arg(kMaxImageMegapixels)
+                             .arg(path)
+                             .toStdString()),
+      m_path(std::move(path))
+{
+}
+
+bool declaresTooManyPixels(QImageReader &reader)
+{
+    const QSize declared = reader.size();
+    return declared.isValid() && qint64(declared.width()) * declared.height() > kMaxImagePixels;
+}
+
 QSize fittedIntoSquare(const QSize &size, int maxSide)
 {
     if (!size.isValid() || (size.width() <= maxSide && size.height() <= maxSide))
@@ -53,6 +68,8 @@ QSize uprightImageSize(QImageReader &reader)
 
 QImage readUprightImage(QImageReader &reader, const ImageReadOptions &options)
 {
+    if (declaresTooManyPixels(reader))
+        return {};
     reader.setAllocationLimit(kImageAllocationLimitMb);
     reader.setAutoTransform(true);
     std::optional<DecoderWarnings> collector;

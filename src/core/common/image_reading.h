@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stdexcept>
 
 class QImageReader;
 
@@ -16,9 +17,32 @@ namespace kelmor {
 // limit admits photographs of more than 100 megapixels.
 inline constexpr int kImageAllocationLimitMb = 1024;
 
+// The most pixels a picture's header may declare. A file of a few hundred bytes can claim
+// 65000 x 65000; even a reduced decode of it costs seconds and hundreds of megabytes of
+// grey, so such a picture is refused from its header, before any decode. The largest
+// camera photographs (200-megapixel phone sensors, 150-megapixel medium format) stay
+// below it, and a picture at the limit still decodes whole under kImageAllocationLimitMb.
+inline constexpr int kMaxImageMegapixels = 250;
+inline constexpr qint64 kMaxImagePixels = qint64(kMaxImageMegapixels) * 1'000'000;
+
+// A picture refused because its header declares more than kMaxImagePixels.
+class ImageTooLargeError : public std::runtime_error {
+public:
+    explicit ImageTooLargeError(QString path);
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 // The largest size that fits a square of `maxSide` with the same proportions; a size
 // that fits already is kept.
 QSize fittedIntoSquare(const QSize &size, int maxSide);
+
+// Whether the reader's header declares more than kMaxImagePixels. Reads the header alone;
+// a header that does not read, or names no size, declares nothing too large. Every path
+// that decodes a picture asks this first.
+bool declaresTooManyPixels(QImageReader &reader);
 
 // The size the picture shows once its orientation mark is applied, read from the header
 // alone (nothing is decoded); invalid when the header does not read.
@@ -51,8 +75,8 @@ private:
 };
 
 // Decodes the reader's picture with its orientation mark applied, under
-// kImageAllocationLimitMb. A null image when it does not decode (or warned, when that
-// counts as failure).
+// kImageAllocationLimitMb. A null image when its header declares too many pixels (then
+// nothing is decoded) or it does not decode (or warned, when that counts as failure).
 QImage readUprightImage(QImageReader &reader, const ImageReadOptions &options = {});
 
 } // namespace kelmor

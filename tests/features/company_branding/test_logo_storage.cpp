@@ -3,11 +3,12 @@
 #include "features/company_branding/data/logo_storage_service.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "support/await_task.h"
+#include "support/image_fixtures.h"
 #include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
+#include "support/work_cost.h"
 
 #include <QBuffer>
-#include <QDataStream>
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QTest>
@@ -37,41 +38,6 @@ QString logoFolder(const test::TempDataRoot &root, const QString &companyId)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk;
-    QDataStream out(&chunk, QIODevice::WriteOnly);
-    out << quint32(data.size());
-    out.writeRawData(type.constData(), int(type.size()));
-    out.writeRawData(data.constData(), int(data.size()));
-    out << crc32Of(type + data);
-    return chunk;
-}
-
-// A PNG whose header announces `size`, with a few bytes of data that decode to nothing:
-// what a decoder reads before it allocates anything.
-QByteArray pngHeaderOnly(QSize size)
-{
-    QByteArray header;
-    QDataStream out(&header, QIODevice::WriteOnly);
-    out << quint32(size.width()) << quint32(size.height()) << quint8(8) << quint8(6) << quint8(0) << quint8(0)
-        << quint8(0);
-    // The decoder reads the header chunks up to the first data chunk.
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", QByteArray(16, '\0')) +
-           pngChunk("IEND", {});
 }
 
 // A JPEG of noise (so that it is long) cut off after `fraction` of its bytes.
@@ -114,6 +80,8 @@ private Q_SLOTS:
     void pictureBeyondQtsDefaultLimitIsALogo();
     void refusedFilesLeaveThePreviousLogo_data();
     void refusedFilesLeaveThePreviousLogo();
+    void aHugeClaimIsRefusedFromItsHeader_data();
+    void aHugeClaimIsRefusedFromItsHeader();
     void newLogoReplacesTheOldFilesOnly();
     void unsafeCompanyIdTouchesNoFile_data();
     void unsafeCompanyIdTouchesNoFile();
@@ -229,7 +197,7 @@ void TestLogoStorage::refusedFilesLeaveThePreviousLogo_data()
     QTest::newRow("missing") << "missing.png" << QByteArray() << "logo_file_not_found";
     // The decoder still gives a picture, grey where the data stops; its warning refuses it.
     QTest::newRow("truncated jpeg") << "logo.jpg" << truncatedJpeg(0.6) << "unsupported_logo_format";
-    QTest::newRow("too large") << "logo.png" << pngHeaderOnly(QSize(9000, 8000)) << "logo_too_large";
+    QTest::newRow("too large") << "logo.png" << test::headerOnlyPng(QSize(9000, 8000)) << "logo_too_large";
 }
 
 void TestLogoStorage::refusedFilesLeaveThePreviousLogo()
@@ -261,6 +229,49 @@ void TestLogoStorage::refusedFilesLeaveThePreviousLogo()
     QVERIFY(QFile::exists(previous.originalPath));
     QVERIFY(QFile::exists(previous.optimizedPath));
     QCOMPARE(filesIn(logoFolder(root, "co1")).size(), 2);
+}
+
+void TestLogoStorage::aHugeClaimIsRefusedFromItsHeader_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("jpeg") << "logo.jpg" << test::headerOnlyJpeg({65000, 65000});
+    QTest::newRow("png") << "logo.png" << test::headerOnlyPng({65000, 65000});
+}
+
+// A file of a few hundred bytes whose header claims 65000 x 65000 is refused before any
+// decode: it costs less than storing a real 2-megapixel logo.
+void TestLogoStorage::aHugeClaimIsRefusedFromItsHeader()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    test::TempDataRoot root;
+    const QString photograph = root.filePath("photograph.jpg");
+    {
+        QFile file(photograph);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test::detailedJpeg({1632, 1224}));
+    }
+    const QString path = root.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const test::WorkCost floor = test::costOf([&] { test::await(LogoStorageService().saveLogo("co1", photograph)); });
+
+    QString refused;
+    const test::WorkCost cost = test::costOf([&] {
+        try {
+            test::await(LogoStorageService().saveLogo("co2", path));
+        } catch (const LogoTooLargeError &error) {
+            refused = QString::fromUtf8(error.what());
+        }
+    });
+    QCOMPARE(refused, QStringLiteral("logo_too_large"));
+    QVERIFY(!QFileInfo::exists(logoFolder(root, "co2")));
+    const QString overBudget = test::beyondFloor(cost, floor, 50 * 1024);
+    QVERIFY2(overBudget.isEmpty(), qPrintable(overBudget));
 }
 
 void TestLogoStorage::newLogoReplacesTheOldFilesOnly()

@@ -5,6 +5,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "support/await_task.h"
+#include "support/image_fixtures.h"
 #include "support/stepping_clock.h"
 
 #include <QBuffer>
@@ -89,24 +90,7 @@ inline QByteArray withExifOrientation(const QByteArray &jpeg, quint16 orientatio
     return out;
 }
 
-// A JPEG whose header claims `size` and that holds no image data: the headers of a small
-// picture with the size put into its frame header, cut after the scan header. Decoders
-// still make a grey picture of it, warning that the data ended early.
-inline QByteArray headerOnlyJpeg(const QSize &size)
-{
-    QByteArray bytes = jpegBytes({16, 16});
-    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
-    if (frame < 0 || scan < 0)
-        qFatal("unexpected JPEG layout");
-    bytes[frame + 5] = char(size.height() >> 8);
-    bytes[frame + 6] = char(size.height() & 0xFF);
-    bytes[frame + 7] = char(size.width() >> 8);
-    bytes[frame + 8] = char(size.width() & 0xFF);
-    const int scanHeader = (uchar(bytes[scan + 2]) << 8) | uchar(bytes[scan + 3]);
-    bytes.truncate(scan + 2 + scanHeader);
-    return bytes.append("\xFF\xD9", 2);
-}
+using test::headerOnlyJpeg;
 
 inline QImage decodeUpright(const QString &path)
 {

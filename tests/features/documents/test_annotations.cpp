@@ -9,6 +9,7 @@
 #include "features/documents/domain/photo_argument_error.h"
 #include "photo_test_support.h"
 #include "support/temp_data_root.h"
+#include "support/work_cost.h"
 
 #include <QTest>
 
@@ -67,7 +68,9 @@ private Q_SLOTS:
     void thicknessIsClamped();
     void arrowLandsOnTheRoundedPixels();
     void renderDrawsIntoTheDecodedPicture();
-    void renderTakesAFortyEightMegapixelPhotograph();
+    void renderTakesAFiftyMegapixelPhotograph();
+    void renderRefusesAHugeClaimFromItsHeader_data();
+    void renderRefusesAHugeClaimFromItsHeader();
     void mapperFitsAndCentresTheImage();
     void savingTwiceReplacesRowsAndOverwritesTheCopy();
     void listSkipsRowsThatDoNotRead();
@@ -254,21 +257,60 @@ void TestAnnotations::renderDrawsIntoTheDecodedPicture()
     }
 }
 
-void TestAnnotations::renderTakesAFortyEightMegapixelPhotograph()
+void TestAnnotations::renderTakesAFiftyMegapixelPhotograph()
 {
-    // 8000 x 6000 is 192 MB of pixels, above the 128 MB Qt decodes by default.
+    // 8160 x 6120 is 200 MB of pixels, above the 128 MB Qt decodes by default.
     QTemporaryDir dir;
     const QString source = dir.filePath("big.jpg");
-    writeBytes(source, jpegBytes({8000, 6000}, Qt::white, 80));
+    writeBytes(source, test::fiftyMegapixelJpeg());
     const QString target = dir.filePath("annotations/big_annotated.jpg");
     const auto arrow = PhotoAnnotationElement::arrow(kRed, {0.25, 0.5}, {0.75, 0.5}, 20);
 
     QCOMPARE(test::await(AnnotationRenderService().renderToFile({arrow}, source, target)), target);
 
     const QImage out = decodeUpright(target);
-    QCOMPARE(out.size(), QSize(8000, 6000));
-    QVERIFY(isRedish(out.pixel(4000, int(std::lround(0.5 * 5999)))));
+    QCOMPARE(out.size(), test::kFiftyMegapixels);
+    QVERIFY(isRedish(out.pixel(4000, int(std::lround(0.5 * (out.height() - 1))))));
     QVERIFY(!isRedish(out.pixel(4000, 1000)));
+}
+
+void TestAnnotations::renderRefusesAHugeClaimFromItsHeader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("jpeg, 65000 x 65000") << headerOnlyJpeg({65000, 65000});
+    QTest::newRow("png, 65000 x 65000") << test::headerOnlyPng({65000, 65000});
+    // Just past the limit, yet inside what the decoder would allocate for a whole picture.
+    QTest::newRow("jpeg, 16000 x 16000") << headerOnlyJpeg({16000, 16000});
+}
+
+// A header that claims more than the limit fails as an invalid image before any decode:
+// it costs less than annotating a real 2-megapixel photograph, and no gigabyte of grey.
+void TestAnnotations::renderRefusesAHugeClaimFromItsHeader()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString photograph = dir.filePath("photo.jpg");
+    writeBytes(photograph, test::detailedJpeg({1632, 1224}));
+    const QString claim = dir.filePath("claim.jpg");
+    writeBytes(claim, bytes);
+    const QString target = dir.filePath("annotations/out.jpg");
+
+    const test::WorkCost floor =
+        test::costOf([&] { test::await(AnnotationRenderService().renderToFile({sampleArrow()}, photograph, target)); });
+    QVERIFY(QFile::remove(target));
+
+    std::optional<QString> failure;
+    const test::WorkCost cost = test::costOf([&] {
+        try {
+            test::await(AnnotationRenderService().renderToFile({sampleArrow()}, claim, target));
+        } catch (const PhotoArgumentError &error) {
+            failure = error.message();
+        }
+    });
+    QCOMPARE(failure, std::optional<QString>(QStringLiteral("Invalid image")));
+    QVERIFY(!QFileInfo::exists(target));
+    const QString overBudget = test::beyondFloor(cost, floor, 50 * 1024);
+    QVERIFY2(overBudget.isEmpty(), qPrintable(overBudget));
 }
 
 void TestAnnotations::mapperFitsAndCentresTheImage()
@@ -405,22 +447,29 @@ void TestAnnotations::savingForAMissingPhotoFails()
 void TestAnnotations::aPictureWithoutItsDataIsRefused_data()
 {
     QTest::addColumn<QSize>("claimed");
-    // Beyond the decoding limit at full size, but read at the picking size.
-    QTest::newRow("65000 x 65000") << QSize(65000, 65000);
-    QTest::newRow("2000 x 1500") << QSize(2000, 1500);
+    QTest::addColumn<bool>("tooLarge");
+    // Beyond the declared-pixel limit: picking refuses it from its header.
+    QTest::newRow("65000 x 65000") << QSize(65000, 65000) << true;
+    QTest::newRow("2000 x 1500") << QSize(2000, 1500) << false;
 }
 
 // A JPEG that holds only its header decodes to a grey picture with the decoder's
-// warnings. Picking hands it on as it is, not as a grey copy, and annotating it fails as
-// an invalid image without a row or a file.
+// warnings. Picking hands it on as it is, not as a grey copy (or refuses it when the
+// header claims too many pixels), and annotating it fails as an invalid image without a
+// row or a file.
 void TestAnnotations::aPictureWithoutItsDataIsRefused()
 {
     QFETCH(QSize, claimed);
+    QFETCH(bool, tooLarge);
     Fixture f;
     const QString source = f.sources.filePath(QStringLiteral("header_only.jpg"));
     writeBytes(source, headerOnlyJpeg(claimed));
     QTemporaryDir prepared;
-    QCOMPARE(PhotoPickerService::prepareNow(source, PhotoQualityProfile::Standard, prepared.path()), source);
+    if (tooLarge)
+        QVERIFY_THROWS_EXCEPTION(
+            ImageTooLargeError, PhotoPickerService::prepareNow(source, PhotoQualityProfile::Standard, prepared.path()));
+    else
+        QCOMPARE(PhotoPickerService::prepareNow(source, PhotoQualityProfile::Standard, prepared.path()), source);
     QCOMPARE(QDir(prepared.path()).entryList(QDir::Files), QStringList());
 
     const QString photoId =

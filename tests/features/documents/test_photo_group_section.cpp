@@ -4,6 +4,7 @@
 #include "photo_screen_fixture.h"
 #include "support/detached_work.h"
 #include "support/enabled_state.h"
+#include "support/shown_messages.h"
 #include "support/state_recorder.h"
 
 #include <QLabel>
@@ -129,6 +130,29 @@ private Q_SLOTS:
         section->reload();
         f.waitForPhotos(1);
         QVERIFY(!section->emptyLabel()->isVisible());
+    }
+
+    // A file whose header claims too many pixels is left out: the others are stored in
+    // pick order, and one message names the limit, without a journal entry.
+    void aHugeClaimIsLeftOutAndNamed()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        PhotoGroupSection *section = f.open({.documentId = doc});
+        const QString claim = f.sources.filePath(QStringLiteral("claim.jpg"));
+        phototest::writeBytes(claim, test::headerOnlyJpeg({65000, 65000}));
+        f.picks->answer = {f.sourceJpeg("a.jpg", {30, 20}), claim, f.sourceJpeg("c.jpg", {50, 20})};
+        test::ShownMessages messages;
+
+        f.chooseFiles();
+        f.waitForPhotos(2);
+        QCOMPARE(f.storedNames(doc), QStringList({"30x20", "50x20"}));
+        QCOMPARE(section->tiles().size(), 2);
+        QCOMPARE(
+            messages.messages(),
+            QStringList{QStringLiteral("Pictures larger than %1 megapixels cannot be added").arg(kMaxImageMegapixels)});
+        QVERIFY(test::waitForDetachedTasks());
+        QVERIFY(f.journalled("add_photo").isEmpty());
     }
 
     void cancelOrEmptyPickChangesNothing()

@@ -1,6 +1,7 @@
 #include "core/storage/app_paths.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
+#include "features/documents/presentation/annotation_canvas.h"
 #include "features/documents/presentation/photo_annotation_screen.h"
 #include "features/documents/presentation/photo_group_screen.h"
 #include "features/documents/presentation/photo_group_section.h"
@@ -9,6 +10,8 @@
 #include "features/documents/presentation/photo_zoom_view.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
 #include "photo_screen_fixture.h"
+#include "support/detached_work.h"
+#include "support/work_cost.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -44,6 +47,49 @@ struct Fixture : test::PhotoScreenFixture {
     {
         return *AppPaths::resolve(
             scalar("SELECT original_path FROM document_photos WHERE id = ?", {photoId}).toString());
+    }
+
+    // Stores a general photograph of the document from these bytes; answers its id.
+    QString addPhotoFrom(const QString &documentId, const QByteArray &bytes)
+    {
+        static int serial = 0;
+        const QString source = sources.filePath(QStringLiteral("bytes_%1.jpg").arg(++serial));
+        phototest::writeBytes(source, bytes);
+        return test::await(
+            repositories.photos().addFromPath(documentId, source, std::nullopt, std::nullopt, std::nullopt));
+    }
+
+    // Whether the group's tile, the viewer and the annotation editor, opened in turn,
+    // each showed the picture once it had decoded it (or found it would not).
+    struct Shown {
+        bool tile = false;
+        bool viewer = false;
+        QSize viewerPicture;
+        bool editor = false;
+    };
+    std::optional<Shown> showEverywhere(const QString &documentId, const QString &photoId)
+    {
+        Shown result;
+        PhotoGroupScreen *group = openGroup(QStringLiteral("/documents/%1/photos").arg(documentId));
+        PhotoTile *tile = group ? group->section()->tiles().value(0) : nullptr;
+        if (!tile || !QTest::qWaitFor([tile] { return tile->isPictureLoaded(); }, kWaitMs))
+            return std::nullopt;
+        result.tile = !tile->showsMissingPhoto();
+
+        const QString location = QStringLiteral("/documents/%1/photos/%2").arg(documentId, photoId);
+        PhotoViewerScreen *viewer = openViewer(location);
+        if (!viewer || !QTest::qWaitFor([viewer] { return viewer->isPictureLoaded(); }, kWaitMs))
+            return std::nullopt;
+        result.viewer = viewer->zoomView()->hasPicture();
+        result.viewerPicture = viewer->zoomView()->picture().size();
+
+        router->go(location + QStringLiteral("/annotate"));
+        auto *editor = shown<PhotoAnnotationScreen>();
+        if (!editor ||
+            !QTest::qWaitFor([editor] { return editor->canvas() && editor->canvas()->pictureLoaded(); }, kWaitMs))
+            return std::nullopt;
+        result.editor = !editor->canvas()->picture().isNull();
+        return result;
     }
 };
 
@@ -278,6 +324,69 @@ private Q_SLOTS:
         QCOMPARE(f.shown<PhotoViewerScreen>(), screen);
         QVERIFY(QTest::qWaitFor([&f] { return !f.journalled("delete_photo").isEmpty(); }, kWaitMs));
         QVERIFY(QFileInfo::exists(f.originalOf(photoId)));
+    }
+
+    // A file of a few hundred bytes whose header claims 65000 x 65000 shows as missing in
+    // the tile, the viewer and the editor, refused before any decode: all three cost less
+    // than showing a real 2-megapixel photograph, and no hundreds of megabytes of grey.
+    void aHugeClaimShowsAsMissingWithoutDecoding()
+    {
+        Fixture f;
+        const QString photographDoc = f.create(DocumentType::InspectionAct);
+        const QString photograph = f.addPhotoFrom(photographDoc, test::detailedJpeg({1632, 1224}));
+        std::optional<Fixture::Shown> real;
+        const test::WorkCost floor = test::costOf([&] { real = f.showEverywhere(photographDoc, photograph); });
+        QVERIFY(real && real->tile && real->viewer && real->editor);
+
+        const QString claimDoc = f.create(DocumentType::InspectionAct);
+        const QString claim = f.addPhotoFrom(claimDoc, test::headerOnlyJpeg({65000, 65000}));
+        std::optional<Fixture::Shown> refused;
+        const test::WorkCost cost = test::costOf([&] { refused = f.showEverywhere(claimDoc, claim); });
+        QVERIFY(refused);
+        QVERIFY(!refused->tile);
+        QVERIFY(!refused->viewer);
+        QVERIFY(!refused->editor);
+        const QString overBudget = test::beyondFloor(cost, floor, 50 * 1024);
+        QVERIFY2(overBudget.isEmpty(), qPrintable(overBudget));
+    }
+
+    // A phone's 50-megapixel photograph shows everywhere, the viewer's decoded reduced.
+    void aFiftyMegapixelPhotographShowsEverywhere()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        const QString photoId = f.addPhotoFrom(doc, test::fiftyMegapixelJpeg());
+        const std::optional<Fixture::Shown> shown = f.showEverywhere(doc, photoId);
+        QVERIFY(shown);
+        QVERIFY(shown->tile);
+        QVERIFY(shown->viewer);
+        QCOMPARE(shown->viewerPicture, QSize(4096, 3072));
+        QVERIFY(shown->editor);
+    }
+
+    // Replacing with a file refused as too large says so, naming the limit, without a
+    // journal entry; the photograph stays as it was and the viewer stays.
+    void replaceWithAHugeClaimIsRefused()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        const QString photoId = f.addPhoto(doc, std::nullopt, {64, 48});
+        const QString original = f.originalOf(photoId);
+        PhotoViewerScreen *screen = f.openViewer(QStringLiteral("/documents/%1/photos/%2").arg(doc, photoId));
+        QVERIFY(screen && screen->photo());
+        const QString claim = f.sources.filePath(QStringLiteral("claim.jpg"));
+        phototest::writeBytes(claim, test::headerOnlyJpeg({65000, 65000}));
+        f.picks->answer = {claim};
+
+        screen->replaceFrom(false);
+        QVERIFY(QTest::qWaitFor([screen] { return !screen->isActionRunning(); }, kWaitMs));
+        QCOMPARE(f.shownMessage(),
+                 QStringLiteral("Pictures larger than %1 megapixels cannot be added").arg(kMaxImageMegapixels));
+        QCOMPARE(f.shown<PhotoViewerScreen>(), screen);
+        QCOMPARE(f.originalOf(photoId), original);
+        QCOMPARE(f.scalar("SELECT width FROM document_photos WHERE id = ?", {photoId}).toInt(), 64);
+        QVERIFY(test::waitForDetachedTasks());
+        QVERIFY(f.journalled("replace_photo").isEmpty());
     }
 
     // A tile whose file is gone shows the stand-in instead of failing.

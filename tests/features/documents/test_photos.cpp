@@ -10,6 +10,7 @@
 #include "features/documents/domain/photo_argument_error.h"
 #include "photo_test_support.h"
 #include "support/temp_data_root.h"
+#include "support/work_cost.h"
 
 #include <QTest>
 
@@ -93,6 +94,9 @@ private Q_SLOTS:
     void pickingReducesByTheProfile_data();
     void pickingReducesByTheProfile();
     void pickingStoresExifRotatedPhotosUpright();
+    void pickingRefusesAHugeClaimFromItsHeader_data();
+    void pickingRefusesAHugeClaimFromItsHeader();
+    void pickingLeavesOutWhatItRefused();
 };
 
 void TestPhotos::safeExtension_data()
@@ -400,6 +404,11 @@ void TestPhotos::pickingReducesByTheProfile_data()
                                      << false;
     QTest::newRow("original, 48 MP") << int(PhotoQualityProfile::Original) << QSize(8000, 6000) << QSize(8000, 6000)
                                      << true;
+    // A phone's 50-megapixel photograph stays well below the declared-pixel limit.
+    QTest::newRow("economy, 50 MP") << int(PhotoQualityProfile::Economy) << test::kFiftyMegapixels << QSize(1600, 1200)
+                                    << false;
+    QTest::newRow("original, 50 MP") << int(PhotoQualityProfile::Original) << test::kFiftyMegapixels
+                                     << test::kFiftyMegapixels << true;
 }
 
 void TestPhotos::pickingReducesByTheProfile()
@@ -438,7 +447,7 @@ void TestPhotos::pickingStoresExifRotatedPhotosUpright()
     QCOMPARE(PhotoMetadataService::readNow(sideways).width, std::optional<qint64>(200));
 
     PhotoPickerService picker = pickerFor({sideways, sideways}, PhotoQualityProfile::Standard);
-    const QStringList paths = test::await(picker.chooseFromGallery());
+    const QStringList paths = test::await(picker.chooseFromGallery()).paths;
     QCOMPARE(paths.size(), 2);
     const QString id = test::await(f.photos.addFromPath(f.doc, paths.at(0), std::nullopt, std::nullopt, std::nullopt));
     const DocumentPhoto photo = *test::await(f.photos.byId(id));
@@ -448,6 +457,73 @@ void TestPhotos::pickingStoresExifRotatedPhotosUpright()
     QImageReader plain(*photo.originalPath);
     plain.setAutoTransform(false);
     QCOMPARE(plain.read().size(), QSize(200, 400));
+}
+
+void TestPhotos::pickingRefusesAHugeClaimFromItsHeader_data()
+{
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpeg = headerOnlyJpeg({65000, 65000});
+    QTest::newRow("economy") << int(PhotoQualityProfile::Economy) << jpeg;
+    QTest::newRow("standard") << int(PhotoQualityProfile::Standard) << jpeg;
+    // Not decoded under "original", but stored it would be shown, annotated and printed.
+    QTest::newRow("original") << int(PhotoQualityProfile::Original) << jpeg;
+    QTest::newRow("standard, png") << int(PhotoQualityProfile::Standard) << test::headerOnlyPng({65000, 65000});
+}
+
+// A file of a few hundred bytes whose header claims 65000 x 65000 is refused before any
+// decode: it costs less than preparing a real 2-megapixel photograph, and no hundreds of
+// megabytes of grey.
+void TestPhotos::pickingRefusesAHugeClaimFromItsHeader()
+{
+    QFETCH(int, profile);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir sources;
+    QTemporaryDir prepared;
+    const QString photograph = sources.filePath("photo.jpg");
+    writeBytes(photograph, test::detailedJpeg({1632, 1224}));
+    const QString claim = sources.filePath("claim.jpg");
+    writeBytes(claim, bytes);
+
+    QString reduced;
+    const test::WorkCost floor = test::costOf(
+        [&] { reduced = PhotoPickerService::prepareNow(photograph, PhotoQualityProfile::Standard, prepared.path()); });
+    QVERIFY(reduced != photograph);
+    QVERIFY(QFile::remove(reduced));
+
+    std::optional<QString> refused;
+    const test::WorkCost cost = test::costOf([&] {
+        try {
+            PhotoPickerService::prepareNow(claim, PhotoQualityProfile(profile), prepared.path());
+        } catch (const ImageTooLargeError &error) {
+            refused = error.path();
+        }
+    });
+    QCOMPARE(refused, std::optional<QString>(claim));
+    QCOMPARE(QDir(prepared.path()).entryList(QDir::Files), QStringList());
+    const QString overBudget = test::beyondFloor(cost, floor, 50 * 1024);
+    QVERIFY2(overBudget.isEmpty(), qPrintable(overBudget));
+}
+
+// Several files picked at once: the one refused is left out and named, the others are
+// prepared as usual. Picked alone, it is refused with ImageTooLargeError.
+void TestPhotos::pickingLeavesOutWhatItRefused()
+{
+    QTemporaryDir sources;
+    const QString first = sourceJpeg(sources, "a.jpg", {40, 30});
+    const QString claim = sources.filePath("claim.jpg");
+    writeBytes(claim, headerOnlyJpeg({65000, 65000}));
+    const QString last = sourceJpeg(sources, "c.jpg", {50, 30});
+
+    PhotoPickerService picker = pickerFor({first, claim, last}, PhotoQualityProfile::Standard);
+    const PhotoPickerService::Picked picked = test::await(picker.chooseFromGallery());
+    QCOMPARE(picked.tooLarge, QStringList{claim});
+    QCOMPARE(picked.paths.size(), 2);
+    QCOMPARE(decodeUpright(picked.paths.at(0)).size(), QSize(40, 30));
+    QCOMPARE(decodeUpright(picked.paths.at(1)).size(), QSize(50, 30));
+
+    PhotoPickerService single = pickerFor({claim}, PhotoQualityProfile::Original);
+    QVERIFY_THROWS_EXCEPTION(ImageTooLargeError, test::await(single.chooseSingleFromGallery()));
 }
 
 QTEST_MAIN(TestPhotos)

@@ -12,6 +12,7 @@
 #include "features/pdf/data/qr_code_service.h"
 #include "support/recording_share_sink.h"
 #include "support/temp_data_root.h"
+#include "support/work_cost.h"
 
 #include <QTest>
 
@@ -238,6 +239,7 @@ private slots:
                                                    << QSize(1200, 1600) << false;
         QTest::newRow("PNG with transparency") << pngBytes(QSize(2000, 500)) << QSize(1600, 400) << true;
         QTest::newRow("not an image") << QByteArray("garbage") << QSize() << true;
+        QTest::newRow("50 MP reduced") << test::fiftyMegapixelJpeg() << QSize(1600, 1200) << true;
     }
 
     void photosArePreparedForPrint()
@@ -260,6 +262,71 @@ private slots:
         // Always re-encoded as JPEG, even when the size is kept.
         QVERIFY(photo.image.encoded().startsWith("\xFF\xD8"));
         QCOMPARE(QImage::fromData(photo.image.encoded()).size(), expectedSize);
+    }
+
+    // Six photographs whose headers claim more than the limit print as unavailable,
+    // refused before any decode: together they cost less than preparing one real
+    // 2-megapixel photograph, and no hundreds of megabytes each.
+    void hugeClaimsAreUnavailableWithoutDecoding()
+    {
+        QTemporaryDir dir;
+        const QString photograph = dir.filePath(QStringLiteral("photo.jpg"));
+        writeBytes(photograph, test::detailedJpeg({1632, 1224}));
+        QList<PdfPhoto> real;
+        const test::WorkCost floor = test::costOf([&] {
+            real = test::await(preparePdfPhotos({PdfPhotoSource{QStringLiteral("real"), photograph}}));
+        });
+        QCOMPARE(real.size(), 1);
+        QCOMPARE(real.first().image.size(), QSize(1600, 1200));
+
+        // 65000 x 65000, and claims whose reduced decode the decoder's own allocation limit
+        // would still take on.
+        const QList<QByteArray> headers{headerOnlyJpeg({65000, 65000}), test::headerOnlyPng({65000, 65000}),
+                                        headerOnlyJpeg({30000, 30000}), headerOnlyJpeg({16000, 16000}),
+                                        headerOnlyJpeg({65000, 4000}),  test::headerOnlyPng({16000, 16000})};
+        QList<PdfPhotoSource> claims;
+        for (int i = 0; i < headers.size(); ++i) {
+            const QString path = dir.filePath(QStringLiteral("claim_%1").arg(i));
+            writeBytes(path, headers.at(i));
+            claims.append(PdfPhotoSource{QStringLiteral("c%1").arg(i), path});
+        }
+        QList<PdfPhoto> photos;
+        const test::WorkCost cost = test::costOf([&] { photos = test::await(preparePdfPhotos(claims)); });
+        QCOMPARE(photos.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(photos.at(i).image.isNull());
+            QCOMPARE(photos.at(i).missingPhotoId, std::optional<QString>(QStringLiteral("c%1").arg(i)));
+        }
+        const QString overBudget = test::beyondFloor(cost, floor, 50 * 1024);
+        QVERIFY2(overBudget.isEmpty(), qPrintable(overBudget));
+    }
+
+    // A logo file whose header claims more than the limit gives no logo, refused before
+    // any decode: it costs less than decoding a real 2-megapixel photograph whole.
+    void aLogoThatClaimsTooManyPixelsIsNoLogo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("jpeg, 65000 x 65000") << headerOnlyJpeg({65000, 65000});
+        QTest::newRow("png, 65000 x 65000") << test::headerOnlyPng({65000, 65000});
+        // Its reduced decode fits the decoder's own allocation limit.
+        QTest::newRow("jpeg, 30000 x 30000") << headerOnlyJpeg({30000, 30000});
+    }
+    void aLogoThatClaimsTooManyPixelsIsNoLogo()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QByteArray photograph = test::detailedJpeg({1632, 1224});
+        QImage decoded;
+        const test::WorkCost floor = test::costOf([&] { decoded = QImage::fromData(photograph); });
+        QCOMPARE(decoded.size(), QSize(1632, 1224));
+        const QString logo = dir.filePath(QStringLiteral("logo.png"));
+        writeBytes(logo, bytes);
+
+        std::optional<QByteArray> read;
+        const test::WorkCost cost = test::costOf([&] { read = PdfBrandingService::logoBytes(logo); });
+        QVERIFY(!read);
+        const QString overBudget = test::beyondFloor(cost, floor, 50 * 1024);
+        QVERIFY2(overBudget.isEmpty(), qPrintable(overBudget));
     }
 
     void aPhotoWithoutFileIsUnavailable()

@@ -21,7 +21,7 @@ namespace kelmor {
 namespace {
 
 struct Prepared {
-    QStringList paths;
+    PhotoPickerService::Picked picked;
     QString error;
 };
 
@@ -29,8 +29,13 @@ Prepared prepareAll(const QStringList &sources, PhotoQualityProfile profile, con
 {
     Prepared prepared;
     try {
-        for (const QString &source : sources)
-            prepared.paths.append(PhotoPickerService::prepareNow(source, profile, folder));
+        for (const QString &source : sources) {
+            try {
+                prepared.picked.paths.append(PhotoPickerService::prepareNow(source, profile, folder));
+            } catch (const ImageTooLargeError &) {
+                prepared.picked.tooLarge.append(source);
+            }
+        }
     } catch (const std::exception &error) {
         prepared.error = QString::fromUtf8(error.what());
     }
@@ -48,11 +53,13 @@ PhotoPickerService::~PhotoPickerService() = default;
 
 QString PhotoPickerService::prepareNow(const QString &source, PhotoQualityProfile profile, const QString &folder)
 {
+    QImageReader reader(source);
+    reader.setDecideFormatFromContent(true);
+    if (declaresTooManyPixels(reader))
+        throw ImageTooLargeError(source);
     const std::optional<int> maxSide = photoQualityMaxSide(profile);
     if (!maxSide)
         return source;
-    QImageReader reader(source);
-    reader.setDecideFormatFromContent(true);
     // Decoded at the reduced size: a 50-megapixel photograph never sits whole in memory.
     // A picture the decoder could not read whole is handed on as it is, never as a copy
     // that would make its grey gaps look like a photograph.
@@ -92,7 +99,7 @@ QString PhotoPickerService::workFolder()
     return m_workDir->path();
 }
 
-QCoro::Task<QStringList> PhotoPickerService::pickAndPrepare(bool allowMultiple)
+QCoro::Task<PhotoPickerService::Picked> PhotoPickerService::pickAndPrepare(bool allowMultiple)
 {
     auto reading = m_readProfile();
     const PhotoQualityProfile profile = co_await std::move(reading);
@@ -101,29 +108,31 @@ QCoro::Task<QStringList> PhotoPickerService::pickAndPrepare(bool allowMultiple)
     if (!allowMultiple && sources.size() > 1)
         sources = sources.mid(0, 1);
     if (sources.isEmpty())
-        co_return sources;
+        co_return Picked();
     const QString folder = photoQualityMaxSide(profile) ? workFolder() : QString();
     QFuture<Prepared> preparing = QtConcurrent::run(&prepareAll, sources, profile, folder);
     const Prepared prepared = co_await preparing;
     if (!prepared.error.isEmpty())
         throw std::runtime_error(prepared.error.toStdString());
-    co_return prepared.paths;
+    co_return prepared.picked;
 }
 
-QCoro::Task<QStringList> PhotoPickerService::chooseFromGallery()
+QCoro::Task<PhotoPickerService::Picked> PhotoPickerService::chooseFromGallery()
 {
     auto picking = pickAndPrepare(true);
-    QStringList paths = co_await std::move(picking);
-    co_return paths;
+    Picked picked = co_await std::move(picking);
+    co_return picked;
 }
 
 QCoro::Task<std::optional<QString>> PhotoPickerService::chooseSingleFromGallery()
 {
     auto picking = pickAndPrepare(false);
-    const QStringList paths = co_await std::move(picking);
-    if (paths.isEmpty())
+    const Picked picked = co_await std::move(picking);
+    if (!picked.tooLarge.isEmpty())
+        throw ImageTooLargeError(picked.tooLarge.first());
+    if (picked.paths.isEmpty())
         co_return std::nullopt;
-    co_return paths.first();
+    co_return picked.paths.first();
 }
 
 QCoro::Task<std::optional<QString>> PhotoPickerService::takePhoto()

@@ -18,6 +18,7 @@
 #include "features/documents/data/photo_repository.h"
 #include "features/documents/document_providers.h"
 #include "features/documents/domain/photo_argument_error.h"
+#include "features/documents/presentation/photo_picture.h"
 #include "features/documents/presentation/photo_tile.h"
 #include "features/documents/presentation/photo_tile_grid.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -151,7 +152,8 @@ QCoro::Task<std::optional<SectionWork>> ensureOwnerId(QPointer<PhotoGroupSection
 
 // Picks files and adds them one after another in the order picked. A failure ends the
 // run; what was added before it stays. Every prepared copy goes back to the picker,
-// stored or not.
+// stored or not. Files the picker refused as too large are left out and named by one
+// message once the others are stored.
 QCoro::Task<> addFromGallery(QPointer<PhotoGroupSection> section, SectionWork work, SaveOwnerFirst saveFirst,
                              PhotoPickerService *picker)
 {
@@ -164,10 +166,13 @@ QCoro::Task<> addFromGallery(QPointer<PhotoGroupSection> section, SectionWork wo
         co_return;
     }
     QStringList files;
+    QStringList tooLarge;
     std::optional<QString> failureKey;
     try {
         auto pick = picker->chooseFromGallery();
-        files = co_await std::move(pick);
+        PhotoPickerService::Picked picked = co_await std::move(pick);
+        files = std::move(picked.paths);
+        tooLarge = std::move(picked.tooLarge);
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString file = files.at(i);
             try {
@@ -191,10 +196,15 @@ QCoro::Task<> addFromGallery(QPointer<PhotoGroupSection> section, SectionWork wo
     }
     if (!section)
         co_return;
-    if (failureKey)
+    if (failureKey) {
         section->showMessageKey(*failureKey);
-    else if (!files.isEmpty())
-        section->reload();
+    } else {
+        if (!files.isEmpty())
+            section->reload();
+        // The user's own file, refused by its size: said, not journalled.
+        if (!tooLarge.isEmpty())
+            TransientMessageBar::showMessage(section, tooLargePictureText());
+    }
     section->setBusy(false);
 }
 

@@ -36,6 +36,12 @@ QFuture<QImage> loadPhotoPicture(const QString &path, int maxSide)
     });
 }
 
+QString tooLargePictureText()
+{
+    return AppLocalizations::text(QStringLiteral("photoTooLarge"))
+        .replace(QLatin1String("{megapixels}"), QString::number(kMaxImageMegapixels));
+}
+
 QRectF fittedPictureRect(const QSizeF &size, const QRectF &box, PhotoFit fit)
 {
     if (size.isEmpty() || box.isEmpty())

@@ -18,8 +18,13 @@ QString shownPhotoPath(const DocumentPhoto &photo);
 
 // Decodes `path` off the event loop, upright and reduced while decoding so that neither
 // side exceeds `maxSide`: a 50-megapixel photograph never lands whole in memory for a
-// tile. A null image when the file is missing or does not decode whole.
+// tile. A null image when the file is missing, declares too many pixels (nothing is
+// decoded then) or does not decode whole.
 QFuture<QImage> loadPhotoPicture(const QString &path, int maxSide);
+
+// The message for a picked file refused because its header declares more pixels than
+// kMaxImagePixels; it names the limit.
+QString tooLargePictureText();
 
 // How a picture fills its box: cover crops it to fill (tiles), contain fits it whole.
 enum class PhotoFit { Cover, Contain };

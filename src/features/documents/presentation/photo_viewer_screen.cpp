@@ -63,6 +63,7 @@ QCoro::Task<> replacePhoto(QPointer<PhotoViewerScreen> screen, PhotoRepository *
 {
     std::optional<QString> file;
     std::optional<QString> error;
+    bool tooLarge = false;
     try {
         auto pick = takePhoto ? picker->takePhoto() : picker->chooseSingleFromGallery();
         file = co_await std::move(pick);
@@ -70,6 +71,8 @@ QCoro::Task<> replacePhoto(QPointer<PhotoViewerScreen> screen, PhotoRepository *
             auto replace = photos->replace(group.documentId, photoId, *file);
             co_await std::move(replace);
         }
+    } catch (const ImageTooLargeError &) {
+        tooLarge = true;
     } catch (...) {
         error = errorText(std::current_exception());
     }
@@ -78,6 +81,11 @@ QCoro::Task<> replacePhoto(QPointer<PhotoViewerScreen> screen, PhotoRepository *
     if (!screen)
         co_return;
     screen->setActionRunning(false);
+    if (tooLarge) {
+        // The user's own file, refused by its size: said, not journalled.
+        TransientMessageBar::showMessage(screen, tooLargePictureText());
+        co_return;
+    }
     if (error) {
         const QString key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("replace_photo"),
                                                        QStringLiteral("photoReplaceError"), kPhotoViewerScreen);

@@ -1,5 +1,6 @@
 #include "features/pdf/data/pdf_branding_service.h"
 
+#include "core/common/image_reading.h"
 #include "core/storage/app_paths.h"
 
 #include <QBuffer>
@@ -69,6 +70,8 @@ std::optional<QByteArray> PdfBrandingService::logoBytes(const std::optional<QStr
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (declaresTooManyPixels(reader))
+        return std::nullopt;
     // Proves only that the bytes are an image: a small decode is enough.
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > 256 || size.height() > 256))

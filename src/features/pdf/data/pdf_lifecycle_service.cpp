@@ -1,5 +1,6 @@
 #include "features/pdf/data/pdf_lifecycle_service.h"
 
+#include "core/common/image_reading.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
@@ -25,6 +26,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -62,7 +64,10 @@ QHash<QString, pdf::PdfImage> readSignatureImages(const QList<Signature> &signat
         if (!signature.signatureImagePath || signature.signatureImagePath->isEmpty() ||
             !QFileInfo(*signature.signatureImagePath).isFile())
             continue;
-        const QImage image(*signature.signatureImagePath);
+        QImageReader reader(*signature.signatureImagePath);
+        if (declaresTooManyPixels(reader))
+            continue;
+        const QImage image = reader.read();
         if (!image.isNull())
             images.insert(signature.id, pdf::PdfImage(image));
     }

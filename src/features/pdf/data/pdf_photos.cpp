@@ -43,7 +43,7 @@ QImage readUprightForPdf(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    if (!reader.canRead())
+    if (!reader.canRead() || declaresTooManyPixels(reader))
         return {};
     // Reduced while decoding (the JPEG decoder skips most of the work); a decoder that
     // cannot reduce gets its picture reduced by the reader afterwards.
@@ -67,6 +67,14 @@ PdfPhoto preparePdfPhoto(const PdfPhotoSource &source)
         return unavailable(source.photoId);
     QByteArray bytes = file.readAll();
     file.close();
+    {
+        // Refused from the header, before any decode: not even the writer gets the bytes.
+        QBuffer header(&bytes);
+        header.open(QIODevice::ReadOnly);
+        QImageReader reader(&header);
+        if (declaresTooManyPixels(reader))
+            return unavailable(source.photoId);
+    }
 
     // A damaged file still decodes, grey where its data is missing; the decoder only
     // warns. Such a picture prints as unavailable rather than as a photograph.

@@ -38,13 +38,14 @@ inline constexpr int kPdfPhotoJpegQuality = 75;
 QSize downscaledSizeForPdf(const QSize &size);
 
 // Decodes a photograph turned upright (EXIF) and reduced to at most 1600 pixels a side;
-// a null image when no decoder reads it.
+// a null image when no decoder reads it or its header declares too many pixels
+// (kMaxImagePixels; nothing is decoded then).
 QImage readUprightForPdf(const QByteArray &bytes);
 
 // Reads, turns upright (EXIF), reduces and re-encodes one photograph. The decoder reduces
 // while it decodes, so a large photograph is never held at full size. Bytes that no
 // decoder reads are handed on unchanged when the writer can show them, else the photo is
-// unavailable. Never throws.
+// unavailable; so is a picture whose header declares too many pixels. Never throws.
 PdfPhoto preparePdfPhoto(const PdfPhotoSource &source);
 
 // All photographs of one generation, prepared on all cores, in the given order.
