@@ -1,7 +1,8 @@
-// Dashboard benchmark: 10,000 documents with their clients in a real database, and the
-// dashboard's data load (the live documents' states and the newest four whole, counted
-// in memory, then four display-name lookups) timed over several runs beside a read of
-// every document whole. Says whether the load stays under 200 ms; it is not a test.
+// Dashboard benchmark: 10,000 documents with their clients in a real database, each
+// document waiting in the outbox as after a long time offline, and the dashboard's data
+// load (the live documents' states and the newest four whole, counted in memory, the
+// outbox counted, then four display-name lookups) timed over several runs beside a read
+// of every document whole. Says whether the load stays under 200 ms; it is not a test.
 
 #include "bench_median.h"
 #include "app/app_repositories.h"
@@ -45,15 +46,19 @@ void fillDocuments(AppDatabase &db)
         const QDateTime start = localNow().addSecs(-qint64(kDocuments) * 1800);
         for (int i = 0; i < kDocuments; ++i) {
             const QString at = toLocalIso(start.addSecs(qint64(i) * 1800));
+            const QString id = newUuidV4();
             // Long texts in the other columns, as filled documents have them.
             c.execute(QStringLiteral("INSERT INTO documents (id, document_type, document_number, status, language, "
                                      "client_id, conclusion, inspection_basis, pdf_path, is_pdf_outdated, created_at, "
                                      "updated_at) VALUES (?, ?, ?, ?, 'ru', ?, ?, ?, ?, ?, ?, ?)"),
-                      {newUuidV4(), types[i % types.size()], QStringLiteral("DV-2026-%1").arg(i, 5, 10, QLatin1Char('0')),
+                      {id, types[i % types.size()], QStringLiteral("DV-2026-%1").arg(i, 5, 10, QLatin1Char('0')),
                        statuses[i % statuses.size()], clientIds[i % kClients], QString(600, QLatin1Char('c')),
                        QString(400, QLatin1Char('d')),
                        i % 3 == 0 ? QVariant(QStringLiteral("generated/%1.pdf").arg(i)) : QVariant(), i % 6 == 0, at,
                        at});
+            c.execute(QStringLiteral("INSERT INTO sync_outbox (id, entity_table, entity_id, operation, created_at) "
+                                     "VALUES (?, 'documents', ?, 'upsert', ?)"),
+                      {newUuidV4(), id, at});
         }
     }));
 }
@@ -76,13 +81,13 @@ int main(int argc, char *argv[])
     DashboardData data;
     for (int run = 0; run < kRuns; ++run) {
         timer.restart();
-        data = QCoro::waitFor(loadDashboardData(repositories.documents(), repositories.displayNames()));
+        data = QCoro::waitFor(loadDashboardData(db, repositories.documents(), repositories.displayNames()));
         loads.append(timer.elapsed());
     }
     std::printf("Dashboard load: median %lld ms, slowest %lld ms over %d runs (drafts %d, ready %d, today %d, "
-                "waiting %d, %lld recent)\n",
+                "waiting %lld, %lld recent)\n",
                 bench::median(loads), *std::max_element(loads.begin(), loads.end()), kRuns, data.counts.drafts,
-                data.counts.ready, data.counts.today, data.counts.waitingForSync, qint64(data.recent.size()));
+                data.counts.ready, data.counts.today, data.waitingForSync, qint64(data.recent.size()));
 
     QList<qint64> lists;
     for (int run = 0; run < 3; ++run) {

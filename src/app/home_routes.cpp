@@ -34,7 +34,8 @@ HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator)
         case NavTab::Directories:
             return new DirectoriesMenuScreen(true, navigator);
         case NavTab::Home:
-            return new DashboardScreen(providers.core, providers.companies, providers.documents, navigator);
+            return new DashboardScreen({providers.core, providers.companies, providers.sync, providers.documents},
+                                       navigator);
         case NavTab::Company:
             return new CompaniesScreen(true, providers.companies, providers.sync, navigator);
         case NavTab::Settings:

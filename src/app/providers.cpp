@@ -12,6 +12,8 @@
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_controller.h"
 #include "features/company_branding/application/company_form_service.h"
+#include "features/data_maintenance/application/demo_data_service.h"
+#include "features/data_maintenance/application/restore_service.h"
 #include "features/documents/application/document_snapshot.h"
 #include "features/documents/application/photo_picker_service.h"
 #include "features/documents/presentation/file_dialog_image_picker.h"
@@ -225,6 +227,12 @@ Providers::Providers(AppRepositories &repositories) : m_repositories(repositorie
         return sync.peerHostControllerProvider.read().whileClosed(std::move(work));
     });
     restore.setOnOwnerChanged(this, [this] { return sync.syncServiceProvider.read().signOutLocally(); });
+
+    // Rows written or replaced behind the screens' backs: the screens that show them read
+    // again (LocalDataRevision stands below the screens, which cannot see these services).
+    const auto bumpRevision = [this] { sync.localDataRevisionProvider.read().bump(); };
+    QObject::connect(&m_repositories.demoData(), &DemoDataService::dataChanged, &m_signals, bumpRevision);
+    QObject::connect(&restore, &RestoreService::dataReplaced, &m_signals, bumpRevision);
 }
 
 Providers::~Providers()

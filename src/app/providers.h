@@ -12,6 +12,7 @@
 #include "features/settings/settings_providers.h"
 #include "features/sync/sync_providers.h"
 
+#include <QObject>
 #include <QString>
 
 namespace kelmor {
@@ -49,6 +50,9 @@ public:
 
 private:
     AppRepositories &m_repositories;
+    // The receiver of the data side's signals that providers answer; it goes before the
+    // providers do, and its connections with it.
+    QObject m_signals;
 };
 
 } // namespace kelmor

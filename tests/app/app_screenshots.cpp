@@ -987,7 +987,10 @@ int main(int argc, char *argv[])
         runningVersion = update ? QStringLiteral("1.2.9") : QStringLiteral("1.3.0");
         UpdateStatusHolder *updates = &providers.core.updateStatusProvider.read();
         updates->invalidate();
-        auto *screen = new DashboardScreen(providers.core, providers.companies, providers.documents, navigator);
+        auto *screen = new DashboardScreen({providers.core, providers.companies, providers.sync, providers.documents},
+                                           navigator);
+        // Shown before its reads land, as in the home shell: a later show would read again.
+        screen->show();
         waitFor([screen, updates] {
             return !screen->isLoading() && screen->isBrandLoaded() &&
                    updates->state() != UpdateStatusHolder::State::Loading && !updates->isChecking();
@@ -1005,6 +1008,8 @@ int main(int argc, char *argv[])
         if (withRows)
             companySamples();
         auto *screen = new CompaniesScreen(false, providers.companies, providers.sync, navigator);
+        // Shown before its read lands: a later show would read again.
+        screen->show();
         waitFor([screen] { return screen->body() != CompaniesScreen::Body::Loading; });
         return screen;
     };

@@ -145,4 +145,11 @@ QString ChangeRecorder::signedInUserId(SqlConnection &transaction) const
     return value.isValid() ? value.toString() : QString();
 }
 
+qint64 unsentRecordCount(SqlConnection &connection)
+{
+    // Counted on an index of the outbox, whatever the size of the synchronised tables.
+    const QVariant count = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox"));
+    return count.isValid() ? count.toLongLong() : 0;
+}
+
 } // namespace kelmor

@@ -71,4 +71,9 @@ private:
     QString signedInUserId(SqlConnection &transaction) const;
 };
 
+// The records whose latest change has not reached the server: one outbox row each,
+// those the server refused included. Rows written outside the recorder (the demo set,
+// seeded rows) carry the dirty flag but are never sent, so the flag does not count.
+qint64 unsentRecordCount(SqlConnection &connection);
+
 } // namespace kelmor

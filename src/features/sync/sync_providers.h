@@ -41,7 +41,9 @@ struct SyncProviders {
     Provider<CompanyPublisher> companyPublisherProvider;
     // Automatic runs on resume, regained network, completed document and interval.
     Provider<AutoSyncCoordinator> autoSyncCoordinatorProvider;
-    // Raised when rows from another device were applied here; the history reloads on it.
+    // Raised when rows reached the local data by another road than the screens' own
+    // edits: from another device, the demo set, a restore (the composition root wires the
+    // last two). The history, the dashboard and the company list read again on it.
     Provider<LocalDataRevision> localDataRevisionProvider;
     // The row and file store of the exchange with another device on the local network,
     // one for the process: the host and the client share it.

@@ -1,7 +1,8 @@
 // The company list through the application's router on a real database and data root:
 // the empty state, the order and subtitles of the rows, making a company active,
 // deleting (the active one too) with its logo files, the two places the list is shown,
-// the keyboard, and a logo file that went missing.
+// reading again when shown and when the data changed behind it, the keyboard, and a logo
+// file that went missing.
 
 #include "company_screen_fixture.h"
 #include "core/navigation/home_shell.h"
@@ -13,6 +14,9 @@
 #include "features/company_branding/presentation/company_edit_screen.h"
 #include "features/company_branding/presentation/company_list_row.h"
 #include "features/company_branding/presentation/company_logo_preview.h"
+#include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/demo_data_service.h"
+#include "features/data_maintenance/application/restore_service.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -56,6 +60,18 @@ QString subtitleOf(CompaniesScreen *screen, const QString &id)
     return QStringLiteral("<no row>");
 }
 
+QStringList sortedNames(CompaniesScreen *screen)
+{
+    QStringList names;
+    for (CompanyListRow *row : screen->rows())
+        names.append(row->profile().name);
+    names.sort();
+    return names;
+}
+
+// What changes the companies while the list exists.
+enum class Change { DemoCreated, DemoRemoved, Restored, WrittenWhileHidden };
+
 CompanyListRow *rowOf(CompaniesScreen *screen, const QString &id)
 {
     for (CompanyListRow *row : screen->rows())
@@ -65,6 +81,8 @@ CompanyListRow *rowOf(CompaniesScreen *screen, const QString &id)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class TestCompaniesScreen : public QObject {
     Q_OBJECT
@@ -78,6 +96,8 @@ private slots:
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void embeddedHasNoBackArrow();
+    void readsAgainWhenTheDataChange_data();
+    void readsAgainWhenTheDataChange();
     void keyboardOpensRowsAndMenus();
     void missingLogoFileShowsTheBuilding();
 };
@@ -234,6 +254,65 @@ void TestCompaniesScreen::embeddedHasNoBackArrow()
     QVERIFY(screen->appBar()->backButton()->isVisibleTo(screen));
     screen->appBar()->backButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings"), kWait);
+}
+
+void TestCompaniesScreen::readsAgainWhenTheDataChange_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    const QString demo = QStringLiteral("Kelmor Demo Contractor");
+    QTest::newRow("demo data created") << Change::DemoCreated << QStringList{"Own Ltd"} << QStringList{demo, "Own Ltd"};
+    QTest::newRow("demo data removed") << Change::DemoRemoved << QStringList{demo, "Own Ltd"} << QStringList{"Own Ltd"};
+    QTest::newRow("backup restored") << Change::Restored << QStringList{"After the backup Ltd", "Own Ltd"}
+                                     << QStringList{"Own Ltd"};
+    QTest::newRow("written while another tab showed")
+        << Change::WrittenWhileHidden << QStringList{"Own Ltd"} << QStringList{"Own Ltd", "Second Ltd"};
+}
+
+void TestCompaniesScreen::readsAgainWhenTheDataChange()
+{
+    QFETCH(Change, change);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    Fixture f;
+    auto &companies = f.repositories.companyProfiles();
+    DemoDataService &demo = f.providers.dataMaintenance.demoDataServiceProvider.read();
+    test::await(companies.save(std::nullopt, QStringLiteral("Own Ltd")));
+    if (change == Change::DemoRemoved)
+        QVERIFY(test::await(demo.createDemoData()).created);
+    QString backup;
+    if (change == Change::Restored) {
+        backup = test::await(f.repositories.backup().createBackup()).path;
+        test::await(companies.save(std::nullopt, QStringLiteral("After the backup Ltd")));
+    }
+
+    // The home shell's company tab.
+    f.showWindow();
+    f.router->go(QStringLiteral("/dashboard?tab=company"));
+    auto *shell = f.shown<HomeShell>();
+    QVERIFY(shell);
+    auto *tab = qobject_cast<CompaniesScreen *>(shell->tabScreen(NavTab::Company));
+    QVERIFY(tab);
+    QTRY_COMPARE_WITH_TIMEOUT(sortedNames(tab), before, kWait);
+
+    switch (change) {
+    case Change::DemoCreated:
+        QVERIFY(test::await(demo.createDemoData()).created);
+        break;
+    case Change::DemoRemoved:
+        QVERIFY(test::await(demo.deleteDemoData()) > 0);
+        break;
+    case Change::Restored:
+        test::await(f.repositories.restore().restore(backup));
+        break;
+    case Change::WrittenWhileHidden:
+        shell->selectTab(NavTab::Home);
+        test::await(companies.save(std::nullopt, QStringLiteral("Second Ltd")));
+        shell->selectTab(NavTab::Company);
+        break;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sortedNames(tab), after, kWait);
 }
 
 void TestCompaniesScreen::keyboardOpensRowsAndMenus()

@@ -12,8 +12,10 @@
 #include "features/dashboard/presentation/stat_row.h"
 #include "features/dashboard/presentation/sync_status_banner.h"
 #include "features/dashboard/presentation/update_banner.h"
+#include "features/data_maintenance/application/demo_data_service.h"
 #include "features/documents/document_screen_fixture.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "features/sync/application/sync_controller.h"
 #include "features/sync/data/sync_config_store.h"
 #include "support/recording_opener.h"
 #include "support/test_sync_server.h"
@@ -33,6 +35,7 @@ using Recent = DashboardScreen::Recent;
 namespace {
 
 const QString kFeed = QStringLiteral("/download/latest.json");
+const QString kPassword = QStringLiteral("password-1");
 const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0));
 constexpr std::chrono::milliseconds kSlowCheckLimit{60000};
 
@@ -74,6 +77,29 @@ struct Fixture : test::DocumentScreenFixture {
         return id;
     }
     QString numberOf(const QString &id) { return documentColumn(id, QStringLiteral("document_number")).toString(); }
+
+    SyncController &controller() { return providers.sync.syncControllerProvider.read(); }
+    DemoDataService &demoData() { return providers.dataMaintenance.demoDataServiceProvider.read(); }
+
+    // An account of a company of its own on the test server, signed in as the sync settings
+    // do, and an active local company: synchronisation is set up.
+    void signInWithCompany()
+    {
+        test::await(repositories.companyProfiles().save(std::nullopt, QStringLiteral("Acme"), {.makeActive = true}));
+        server.createCompanyAccount(QStringLiteral("engineer@example.com"), kPassword, QStringLiteral("Acme"));
+        test::await(controller().signIn(server.baseUrl(), QStringLiteral("engineer@example.com"), kPassword));
+    }
+
+    // Runs a sync from the controller, as the sync settings' button does; true when it failed.
+    bool syncFails()
+    {
+        try {
+            test::await(controller().syncNow());
+        } catch (const std::exception &) {
+            return true;
+        }
+        return false;
+    }
 
     DashboardScreen *open(int width = 900)
     {
@@ -118,7 +144,12 @@ struct Fixture : test::DocumentScreenFixture {
     }
 };
 
+// What was written before the dashboard opens.
+enum class Written { Nothing, Rows, RefusedRows, DemoData };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Written)
 
 class TestDashboard : public QObject {
     Q_OBJECT
@@ -129,7 +160,12 @@ private Q_SLOTS:
 
     void countsAllAndListsTheNewestFour();
     void noDocuments();
+    void bannerCountsWhatWaitsToBeSent_data();
+    void bannerCountsWhatWaitsToBeSent();
+    void bannerFollowsTheRuns();
     void failedReadIsNoAllSynced();
+    void readsAgainWhenShownAgain();
+    void readsAgainAfterDemoData();
     void reloadKeepsTheShownValuesUntilItLands();
     void todayIsTheStoredCalendarDate_data();
     void todayIsTheStoredCalendarDate();
@@ -171,10 +207,11 @@ void TestDashboard::countsAllAndListsTheNewestFour()
     QCOMPARE(screen->recent(), Recent::Cards);
     // Drafts a and f; ready b (an empty path counts as set) and e; today a and c.
     QCOMPARE(Fixture::counters(screen), QStringList({"2", "2", "2"}));
-    QCOMPARE(screen->data()->counts, (DashboardCounts{2, 2, 2, 2}));
+    QCOMPARE(screen->data()->counts, (DashboardCounts{2, 2, 2}));
     QVERIFY(screen->syncBanner()->isVisible());
-    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("Waiting for sync: 2"));
-    QCOMPARE(screen->syncBanner()->offlineText(), QStringLiteral("Offline mode"));
+    // The client and the seven documents each wait to be sent once (the deleted one's
+    // deletion too), whatever their status says.
+    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("Waiting for sync: 8"));
     QCOMPARE(Fixture::cardTitles(screen), QStringList({f.numberOf(c), f.numberOf(a), f.numberOf(b), f.numberOf(e)}));
 
     AppListCard *card = screen->recentCards().at(1);
@@ -193,9 +230,82 @@ void TestDashboard::noDocuments()
     QVERIFY(screen);
     QCOMPARE(Fixture::counters(screen), QStringList({"0", "0", "0"}));
     QCOMPARE(screen->syncBanner()->text(), QStringLiteral("All data synced"));
+    // No session: synchronisation is not set up.
+    QTRY_VERIFY_WITH_TIMEOUT(screen->syncBanner()->showsOffline(), Fixture::kWaitMs);
+    QCOMPARE(screen->syncBanner()->offlineText(), QStringLiteral("Offline mode"));
     QCOMPARE(screen->recent(), Recent::Empty);
     QVERIFY(screen->findChild<QWidget *>(QStringLiteral("dashboardRecentEmpty"))->isVisible());
     QVERIFY(screen->recentCards().isEmpty());
+}
+
+void TestDashboard::bannerCountsWhatWaitsToBeSent_data()
+{
+    QTest::addColumn<Written>("written");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << Written::Nothing << "All data synced";
+    QTest::newRow("a client and a document") << Written::Rows << "Waiting for sync: 2";
+    // Refused three times, they are not sent again until changed, but the server lacks them.
+    QTest::newRow("refused by the server") << Written::RefusedRows << "Waiting for sync: 2";
+    // Demo rows are never sent, however dirty they are marked.
+    QTest::newRow("demo data") << Written::DemoData << "All data synced";
+}
+
+void TestDashboard::bannerCountsWhatWaitsToBeSent()
+{
+    QFETCH(Written, written);
+    QFETCH(QString, text);
+    Fixture f;
+    if (written == Written::Rows || written == Written::RefusedRows) {
+        test::await(f.repositories.directories().save(QStringLiteral("clients"),
+                                                      {{QStringLiteral("name"), QStringLiteral("Alfa Trade")}}));
+        f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T10:00:00.000");
+    }
+    if (written == Written::RefusedRows)
+        f.exec(QStringLiteral("UPDATE sync_outbox SET attempts = 3, last_error = 'HTTP 422: refused'"));
+    if (written == Written::DemoData)
+        QVERIFY(test::await(f.demoData().createDemoData()).created);
+
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->syncBanner()->text(), text);
+    // Without a session nothing is synchronised: the device works offline either way.
+    QTRY_VERIFY_WITH_TIMEOUT(screen->syncBanner()->showsOffline(), Fixture::kWaitMs);
+}
+
+void TestDashboard::bannerFollowsTheRuns()
+{
+    Fixture f;
+    f.signInWithCompany();
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T10:00:00.000");
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    SyncStatusBanner *banner = screen->syncBanner();
+    const QString waiting = QStringLiteral("Waiting for sync: ");
+    QVERIFY2(banner->text().startsWith(waiting), qPrintable(banner->text()));
+    // Set up and no run yet: nothing says the device is offline.
+    QVERIFY(test::waitForDetachedTasks());
+    QVERIFY(!banner->showsOffline());
+
+    // A run that cannot reach the server (nothing listens at the address).
+    SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
+    test::await(store.setBaseUrl(QStringLiteral("http://127.0.0.1:9")));
+    QVERIFY(f.syncFails());
+    QVERIFY(f.controller().state().serviceUnreachable);
+    QTRY_VERIFY_WITH_TIMEOUT(banner->showsOffline(), Fixture::kWaitMs);
+    QVERIFY(banner->text().startsWith(waiting));
+
+    // The server answers, with a refusal: it was reached.
+    test::await(store.setBaseUrl(f.server.baseUrl()));
+    f.server.script("GET", QStringLiteral("/auth/account"), ScriptedReply{500, {}});
+    QVERIFY(f.syncFails());
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->showsOffline(), Fixture::kWaitMs);
+    QVERIFY(banner->text().startsWith(waiting));
+
+    // A good run sends everything; the banner follows without a reload from outside.
+    QVERIFY(!f.syncFails());
+    QTRY_COMPARE_WITH_TIMEOUT(banner->text(), QStringLiteral("All data synced"), Fixture::kWaitMs);
+    QVERIFY(!banner->showsOffline());
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong(), 0);
 }
 
 void TestDashboard::failedReadIsNoAllSynced()
@@ -235,6 +345,51 @@ void TestDashboard::failedReadIsNoAllSynced()
     QCOMPARE(QApplication::focusWidget(), screen->recentCards().first());
 }
 
+void TestDashboard::readsAgainWhenShownAgain()
+{
+    Fixture f;
+    f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T10:00:00.000");
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
+
+    // Written while another tab shows: choosing the home tab again reads again.
+    auto *shell = f.shown<HomeShell>();
+    shell->selectTab(NavTab::History);
+    const QString second = f.addDocument(DocumentType::WorkOrder, DocumentStatus::Draft, "2026-03-10T11:00:00.000");
+    shell->selectTab(NavTab::Home);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->statRow()->drafts()->valueText(), QStringLiteral("2"), Fixture::kWaitMs);
+    QCOMPARE(Fixture::cardTitles(screen).first(), f.numberOf(second));
+    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("Waiting for sync: 2"));
+
+    // Written while a screen pushed over the shell shows: back on the dashboard, it reads.
+    f.router->push(QStringLiteral("/settings"));
+    const QString third = f.addDocument(DocumentType::InspectionAct, DocumentStatus::Draft, "2026-03-10T11:30:00.000");
+    f.router->pop();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->statRow()->drafts()->valueText(), QStringLiteral("3"), Fixture::kWaitMs);
+    QCOMPARE(Fixture::cardTitles(screen).first(), f.numberOf(third));
+}
+
+void TestDashboard::readsAgainAfterDemoData()
+{
+    Fixture f;
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(Fixture::counters(screen), QStringList({"0", "0", "0"}));
+
+    // The set's two drafts, written now, show while the dashboard stays in view.
+    QVERIFY(test::await(f.demoData().createDemoData()).created);
+    QTRY_COMPARE_WITH_TIMEOUT(Fixture::counters(screen), QStringList({"2", "0", "2"}), Fixture::kWaitMs);
+    QStringList titles = Fixture::cardTitles(screen);
+    titles.sort(); // both written at one instant
+    QCOMPARE(titles, QStringList({QStringLiteral("DEMO-DV-2026-001"), QStringLiteral("DEMO-IA-2026-001")}));
+    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("All data synced"));
+
+    QVERIFY(test::await(f.demoData().deleteDemoData()) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Fixture::counters(screen), QStringList({"0", "0", "0"}), Fixture::kWaitMs);
+    QCOMPARE(screen->recent(), Recent::Empty);
+}
+
 void TestDashboard::reloadKeepsTheShownValuesUntilItLands()
 {
     Fixture f;
@@ -243,13 +398,6 @@ void TestDashboard::reloadKeepsTheShownValuesUntilItLands()
     QVERIFY(screen);
     QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
     const QString newer = f.addDocument(DocumentType::WorkOrder, DocumentStatus::Draft, "2026-03-10T11:00:00.000");
-
-    // Switching tabs does not read again.
-    auto *shell = f.shown<HomeShell>();
-    shell->selectTab(NavTab::History);
-    shell->selectTab(NavTab::Home);
-    QVERIFY(!screen->isLoading());
-    QCOMPARE(screen->statRow()->drafts()->valueText(), QStringLiteral("1"));
 
     // F5 reads again. The database keeps the new read waiting: the shown values stay
     // meanwhile and the refresh ring turns.

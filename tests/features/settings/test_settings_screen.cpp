@@ -11,6 +11,10 @@
 #include "core/theme/theme_controller.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "features/company_branding/presentation/companies_screen.h"
+#include "features/company_branding/presentation/company_list_row.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/dashboard/presentation/stat_row.h"
 #include "features/directories/directory_screen_fixture.h"
 #include "features/settings/application/settings_texts.h"
 #include "features/settings/presentation/backup_file_picker.h"
@@ -170,6 +174,7 @@ private Q_SLOTS:
     void backupIsToldAndShared();
     void aFailedShareFailsTheBackup();
     void demoDataTwiceChangesNothing();
+    void demoDataShowsOnTheOtherTabs();
     void diagnosticsAreExportedAndShared();
     void failuresAreJournalledByOperation_data();
     void failuresAreJournalledByOperation();
@@ -395,6 +400,39 @@ void TestSettingsScreen::demoDataTwiceChangesNothing()
     QCOMPARE(f.awaitMessage(screen), QStringLiteral("Демо-данные удалены"));
     QCOMPARE(demoRows(), 0);
     QVERIFY(f.settingsJournal().isEmpty());
+}
+
+// The home shell keeps its tabs: the dashboard and the company list, read when the shell
+// was made, show the set once chosen, and its removal too.
+void TestSettingsScreen::demoDataShowsOnTheOtherTabs()
+{
+    Fixture f;
+    SettingsScreen *screen = f.openTab();
+    QVERIFY(screen);
+    auto *shell = f.shown<HomeShell>();
+    auto *dashboard = qobject_cast<DashboardScreen *>(shell->tabScreen(NavTab::Home));
+    auto *companies = qobject_cast<CompaniesScreen *>(shell->tabScreen(NavTab::Company));
+    QVERIFY(dashboard && companies);
+    QTRY_VERIFY_WITH_TIMEOUT(!dashboard->isLoading() && companies->body() == CompaniesScreen::Body::Empty, kWait);
+    QCOMPARE(dashboard->statRow()->drafts()->valueText(), QStringLiteral("0"));
+
+    screen->row(QStringLiteral("createDemoData"))->tap();
+    QVERIFY(Fixture::waitIdle(screen));
+    QCOMPARE(f.awaitMessage(screen), QStringLiteral("Демо-данные созданы"));
+    shell->selectTab(NavTab::Home);
+    QTRY_COMPARE_WITH_TIMEOUT(dashboard->statRow()->drafts()->valueText(), QStringLiteral("2"), kWait);
+    shell->selectTab(NavTab::Company);
+    QTRY_COMPARE_WITH_TIMEOUT(companies->rows().size(), 1, kWait);
+    QCOMPARE(companies->rows().first()->profile().name, QStringLiteral("Kelmor Demo Contractor"));
+
+    shell->selectTab(NavTab::Settings);
+    screen->row(QStringLiteral("deleteDemoData"))->tap();
+    Fixture::answerConfirmation(screen, true);
+    QVERIFY(Fixture::waitIdle(screen));
+    shell->selectTab(NavTab::Home);
+    QTRY_COMPARE_WITH_TIMEOUT(dashboard->statRow()->drafts()->valueText(), QStringLiteral("0"), kWait);
+    shell->selectTab(NavTab::Company);
+    QTRY_COMPARE_WITH_TIMEOUT(companies->body(), CompaniesScreen::Body::Empty, kWait);
 }
 
 void TestSettingsScreen::diagnosticsAreExportedAndShared()

@@ -73,7 +73,7 @@ struct Fixture {
     }
 };
 
-enum class Setup { NoSession, NoCompany, Unreachable, BindingTooSlow };
+enum class Setup { NoSession, NoCompany, Unreachable, BindingTooSlow, Refused };
 
 } // namespace
 
@@ -100,20 +100,28 @@ void TestSyncController::failedRunShowsItsMessage_data()
 {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no session") << Setup::NoSession << QStringLiteral("Войдите в аккаунт в разделе «Синхронизация».");
+    // Whether the run counts as one that could not reach the server (the dashboard then
+    // says the device works offline); an answer of any kind reached it.
+    QTest::addColumn<bool>("unreachable");
+    QTest::newRow("no session") << Setup::NoSession << QStringLiteral("Войдите в аккаунт в разделе «Синхронизация».")
+                                << false;
     QTest::newRow("no active company")
-        << Setup::NoCompany << QStringLiteral("Выберите активную компанию в разделе «Компании».");
+        << Setup::NoCompany << QStringLiteral("Выберите активную компанию в разделе «Компании».") << false;
     QTest::newRow("unreachable server")
         << Setup::Unreachable
-        << QStringLiteral("Не удалось связаться с 127.0.0.1. Проверьте интернет и адрес сервера в разделе «Синхронизация».");
+        << QStringLiteral("Не удалось связаться с 127.0.0.1. Проверьте интернет и адрес сервера в разделе «Синхронизация».")
+        << true;
     QTest::newRow("binding past the limit")
-        << Setup::BindingTooSlow << QStringLiteral("Сервер не ответил вовремя. Проверьте интернет и повторите.");
+        << Setup::BindingTooSlow << QStringLiteral("Сервер не ответил вовремя. Проверьте интернет и повторите.")
+        << true;
+    QTest::newRow("server error") << Setup::Refused << QStringLiteral("Ошибка сервера (500)") << false;
 }
 
 void TestSyncController::failedRunShowsItsMessage()
 {
     QFETCH(Setup, setup);
     QFETCH(QString, message);
+    QFETCH(bool, unreachable);
     Fixture f;
     if (setup != Setup::NoSession)
         f.signInWithCompany(QStringLiteral("owner@example.com"));
@@ -133,10 +141,13 @@ void TestSyncController::failedRunShowsItsMessage()
         slow.answerGate = held;
         f.server.script("GET", QStringLiteral("/auth/account"), slow);
     }
+    if (setup == Setup::Refused)
+        f.server.script("GET", QStringLiteral("/auth/account"), ScriptedReply{500, {}});
 
     QVERIFY(!f.syncNowFailure().isEmpty());
     QCOMPARE(f.controller.state().phase, SyncPhase::Error);
     QCOMPARE(f.controller.state().error.value_or(QString()), message);
+    QCOMPARE(f.controller.state().serviceUnreachable, unreachable);
     QVERIFY(!f.controller.state().lastSyncedAt);
 
     // The binding goes on after the wait gave up: its answer comes now.

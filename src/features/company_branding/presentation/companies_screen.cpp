@@ -21,6 +21,7 @@
 #include "features/company_branding/presentation/company_routes_paths.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/sync/application/sync_controller.h"
+#include "features/sync/data/local_data_revision.h"
 #include "features/sync/sync_providers.h"
 
 #include <QEvent>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,9 +96,19 @@ CompaniesScreen::CompaniesScreen(bool embedded, CompanyProviders &companies, Syn
     auto *newKeys = new QShortcut(QKeySequence::New, this);
     newKeys->setContext(Qt::WidgetWithChildrenShortcut);
     connect(newKeys, &QShortcut::activated, this, &CompaniesScreen::openNew);
+    connect(&m_sync.localDataRevisionProvider.read(), &LocalDataRevision::changed, this,
+            &CompaniesScreen::dataChanged);
 
     retranslate();
     refresh();
+}
+
+void CompaniesScreen::dataChanged()
+{
+    if (isVisible())
+        refresh();
+    else
+        m_read.drop(); // a read under way may have missed the change: the next show reads
 }
 
 void CompaniesScreen::refresh()
@@ -205,6 +217,19 @@ void CompaniesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeAddButton();
+}
+
+void CompaniesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Shown again (a tab chosen, the form closed): what changed meanwhile shows. A window
+    // restored from the task bar is not that; at the first show the read made with the
+    // screen may still be under way, and then it is the fresh one.
+    if (event->spontaneous())
+        return;
+    if (m_shownBefore || !m_read.isRunning())
+        refresh();
+    m_shownBefore = true;
 }
 
 void CompaniesScreen::changeEvent(QEvent *event)

@@ -24,7 +24,10 @@ struct SyncProviders;
 // back arrow as the home shell's company tab): the active one first, marked "Active".
 // A row opens the company form; its menu edits, makes active or deletes (after a
 // question). A floating button and the empty state add a company. A failed read shows
-// the empty state.
+// the empty state. The list is read again whenever the screen is shown again (a tab
+// switch, the way back from the form) and when the local data changed behind it
+// (`LocalDataRevision`: demo data, a restore); a change while it is hidden waits for the
+// next show.
 class CompaniesScreen : public QWidget {
     Q_OBJECT
 public:
@@ -48,8 +51,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void dataChanged();
     void openCompany(const QString &id);
     void openNew();
     void askDelete(const CompanyProfile &profile);
@@ -69,6 +74,7 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QPushButton *m_add = nullptr;
     QList<CompanyListRow *> m_rows;
+    bool m_shownBefore = false;
     LatestRead m_read;
 };
 

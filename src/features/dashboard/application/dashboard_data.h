@@ -10,6 +10,7 @@
 
 namespace kelmor {
 
+class AppDatabase;
 class DisplayNameResolver;
 
 // How many of the most recently changed documents the dashboard lists.
@@ -17,7 +18,6 @@ inline constexpr int kDashboardRecentCount = 4;
 
 // The dashboard's figures over every live document.
 struct DashboardCounts {
-    int waitingForSync = 0; // status "waiting_for_sync"
     int drafts = 0;         // status "draft"
     int ready = 0;          // a PDF path (even an empty one) whose PDF is not outdated, any status
     int today = 0;          // changed on today's calendar date
@@ -28,6 +28,10 @@ struct DashboardCounts {
 // What the dashboard shows of the documents.
 struct DashboardData {
     DashboardCounts counts;
+    // The records that wait to be sent to the server (`unsentRecordCount`): what the
+    // synchronisation banner counts. A document's status does not say it, and the demo
+    // rows are never sent.
+    qint64 waitingForSync = 0;
     // The most recently changed documents with their names, newest first.
     QList<DocumentHistoryItem> recent;
 };
@@ -38,8 +42,9 @@ struct DashboardData {
 DashboardCounts countDocuments(const QList<DocumentGlance> &documents, const QDateTime &now);
 
 // One read of the live documents (their states, and the newest ones whole), counted in
-// memory at the local time taken once, then the display names of the newest resolved
-// one after another. A failure reaches the caller.
-QCoro::Task<DashboardData> loadDashboardData(DocumentRepository &documents, DisplayNameResolver &displayNames);
+// memory at the local time taken once, and one count of the outbox, then the display
+// names of the newest resolved one after another. A failure reaches the caller.
+QCoro::Task<DashboardData> loadDashboardData(AppDatabase &database, DocumentRepository &documents,
+                                             DisplayNameResolver &displayNames);
 
 } // namespace kelmor

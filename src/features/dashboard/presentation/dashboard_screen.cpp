@@ -27,6 +27,11 @@
 #include "features/documents/presentation/document_workflow_colors.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
+#include "features/sync/data/local_data_revision.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/sync_providers.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -34,6 +39,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,9 +78,9 @@ QWidget *recentTrailing(const DocumentRecord &document)
 
 } // namespace
 
-DashboardScreen::DashboardScreen(CoreProviders &core, CompanyProviders &companies, DocumentProviders &documents,
-                                 Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_core(core), m_companies(companies), m_documents(documents), m_navigator(navigator)
+DashboardScreen::DashboardScreen(DashboardScreenProviders providers, Navigator &navigator, QWidget *parent)
+    : QWidget(parent), m_core(providers.core), m_companies(providers.companies), m_sync(providers.sync),
+      m_documents(providers.documents), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("DashboardScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -103,12 +109,22 @@ DashboardScreen::DashboardScreen(CoreProviders &core, CompanyProviders &companie
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &DashboardScreen::reload);
 
+    SyncController &controller = m_sync.syncControllerProvider.read();
+    connect(&controller, &SyncController::stateChanged, this, &DashboardScreen::showSyncState);
+    // A run sends the waiting records and may bring documents.
+    connect(&controller, &SyncController::visibleRunFinished, this, &DashboardScreen::dataChanged);
+    connect(&m_sync.localDataRevisionProvider.read(), &LocalDataRevision::changed, this,
+            &DashboardScreen::dataChanged);
+    connect(&m_sync.syncConfigStoreProvider.read(), &SyncConfigStore::sessionChanged, this,
+            &DashboardScreen::readSyncSetUp);
+
     retranslate();
     updateIcons();
     showData();
     runDetached(loadBrand(this, &m_companies, devicePixelRatioF()));
     // The first read shows its progress in the recent section.
     startRead();
+    readSyncSetUp();
 }
 
 DashboardScreen::~DashboardScreen() = default;
@@ -196,12 +212,20 @@ void DashboardScreen::reload()
     startRead();
 }
 
+void DashboardScreen::dataChanged()
+{
+    if (isVisible())
+        reload();
+    else
+        m_read.drop(); // a read under way may have missed the change: the next show reads
+}
+
 void DashboardScreen::startRead()
 {
     // A failed read shows with a retry; the read changes nothing, so nothing is journalled.
     m_read.start<DashboardData>(
         this,
-        loadDashboardData(m_documents.documentRepositoryProvider.read(),
+        loadDashboardData(m_core.appDatabaseProvider.read(), m_documents.documentRepositoryProvider.read(),
                           m_documents.displayNameResolverProvider.read()),
         [this](DashboardData data) { showLoadedData(std::move(data)); },
         [this](std::exception_ptr) { showLoadedData(std::nullopt); });
@@ -213,6 +237,29 @@ void DashboardScreen::showLoadedData(std::optional<DashboardData> data)
     m_data = std::move(data);
     m_refreshing->hide();
     showData();
+}
+
+void DashboardScreen::readSyncSetUp()
+{
+    // Read when the screen is made and when the stored session changes, not at every show:
+    // the token lives in the system's credential store. Unknown after a failed read: the
+    // banner then says "offline" only for a run that could not reach the server.
+    m_syncSetUpRead.start<bool>(
+        this, m_sync.syncServiceProvider.read().isConfigured(),
+        [this](bool setUp) {
+            m_syncSetUp = setUp;
+            showSyncState();
+        },
+        [this](std::exception_ptr) {
+            m_syncSetUp.reset();
+            showSyncState();
+        });
+}
+
+void DashboardScreen::showSyncState()
+{
+    const bool unreachable = m_sync.syncControllerProvider.read().state().serviceUnreachable;
+    m_syncBanner->setOffline((m_syncSetUp && !*m_syncSetUp) || unreachable);
 }
 
 void DashboardScreen::brandLoaded(DashboardBrand brand)
@@ -239,7 +286,7 @@ void DashboardScreen::showData()
 
     // A failed read is not "everything synchronised": no banner until a read lands.
     m_syncBanner->setVisible(!m_failed);
-    m_syncBanner->setWaitingCount(m_data ? m_data->counts.waitingForSync : 0);
+    m_syncBanner->setWaitingCount(m_data ? m_data->waitingForSync : 0);
     m_stats->setCounts(m_data ? std::optional<DashboardCounts>(m_data->counts) : std::nullopt);
     const Recent shown = recent();
     m_progress->setVisible(shown == Recent::Loading);
@@ -304,6 +351,19 @@ void DashboardScreen::updateTabOrder()
         previous = card;
     }
     setTabOrder(previous, m_retry);
+}
+
+void DashboardScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Shown again (a tab chosen, a pushed screen closed): what changed meanwhile shows.
+    // A window restored from the task bar is not that; at the first show the read made
+    // with the screen may still be under way, and then it is the fresh one.
+    if (event->spontaneous())
+        return;
+    if (m_shownBefore || !m_read.isRunning())
+        reload();
+    m_shownBefore = true;
 }
 
 void DashboardScreen::changeEvent(QEvent *event)

@@ -24,24 +24,41 @@ struct DocumentProviders;
 class SectionHeader;
 class StatRow;
 class SyncStatusBanner;
+struct SyncProviders;
 class UpdateBanner;
+
+// What the dashboard reads.
+struct DashboardScreenProviders {
+    CoreProviders &core;
+    CompanyProviders &companies;
+    SyncProviders &sync;
+    DocumentProviders &documents;
+};
 
 // The home tab of the home shell: the active company's logo or name in the top bar, the
 // update banner, the synchronisation banner, the button that starts a new document, the
 // counters (drafts, ready, changed today) and the four most recently changed documents
-// with a link to the whole history. It only reads. The figures are read when the screen
-// is made and again on F5 and the retry (the desktop's pull to refresh): the values on
-// screen stay until the newer read lands, and a ring at the end of the top bar turns
-// meanwhile. A read that fails shows "—" on the counters, no synchronisation banner and
-// a retry (a failure must not read as "all synchronised").
+// with a link to the whole history. It only reads.
+//
+// The figures are read when the screen is made and again whenever it is shown again (a
+// tab switch, the way back from a pushed screen), when the local data changed behind it
+// (`LocalDataRevision`: demo data, a restore, rows from another device) and when a sync
+// run ended; F5 and the retry are the desktop's pull to refresh. A change while the
+// screen is hidden waits for the next show. The values on screen stay until the newer
+// read lands, and a ring at the end of the top bar turns meanwhile. A read that fails
+// shows "—" on the counters, no synchronisation banner and a retry (a failure must not
+// read as "all synchronised").
+//
+// The synchronisation banner counts the records waiting to be sent and says "offline"
+// only while synchronisation is not set up (no session with a company) or the last run
+// could not reach the server; it follows the sync controller's state while shown.
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:
     // What the recent section shows.
     enum class Recent { Loading, Cards, Empty, Error };
 
-    DashboardScreen(CoreProviders &core, CompanyProviders &companies, DocumentProviders &documents,
-                    Navigator &navigator, QWidget *parent = nullptr);
+    DashboardScreen(DashboardScreenProviders providers, Navigator &navigator, QWidget *parent = nullptr);
     ~DashboardScreen() override;
 
     // Reads the figures again, the refresh ring turning until that read lands; the brand
@@ -72,8 +89,13 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The data changed behind the screen: read now when shown, else on the next show.
+    void dataChanged();
+    void readSyncSetUp();
+    void showSyncState();
     void showLoadedData(std::optional<DashboardData> data);
     QWidget *buildColumn();
     void showData();
@@ -86,6 +108,7 @@ private:
 
     CoreProviders &m_core;
     CompanyProviders &m_companies;
+    SyncProviders &m_sync;
     DocumentProviders &m_documents;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
@@ -107,7 +130,11 @@ private:
     std::optional<DashboardData> m_data;
     bool m_failed = false;
     bool m_brandLoaded = false;
+    bool m_shownBefore = false;
+    // Whether a session with a company is stored; none until read, or when that failed.
+    std::optional<bool> m_syncSetUp;
     LatestRead m_read;
+    LatestRead m_syncSetUpRead;
 };
 
 } // namespace kelmor

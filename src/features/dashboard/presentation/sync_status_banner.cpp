@@ -30,13 +30,20 @@ SyncStatusBanner::SyncStatusBanner(QWidget *parent) : QFrame(parent)
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_text, 3);
     layout->addWidget(m_offline, 2);
+    m_offline->hide();
     refresh();
 }
 
-void SyncStatusBanner::setWaitingCount(int count)
+void SyncStatusBanner::setWaitingCount(qint64 count)
 {
     m_count = count;
     refresh();
+}
+
+void SyncStatusBanner::setOffline(bool offline)
+{
+    m_offlineShown = offline;
+    m_offline->setVisible(offline);
 }
 
 QString SyncStatusBanner::text() const

@@ -8,18 +8,22 @@ namespace kelmor {
 
 class ElidedLabel;
 
-// The strip under the update banner that tells how many documents wait for
-// synchronisation ("syncPending" with the count and an upload icon in the warning
-// colour) or that everything is synchronised ("syncAllSynced", a tick in the success
-// colour), with "offlineMode" at its end. It does not react to taps.
+// The strip under the update banner that tells how many records wait to be sent
+// ("syncPending" with the count and an upload icon in the warning colour) or that
+// everything is synchronised ("syncAllSynced", a tick in the success colour), with
+// "offlineMode" at its end while the device works without the server. It does not react
+// to taps.
 class SyncStatusBanner : public QFrame {
     Q_OBJECT
 public:
     explicit SyncStatusBanner(QWidget *parent = nullptr);
 
-    void setWaitingCount(int count);
-    int waitingCount() const { return m_count; }
+    void setWaitingCount(qint64 count);
+    qint64 waitingCount() const { return m_count; }
+    void setOffline(bool offline);
+    bool showsOffline() const { return m_offlineShown; }
     QString text() const;
+    // "offlineMode" in the current language, also while it is not shown.
     QString offlineText() const;
 
 protected:
@@ -28,7 +32,8 @@ protected:
 private:
     void refresh();
 
-    int m_count = 0;
+    qint64 m_count = 0;
+    bool m_offlineShown = false;
     QLabel *m_icon = nullptr;
     ElidedLabel *m_text = nullptr;
     ElidedLabel *m_offline = nullptr;

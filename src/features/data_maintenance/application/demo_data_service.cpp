@@ -318,7 +318,7 @@ void deleteDemoFiles(const RemovedDemoRows &removed)
 
 } // namespace
 
-DemoDataService::DemoDataService(AppDatabase &database) : m_database(database)
+DemoDataService::DemoDataService(AppDatabase &database, QObject *parent) : QObject(parent), m_database(database)
 {
 }
 
@@ -341,6 +341,8 @@ QCoro::Task<DemoDataResult> DemoDataService::createDemoData()
         return DemoDataResult{true, 2, 6};
     });
     const DemoDataResult result = co_await std::move(writing);
+    if (result.created)
+        Q_EMIT dataChanged();
     co_return result;
 }
 
@@ -350,6 +352,9 @@ QCoro::Task<int> DemoDataService::deleteDemoData()
     // meanwhile is not missed.
     auto deleting = m_database.transaction([](SqlConnection &c) { return deleteDemoRows(c); });
     const RemovedDemoRows removed = co_await std::move(deleting);
+    // Told before the files go: their removal may fail, the rows are gone already.
+    if (removed.count > 0)
+        Q_EMIT dataChanged();
     if (!removed.documentIds.isEmpty())
         deleteDemoFiles(removed);
     co_return removed.count;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <QCoro/QCoroTask>
 
 namespace kelmor {
@@ -21,9 +23,10 @@ struct DemoDataResult {
 // beginning "demo-"; the defects, stages and signatures of the demo documents belong to
 // the set through their document. The set is written and removed with plain statements:
 // no change recording, so it never reaches the sync server.
-class DemoDataService {
+class DemoDataService : public QObject {
+    Q_OBJECT
 public:
-    explicit DemoDataService(AppDatabase &database);
+    explicit DemoDataService(AppDatabase &database, QObject *parent = nullptr);
 
     // True when any demo company, client, machine, defect template or document is
     // present, soft-deleted rows included.
@@ -38,6 +41,11 @@ public:
     // six marked tables. A file that cannot be removed fails the call after the rows are
     // gone and every other file was tried.
     QCoro::Task<int> deleteDemoData();
+
+Q_SIGNALS:
+    // A creation wrote the set or a removal deleted rows (also when removing their files
+    // failed after): whatever shows the local data must read it again.
+    void dataChanged();
 
 private:
     AppDatabase &m_database;

@@ -22,6 +22,29 @@ const QString kBindingTimedOut = QStringLiteral("Сервер не ответи�
 const QString kCheckAddress = QStringLiteral(". Проверьте интернет и адрес сервера в разделе «Синхронизация».");
 constexpr qint64 kUpdateCheckIntervalMs = 3'600'000;
 
+// The company binding got no answer from the server in time; the text is the user's.
+class SyncBindingTimedOut : public std::runtime_error {
+public:
+    SyncBindingTimedOut() : std::runtime_error(kBindingTimedOut.toStdString()) {}
+};
+
+// The server did not answer in time or could not be connected to. An answer of any kind,
+// a refusal too, reached it.
+bool couldNotReachService(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpTimeoutError &) {
+        return true;
+    } catch (const HttpTransportError &) {
+        return true;
+    } catch (const SyncBindingTimedOut &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 QCoro::Task<> ignoreFailure(QCoro::Task<> task)
 {
     try {
@@ -90,14 +113,18 @@ QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action
     if (failure) {
         auto labelling = serverLabel();
         const QString label = co_await std::move(labelling);
-        setState(m_state.copyWith({.phase = SyncPhase::Error, .error = syncErrorMessage(failure, label)}));
+        SyncState failed = m_state.copyWith({.phase = SyncPhase::Error, .error = syncErrorMessage(failure, label)});
+        failed.serviceUnreachable = couldNotReachService(failure);
+        setState(std::move(failed));
     } else if constexpr (std::is_same_v<T, SyncSummary>) {
         SyncState done;
         done.summary = *result;
         done.lastSyncedAt = m_now();
         setState(done);
     } else {
-        setState(m_state.copyWith({.phase = SyncPhase::Idle, .lastSyncedAt = m_now()}));
+        SyncState done = m_state.copyWith({.phase = SyncPhase::Idle, .lastSyncedAt = m_now()});
+        done.serviceUnreachable = false;
+        setState(std::move(done));
     }
     m_runPending = false;
     Q_EMIT visibleRunFinished();
@@ -180,9 +207,9 @@ QCoro::Task<> SyncController::ensureSyncReady()
     try {
         auto waiting = awaitWithin(bindActiveCompany(m_sessionGeneration), m_bindingLimit);
         if (!co_await std::move(waiting))
-            throw std::runtime_error(kBindingTimedOut.toStdString());
+            throw SyncBindingTimedOut();
     } catch (const HttpTimeoutError &) {
-        throw std::runtime_error(kBindingTimedOut.toStdString());
+        throw SyncBindingTimedOut();
     } catch (const SyncApiException &error) {
         throw std::runtime_error(syncApiErrorMessage(error).toStdString());
     }
