@@ -664,6 +664,14 @@ void TestDashboard::labelsElideAtTheNarrowestWidth()
         QVERIFY(shown == card->label()->text() || shown.endsWith(QChar(0x2026)));
     }
     QVERIFY(rightEdge(screen->createButton()) <= screen->width());
+
+    // The banner's own text stays whole; the offline note beside it gives way.
+    auto *bannerText = screen->syncBanner()->findChild<ElidedLabel *>(QStringLiteral("dashboardSyncText"));
+    auto *offline = screen->syncBanner()->findChild<ElidedLabel *>(QStringLiteral("dashboardOfflineText"));
+    QTRY_VERIFY_WITH_TIMEOUT(offline->isVisible() && offline->width() > 0, Fixture::kWaitMs);
+    QCOMPARE(bannerText->shownText(), bannerText->text());
+    QVERIFY(rightEdge(offline) <= screen->width());
+    QVERIFY(offline->shownText() == offline->text() || offline->shownText().endsWith(QChar(0x2026)));
 }
 
 QTEST_MAIN(TestDashboard)

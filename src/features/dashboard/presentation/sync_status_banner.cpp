@@ -20,16 +20,20 @@ SyncStatusBanner::SyncStatusBanner(QWidget *parent) : QFrame(parent)
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
     m_icon = new QLabel(this);
+    m_icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_text = new ElidedLabel(QString(), this);
     m_text->setObjectName(QStringLiteral("dashboardSyncText"));
+    // The count comes first: it asks for its whole width, and the offline note (which asks
+    // for none) gets the room left, eliding first on a narrow window.
+    m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setTextStyle(m_text, TextStyle::BodyMedium);
     m_offline = new ElidedLabel(QString(), this);
     m_offline->setObjectName(QStringLiteral("dashboardOfflineText"));
     m_offline->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextStyle(m_offline, TextStyle::BodySmall);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
-    layout->addWidget(m_text, 3);
-    layout->addWidget(m_offline, 2);
+    layout->addWidget(m_text);
+    layout->addWidget(m_offline);
     m_offline->hide();
     refresh();
 }
