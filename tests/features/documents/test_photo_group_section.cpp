@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using namespace kelmor;
@@ -292,6 +293,46 @@ private Q_SLOTS:
         QCOMPARE(f.documentColumn(doc, "general_photo_comment").toString(), stored);
         QVERIFY(!f.documentColumn(doc, "general_photo_comment").isNull());
         QCOMPARE(f.shownMessage(section), QStringLiteral("Saved"));
+    }
+
+    // A pause in typing stores the comment, trimmed, without a word and without taking
+    // the field away from the user.
+    void pauseInTypingSavesTheComment()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        PhotoGroupSection *section = f.open({.documentId = doc});
+        QTRY_VERIFY_WITH_TIMEOUT(section->isCommentLoaded(), kWaitMs);
+        test::StateRecorder<bool> busy(section, &PhotoGroupSection::busyChanged,
+                                       [section] { return section->isBusy(); });
+        section->commentField()->plainTextEdit()->setPlainText(QStringLiteral("Следы масла "));
+        QVERIFY(section->isCommentSavePending());
+        QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(doc, "general_photo_comment").toString(),
+                                  QStringLiteral("Следы масла"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(section->commentSavesRunning(), 0, kWaitMs);
+        QVERIFY(busy.states().isEmpty());
+        QCOMPARE(f.shownMessage(section), QString());
+        QCOMPARE(section->commentField()->text(), QStringLiteral("Следы масла "));
+    }
+
+    // A failed pause save is told and journalled; the next one stores what the row lacks.
+    void failedPauseSaveIsRetried()
+    {
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        PhotoGroupSection *section = f.open({.documentId = doc});
+        QTRY_VERIFY_WITH_TIMEOUT(section->isCommentLoaded(), kWaitMs);
+        f.exec("CREATE TRIGGER fail_updates BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, 'disk I/O error'); "
+               "END");
+        section->commentField()->plainTextEdit()->setPlainText(QStringLiteral("Текст"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.shownMessage(section), QStringLiteral("Could not save photo"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.journalled("save_comment").isEmpty(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(section->commentSavesRunning(), 0, kWaitMs);
+        f.exec("DROP TRIGGER fail_updates");
+        // Typed back to the same text: still written, since the row never got it.
+        section->commentField()->plainTextEdit()->setPlainText(QStringLiteral("Текст"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(doc, "general_photo_comment").toString(), QStringLiteral("Текст"),
+                                  kWaitMs);
     }
 
     void failedCommentSaveIsReported()

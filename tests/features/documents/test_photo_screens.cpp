@@ -2,6 +2,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "features/documents/presentation/annotation_canvas.h"
+#include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/photo_annotation_screen.h"
 #include "features/documents/presentation/photo_group_screen.h"
 #include "features/documents/presentation/photo_group_section.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using namespace kelmor;
@@ -92,6 +94,12 @@ struct Fixture : test::PhotoScreenFixture {
         return result;
     }
 };
+
+// Types into the group comment as the user would: the field reports the edit.
+void typeComment(PhotoGroupSection *section, const QString &text)
+{
+    section->commentField()->plainTextEdit()->setPlainText(text);
+}
 
 QPushButton *confirm(QWidget *screen)
 {
@@ -387,6 +395,98 @@ private Q_SLOTS:
         QCOMPARE(f.scalar("SELECT width FROM document_photos WHERE id = ?", {photoId}).toInt(), 64);
         QVERIFY(test::waitForDetachedTasks());
         QVERIFY(f.journalled("replace_photo").isEmpty());
+    }
+
+    // The group comment typed a moment ago is stored whichever way the user goes on, and
+    // the next screen reads it.
+    void commentIsKeptWhicheverWayTheUserLeaves_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("adding photos") << "photos";
+        QTest::newRow("Next") << "next";
+        QTest::newRow("Back") << "back";
+        QTest::newRow("back arrow") << "arrow";
+        QTest::newRow("window closed") << "close";
+    }
+    void commentIsKeptWhicheverWayTheUserLeaves()
+    {
+        QFETCH(QString, way);
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        const QString location = QStringLiteral("/documents/%1/photos").arg(doc);
+        PhotoGroupScreen *screen = f.openGroup(location);
+        QVERIFY(screen);
+        PhotoGroupSection *section = screen->section();
+        QVERIFY(section->commentField());
+        QTRY_VERIFY_WITH_TIMEOUT(section->isCommentLoaded() && screen->navBar()->bar(), kWaitMs);
+        // Left at once, before the pause in typing has passed.
+        typeComment(section, QStringLiteral(" Корпус в масле "));
+        QVERIFY(section->isCommentSavePending());
+
+        if (way == QLatin1String("photos")) {
+            f.picks->answer = {f.sourceJpeg("a.jpg")};
+            section->chooseFromGallery();
+            QTRY_COMPARE_WITH_TIMEOUT(section->photos()->size(), 1, kWaitMs);
+        } else if (way == QLatin1String("next")) {
+            screen->navBar()->bar()->nextButton()->click();
+        } else if (way == QLatin1String("back")) {
+            screen->navBar()->bar()->backButton()->click();
+        } else if (way == QLatin1String("arrow")) {
+            screen->appBar()->backButton()->click();
+            // The overview reads the document as it is built: it must see the comment.
+            auto *overview = f.shown<DocumentEditScreen>();
+            QVERIFY(overview);
+            QTRY_VERIFY_WITH_TIMEOUT(overview->overview(), kWaitMs);
+            QCOMPARE(overview->overview()->record.generalPhotoComment,
+                     std::optional<QString>(QStringLiteral("Корпус в масле")));
+        } else {
+            f.router.reset();
+        }
+        if (way != QLatin1String("photos") && way != QLatin1String("close"))
+            QVERIFY(f.router->currentLocation() != location);
+        QVERIFY(test::waitForDetachedTasks());
+        QCOMPARE(f.documentColumn(doc, QStringLiteral("general_photo_comment")).toString(),
+                 QStringLiteral("Корпус в масле"));
+    }
+
+    // Looking at the group, or a comment changed and changed back, writes nothing: the
+    // generated PDF stays current.
+    void lookingAtTheGroupWritesNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("nothing typed") << "";
+        QTest::newRow("typed and taken back") << "retyped";
+        QTest::newRow("Save pressed") << "save";
+    }
+    void lookingAtTheGroupWritesNothing()
+    {
+        QFETCH(QString, action);
+        Fixture f;
+        const QString doc = f.create(DocumentType::DefectReport);
+        // Blanks around the stored text: the field shows them, the comparison ignores them.
+        f.exec(QStringLiteral("UPDATE documents SET general_photo_comment = '  Было  ' WHERE id = ?"), {doc});
+        f.exec(QStringLiteral("UPDATE documents SET status = 'pdf_generated', pdf_path = 'doc.pdf', "
+                              "pdf_generated_at = updated_at, is_pdf_outdated = 0 WHERE id = ?"),
+               {doc});
+        const QVariant updatedAt = f.documentColumn(doc, QStringLiteral("updated_at"));
+        PhotoGroupScreen *screen = f.openGroup(QStringLiteral("/documents/%1/photos").arg(doc));
+        QVERIFY(screen);
+        PhotoGroupSection *section = screen->section();
+        QTRY_COMPARE_WITH_TIMEOUT(section->commentField()->text(), QStringLiteral("  Было  "), kWaitMs);
+        if (action == QLatin1String("retyped")) {
+            typeComment(section, QStringLiteral("Было x"));
+            typeComment(section, QStringLiteral("Было "));
+            QTRY_VERIFY_WITH_TIMEOUT(!section->isCommentSavePending(), kWaitMs);
+        } else if (action == QLatin1String("save")) {
+            section->saveComment();
+            QTRY_VERIFY_WITH_TIMEOUT(!section->isBusy(), kWaitMs);
+            QCOMPARE(f.shownMessage(section), QStringLiteral("Saved"));
+        }
+        screen->appBar()->backButton()->click();
+        QVERIFY(test::waitForDetachedTasks());
+        QCOMPARE(f.documentColumn(doc, QStringLiteral("updated_at")), updatedAt);
+        QCOMPARE(f.documentColumn(doc, QStringLiteral("is_pdf_outdated")).toInt(), 0);
+        QCOMPARE(f.documentColumn(doc, QStringLiteral("general_photo_comment")).toString(), QStringLiteral("  Было  "));
     }
 
     // A tile whose file is gone shows the stand-in instead of failing.

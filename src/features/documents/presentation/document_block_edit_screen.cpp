@@ -7,6 +7,7 @@
 #include "core/layout/layout_size.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
+#include "core/routing/router_leave.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
@@ -37,7 +38,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -132,6 +132,9 @@ DocumentBlockEditScreen::DocumentBlockEditScreen(QString documentId, DocumentBlo
 
     m_pages = new LoadStatePages(this);
     m_pages->loadingPage()->setObjectName(QStringLiteral("blockEditLoading"));
+    // Leaving is noticed before the next screen is built, so that the save of the last
+    // changes is on the database's queue ahead of that screen's read.
+    onLeavingRouter(this, [this] { flushOnLeave(true); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -410,27 +413,6 @@ void DocumentBlockEditScreen::updateIndicator()
     m_indicator->setState(m_savesRunning > 0 ? AutosaveIndicator::State::Saving
                           : m_lastSaveFailed ? AutosaveIndicator::State::Error
                                              : AutosaveIndicator::State::Saved);
-}
-
-bool DocumentBlockEditScreen::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange)
-        watchNavigationStack();
-    return QWidget::event(event);
-}
-
-void DocumentBlockEditScreen::watchNavigationStack()
-{
-    // The router takes a screen off its stack before it builds the next one, and deletes
-    // it only later: leaving is noticed here, so that the save of the last changes is on
-    // the database's queue ahead of the next screen's read.
-    auto *stack = qobject_cast<QStackedWidget *>(parentWidget());
-    if (!stack)
-        return;
-    connect(stack, &QStackedWidget::widgetRemoved, this, [this, stack] {
-        if (parentWidget() == stack && stack->indexOf(this) < 0)
-            flushOnLeave(true);
-    });
 }
 
 void DocumentBlockEditScreen::flushOnLeave(bool report)

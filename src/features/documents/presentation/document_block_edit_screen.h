@@ -123,7 +123,6 @@ public:
     void finishSave(const SavePlan &plan, std::optional<DocumentRecord> reread, const std::optional<QString> &error);
 
 protected:
-    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     // Fills the body of the loaded document's block; `redraw` calls it on a fresh column.
     virtual void buildBody(QVBoxLayout *layout);
@@ -142,7 +141,6 @@ private:
     ColumnMap currentValues() const;
     // What a save writes of `values` when the row holds `saved`.
     ColumnMap changesAgainst(const ColumnMap &values, const ColumnMap &saved) const;
-    void watchNavigationStack();
     void flushOnLeave(bool report);
     void updateIndicator();
     void addGenericFields(QVBoxLayout *layout);

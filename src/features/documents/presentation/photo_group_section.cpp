@@ -6,6 +6,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
+#include "core/routing/router_leave.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
@@ -18,6 +19,7 @@
 #include "features/documents/data/photo_repository.h"
 #include "features/documents/document_providers.h"
 #include "features/documents/domain/photo_argument_error.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/photo_picture.h"
 #include "features/documents/presentation/photo_tile.h"
 #include "features/documents/presentation/photo_tile_grid.h"
@@ -29,6 +31,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelmor {
@@ -208,26 +211,36 @@ QCoro::Task<> addFromGallery(QPointer<PhotoGroupSection> section, SectionWork wo
     section->setBusy(false);
 }
 
+// Writes the comment when `text` is given. `confirmed` is the Save button's run: it ends
+// with "Saved" and the list read again, and frees the section. Without `reporting` (a
+// section that goes with the application, whose services may be gone when the write
+// ends) a failure is only logged.
 QCoro::Task<> saveNote(QPointer<PhotoGroupSection> section, DocumentRepository *documents, ErrorReporting *reporting,
-                       QString documentId, QString text)
+                       QString documentId, std::optional<QString> text, bool confirmed)
 {
     std::optional<QString> error;
-    try {
-        auto save = documents->autosave(documentId, ColumnMap{{QStringLiteral("general_photo_comment"), text}});
-        co_await std::move(save);
-    } catch (...) {
-        error = errorText(std::current_exception());
+    if (text) {
+        try {
+            auto save = documents->autosave(documentId, ColumnMap{{QStringLiteral("general_photo_comment"), *text}});
+            co_await std::move(save);
+        } catch (...) {
+            error = errorText(std::current_exception());
+        }
+        if (section)
+            section->commentSaveEnded(*text, !error);
     }
-    if (error) {
+    if (error && reporting) {
         const QString key = reporting->reportSaveError(*error, std::nullopt, QStringLiteral("save_comment"),
                                                        QStringLiteral("photoSaveError"), kPhotoGroupSectionScreen);
         if (section)
             section->showMessageKey(key);
-    } else if (section) {
+    } else if (error) {
+        qWarning().noquote() << "Photo group comment not saved:" << *error;
+    } else if (confirmed && section) {
         section->showMessageKey(QStringLiteral("saved"));
         section->reload();
     }
-    if (section)
+    if (confirmed && section)
         section->setBusy(false);
 }
 
@@ -285,6 +298,15 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, CoreProvi
             KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, TextInputAction::Done, true), content);
         m_comment->setObjectName(QStringLiteral("photoGroupComment"));
         layout->addWidget(m_comment);
+        m_commentTimer = new QTimer(this);
+        m_commentTimer->setSingleShot(true);
+        m_commentTimer->setInterval(DocumentBlockEditScreen::kAutosaveDelayMs);
+        connect(m_commentTimer, &QTimer::timeout, this, &PhotoGroupSection::saveCommentQuietly);
+        connect(m_comment, &LabeledTextField::textEdited, this, [this] {
+            // Nothing is written over a comment that has not been read yet.
+            if (m_commentLoaded && !m_commentFlushed)
+                m_commentTimer->start();
+        });
         layout->addSpacing(8);
         m_saveComment = new QPushButton(content);
         m_saveComment->setObjectName(QStringLiteral("saveComment"));
@@ -317,8 +339,16 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, CoreProvi
     retranslate();
     updateBusy();
     reload();
-    if (showsComment() && !m_commentLoaded)
+    if (showsComment() && !m_commentLoaded) {
         runDetached(loadNote(this, &m_documents.documentRepositoryProvider.read(), m_options.documentId));
+        onLeavingRouter(this, [this] { flushComment(true); });
+    }
+}
+
+PhotoGroupSection::~PhotoGroupSection()
+{
+    // Only reached without leaving the router when the whole window goes, or outside one.
+    flushComment(false);
 }
 
 QWidget *PhotoGroupSection::addBlock()
@@ -426,8 +456,60 @@ void PhotoGroupSection::rebuildList()
 void PhotoGroupSection::showNote(const QString &text)
 {
     m_commentLoaded = true;
+    m_storedComment = text.trimmed();
+    m_requestedComment = m_storedComment;
     if (m_comment)
         m_comment->setText(text);
+}
+
+bool PhotoGroupSection::isCommentSavePending() const
+{
+    return m_commentTimer && m_commentTimer->isActive();
+}
+
+std::optional<QString> PhotoGroupSection::takeCommentChange()
+{
+    if (m_commentTimer)
+        m_commentTimer->stop();
+    if (!m_comment || !m_commentLoaded)
+        return std::nullopt;
+    const QString trimmed = m_comment->text().trimmed();
+    // Compared against what the saves under way will leave: a text changed back while one
+    // of them runs is written again.
+    if (trimmed == m_requestedComment)
+        return std::nullopt;
+    m_requestedComment = trimmed;
+    ++m_commentSaves;
+    // Stored as empty text, never as no value.
+    return trimmed.isNull() ? QStringLiteral("") : trimmed;
+}
+
+void PhotoGroupSection::commentSaveEnded(const QString &text, bool saved)
+{
+    --m_commentSaves;
+    if (saved)
+        m_storedComment = text;
+    else
+        m_requestedComment = m_storedComment; // the next save tries again
+}
+
+void PhotoGroupSection::saveCommentQuietly()
+{
+    if (const std::optional<QString> text = takeCommentChange())
+        runDetached(saveNote(this, &m_documents.documentRepositoryProvider.read(),
+                             &m_core.errorReportingProvider.read(), m_options.documentId, text, false));
+}
+
+void PhotoGroupSection::flushComment(bool report)
+{
+    if (m_commentFlushed)
+        return;
+    m_commentFlushed = true;
+    // Started at once, so that the write is queued before the next screen reads.
+    if (const std::optional<QString> text = takeCommentChange())
+        runDetached(saveNote(report ? this : nullptr, &m_documents.documentRepositoryProvider.read(),
+                             report ? &m_core.errorReportingProvider.read() : nullptr, m_options.documentId, text,
+                             false));
 }
 
 void PhotoGroupSection::openAddSheet()
@@ -459,6 +541,8 @@ void PhotoGroupSection::chooseFromGallery()
 {
     if (m_busy)
         return;
+    // Adding touches the document: the comment typed so far is stored first.
+    saveCommentQuietly();
     runDetached(addFromGallery(this, workOf(this, m_core, m_documents), m_options.saveOwnerFirst,
                                &m_documents.photoPickerServiceProvider.read()));
 }
@@ -469,7 +553,7 @@ void PhotoGroupSection::saveComment()
         return;
     setBusy(true);
     runDetached(saveNote(this, &m_documents.documentRepositoryProvider.read(), &m_core.errorReportingProvider.read(),
-                         m_options.documentId, m_comment->text().trimmed()));
+                         m_options.documentId, takeCommentChange(), true));
 }
 
 void PhotoGroupSection::setBusy(bool busy)

@@ -18,6 +18,7 @@ class QLabel;
 
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace kelmor {
@@ -63,11 +64,19 @@ struct PhotoGroupSectionOptions {
 //
 // An editor whose owner is new hands a SaveOwnerFirst; after its save it calls
 // setOwnerIds with the new id (the section also takes the id answered by the action).
+//
+// The group comment is saved like the block editor's texts: after the pause in typing
+// that editor waits for, before photographs are added, by its Save button, when the
+// router takes the screen away (before the next screen reads the document) and when the
+// section goes. A save writes the trimmed text only when it differs from what the row
+// holds, so looking at the group never makes the document's PDF outdated; a failed one
+// is told and tried again by the next.
 class PhotoGroupSection : public QWidget {
     Q_OBJECT
 public:
     PhotoGroupSection(PhotoGroupSectionOptions options, CoreProviders &core, DocumentProviders &documents,
                       Navigator &navigator, QWidget *parent = nullptr);
+    ~PhotoGroupSection() override;
 
     // The embedding editor's current ids: a change of either reloads the list.
     void setOwnerIds(std::optional<QString> defectId, std::optional<QString> stageId);
@@ -101,14 +110,25 @@ public:
     void chooseFromGallery();
     // Reads the list again.
     void reload();
-    // Stores the comment field's text, trimmed.
+    // The Save button: stores the comment field's text, trimmed, then says "Saved" and
+    // reads the list again.
     void saveComment();
+    // The stored comment has been read into the field (typing saves only from then on).
+    bool isCommentLoaded() const { return m_commentLoaded; }
+    // True while a pause in typing is awaited before the comment is saved.
+    bool isCommentSavePending() const;
+    // Comment saves that have not answered yet.
+    int commentSavesRunning() const { return m_commentSaves; }
 
     // The steps of the running work; not for other callers.
     void showNote(const QString &text);
     void setBusy(bool busy);
     void adoptOwnerId(const QString &id);
     void showMessageKey(const QString &key);
+    // The trimmed comment when it differs from what the row will hold once the saves
+    // under way are done (that save is then counted as under way); none otherwise.
+    std::optional<QString> takeCommentChange();
+    void commentSaveEnded(const QString &text, bool saved);
 
 Q_SIGNALS:
     // After each change of isBusy(), with the controls already set for it.
@@ -123,6 +143,12 @@ private:
     void rebuildList();
     void retranslate();
     void updateBusy();
+    // Saves a changed comment without a word on success: the pause in typing and the
+    // photographs' add.
+    void saveCommentQuietly();
+    // The save of a section that is going away; `report` false once the application's
+    // services may be gone.
+    void flushComment(bool report);
 
     PhotoGroupSectionOptions m_options;
     CoreProviders &m_core;
@@ -135,6 +161,13 @@ private:
     int m_loadCount = 0;
     bool m_busy = false;
     bool m_commentLoaded = false;
+    // The trimmed comment the row holds as far as the section knows, and what it will
+    // hold once the saves under way are done.
+    QString m_storedComment;
+    QString m_requestedComment;
+    int m_commentSaves = 0;
+    bool m_commentFlushed = false;
+    QTimer *m_commentTimer = nullptr;
 
     LoadStatePages *m_pages = nullptr;
     QLabel *m_title = nullptr;
