@@ -2,7 +2,8 @@
 // and against the development sync server on 127.0.0.1: saving (a blank name, the tax
 // number warning, the default colours), the primary employee and the other employees,
 // the logo (format, transparency, a small picture, delete, a replacement whose row write
-// fails), a failed save before the employee form, and the publication of the profile.
+// fails), a failed save before the employee form, the publication of the profile, and
+// the question before edits are dropped.
 
 #include "company_screen_fixture.h"
 #include "core/widgets/app_list_card.h"
@@ -21,6 +22,7 @@
 #include "features/sync/data/sync_config_store.h"
 #include "support/test_sync_server.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -101,6 +103,9 @@ private slots:
     void profileIsPublishedOnlyByAnAdministrator_data();
     void profileIsPublishedOnlyByAnAdministrator();
     void keyboardWalksTheForm();
+    void leavingWithEditsAsksFirst_data();
+    void leavingWithEditsAsksFirst();
+    void savedEditsLeaveWithoutAQuestion();
 };
 
 void TestCompanyEditScreen::blankNameIsASaveError()
@@ -565,11 +570,57 @@ void TestCompanyEditScreen::keyboardWalksTheForm()
         const QRect inWindow(button->mapTo(f.router.get(), QPoint(0, 0)), button->size());
         QVERIFY(inWindow.right() <= f.router->width());
     }
-    // Esc leaves without saving.
+    // Esc asks before the edits go; they are not saved.
     type(screen, QStringLiteral("name"), QStringLiteral("Не сохранится"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Fixture::answerConfirmation(screen, true);
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies"), kWait);
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM companies")).toInt(), 0);
+}
+
+void TestCompanyEditScreen::leavingWithEditsAsksFirst_data()
+{
+    Fixture::leaveQuestionRows();
+}
+
+void TestCompanyEditScreen::leavingWithEditsAsksFirst()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, edited);
+    QFETCH(QString, answer);
+    Fixture f;
+    f.showWindow();
+    const QString id = test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("Сервис")));
+    CompanyEditScreen *screen = openForm(f, id);
+    QVERIFY(screen);
+    if (edited)
+        type(screen, QStringLiteral("phone"), QStringLiteral("+7 900 000-00-00"));
+    QVERIFY(Fixture::leaveAnswering(screen, way, answer));
+    const bool leaves = !edited || answer == QLatin1String("discard");
+    if (leaves) {
+        QCOMPARE(f.router->currentLocation(), QStringLiteral("/settings/companies"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+        QCOMPARE(f.router->currentScreen(), screen);
+        QCOMPARE(screen->field(QStringLiteral("phone"))->text(), QStringLiteral("+7 900 000-00-00"));
+    }
+    QVERIFY(test::waitForDetachedTasks());
+    QVERIFY(companyColumn(f, id, QStringLiteral("phone")).toString().isEmpty());
+}
+
+// What a save wrote is no longer at stake: after "Make active" back asks nothing.
+void TestCompanyEditScreen::savedEditsLeaveWithoutAQuestion()
+{
+    Fixture f;
+    f.showWindow();
+    CompanyEditScreen *screen = openForm(f);
+    QVERIFY(screen);
+    type(screen, QStringLiteral("name"), QStringLiteral("Сервис"));
+    screen->makeActiveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->companyId().has_value(), kWait);
+    QVERIFY(waitIdle(screen));
+    QVERIFY(Fixture::leaveAnswering(screen, QStringLiteral("esc"), QString()));
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/settings/companies"));
 }
 
 QTEST_MAIN(TestCompanyEditScreen)

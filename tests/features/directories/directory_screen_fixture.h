@@ -6,9 +6,6 @@
 #include "features/documents/document_screen_fixture.h"
 #include "features/sync/data/sync_config_store.h"
 
-#include <QDialog>
-#include <QPushButton>
-
 namespace kelmor::test {
 
 struct DirectoryScreenFixture : DocumentScreenFixture {
@@ -43,16 +40,6 @@ struct DirectoryScreenFixture : DocumentScreenFixture {
         if (!QTest::qWaitFor([&] { return (bar = TransientMessageBar::shownIn(screen)) != nullptr; }, kWait))
             return QString();
         return bar->message();
-    }
-
-    static void answerConfirmation(QWidget *screen, bool yes)
-    {
-        QDialog *dialog = nullptr;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return (dialog = screen->findChild<QDialog *>(QStringLiteral("confirmDialog"))) != nullptr; },
-            kWait));
-        dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmButton") : QStringLiteral("cancelButton"))
-            ->click();
     }
 };
 

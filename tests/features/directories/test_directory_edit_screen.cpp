@@ -1,6 +1,7 @@
 // The directory form through the application's router on a real database: the fields a
 // table and a client type show, values saved trimmed with the hidden ones kept, the way
-// back into a document block, the employee's primary flag, delete, and failures.
+// back into a document block, the employee's primary flag, delete and its question, the
+// question before edits are dropped, and failures.
 
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -76,7 +78,11 @@ private slots:
     void unknownClientShowsNoClientButIsKept();
     void severityAndPrimarySwitch();
     void primaryEmployeeDemotesTheOthers();
-    void deleteGoesAtOnce();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void leavingWithEditsAsksFirst_data();
+    void leavingWithEditsAsksFirst();
+    void savedEditsLeaveWithoutAQuestion();
     void failedSaveIsJournalledAndTheFormStays();
     void failedLoadShowsRetry();
     void unsupportedTableShowsError();
@@ -362,22 +368,102 @@ void TestDirectoryEditScreen::primaryEmployeeDemotesTheOthers()
     QCOMPARE(f.column("employees", first, "is_primary").toInt(), 0);
 }
 
-void TestDirectoryEditScreen::deleteGoesAtOnce()
+void TestDirectoryEditScreen::deleteAsksFirst_data()
 {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("dialog closed") << "close";
+    QTest::newRow("Delete") << "delete";
+}
+
+void TestDirectoryEditScreen::deleteAsksFirst()
+{
+    QFETCH(QString, answer);
     Fixture f;
     const QString client = f.saveRow(QStringLiteral("clients"), {{"client_type", "organization"}, {"name", "Ромашка"}});
     const QString documentId = test::await(f.repositories.documentCreation().create(DocumentType::DefectReport));
     f.exec(QStringLiteral("UPDATE documents SET client_id = ? WHERE id = ?"), {client, documentId});
-    // Not an administrator: the form deletes anyway, and asks nothing.
+    // Not an administrator: the form offers its delete anyway.
     auto *screen = openForm(f, QStringLiteral("/directory/clients/%1/edit?returnDocumentId=%2&returnBlock=client")
                                    .arg(client, documentId));
     QVERIFY(screen);
     screen->deleteButton()->click();
+    QDialog *dialog = Fixture::waitForConfirmation(screen);
+    QVERIFY(dialog);
+    // The list's question, for one row.
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("Удалить выбранные?"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmText"))->text(),
+             QStringLiteral("Будет удалено записей: 1. Действие нельзя отменить."));
+    QVERIFY(!f.isDeleted(QStringLiteral("clients"), client));
+    if (answer == QLatin1String("close"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        Fixture::answerConfirmation(screen, answer == QLatin1String("delete"));
+
+    if (answer != QLatin1String("delete")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+        QVERIFY(test::waitForDetachedTasks());
+        QCOMPARE(f.router->currentScreen(), screen);
+        QVERIFY(!f.isDeleted(QStringLiteral("clients"), client));
+        QVERIFY(screen->deleteButton()->isEnabled());
+        return;
+    }
     waitForLeaving(f, screen);
     QVERIFY(f.isDeleted(QStringLiteral("clients"), client));
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/directory/clients"));
     // The document keeps naming the row.
     QCOMPARE(f.documentColumn(documentId, "client_id").toString(), client);
+}
+
+void TestDirectoryEditScreen::leavingWithEditsAsksFirst_data()
+{
+    Fixture::leaveQuestionRows();
+}
+
+void TestDirectoryEditScreen::leavingWithEditsAsksFirst()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, edited);
+    QFETCH(QString, answer);
+    Fixture f;
+    f.showWindow();
+    const QString part = f.saveRow(QStringLiteral("parts"), {{"article_number", "A-1"}, {"name", "Фильтр"}});
+    auto *screen = openForm(f, QStringLiteral("/directory/parts/%1/edit").arg(part));
+    QVERIFY(screen);
+    if (edited)
+        type(screen, QStringLiteral("name"), QStringLiteral("Фильтр масляный"));
+    QVERIFY(Fixture::leaveAnswering(screen, way, answer));
+    const bool leaves = !edited || answer == QLatin1String("discard");
+    if (leaves) {
+        QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+        QCOMPARE(f.router->currentScreen(), screen);
+        QCOMPARE(screen->textField(QStringLiteral("name"))->text(), QStringLiteral("Фильтр масляный"));
+    }
+    QVERIFY(test::waitForDetachedTasks());
+    QCOMPARE(f.column(QStringLiteral("parts"), part, QStringLiteral("name")).toString(), QStringLiteral("Фильтр"));
+}
+
+// Edits that reached the row are no longer at stake: after a save whose document write
+// failed, back asks nothing.
+void TestDirectoryEditScreen::savedEditsLeaveWithoutAQuestion()
+{
+    Fixture f;
+    const QString documentId = test::await(f.repositories.documentCreation().create(DocumentType::DefectReport));
+    f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON documents BEGIN "
+                          "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    auto *screen =
+        openForm(f, QStringLiteral("/directory/clients/new?returnDocumentId=%1&returnBlock=client").arg(documentId));
+    QVERIFY(screen);
+    type(screen, QStringLiteral("name"), QStringLiteral("Ромашка"));
+    QVERIFY(screen->hasUnsavedEdits());
+    screen->save();
+    QVERIFY(!f.awaitMessage(screen).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), kWait);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt(), 1);
+    QVERIFY(Fixture::leaveAnswering(screen, QStringLiteral("arrow"), QString()));
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard"));
 }
 
 void TestDirectoryEditScreen::failedSaveIsJournalledAndTheFormStays()
@@ -412,7 +498,12 @@ void TestDirectoryEditScreen::failedSaveIsJournalledAndTheFormStays()
     for (const bool deleting : {false, true}) {
         auto *form = openForm(f, QStringLiteral("/directory/parts/%1/edit").arg(part));
         QVERIFY(form);
-        deleting ? form->deleteRow() : form->save();
+        if (deleting) {
+            form->deleteRow();
+            Fixture::answerConfirmation(form, true);
+        } else {
+            form->save();
+        }
         QVERIFY(!f.awaitMessage(form).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), kWait);
         QCOMPARE(f.router->currentScreen(), form);

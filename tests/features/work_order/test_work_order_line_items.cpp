@@ -138,6 +138,10 @@ private Q_SLOTS:
     void groupFormWithoutNamesStoresNothing();
     void groupFormRows();
     void groupFormNamesAndReasonGrowToThreeLines();
+    void leavingWithEditsAsksFirst_data();
+    void leavingWithEditsAsksFirst();
+    void groupFormAsksOnlyAfterTyping_data();
+    void groupFormAsksOnlyAfterTyping();
     void repeatedSavesWriteOnce();
     void deletedLineIsNotRevived();
 };
@@ -772,8 +776,82 @@ void TestWorkOrderLineItems::groupFormRows()
     QCOMPARE(headers(), QStringList{QStringLiteral("Наименование операции 1")});
     QCOMPARE(form->rows().first().name->text(), QStringLiteral("Третья"));
 
-    // Esc leaves without saving.
+    // Esc asks before the typed rows go; they are not saved.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Fixture::answerConfirmation(screen, true);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/operations").arg(id));
+    QCOMPARE(rowCount(f, QStringLiteral("SELECT COUNT(*) FROM work_order_operations")), 0);
+}
+
+void TestWorkOrderLineItems::leavingWithEditsAsksFirst_data()
+{
+    Fixture::leaveQuestionRows();
+}
+
+// An edited line is not dropped without a question, whichever way back is asked for.
+void TestWorkOrderLineItems::leavingWithEditsAsksFirst()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, edited);
+    QFETCH(QString, answer);
+    Fixture f;
+    const QString id = f.create(DocumentType::WorkOrder);
+    const QString lineId = f.scalar(QStringLiteral("SELECT id FROM work_order_cost_lines WHERE document_id = ? "
+                                                   "ORDER BY sort_order LIMIT 1"),
+                                    {id})
+                               .toString();
+    const QString name =
+        f.scalar(QStringLiteral("SELECT name FROM work_order_cost_lines WHERE id = ?"), {lineId}).toString();
+    f.showWindow();
+    WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("cost/%1/edit").arg(lineId));
+    QVERIFY(screen);
+    if (edited)
+        typeText(screen->textField(QStringLiteral("quantity")), QStringLiteral("3"));
+    QVERIFY(Fixture::leaveAnswering(screen, way, answer));
+    const bool leaves = !edited || answer == QLatin1String("discard");
+    if (leaves) {
+        QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/cost").arg(id));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+        QCOMPARE(f.router->currentScreen(), screen);
+        QCOMPARE(screen->fields().text(QStringLiteral("quantity")), QStringLiteral("3"));
+    }
+    QVERIFY(test::waitForDetachedTasks());
+    QCOMPARE(f.scalar(QStringLiteral("SELECT name FROM work_order_cost_lines WHERE id = ?"), {lineId}).toString(),
+             name);
+    QVERIFY(f.scalar(QStringLiteral("SELECT quantity FROM work_order_cost_lines WHERE id = ?"), {lineId})
+                .toString()
+                .isEmpty());
+}
+
+// The group form asks once something was typed; an added row alone is no edit.
+void TestWorkOrderLineItems::groupFormAsksOnlyAfterTyping_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("untouched") << "" << false;
+    QTest::newRow("an empty row added") << "row" << false;
+    QTest::newRow("a reason") << "reason" << true;
+    QTest::newRow("hours of a second row") << "hours" << true;
+}
+
+void TestWorkOrderLineItems::groupFormAsksOnlyAfterTyping()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, asks);
+    Fixture f;
+    const QString id = f.create(DocumentType::WorkOrder);
+    f.showWindow();
+    WorkOrderItemEditScreen *screen = openEditor(f, id, QStringLiteral("operations/new"));
+    QVERIFY(screen && screen->groupForm());
+    WorkOrderOperationGroupForm *form = screen->groupForm();
+    if (edit == QLatin1String("reason"))
+        typeText(form->reasonField(), QStringLiteral("Течь"));
+    if (edit == QLatin1String("row") || edit == QLatin1String("hours"))
+        form->addRow();
+    if (edit == QLatin1String("hours"))
+        typeText(form->rows().at(1).hours, QStringLiteral("2"));
+    QVERIFY(Fixture::leaveAnswering(screen, QStringLiteral("esc"), asks ? QStringLiteral("discard") : QString()));
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/work-order/items/operations").arg(id));
     QCOMPARE(rowCount(f, QStringLiteral("SELECT COUNT(*) FROM work_order_operations")), 0);
 }

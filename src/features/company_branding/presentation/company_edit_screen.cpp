@@ -7,6 +7,7 @@
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
+#include "core/navigation/go_back_or_fallback.h"
 #include "core/platform/image_picker.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
@@ -31,6 +32,7 @@
 #include "features/company_branding/presentation/company_routes_paths.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
+#include "features/documents/presentation/widgets/discard_question.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/sync/application/sync_company_matcher.h"
 
@@ -133,7 +135,8 @@ CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, const Com
     setObjectName(QStringLiteral("CompanyEditScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
     // Leaving this way saves nothing.
-    m_appBar = new KelmorAppBar(navigator, {QString(), QStringLiteral("/settings/companies"), {}, true, true, {}}, this);
+    m_appBar = new KelmorAppBar(
+        navigator, {QString(), QStringLiteral("/settings/companies"), {}, true, true, [this] { back(); }}, this);
 
     m_pages = new LoadStatePages(this);
     auto *column = new QWidget;
@@ -304,6 +307,7 @@ void CompanyEditScreen::loadFinished(CompanyFormContent content)
         if (LabeledTextField *field = m_fields.value(it.key()))
             field->setText(it.value());
     }
+    m_savedTexts = texts();
     m_loaded = true;
     redraw();
     m_pages->showContent();
@@ -402,6 +406,20 @@ void CompanyEditScreen::openEmployee(const std::optional<QString> &employeeId)
     runDetached(saveThenOpenEmployee(this, employeeId));
 }
 
+bool CompanyEditScreen::hasUnsavedEdits() const
+{
+    return m_loaded && texts() != m_savedTexts;
+}
+
+void CompanyEditScreen::back()
+{
+    const QPointer<CompanyEditScreen> self(this);
+    leaveOrAskToDiscard(this, hasUnsavedEdits(), QStringLiteral("discardEditsQuestion"), [self] {
+        if (self)
+            goBackOrFallback(self->m_navigator, self->m_appBar->fallbackRoute());
+    });
+}
+
 void CompanyEditScreen::pickPhoneInto()
 {
     runDetached([](QPointer<CompanyEditScreen> self) -> QCoro::Task<> {
@@ -464,8 +482,9 @@ CompanySaveRequest CompanyEditScreen::saveRequest(bool makeActive)
     return request;
 }
 
-void CompanyEditScreen::showSaved(const CompanySaveResult &saved)
+void CompanyEditScreen::showSaved(const CompanySaveResult &saved, const CompanyFormTexts &written)
 {
+    m_savedTexts = written;
     m_companyId = saved.companyId;
     m_primaryEmployeeId = saved.primaryEmployeeId;
     m_profile = saved.profile;
@@ -482,11 +501,12 @@ QCoro::Task<> CompanyEditScreen::saveForm(QPointer<CompanyEditScreen> self, Comp
     // Only a warning: the number is stored as typed.
     if (!inn.isEmpty() && !isValidInn(inn))
         self->showMessage(kInnWarning, 4000);
+    const CompanyFormTexts written = request.texts;
     auto saving = self->formService().save(std::move(request));
     const CompanySaveResult saved = co_await std::move(saving);
     if (!self)
         co_return;
-    self->showSaved(saved);
+    self->showSaved(saved, written);
     if (popAfter)
         self->m_navigator.go(QStringLiteral("/settings/companies"));
 }
@@ -509,11 +529,13 @@ QCoro::Task<> CompanyEditScreen::storeLogo(QPointer<CompanyEditScreen> self, QSt
     co_await std::move(saving);
     if (!self)
         co_return;
-    auto replacing = self->formService().replaceLogo(self->saveRequest(false), source);
+    CompanySaveRequest request = self->saveRequest(false);
+    const CompanyFormTexts written = request.texts;
+    auto replacing = self->formService().replaceLogo(std::move(request), source);
     const CompanyLogoResult logo = co_await std::move(replacing);
     if (!self)
         co_return;
-    self->showSaved(logo.saved);
+    self->showSaved(logo.saved, written);
     if (logo.tooSmall)
         self->showMessage(AppLocalizations::text(QStringLiteral("logo_too_small_warning")));
     if (logo.logoNotPublished)

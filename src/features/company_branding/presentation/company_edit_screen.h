@@ -46,7 +46,8 @@ struct CompanyFormProviders {
 // save writes the database first; an administrator signed in with a company on the
 // server then also publishes the profile and the logo, and a failed publication only
 // shows a notice. One action runs at a time; a failed one shows its message and the form
-// stays.
+// stays. Back (the arrow, Esc, Alt+Left, the mouse's back button) saves nothing, and asks
+// first when texts were edited since the form was read or last saved.
 class CompanyEditScreen : public QWidget {
     Q_OBJECT
 public:
@@ -66,6 +67,10 @@ public:
     // Saves the company, then opens the employee form for the employee (none: a new one).
     void openEmployee(const std::optional<QString> &employeeId);
     void pickPhoneInto();
+    // Back: at once without edits, else once the user chose to drop them.
+    void back();
+    // A text differs from the one the form was read or last saved with.
+    bool hasUnsavedEdits() const;
 
     bool isLoaded() const { return m_loaded; }
     bool isBusy() const { return m_busy; }
@@ -108,7 +113,8 @@ private:
     // A save of the form as it stands now.
     CompanySaveRequest saveRequest(bool makeActive);
     void loadFinished(CompanyFormContent content);
-    void showSaved(const CompanySaveResult &saved);
+    // `written`: the texts the save wrote, the form's new unedited state.
+    void showSaved(const CompanySaveResult &saved, const CompanyFormTexts &written);
     CompanyFormTexts texts() const;
     void showMessage(const QString &text, int durationMs = 4000);
     void setBusy(bool busy);
@@ -123,6 +129,8 @@ private:
     std::optional<QString> m_companyId;
     std::optional<CompanyProfile> m_profile;
     std::optional<QString> m_primaryEmployeeId;
+    // The texts as read, then as last saved.
+    CompanyFormTexts m_savedTexts;
     bool m_loaded = false;
     bool m_busy = false;
     bool m_focusOnShow = false;

@@ -6,6 +6,7 @@
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
+#include "core/navigation/go_back_or_fallback.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
@@ -24,10 +25,12 @@
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
+#include "features/directories/presentation/directory_delete_question.h"
 #include "features/directories/presentation/directory_form_controls.h"
 #include "features/directories/presentation/directory_form_fields.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/document_providers.h"
+#include "features/documents/presentation/widgets/discard_question.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/documents/presentation/widgets/severity_picker.h"
@@ -92,9 +95,10 @@ DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, CoreProvide
         connect(m_delete, &QToolButton::clicked, this, &DirectoryEditScreen::deleteRow);
         actions.append(m_delete);
     }
-    m_appBar = new KelmorAppBar(navigator, {QString(), directoryFormBackRoute(m_params.back, m_params.table), actions,
-                                            true, true, {}},
-                                this);
+    m_appBar = new KelmorAppBar(
+        navigator,
+        {QString(), directoryFormBackRoute(m_params.back, m_params.table), actions, true, true, [this] { back(); }},
+        this);
 
     m_pages = new LoadStatePages(this);
     m_column = new QWidget;
@@ -171,6 +175,7 @@ void DirectoryEditScreen::showRow(std::optional<ColumnMap> row)
             m_values.value(QStringLiteral("client_type")).trimmed().isEmpty())
             m_values.insert(QStringLiteral("client_type"), QStringLiteral("organization"));
     }
+    m_savedValues = m_values;
     buildForm();
     m_pages->showContent();
     updateDeleteButton();
@@ -389,10 +394,11 @@ void DirectoryEditScreen::save()
     ColumnMap values;
     for (const DirectoryField &field : m_definition->fields)
         values.set(field.key, storedText(m_values.value(field.key)));
-    runDetached(runSave(this, std::move(values)));
+    runDetached(runSave(this, std::move(values), m_values));
 }
 
-QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, ColumnMap values)
+QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, ColumnMap values,
+                                           QHash<QString, QString> texts)
 {
     self->setBusy(true);
     Navigator *navigator = &self->m_navigator;
@@ -416,6 +422,7 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
         co_return;
     // A retry after a failed document write updates this row instead of adding another.
     self->m_savedId = savedId;
+    self->m_savedValues = texts;
     if (params.back.returnsToDocument()) {
         try {
             auto choosing = documentColumnsForSavedRow(directories, *params.back.block, params.table, savedId);
@@ -443,7 +450,24 @@ void DirectoryEditScreen::deleteRow()
 {
     if (m_busy || !m_params.id || state() != State::Form)
         return;
-    runDetached(runDelete(this));
+    askToDeleteDirectoryRows(this, 1, [self = QPointer<DirectoryEditScreen>(this)] {
+        if (self && !self->m_busy && self->state() == State::Form)
+            runDetached(runDelete(self));
+    });
+}
+
+bool DirectoryEditScreen::hasUnsavedEdits() const
+{
+    return state() == State::Form && m_values != m_savedValues;
+}
+
+void DirectoryEditScreen::back()
+{
+    const QPointer<DirectoryEditScreen> self(this);
+    leaveOrAskToDiscard(this, hasUnsavedEdits(), QStringLiteral("discardEditsQuestion"), [self] {
+        if (self)
+            goBackOrFallback(self->m_navigator, self->m_appBar->fallbackRoute());
+    });
 }
 
 QCoro::Task<> DirectoryEditScreen::runDelete(QPointer<DirectoryEditScreen> self)

@@ -47,9 +47,11 @@ struct DirectoryFormParams {
 // "/directory/:table/:id/edit"). Its fields come from the table's definition; every
 // control reads and writes its column's text. Save writes every field trimmed and then
 // returns to the calling document's block (after writing the row into it) or goes to
-// the return route or the table's list. Delete removes the row at once. A failed read,
-// or a table without a definition, shows an error with a retry; a failed save, document
-// write or delete is journalled and told, and the form stays.
+// the return route or the table's list. Delete asks first, as the list's bulk delete
+// does. Back (the arrow, Esc, Alt+Left, the mouse's back button) with edits not saved
+// asks before it drops them. A failed read, or a table without a definition, shows an
+// error with a retry; a failed save, document write or delete is journalled and told,
+// and the form stays.
 class DirectoryEditScreen : public QWidget {
     Q_OBJECT
 public:
@@ -61,8 +63,12 @@ public:
 
     // Validates, saves and leaves; does nothing while another save or delete runs.
     void save();
-    // Deletes the row (an existing one only) and leaves.
+    // Asks, then deletes the row (an existing one only) and leaves.
     void deleteRow();
+    // Back: at once without edits, else once the user chose to drop them.
+    void back();
+    // A text differs from the one the form was read or last saved with.
+    bool hasUnsavedEdits() const;
     // Reads the row again (the error's retry).
     void load();
 
@@ -90,7 +96,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    static QCoro::Task<> runSave(QPointer<DirectoryEditScreen> self, ColumnMap values);
+    static QCoro::Task<> runSave(QPointer<DirectoryEditScreen> self, ColumnMap values, QHash<QString, QString> texts);
     static QCoro::Task<> runDelete(QPointer<DirectoryEditScreen> self);
     void showRow(std::optional<ColumnMap> row);
     void showLoadFailure();
@@ -111,6 +117,8 @@ private:
     Navigator &m_navigator;
     // One text per definition field, keyed by column.
     QHash<QString, QString> m_values;
+    // The texts as read, then as last saved.
+    QHash<QString, QString> m_savedValues;
     QStringList m_shownColumns;
     // The row's id once it is stored: the route's, or the one the first save gave.
     std::optional<QString> m_savedId;

@@ -10,7 +10,6 @@
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
-#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -21,6 +20,7 @@
 #include "features/directories/application/directory_tables.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
+#include "features/directories/presentation/directory_delete_question.h"
 #include "features/directories/presentation/directory_icons.h"
 #include "features/directories/presentation/directory_row_delegate.h"
 #include "features/directories/presentation/directory_selection_bar.h"
@@ -291,16 +291,8 @@ void DirectoryListScreen::askDeleteSelected()
 {
     if (!inSelectionMode() || m_busy || !offersDelete())
         return;
-    const qsizetype count = m_selection.length();
-    const ConfirmRequest request{
-        AppLocalizations::text(QStringLiteral("deleteSelectedTitle")),
-        AppLocalizations::text(QStringLiteral("deleteSelectedBody")).replace(QStringLiteral("%d"),
-                                                                             QString::number(count)),
-        AppLocalizations::text(QStringLiteral("cancel")),
-        AppLocalizations::text(QStringLiteral("delete")),
-    };
-    askConfirmation(this, request, [self = QPointer<DirectoryListScreen>(this)](ConfirmAnswer answer) {
-        if (answer != ConfirmAnswer::Yes || !self || self->m_busy || !self->inSelectionMode())
+    askToDeleteDirectoryRows(this, m_selection.length(), [self = QPointer<DirectoryListScreen>(this)] {
+        if (!self || self->m_busy || !self->inSelectionMode())
             return;
         self->setBusy(true);
         // The ids as they are now; rows the search hides go too.

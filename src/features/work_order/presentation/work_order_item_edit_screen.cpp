@@ -5,6 +5,7 @@
 #include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/navigation/go_back_or_fallback.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
@@ -14,15 +15,16 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_combo_box.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
-#include "core/widgets/load_state_pages.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
 #include "features/documents/data/work_order_repository.h"
 #include "features/documents/document_providers.h"
 #include "features/documents/domain/work_order_amount.h"
 #include "features/documents/presentation/block_field_set.h"
+#include "features/documents/presentation/widgets/discard_question.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/work_order/presentation/work_order_inputs.h"
 #include "features/work_order/presentation/work_order_line_texts.h"
@@ -201,7 +203,8 @@ WorkOrderItemEditScreen::WorkOrderItemEditScreen(QString documentId, WorkOrderLi
     setSurfaceRole(this, SurfaceRole::Page);
     m_fields = new BlockFieldSet(isNewOperationGroup() ? QStringList{} : lineItemColumns(m_kind), this);
     m_appBar = new KelmorAppBar(
-        navigator, {AppLocalizations::text(workOrderKindTitleKey(m_kind)), listRoute(), {}, true, true}, this);
+        navigator,
+        {AppLocalizations::text(workOrderKindTitleKey(m_kind)), listRoute(), {}, true, true, [this] { back(); }}, this);
 
     m_pages = new LoadStatePages(this);
     auto *form = new QWidget;
@@ -413,6 +416,8 @@ void WorkOrderItemEditScreen::showLine(const std::optional<WorkOrderLineRecord> 
     // The stored total gives way to the product of what is stored.
     if (hasAutoTotal(m_kind))
         recomputeTotal();
+    m_readTexts = m_fields->texts();
+    m_readPartId = m_partId;
     m_loaded = true;
     m_pages->showContent();
     const QList<QWidget *> chain = m_groupForm ? m_groupForm->focusChain() : m_inputs;
@@ -424,6 +429,24 @@ void WorkOrderItemEditScreen::setSaving(bool saving)
 {
     m_saving = saving;
     m_save->setEnabled(!saving);
+}
+
+bool WorkOrderItemEditScreen::hasUnsavedEdits() const
+{
+    if (!m_loaded)
+        return false;
+    if (m_groupForm)
+        return m_groupForm->hasInput();
+    return m_fields->texts() != m_readTexts || m_partId != m_readPartId;
+}
+
+void WorkOrderItemEditScreen::back()
+{
+    const QPointer<WorkOrderItemEditScreen> self(this);
+    leaveOrAskToDiscard(this, hasUnsavedEdits(), QStringLiteral("discardEditsQuestion"), [self] {
+        if (self)
+            goBackOrFallback(self->m_navigator, self->listRoute());
+    });
 }
 
 void WorkOrderItemEditScreen::save()

@@ -35,7 +35,8 @@ class WorkOrderPartPicker;
 // The total of a cost line or material is always quantity times unit price (empty when
 // either is blank) and cannot be typed. Save writes the trimmed texts (an empty one as
 // empty text) and returns to the list; one save runs at a time. A line deleted meanwhile
-// is not brought back: the screen says so and stays.
+// is not brought back: the screen says so and stays. Back (the arrow, Esc, Alt+Left, the
+// mouse's back button) saves nothing, and asks first when something was edited.
 class WorkOrderItemEditScreen : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +63,11 @@ public:
 
     // Writes the form and returns to the list; ignored while a save runs.
     void save();
+    // Back: at once without edits, else once the user chose to drop them.
+    void back();
+    // The texts or the chosen part differ from those read; in the group form, anything
+    // typed.
+    bool hasUnsavedEdits() const;
     // Fills name, unit and unit price from the part and recomputes the total; none only
     // forgets the chosen part.
     void applyPart(const std::optional<DirectoryEntity> &part);
@@ -91,6 +97,9 @@ private:
     bool m_loaded = false;
     bool m_saving = false;
     std::optional<QString> m_partId;
+    // The texts and the part as read.
+    QHash<QString, QString> m_readTexts;
+    std::optional<QString> m_readPartId;
     // A period's comment as read; written back unchanged.
     std::optional<QString> m_periodComment;
 

@@ -154,6 +154,16 @@ QList<WorkOrderOperationGroupForm::Entry> WorkOrderOperationGroupForm::entries()
     return entries;
 }
 
+bool WorkOrderOperationGroupForm::hasInput() const
+{
+    if (!reason().isEmpty())
+        return true;
+    for (const Entry &entry : entries())
+        if (!entry.name.isEmpty() || !entry.hours.isEmpty())
+            return true;
+    return false;
+}
+
 QList<QWidget *> WorkOrderOperationGroupForm::focusChain() const
 {
     QList<QWidget *> chain{m_reason->input()};

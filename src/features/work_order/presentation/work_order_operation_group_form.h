@@ -44,6 +44,8 @@ public:
     // The trimmed reason, and the rows in order (those without a name too).
     QString reason() const;
     QList<Entry> entries() const;
+    // Something was typed: a reason, or a name or hours in any row.
+    bool hasInput() const;
 
     // The controls in Tab order: the reason, each row's delete button (when shown), name
     // and hours, then the add button.
