@@ -131,7 +131,7 @@ void TestDemoData::softDeletedDemoDocumentsStillCount()
 
     QCOMPARE(test::await(demo.deleteDemoData()), 4); // two documents, two employees
     QVERIFY(!test::await(demo.exists()));
-    for (const QString &table : {"documents", "defects", "inspection_stages", "signatures", "employees"})
+    for (const char *table : {"documents", "defects", "inspection_stages", "signatures", "employees"})
         QCOMPARE(rowCount(db, table), 0);
 }
 
@@ -193,9 +193,9 @@ void TestDemoData::deleteTakesDemoRowsAndTheirFilesOnly()
 
     QCOMPARE(test::await(demo.deleteDemoData()), 10);
 
-    for (const QString &table : {"companies", "clients", "equipment", "employees", "defect_templates", "documents"})
+    for (const char *table : {"companies", "clients", "equipment", "employees", "defect_templates", "documents"})
         QCOMPARE(rowCount(db, table, "is_demo = 1"), 0);
-    for (const QString &table : {"defects", "inspection_stages", "signatures", "document_photos", "generated_files"})
+    for (const char *table : {"defects", "inspection_stages", "signatures", "document_photos", "generated_files"})
         QCOMPARE(rowCount(db, table, "document_id LIKE 'demo-%'"), 0);
     QCOMPARE(rowCount(db, "photo_annotations"), 0);
     QCOMPARE(rowCount(db, "sync_outbox"), outboxBefore);

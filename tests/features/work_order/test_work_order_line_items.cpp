@@ -89,13 +89,13 @@ int rowCount(Fixture &f, const QString &sql, const SqlParams &params = {})
 QDialog *timeDialog(QWidget *screen)
 {
     QDialog *dialog = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             dialog = screen->findChild<QDialog *>(QStringLiteral("timePickerDialog"));
             return dialog && dialog->isVisible();
         },
         kWait);
-    return dialog;
+    return shown ? dialog : nullptr;
 }
 
 } // namespace
