@@ -36,6 +36,8 @@ void askConfirmation(QWidget *parent, const ConfirmRequest &request, std::functi
     text->setWordWrap(true);
     setTextStyle(text, TextStyle::BodyMedium);
     layout->addWidget(text);
+    // A question without an explanation leaves no empty line above its buttons.
+    text->setVisible(!request.text.isEmpty());
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -390,10 +390,8 @@ void TestDirectoryEditScreen::deleteAsksFirst()
     screen->deleteButton()->click();
     QDialog *dialog = Fixture::waitForConfirmation(screen);
     QVERIFY(dialog);
-    // The list's question, for one row.
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("Удалить выбранные?"));
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmText"))->text(),
-             QStringLiteral("Будет удалено записей: 1. Действие нельзя отменить."));
+    // The question the other single records ask.
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("Удалить запись?"));
     QVERIFY(!f.isDeleted(QStringLiteral("clients"), client));
     if (answer == QLatin1String("close"))
         QTest::keyClick(dialog, Qt::Key_Escape);

@@ -450,7 +450,7 @@ void DirectoryEditScreen::deleteRow()
 {
     if (m_busy || !m_params.id || state() != State::Form)
         return;
-    askToDeleteDirectoryRows(this, 1, [self = QPointer<DirectoryEditScreen>(this)] {
+    askToDeleteDirectoryRow(this, [self = QPointer<DirectoryEditScreen>(this)] {
         if (self && !self->m_busy && self->state() == State::Form)
             runDetached(runDelete(self));
     });
