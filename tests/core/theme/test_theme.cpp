@@ -5,8 +5,11 @@
 #include "core/theme/theme_applier.h"
 #include "core/theme/theme_roles.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyleOptionSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void textFieldOutlines();
     void spinBoxStepsAreWhole_data();
     void spinBoxStepsAreWhole();
+    void comboBoxPopupShowsEveryRow_data();
+    void comboBoxPopupShowsEveryRow();
     void styleSheetTemplateFillsEveryPlaceholder();
 };
 
@@ -360,6 +365,59 @@ void TestTheme::spinBoxStepsAreWhole()
         }
         QVERIFY2(rows >= 3, qPrintable(QString::number(rows)));
     }
+}
+
+void TestTheme::comboBoxPopupShowsEveryRow_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("items");
+    QTest::newRow("light, one") << false << 1;
+    QTest::newRow("light, five") << false << 5;
+    QTest::newRow("dark, one") << true << 1;
+    QTest::newRow("dark, five") << true << 5;
+}
+
+// The popup opened as a click opens it, on a focused combo box: every row lies whole in
+// the list, which neither scrolls nor shows scroll arrows.
+void TestTheme::comboBoxPopupShowsEveryRow()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, items);
+    ThemeApplier::apply(dark ? AppTheme::dark() : AppTheme::light());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *combo = new QComboBox(&window);
+    layout->addWidget(combo);
+    layout->addStretch();
+    for (int i = 1; i <= items; ++i)
+        combo->addItem(QStringLiteral("Создавать новые %1").arg(i));
+    window.resize(400, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    QWidget *popup = view->window();
+    QTRY_VERIFY(popup->isVisible());
+    const QRect shown = view->viewport()->rect();
+    for (int row = 0; row < items; ++row) {
+        const QRect rect = view->visualRect(combo->model()->index(row, 0));
+        QVERIFY2(rect.height() > 0 && shown.contains(rect),
+                 qPrintable(QStringLiteral("row %1 at %2..%3, list %4 high")
+                                .arg(row)
+                                .arg(rect.top())
+                                .arg(rect.bottom())
+                                .arg(shown.height())));
+    }
+    QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+    for (const QWidget *child : popup->findChildren<QWidget *>()) {
+        const QString kind = QString::fromLatin1(child->metaObject()->className());
+        QVERIFY2(!child->isVisible() || !kind.contains(QStringLiteral("Scroller")), qPrintable(kind));
+    }
+    combo->hidePopup();
 }
 
 void TestTheme::styleSheetTemplateFillsEveryPlaceholder()
