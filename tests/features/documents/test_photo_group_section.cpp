@@ -1,3 +1,5 @@
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/labeled_text_field.h"
 #include "features/documents/presentation/photo_group_section.h"
 #include "features/documents/presentation/photo_tile.h"
@@ -11,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace kelmor;
 
@@ -154,6 +157,54 @@ private Q_SLOTS:
             QStringList{QStringLiteral("Pictures larger than %1 megapixels cannot be added").arg(kMaxImageMegapixels)});
         QVERIFY(test::waitForDetachedTasks());
         QVERIFY(f.journalled("add_photo").isEmpty());
+    }
+
+    void addSheetShowsItsTitle_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // The add sheet opens under its title, drawn as text and not as a blank row; the
+    // arrows pass over it.
+    void addSheetShowsItsTitle()
+    {
+        QFETCH(bool, dark);
+        const auto restoreLight = qScopeGuard([] { ThemeApplier::apply(AppTheme::light()); });
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        ThemeApplier::apply(theme);
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        PhotoGroupSection *section = f.open({.documentId = doc});
+        section->openAddSheet();
+        QMenu *sheet = section->addSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), kWaitMs);
+
+        const QList<QAction *> rows = sheet->actions();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.first()->text(), QStringLiteral("Add photo"));
+        // Each row inks more than a line: count its pixel rows that differ from the fill.
+        const QImage image = sheet->grab().toImage();
+        for (QAction *row : rows) {
+            const QRect area = sheet->actionGeometry(row);
+            int inked = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                bool ink = false;
+                for (int x = area.left(); x <= area.right() && !ink; ++x)
+                    ink = image.pixelColor(x, y) != theme.scheme.surfaceContainer;
+                inked += ink ? 1 : 0;
+            }
+            QVERIFY2(inked > 2, qPrintable(QStringLiteral("%1: %2 rows").arg(row->text()).arg(inked)));
+        }
+
+        QCOMPARE(sheet->activeAction(), rows.at(1));
+        QTest::keyClick(sheet, Qt::Key_Up);
+        QCOMPARE(sheet->activeAction(), rows.at(2));
+        QTest::keyClick(sheet, Qt::Key_Down);
+        QCOMPARE(sheet->activeAction(), rows.at(1));
+        sheet->close();
     }
 
     void cancelOrEmptyPickChangesNothing()

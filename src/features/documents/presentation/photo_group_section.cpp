@@ -13,6 +13,7 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/load_state_pages.h"
+#include "core/widgets/menu_title.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/application/photo_picker_service.h"
 #include "features/documents/data/document_repository.h"
@@ -521,7 +522,7 @@ void PhotoGroupSection::openAddSheet()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setTitle(AppLocalizations::text(QStringLiteral("addPhoto")));
     const ColorScheme &scheme = shownTheme(this).scheme;
-    QAction *title = sheet->addSection(AppLocalizations::text(QStringLiteral("addPhoto")));
+    QAction *title = addMenuTitle(sheet, AppLocalizations::text(QStringLiteral("addPhoto")));
     title->setObjectName(QStringLiteral("addPhotoTitle"));
     QAction *files = sheet->addAction(DocumentIcons::photoLibrary().icon(24, scheme.onSurface),
                                       AppLocalizations::text(QStringLiteral("chooseFiles")));
