@@ -41,7 +41,7 @@ enum class TextStyle {
     BodyMediumMuted, // bodyMedium in the muted text colour
     BodyMediumError, // bodyMedium in the error colour
     BodySmallError,  // bodySmall in the error colour
-    BrandTitle,      // the application's name on the splash: 34 px, extra bold
+    BrandTitle,      // the application's name (splash, welcome screen): 34 px, extra bold
 };
 
 enum class SurfaceRole {

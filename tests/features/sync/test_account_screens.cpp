@@ -3,6 +3,8 @@
 #include "support/state_recorder.h"
 
 #include "core/settings/setting_keys.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/busy_button.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/device_owner.h"
@@ -15,10 +17,12 @@
 #include "features/sync/presentation/pending_memberships_argument.h"
 #include "features/sync/presentation/register_organization_screen.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -71,6 +75,8 @@ class TestAccountScreens : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The screens as the application shows them: their looks come with the style sheet.
+    void initTestCase() { ThemeApplier::apply(AppTheme::light()); }
     void extractsInviteCode_data();
     void extractsInviteCode();
     void signInLeadsOn_data();
@@ -82,7 +88,9 @@ private Q_SLOTS:
     void signUpNotice_data();
     void signUpNotice();
     void logoOpensTheServiceSite();
-    void welcomeStartsInTheAddressField();
+    void welcomeTitleIsExtraBold();
+    void welcomeTabOrderFollowsTheScreen_data();
+    void welcomeTabOrderFollowsTheScreen();
     void signUpByKeyboardLeadsToSignIn_data();
     void signUpByKeyboardLeadsToSignIn();
     void changePasswordChecks_data();
@@ -102,6 +110,8 @@ private Q_SLOTS:
     void registrationFieldRules();
     void registrationOutcome_data();
     void registrationOutcome();
+    void accountPagesKeepTheirSideMargins_data();
+    void accountPagesKeepTheirSideMargins();
 };
 
 void TestAccountScreens::extractsInviteCode_data()
@@ -322,22 +332,71 @@ void TestAccountScreens::logoOpensTheServiceSite()
     QCOMPARE(f.message(), QStringLiteral("Не удалось открыть сайт"));
 }
 
-// Typing starts in the address field; Tab goes on to the password and "Войти".
-void TestAccountScreens::welcomeStartsInTheAddressField()
+// The title keeps the extra bold weight through the style sheet's polish, in both themes.
+void TestAccountScreens::welcomeTitleIsExtraBold()
 {
+    const auto restoreLight = qScopeGuard([] { ThemeApplier::apply(AppTheme::light()); });
+    Fixture f;
+    auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    QVERIFY(screen);
+    auto *title = screen->findChild<QLabel *>(QStringLiteral("welcomeTitle"));
+    QVERIFY(title);
+    for (const AppTheme &theme : {AppTheme::light(), AppTheme::dark()}) {
+        ThemeApplier::apply(theme);
+        title->ensurePolished();
+        QCOMPARE(title->font().weight(), QFont::ExtraBold);
+        // What is drawn: the heaviest face installed, never the regular one.
+        QVERIFY2(QFontInfo(title->font()).weight() >= QFont::Bold,
+                 qPrintable(QString::number(QFontInfo(title->font()).weight())));
+    }
+}
+
+void TestAccountScreens::welcomeTabOrderFollowsTheScreen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order"); // after the address field
+    QTest::newRow("sign in") << int(AccountWelcomeScreen::kSignInPage)
+                             << QStringList{"tabs", "password", "sign in"};
+    QTest::newRow("sign up") << int(AccountWelcomeScreen::kSignUpPage) << QStringList{"tabs", "sign up"};
+}
+
+// Typing starts in the address field. Tab goes down the screen as it reads: the tabs
+// before the page they switch; Shift+Tab goes up to the logo.
+void TestAccountScreens::welcomeTabOrderFollowsTheScreen()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
     Fixture f;
     f.router->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
     f.router->go(QStringLiteral("/"));
     auto *screen = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
     QVERIFY(screen);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), screen->emailField(), test::AccountScreenFixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), screen->emailField(), Fixture::kWaitMs);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ivan@example.ru"));
     QCOMPARE(screen->emailField()->text(), QStringLiteral("ivan@example.ru"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), screen->passwordField());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->signInButton()));
+    screen->showPage(page);
+
+    const QHash<QWidget *, QString> names{{screen->logoButton(), QStringLiteral("logo")},
+                                          {screen->emailField(), QStringLiteral("address")},
+                                          {screen->tabs(), QStringLiteral("tabs")},
+                                          {screen->passwordField(), QStringLiteral("password")},
+                                          {screen->signInButton(), QStringLiteral("sign in")},
+                                          {screen->signUpButton(), QStringLiteral("sign up")}};
+    const auto focused = [&names] {
+        QWidget *widget = QApplication::focusWidget();
+        return names.value(widget, widget ? QString::fromLatin1(widget->metaObject()->className()) : QString());
+    };
+    QStringList walked;
+    for (qsizetype step = 0; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.append(focused());
+    }
+    QCOMPARE(walked, order);
+
+    screen->emailField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focused(), QStringLiteral("logo"));
 }
 
 void TestAccountScreens::signUpByKeyboardLeadsToSignIn_data()
@@ -361,8 +420,6 @@ void TestAccountScreens::signUpByKeyboardLeadsToSignIn()
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), screen->emailField(), test::AccountScreenFixture::kWaitMs);
     QTest::keyClicks(screen->emailField(), QStringLiteral("new@example.ru"));
     QTest::keyClick(screen->emailField(), Qt::Key_Tab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->tabs()));
     QTest::keyClick(screen->tabs(), Qt::Key_Right);
     QTest::keyClick(screen->tabs(), Qt::Key_Tab);
@@ -728,6 +785,48 @@ void TestAccountScreens::registrationOutcome()
     // The screen closes once the account is stored, also when only the first sync failed.
     QCOMPARE(f.router->currentLocation(),
              signedIn ? QStringLiteral("/auth/welcome") : QStringLiteral("/settings/sync/register"));
+}
+
+void TestAccountScreens::accountPagesKeepTheirSideMargins_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::newRow("change password") << QStringLiteral("/auth/change-password");
+    QTest::newRow("join company") << QStringLiteral("/auth/join");
+    QTest::newRow("register organisation") << QStringLiteral("/settings/sync/register");
+}
+
+// In a 400 px window the page's contents keep about 20 px from either side of the screen,
+// as the other pages do.
+void TestAccountScreens::accountPagesKeepTheirSideMargins()
+{
+    QFETCH(QString, location);
+    Fixture f;
+    // Tall enough for every page: no scroll bar takes from the right side.
+    f.router->resize(400, 1600);
+    auto *screen = f.open<QWidget>(location);
+    QVERIFY(screen);
+    auto *column = screen->findChild<QWidget *>(QStringLiteral("accountPageColumn"));
+    QVERIFY(column);
+    // The gaps between the screen's sides and the outermost of the column's parts.
+    const auto gaps = [screen, column] {
+        int left = screen->width();
+        int right = 0;
+        for (QWidget *part : column->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!part->isVisible())
+                continue;
+            const QRect box(part->mapTo(screen, QPoint(0, 0)), part->size());
+            left = qMin(left, box.left());
+            right = qMax(right, box.right());
+        }
+        return std::pair{left, screen->width() - 1 - right};
+    };
+    const auto kept = [&gaps] {
+        const auto [left, right] = gaps();
+        return left >= 16 && left <= 24 && right == left;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(column->isVisible() && kept(),
+                              qPrintable(QStringLiteral("left %1, right %2").arg(gaps().first).arg(gaps().second)),
+                              Fixture::kWaitMs);
 }
 
 QTEST_MAIN(TestAccountScreens)

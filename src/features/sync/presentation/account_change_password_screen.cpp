@@ -72,7 +72,7 @@ AccountChangePasswordScreen::AccountChangePasswordScreen(SyncProviders &sync, Na
     QWidget *column = accountPageColumn(this, outer, 560);
 
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(16);
     auto *warning = accountNoticeCard(
         QStringLiteral("Вы вошли с временным паролем. Задайте свой пароль — временный больше работать не будет."),

@@ -29,6 +29,7 @@ LabeledTextField *accountTextField(const QString &label, bool secret, QWidget *p
 QWidget *accountPageColumn(QWidget *screen, QVBoxLayout *outer, int maxWidth)
 {
     auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("accountPageColumn"));
     outer->addWidget(centredScrollColumn(column, maxWidth, screen), 1);
     return column;
 }

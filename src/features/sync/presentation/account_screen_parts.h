@@ -23,7 +23,8 @@ LabeledTextField *accountTextField(const QString &label, bool secret, QWidget *p
 // A tinted card showing `text`, wrapped; `textLabel` receives the label when given.
 QFrame *accountNoticeCard(const QString &text, CardTone tone, QWidget *parent, QLabel **textLabel = nullptr);
 // The scrolling page under a screen's app bar, added to `outer`: a column at most
-// `maxWidth` wide, centred; the screen lays its contents out in the returned column.
+// `maxWidth` wide, centred; the screen lays its contents out in the returned column,
+// 16 px in from its sides as the other pages keep theirs.
 QWidget *accountPageColumn(QWidget *screen, QVBoxLayout *outer, int maxWidth);
 // A wrapped label in `style`.
 QLabel *accountText(const QString &text, TextStyle style, QWidget *parent);

@@ -177,11 +177,10 @@ AccountWelcomeScreen::AccountWelcomeScreen(CoreProviders &core, SyncProviders &s
     m_logo->setToolTip(QStringLiteral("Kelmor — открыть сайт"));
     connect(m_logo, &QToolButton::clicked, this, &AccountWelcomeScreen::openWebsite);
     headLayout->addWidget(m_logo, 0, Qt::AlignHCenter);
-    auto *title = accountText(QStringLiteral("Kelmor"), TextStyle::HeadlineSmall, head);
+    // The style sheet sets the weight with the size: a font weight set here would not
+    // survive its polish.
+    auto *title = accountText(QStringLiteral("Kelmor"), TextStyle::BrandTitle, head);
     title->setObjectName(QStringLiteral("welcomeTitle"));
-    QFont titleFont = title->font();
-    titleFont.setWeight(QFont::ExtraBold);
-    title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
     headLayout->addWidget(title);
     auto *subtitle =
@@ -252,13 +251,13 @@ AccountWelcomeScreen::AccountWelcomeScreen(CoreProviders &core, SyncProviders &s
             m_password->setFocus(Qt::TabFocusReason);
     });
     connect(m_password, &QLineEdit::returnPressed, this, &AccountWelcomeScreen::signIn);
-    // The address, the password and "Войти" come first; the tabs, the sign-up button and
-    // the logo after them.
-    setTabOrder(m_email, m_password);
+    // Tab goes as the screen reads, top to bottom: the logo, the address, the tabs, then
+    // the page they show ("Пароль" and "Войти", or "Зарегистрироваться").
+    setTabOrder(m_logo, m_email);
+    setTabOrder(m_email, m_tabs);
+    setTabOrder(m_tabs, m_password);
     setTabOrder(m_password, m_signIn);
-    setTabOrder(m_signIn, m_tabs);
-    setTabOrder(m_tabs, m_signUp);
-    setTabOrder(m_signUp, m_logo);
+    setTabOrder(m_signIn, m_signUp);
 }
 
 void AccountWelcomeScreen::showEvent(QShowEvent *event)

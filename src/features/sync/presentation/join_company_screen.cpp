@@ -147,7 +147,7 @@ JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProvi
     QWidget *column = accountPageColumn(this, outer, 640);
 
     m_layout = new QVBoxLayout(column);
-    m_layout->setContentsMargins(8, 8, 8, 16);
+    m_layout->setContentsMargins(16, 16, 16, 16);
     m_layout->setSpacing(16);
     m_layout->addWidget(accountText(QStringLiteral("Учётная запись создана, но пока не связана ни с одной компанией. "
                                                    "Документы и синхронизация появятся, как только связь будет."),

@@ -102,7 +102,7 @@ RegisterOrganizationScreen::RegisterOrganizationScreen(CoreProviders &core, Sync
 
     QWidget *column = accountPageColumn(this, outer, 560);
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
 
     const QList<std::pair<QString, bool>> fields{{QStringLiteral("Адрес сервера"), false},
