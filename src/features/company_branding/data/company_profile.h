@@ -40,6 +40,8 @@ struct CompanyProfile {
     std::optional<QString> brandAccentColor;
     bool isActive = false;
 
+    bool operator==(const CompanyProfile &) const = default;
+
     // Throws RecordReadError when `id` or `name` is missing or a column has the wrong kind.
     static CompanyProfile fromMap(const ColumnMap &row);
 };

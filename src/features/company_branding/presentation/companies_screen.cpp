@@ -122,6 +122,11 @@ void CompaniesScreen::refresh()
 
 void CompaniesScreen::showProfiles(QList<CompanyProfile> profiles)
 {
+    // Read again on every show: rows made anew for the same companies would take away the
+    // focus, the hover and an open menu for nothing.
+    if (m_shown == profiles)
+        return;
+    m_shown = profiles;
     // The focused row keeps the focus across the new read, found by its company.
     QString focusedId;
     for (CompanyListRow *row : std::as_const(m_rows)) {

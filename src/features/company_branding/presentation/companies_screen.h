@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QPushButton;
 class QVBoxLayout;
 
@@ -74,6 +76,8 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QPushButton *m_add = nullptr;
     QList<CompanyListRow *> m_rows;
+    // What the rows show, once a read has landed: a read that brings the same leaves them.
+    std::optional<QList<CompanyProfile>> m_shown;
     bool m_shownBefore = false;
     LatestRead m_read;
 };
