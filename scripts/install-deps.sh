@@ -7,6 +7,8 @@ packages=(
   # the build links with lld when it is installed: much faster on large sanitizer programs
   lld
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-svg-dev qt6-l10n-tools
+  # Qt's own texts (standard buttons, the file dialog, text fields' menus) in Russian
+  qt6-translations-l10n
   libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libquazip1-qt6-dev
   qtkeychain-qt6-dev libqrcodegencpp-dev

@@ -25,8 +25,10 @@ QCoro::Task<> persistLocale(AppPreferencesRepository &preferences, QString code)
 
 } // namespace
 
-LocaleController::LocaleController(AppPreferencesRepository &preferences, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_locale(QStringLiteral("ru"))
+LocaleController::LocaleController(AppPreferencesRepository &preferences, QString qtTranslationsFolder,
+                                   QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_locale(QStringLiteral("ru")),
+      m_qtTexts(std::move(qtTranslationsFolder), m_locale)
 {
     AppLocalizations::setCurrentLocale(m_locale);
 }
@@ -60,6 +62,8 @@ void LocaleController::apply(const QString &code)
         return;
     m_locale = code;
     AppLocalizations::setCurrentLocale(code);
+    // The language shown: Russian also for a code the application does not support.
+    m_qtTexts.setLanguage(AppLocalizations::currentLocale());
     // QApplication forwards this to every top-level widget and on to its children, so
     // widgets may retranslate in changeEvent() as well as on changed().
     if (auto *app = QCoreApplication::instance()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/l10n/qt_translations.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,13 +13,16 @@ class AppPreferencesRepository;
 
 // Holds the user's language and keeps it under "ui_locale". Starts in Russian; load()
 // replaces that with the stored code. Every change of code makes the code current for
-// AppLocalizations, sends QEvent::LanguageChange to the application and emits changed(),
-// so shown screens retranslate without a restart.
+// AppLocalizations and for Qt's own texts (QtTranslations), sends QEvent::LanguageChange
+// to the application and emits changed(), so shown screens and Qt's dialogs retranslate
+// without a restart.
 class LocaleController : public QObject {
     Q_OBJECT
 
 public:
-    explicit LocaleController(AppPreferencesRepository &preferences, QObject *parent = nullptr);
+    // `qtTranslationsFolder`: where Qt's own translations lie (tests hand their own).
+    explicit LocaleController(AppPreferencesRepository &preferences,
+                              QString qtTranslationsFolder = QtTranslations::systemFolder(), QObject *parent = nullptr);
 
     // The chosen code as stored, also one the application does not support (it then
     // shows Russian).
@@ -39,6 +44,7 @@ private:
 
     AppPreferencesRepository &m_preferences;
     QString m_locale;
+    QtTranslations m_qtTexts;
     quint64 m_choices = 0;
 };
 

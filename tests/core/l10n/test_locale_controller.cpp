@@ -6,9 +6,15 @@
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
-#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelmor;
@@ -29,6 +35,42 @@ protected:
     }
 };
 
+// Texts Qt itself shows, read from live widgets made before the language changes: a
+// button box's and a message box's standard Cancel, and the file dialog's accept button
+// and file name label (Qt's own dialog, which the pickers show where the platform offers
+// none of its own). Without their mnemonic marks: the file dialog's and its button box's
+// own retranslations set the accept button's text with and without one.
+class QtOwnTexts {
+public:
+    QtOwnTexts()
+    {
+        m_buttons.setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        m_message.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+        m_files.setOption(QFileDialog::DontUseNativeDialog);
+        m_files.setFileMode(QFileDialog::ExistingFile);
+    }
+
+    QStringList shown() const
+    {
+        const auto *fileButtons = m_files.findChild<QDialogButtonBox *>();
+        const auto *fileNameLabel = m_files.findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+        if (!fileButtons || !fileNameLabel)
+            return {};
+        QStringList texts{m_buttons.button(QDialogButtonBox::Cancel)->text(),
+                          m_message.button(QMessageBox::Cancel)->text(),
+                          fileButtons->button(QDialogButtonBox::Open)->text(), fileNameLabel->text()};
+        return texts.replaceInStrings(QStringLiteral("&"), QString());
+    }
+
+private:
+    QDialogButtonBox m_buttons;
+    QMessageBox m_message;
+    QFileDialog m_files;
+};
+
+const QStringList kQtTextsRu{"Отмена", "Отмена", "Открыть", "Имя файла:"};
+const QStringList kQtTextsEn{"Cancel", "Cancel", "Open", "File name:"};
+
 } // namespace
 
 class TestLocaleController : public QObject {
@@ -41,6 +83,8 @@ private Q_SLOTS:
     void setLocaleSwitchesAtOnceAndStores();
     void aChoiceDuringLoadIsKept();
     void aFailingDatabaseKeepsRussianAndTheChoice();
+    void qtOwnTextsFollowTheLanguage_data();
+    void qtOwnTextsFollowTheLanguage();
 };
 
 void TestLocaleController::loadsTheStoredLanguage_data()
@@ -151,5 +195,40 @@ void TestLocaleController::aFailingDatabaseKeepsRussianAndTheChoice()
     QCOMPARE(controller.locale(), QStringLiteral("en"));
 }
 
-QTEST_GUILESS_MAIN(TestLocaleController)
+void TestLocaleController::qtOwnTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<bool>("installed"); // Qt's translations on the system, else an empty folder
+    QTest::addColumn<QStringList>("russian");
+    QTest::newRow("Qt's translations installed") << true << kQtTextsRu;
+    // A machine without them: the application starts, and Qt's texts stay English.
+    QTest::newRow("no Qt translations") << false << kQtTextsEn;
+}
+
+void TestLocaleController::qtOwnTextsFollowTheLanguage()
+{
+    QFETCH(bool, installed);
+    QFETCH(QStringList, russian);
+    const QString russianFile = QDir(QtTranslations::systemFolder()).filePath(QStringLiteral("qtbase_ru.qm"));
+    if (installed) {
+        QVERIFY2(QFile::exists(russianFile),
+                 qPrintable(russianFile + QStringLiteral(" is missing: scripts/install-deps.sh installs it")));
+    }
+    QTemporaryDir empty;
+    test::TempDataRoot root;
+    AppDatabase db;
+    AppPreferencesRepository preferences(db);
+    LocaleController controller(preferences, installed ? QtTranslations::systemFolder() : empty.path());
+    QtOwnTexts texts;
+    QCOMPARE(texts.shown(), russian);
+
+    controller.setLocale(QStringLiteral("en"));
+    QCOMPARE(l10n("cancel"), QStringLiteral("Cancel"));
+    QTRY_COMPARE(texts.shown(), kQtTextsEn);
+    controller.setLocale(QStringLiteral("ru"));
+    QCOMPARE(l10n("cancel"), QStringLiteral("Отмена"));
+    QTRY_COMPARE(texts.shown(), russian);
+    test::await(preferences.localeCode()); // the detached writes finish first
+}
+
+QTEST_MAIN(TestLocaleController)
 #include "test_locale_controller.moc"
