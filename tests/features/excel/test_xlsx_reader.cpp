@@ -3,7 +3,10 @@
 
 #include "features/excel/data/xlsx_archive.h"
 #include "features/excel/data/xlsx_errors.h"
+#include "features/excel/data/xlsx_parts.h"
+#include "features/excel/data/xlsx_reader.h"
 #include "features/excel/data/xlsx_workbook_service.h"
+#include "features/excel/domain/excel_schema.h"
 
 #include "support/await_task.h"
 #include "xlsx_test_support.h"
@@ -141,6 +144,49 @@ QByteArray compoundFile(const QStringList &entryNames)
         bytes += entry;
     }
     bytes += QByteArray(1024, '\x5A');
+    return bytes;
+}
+
+// Row `i` of an ordinary clients workbook, in the columns of the clients' schema: an
+// organisation or a private person, with Cyrillic names, an address and a comment.
+QStringList ordinaryClient(qint64 i)
+{
+    const QString n = QString::number(i);
+    const bool person = i % 3 == 0;
+    return {person ? QStringLiteral("private_person") : QStringLiteral("organization"),
+            person ? QString() : QStringLiteral("ООО «Северные технологии обслуживания %1»").arg(n),
+            person ? QStringLiteral("Смирнов Алексей Викторович %1").arg(n) : QString(),
+            person ? QString() : QStringLiteral("78%1").arg(i, 8, 10, QLatin1Char('0')),
+            QStringLiteral("+7 (812) %1").arg(i, 7, 10, QLatin1Char('0')),
+            QStringLiteral("client%1@severtech-service.ru").arg(n),
+            QStringLiteral("Кузнецова Мария Сергеевна"),
+            QStringLiteral("Обслуживание по договору № %1 от 15.03.2024, выезд по заявке").arg(n),
+            QString(),
+            QString(),
+            QStringLiteral("главный механик"),
+            QStringLiteral("г. Санкт-Петербург, ул. Промышленная, д. %1, корп. 2, офис %2").arg(i % 300).arg(i % 40),
+            person ? QString() : QStringLiteral("10278%1").arg(i, 8, 10, QLatin1Char('0'))};
+}
+
+// Writes `count` ordinary clients under the clients' header as the application's own
+// writer lays a sheet out (every cell an inline string with its reference, empty ones
+// too), streamed into the archive; returns the bytes of its rows.
+qint64 writeOrdinaryClients(const QString &path, qint64 count)
+{
+    QStringList header;
+    for (const ExcelColumnDefinition &column : ExcelSchema::columns(ExcelDataType::Clients))
+        header.append(column.name);
+    constexpr qint64 kRowsAPiece = 2000;
+    qint64 written = 0;
+    qint64 bytes = 0;
+    test::writeZipStreamed(path, test::handWorkbook({{QStringLiteral("clients"), xlsx_parts::rowXml(1, header)}}),
+                           QStringLiteral("xl/worksheets/sheet1.xml"), "</sheetData>", [&] {
+                               QByteArray piece;
+                               for (const qint64 end = qMin(count, written + kRowsAPiece); written < end; ++written)
+                                   piece += xlsx_parts::rowXml(int(written + 2), ordinaryClient(written));
+                               bytes += piece.size();
+                               return piece;
+                           });
     return bytes;
 }
 
@@ -531,6 +577,45 @@ private slots:
                                                     .arg(boundMs)
                                                     .arg(floorMs)));
         QVERIFY2(growthKb < 32 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
+    }
+
+    // An ordinary clients workbook well within the row limit, of some 160 MB of sheet, is
+    // read whole, and the reader's memory does not grow with the sheet: each row is
+    // handed on as it is read.
+    void ordinaryWorkbookWithinTheRowLimitIsRead()
+    {
+        constexpr qint64 kClients = 150'000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clients.xlsx"));
+        const qint64 sheetBytes = writeOrdinaryClients(path, kClients);
+        qInfo("%lld rows, %lld bytes of sheet in a file of %lld bytes", kClients, sheetBytes, QFileInfo(path).size());
+        QVERIFY(sheetBytes > 150'000'000);
+
+        // Checks every row against the one written and lets it go.
+        class Check : public XlsxRowSink {
+        public:
+            void headerRead(const QStringList &, const QStringList &read, qsizetype) override { columns = read; }
+            void rowRead(SheetRow row) override
+            {
+                if (row.cells(columns.size()) != ordinaryClient(rows++))
+                    ++wrong;
+            }
+            QStringList columns;
+            qint64 rows = 0;
+            qint64 wrong = 0;
+        } check;
+        QString refused;
+        const test::WorkCost cost = test::costOf([&] {
+            refused = formatError(
+                [&] { await(XlsxWorkbookService().readRowsInto(path, QStringLiteral("clients"), check)); });
+        });
+        qInfo("read in %lld ms of processor time, peak memory grew by %lld kB", cost.processorMs,
+              cost.peakMemoryGrowthKb);
+        QCOMPARE(refused, QString());
+        QCOMPARE(check.rows, kClients);
+        QCOMPARE(check.wrong, 0);
+        QVERIFY2(cost.peakMemoryGrowthKb < 32 * 1024,
+                 qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(cost.peakMemoryGrowthKb)));
     }
 
     void missingFileIsAFileError()

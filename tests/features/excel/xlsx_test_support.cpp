@@ -52,14 +52,14 @@ QByteArray worksheetXml(const QByteArray &sheetData)
            "</sheetData></worksheet>";
 }
 
-void writeZipRepeating(const QString &path, const ZipEntries &entries, const QString &entry, const QByteArray &before,
-                       const QByteArray &unit, qint64 count)
+void writeZipStreamed(const QString &path, const ZipEntries &entries, const QString &entry, const QByteArray &before,
+                      const std::function<QByteArray()> &next)
 {
     ZipEntries others = entries;
     const QByteArray text = others.take(entry);
     const qsizetype at = text.indexOf(before);
     if (at < 0)
-        throw std::runtime_error("the repeated part lacks the text to put the copies before");
+        throw std::runtime_error("the streamed part lacks the text to put the pieces before");
     writeZip(path, others);
 
     QuaZip zip(path);
@@ -69,19 +69,26 @@ void writeZipRepeating(const QString &path, const ZipEntries &entries, const QSt
     if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry)))
         throw std::runtime_error("cannot write test archive entry");
     file.write(text.left(at));
-    constexpr qint64 kUnitsAChunk = 10'000;
-    const QByteArray chunk = unit.repeated(qsizetype(qMin(count, kUnitsAChunk)));
-    qint64 left = count;
-    while (left > 0) {
-        const qint64 units = qMin(left, kUnitsAChunk);
-        const QByteArray bytes = units == kUnitsAChunk ? chunk : unit.repeated(qsizetype(units));
+    for (QByteArray bytes = next(); !bytes.isEmpty(); bytes = next()) {
         if (file.write(bytes) != bytes.size())
             throw std::runtime_error("cannot write test archive entry");
-        left -= units;
     }
     file.write(text.mid(at));
     file.close();
     zip.close();
+}
+
+void writeZipRepeating(const QString &path, const ZipEntries &entries, const QString &entry, const QByteArray &before,
+                       const QByteArray &unit, qint64 count)
+{
+    constexpr qint64 kUnitsAChunk = 10'000;
+    const QByteArray chunk = unit.repeated(qsizetype(qMin(count, kUnitsAChunk)));
+    qint64 left = count;
+    writeZipStreamed(path, entries, entry, before, [&] {
+        const qint64 units = qMin(left, kUnitsAChunk);
+        left -= units;
+        return units == kUnitsAChunk ? chunk : unit.repeated(qsizetype(units));
+    });
 }
 
 void writeRepeatedRowsWorkbook(const QString &path, const QByteArray &head, const QByteArray &row, qint64 count)

@@ -27,6 +27,11 @@ QByteArray zipEntry(const QString &path, const QString &name);
 // "worksheets/sheet1.xml", ...; with `sharedStrings` (the inner XML of `sst`) when given.
 ZipEntries handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStrings = {});
 QByteArray worksheetXml(const QByteArray &sheetData);
+// Writes `entries` as writeZip does, with the pieces that `next` hands out, until it
+// hands out an empty one, put into the entry `entry` before the first `before` in it and
+// streamed into the archive, so that a part of hundreds of megabytes is never held whole.
+void writeZipStreamed(const QString &path, const ZipEntries &entries, const QString &entry, const QByteArray &before,
+                      const std::function<QByteArray()> &next);
 // Writes `entries` as writeZip does, with `count` copies of `unit` put into the entry
 // `entry` before the first `before` in it, streamed into the archive so that a part of
 // millions of small elements is never held whole.

@@ -3,6 +3,8 @@
 #include "features/excel/data/xlsx_archive.h"
 #include "features/excel/data/xlsx_cell_text.h"
 #include "features/excel/data/xlsx_errors.h"
+#include "features/excel/domain/excel_data_type.h"
+#include "features/excel/domain/excel_schema.h"
 
 #include <QHash>
 
@@ -527,6 +529,20 @@ private:
 };
 
 } // namespace
+
+qint64 xlsxWidestImportRowBytes()
+{
+    constexpr qint64 kCellBytes = 64 + 96;
+    static const qint64 bytes = [] {
+        qsizetype columns = 0;
+        for (const ExcelDataType type : allExcelDataTypes()) {
+            if (excelDataTypeImportable(type))
+                columns = qMax(columns, ExcelSchema::columns(type).size());
+        }
+        return qint64(columns) * kCellBytes;
+    }();
+    return bytes;
+}
 
 QString XlsxRows::value(qsizetype row, const QString &column) const
 {

@@ -34,6 +34,13 @@ struct XlsxRows {
     QString value(qsizetype row, const QString &column) const;
 };
 
+// The unpacked bytes that one row of the widest import takes at most: a cell for each
+// column of the importable kind with the most columns (clients: thirteen), each some 64
+// bytes of markup (a shared string's cell with its item in the table, or an inline string
+// with its reference) around 96 bytes of text (48 Cyrillic letters). An ordinary clients
+// row takes about half of that.
+qint64 xlsxWidestImportRowBytes();
+
 // What the reader accepts before it refuses a workbook as too large to be real. The
 // sizes count unpacked bytes of the parts the reader parses; rows and cells count the
 // `row` and `c` elements of the sheet (empty ones too) and the shared strings, so that
@@ -49,12 +56,18 @@ struct XlsxRows {
 // about a second of processor time per MB. The text that cells take from the shared
 // strings counts against the same allowance, in characters, since a short cell can name
 // a long shared string again and again.
+//
+// The byte limits follow from the row limit: every row as wide as the widest import
+// needs (xlsxWidestImportRowBytes), so that a workbook of ordinary rows within the row
+// limit is never refused for its bytes. One part may take all of them (a sheet of inline strings holds
+// its text itself). The reader streams, so they cost processor time, not memory: the
+// memory is what the rows handed out hold.
 struct XlsxReadLimits {
+    qint64 maxRows = 200'000;
     qint64 maxFileBytes = 64ll << 20;
     int maxEntries = 4096;
-    qint64 maxPartBytes = 128ll << 20;
-    qint64 maxTotalBytes = 256ll << 20;
-    qint64 maxRows = 200'000;
+    qint64 maxPartBytes = maxRows * xlsxWidestImportRowBytes();
+    qint64 maxTotalBytes = maxPartBytes;
     qint64 maxCells = 4'000'000;
     int maxDepth = 256;
     qint64 maxUnpackedPerFileByte = 100;
