@@ -16,7 +16,7 @@ QtTranslations::QtTranslations(QString folder, const QString &languageCode, QObj
     : QTranslator(parent), m_folder(std::move(folder))
 {
     setLanguage(languageCode);
-    // Installing texts sends QEvent::LanguageChange, so that widgets made before show them.
+    // Installing sends QEvent::LanguageChange, so that widgets made before show the texts.
     if (QCoreApplication::instance())
         QCoreApplication::installTranslator(this);
 }
@@ -53,12 +53,6 @@ QString QtTranslations::translate(const char *context, const char *sourceText, c
 {
     QReadLocker lock(&m_lock);
     return m_texts ? m_texts->translate(context, sourceText, disambiguation, n) : QString();
-}
-
-bool QtTranslations::isEmpty() const
-{
-    QReadLocker lock(&m_lock);
-    return !m_texts || m_texts->isEmpty();
 }
 
 } // namespace kelmor

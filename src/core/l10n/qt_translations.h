@@ -29,7 +29,9 @@ public:
 
     QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
                       int n = -1) const override;
-    bool isEmpty() const override;
+    // Never: Qt does not install a translator that is empty at the time, and the texts
+    // of this one may come later.
+    bool isEmpty() const override { return false; }
 
 private:
     QString m_folder;
