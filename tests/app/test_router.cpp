@@ -4,10 +4,13 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/directories/presentation/directory_edit_screen.h"
+#include "features/directories/application/directory_list_model.h"
 #include "features/directories/presentation/directory_list_screen.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
+#include "features/documents/application/document_history_model.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
+#include "features/documents/presentation/documents_history_screen.h"
 #include "features/documents/presentation/ordered_child_list_screen.h"
 #include "features/documents/presentation/photo_group_screen.h"
 #include "features/documents/presentation/photo_viewer_screen.h"
@@ -162,6 +165,8 @@ private Q_SLOTS:
     void backKeysPop_data();
     void backKeysPop();
     void backWithNothingToPopStays();
+    void searchFieldsClearBeforeEscGoesBack_data();
+    void searchFieldsClearBeforeEscGoesBack();
     void screensLeadBack_data();
     void screensLeadBack();
     void returnClicksTheFocusedButton_data();
@@ -638,6 +643,61 @@ void TestRouter::backWithNothingToPopStays()
     QTest::keyClick(router.currentScreen(), Qt::Key_Escape);
     QCOMPARE(router.currentLocation(), QStringLiteral("/a"));
     QVERIFY(router.currentScreen());
+}
+
+void TestRouter::searchFieldsClearBeforeEscGoesBack_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("input");
+    const QList<std::pair<const char *, const char *>> searches{{"/documents/history", "historySearch"},
+                                                                {"/directory/clients", "directorySearch"}};
+    for (const auto &[location, field] : searches)
+        for (const char *input : {"esc", "alt-left", "mouse"})
+            QTest::addRow("%s, %s", location, input) << location << field << input;
+}
+
+// Esc in a search field with text clears the search and stays; Esc in the empty field,
+// Alt+Left and the mouse's back button (with text or without) go back.
+void TestRouter::searchFieldsClearBeforeEscGoesBack()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, field);
+    QFETCH(QString, input);
+    Router router(appTable(), signedIn());
+    router.resize(700, 600);
+    router.show();
+    router.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&router));
+    router.go(QStringLiteral("/dashboard"));
+    router.push(location);
+    QWidget *screen = router.currentScreen();
+    auto *search = screen->findChild<QLineEdit *>(field);
+    QVERIFY(search);
+    // The query the screen's list filters by.
+    const auto query = [screen] {
+        if (auto *list = qobject_cast<DirectoryListScreen *>(screen))
+            return list->model()->query();
+        return qobject_cast<DocumentsHistoryScreen *>(screen)->model()->query();
+    };
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("pump"));
+    QCOMPARE(query(), QStringLiteral("pump"));
+
+    if (input == QLatin1String("alt-left")) {
+        QTest::keyClick(search, Qt::Key_Left, Qt::AltModifier);
+    } else if (input == QLatin1String("mouse")) {
+        QTest::mouseClick(search, Qt::BackButton);
+    } else {
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(router.currentScreen(), screen);
+        QVERIFY(search->text().isEmpty());
+        QVERIFY(query().isEmpty());
+        QVERIFY(search->hasFocus());
+        QTest::keyClick(search, Qt::Key_Escape);
+    }
+    QCOMPARE(router.currentLocation(), QStringLiteral("/dashboard"));
 }
 
 void TestRouter::screensLeadBack_data()

@@ -6,7 +6,7 @@
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
-#include "core/widgets/text_input_binding.h"
+#include "core/widgets/search_field.h"
 #include "features/directories/presentation/directory_icons.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/list_card_icons.h"
@@ -44,9 +44,8 @@ QPushButton *segment(QWidget *parent, const char *name, SegmentPosition position
 DirectoryToolbar::DirectoryToolbar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DirectoryToolbar"));
-    m_search = new QLineEdit(this);
+    m_search = new SearchField(this);
     m_search->setObjectName(QStringLiteral("directorySearch"));
-    applyTextInputConfig(m_search, KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Search));
     const QColor muted = palette().color(QPalette::PlaceholderText);
     m_search->addAction(DocumentIcons::search().icon(20, muted), QLineEdit::LeadingPosition);
     m_clear = m_search->addAction(DocumentIcons::close().icon(20, muted), QLineEdit::TrailingPosition);

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/theme/theme_roles.h"
-#include "core/widgets/text_input_binding.h"
+#include "core/widgets/search_field.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/translate.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -55,10 +55,9 @@ QWidget *labelled(QWidget *parent, QLabel *label, QComboBox *box)
 HistoryFilters::HistoryFilters(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("HistoryFilters"));
-    m_search = new QLineEdit(this);
+    m_search = new SearchField(this);
     m_search->setObjectName(QStringLiteral("historySearch"));
     m_search->setClearButtonEnabled(false);
-    applyTextInputConfig(m_search, KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Search));
     m_search->addAction(DocumentIcons::search().icon(20, palette().color(QPalette::PlaceholderText)),
                         QLineEdit::LeadingPosition);
     m_clear = m_search->addAction(DocumentIcons::close().icon(20, palette().color(QPalette::PlaceholderText)),
