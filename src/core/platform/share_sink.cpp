@@ -10,13 +10,15 @@
 
 namespace kelmor {
 
-QCoro::Task<> DesktopShareSink::share(SharedFile file)
+QCoro::Task<ShareOutcome> DesktopShareSink::share(SharedFile file)
 {
     const QFileInfo info(file.path);
+    ShareOutcome outcome;
+    outcome.copiedPath = QDir::toNativeSeparators(info.absoluteFilePath());
     if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(QDir::toNativeSeparators(info.absoluteFilePath()));
-    m_opener.openUrl(QUrl::fromLocalFile(info.absolutePath()));
-    co_return;
+        clipboard->setText(outcome.copiedPath);
+    outcome.folderOpened = m_opener.openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    co_return outcome;
 }
 
 } // namespace kelmor

@@ -18,6 +18,16 @@ constexpr int kMargin = 16;
 constexpr int kMaxWidth = 560;
 constexpr char kObjectName[] = "TransientMessageBar";
 
+// Qt breaks a line only between words, and a path is one word: a Windows path would run
+// out of the bar. A zero-width space after each separator lets it break there.
+QString breakablePaths(QString text)
+{
+    const QString space(QChar(0x200B));
+    text.replace(QLatin1Char('\\'), QLatin1Char('\\') + space);
+    text.replace(QLatin1Char('/'), QLatin1Char('/') + space);
+    return text;
+}
+
 } // namespace
 
 TransientMessageBar::TransientMessageBar(QWidget *window) : QFrame(window)
@@ -58,12 +68,13 @@ TransientMessageBar *TransientMessageBar::showMessage(QWidget *anchor, const QSt
 
 QString TransientMessageBar::message() const
 {
-    return m_label->text();
+    return m_message;
 }
 
 void TransientMessageBar::setMessage(const QString &message, int durationMs)
 {
-    m_label->setText(message);
+    m_message = message;
+    m_label->setText(breakablePaths(message));
     setAccessibleName(message);
     place();
     show();

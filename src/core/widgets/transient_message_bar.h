@@ -9,7 +9,8 @@ namespace kelmor {
 
 // The transient message bar: a short message at the bottom of a window that goes away by
 // itself. A window shows one at a time; a new message replaces the one shown. Screen
-// readers hear it as an alert.
+// readers hear it as an alert. Its lines break between words and after the separators
+// of a path.
 class TransientMessageBar : public QFrame {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ private:
     void setMessage(const QString &message, int durationMs);
     void place();
 
+    QString m_message;
     QLabel *m_label = nullptr;
     QTimer *m_timer = nullptr;
 };

@@ -28,7 +28,7 @@ void TestLocalizations::tablesHaveTheirKeysInBothLanguages_data()
 {
     QTest::addColumn<Table>("table");
     QTest::addColumn<int>("count");
-    QTest::newRow("release") << Table::Release << 355;
+    QTest::newRow("release") << Table::Release << 356;
     QTest::newRow("dictionaries") << Table::Dictionary << 309;
     QTest::newRow("pdf and spreadsheet") << Table::Pdf << 26;
 }
@@ -65,7 +65,7 @@ void TestLocalizations::noKeyStandsInTwoTables()
             QVERIFY2(!seen.contains(key), qPrintable(key));
         seen.unite(QSet<QString>(keys.begin(), keys.end()));
     }
-    QCOMPARE(total, 690);
+    QCOMPARE(total, 691);
 }
 
 void TestLocalizations::lookup_data()

@@ -7,7 +7,9 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/section_header.h"
+#include "core/widgets/transient_message_bar.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleHints>
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void sectionHeader();
     void brandBadgeSize();
     void elidedButtonFollowsItsWidth();
+    void messageBarBreaksAPath_data();
+    void messageBarBreaksAPath();
 };
 
 void TestSharedControls::backArrowPopsOrFallsBack()
@@ -265,6 +269,36 @@ void TestSharedControls::elidedButtonFollowsItsWidth()
     button.resize(900, 40);
     QCOMPARE(button.text(), label);
     QCOMPARE(button.label(), label);
+}
+
+void TestSharedControls::messageBarBreaksAPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("Windows") << "C:\\Users\\Engineer\\Documents\\Kelmor\\backups\\kelmor_backup_2026-01-01.zip";
+    QTest::newRow("Linux") << "/home/engineer/Documents/Kelmor/backups/kelmor_backup_2026-01-01.zip";
+}
+
+// A message that names a path keeps it whole in the narrowest window: its lines break
+// after the path's separators; the message itself is the text as given.
+void TestSharedControls::messageBarBreaksAPath()
+{
+    QFETCH(QString, path);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString message = QStringLiteral("The file path is copied to the clipboard: ") + path;
+    TransientMessageBar *bar = TransientMessageBar::showMessage(&window, message);
+    QVERIFY(bar);
+    QCOMPARE(bar->message(), message);
+    auto *label = bar->findChild<QLabel *>(QStringLiteral("transientMessage"));
+    QVERIFY(label);
+    const QRect room = label->contentsRect();
+    const QRect needed =
+        QFontMetrics(label->font()).boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, label->text());
+    QVERIFY2(needed.width() <= room.width(), qPrintable(QStringLiteral("%1 > %2").arg(needed.width()).arg(room.width())));
+    QVERIFY(needed.height() <= room.height());
+    QVERIFY(bar->geometry().bottom() < window.height());
 }
 
 QTEST_MAIN(TestSharedControls)

@@ -23,17 +23,20 @@
 #include "support/detached_work.h"
 #include "support/enabled_state.h"
 #include "support/fixed_excel_picker.h"
+#include "support/recording_opener.h"
 #include "support/recording_share_sink.h"
 #include "support/state_recorder.h"
 #include "support/stepping_clock.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace kelmor;
 
@@ -44,13 +47,23 @@ constexpr int kLongWait = 120'000;
 
 struct Fixture : test::DirectoryScreenFixture {
     test::RecordingShareSink *sink = nullptr;
+    test::RecordingOpener *opener = nullptr;
     test::FixedExcelPicker *picker = nullptr;
 
-    Fixture()
+    // `noFileManager`: the desktop's own sink shares, and no folder opens.
+    explicit Fixture(bool noFileManager = false)
     {
-        auto ownSink = std::make_unique<test::RecordingShareSink>();
-        sink = ownSink.get();
-        providers.core.shareSinkProvider.overrideWith(std::move(ownSink));
+        if (noFileManager) {
+            auto refusing = std::make_unique<test::RecordingOpener>();
+            refusing->accept = false;
+            opener = refusing.get();
+            providers.core.shareSinkProvider.overrideWith(std::make_unique<DesktopShareSink>(*opener));
+            providers.core.systemOpenerProvider.overrideWith(std::move(refusing));
+        } else {
+            auto ownSink = std::make_unique<test::RecordingShareSink>();
+            sink = ownSink.get();
+            providers.core.shareSinkProvider.overrideWith(std::move(ownSink));
+        }
         auto ownPicker = std::make_unique<test::FixedExcelPicker>();
         picker = ownPicker.get();
         providers.excel.excelFilePickerProvider.overrideWith(std::move(ownPicker));
@@ -160,6 +173,53 @@ private Q_SLOTS:
         QCOMPARE(f.sink->shared.size(), 1);
         QCOMPARE(f.sink->shared.at(0).path, message);
         QCOMPARE(f.sink->shared.at(0).mimeType, QString::fromLatin1(ExcelFileShareService::kMimeType));
+    }
+
+    void aFolderThatDoesNotOpenIsToldWithThePath_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("template") << "template";
+        QTest::newRow("export") << "export";
+        QTest::newRow("error report") << "report";
+    }
+
+    // Without a file manager a shared workbook's folder does not open: the message names
+    // the path, which is on the clipboard.
+    void aFolderThatDoesNotOpenIsToldWithThePath()
+    {
+        QFETCH(QString, what);
+        Fixture f(true);
+        QGuiApplication::clipboard()->clear();
+        QWidget *screen = nullptr;
+        if (what == QLatin1String("template")) {
+            f.router->go(QStringLiteral("/excel"));
+            auto *hub = f.shown<ImportExportScreen>();
+            screen = hub;
+            Fixture::press(hub->templateButton(ExcelDataType::Clients), Qt::Key_Return);
+        } else if (what == QLatin1String("export")) {
+            f.router->go(QStringLiteral("/excel/export"));
+            auto *exports = f.shown<ExportScreen>();
+            screen = exports;
+            Fixture::press(exports->card(ExcelDataType::Clients), Qt::Key_Return);
+        } else {
+            ImportApplyResult result;
+            result.errorReportPath = f.clientsWorkbook(QStringLiteral("errors.xlsx"), 1);
+            f.router->go(importResultLocation(result));
+            auto *shownResult = f.shown<ImportResultScreen>();
+            screen = shownResult;
+            QVERIFY(shownResult->reportButton());
+            Fixture::press(shownResult->reportButton(), Qt::Key_Return);
+        }
+        QVERIFY(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(f.opener->opened.size(), 1, Fixture::kWait);
+        const QString path = QGuiApplication::clipboard()->text();
+        const QFileInfo file(QDir::fromNativeSeparators(path));
+        QVERIFY2(file.isFile() && file.suffix() == QLatin1String("xlsx"), qPrintable(path));
+        QCOMPARE(f.opener->opened.first(), QUrl::fromLocalFile(file.absolutePath()));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Fixture::shownMessage(screen),
+            QStringLiteral("Не удалось открыть папку. Путь к файлу скопирован в буфер обмена: ") + path,
+            Fixture::kWait);
     }
 
     // Before a file is chosen only the file button shows; a cancelled dialog changes

@@ -23,11 +23,14 @@
 #include "support/detached_work.h"
 #include "support/enabled_state.h"
 #include "support/pdf_read_back.h"
+#include "support/recording_opener.h"
 #include "support/recording_share_sink.h"
 #include "support/state_recorder.h"
 #include "support/test_sync_server.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QDir>
 #include <QDialog>
 #include <QPainter>
 #include <QSignalSpy>
@@ -42,27 +45,24 @@ namespace {
 
 constexpr int kWait = test::DocumentScreenFixture::kWaitMs;
 
-class RecordingOpener : public SystemOpener {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
-
+using test::RecordingOpener;
 using test::RecordingShareSink;
 
 struct Fixture : test::DocumentScreenFixture {
     RecordingOpener *opener = nullptr;
     RecordingShareSink *sink = nullptr;
 
-    Fixture()
+    // `desktopSharing`: files are shared by the desktop's own sink over the recording
+    // opener (no sink records them).
+    explicit Fixture(bool desktopSharing = false)
     {
         auto ownOpener = std::make_unique<RecordingOpener>();
         opener = ownOpener.get();
         providers.core.systemOpenerProvider.overrideWith(std::move(ownOpener));
+        if (desktopSharing) {
+            providers.core.shareSinkProvider.overrideWith(std::make_unique<DesktopShareSink>(*opener));
+            return;
+        }
         auto ownSink = std::make_unique<RecordingShareSink>();
         sink = ownSink.get();
         providers.core.shareSinkProvider.overrideWith(std::move(ownSink));
@@ -218,6 +218,8 @@ private Q_SLOTS:
     void saveAfterGenerationMarksThePdfOutdated();
     void failedGenerationShowsTheErrorsText();
     void openAndShareHandThePdfOver();
+    void withoutTheSystemsApplicationThePreviewSaysSo_data();
+    void withoutTheSystemsApplicationThePreviewSaysSo();
     void workOrderBlanksAreGeneratedAndOpened_data();
     void workOrderBlanksAreGeneratedAndOpened();
     void workOrderReadinessIsOneOnEveryScreen_data();
@@ -620,6 +622,43 @@ void TestDraftPreviewScreen::openAndShareHandThePdfOver()
     QTRY_COMPARE_WITH_TIMEOUT(f.sink->shared.size(), 1, kWait);
     QCOMPARE(f.sink->shared.first().path, file.filePath);
     QCOMPARE(f.sink->shared.first().mimeType, QStringLiteral("application/pdf"));
+}
+
+void TestDraftPreviewScreen::withoutTheSystemsApplicationThePreviewSaysSo_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("open without a PDF viewer") << true;
+    QTest::newRow("share without a file manager") << false;
+}
+
+// Nothing accepts the file or its folder: opening says so with the error's own text;
+// sharing puts the path on the clipboard and names it.
+void TestDraftPreviewScreen::withoutTheSystemsApplicationThePreviewSaysSo()
+{
+    QFETCH(bool, open);
+    Fixture f(true);
+    f.opener->accept = false;
+    const QString id = f.completeInspectionAct();
+    const GeneratedFile file = test::await(f.repositories.pdfLifecycle().generate(id));
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->pdfCard());
+    QGuiApplication::clipboard()->clear();
+
+    const QFileInfo pdf(file.filePath);
+    const QString name = open ? QStringLiteral("openPdfButton") : QStringLiteral("sharePdfButton");
+    QTest::mouseClick(screen->pdfCard()->findChild<QToolButton *>(name), Qt::LeftButton);
+    if (open) {
+        QVERIFY(waitForMessage(screen, QStringLiteral("No application is registered to open ") +
+                                           screen->state()->record.pdfPath.value_or(QString())));
+        QCOMPARE(f.opener->opened, QList<QUrl>{QUrl::fromLocalFile(pdf.absoluteFilePath())});
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        return;
+    }
+    const QString path = QDir::toNativeSeparators(pdf.absoluteFilePath());
+    QVERIFY(waitForMessage(
+        screen, QStringLiteral("The folder could not be opened. The file path is copied to the clipboard: ") + path));
+    QCOMPARE(QGuiApplication::clipboard()->text(), path);
+    QCOMPARE(f.opener->opened, QList<QUrl>{QUrl::fromLocalFile(pdf.absolutePath())});
 }
 
 void TestDraftPreviewScreen::workOrderBlanksAreGeneratedAndOpened_data()

@@ -24,12 +24,15 @@
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
 #include "support/detached_work.h"
+#include "support/recording_opener.h"
 #include "support/recording_share_sink.h"
 #include "support/shown_messages.h"
 #include "support/state_recorder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -61,24 +64,36 @@ public:
     }
 };
 
-// A share sheet that refuses every file, as a desktop without a file manager may.
+// A share whose platform call fails. (A folder that does not open is no failure: the
+// path is on the clipboard and the screen says so.)
 class FailingShareSink : public ShareSink {
 public:
-    QCoro::Task<> share(SharedFile) override
+    QCoro::Task<ShareOutcome> share(SharedFile) override
     {
-        throw std::runtime_error("No application can open the folder");
-        co_return;
+        throw std::runtime_error("The file could not be handed over");
+        co_return ShareOutcome{};
     }
 };
 
+// How the shared files go: recorded; a platform call that fails; the desktop's own
+// sink on a machine without a file manager (the folder does not open).
+enum class Sharing { Recorded, Failing, NoFileManager };
+
 struct Fixture : test::DirectoryScreenFixture {
     test::RecordingShareSink *shares = nullptr;
+    test::RecordingOpener *opener = nullptr;
     ChosenBackup *picker = nullptr;
 
-    explicit Fixture(bool failingShare = false)
+    explicit Fixture(Sharing sharing = Sharing::Recorded)
     {
-        if (failingShare) {
+        if (sharing == Sharing::Failing) {
             providers.core.shareSinkProvider.overrideWith(std::make_unique<FailingShareSink>());
+        } else if (sharing == Sharing::NoFileManager) {
+            auto refusing = std::make_unique<test::RecordingOpener>();
+            refusing->accept = false;
+            opener = refusing.get();
+            providers.core.shareSinkProvider.overrideWith(std::make_unique<DesktopShareSink>(*opener));
+            providers.core.systemOpenerProvider.overrideWith(std::move(refusing));
         } else {
             auto sink = std::make_unique<test::RecordingShareSink>();
             shares = sink.get();
@@ -173,6 +188,8 @@ private Q_SLOTS:
     void backArrowOnlyOnThePage();
     void backupIsToldAndShared();
     void aFailedShareFailsTheBackup();
+    void aFolderThatDoesNotOpenIsToldWithThePath_data();
+    void aFolderThatDoesNotOpenIsToldWithThePath();
     void demoDataTwiceChangesNothing();
     void demoDataShowsOnTheOtherTabs();
     void diagnosticsAreExportedAndShared();
@@ -350,7 +367,7 @@ void TestSettingsScreen::backupIsToldAndShared()
 
 void TestSettingsScreen::aFailedShareFailsTheBackup()
 {
-    Fixture f(true);
+    Fixture f(Sharing::Failing);
     SettingsScreen *screen = f.openPage();
     QVERIFY(screen);
     screen->row(QStringLiteral("createBackup"))->tap();
@@ -362,9 +379,44 @@ void TestSettingsScreen::aFailedShareFailsTheBackup()
     QCOMPARE(journal.first().action, QStringLiteral("backup"));
     QCOMPARE(journal.first().category, QStringLiteral("backup"));
     QCOMPARE(journal.first().userMessage, failed);
-    QCOMPARE(journal.first().technicalMessage, QStringLiteral("No application can open the folder"));
+    QCOMPARE(journal.first().technicalMessage, QStringLiteral("The file could not be handed over"));
     // The screen stays usable.
     QVERIFY(screen->row(QStringLiteral("createBackup"))->isEnabled());
+}
+
+void TestSettingsScreen::aFolderThatDoesNotOpenIsToldWithThePath_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::newRow("backup") << "createBackup";
+    QTest::newRow("diagnostics") << "exportDiagnostics";
+}
+
+// Without a file manager the file's folder does not open: the path is on the clipboard
+// and the message says so under the action's own message. The action has not failed.
+void TestSettingsScreen::aFolderThatDoesNotOpenIsToldWithThePath()
+{
+    QFETCH(QString, row);
+    Fixture f(Sharing::NoFileManager);
+    SettingsScreen *screen = f.openPage();
+    QVERIFY(screen);
+    QGuiApplication::clipboard()->clear();
+    test::ShownMessages shown;
+    screen->row(row)->tap();
+    QVERIFY(Fixture::waitIdle(screen));
+
+    QCOMPARE(f.opener->opened.size(), 1);
+    const QString path = QGuiApplication::clipboard()->text();
+    const QFileInfo file(QDir::fromNativeSeparators(path));
+    QVERIFY2(file.isFile(), qPrintable(path));
+    QCOMPARE(path, QDir::toNativeSeparators(file.absoluteFilePath()));
+    QCOMPARE(f.opener->opened.first(), QUrl::fromLocalFile(file.absolutePath()));
+    const QString lead = row == QLatin1String("createBackup")
+                             ? QStringLiteral("Резервная копия создана: ") + formatBytes(file.size())
+                             : QStringLiteral("Диагностика экспортирована");
+    const QString told =
+        lead + QStringLiteral("\nНе удалось открыть папку. Путь к файлу скопирован в буфер обмена: ") + path;
+    QCOMPARE(shown.messages(), (QStringList{lead, told}));
+    QVERIFY(f.settingsJournal().isEmpty());
 }
 
 void TestSettingsScreen::demoDataTwiceChangesNothing()

@@ -7,12 +7,12 @@
 
 namespace kelmor {
 
-QCoro::Task<> ExcelFileShareService::share(QString path) const
+QCoro::Task<ShareOutcome> ExcelFileShareService::share(QString path) const
 {
     if (!QFileInfo(path).isFile())
         throw InvalidArgumentError(QStringLiteral("path"), QStringLiteral("Excel file not found"), path);
     auto sharing = m_sink.share(SharedFile{path, QString::fromLatin1(kMimeType), QString()});
-    co_await std::move(sharing);
+    co_return co_await std::move(sharing);
 }
 
 } // namespace kelmor

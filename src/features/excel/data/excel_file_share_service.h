@@ -7,6 +7,7 @@
 namespace kelmor {
 
 class ShareSink;
+struct ShareOutcome;
 
 // Hands a workbook to the share sheet with the XLSX MIME type and no text.
 class ExcelFileShareService {
@@ -16,8 +17,8 @@ public:
     explicit ExcelFileShareService(ShareSink &sink) : m_sink(sink) {}
 
     // Throws InvalidArgumentError ("path", "Excel file not found") when no file is there,
-    // before the share sheet opens.
-    QCoro::Task<> share(QString path) const;
+    // before the share sheet opens. Answers whether the file's folder opened.
+    QCoro::Task<ShareOutcome> share(QString path) const;
 
 private:
     ShareSink &m_sink;

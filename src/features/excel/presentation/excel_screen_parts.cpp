@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/platform/share_sink.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
@@ -9,6 +10,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/scroll_column.h"
+#include "core/widgets/share_outcome_message.h"
+#include "core/widgets/transient_message_bar.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "features/excel/data/excel_file_share_service.h"
 #include "features/excel/excel_providers.h"
@@ -127,17 +130,30 @@ QString excelErrorText(const std::exception_ptr &error)
     return errorText(error);
 }
 
-QCoro::Task<QString> shareWrittenWorkbook(QCoro::Task<QString> writing, ExcelProviders *excel)
+QCoro::Task<> shareWrittenWorkbook(QPointer<QWidget> screen, QCoro::Task<QString> writing, ExcelProviders *excel)
 {
     QString answer;
+    ShareOutcome outcome;
     try {
         answer = co_await std::move(writing);
         auto sharing = excel->excelFileShareServiceProvider.read().share(answer);
-        co_await std::move(sharing);
+        outcome = co_await std::move(sharing);
     } catch (...) {
         answer = excelErrorText(std::current_exception());
     }
-    co_return answer;
+    if (!screen)
+        co_return;
+    if (outcome.folderOpened)
+        TransientMessageBar::showMessage(screen, answer);
+    else
+        tellShareOutcome(screen, outcome);
+}
+
+QCoro::Task<> shareErrorReport(QPointer<QWidget> screen, ExcelProviders *excel, QString path)
+{
+    auto sharing = excel->excelFileShareServiceProvider.read().share(path);
+    const ShareOutcome outcome = co_await std::move(sharing);
+    tellShareOutcome(screen, outcome);
 }
 
 } // namespace kelmor

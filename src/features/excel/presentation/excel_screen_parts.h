@@ -4,7 +4,9 @@
 #include "core/widgets/app_icon.h"
 #include "features/excel/domain/excel_data_type.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -15,7 +17,6 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QVBoxLayout;
-class QWidget;
 
 namespace kelmor {
 
@@ -57,9 +58,15 @@ QVBoxLayout *makeExcelPage(QWidget *screen, KelmorAppBar *bar, QWidget *column, 
 // ("Excel file not found"), else the error's text.
 QString excelErrorText(const std::exception_ptr &error);
 
-// Awaits a workbook being written and shares it; answers its path, or the text of the step
-// that failed (as excelErrorText gives it).
-QCoro::Task<QString> shareWrittenWorkbook(QCoro::Task<QString> writing, ExcelProviders *excel);
+// Awaits a workbook being written and shares it; `screen`, while still shown, then tells
+// the workbook's path (with the note that it is on the clipboard when its folder did not
+// open), or the text of the step that failed (as excelErrorText gives it).
+QCoro::Task<> shareWrittenWorkbook(QPointer<QWidget> screen, QCoro::Task<QString> writing, ExcelProviders *excel);
+
+// Shares an import's error report; `screen`, while still shown, tells where the file is
+// when its folder did not open. A report that is gone fails the share (for the caller,
+// or the journal of uncaught errors).
+QCoro::Task<> shareErrorReport(QPointer<QWidget> screen, ExcelProviders *excel, QString path);
 
 // The column width of the Excel screens on a wide window.
 inline constexpr int kExcelColumnWidth = 840;

@@ -6,7 +6,6 @@
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/transient_message_bar.h"
 #include "features/excel/data/excel_export_service.h"
 #include "features/excel/excel_providers.h"
 #include "features/excel/presentation/excel_screen_parts.h"
@@ -20,12 +19,11 @@ namespace kelmor {
 struct ExportSteps {
     static QCoro::Task<> exportAndShare(QPointer<ExportScreen> screen, ExcelProviders *excel, ExcelDataType type)
     {
-        auto sharing = shareWrittenWorkbook(excel->excelExportServiceProvider.read().exportData(type), excel);
-        const QString message = co_await std::move(sharing);
-        if (!screen)
-            co_return;
-        TransientMessageBar::showMessage(screen, message);
-        screen->setBusy(false);
+        auto sharing = shareWrittenWorkbook(screen.data(), excel->excelExportServiceProvider.read().exportData(type),
+                                            excel);
+        co_await std::move(sharing);
+        if (screen)
+            screen->setBusy(false);
     }
 };
 

@@ -10,7 +10,6 @@
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/excel/data/excel_template_service.h"
 #include "features/excel/excel_providers.h"
@@ -32,10 +31,8 @@ const QList<ExcelDataType> kImportable{ExcelDataType::Clients, ExcelDataType::Eq
 // the failure.
 QCoro::Task<> writeAndShareTemplate(QPointer<QWidget> screen, ExcelProviders *excel, ExcelDataType type)
 {
-    auto sharing = shareWrittenWorkbook(excel->excelTemplateServiceProvider.read().createTemplate(type), excel);
-    const QString message = co_await std::move(sharing);
-    if (screen)
-        TransientMessageBar::showMessage(screen, message);
+    return shareWrittenWorkbook(std::move(screen), excel->excelTemplateServiceProvider.read().createTemplate(type),
+                                excel);
 }
 
 } // namespace

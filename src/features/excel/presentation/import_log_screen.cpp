@@ -13,7 +13,6 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
-#include "features/excel/data/excel_file_share_service.h"
 #include "features/excel/data/import_log_repository.h"
 #include "features/excel/excel_providers.h"
 #include "features/excel/presentation/excel_screen_parts.h"
@@ -136,7 +135,7 @@ QWidget *ImportLogScreen::makeCard(const ImportLogEntry &entry, QWidget *parent)
                                                  QStringLiteral("importLogReport"), card);
         // A report that is gone fails the share; the journal of uncaught errors keeps it.
         connect(button, &QToolButton::clicked, this,
-                [this, report] { runDetached(m_excel.excelFileShareServiceProvider.read().share(report)); });
+                [this, report] { runDetached(shareErrorReport(this, &m_excel, report)); });
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     return card;

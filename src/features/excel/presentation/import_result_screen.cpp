@@ -9,7 +9,6 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
-#include "features/excel/data/excel_file_share_service.h"
 #include "features/excel/excel_providers.h"
 #include "features/excel/presentation/excel_screen_parts.h"
 
@@ -85,7 +84,7 @@ void ImportResultScreen::build(QVBoxLayout *layout)
         // A report that is gone fails the share; the failure goes to the journal of
         // uncaught errors and the screen stays as it is.
         connect(m_reportButton, &QPushButton::clicked, this,
-                [this] { runDetached(m_excel.excelFileShareServiceProvider.read().share(m_errorReport)); });
+                [this] { runDetached(shareErrorReport(this, &m_excel, m_errorReport)); });
         layout->addWidget(m_reportButton);
     }
     layout->addStretch();

@@ -33,11 +33,11 @@ void requireFile(const QString &path)
 
 PdfShareService::PdfShareService(ShareSink &sink, SystemOpener &opener) : m_sink(sink), m_opener(opener) {}
 
-QCoro::Task<> PdfShareService::share(QString path)
+QCoro::Task<ShareOutcome> PdfShareService::share(QString path)
 {
     requireFile(path);
     auto sharing = m_sink.share(SharedFile{path, QStringLiteral("application/pdf"), QString()});
-    co_await std::move(sharing);
+    co_return co_await std::move(sharing);
 }
 
 QCoro::Task<> PdfShareService::open(QString path)

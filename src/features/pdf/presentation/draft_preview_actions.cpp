@@ -7,9 +7,11 @@
 #include "core/diagnostics/error_text.h"
 #include "core/diagnostics/user_friendly_error_service.h"
 #include "core/l10n/app_localizations.h"
+#include "core/platform/share_sink.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/share_outcome_message.h"
 #include "features/company_branding/company_providers.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/documents/application/document_creation_service.h"
@@ -83,14 +85,24 @@ QCoro::Task<> generateDocumentPdf(QPointer<DraftPreviewScreen> screen, PdfLifecy
 QCoro::Task<> openDocumentPdf(QPointer<DraftPreviewScreen> screen, PdfShareService *share, QString path, bool open)
 {
     QString error;
+    ShareOutcome outcome;
     try {
-        auto handing = open ? share->open(path) : share->share(path);
-        co_await std::move(handing);
+        if (open) {
+            auto opening = share->open(path);
+            co_await std::move(opening);
+        } else {
+            auto sharing = share->share(path);
+            outcome = co_await std::move(sharing);
+        }
     } catch (...) {
         error = errorText(std::current_exception());
     }
-    if (screen && !error.isEmpty())
+    if (!screen)
+        co_return;
+    if (!error.isEmpty())
         screen->showMessage(error);
+    else
+        tellShareOutcome(screen, outcome);
 }
 
 QCoro::Task<> createDerivedDocument(QPointer<DraftPreviewScreen> screen, DocumentCreationService *creation,

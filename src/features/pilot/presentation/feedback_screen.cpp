@@ -4,11 +4,11 @@
 #include "core/diagnostics/error_log_service.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
-#include "core/platform/share_sink.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/share_json_export.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/pilot/application/feedback_export_service.h"
@@ -85,13 +85,8 @@ struct FeedbackSteps {
         try {
             auto writing = pilot->feedbackExportServiceProvider.read().exportFeedback(std::move(draft));
             path = co_await std::move(writing);
-            if (screen) {
-                const QString message = AppLocalizations::text(QStringLiteral("feedback_prepared"));
-                TransientMessageBar::showMessage(screen, message);
-                auto sharing =
-                    core->shareSinkProvider.read().share({*path, QStringLiteral("application/json"), message});
-                co_await std::move(sharing);
-            }
+            auto sharing = shareJsonExport(screen.data(), core, *path, QStringLiteral("feedback_prepared"));
+            co_await std::move(sharing);
         } catch (...) {
             error = errorText(std::current_exception());
             path.reset();

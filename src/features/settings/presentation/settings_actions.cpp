@@ -9,6 +9,7 @@
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/share_json_export.h"
+#include "core/widgets/share_outcome_message.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/data_maintenance/application/backup_service.h"
 #include "features/data_maintenance/application/demo_data_service.h"
@@ -65,10 +66,12 @@ QCoro::Task<> createBackupAction(SettingsActionContext context)
     auto writing = context.dataMaintenance->backupServiceProvider.read().createBackup();
     const BackupResult backup = co_await std::move(writing);
     const QString created = AppLocalizations::text(QStringLiteral("backup_created"));
-    showSettingsMessage(context.anchor, created + QStringLiteral(": ") + formatBytes(backup.sizeBytes));
+    const QString told = created + QStringLiteral(": ") + formatBytes(backup.sizeBytes);
+    showSettingsMessage(context.anchor, told);
     auto sharing =
         context.core->shareSinkProvider.read().share({backup.path, QStringLiteral("application/zip"), created});
-    co_await std::move(sharing);
+    const ShareOutcome outcome = co_await std::move(sharing);
+    tellShareOutcome(context.anchor, outcome, told);
 }
 
 QCoro::Task<> restoreBackupAction(SettingsActionContext context)
