@@ -119,9 +119,9 @@ struct Fixture : test::DirectoryScreenFixture {
     }
 
     // "/settings" as a page, once it has read the account record.
-    SettingsScreen *openPage(int width = 900)
+    SettingsScreen *openPage(int width = 900, int height = 900)
     {
-        showWindow(width, 900);
+        showWindow(width, height);
         router->go(QStringLiteral("/settings"));
         return settled(shown<SettingsScreen>());
     }
@@ -200,6 +200,8 @@ private Q_SLOTS:
     void restoreOfNoBackupIsJournalled();
     void restoreBringsTheBackupBackAcrossTheRestart();
     void busyIgnoresEveryControlAndTheOtherInstanceWaits();
+    void theListStaysWhereItWasWhileAnActionRuns_data();
+    void theListStaysWhereItWasWhileAnActionRuns();
     void languageSwitchesTheWholeWindow();
     void darkThemeIsStoredAndApplied();
     void accountCard_data();
@@ -692,6 +694,50 @@ void TestSettingsScreen::busyIgnoresEveryControlAndTheOtherInstanceWaits()
     QVERIFY(f.settingsJournal().isEmpty());
     for (QWidget *control : controls(page))
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+}
+
+void TestSettingsScreen::theListStaysWhereItWasWhileAnActionRuns_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::newRow("backup") << "createBackup";
+    QTest::newRow("restore") << "restoreBackup";
+    QTest::newRow("demo data") << "createDemoData";
+}
+
+// The row that started an action is disabled while it runs: the list holds the focus
+// and stays where it was, and the row has the focus again at the end.
+void TestSettingsScreen::theListStaysWhereItWasWhileAnActionRuns()
+{
+    QFETCH(QString, row);
+    Fixture f;
+    const bool restore = row == QLatin1String("restoreBackup");
+    if (restore)
+        f.picker->path = test::await(f.repositories.backup().createBackup()).path;
+    SettingsScreen *screen = f.openPage(700, 420);
+    QVERIFY(screen);
+    auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    QVERIFY(scroll);
+    SettingsActionTile *tile = screen->row(row);
+    // The row halfway down the window: the list is scrolled.
+    scroll->ensureWidgetVisible(tile, 0, scroll->viewport()->height() / 2);
+    const int position = scroll->verticalScrollBar()->value();
+    QVERIFY(position > 0);
+    tile->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(tile->hasFocus());
+
+    test::StateRecorder<QString> states(screen, &SettingsScreen::busyChanged, [scroll] {
+        QWidget *focused = scroll->window()->focusWidget();
+        return QStringLiteral("at %1, focus on %2")
+            .arg(scroll->verticalScrollBar()->value())
+            .arg(focused ? focused->objectName() : QString());
+    });
+    QTest::keyClick(tile, Qt::Key_Return);
+    if (restore)
+        Fixture::answerConfirmation(screen, true);
+    QVERIFY(QTest::qWaitFor([&] { return states.states().size() == 2; }, kWait));
+    QCOMPARE(states.states(), (QStringList{QStringLiteral("at %1, focus on settingsScroll").arg(position),
+                                           QStringLiteral("at %1, focus on %2").arg(position).arg(tile->objectName())}));
+    QVERIFY(f.settingsJournal().isEmpty());
 }
 
 void TestSettingsScreen::languageSwitchesTheWholeWindow()

@@ -23,7 +23,6 @@
 #include "features/sync/sync_providers.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +74,9 @@ SettingsScreen::SettingsScreen(bool inHomeShell, const SettingsScreenProviders &
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_appBar);
-    layout->addWidget(centredScrollColumn(buildColumn(), kSettingsColumnWidth, this), 1);
+    m_scroll = centredScrollColumn(buildColumn(), kSettingsColumnWidth, this);
+    m_scroll->setObjectName(QStringLiteral("settingsScroll"));
+    layout->addWidget(m_scroll, 1);
 
     SyncController &sync = m_providers.sync.syncControllerProvider.read();
     connect(&sync, &SyncController::stateChanged, this, &SettingsScreen::showSyncStatus);
@@ -245,18 +246,24 @@ void SettingsScreen::setBusy(bool busy)
 {
     if (busy == m_busy)
         return;
-    QWidget *focused = QApplication::focusWidget();
+    // The window's own focus: a confirmation that started the action may still be active.
+    QWidget *focused = window()->focusWidget();
     m_busy = busy;
+    if (busy) {
+        // A disabled row would pass the focus on to the next control, and the list would
+        // scroll to it. The list itself holds the focus while the action runs (its keys
+        // still scroll it); the row takes it back at the end, unless the user moved it.
+        m_focusBeforeBusy = focused && isAncestorOf(focused) ? focused : nullptr;
+        if (m_focusBeforeBusy && m_scroll->widget()->isAncestorOf(focused))
+            m_scroll->setFocus(Qt::OtherFocusReason);
+    }
     for (SettingsActionTile *row : std::as_const(m_rows))
         row->setEnabled(!busy);
     m_language->setEnabled(!busy);
     m_theme->setEnabled(!busy);
     if (busy) {
-        // Disabling moves the focus on; it comes back when the action ends, unless the user
-        // moved it meanwhile.
-        m_focusBeforeBusy = focused && isAncestorOf(focused) ? focused : nullptr;
-        m_focusWhileBusy = QApplication::focusWidget();
-    } else if (m_focusBeforeBusy && m_focusBeforeBusy->isEnabled() && QApplication::focusWidget() == m_focusWhileBusy) {
+        m_focusWhileBusy = window()->focusWidget();
+    } else if (m_focusBeforeBusy && m_focusBeforeBusy->isEnabled() && focused == m_focusWhileBusy) {
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     }
     Q_EMIT busyChanged(busy);

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QScrollArea;
+
 namespace kelmor {
 
 struct CoreProviders;
@@ -107,6 +109,7 @@ private:
     SettingsScreenProviders m_providers;
     Navigator &m_navigator;
     KelmorAppBar *m_appBar = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QList<SettingsSection *> m_sections;
     QHash<QString, SettingsActionTile *> m_rows;
     // Tab stops in card order: the rows and the two selectors.
