@@ -4,6 +4,7 @@
 #include "app/route_params.h"
 #include "core/routing/route_table.h"
 #include "features/documents/presentation/defect_edit_screen.h"
+#include "features/documents/presentation/directory_record_picker.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
@@ -40,6 +41,14 @@ std::optional<QString> routeChildId(const RouteMatch &match, const QString &name
     return match.pathParameters.contains(name) ? std::optional<QString>(match.param(name)) : std::nullopt;
 }
 
+// A block editor reached back from the directory form focuses the picker that opened it.
+QWidget *withReturnedPicker(DocumentBlockEditScreen *editor, const RouteMatch &match)
+{
+    if (const std::optional<DocumentBlock> picker = pickerReturnFromArgument(match.extra))
+        editor->focusPickerOnLoad(*picker);
+    return editor;
+}
+
 void addCreationRoutes(RouteTable &table, Providers &providers)
 {
     const QList<std::pair<QString, std::optional<DocumentType>>> creation{
@@ -72,15 +81,20 @@ void addEditingRoutes(RouteTable &table, Providers &providers)
     table.add(
         QStringLiteral("/documents/:id/block/:block"),
         [&providers](const RouteMatch &match, Navigator &navigator) {
-            return new DocumentBlockEditScreen(routeDocumentId(match), routeBlock(match), match.fromPreview(),
-                                               providers.core, providers.directories, providers.documents, navigator);
+            return withReturnedPicker(new DocumentBlockEditScreen(routeDocumentId(match), routeBlock(match),
+                                                                  match.fromPreview(), providers.core,
+                                                                  providers.directories, providers.documents, navigator),
+                                      match);
         },
         blockIdentity);
     table.add(
         QStringLiteral("/documents/:id/work-order/block/:block"),
         [&providers](const RouteMatch &match, Navigator &navigator) {
-            return new WorkOrderBlockEditScreen(routeDocumentId(match), routeBlock(match), match.fromPreview(),
-                                                providers.core, providers.directories, providers.documents, navigator);
+            return withReturnedPicker(new WorkOrderBlockEditScreen(routeDocumentId(match), routeBlock(match),
+                                                                   match.fromPreview(), providers.core,
+                                                                   providers.directories, providers.documents,
+                                                                   navigator),
+                                      match);
         },
         workOrderBlockIdentity);
     table.add(

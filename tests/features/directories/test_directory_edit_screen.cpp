@@ -9,18 +9,22 @@
 #include "features/directories/presentation/directory_edit_screen.h"
 #include "features/directories/presentation/directory_form_controls.h"
 #include "features/directories/presentation/directory_list_screen.h"
+#include "features/documents/presentation/directory_record_picker.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/documents/presentation/widgets/severity_picker.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/empty_state.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
 
@@ -60,6 +64,38 @@ void waitForLeaving(Fixture &f, DirectoryEditScreen *screen)
     QVERIFY(QTest::qWaitFor([&] { return f.router->currentScreen() != screen; }, kWait));
 }
 
+// The picker of `block` in the shown block editor, once the editor has loaded.
+DirectoryRecordPicker *shownPicker(Fixture &f, const QString &block)
+{
+    DirectoryRecordPicker *found = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            auto *editor = f.shown<DocumentBlockEditScreen>();
+            if (!editor || !editor->isLoaded() || !editor->body())
+                return false;
+            for (DirectoryRecordPicker *picker : editor->body()->findChildren<DirectoryRecordPicker *>())
+                if (documentBlockStorage(picker->block()) == block)
+                    found = picker;
+            return found != nullptr;
+        },
+        kWait);
+    return found;
+}
+
+// The block of the picker whose drop-down has the focus in the shown block editor; empty
+// when none has it.
+QString focusedPickerBlock(Fixture &f)
+{
+    auto *editor = f.shown<DocumentBlockEditScreen>();
+    QWidget *focused = QApplication::focusWidget();
+    if (!editor || !editor->body() || !focused)
+        return QString();
+    for (DirectoryRecordPicker *picker : editor->body()->findChildren<DirectoryRecordPicker *>())
+        if (picker->comboBox() == focused)
+            return documentBlockStorage(picker->block());
+    return QString();
+}
+
 } // namespace
 
 class TestDirectoryEditScreen : public QObject {
@@ -74,6 +110,8 @@ private slots:
     void requiredBlankStopsTheSaveAndValuesAreTrimmed();
     void savedFromDocumentBlock_data();
     void savedFromDocumentBlock();
+    void focusReturnsToThePickerThatOpenedTheForm_data();
+    void focusReturnsToThePickerThatOpenedTheForm();
     void newEquipmentStartsWithTheDocumentsClient();
     void unknownClientShowsNoClientButIsKept();
     void severityAndPrimarySwitch();
@@ -288,6 +326,86 @@ void TestDirectoryEditScreen::savedFromDocumentBlock()
         QCOMPARE(f.documentColumn(documentId, "work_order_chassis_or_serial_number").toString(), QStringLiteral("SN-1"));
         QCOMPARE(f.documentColumn(documentId, "work_order_operating_hours").toString(), QStringLiteral("1200"));
     }
+}
+
+void TestDirectoryEditScreen::focusReturnsToThePickerThatOpenedTheForm_data()
+{
+    QTest::addColumn<DocumentType>("kind");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("save");
+    const QString act = QStringLiteral("/documents/%1/block/");
+    const QString order = QStringLiteral("/documents/%1/work-order/block/");
+    QTest::newRow("company") << DocumentType::DefectReport << act + "company" << "company" << "companies" << true;
+    QTest::newRow("client") << DocumentType::DefectReport << act + "client" << "client" << "clients" << true;
+    QTest::newRow("equipment") << DocumentType::InspectionAct << act + "equipment" << "equipment" << "equipment"
+                               << true;
+    QTest::newRow("client, back without saving")
+        << DocumentType::DefectReport << act + "client" << "client" << "clients" << false;
+    QTest::newRow("work-order customer") << DocumentType::WorkOrder << order + "workOrderMainInfo"
+                                         << "workOrderCustomer" << "clients" << true;
+    QTest::newRow("work-order owner") << DocumentType::WorkOrder << order + "workOrderMainInfo" << "workOrderOwner"
+                                      << "clients" << true;
+    QTest::newRow("work-order owner, back without saving")
+        << DocumentType::WorkOrder << order + "workOrderMainInfo" << "workOrderOwner" << "clients" << false;
+    QTest::newRow("work-order machine") << DocumentType::WorkOrder << order + "workOrderMachine"
+                                        << "workOrderMachine" << "equipment" << true;
+}
+
+// "Create in directory", then the form saved (or left by Esc): back in the block editor,
+// the drop-down of the picker that opened the form has the focus, in view, and keeps it
+// once the editor's reads have ended.
+void TestDirectoryEditScreen::focusReturnsToThePickerThatOpenedTheForm()
+{
+    QFETCH(DocumentType, kind);
+    QFETCH(QString, editor);
+    QFETCH(QString, block);
+    QFETCH(QString, table);
+    QFETCH(bool, save);
+    Fixture f;
+    f.showWindow(700, 560);
+    const QString documentId = test::await(f.repositories.documentCreation().create(kind));
+    if (kind == DocumentType::WorkOrder) {
+        // A customer with a responsible person: the editor redraws once their list is read.
+        const QString customer = f.saveRow(QStringLiteral("clients"), {{"name", "Заказчик"}});
+        f.saveRow(QStringLiteral("responsibles"), {{"client_id", customer}, {"full_name", "Анна Ли"}});
+        f.exec(QStringLiteral("UPDATE documents SET work_order_customer_id = ?, client_id = ? WHERE id = ?"),
+               {customer, customer, documentId});
+    }
+    f.router->go(editor.arg(documentId));
+    DirectoryRecordPicker *picker = shownPicker(f, block);
+    QVERIFY(picker);
+    picker->createButton()->setFocus();
+    QTest::keyClick(picker->createButton(), Qt::Key_Return);
+    DirectoryEditScreen *form = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (form = f.shown<DirectoryEditScreen>()) != nullptr; }, kWait));
+    QVERIFY(QTest::qWaitFor([form] { return form->state() == DirectoryEditScreen::State::Form; }, kWait));
+    if (save) {
+        type(form, table == QLatin1String("equipment") ? QStringLiteral("model") : QStringLiteral("name"),
+             QStringLiteral("Новая запись"));
+        form->save();
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    waitForLeaving(f, form);
+    QCOMPARE(f.router->currentLocation(), editor.arg(documentId));
+
+    QTRY_COMPARE_WITH_TIMEOUT(focusedPickerBlock(f), block, kWait);
+    QVERIFY(test::waitForDetachedTasks());
+    QCOMPARE(focusedPickerBlock(f), block);
+    picker = shownPicker(f, block);
+    QVERIFY(picker);
+    if (save) {
+        const QString savedId = f.scalar(QStringLiteral("SELECT id FROM %1 ORDER BY created_at DESC LIMIT 1").arg(table))
+                                    .toString();
+        QCOMPARE(picker->comboBox()->currentData().toString(), savedId);
+    }
+    auto *scroll = f.shown<DocumentBlockEditScreen>()->findChild<QScrollArea *>(QStringLiteral("blockEditScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->viewport()->rect().contains(QRect(
+                                 picker->comboBox()->mapTo(scroll->viewport(), QPoint()), picker->comboBox()->size())),
+                             kWait);
 }
 
 void TestDirectoryEditScreen::newEquipmentStartsWithTheDocumentsClient()

@@ -440,7 +440,7 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
             self->failed(*error, QStringLiteral("autosave"));
             co_return;
         }
-        navigator->go(documentBlockPath(*params.back.documentId, *params.back.block, params.back.fromPreview));
+        goToReturnBlock(*navigator, params.back);
         co_return;
     }
     navigator->go(directoryFormExitRoute(params.back, params.table));
@@ -465,7 +465,13 @@ void DirectoryEditScreen::back()
 {
     const QPointer<DirectoryEditScreen> self(this);
     leaveOrAskToDiscard(this, hasUnsavedEdits(), QStringLiteral("discardEditsQuestion"), [self] {
-        if (self)
+        if (!self)
+            return;
+        // Opened from a block's picker (which replaced the stack): back at the block, that
+        // picker has the focus.
+        if (!self->m_navigator.canPop() && self->m_params.back.returnsToDocument())
+            goToReturnBlock(self->m_navigator, self->m_params.back);
+        else
             goBackOrFallback(self->m_navigator, self->m_appBar->fallbackRoute());
     });
 }

@@ -1,9 +1,11 @@
 #include "features/directories/presentation/directory_form_return.h"
 
 #include "core/common/url_segment.h"
+#include "core/routing/navigator.h"
 #include "features/directories/application/directory_tables.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/directory_record_picker.h"
 
 namespace kelmor {
 
@@ -28,6 +30,12 @@ QString documentBlockPath(const QString &documentId, const QString &block, bool 
     if (fromPreview)
         path += QStringLiteral("?from=preview");
     return path;
+}
+
+void goToReturnBlock(Navigator &navigator, const DirectoryFormReturn &back)
+{
+    navigator.go(documentBlockPath(*back.documentId, *back.block, back.fromPreview),
+                 pickerReturnArgument(documentBlockFromStorage(back.block)));
 }
 
 QString directoryFormExitRoute(const DirectoryFormReturn &back, const QString &table)

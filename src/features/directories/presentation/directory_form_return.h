@@ -12,6 +12,7 @@ namespace kelmor {
 
 class DirectoryRepository;
 class DocumentRepository;
+class Navigator;
 
 // Where the directory form came from and where it goes after a save or a delete.
 struct DirectoryFormReturn {
@@ -29,6 +30,10 @@ struct DirectoryFormReturn {
 // under "/documents/<id>/work-order/block/", every other block under
 // "/documents/<id>/block/"; "?from=preview" follows when `fromPreview`.
 QString documentBlockPath(const QString &documentId, const QString &block, bool fromPreview);
+
+// Goes to the document's block (`back` returns to a document); the picker of the
+// returned block takes the focus there.
+void goToReturnBlock(Navigator &navigator, const DirectoryFormReturn &back);
 
 // Where the form goes after a save when it does not return to a document, and after a
 // delete: the return route, else the table's list.

@@ -119,6 +119,27 @@ QString directoryFormRoute(const QString &table, const QString &documentId, Docu
     return route;
 }
 
+namespace {
+
+constexpr char kPickerReturnKey[] = "returnedFromPicker";
+
+} // namespace
+
+QVariant pickerReturnArgument(DocumentBlock block)
+{
+    return QVariantMap{{QString::fromLatin1(kPickerReturnKey), documentBlockStorage(block)}};
+}
+
+std::optional<DocumentBlock> pickerReturnFromArgument(const QVariant &argument)
+{
+    if (argument.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariant block = argument.toMap().value(QString::fromLatin1(kPickerReturnKey));
+    if (block.typeId() != QMetaType::QString || !pickerTable(documentBlockFromStorage(block.toString())))
+        return std::nullopt;
+    return documentBlockFromStorage(block.toString());
+}
+
 DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepository &directories, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)), m_table(pickerTable(m_options.block).value_or(QString()))
 {

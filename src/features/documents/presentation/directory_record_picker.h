@@ -3,6 +3,7 @@
 #include "features/directories/domain/directory_definition.h"
 #include "features/documents/domain/document_block.h"
 
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,12 @@ QString pickerLabelKey(DocumentBlock block);
 // document's client; a new work-order machine: its owner, else its customer).
 QString directoryFormRoute(const QString &table, const QString &documentId, DocumentBlock block, bool fromPreview,
                            const std::optional<QString> &clientId, const std::optional<QString> &id = std::nullopt);
+
+// The extra value of the navigation from the directory form back to the block editor:
+// the block of the picker that opened the form, whose drop-down takes the focus again.
+// Any other value reads as none.
+QVariant pickerReturnArgument(DocumentBlock block);
+std::optional<DocumentBlock> pickerReturnFromArgument(const QVariant &argument);
 
 // The drop-down of a directory's live rows (most recently updated first) with the
 // buttons that open the directory form for a new row or for the chosen one. Choosing a
@@ -56,6 +63,7 @@ public:
 
     DirectoryRecordPicker(Options options, DirectoryRepository &directories, QWidget *parent = nullptr);
 
+    DocumentBlock block() const { return m_options.block; }
     QComboBox *comboBox() const { return m_combo; }
     QPushButton *createButton() const { return m_create; }
     QPushButton *editButton() const { return m_edit; } // none without a selected id

@@ -14,6 +14,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/load_state_pages.h"
+#include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
@@ -31,6 +32,7 @@
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/icon_tile.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,6 +98,23 @@ QCoro::Task<> flushBlock(DocumentRepository *documents, ErrorReporting *reportin
                                    QStringLiteral("saveError"), kDocumentBlockEditScreen);
     else if (error)
         qWarning().noquote() << "Block not saved on close:" << *error;
+}
+
+// How a redraw finds the focused control in the new body: by its column, else by its
+// name and those of its named ancestors (the pickers of the customer and of the owner
+// have drop-downs of one name). Empty for a control it cannot tell apart.
+QString redrawFocusKey(const QWidget *widget, const QWidget *body)
+{
+    const QString column = widget->property("blockColumn").toString();
+    if (!column.isEmpty())
+        return QStringLiteral("column:") + column;
+    if (widget->objectName().isEmpty())
+        return QString();
+    QStringList names;
+    for (const QWidget *named = widget; named && named != body; named = named->parentWidget())
+        if (!named->objectName().isEmpty())
+            names.prepend(named->objectName());
+    return names.join(QLatin1Char('/'));
 }
 
 QCoro::Task<> saveAndNavigate(QPointer<DocumentBlockEditScreen> screen, QString route)
@@ -210,6 +230,17 @@ void DocumentBlockEditScreen::showLoaded(std::optional<DocumentRecord> document)
     m_pages->showContent(m_content);
     retranslate();
     redraw();
+    if (m_returnedPicker) {
+        if (DirectoryRecordPicker *picker = shownPicker(*m_returnedPicker)) {
+            picker->comboBox()->setFocus(Qt::OtherFocusReason);
+            // A read that ends meanwhile redraws the body: the picker shown then is scrolled to.
+            QTimer::singleShot(0, this, [this, block = *m_returnedPicker] {
+                if (DirectoryRecordPicker *shown = shownPicker(block))
+                    scrollIntoView(shown);
+            });
+            return;
+        }
+    }
     // The first text field takes the focus, so typing can start at once.
     for (QWidget *widget : body()->findChildren<QWidget *>()) {
         if (widget->property("blockColumn").isValid()) {
@@ -217,6 +248,16 @@ void DocumentBlockEditScreen::showLoaded(std::optional<DocumentRecord> document)
             break;
         }
     }
+}
+
+DirectoryRecordPicker *DocumentBlockEditScreen::shownPicker(DocumentBlock pickerBlock) const
+{
+    if (!body())
+        return nullptr;
+    for (DirectoryRecordPicker *picker : body()->findChildren<DirectoryRecordPicker *>())
+        if (picker->block() == pickerBlock)
+            return picker;
+    return nullptr;
 }
 
 void DocumentBlockEditScreen::reloadResponsibles(const std::optional<QString> &clientId)
@@ -454,13 +495,10 @@ void DocumentBlockEditScreen::redraw()
 {
     if (!m_scroll || !m_document)
         return;
-    QString focusedColumn;
-    QString focusedName;
+    QString focusedKey;
     if (QWidget *focused = body() ? body()->focusWidget() : nullptr) {
-        if (body()->isAncestorOf(focused)) {
-            focusedColumn = focused->property("blockColumn").toString();
-            focusedName = focused->objectName();
-        }
+        if (body()->isAncestorOf(focused))
+            focusedKey = redrawFocusKey(focused, body());
     }
 
     auto *content = new QWidget;
@@ -476,9 +514,12 @@ void DocumentBlockEditScreen::redraw()
     buildBody(layout);
     layout->addStretch();
     // The previous body may be running the slot that asked for this redraw: it goes later.
+    // The page stays where it was scrolled to.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     if (QWidget *previous = m_scroll->takeWidget())
         previous->deleteLater();
     m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
 
     // Tab runs from the back arrow through the body to the navigation bar.
     QWidget *previous = m_appBar->backButton();
@@ -497,9 +538,10 @@ void DocumentBlockEditScreen::redraw()
         setTabOrder(m_navBar->backButton(), m_navBar->nextButton());
     }
 
+    if (focusedKey.isEmpty())
+        return;
     for (QWidget *widget : content->findChildren<QWidget *>()) {
-        if ((!focusedColumn.isEmpty() && widget->property("blockColumn").toString() == focusedColumn) ||
-            (focusedColumn.isEmpty() && !focusedName.isEmpty() && widget->objectName() == focusedName)) {
+        if (redrawFocusKey(widget, content) == focusedKey) {
             widget->setFocus();
             break;
         }

@@ -22,6 +22,7 @@ namespace kelmor {
 
 class LoadStatePages;
 class AutosaveIndicator;
+class DirectoryRecordPicker;
 class BlockFieldSet;
 class DocumentBlockNavBar;
 class DocumentRepository;
@@ -101,8 +102,13 @@ public:
     static QCoro::Task<> saveSelection(QPointer<DocumentBlockEditScreen> screen, QString id);
     // Saves, then replaces the location with `route` unless the save failed.
     void saveAndGo(const QString &route);
-    // Rebuilds the body from the current state, keeping the focused column focused.
+    // Rebuilds the body from the current state, keeping the focused control focused.
     void redraw();
+    // Back from the directory form that the picker of `pickerBlock` opened: once the body
+    // is built, that picker's drop-down takes the focus instead of the first text field.
+    void focusPickerOnLoad(DocumentBlock pickerBlock) { m_returnedPicker = pickerBlock; }
+    // The record picker of `pickerBlock` in the shown body; none without one.
+    DirectoryRecordPicker *shownPicker(DocumentBlock pickerBlock) const;
     // The client whose responsible persons the block lists and writes: the document's
     // client, on a work order's main information the chosen customer.
     std::optional<QString> responsibleClientId() const;
@@ -162,6 +168,7 @@ private:
     BlockDirectoryList m_employees;
     // The rows the record picker showed last, shown again until its next read ends.
     QList<DirectoryRowTitle> m_pickerRows;
+    std::optional<DocumentBlock> m_returnedPicker;
     bool m_loaded = false;
     bool m_left = false;
     int m_savesRunning = 0;
