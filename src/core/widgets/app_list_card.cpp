@@ -2,6 +2,7 @@
 
 #include "core/theme/theme_roles.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/trailing_wrap_layout.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -77,8 +78,7 @@ AppListCard::AppListCard(Options options, QWidget *parent)
 {
     setObjectName(QStringLiteral("AppListCard"));
     markCard(this);
-    // The texts are centred by stretches, which would let the card grow with the list's
-    // free room; a card is as tall as its content.
+    // A card is as tall as its content (sizeHint), never taller with the list's free room.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (m_onTap || m_onLongPress) {
         setCursor(Qt::PointingHandCursor);
@@ -98,12 +98,13 @@ AppListCard::AppListCard(Options options, QWidget *parent)
 
     m_title = new ElidedLabel(options.title, this);
     m_title->setObjectName(QStringLiteral("cardTitle"));
+    if (options.keepTitleWhole)
+        m_title->setTextKeepingEnd(QString(), options.title);
     setTextStyle(m_title, TextStyle::TitleSmall);
 
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    texts->addStretch();
     texts->addWidget(m_title);
     if (options.subtitle && !options.subtitle->isEmpty()) {
         m_subtitle = new ElidedLabel(*options.subtitle, this);
@@ -111,19 +112,22 @@ AppListCard::AppListCard(Options options, QWidget *parent)
         setTextStyle(m_subtitle, TextStyle::BodySmall);
         texts->addWidget(m_subtitle);
     }
-    texts->addStretch();
+
+    // The texts and the trailing control, beside each other while the title keeps its room.
+    m_texts = new TrailingWrapLayout(nullptr, 8);
+    m_texts->addLayout(texts);
+    if (options.trailing) {
+        m_trailing = options.trailing;
+        m_trailing->setParent(this);
+        m_texts->addWidget(m_trailing);
+    }
 
     auto *content = new QHBoxLayout;
     content->setContentsMargins(12, 12, 12, 12);
     content->setSpacing(0);
     content->addWidget(m_tile, 0, Qt::AlignVCenter);
     content->addSpacing(12);
-    content->addLayout(texts, 1);
-    content->addSpacing(8);
-    if (options.trailing) {
-        options.trailing->setParent(this);
-        content->addWidget(options.trailing, 0, Qt::AlignVCenter);
-    }
+    content->addLayout(m_texts, 1);
 
     auto *layout = new QHBoxLayout(this);
     // Keep the bar clear of the card's 1 px border.
@@ -163,6 +167,30 @@ void AppListCard::applyAccent()
     tile->icon = m_icon.pixmap(kCardIconSize, m_accent.main, m_iconFilled, devicePixelRatioF());
     m_bar->update();
     m_tile->update();
+}
+
+bool AppListCard::isTrailingBelow() const
+{
+    return m_trailing && m_texts->geometry().isValid() &&
+           m_texts->placeFor(m_texts->geometry().width()) != TrailingPlace::Beside;
+}
+
+QSize AppListCard::sizeHint() const
+{
+    QSize hint = QFrame::sizeHint();
+    // Laid out once: the height its width needs, which the fixed vertical policy keeps.
+    if (testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible))
+        hint.setHeight(heightForWidth(width()));
+    return hint;
+}
+
+void AppListCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    // Another width may move the trailing control under the texts or back: ask for the
+    // height that follows.
+    if (heightForWidth(width()) != height())
+        updateGeometry();
 }
 
 void AppListCard::keyPressEvent(QKeyEvent *event)

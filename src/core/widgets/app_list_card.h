@@ -12,12 +12,17 @@ class QTimer;
 namespace kelmor {
 
 class ElidedLabel;
+class TrailingWrapLayout;
 
 // One row of a list: an accent bar, an icon tile, a title with an optional subtitle
 // (each one line, cut with an ellipsis) and a trailing control. The whole card reacts
 // to a click and to a long press (holding the button, or the right button). A card with
 // an action takes focus (Tab or click): Return, Enter and Space tap it, the Menu key and
 // Shift+F10 long-press it.
+//
+// A title that tells the card apart from the others (a document number) may be kept
+// whole (`keepTitleWhole`): when it and the trailing control do not fit side by side, the
+// trailing control goes under the texts (TrailingWrapLayout) and the card grows.
 class AppListCard : public QFrame {
     Q_OBJECT
 public:
@@ -29,6 +34,7 @@ public:
         QWidget *trailing = nullptr;     // the card takes ownership
         std::function<void()> onTap;
         std::function<void()> onLongPress;
+        bool keepTitleWhole = false;
     };
 
     explicit AppListCard(Options options, QWidget *parent = nullptr);
@@ -38,12 +44,20 @@ public:
     void setIconFilled(bool filled);
     ElidedLabel *titleLabel() const { return m_title; }
     ElidedLabel *subtitleLabel() const { return m_subtitle; }
+    // The trailing control; none when the card has none.
+    QWidget *trailing() const { return m_trailing; }
+    // Whether the trailing control stands under the texts at the current width.
+    bool isTrailingBelow() const;
+
+    // As tall as its content at its width: a trailing control under the texts adds a line.
+    QSize sizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyAccent();
@@ -57,6 +71,8 @@ private:
     QWidget *m_tile = nullptr;
     ElidedLabel *m_title = nullptr;
     ElidedLabel *m_subtitle = nullptr;
+    QWidget *m_trailing = nullptr;
+    TrailingWrapLayout *m_texts = nullptr;
     QTimer *m_hold = nullptr;
     bool m_longPressed = false;
 };

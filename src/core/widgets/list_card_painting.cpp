@@ -65,26 +65,49 @@ QRect paintIconTile(QPainter &painter, const QRect &content, const QColor &backg
     return tile;
 }
 
+QFont titleFont(const QFont &baseFont)
+{
+    return pixelFont(baseFont, 14, true);
+}
+
+int textsHeight(const QFont &baseFont, bool withSubtitle)
+{
+    return QFontMetrics(titleFont(baseFont)).height() +
+           (withSubtitle ? 2 + QFontMetrics(pixelFont(baseFont, 12, false)).height() : 0);
+}
+
+Texts layoutTexts(const QRect &area, const QFont &baseFont, const QString &title, const QString &subtitle)
+{
+    Texts texts{titleFont(baseFont), pixelFont(baseFont, 12, false), {}, {}, {}, {}};
+    const QFontMetrics titleMetrics(texts.titleFont);
+    const QFontMetrics subtitleMetrics(texts.subtitleFont);
+    const int width = std::max(0, area.width());
+    const int top = area.center().y() - textsHeight(baseFont, !subtitle.isEmpty()) / 2 + 1;
+    texts.titleRect = QRect(area.left(), top, width, titleMetrics.height());
+    texts.title = titleMetrics.elidedText(title, Qt::ElideRight, width);
+    if (!subtitle.isEmpty()) {
+        texts.subtitleRect = QRect(area.left(), top + titleMetrics.height() + 2, width, subtitleMetrics.height());
+        texts.subtitle = subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width);
+    }
+    return texts;
+}
+
+void paintTexts(QPainter &painter, const Texts &texts, const AppTheme &theme)
+{
+    painter.setFont(texts.titleFont);
+    painter.setPen(theme.scheme.onSurface);
+    painter.drawText(texts.titleRect, Qt::AlignLeft | Qt::AlignVCenter, texts.title);
+    if (!texts.subtitle.isEmpty()) {
+        painter.setFont(texts.subtitleFont);
+        painter.setPen(theme.scheme.onSurfaceVariant);
+        painter.drawText(texts.subtitleRect, Qt::AlignLeft | Qt::AlignVCenter, texts.subtitle);
+    }
+}
+
 void paintTexts(QPainter &painter, const QRect &area, const QFont &baseFont, const AppTheme &theme,
                 const QString &title, const QString &subtitle)
 {
-    const QFont titleFont = pixelFont(baseFont, 14, true);
-    const QFont subtitleFont = pixelFont(baseFont, 12, false);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics subtitleMetrics(subtitleFont);
-    const int width = std::max(0, area.width());
-    const int height = titleMetrics.height() + (subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
-    const int top = area.center().y() - height / 2 + 1;
-    painter.setFont(titleFont);
-    painter.setPen(theme.scheme.onSurface);
-    painter.drawText(QRect(area.left(), top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(title, Qt::ElideRight, width));
-    if (!subtitle.isEmpty()) {
-        painter.setFont(subtitleFont);
-        painter.setPen(theme.scheme.onSurfaceVariant);
-        painter.drawText(QRect(area.left(), top + titleMetrics.height() + 2, width, subtitleMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width));
-    }
+    paintTexts(painter, layoutTexts(area, baseFont, title, subtitle), theme);
 }
 
 } // namespace kelmor::ListCardPainting

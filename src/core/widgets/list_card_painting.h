@@ -36,7 +36,21 @@ QRect contentRect(const QRectF &card);
 // rectangle.
 QRect paintIconTile(QPainter &painter, const QRect &content, const QColor &background, const QPixmap &icon);
 // The title (14 px bold) over the subtitle (12 px, muted), each on one line with an
-// ellipsis, centred in the height of `area`; no subtitle line for an empty subtitle.
+// ellipsis, centred in the height of their area; no subtitle line for an empty subtitle.
+struct Texts {
+    QFont titleFont;
+    QFont subtitleFont;
+    QRect titleRect;
+    QRect subtitleRect;
+    // As painted: cut where the area is too narrow.
+    QString title;
+    QString subtitle;
+};
+QFont titleFont(const QFont &baseFont);
+// The height of the title and, when there is one, the subtitle under it.
+int textsHeight(const QFont &baseFont, bool withSubtitle);
+Texts layoutTexts(const QRect &area, const QFont &baseFont, const QString &title, const QString &subtitle);
+void paintTexts(QPainter &painter, const Texts &texts, const AppTheme &theme);
 void paintTexts(QPainter &painter, const QRect &area, const QFont &baseFont, const AppTheme &theme,
                 const QString &title, const QString &subtitle);
 

@@ -7,9 +7,12 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/section_header.h"
+#include "core/widgets/status_chip.h"
+#include "core/widgets/trailing_wrap_layout.h"
 #include "core/widgets/transient_message_bar.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleHints>
@@ -18,6 +21,8 @@
 #include <QVBoxLayout>
 
 using namespace kelmor;
+
+Q_DECLARE_METATYPE(kelmor::TrailingPlace)
 
 namespace {
 
@@ -72,6 +77,10 @@ private Q_SLOTS:
     void elidedButtonFollowsItsWidth();
     void messageBarBreaksAPath_data();
     void messageBarBreaksAPath();
+    void elidedLabelKeepsItsEnd_data();
+    void elidedLabelKeepsItsEnd();
+    void listCardKeepsItsTitleWhole_data();
+    void listCardKeepsItsTitleWhole();
 };
 
 void TestSharedControls::backArrowPopsOrFallsBack()
@@ -299,6 +308,132 @@ void TestSharedControls::messageBarBreaksAPath()
     QVERIFY2(needed.width() <= room.width(), qPrintable(QStringLiteral("%1 > %2").arg(needed.width()).arg(room.width())));
     QVERIFY(needed.height() <= room.height());
     QVERIFY(bar->geometry().bottom() < window.height());
+}
+
+void TestSharedControls::elidedLabelKeepsItsEnd_data()
+{
+    QTest::addColumn<QString>("elidable");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("company and tax number")
+        << QString::fromUtf8("ООО «Северо-Западная сервисная компания гидравлического оборудования»")
+        << QString::fromUtf8(" · ИНН 7701234567");
+    QTest::newRow("type and number") << QStringLiteral("Work completion act") << QStringLiteral(" WCA-2026-000123");
+    QTest::newRow("a number alone") << QString() << QStringLiteral("WCA-2026-000123");
+}
+
+void TestSharedControls::elidedLabelKeepsItsEnd()
+{
+    QFETCH(QString, elidable);
+    QFETCH(QString, kept);
+    // The label shares a row with a greedy neighbour, as in a card or a banner.
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new ElidedLabel(QStringLiteral("placeholder"), &row);
+    label->setTextKeepingEnd(elidable, kept);
+    auto *neighbour = new ElidedLabel(QString(200, QLatin1Char('x')), &row);
+    layout->addWidget(label);
+    layout->addWidget(neighbour);
+    const int keptWidth = label->fontMetrics().horizontalAdvance(kept);
+    const int wholeWidth = label->fontMetrics().horizontalAdvance(elidable + kept);
+    row.resize(keptWidth + 60, 40);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+
+    QCOMPARE(label->text(), elidable + kept);
+    QCOMPARE(label->keptEnd(), kept);
+    // The layout gives the label at least its end; what comes before it gives way.
+    QTRY_VERIFY(label->width() >= keptWidth);
+    QVERIFY(label->shownText().endsWith(kept));
+    QCOMPARE(label->isElided(), !elidable.isEmpty());
+    if (!elidable.isEmpty())
+        QVERIFY(label->shownText().contains(QChar(0x2026)));
+
+    // Alone on a wide row, the whole text.
+    neighbour->hide();
+    row.resize(wholeWidth + 40, 40);
+    QTRY_COMPARE(label->shownText(), elidable + kept);
+    QVERIFY(!label->isElided());
+
+    // Another text without an end elides as a whole again and asks for no width.
+    label->setText(elidable + kept + kept);
+    QVERIFY(label->keptEnd().isEmpty());
+    QCOMPARE(label->minimumSizeHint().width(), 0);
+}
+
+void TestSharedControls::listCardKeepsItsTitleWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<TrailingPlace>("place");
+    QTest::newRow("wide: the chip beside the number") << 700 << TrailingPlace::Beside;
+    QTest::newRow("narrow: the chip and the age under the texts, side by side") << 395 << TrailingPlace::BelowInRow;
+    QTest::newRow("narrower still: one under the other") << 300 << TrailingPlace::BelowInColumn;
+}
+
+void TestSharedControls::listCardKeepsItsTitleWhole()
+{
+    QFETCH(int, width);
+    QFETCH(TrailingPlace, place);
+    const QString number = QStringLiteral("WCA-2026-000123");
+    const QString subtitle = QString::fromUtf8("Акт выполненных работ · ООО «Северный горно-обогатительный сервис»");
+    // A status chip above the age of the change, as the dashboard's recent cards have.
+    auto *trailing = new QWidget;
+    auto *parts = new QVBoxLayout(trailing);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setSpacing(4);
+    auto *chip = new StatusChip(trailing);
+    chip->setLabel(QString::fromUtf8("Ожидает синхронизации"));
+    auto *age = new QLabel(QString::fromUtf8("5 мин назад"), trailing);
+    parts->addWidget(chip, 0, Qt::AlignRight);
+    parts->addWidget(age, 0, Qt::AlignRight);
+
+    // A list column as the dashboard has: cards over a stretch.
+    QWidget list;
+    auto *column = new QVBoxLayout(&list);
+    column->setContentsMargins(0, 0, 0, 0);
+    AppListCard::Options options{
+        AppColors::light().workCompletionAct, AppIcons::document(), number, subtitle, trailing, [] {}, {}};
+    options.keepTitleWhole = true;
+    auto *card = new AppListCard(std::move(options), &list);
+    column->addWidget(card);
+    column->addStretch();
+    list.resize(width, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    QTRY_VERIFY(card->isTrailingBelow() == (place != TrailingPlace::Beside));
+    // The card is as tall as its content, whichever way the parts stand.
+    QTRY_COMPARE(card->height(), card->heightForWidth(card->width()));
+    QCOMPARE(card->titleLabel()->shownText(), number);
+    QVERIFY(!card->titleLabel()->isElided());
+    QVERIFY(card->subtitleLabel()->isElided());
+    QCOMPARE(chip->width(), chip->sizeHint().width());
+
+    const QRect title = card->titleLabel()->geometry();
+    const QRect subtitleRect = card->subtitleLabel()->geometry();
+    const auto inCard = [card](QWidget *part) { return QRect(part->mapTo(card, QPoint(0, 0)), part->size()); };
+    // The parts stand one under the other beside the texts, side by side under them.
+    QTRY_COMPARE(inCard(age).top() > inCard(chip).bottom(), place != TrailingPlace::BelowInRow);
+    const QRect chipRect = inCard(chip);
+    const QRect ageRect = inCard(age);
+    QVERIFY(card->rect().contains(chipRect));
+    QVERIFY(card->rect().contains(ageRect));
+    QVERIFY(!chipRect.intersects(title) && !chipRect.intersects(subtitleRect));
+    switch (place) {
+    case TrailingPlace::Beside:
+        QVERIFY(chipRect.left() > title.right());
+        QVERIFY(ageRect.top() > chipRect.bottom());
+        break;
+    case TrailingPlace::BelowInRow:
+        QVERIFY(chipRect.top() > subtitleRect.bottom());
+        QCOMPARE(chipRect.left(), title.left());
+        QVERIFY(ageRect.left() > chipRect.right());
+        break;
+    case TrailingPlace::BelowInColumn:
+        QVERIFY(chipRect.top() > subtitleRect.bottom());
+        QVERIFY(ageRect.top() > chipRect.bottom());
+        break;
+    }
 }
 
 QTEST_MAIN(TestSharedControls)
