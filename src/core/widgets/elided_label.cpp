@@ -20,6 +20,11 @@ QString elideKeepingEnd(const QFontMetrics &metrics, const QString &elidable, co
     return metrics.elidedText(elidable, Qt::ElideRight, width - endWidth) + keptEnd;
 }
 
+int wholeTextWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
+
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -52,9 +57,8 @@ QSize ElidedLabel::minimumSizeHint() const
     const QString end = keptEnd();
     int width = 0;
     if (!end.isEmpty()) {
-        // Rounded up and one more: a painter may measure a fraction wider than the metrics.
         const int chrome = this->width() - contentsRect().width();
-        width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(end))) + 1 + chrome;
+        width = wholeTextWidth(font(), end) + chrome;
     }
     return {width, QLabel::minimumSizeHint().height()};
 }

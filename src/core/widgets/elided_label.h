@@ -43,4 +43,8 @@ private:
 // even the end does not fit, both elide together as one text.
 QString elideKeepingEnd(const QFontMetrics &metrics, const QString &elidable, const QString &keptEnd, int width);
 
+// The width that shows `text` whole in `font`: rounded up and one more, since a painter
+// may measure a fraction wider than the integer metrics.
+int wholeTextWidth(const QFont &font, const QString &text);
+
 } // namespace kelmor

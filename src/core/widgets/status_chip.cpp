@@ -1,9 +1,9 @@
 #include "core/widgets/status_chip.h"
 
+#include "core/widgets/elided_label.h"
+
 #include <QEvent>
 #include <QPainter>
-
-#include <cmath>
 
 namespace kelmor {
 
@@ -56,9 +56,7 @@ QFont StatusChip::labelFont(const QFont &base)
 
 QSize StatusChip::pillSize(const QFont &base, const QString &label)
 {
-    // Rounded up and one more: a painter may measure a fraction wider than the font.
-    const int text = int(std::ceil(QFontMetricsF(labelFont(base)).horizontalAdvance(label))) + 1;
-    return {kChipPadding + kDot + kStatusChipGap + text + kChipPadding, kHeight};
+    return {kChipPadding + kDot + kStatusChipGap + wholeTextWidth(labelFont(base), label) + kChipPadding, kHeight};
 }
 
 void StatusChip::paintPill(QPainter &painter, const QRect &rect, const QFont &base, const QString &label,
@@ -77,9 +75,14 @@ void StatusChip::paintPill(QPainter &painter, const QRect &rect, const QFont &ba
     painter.setFont(font);
     const QRect textRect(rect.left() + kChipPadding + kDot + kStatusChipGap, rect.top(),
                          rect.width() - (kChipPadding + kDot + kStatusChipGap + kChipPadding), rect.height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font).elidedText(label, Qt::ElideRight, textRect.width()));
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shownLabel(base, label, rect.width()));
     painter.restore();
+}
+
+QString StatusChip::shownLabel(const QFont &base, const QString &label, int width)
+{
+    const int room = width - (kChipPadding + kDot + kStatusChipGap + kChipPadding);
+    return QFontMetrics(labelFont(base)).elidedText(label, Qt::ElideRight, room);
 }
 
 QSize StatusChip::sizeHint() const

@@ -31,6 +31,9 @@ public:
     // The pill drawn without a widget, for item delegates: its size for `label` in a
     // font derived from `base`, and the pill itself in `rect`.
     static QSize pillSize(const QFont &base, const QString &label);
+    // The label as a pill `width` wide shows it: cut with an ellipsis when narrower than
+    // its pillSize.
+    static QString shownLabel(const QFont &base, const QString &label, int width);
     static void paintPill(QPainter &painter, const QRect &rect, const QFont &base, const QString &label,
                           const AppAccent &accent);
 

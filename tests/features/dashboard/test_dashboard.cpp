@@ -5,6 +5,7 @@
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/section_header.h"
+#include "core/widgets/status_chip.h"
 #include "features/dashboard/application/dashboard_data.h"
 #include "features/dashboard/application/relative_time.h"
 #include "features/dashboard/presentation/dashboard_brand_title.h"
@@ -178,6 +179,8 @@ private Q_SLOTS:
     void brandTitle();
     void keyboardReachesEveryAction();
     void labelsElideAtTheNarrowestWidth();
+    void numbersStatusesAndNoteStayWhole_data();
+    void numbersStatusesAndNoteStayWhole();
 };
 
 void TestDashboard::countsAllAndListsTheNewestFour()
@@ -665,13 +668,83 @@ void TestDashboard::labelsElideAtTheNarrowestWidth()
     }
     QVERIFY(rightEdge(screen->createButton()) <= screen->width());
 
-    // The banner's own text stays whole; the offline note beside it gives way.
-    auto *bannerText = screen->syncBanner()->findChild<ElidedLabel *>(QStringLiteral("dashboardSyncText"));
-    auto *offline = screen->syncBanner()->findChild<ElidedLabel *>(QStringLiteral("dashboardOfflineText"));
+}
+
+void TestDashboard::numbersStatusesAndNoteStayWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("noteBelow");
+    QTest::newRow("ru, 400: the note under the count") << "ru" << 400 << true;
+    QTest::newRow("en, 400: both fit on one line") << "en" << 400 << false;
+    QTest::newRow("ru, 1400: the note beside the count") << "ru" << 1400 << false;
+}
+
+void TestDashboard::numbersStatusesAndNoteStayWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    QFETCH(bool, noteBelow);
+    Fixture f;
+    const QString client = test::await(f.repositories.directories().save(
+        QStringLiteral("clients"),
+        {{QStringLiteral("name"), QStringLiteral("ООО «Северный горно-обогатительный сервис и ремонт»")}}));
+    // Long numbers and the longest status labels of both languages.
+    const QList<std::tuple<DocumentType, DocumentStatus, QString>> documents{
+        {DocumentType::WorkCompletionAct, DocumentStatus::WaitingForSync, QStringLiteral("WCA-2026-000123")},
+        {DocumentType::InspectionAct, DocumentStatus::PdfGenerated, QStringLiteral("IA-2026-0004567")},
+        {DocumentType::WorkOrder, DocumentStatus::Synced, QStringLiteral("WO-2026-0000789")},
+        {DocumentType::DefectReport, DocumentStatus::ReadyForReview, QStringLiteral("DV-2026-0012345")}};
+    int minute = 0;
+    for (const auto &[type, status, number] : documents) {
+        const QString id = f.addDocument(type, status, QStringLiteral("2026-03-10T11:%1:00.000").arg(++minute, 2, 10, QChar(u'0')),
+                                         {{QStringLiteral("client_id"), client}});
+        f.exec(QStringLiteral("UPDATE documents SET document_number = ? WHERE id = ?"), {number, id});
+    }
+    AppLocalizations::setCurrentLocale(language);
+    DashboardScreen *screen = f.open(width);
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->width() > 0 && screen->width() <= width, Fixture::kWaitMs);
+    QCOMPARE(screen->recentCards().size(), 4);
+
+    for (AppListCard *card : screen->recentCards()) {
+        const QString number = card->titleLabel()->text();
+        QVERIFY2(number.size() >= 14, qPrintable(number));
+        // The number whole; the type and the client give way.
+        QTRY_VERIFY2_WITH_TIMEOUT(!card->titleLabel()->isElided(), qPrintable(card->titleLabel()->shownText()),
+                                  Fixture::kWaitMs);
+        // The card is as tall as what it holds, the chip under the texts or beside them.
+        QTRY_COMPARE_WITH_TIMEOUT(card->height(), card->heightForWidth(card->width()), Fixture::kWaitMs);
+        if (width == 400)
+            QVERIFY(card->subtitleLabel()->isElided());
+        // The status chip keeps its whole label and stays on the card.
+        auto *chip = card->findChild<StatusChip *>();
+        QVERIFY(chip);
+        QCOMPARE(chip->width(), chip->sizeHint().width());
+        const QRect chipRect(chip->mapTo(card, QPoint(0, 0)), chip->size());
+        QVERIFY2(card->rect().contains(chipRect), qPrintable(number));
+        QVERIFY(!chipRect.intersects(card->titleLabel()->geometry()));
+        QVERIFY(card->mapTo(screen, QPoint(card->width(), 0)).x() <= screen->width());
+    }
+
+    // The count whole, and the offline note too: under the count when both do not fit.
+    SyncStatusBanner *banner = screen->syncBanner();
+    auto *text = banner->findChild<ElidedLabel *>(QStringLiteral("dashboardSyncText"));
+    auto *offline = banner->findChild<ElidedLabel *>(QStringLiteral("dashboardOfflineText"));
     QTRY_VERIFY_WITH_TIMEOUT(offline->isVisible() && offline->width() > 0, Fixture::kWaitMs);
-    QCOMPARE(bannerText->shownText(), bannerText->text());
-    QVERIFY(rightEdge(offline) <= screen->width());
-    QVERIFY(offline->shownText() == offline->text() || offline->shownText().endsWith(QChar(0x2026)));
+    QTRY_COMPARE_WITH_TIMEOUT(banner->isOfflineBelow(), noteBelow, Fixture::kWaitMs);
+    QCOMPARE(text->shownText(), text->text());
+    QTRY_COMPARE_WITH_TIMEOUT(offline->shownText(), offline->text(), Fixture::kWaitMs);
+    const QRect textRect = text->geometry();
+    const QRect noteRect = offline->geometry();
+    QVERIFY(banner->rect().contains(noteRect));
+    if (noteBelow) {
+        QVERIFY(noteRect.top() > textRect.bottom());
+        QCOMPARE(noteRect.left(), textRect.left());
+    } else {
+        QVERIFY(qAbs(noteRect.center().y() - textRect.center().y()) <= 1);
+        QVERIFY(noteRect.left() > textRect.right());
+    }
 }
 
 QTEST_MAIN(TestDashboard)

@@ -337,6 +337,9 @@ AppListCard *DashboardScreen::recentCard(const DocumentHistoryItem &item)
     options.title = document.documentNumber;
     options.subtitle = subtitle;
     options.trailing = recentTrailing(document);
+    // The number tells the documents apart: the status and the age go under it when the
+    // row is too narrow for all three.
+    options.keepTitleWhole = true;
     options.onTap = [this, route] { m_navigator.push(route); };
     auto *card = new AppListCard(std::move(options));
     card->setObjectName(QStringLiteral("dashboardRecentCard"));

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/trailing_wrap_layout.h"
 #include "features/dashboard/presentation/dashboard_icons.h"
 
 #include <QEvent>
@@ -23,17 +24,19 @@ SyncStatusBanner::SyncStatusBanner(QWidget *parent) : QFrame(parent)
     m_icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_text = new ElidedLabel(QString(), this);
     m_text->setObjectName(QStringLiteral("dashboardSyncText"));
-    // The count comes first: it asks for its whole width, and the offline note (which asks
-    // for none) gets the room left, eliding first on a narrow window.
-    m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setTextStyle(m_text, TextStyle::BodyMedium);
     m_offline = new ElidedLabel(QString(), this);
     m_offline->setObjectName(QStringLiteral("dashboardOfflineText"));
-    m_offline->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Asks for its whole width, which the layout gives it beside the text or under it.
+    m_offline->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setTextStyle(m_offline, TextStyle::BodySmall);
+    // The count stays whole; the offline note keeps its place at the end while both fit
+    // and goes to a line of its own under the count when they do not.
+    m_texts = new TrailingWrapLayout(nullptr, 10, 2);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
-    layout->addWidget(m_text);
-    layout->addWidget(m_offline);
+    layout->addLayout(m_texts, 1);
+    m_texts->addWidget(m_text);
+    m_texts->addWidget(m_offline);
     m_offline->hide();
     refresh();
 }
@@ -60,6 +63,11 @@ QString SyncStatusBanner::offlineText() const
     return m_offline->text();
 }
 
+bool SyncStatusBanner::isOfflineBelow() const
+{
+    return !m_offline->isHidden() && m_texts->placeFor(m_texts->geometry().width()) != TrailingPlace::Beside;
+}
+
 void SyncStatusBanner::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
@@ -74,10 +82,11 @@ void SyncStatusBanner::refresh()
     const AppColors colors = AppColors::of(this);
     if (m_count > 0) {
         m_icon->setPixmap(DashboardIcons::cloudUpload().pixmap(22, colors.warning.main));
-        m_text->setText(l10n("syncPending").replace(QStringLiteral("{count}"), QString::number(m_count)));
+        m_text->setTextKeepingEnd(QString(),
+                                  l10n("syncPending").replace(QStringLiteral("{count}"), QString::number(m_count)));
     } else {
         m_icon->setPixmap(DashboardIcons::cloudDone().pixmap(22, colors.success.main));
-        m_text->setText(l10n("syncAllSynced"));
+        m_text->setTextKeepingEnd(QString(), l10n("syncAllSynced"));
     }
     m_offline->setText(l10n("offlineMode"));
 }

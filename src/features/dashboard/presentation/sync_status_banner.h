@@ -7,11 +7,13 @@ class QLabel;
 namespace kelmor {
 
 class ElidedLabel;
+class TrailingWrapLayout;
 
 // The strip under the update banner that tells how many records wait to be sent
 // ("syncPending" with the count and an upload icon in the warning colour) or that
 // everything is synchronised ("syncAllSynced", a tick in the success colour), with
-// "offlineMode" at its end while the device works without the server. It does not react
+// "offlineMode" at its end while the device works without the server; the text stays
+// whole and the note goes under it when both do not fit on one line. It does not react
 // to taps.
 class SyncStatusBanner : public QFrame {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     QString text() const;
     // "offlineMode" in the current language, also while it is not shown.
     QString offlineText() const;
+    // Whether the offline note stands under the text at the current width.
+    bool isOfflineBelow() const;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -37,6 +41,7 @@ private:
     QLabel *m_icon = nullptr;
     ElidedLabel *m_text = nullptr;
     ElidedLabel *m_offline = nullptr;
+    TrailingWrapLayout *m_texts = nullptr;
 };
 
 } // namespace kelmor
