@@ -1,11 +1,13 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/status_chip.h"
 #include "document_screen_fixture.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/translate.h"
 #include "features/documents/presentation/documents_history_screen.h"
 #include "features/documents/presentation/history_filters.h"
+#include "features/documents/presentation/history_row_delegate.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/sync/data/local_data_revision.h"
 #include "support/detached_work.h"
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void revisionBumpReloads();
     void failedLoadOffersRetry();
     void historyTabHasNoBackArrow();
+    void rowsKeepNumbersAndChipsWhole_data();
+    void rowsKeepNumbersAndChipsWhole();
 };
 
 void TestDocumentsHistoryScreen::listsNewestFirstWithSubtitles()
@@ -380,6 +384,91 @@ void TestDocumentsHistoryScreen::historyTabHasNoBackArrow()
     QVERIFY(!screen->appBar()->backButton() || !screen->appBar()->backButton()->isVisible());
     QVERIFY(Fixture::waitLoaded(screen));
     QCOMPARE(screen->model()->rowCount(), 1);
+}
+
+void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("openedAt");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("chipsBelow");
+    QTest::newRow("ru, 400: the chips under the texts") << "ru" << 400 << 400 << true;
+    QTest::newRow("en, narrowed to 400") << "en" << 1100 << 400 << true;
+    QTest::newRow("ru, 900: the chips beside") << "ru" << 900 << 900 << false;
+}
+
+void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(int, openedAt);
+    QFETCH(int, width);
+    QFETCH(bool, chipsBelow);
+    Fixture f;
+    const QString client = test::await(f.repositories.directories().save(
+        QStringLiteral("clients"),
+        {{QStringLiteral("name"), QStringLiteral("ООО «Северный горно-обогатительный сервис и ремонт»")}}));
+    // Long numbers, the longest status labels, one document with an agreement chip too.
+    const QList<std::tuple<DocumentType, DocumentStatus, QString>> documents{
+        {DocumentType::WorkCompletionAct, DocumentStatus::PdfGenerated, QStringLiteral("WCA-2026-000123")},
+        {DocumentType::WorkOrder, DocumentStatus::WaitingForSync, QStringLiteral("WO-2026-0000456")},
+        {DocumentType::InspectionAct, DocumentStatus::ReadyForReview, QStringLiteral("IA-2026-0000789")}};
+    int day = 0;
+    for (const auto &[type, status, number] : documents) {
+        const QString created = f.addDocument(type, status, QStringLiteral("2025-01-%1T10:00:00.000").arg(++day, 2, 10, QChar(u'0')),
+                                              {{QStringLiteral("client_id"), client}});
+        f.exec(QStringLiteral("UPDATE documents SET document_number = ? WHERE document_number = ?"), {number, created});
+    }
+    f.exec(QStringLiteral("UPDATE documents SET agreement_status = 'pending' WHERE document_number = ?"),
+           {QStringLiteral("WO-2026-0000456")});
+    AppLocalizations::setCurrentLocale(language);
+    DocumentsHistoryScreen *screen = f.open(openedAt);
+    QVERIFY(screen);
+    f.router->resize(width, 720);
+    QListView *list = screen->list();
+    QCOMPARE(screen->model()->rowCount(), 3);
+    const QModelIndex first = screen->model()->index(0);
+    QStyleOptionViewItem option;
+    option.widget = list;
+    option.font = list->font();
+    // The rows are laid out anew for the width.
+    QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(first).width() <= width &&
+                                 list->visualRect(first).height() ==
+                                     list->itemDelegate()->sizeHint(option, first).height(),
+                             Fixture::kWaitMs);
+
+    for (int i = 0; i < screen->model()->rowCount(); ++i) {
+        const QModelIndex index = screen->model()->index(i);
+        const QString number = index.data().toString();
+        const QRect rowRect = list->visualRect(index);
+        const auto row = HistoryRowDelegate::layoutRow(rowRect, list->font(), index);
+        // The number whole; the subtitle gives way.
+        QCOMPARE(row.texts.title, number);
+        QVERIFY(number.size() >= 14);
+        QCOMPARE(row.chipsBelow, chipsBelow);
+        if (chipsBelow) {
+            QVERIFY(row.texts.subtitle.endsWith(QChar(0x2026)));
+            QVERIFY(rowRect.height() > HistoryRowDelegate::kRowHeight);
+            QVERIFY(row.statusChip.top() > row.texts.subtitleRect.bottom());
+            QCOMPARE(row.statusChip.left(), row.texts.titleRect.left());
+        } else {
+            QCOMPARE(rowRect.height(), HistoryRowDelegate::kRowHeight);
+            QVERIFY(row.statusChip.left() > row.texts.titleRect.right());
+        }
+        const QRect card = rowRect.adjusted(HistoryRowDelegate::kSideMargin, 4, -HistoryRowDelegate::kSideMargin, -4);
+        QList<std::pair<QRect, QString>> chips{{row.statusChip, row.statusText}};
+        if (row.agreementText)
+            chips.append({row.agreementChip, *row.agreementText});
+        QCOMPARE(chips.size(), number.startsWith(QStringLiteral("WO")) ? 2 : 1);
+        for (const auto &[chip, label] : chips) {
+            // Each chip whole, on the card, clear of the texts and of the other chip.
+            QCOMPARE(chip.width(), StatusChip::pillSize(list->font(), label).width());
+            QCOMPARE(StatusChip::shownLabel(list->font(), label, chip.width()), label);
+            QVERIFY2(card.contains(chip), qPrintable(label));
+            QVERIFY(!chip.intersects(row.texts.titleRect) && !chip.intersects(row.texts.subtitleRect));
+        }
+        if (row.agreementText)
+            QVERIFY(!row.statusChip.intersects(row.agreementChip));
+    }
 }
 
 QTEST_MAIN(TestDocumentsHistoryScreen)

@@ -93,7 +93,9 @@ QWidget *DocumentsHistoryScreen::buildColumn(bool asTab)
     m_list->setModel(m_model);
     m_delegate = new HistoryRowDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
+    // A row whose number and chips do not fit side by side is taller (HistoryRowDelegate),
+    // and which rows those are changes with the width.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setFrameShape(QFrame::NoFrame);
     markCardList(m_list);
     m_list->setMouseTracking(true);

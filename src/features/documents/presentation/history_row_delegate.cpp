@@ -2,14 +2,17 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/list_card_painting.h"
 #include "core/widgets/status_chip.h"
+#include "core/widgets/trailing_wrap_layout.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/translate.h"
 #include "features/documents/presentation/document_workflow_colors.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 #include <algorithm>
@@ -18,13 +21,136 @@ namespace kelmor {
 
 namespace {
 
+// Between the chips one under the other.
 constexpr int kChipGap = 4;
+// Between the texts and the chips beside them or under them, and between two chips in a row.
+constexpr int kPartGap = 8;
+
+// What a row shows and the widths its parts need whole.
+struct RowParts {
+    QString number;
+    QString subtitle;
+    QString status;
+    std::optional<QString> agreement;
+    QSize statusSize;
+    QSize agreementSize;
+    int numberWidth = 0;
+    int columnWidth = 0; // the chips one under the other
+    int rowWidth = 0;    // the chips side by side
+};
+
+RowParts rowParts(const QFont &font, const QModelIndex &index)
+{
+    const Translate translate = appTranslate();
+    RowParts parts;
+    parts.number = index.data(Qt::DisplayRole).toString();
+    parts.subtitle = index.data(DocumentHistoryModel::SubtitleRole).toString();
+    parts.status = statusLabel(translate, DocumentStatus(index.data(DocumentHistoryModel::StatusRole).toInt()));
+    const QVariant agreement = index.data(DocumentHistoryModel::AgreementStatusRole);
+    parts.agreement = agreementStatusLabel(
+        translate, agreement.isValid() ? std::optional<QString>(agreement.toString()) : std::nullopt);
+    parts.statusSize = StatusChip::pillSize(font, parts.status);
+    parts.agreementSize = parts.agreement ? StatusChip::pillSize(font, *parts.agreement) : QSize(0, 0);
+    parts.numberWidth = wholeTextWidth(ListCardPainting::titleFont(font), parts.number);
+    parts.columnWidth = std::max(parts.statusSize.width(), parts.agreementSize.width());
+    parts.rowWidth = parts.statusSize.width() + (parts.agreement ? kPartGap + parts.agreementSize.width() : 0);
+    return parts;
+}
+
+QRect contentOf(const QRect &row)
+{
+    return ListCardPainting::contentRect(ListCardPainting::cardRect(row, HistoryRowDelegate::kSideMargin));
+}
+
+// The room for the texts (and the chips under them) right of the icon tile.
+int textLeft(const QRect &content)
+{
+    return content.left() + ListCardPainting::kTileSize + ListCardPainting::kPadding;
+}
+
+TrailingPlace chipsPlace(const RowParts &parts, int textWidth)
+{
+    return placeTrailing(textWidth, parts.numberWidth, parts.columnWidth, parts.rowWidth, kPartGap);
+}
+
+int chipsHeight(const RowParts &parts, TrailingPlace place)
+{
+    if (!parts.agreement)
+        return parts.statusSize.height();
+    if (place == TrailingPlace::BelowInRow)
+        return std::max(parts.statusSize.height(), parts.agreementSize.height());
+    return parts.statusSize.height() + kChipGap + parts.agreementSize.height();
+}
+
+// Texts and chips under them: their height in the card's content.
+int stackedHeight(const RowParts &parts, const QFont &font, TrailingPlace place)
+{
+    return ListCardPainting::textsHeight(font, !parts.subtitle.isEmpty()) + kPartGap + chipsHeight(parts, place);
+}
 
 } // namespace
 
-QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+HistoryRowDelegate::RowLayout HistoryRowDelegate::layoutRow(const QRect &rowRect, const QFont &font,
+                                                            const QModelIndex &index)
 {
-    return {option.rect.width(), kRowHeight};
+    const RowParts parts = rowParts(font, index);
+    const QRect content = contentOf(rowRect);
+    const int left = textLeft(content);
+    const int right = content.right() + 1;
+    const int textWidth = std::max(0, right - left);
+    const TrailingPlace place = chipsPlace(parts, textWidth);
+
+    RowLayout row;
+    row.statusText = parts.status;
+    row.agreementText = parts.agreement;
+    row.chipsBelow = place != TrailingPlace::Beside;
+    if (!row.chipsBelow) {
+        // The chips at the end, the agreement one under the status one, centred in the height.
+        int chipTop = content.center().y() - chipsHeight(parts, place) / 2 + 1;
+        row.statusChip = QRect(right - parts.statusSize.width(), chipTop, parts.statusSize.width(),
+                               parts.statusSize.height());
+        if (parts.agreement) {
+            chipTop += parts.statusSize.height() + kChipGap;
+            row.agreementChip = QRect(right - parts.agreementSize.width(), chipTop, parts.agreementSize.width(),
+                                      parts.agreementSize.height());
+        }
+        row.texts = ListCardPainting::layoutTexts(
+            QRect(left, content.top(), std::max(0, textWidth - parts.columnWidth - kPartGap), content.height()), font,
+            parts.number, parts.subtitle);
+        return row;
+    }
+
+    // The texts over the chips, the pair centred in the height; a chip wider than the line
+    // is cut there.
+    const int textsHeight = ListCardPainting::textsHeight(font, !parts.subtitle.isEmpty());
+    const int top = content.top() + std::max(0, (content.height() - stackedHeight(parts, font, place)) / 2);
+    row.texts = ListCardPainting::layoutTexts(QRect(left, top, textWidth, textsHeight), font, parts.number,
+                                              parts.subtitle);
+    const int chipTop = top + textsHeight + kPartGap;
+    row.statusChip = QRect(left, chipTop, std::min(parts.statusSize.width(), textWidth), parts.statusSize.height());
+    if (parts.agreement) {
+        const QPoint at = place == TrailingPlace::BelowInRow
+                              ? QPoint(row.statusChip.right() + 1 + kPartGap, chipTop)
+                              : QPoint(left, chipTop + parts.statusSize.height() + kChipGap);
+        row.agreementChip = QRect(at, QSize(std::min(parts.agreementSize.width(), textWidth), parts.agreementSize.height()));
+    }
+    return row;
+}
+
+QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The list lays its rows out across its viewport.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    const RowParts parts = rowParts(option.font, index);
+    const QRect row(0, 0, width, kRowHeight);
+    const QRect content = contentOf(row);
+    const TrailingPlace place = chipsPlace(parts, content.right() + 1 - textLeft(content));
+    if (place == TrailingPlace::Beside)
+        return {width, kRowHeight};
+    // The card's frame around its content stays as it is in a row of the usual height.
+    const int frame = kRowHeight - content.height();
+    return {width, std::max(kRowHeight, stackedHeight(parts, option.font, place) + frame)};
 }
 
 QPixmap HistoryRowDelegate::typeIcon(int type, const QColor &color, qreal dpr) const
@@ -51,7 +177,6 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const std::optional<QString> agreement =
         agreementValue.isValid() ? std::optional<QString>(agreementValue.toString()) : std::nullopt;
     const AppAccent accent = documentTypeAccent(widget, type);
-    const Translate translate = appTranslate();
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -60,37 +185,15 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected);
     ListCardPainting::paintFrame(*painter, card, theme, accent.main, option.state & QStyle::State_MouseOver,
                                  selected || focused);
-    const QRect inner = ListCardPainting::contentRect(card);
-    const QRect tile = ListCardPainting::paintIconTile(
-        *painter, inner, accent.soft, typeIcon(int(type), accent.main, painter->device()->devicePixelRatioF()));
+    ListCardPainting::paintIconTile(*painter, ListCardPainting::contentRect(card), accent.soft,
+                                    typeIcon(int(type), accent.main, painter->device()->devicePixelRatioF()));
 
-    // The chips at the end, the agreement one under the status one.
-    const QString statusText = statusLabel(translate, status);
-    const std::optional<QString> agreementText = agreementStatusLabel(translate, agreement);
-    const QSize statusSize = StatusChip::pillSize(option.font, statusText);
-    const QSize agreementSize = agreementText ? StatusChip::pillSize(option.font, *agreementText) : QSize();
-    const int chipsWidth = std::min(std::max(statusSize.width(), agreementSize.width()), inner.width() / 3);
-    const int chipsHeight = statusSize.height() + (agreementText ? kChipGap + agreementSize.height() : 0);
-    int chipTop = inner.center().y() - chipsHeight / 2 + 1;
-    const int chipsRight = inner.right() + 1;
-    StatusChip::paintPill(*painter,
-                          QRect(chipsRight - std::min(statusSize.width(), chipsWidth), chipTop,
-                                std::min(statusSize.width(), chipsWidth), statusSize.height()),
-                          option.font, statusText, documentStatusAccent(widget, status));
-    if (agreementText) {
-        chipTop += statusSize.height() + kChipGap;
-        StatusChip::paintPill(*painter,
-                              QRect(chipsRight - std::min(agreementSize.width(), chipsWidth), chipTop,
-                                    std::min(agreementSize.width(), chipsWidth), agreementSize.height()),
-                              option.font, *agreementText, agreementStatusAccent(widget, agreement));
-    }
-
-    // Number and subtitle between the tile and the chips.
-    const int textLeft = tile.right() + 1 + ListCardPainting::kPadding;
-    const int textWidth = std::max(0, chipsRight - chipsWidth - 8 - textLeft);
-    ListCardPainting::paintTexts(*painter, QRect(textLeft, inner.top(), textWidth, inner.height()), option.font, theme,
-                                 index.data(Qt::DisplayRole).toString(),
-                                 index.data(DocumentHistoryModel::SubtitleRole).toString());
+    const RowLayout row = layoutRow(option.rect, option.font, index);
+    StatusChip::paintPill(*painter, row.statusChip, option.font, row.statusText, documentStatusAccent(widget, status));
+    if (row.agreementText)
+        StatusChip::paintPill(*painter, row.agreementChip, option.font, *row.agreementText,
+                              agreementStatusAccent(widget, agreement));
+    ListCardPainting::paintTexts(*painter, row.texts, theme);
     painter->restore();
 }
 

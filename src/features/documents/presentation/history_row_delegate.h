@@ -1,26 +1,46 @@
 #pragma once
 
+#include "core/widgets/list_card_painting.h"
+
 #include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 namespace kelmor {
 
 // Paints a row of the document history (DocumentHistoryModel) as a list card: the type's
-// accent bar and icon tile, the number over the subtitle, each on one line with an
-// ellipsis, and the status chip with the agreement chip under it at the end. Painted, not
-// built from widgets, so ten thousand rows cost no more than the ones on screen.
+// accent bar and icon tile, the number over the subtitle, each on one line, and the status
+// chip with the agreement chip under it at the end. The number and the chips are never
+// cut: when they do not fit side by side, the chips go under the texts (side by side, or
+// one under the other) and the row grows; the subtitle takes what is left and elides.
+// Painted, not built from widgets, so ten thousand rows cost no more than the ones on
+// screen.
 class HistoryRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    // Card height plus the gap of 8 to the next row.
+    // Card height plus the gap of 8 to the next row, with the chips beside the texts.
     static constexpr int kRowHeight = 78;
     static constexpr int kSideMargin = 16;
+
+    // Where a row's parts go and what they show, as painted.
+    struct RowLayout {
+        ListCardPainting::Texts texts;
+        bool chipsBelow = false;
+        QString statusText;
+        QRect statusChip;
+        std::optional<QString> agreementText;
+        QRect agreementChip; // empty without an agreement
+    };
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
     // The id of the document the wide layout shows; its card is outlined.
     void setSelectedId(const QString &id) { m_selectedId = id; }
+
+    // The parts of the row at `index` in `rowRect` (its height: the row's sizeHint there).
+    static RowLayout layoutRow(const QRect &rowRect, const QFont &font, const QModelIndex &index);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
