@@ -7,6 +7,7 @@
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
+#include "features/documents/presentation/widgets/document_edit_header.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
 #include "features/documents/presentation/widgets/document_review_save_button.h"
 #include "features/documents/presentation/widgets/document_status_chip.h"
@@ -107,7 +108,11 @@ private Q_SLOTS:
         AppLocalizations::setCurrentLocale(QStringLiteral("en"));
         ThemeApplier::apply(AppTheme::light());
     }
-    void cleanup() { clearClockOverride(); }
+    void cleanup()
+    {
+        clearClockOverride();
+        AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+    }
 
     void freshDefectReportShowsItsSevenBlocksEmpty();
     void cardsShowStatusAndSummaryOfTheRows();
@@ -126,6 +131,8 @@ private Q_SLOTS:
     void screenLoadOutcomes_data();
     void screenLoadOutcomes();
     void touchOnlyWhenChanged();
+    void headerKeepsNumberAndStateWhole_data();
+    void headerKeepsNumberAndStateWhole();
 };
 
 void TestDocumentEditScreen::freshDefectReportShowsItsSevenBlocksEmpty()
@@ -476,6 +483,47 @@ void TestDocumentEditScreen::touchOnlyWhenChanged()
 
     test::await(documents->deleteDocument(id));
     QVERIFY(!test::await(touchIfChangedSince(documents, id, opened.updatedAt)));
+}
+
+void TestDocumentEditScreen::headerKeepsNumberAndStateWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    QTest::newRow("en, 1024") << "en" << 1024;
+    QTest::newRow("en, 400") << "en" << 400;
+    QTest::newRow("ru, 400") << "ru" << 400;
+}
+
+void TestDocumentEditScreen::headerKeepsNumberAndStateWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    Fixture f;
+    const QString id = f.create(DocumentType::InspectionAct);
+    const QString number = QStringLiteral("IA-2026-0000123");
+    f.exec(QStringLiteral("UPDATE documents SET document_number = ? WHERE id = ?"), {number, id});
+    AppLocalizations::setCurrentLocale(language);
+    f.router->resize(width, 720);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    DocumentEditScreen *screen = f.open(id);
+    QVERIFY(screen && screen->overview());
+
+    auto *header = screen->findChild<DocumentEditHeader *>();
+    QVERIFY(header);
+    QCOMPARE(header->numberLabel()->text(), number);
+    QTRY_VERIFY2(header->numberLabel()->width() > 0 && !header->numberLabel()->isElided(),
+                 qPrintable(header->numberLabel()->shownText()));
+
+    // Each state of the top bar's indicator reads whole ("Saved", not "Save…").
+    AutosaveIndicator *indicator = screen->topBar()->indicator();
+    for (const auto state :
+         {AutosaveIndicator::State::Saved, AutosaveIndicator::State::Saving, AutosaveIndicator::State::Error}) {
+        indicator->setState(state);
+        QTRY_COMPARE(indicator->width(), indicator->sizeHint().width());
+        QTRY_COMPARE(indicator->shownText(), indicator->text());
+        QVERIFY(indicator->mapTo(screen, QPoint(indicator->width(), 0)).x() <= screen->width());
+    }
 }
 
 QTEST_MAIN(TestDocumentEditScreen)

@@ -134,8 +134,20 @@ void AutosaveIndicator::setSavedTextKey(const QString &key)
 
 QSize AutosaveIndicator::sizeHint() const
 {
-    return {kIndicatorIconSize + 6 + fontMetrics().horizontalAdvance(text()),
+    // The text's whole width: the integer metrics may round it down, and "Saved" would lose
+    // its last letter.
+    return {kIndicatorIconSize + 6 + wholeTextWidth(font(), text()),
             std::max(kIndicatorIconSize, fontMetrics().height())};
+}
+
+QRect AutosaveIndicator::textRect() const
+{
+    return {kIndicatorIconSize + 6, 0, width() - kIndicatorIconSize - 6, height()};
+}
+
+QString AutosaveIndicator::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRect().width());
 }
 
 void AutosaveIndicator::paintEvent(QPaintEvent *)
@@ -148,9 +160,7 @@ void AutosaveIndicator::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, (height() - kIndicatorIconSize) / 2,
                        icon.pixmap(kIndicatorIconSize, color, false, devicePixelRatioF()));
     painter.setPen(color);
-    const QRect textRect(kIndicatorIconSize + 6, 0, width() - kIndicatorIconSize - 6, height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
 }
 
 void AutosaveIndicator::changeEvent(QEvent *event)

@@ -37,6 +37,8 @@ public:
     // The text key of the saved state; "saved" unless a screen says otherwise.
     void setSavedTextKey(const QString &key);
     QString text() const;
+    // The text as painted at the current width.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -46,6 +48,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QRect textRect() const;
+
     State m_state = State::Saved;
     QString m_savedKey = QStringLiteral("saved");
 };

@@ -27,8 +27,10 @@ DocumentEditHeader::DocumentEditHeader(const DocumentRecord &document, const QLi
     m_typeTitle = new ElidedLabel(QString(), this);
     m_typeTitle->setObjectName(QStringLiteral("documentTypeTitle"));
     setTextStyle(m_typeTitle, TextStyle::BodySmall);
-    m_number = new ElidedLabel(document.documentNumber, this);
+    m_number = new ElidedLabel(QString(), this);
     m_number->setObjectName(QStringLiteral("documentNumber"));
+    // The number tells the document apart: never cut.
+    m_number->setTextKeepingEnd(QString(), document.documentNumber);
     setTextStyle(m_number, TextStyle::TitleMedium);
 
     auto *texts = new QVBoxLayout;

@@ -11,8 +11,8 @@ class ElidedLabel;
 class IconTile;
 
 // The header card of a document editor: the type's icon tile, the type's title over the
-// document number, and under them the given chips in a wrapping row (none: no row and no
-// gap). The header takes ownership of the chips.
+// document number (never cut), and under them the given chips in a wrapping row (none: no
+// row and no gap). The header takes ownership of the chips.
 class DocumentEditHeader : public QFrame {
     Q_OBJECT
 public:
