@@ -212,6 +212,8 @@ private Q_SLOTS:
     void showsTheDocumentItsBlocksAndTheirReadiness();
     void aNewReadKeepsTheFocusedCard();
     void headerNamesTheParentAndTheAgreement();
+    void headerKeepsTheNumberWhole_data();
+    void headerKeepsTheNumberWhole();
     void missingRequiredBlocksAreListedAndNothingIsWritten_data();
     void missingRequiredBlocksAreListedAndNothingIsWritten();
     void unsignedSignaturesAskBeforeGenerating();
@@ -441,6 +443,44 @@ void TestDraftPreviewScreen::headerNamesTheParentAndTheAgreement()
     screen = f.open(id);
     QVERIFY(screen && screen->state());
     QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("previewCreatedFrom")));
+}
+
+void TestDraftPreviewScreen::headerKeepsTheNumberWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<DocumentType>("type");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("width");
+    QTest::newRow("ru defect report, 420") << "ru" << DocumentType::DefectReport << "DV-2026-0000123" << 420;
+    QTest::newRow("ru work completion act, 420") << "ru" << DocumentType::WorkCompletionAct << "WCA-2026-000123" << 420;
+    QTest::newRow("en work completion act, 420") << "en" << DocumentType::WorkCompletionAct << "WCA-2026-000123" << 420;
+    QTest::newRow("ru work completion act, 1400") << "ru" << DocumentType::WorkCompletionAct << "WCA-2026-000123" << 1400;
+}
+
+void TestDraftPreviewScreen::headerKeepsTheNumberWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(DocumentType, type);
+    QFETCH(QString, number);
+    QFETCH(int, width);
+    AppLocalizations::setCurrentLocale(language);
+    Fixture f;
+    const QString id = f.create(type);
+    f.exec(QStringLiteral("UPDATE documents SET document_number = ? WHERE id = ?"), {number, id});
+    f.router->resize(width, 1400);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    auto *title = screen->findChild<ElidedLabel *>(QStringLiteral("previewTitle"));
+    QVERIFY(title);
+    const QString typeName = documentTitle(appTranslate(), type);
+    QCOMPARE(title->text(), typeName + QLatin1Char(' ') + number);
+    // The number whole at the end; on a narrow window the type's name before it gives way.
+    QTRY_VERIFY(title->width() > 0 && title->shownText().endsWith(number));
+    QVERIFY(title->shownText().startsWith(typeName.left(3)));
+    QCOMPARE(title->isElided(), width < 1000);
+    QVERIFY(title->mapTo(screen, QPoint(title->width(), 0)).x() <= screen->width());
 }
 
 void TestDraftPreviewScreen::missingRequiredBlocksAreListedAndNothingIsWritten_data()

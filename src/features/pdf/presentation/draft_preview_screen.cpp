@@ -187,8 +187,10 @@ QWidget *DraftPreviewScreen::buildHeader(QWidget *parent) const
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
 
-    auto *title = new ElidedLabel(documentTitle(translate, d.documentType) + QLatin1Char(' ') + d.documentNumber, card);
+    auto *title = new ElidedLabel(QString(), card);
     title->setObjectName(QStringLiteral("previewTitle"));
+    // The number tells the document apart: the type's name before it elides instead.
+    title->setTextKeepingEnd(documentTitle(translate, d.documentType) + QLatin1Char(' '), d.documentNumber);
     setTextStyle(title, TextStyle::TitleMedium);
     layout->addWidget(title);
 
