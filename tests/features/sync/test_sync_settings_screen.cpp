@@ -69,12 +69,11 @@ struct SettingsFixture : test::AccountScreenFixture {
         test::await(controller().signIn(server.baseUrl(), kEmail, kPassword));
     }
 
-    void signInWithCompany(bool localCompany)
+    void signInWithCompany(bool localCompany, const QString &name = QStringLiteral("Ромашка"))
     {
-        server.createCompanyAccount(kEmail, kPassword, QStringLiteral("Ромашка"), kInn);
+        server.createCompanyAccount(kEmail, kPassword, name, kInn);
         if (localCompany)
-            test::await(repositories.companyProfiles().save(std::nullopt, QStringLiteral("Ромашка"),
-                                                      {.inn = kInn, .makeActive = true}));
+            test::await(repositories.companyProfiles().save(std::nullopt, name, {.inn = kInn, .makeActive = true}));
         test::await(controller().signIn(server.baseUrl(), kEmail, kPassword));
     }
 
@@ -110,6 +109,8 @@ private Q_SLOTS:
     void joinedCompanyIsReadyToSync_data();
     void joinedCompanyIsReadyToSync();
     void syncNowShowsTheRun();
+    void companyLineKeepsItsTaxNumber_data();
+    void companyLineKeepsItsTaxNumber();
     void modeCardShowsTheStoredChoice_data();
     void modeCardShowsTheStoredChoice();
     void modeChangesAreStoredInOrder();
@@ -400,6 +401,37 @@ void TestSyncSettingsScreen::syncNowShowsTheRun()
     QVERIFY(status->shownLines().first().startsWith(QStringLiteral("Отправлено ")));
     QCOMPARE(status->shownLines().last(), QStringLiteral("Последняя синхронизация: 09:05:03"));
     QVERIFY(status->syncButton()->isEnabled());
+}
+
+void TestSyncSettingsScreen::companyLineKeepsItsTaxNumber_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    const QString longName = QStringLiteral(
+        "ООО «Северо-Западная сервисная компания гидравлического и горно-шахтного оборудования»");
+    QTest::newRow("long name, 400") << longName << 400;
+    QTest::newRow("long name, 1400") << longName << 1400;
+    QTest::newRow("short name, 400") << QStringLiteral("Ромашка") << 400;
+}
+
+void TestSyncSettingsScreen::companyLineKeepsItsTaxNumber()
+{
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    SettingsFixture f;
+    f.signInWithCompany(true, name);
+    f.router->resize(width, 900);
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    const QString taxNumber = QStringLiteral(" · ИНН ") + kInn;
+    QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), name + taxNumber, f.kWaitMs);
+    ElidedLabel *line = screen->companyCard()->subtitleLabel();
+    QCOMPARE(line->text(), name + taxNumber);
+    // The tax number whole at the end; a long name gives way before it.
+    QTRY_VERIFY_WITH_TIMEOUT(line->width() > 0 && line->shownText().endsWith(taxNumber), f.kWaitMs);
+    QCOMPARE(line->isElided(), name.size() > 20);
+    QVERIFY(line->shownText().startsWith(name.left(5)));
+    QVERIFY(line->mapTo(screen, QPoint(line->width(), 0)).x() <= screen->width());
 }
 
 void TestSyncSettingsScreen::modeCardShowsTheStoredChoice_data()

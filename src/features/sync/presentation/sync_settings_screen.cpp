@@ -43,6 +43,13 @@
 namespace kelmor {
 namespace {
 
+// " · ИНН <number>" after a company's name; nothing without a tax number.
+QString taxNumberEnd(const CompanyProfile &company)
+{
+    const QString inn = company.inn.value_or(QString()).trimmed();
+    return inn.isEmpty() ? QString() : QStringLiteral(" · ИНН ") + inn;
+}
+
 const QString kSignInFailed = QStringLiteral("Ошибка входа: ");
 const QString kServerUnreachableOnSignOut =
     QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там останется до истечения срока. Когда "
@@ -296,6 +303,7 @@ void SyncSettingsScreen::buildPanel()
     company.onTap = [this] { m_navigator.push(QStringLiteral("/settings/companies")); };
     m_companyCard = new AppListCard(std::move(company), column);
     m_companyCard->setObjectName(QStringLiteral("activeCompanyCard"));
+    showCompanyLabel();
     m_companyCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(m_companyCard);
 
@@ -426,8 +434,19 @@ QString SyncSettingsScreen::companyLabel() const
     }
     if (!m_company)
         return QStringLiteral("Не выбрана — откройте «Компании»");
-    const QString inn = m_company->inn.value_or(QString()).trimmed();
-    return inn.isEmpty() ? m_company->name : m_company->name + QStringLiteral(" · ИНН ") + inn;
+    return m_company->name + taxNumberEnd(*m_company);
+}
+
+void SyncSettingsScreen::showCompanyLabel()
+{
+    ElidedLabel *subtitle = m_companyCard ? m_companyCard->subtitleLabel() : nullptr;
+    if (!subtitle)
+        return;
+    // The tax number tells the companies apart: a long name elides before it instead.
+    if (m_companyLoad == CompanyLoad::Loaded && m_company)
+        subtitle->setTextKeepingEnd(m_company->name, taxNumberEnd(*m_company));
+    else
+        subtitle->setText(companyLabel());
 }
 
 bool SyncSettingsScreen::canSync() const
@@ -441,8 +460,7 @@ void SyncSettingsScreen::updatePanel()
         return;
     m_passwordCard->setVisible(m_account->mustChangePassword);
     m_status->showState(m_controller.state(), {m_account->baseUrl, canSync(), m_account->mustChangePassword});
-    if (ElidedLabel *subtitle = m_companyCard->subtitleLabel())
-        subtitle->setText(companyLabel());
+    showCompanyLabel();
     m_signOut->setEnabled(!m_signingOut);
     m_signOutAll->setEnabled(!m_signingOut);
 }

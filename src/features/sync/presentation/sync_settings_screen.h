@@ -93,6 +93,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The company card's subtitle: companyLabel(), its tax number never cut.
+    void showCompanyLabel();
     QWidget *buildForm();
     void buildPanel();
     void destroyPanel();
