@@ -189,8 +189,9 @@ QWidget *DraftPreviewScreen::buildHeader(QWidget *parent) const
 
     auto *title = new ElidedLabel(QString(), card);
     title->setObjectName(QStringLiteral("previewTitle"));
-    // The number tells the document apart: the type's name before it elides instead.
-    title->setTextKeepingEnd(documentTitle(translate, d.documentType) + QLatin1Char(' '), d.documentNumber);
+    // The number tells the document apart: the type's name before it elides instead, the
+    // blank kept between the ellipsis and the number.
+    title->setTextKeepingEnd(documentTitle(translate, d.documentType), QLatin1Char(' ') + d.documentNumber);
     setTextStyle(title, TextStyle::TitleMedium);
     layout->addWidget(title);
 
