@@ -39,7 +39,8 @@ struct RowParts {
     int rowWidth = 0;    // the chips side by side
 };
 
-RowParts rowParts(const QFont &font, const QModelIndex &index)
+// The texts of the row at `index`, not yet measured.
+RowParts rowTexts(const QModelIndex &index)
 {
     const Translate translate = appTranslate();
     RowParts parts;
@@ -49,11 +50,32 @@ RowParts rowParts(const QFont &font, const QModelIndex &index)
     const QVariant agreement = index.data(DocumentHistoryModel::AgreementStatusRole);
     parts.agreement = agreementStatusLabel(
         translate, agreement.isValid() ? std::optional<QString>(agreement.toString()) : std::nullopt);
-    parts.statusSize = StatusChip::pillSize(font, parts.status);
-    parts.agreementSize = parts.agreement ? StatusChip::pillSize(font, *parts.agreement) : QSize(0, 0);
-    parts.numberWidth = wholeTextWidth(ListCardPainting::titleFont(font), parts.number);
+    return parts;
+}
+
+// As measured: the status pill's width, the agreement pill's (0 without one), the number's
+// and the pills' height.
+QList<int> measure(const QFont &font, const RowParts &parts)
+{
+    const QSize status = StatusChip::pillSize(font, parts.status);
+    return {status.width(), parts.agreement ? StatusChip::pillSize(font, *parts.agreement).width() : 0,
+            wholeTextWidth(ListCardPainting::titleFont(font), parts.number), status.height()};
+}
+
+void setWidths(RowParts &parts, const QList<int> &widths)
+{
+    const int height = widths.at(3);
+    parts.statusSize = QSize(widths.at(0), height);
+    parts.agreementSize = parts.agreement ? QSize(widths.at(1), height) : QSize(0, 0);
+    parts.numberWidth = widths.at(2);
     parts.columnWidth = std::max(parts.statusSize.width(), parts.agreementSize.width());
     parts.rowWidth = parts.statusSize.width() + (parts.agreement ? kPartGap + parts.agreementSize.width() : 0);
+}
+
+RowParts rowParts(const QFont &font, const QModelIndex &index)
+{
+    RowParts parts = rowTexts(index);
+    setWidths(parts, measure(font, parts));
     return parts;
 }
 
@@ -142,7 +164,16 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     // The list lays its rows out across its viewport.
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    const RowParts parts = rowParts(option.font, index);
+    RowParts parts = rowTexts(index);
+    if (m_widthsFont != option.font.key()) {
+        m_widths.clear();
+        m_widthsFont = option.font.key();
+    }
+    const QString key = parts.status + QChar(u'\n') + parts.agreement.value_or(QString()) + QChar(u'\n') + parts.number;
+    auto found = m_widths.constFind(key);
+    if (found == m_widths.constEnd())
+        found = m_widths.insert(key, measure(option.font, parts));
+    setWidths(parts, *found);
     const QRect row(0, 0, width, kRowHeight);
     const QRect content = contentOf(row);
     const TrailingPlace place = chipsPlace(parts, content.right() + 1 - textLeft(content));

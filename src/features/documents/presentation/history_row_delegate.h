@@ -50,6 +50,10 @@ private:
 
     QString m_selectedId;
     mutable QHash<QString, QPixmap> m_icons;
+    // The widths a row's number and chips need, by their texts: laying out ten thousand
+    // rows (every search keystroke) measures each text once per font.
+    mutable QHash<QString, QList<int>> m_widths;
+    mutable QString m_widthsFont;
 };
 
 } // namespace kelmor
