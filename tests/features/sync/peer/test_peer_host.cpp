@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -556,6 +557,9 @@ private Q_SLOTS:
                      token.toLatin1() + "\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\n\r\n" +
                      bytes.left(1000));
         QTRY_COMPARE_WITH_TIMEOUT(socket.bytesToWrite(), qint64(0), 30'000);
+        // The host makes the folder as it opens the upload's file: from then on the upload
+        // is under way.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder).isDir(), 30'000);
         QFile leftover(QDir(folder).filePath(QStringLiteral(".upload-Ab12Cd")));
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.write("cut off");
