@@ -1,5 +1,6 @@
 #include "features/documents/presentation/history_row_delegate.h"
 
+#include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/widgets/elided_label.h"
@@ -164,24 +165,44 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     // The list lays its rows out across its viewport.
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    RowParts parts = rowTexts(index);
-    if (m_widthsFont != option.font.key()) {
+
+    // Every search keystroke lays out all rows again: a row is known by its stored values,
+    // so a known one costs a lookup, without translating or measuring its texts.
+    const QString locale = AppLocalizations::currentLocale();
+    if (m_cacheFont != option.font || m_cacheLocale != locale) {
         m_widths.clear();
-        m_widthsFont = option.font.key();
+        m_heights.clear();
+        m_cacheFont = option.font;
+        m_cacheLocale = locale;
     }
-    const QString key = parts.status + QChar(u'\n') + parts.agreement.value_or(QString()) + QChar(u'\n') + parts.number;
-    auto found = m_widths.constFind(key);
-    if (found == m_widths.constEnd())
-        found = m_widths.insert(key, measure(option.font, parts));
-    setWidths(parts, *found);
+    if (m_heightsWidth != width) {
+        m_heights.clear();
+        m_heightsWidth = width;
+    }
+    const QVariant agreement = index.data(DocumentHistoryModel::AgreementStatusRole);
+    const bool withSubtitle = !index.data(DocumentHistoryModel::SubtitleRole).toString().isEmpty();
+    const QString key = index.data(Qt::DisplayRole).toString() + QChar(u'\n') +
+                        QString::number(index.data(DocumentHistoryModel::StatusRole).toInt()) +
+                        (agreement.isValid() ? QChar(u'\n') + agreement.toString() : QString()) +
+                        (withSubtitle ? QStringLiteral("\n+") : QStringLiteral("\n-"));
+    if (const auto known = m_heights.constFind(key); known != m_heights.constEnd())
+        return {width, *known};
+
+    RowParts parts = rowTexts(index);
+    auto widths = m_widths.constFind(key);
+    if (widths == m_widths.constEnd())
+        widths = m_widths.insert(key, measure(option.font, parts));
+    setWidths(parts, *widths);
     const QRect row(0, 0, width, kRowHeight);
     const QRect content = contentOf(row);
     const TrailingPlace place = chipsPlace(parts, content.right() + 1 - textLeft(content));
-    if (place == TrailingPlace::Beside)
-        return {width, kRowHeight};
     // The card's frame around its content stays as it is in a row of the usual height.
-    const int frame = kRowHeight - content.height();
-    return {width, std::max(kRowHeight, stackedHeight(parts, option.font, place) + frame)};
+    const int height = place == TrailingPlace::Beside
+                           ? kRowHeight
+                           : std::max(kRowHeight, stackedHeight(parts, option.font, place) + kRowHeight -
+                                                      content.height());
+    m_heights.insert(key, height);
+    return {width, height};
 }
 
 QPixmap HistoryRowDelegate::typeIcon(int type, const QColor &color, qreal dpr) const

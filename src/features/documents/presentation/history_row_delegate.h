@@ -2,6 +2,7 @@
 
 #include "core/widgets/list_card_painting.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -50,10 +51,15 @@ private:
 
     QString m_selectedId;
     mutable QHash<QString, QPixmap> m_icons;
-    // The widths a row's number and chips need, by their texts: laying out ten thousand
-    // rows (every search keystroke) measures each text once per font.
+    // By a row's stored values (number, status, agreement, whether it has a subtitle), for
+    // the font and language below: the widths its number and chips need, and its height at
+    // the width below. Laying out ten thousand rows (every search keystroke) then measures
+    // nothing it has measured before.
     mutable QHash<QString, QList<int>> m_widths;
-    mutable QString m_widthsFont;
+    mutable QHash<QString, int> m_heights;
+    mutable QFont m_cacheFont;
+    mutable QString m_cacheLocale;
+    mutable int m_heightsWidth = -1;
 };
 
 } // namespace kelmor
