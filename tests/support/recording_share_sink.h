@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/platform/share_sink.h"
+#include "core/providers/core_providers.h"
+#include "support/recording_opener.h"
 
 #include <QList>
+
+#include <memory>
 
 namespace kelmor::test {
 
@@ -18,5 +22,17 @@ public:
         co_return ShareOutcome{true, file.path};
     }
 };
+
+// Shares as a desktop without a file manager does: the desktop's own sink over an opener
+// that opens nothing. Answers that opener, which `core` owns.
+inline RecordingOpener *shareWithoutFileManager(CoreProviders &core)
+{
+    auto refusing = std::make_unique<RecordingOpener>();
+    refusing->accept = false;
+    RecordingOpener *opener = refusing.get();
+    core.shareSinkProvider.overrideWith(std::make_unique<DesktopShareSink>(*opener));
+    core.systemOpenerProvider.overrideWith(std::move(refusing));
+    return opener;
+}
 
 } // namespace kelmor::test

@@ -54,11 +54,7 @@ struct Fixture : test::DirectoryScreenFixture {
     explicit Fixture(bool noFileManager = false)
     {
         if (noFileManager) {
-            auto refusing = std::make_unique<test::RecordingOpener>();
-            refusing->accept = false;
-            opener = refusing.get();
-            providers.core.shareSinkProvider.overrideWith(std::make_unique<DesktopShareSink>(*opener));
-            providers.core.systemOpenerProvider.overrideWith(std::move(refusing));
+            opener = test::shareWithoutFileManager(providers.core);
         } else {
             auto ownSink = std::make_unique<test::RecordingShareSink>();
             sink = ownSink.get();

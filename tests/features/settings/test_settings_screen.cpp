@@ -89,11 +89,7 @@ struct Fixture : test::DirectoryScreenFixture {
         if (sharing == Sharing::Failing) {
             providers.core.shareSinkProvider.overrideWith(std::make_unique<FailingShareSink>());
         } else if (sharing == Sharing::NoFileManager) {
-            auto refusing = std::make_unique<test::RecordingOpener>();
-            refusing->accept = false;
-            opener = refusing.get();
-            providers.core.shareSinkProvider.overrideWith(std::make_unique<DesktopShareSink>(*opener));
-            providers.core.systemOpenerProvider.overrideWith(std::move(refusing));
+            opener = test::shareWithoutFileManager(providers.core);
         } else {
             auto sink = std::make_unique<test::RecordingShareSink>();
             shares = sink.get();
