@@ -58,6 +58,8 @@ private Q_SLOTS:
     void invitationJoinsAtOnce();
     void endedMembershipIsReported();
     void approvalQueue();
+    void pushFromBeforeTheSendIsTaken_data();
+    void pushFromBeforeTheSendIsTaken();
     void changeFeedPagesAndConflicts();
     void registrationNeedsTheCode();
 };
@@ -269,6 +271,42 @@ void TestDevSyncServer::approvalQueue()
     const PullResponse approved = test::await(author.pull(returned.nextCursor));
     QCOMPARE(approved.changes.size(), 1);
     QCOMPARE(textOf(approved.changes.first(), "agreement_status"), QStringLiteral("approved"));
+}
+
+void TestDevSyncServer::pushFromBeforeTheSendIsTaken_data()
+{
+    QTest::addColumn<QString>("stateHere");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("state left as it was") << QString() << "approved";
+    QTest::newRow("state chosen on the device") << "agreed" << "agreed";
+}
+
+// A device edited its copy right after pushing it, before it pulled the "pending" that
+// the send wrote: its edit goes out on the version before every review write.
+void TestDevSyncServer::pushFromBeforeTheSendIsTaken()
+{
+    QFETCH(QString, stateHere);
+    QFETCH(QString, state);
+    test::TestSyncServer server;
+    const SyncApiClient author(server.baseUrl(),
+                               server.createCompanyAccount(QStringLiteral("a@example.ru"), QStringLiteral("author-pw"),
+                                                           QStringLiteral("Acme")));
+    PushEvent event = documentEvent(QStringLiteral("doc"));
+    event.data["agreement_status"] = nullptr;
+    event.baseRev = test::await(author.push({event})).results.first().serverRev;
+    test::await(author.sendForApproval(QStringLiteral("doc")));
+    test::await(author.decideReview(QStringLiteral("doc"), true, std::nullopt));
+
+    event.data["document_number"] = "WO-8";
+    if (!stateHere.isEmpty())
+        event.data["agreement_status"] = stateHere.toStdString();
+    const PushResult taken = test::await(author.push({event})).results.first();
+    QCOMPARE(taken.status, QStringLiteral("ok"));
+    const PullResponse feed = test::await(author.pull(event.baseRev.value()));
+    QCOMPARE(feed.changes.size(), 1);
+    QCOMPARE(feed.changes.first().serverRev, taken.serverRev);
+    QCOMPARE(textOf(feed.changes.first(), "document_number"), QStringLiteral("WO-8"));
+    QCOMPARE(textOf(feed.changes.first(), "agreement_status"), state);
 }
 
 void TestDevSyncServer::changeFeedPagesAndConflicts()

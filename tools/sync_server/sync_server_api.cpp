@@ -1,5 +1,7 @@
 #include "sync_server_api.h"
 
+#include "review_merge.h"
+
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/sql_connection.h"
@@ -19,8 +21,6 @@
 #include <optional>
 
 namespace kelmor::devserver {
-
-using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -54,6 +54,9 @@ CREATE TABLE IF NOT EXISTS rows (
   org_id TEXT NOT NULL, tbl TEXT NOT NULL, id TEXT NOT NULL, server_rev INTEGER NOT NULL, data TEXT NOT NULL,
   PRIMARY KEY (org_id, tbl, id));
 CREATE INDEX IF NOT EXISTS rows_feed ON rows (org_id, server_rev);
+CREATE TABLE IF NOT EXISTS review_trail (
+  org_id TEXT NOT NULL, tbl TEXT NOT NULL, id TEXT NOT NULL, server_rev INTEGER NOT NULL, held TEXT NOT NULL,
+  PRIMARY KEY (org_id, tbl, id, server_rev));
 CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS blobs (hash TEXT PRIMARY KEY, size INTEGER NOT NULL, created_at TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS reviews (
@@ -747,8 +750,6 @@ struct SyncServerApi::Impl {
         return json;
     }
 
-    // ---- approval queue ------------------------------------------------------------
-
     std::optional<Json> storedRow(const QString &orgId, const QString &table, const QString &id)
     {
         const QVariant data = db->scalar(QStringLiteral("SELECT data FROM rows WHERE org_id = ? AND tbl = ? AND id = ?"),
@@ -758,15 +759,69 @@ struct SyncServerApi::Impl {
         return Json::parse(data.toString().toStdString(), nullptr, false);
     }
 
-    // The stored document takes the agreement state as a new version of its row, which
-    // the devices pull like any other change.
+    // ---- review trail ----------------------------------------------------------------
+    //
+    // A review write (writeReview) makes a version of a document's row that no device asked
+    // for, so a device that edited its copy meanwhile pushes on an older version. For each
+    // version since the row's last device write, the trail keeps what a device whose copy
+    // stands there may hold in the review columns ({column: [values]}). A push on a version
+    // on the trail is taken, and each review column it left as its device held it keeps the
+    // server's value (withReviewKept); a push on a version that another device's write
+    // replaced is on no trail and stays a conflict.
+
+    std::optional<Json> heldAt(const QString &orgId, const QString &table, const QString &id, qint64 revision)
+    {
+        const QVariant held = db->scalar(QStringLiteral("SELECT held FROM review_trail WHERE org_id = ? AND tbl = ? "
+                                                        "AND id = ? AND server_rev = ?"),
+                                         {orgId, table, id, revision});
+        if (!held.isValid())
+            return std::nullopt;
+        Json json = Json::parse(held.toString().toStdString(), nullptr, false);
+        return json.is_object() ? std::optional<Json>(std::move(json)) : std::nullopt;
+    }
+
+    void recordHeld(const QString &orgId, const QString &table, const QString &id, qint64 revision, const Json &held)
+    {
+        db->execute(QStringLiteral("INSERT INTO review_trail (org_id, tbl, id, server_rev, held) VALUES (?, ?, ?, ?, ?) "
+                                   "ON CONFLICT(org_id, tbl, id, server_rev) DO UPDATE SET held = excluded.held"),
+                    {orgId, table, id, revision, QString::fromStdString(held.dump())});
+    }
+
+    void clearTrail(const QString &orgId, const QString &table, const QString &id)
+    {
+        db->execute(QStringLiteral("DELETE FROM review_trail WHERE org_id = ? AND tbl = ? AND id = ?"),
+                    {orgId, table, id});
+    }
+
+    // ---- approval queue ------------------------------------------------------------
+
+    // The stored document takes the review's values (of kReviewColumns) as a new version
+    // of its row, which the devices pull like any other change; a device that edited its
+    // copy meanwhile may still push on the version before (see the review trail).
+    void writeReview(const QString &orgId, const QString &documentId, const Json &values)
+    {
+        const QString table = QStringLiteral("documents");
+        const auto existing = db->queryOne(
+            QStringLiteral("SELECT server_rev, data FROM rows WHERE org_id = ? AND tbl = ? AND id = ?"),
+            {orgId, table, documentId});
+        if (!existing)
+            return;
+        Json document = Json::parse(existing->text(QStringLiteral("data")).toStdString(), nullptr, false);
+        if (!document.is_object())
+            return;
+        const qint64 before = existing->integer(QStringLiteral("server_rev"));
+        if (!heldAt(orgId, table, documentId, before))
+            recordHeld(orgId, table, documentId, before, reviewValuesOf(document));
+        for (const auto &[column, value] : values.items())
+            document[column] = value;
+        const Json held = reviewValuesOf(document);
+        const qint64 revision = storeRow(orgId, table, documentId, std::move(document));
+        recordHeld(orgId, table, documentId, revision, held);
+    }
+
     void setAgreementStatus(const QString &orgId, const QString &documentId, const QString &status)
     {
-        std::optional<Json> document = storedRow(orgId, QStringLiteral("documents"), documentId);
-        if (!document || !document->is_object())
-            return;
-        (*document)["agreement_status"] = utf8(status);
-        storeRow(orgId, QStringLiteral("documents"), documentId, std::move(*document));
+        writeReview(orgId, documentId, Json{{"agreement_status", utf8(status)}});
     }
 
     Json sendForApproval(const ServerRequest &request, const QString &documentId)
@@ -901,7 +956,9 @@ struct SyncServerApi::Impl {
         Json result = Json::object();
         result["table"] = utf8(table);
         result["id"] = utf8(id);
-        if (existing && (!baseRev || *baseRev != existing->integer(QStringLiteral("server_rev")))) {
+        const std::optional<Json> heldAtBase =
+            existing && baseRev ? heldAt(orgId, table, id, *baseRev) : std::nullopt;
+        if (existing && !heldAtBase && (!baseRev || *baseRev != existing->integer(QStringLiteral("server_rev")))) {
             result["status"] = "conflict";
             result["server_rev"] = existing->integer(QStringLiteral("server_rev"));
             result["server_row"] = Json::parse(existing->text(QStringLiteral("data")).toStdString(), nullptr, false);
@@ -911,8 +968,23 @@ struct SyncServerApi::Impl {
         if (qtext(event["operation"]) == QLatin1String("delete") &&
             (!data.contains("deleted_at") || data["deleted_at"].is_null()))
             data["deleted_at"] = utf8(localIsoNow());
+        std::optional<Json> heldHere;
+        if (heldAtBase) {
+            const Json stored = Json::parse(existing->text(QStringLiteral("data")).toStdString(), nullptr, false);
+            data = withReviewKept(std::move(data), stored.is_object() ? stored : Json::object(), *heldAtBase);
+            // The pushing device learns the kept values only from its next pull; until then
+            // it may push again on this version with what it holds now.
+            heldHere = heldAfterPush(data, event["data"]);
+        }
         result["status"] = "ok";
-        result["server_rev"] = storeRow(orgId, table, id, std::move(data));
+        const qint64 revision = storeRow(orgId, table, id, std::move(data));
+        result["server_rev"] = revision;
+        if (heldHere) {
+            // A device's write ends the trail (a row on it always has its current version
+            // there): from now on only pushes on this version are taken.
+            clearTrail(orgId, table, id);
+            recordHeld(orgId, table, id, revision, *heldHere);
+        }
         return result;
     }
 

@@ -55,6 +55,15 @@ QCoro::Task<> record(QStringList *ran, QString name, bool fail)
     co_return;
 }
 
+// When the device's edit of a document waiting for approval reaches the server.
+enum class EditWhilePending { None, SentBeforeDecision, SentAfterDecision };
+
+QString textIn(const SyncJson &row, const char *column)
+{
+    const auto value = row.find(column);
+    return value != row.end() && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
+}
+
 qint64 cursorOf(const test::RecordedRequest &pull)
 {
     return nlohmann::json::parse(pull.body.toStdString())["cursor"].get<qint64>();
@@ -127,6 +136,37 @@ struct Fixture {
         return revisions;
     }
 
+    // A user's edit of the document's conclusion (and of its agreement state, unless
+    // `agreement` is empty), queued for the server.
+    void editDocument(const QString &id, const QString &conclusion, const QString &agreement = QString())
+    {
+        test::await(db.transaction([id, conclusion, agreement](SqlConnection &c) {
+            c.execute(QStringLiteral("UPDATE documents SET conclusion = ? WHERE id = ?"), {conclusion, id});
+            if (!agreement.isEmpty())
+                c.execute(QStringLiteral("UPDATE documents SET agreement_status = ? WHERE id = ?"), {agreement, id});
+            ChangeRecorder().markUpsert(c, QStringLiteral("documents"), id);
+        }));
+    }
+
+    QString conclusionOf(const QString &documentId)
+    {
+        return test::await(db.run([documentId](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT conclusion FROM documents WHERE id = ?"), {documentId}).toString();
+        }));
+    }
+
+    // The server's latest version of a document, as any device pulls it.
+    static SyncJson serverRowOf(const SyncApiClient &client, const QString &documentId)
+    {
+        SyncJson row = SyncJson::object();
+        for (const PullChange &change : test::await(client.pull(0)).changes) {
+            if (change.table == QLatin1String("documents") &&
+                change.data.value("id", std::string()) == documentId.toStdString())
+                row = change.data;
+        }
+        return row;
+    }
+
     QString agreementOf(const QString &documentId)
     {
         return test::await(db.run([documentId](SqlConnection &c) {
@@ -141,6 +181,8 @@ struct Fixture {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(EditWhilePending)
 
 class TestSyncService : public QObject {
     Q_OBJECT
@@ -162,6 +204,7 @@ private Q_SLOTS:
     void sendForApprovalPushesAsksThenPullsBriefly();
     void approvalStateComesBack_data();
     void approvalStateComesBack();
+    void approvalSurvivesAnEditMadeWhileThePushIsAnswered();
     void endedMembership_data();
     void endedMembership();
     void signOut_data();
@@ -484,17 +527,29 @@ void TestSyncService::sendForApprovalPushesAsksThenPullsBriefly()
 void TestSyncService::approvalStateComesBack_data()
 {
     QTest::addColumn<bool>("approve");
-    QTest::addColumn<bool>("editedMeanwhile");
+    QTest::addColumn<EditWhilePending>("edit");
+    QTest::addColumn<QString>("stateChosenHere");
     QTest::addColumn<QString>("state");
-    QTest::newRow("approved") << true << false << "approved";
-    QTest::newRow("returned") << false << false << "rejected";
-    QTest::newRow("approved while an edit waits here") << true << true << "approved";
+    const QString none;
+    QTest::newRow("approved") << true << EditWhilePending::None << none << "approved";
+    QTest::newRow("returned") << false << EditWhilePending::None << none << "rejected";
+    QTest::newRow("edit sent before the approval") << true << EditWhilePending::SentBeforeDecision << none
+                                                   << "approved";
+    QTest::newRow("edit sent after the approval") << true << EditWhilePending::SentAfterDecision << none
+                                                  << "approved";
+    QTest::newRow("edit sent after the return") << false << EditWhilePending::SentAfterDecision << none << "rejected";
+    // The device's own choice of the state is an edit like any other and stands.
+    QTest::newRow("state chosen here, sent after the approval")
+        << true << EditWhilePending::SentAfterDecision << "disagreed" << "disagreed";
 }
 
+// An edit made on the device while its document waits for approval reaches the server
+// and survives the decision, whenever it goes out; the device ends with both.
 void TestSyncService::approvalStateComesBack()
 {
     QFETCH(bool, approve);
-    QFETCH(bool, editedMeanwhile);
+    QFETCH(EditWhilePending, edit);
+    QFETCH(QString, stateChosenHere);
     QFETCH(QString, state);
     Fixture f;
     f.signInWithCompany(QStringLiteral("eng@example.ru"));
@@ -504,27 +559,57 @@ void TestSyncService::approvalStateComesBack()
     QCOMPARE(f.agreementOf(QStringLiteral("doc")), QStringLiteral("pending"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE dirty = 1")), 0);
 
+    const QString conclusion = edit == EditWhilePending::None ? QString() : QStringLiteral("edited while pending");
+    if (edit != EditWhilePending::None)
+        f.editDocument(QStringLiteral("doc"), conclusion, stateChosenHere);
+    int conflicts = 0;
+    if (edit == EditWhilePending::SentBeforeDecision)
+        conflicts += test::await(f.service.syncNow()).conflicts;
     // The account administers its company, so it may decide.
     const SyncApiClient reviewer = test::await(buildSyncApiClient(f.store));
     test::await(reviewer.decideReview(QStringLiteral("doc"), approve, std::nullopt));
-    if (editedMeanwhile) {
-        // Edited before the decision reached the device: the row still says "pending".
-        test::await(f.db.transaction([](SqlConnection &c) {
-            c.execute(QStringLiteral("UPDATE documents SET conclusion = 'edited' WHERE id = 'doc'"));
-            ChangeRecorder().markUpsert(c, QStringLiteral("documents"), QStringLiteral("doc"));
-        }));
-    }
 
-    const SyncSummary summary = test::await(f.service.syncNow());
+    conflicts += test::await(f.service.syncNow()).conflicts;
+    QCOMPARE(conflicts, 0);
     QCOMPARE(f.agreementOf(QStringLiteral("doc")), state);
-    // The older status never went back over the decision: the edit met it as a conflict.
-    QCOMPARE(summary.conflicts, editedMeanwhile ? 1 : 0);
-    QString onServer;
-    for (const PullChange &change : test::await(reviewer.pull(0)).changes) {
-        if (change.table == QLatin1String("documents"))
-            onServer = QString::fromStdString(change.data["agreement_status"].get<std::string>());
-    }
-    QCOMPARE(onServer, state);
+    QCOMPARE(f.conclusionOf(QStringLiteral("doc")), conclusion);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE dirty = 1")), 0);
+    const SyncJson onServer = f.serverRowOf(reviewer, QStringLiteral("doc"));
+    QCOMPARE(textIn(onServer, "agreement_status"), state);
+    QCOMPARE(textIn(onServer, "conclusion"), conclusion);
+}
+
+// The reviewer approves while an edit waits here; while the push of that edit is being
+// answered, the user edits again. The second edit goes out on the version the first one
+// made, from a copy that has not seen the approval yet, and the approval still stands.
+void TestSyncService::approvalSurvivesAnEditMadeWhileThePushIsAnswered()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("doc"));
+    test::await(f.service.sendForApproval(QStringLiteral("doc")));
+    f.editDocument(QStringLiteral("doc"), QStringLiteral("first"));
+    const SyncApiClient reviewer = test::await(buildSyncApiClient(f.store));
+    test::await(reviewer.decideReview(QStringLiteral("doc"), true, std::nullopt));
+
+    auto gate = std::make_shared<RequestGate>();
+    ScriptedReply held;
+    held.answerGate = gate;
+    f.server.script("POST", QStringLiteral("/sync/push"), held);
+    QCoro::Task<SyncSummary> running = f.service.syncNow();
+    QTRY_VERIFY_WITH_TIMEOUT(gate->holding(), kWait);
+    f.editDocument(QStringLiteral("doc"), QStringLiteral("second"));
+    gate->open();
+    QCOMPARE(test::await(std::move(running)).conflicts, 0);
+    // The pull left the edited copy alone, so it still says "pending".
+    QCOMPARE(f.agreementOf(QStringLiteral("doc")), QStringLiteral("pending"));
+
+    QCOMPARE(test::await(f.service.syncNow()).conflicts, 0);
+    QCOMPARE(f.agreementOf(QStringLiteral("doc")), QStringLiteral("approved"));
+    QCOMPARE(f.conclusionOf(QStringLiteral("doc")), QStringLiteral("second"));
+    const SyncJson onServer = f.serverRowOf(reviewer, QStringLiteral("doc"));
+    QCOMPARE(textIn(onServer, "agreement_status"), QStringLiteral("approved"));
+    QCOMPARE(textIn(onServer, "conclusion"), QStringLiteral("second"));
 }
 
 void TestSyncService::endedMembership_data()

@@ -136,6 +136,7 @@ private Q_SLOTS:
     void regeneratedPdfReplacesTheLinkedOne();
     void editsAfterALostPushAnswerAreKept();
     void aConflictWithAnEditMadeMeanwhileIsToldAndKept();
+    void editsOfAPendingDocumentOnTwoDevicesStillConflict();
 };
 
 void TestSyncTwoDevices::replacedFileReachesTheOtherDevice_data()
@@ -302,6 +303,37 @@ void TestSyncTwoDevices::aConflictWithAnEditMadeMeanwhileIsToldAndKept()
     QVERIFY2(journalled.first().contains(d.doc), qPrintable(journalled.first()));
     QVERIFY2(journalled.first().contains(QStringLiteral("Mine, edited while on its way")),
              qPrintable(journalled.first()));
+}
+
+// Both devices edit a document that waits for approval, and the reviewer approves it.
+// The first edit to arrive is taken with the approval; the second was made on the
+// version the first one superseded and meets it as a conflict, as two devices' edits
+// always do. Both devices end with the first edit and the approval.
+void TestSyncTwoDevices::editsOfAPendingDocumentOnTwoDevicesStillConflict()
+{
+    TwoDevices d;
+    d.syncBoth();
+    d.a.use();
+    test::await(d.a.service.sendForApproval(d.doc));
+    d.b.sync();
+    const QString agreementOf = QStringLiteral("SELECT agreement_status FROM documents WHERE id = ?");
+    QCOMPARE(d.b.scalar(agreementOf, {d.doc}).toString(), QStringLiteral("pending"));
+    const QString conclusion = QStringLiteral("conclusion");
+    d.a.use();
+    test::await(d.a.repositories.documents().autosave(d.doc, {{conclusion, QStringLiteral("Mine")}}));
+    d.b.use();
+    test::await(d.b.repositories.documents().autosave(d.doc, {{conclusion, QStringLiteral("Theirs")}}));
+    const SyncApiClient reviewer = test::await(buildSyncApiClient(d.a.store));
+    test::await(reviewer.decideReview(d.doc, true, std::nullopt));
+
+    QCOMPARE(d.a.sync().conflicts, 0);
+    QCOMPARE(d.b.sync().conflicts, 1);
+    d.a.sync();
+    const QString conclusionOf = QStringLiteral("SELECT conclusion FROM documents WHERE id = ?");
+    for (Device *device : {&d.a, &d.b}) {
+        QCOMPARE(device->scalar(conclusionOf, {d.doc}).toString(), QStringLiteral("Mine"));
+        QCOMPARE(device->scalar(agreementOf, {d.doc}).toString(), QStringLiteral("approved"));
+    }
 }
 
 QTEST_MAIN(TestSyncTwoDevices)
