@@ -374,22 +374,37 @@ void TestSignatureScreens::savingAPositionKeepsTheSignature()
 
 void TestSignatureScreens::anotherSignerOnASignedSlotRemovesTheImage_data()
 {
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("typedName"); // empty: the name is left as stored
     QTest::addColumn<bool>("changeSide");
-    QTest::addColumn<bool>("confirm");
-    QTest::newRow("renamed, confirmed") << false << true;
-    QTest::newRow("renamed, cancelled") << false << false;
-    QTest::newRow("other side, confirmed") << true << true;
+    QTest::addColumn<int>("confirm"); // the answer to "Remove the signature?"; -1: not asked
+    QTest::newRow("renamed, confirmed") << "Иван"
+                                        << "Пётр" << false << int(ConfirmAnswer::Yes);
+    QTest::newRow("renamed, cancelled") << "Иван"
+                                        << "Пётр" << false << int(ConfirmAnswer::No);
+    QTest::newRow("other side, confirmed") << "Иван"
+                                           << "" << true << int(ConfirmAnswer::Yes);
+    // Signed before the signer was named: there is no previous signer to lose.
+    QTest::newRow("blank name, named") << ""
+                                       << "Пётр" << false << -1;
+    QTest::newRow("blanks for a name, named") << "  "
+                                              << "Пётр" << false << -1;
+    QTest::newRow("blank name, named on the other side") << ""
+                                                         << "Пётр" << true << int(ConfirmAnswer::Yes);
 }
 
 void TestSignatureScreens::anotherSignerOnASignedSlotRemovesTheImage()
 {
+    QFETCH(QString, storedName);
+    QFETCH(QString, typedName);
     QFETCH(bool, changeSide);
-    QFETCH(bool, confirm);
+    QFETCH(int, confirm);
     Fixture f;
     const QString doc = f.defectReport();
-    const QString id = f.addSlot(doc, QStringLiteral("executor"), QStringLiteral("Иван"));
+    const QString id = f.addSlot(doc, QStringLiteral("executor"), storedName);
     f.signSlot(id);
-    const QString imagePath = *f.slot(id)->signatureImagePath;
+    const Signature signedSlot = *f.slot(id);
+    const QString imagePath = *signedSlot.signatureImagePath;
     QVERIFY(QFile::exists(imagePath));
 
     SignatureEditScreen *editor = f.openEditor(doc, id);
@@ -397,23 +412,35 @@ void TestSignatureScreens::anotherSignerOnASignedSlotRemovesTheImage()
     if (changeSide) {
         editor->sideBox()->setCurrentIndex(1);
         Q_EMIT editor->sideBox()->activated(1);
-    } else {
-        typeInto(editor->nameField(), QStringLiteral("Пётр"));
     }
+    if (!typedName.isEmpty())
+        typeInto(editor->nameField(), typedName);
     editor->saveButton()->click();
-    QCOMPARE(dialogTitle(editor), QStringLiteral("Remove the signature?"));
-    answer(editor, confirm ? ConfirmAnswer::Yes : ConfirmAnswer::No);
-    if (!confirm) {
+    if (confirm < 0) {
+        QCOMPARE(dialogTitle(editor), QString());
+    } else {
+        QCOMPARE(dialogTitle(editor), QStringLiteral("Remove the signature?"));
+        answer(editor, ConfirmAnswer(confirm));
+    }
+    if (confirm == int(ConfirmAnswer::No)) {
         QVERIFY(test::waitForDetachedTasks());
         QCOMPARE(f.router->currentScreen(), editor);
-        QCOMPARE(f.slot(id)->personName, QStringLiteral("Иван"));
+        QCOMPARE(f.slot(id)->personName, storedName);
         QVERIFY(f.slot(id)->signedAt.has_value());
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/%1/signatures").arg(doc), kWait);
     const Signature after = *f.slot(id);
-    QCOMPARE(after.personName, changeSide ? QStringLiteral("Иван") : QStringLiteral("Пётр"));
+    QCOMPARE(after.personName, typedName.isEmpty() ? storedName : typedName);
     QCOMPARE(after.signatureType, changeSide ? QStringLiteral("customer") : QStringLiteral("executor"));
+    if (confirm < 0) {
+        // The drawing stays with the slot, as it was stored.
+        QCOMPARE(after.signedAt, signedSlot.signedAt);
+        QCOMPARE(after.contentHash, signedSlot.contentHash);
+        QCOMPARE(after.signatureImagePath, signedSlot.signatureImagePath);
+        QVERIFY(QFile::exists(imagePath));
+        return;
+    }
     QVERIFY(!after.signedAt);
     QVERIFY(!after.signatureImagePath);
     QVERIFY(!after.contentHash);

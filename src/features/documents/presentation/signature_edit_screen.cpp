@@ -218,8 +218,11 @@ void SignatureEditScreen::saveThen(bool openPad)
 {
     if (!m_loaded || m_saving || !m_name->validate())
         return;
+    // A slot signed before anyone was named has no previous signer: naming it keeps the
+    // drawing. A named signer replaced, or another side, would leave it under someone else.
+    const QString loadedName = m_loadedName.trimmed();
     const bool signerChanged =
-        m_loadedSigned && (m_side != m_loadedSide || m_name->text().trimmed() != m_loadedName.trimmed());
+        m_loadedSigned && (m_side != m_loadedSide || (!loadedName.isEmpty() && m_name->text().trimmed() != loadedName));
     if (!signerChanged) {
         startSave(false, openPad);
         return;

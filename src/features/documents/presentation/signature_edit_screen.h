@@ -22,7 +22,8 @@ class RequiredTextField;
 // "/documents/:id/signatures/new" and "/documents/:id/signatures/:signatureId/edit".
 // "Sign" opens the pad of a saved slot. Leaving (back or "Sign") with unsaved edits asks
 // first. Saving a signed slot under another signer or side removes the drawn image
-// after a question: a signature never stays under another person's name.
+// after a question: a signature never stays under another person's name. A slot signed
+// while its name was blank takes its first name without that question.
 class SignatureEditScreen : public QWidget {
     Q_OBJECT
 public:
