@@ -401,6 +401,63 @@ private Q_SLOTS:
         QCOMPARE(section->commentField()->text(), QStringLiteral("Текст"));
     }
 
+    // The comment takes typing only once the stored text is in the field. A read that
+    // fails leaves the field read-only under the message: nothing typed into a blank field
+    // is then written over the stored text.
+    void commentTakesTypingOnlyOnceRead_data()
+    {
+        QTest::addColumn<bool>("readFails");
+        QTest::newRow("read waiting, then answered") << false;
+        QTest::newRow("read failed") << true;
+    }
+    void commentTakesTypingOnlyOnceRead()
+    {
+        QFETCH(bool, readFails);
+        Fixture f;
+        const QString doc = f.create(DocumentType::InspectionAct);
+        test::await(f.repositories.documents().autosave(doc, ColumnMap{{"general_photo_comment", "Было"}}));
+        if (readFails)
+            f.exec("ALTER TABLE documents RENAME TO documents_away");
+        else
+            test::await(f.db.hold());
+        f.section = std::make_unique<PhotoGroupSection>(PhotoGroupSectionOptions{.documentId = doc}, f.providers.core,
+                                                        f.providers.documents, *f.router);
+        PhotoGroupSection *section = f.section.get();
+        section->resize(700, 900);
+        section->show();
+        QPlainTextEdit *input = section->commentField()->plainTextEdit();
+        if (readFails) {
+            QTRY_VERIFY_WITH_TIMEOUT(section->commentMessage()->isVisible(), kWaitMs);
+            QCOMPARE(section->commentMessage()->text(), AppLocalizations::text(QStringLiteral("unexpected_error")));
+            QTRY_VERIFY_WITH_TIMEOUT(!f.journalled("load").isEmpty(), kWaitMs);
+        }
+        QVERIFY(!section->isCommentLoaded());
+        QVERIFY(input->isReadOnly());
+        QVERIFY(!section->saveCommentButton()->isEnabled());
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("New"));
+        QCOMPARE(section->commentField()->text(), QString());
+
+        if (!readFails) {
+            f.db.releaseHold();
+            QTRY_VERIFY_WITH_TIMEOUT(section->isCommentLoaded(), kWaitMs);
+            QCOMPARE(section->commentField()->text(), QStringLiteral("Было"));
+            QVERIFY(!input->isReadOnly());
+            QVERIFY(section->commentMessage()->isHidden());
+            QVERIFY(section->saveCommentButton()->isEnabled());
+            input->moveCursor(QTextCursor::End);
+            QTest::keyClicks(input, QStringLiteral(" 1"));
+            QCOMPARE(section->commentField()->text(), QStringLiteral("Было 1"));
+            return;
+        }
+        f.exec("ALTER TABLE documents_away RENAME TO documents");
+        // Neither the Save button nor the section's end writes the blank field.
+        section->saveComment();
+        f.section.reset();
+        QVERIFY(test::waitForDetachedTasks());
+        QCOMPARE(f.documentColumn(doc, "general_photo_comment").toString(), QStringLiteral("Было"));
+    }
+
     // Where the comment shows and what the header says.
     void layoutFollowsTheOwner_data()
     {

@@ -21,6 +21,7 @@
 #include "features/documents/document_providers.h"
 #include "features/documents/domain/photo_argument_error.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
+#include "features/documents/presentation/document_screen_load.h"
 #include "features/documents/presentation/photo_picture.h"
 #include "features/documents/presentation/photo_tile.h"
 #include "features/documents/presentation/photo_tile_grid.h"
@@ -30,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -101,19 +103,21 @@ QCoro::Task<QList<DocumentPhoto>> loadPhotos(SectionWork work)
     co_return photos;
 }
 
-QCoro::Task<> loadNote(QPointer<PhotoGroupSection> section, DocumentRepository *documents, QString documentId)
+// A failed read (journalled) or a missing document leaves the comment unread: the field
+// then never takes typing that a save would write over the stored text.
+QCoro::Task<> loadNote(QPointer<PhotoGroupSection> section, DocumentRepository *documents, ErrorReporting *reporting,
+                       QString documentId)
 {
-    std::optional<QString> comment;
-    try {
-        auto read = documents->byId(documentId);
-        const std::optional<DocumentRecord> document = co_await std::move(read);
-        if (document)
-            comment = document->generalPhotoComment;
-    } catch (...) {
-        qWarning().noquote() << "Photo group comment not read:" << errorText(std::current_exception());
-    }
-    if (section)
-        section->showNote(comment.value_or(QString()));
+    auto reading = loadForDocumentScreen(documents->byId(documentId), reporting, kPhotoGroupSectionScreen);
+    const DocumentScreenLoad<std::optional<DocumentRecord>> load = co_await std::move(reading);
+    if (!section)
+        co_return;
+    if (!load.errorKey.isEmpty())
+        section->showNoteUnread(load.errorKey);
+    else if (!*load.value)
+        section->showNoteUnread(QStringLiteral("recordNotFound"));
+    else
+        section->showNote((*load.value)->generalPhotoComment.value_or(QString()));
 }
 
 // Answers the work with the owner's id when photographs may be added: the owner has an
@@ -298,7 +302,15 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, CoreProvi
             AppLocalizations::text(QStringLiteral("photoGroupComment")), 3,
             KelmorTextInputConfig::forProfile(KelmorTextInputProfile::Sentence, TextInputAction::Done, true), content);
         m_comment->setObjectName(QStringLiteral("photoGroupComment"));
+        // Typing starts once the stored text is in the field.
+        m_comment->plainTextEdit()->setReadOnly(true);
         layout->addWidget(m_comment);
+        m_commentMessage = new QLabel(content);
+        m_commentMessage->setObjectName(QStringLiteral("photoGroupCommentMessage"));
+        m_commentMessage->setWordWrap(true);
+        setTextStyle(m_commentMessage, TextStyle::BodySmallError);
+        m_commentMessage->hide();
+        layout->addWidget(m_commentMessage);
         m_commentTimer = new QTimer(this);
         m_commentTimer->setSingleShot(true);
         m_commentTimer->setInterval(DocumentBlockEditScreen::kAutosaveDelayMs);
@@ -341,7 +353,8 @@ PhotoGroupSection::PhotoGroupSection(PhotoGroupSectionOptions options, CoreProvi
     updateBusy();
     reload();
     if (showsComment() && !m_commentLoaded) {
-        runDetached(loadNote(this, &m_documents.documentRepositoryProvider.read(), m_options.documentId));
+        runDetached(loadNote(this, &m_documents.documentRepositoryProvider.read(),
+                             &m_core.errorReportingProvider.read(), m_options.documentId));
         onLeavingRouter(this, [this] { flushComment(true); });
     }
 }
@@ -459,8 +472,20 @@ void PhotoGroupSection::showNote(const QString &text)
     m_commentLoaded = true;
     m_storedComment = text.trimmed();
     m_requestedComment = m_storedComment;
-    if (m_comment)
+    if (m_comment) {
         m_comment->setText(text);
+        m_comment->plainTextEdit()->setReadOnly(false);
+    }
+    updateBusy();
+}
+
+void PhotoGroupSection::showNoteUnread(const QString &messageKey)
+{
+    m_commentMessageKey = messageKey;
+    if (!m_commentMessage)
+        return;
+    m_commentMessage->setText(AppLocalizations::text(messageKey));
+    m_commentMessage->show();
 }
 
 bool PhotoGroupSection::isCommentSavePending() const
@@ -573,7 +598,7 @@ void PhotoGroupSection::updateBusy()
     if (m_comment)
         m_comment->setEnabled(!m_busy);
     if (m_saveComment)
-        m_saveComment->setEnabled(!m_busy);
+        m_saveComment->setEnabled(!m_busy && m_commentLoaded);
 }
 
 void PhotoGroupSection::showMessageKey(const QString &key)
@@ -597,6 +622,8 @@ void PhotoGroupSection::retranslate()
     m_addButton->setIcon(DocumentIcons::addPhoto().icon(20, scheme.onPrimary));
     if (m_comment)
         m_comment->setLabel(AppLocalizations::text(QStringLiteral("photoGroupComment")));
+    if (m_commentMessage && !m_commentMessageKey.isEmpty())
+        m_commentMessage->setText(AppLocalizations::text(m_commentMessageKey));
     if (m_saveComment) {
         m_saveComment->setText(AppLocalizations::text(QStringLiteral("save")));
         m_saveComment->setIcon(DocumentIcons::save().icon(20, scheme.primary));

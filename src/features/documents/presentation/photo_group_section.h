@@ -70,7 +70,9 @@ struct PhotoGroupSectionOptions {
 // router takes the screen away (before the next screen reads the document) and when the
 // section goes. A save writes the trimmed text only when it differs from what the row
 // holds, so looking at the group never makes the document's PDF outdated; a failed one
-// is told and tried again by the next.
+// is told and tried again by the next. The field takes typing only once the stored text
+// is read; after a failed read it stays read-only under the message, so nothing typed
+// can replace a text that was never shown.
 class PhotoGroupSection : public QWidget {
     Q_OBJECT
 public:
@@ -113,8 +115,10 @@ public:
     // The Save button: stores the comment field's text, trimmed, then says "Saved" and
     // reads the list again.
     void saveComment();
-    // The stored comment has been read into the field (typing saves only from then on).
+    // The stored comment has been read into the field (typing starts only from then on).
     bool isCommentLoaded() const { return m_commentLoaded; }
+    // The line under the comment field that says why the stored comment is not shown.
+    QLabel *commentMessage() const { return m_commentMessage; }
     // True while a pause in typing is awaited before the comment is saved.
     bool isCommentSavePending() const;
     // Comment saves that have not answered yet.
@@ -122,6 +126,7 @@ public:
 
     // The steps of the running work; not for other callers.
     void showNote(const QString &text);
+    void showNoteUnread(const QString &messageKey);
     void setBusy(bool busy);
     void adoptOwnerId(const QString &id);
     void showMessageKey(const QString &key);
@@ -175,6 +180,8 @@ private:
     QPushButton *m_addButton = nullptr;
     QProgressBar *m_progress = nullptr;
     LabeledTextField *m_comment = nullptr;
+    QLabel *m_commentMessage = nullptr;
+    QString m_commentMessageKey;
     QPushButton *m_saveComment = nullptr;
     QLabel *m_empty = nullptr;
     PhotoTileGrid *m_grid = nullptr;
