@@ -303,6 +303,15 @@ QWidget *Router::currentScreen() const
     return m_pages.isEmpty() ? nullptr : m_pages.last().widget.data();
 }
 
+QList<QWidget *> Router::screens() const
+{
+    QList<QWidget *> shown;
+    for (const Page &page : m_pages)
+        if (page.widget)
+            shown.append(page.widget.data());
+    return shown;
+}
+
 std::optional<RouteMatch> Router::currentMatch() const
 {
     return m_pages.isEmpty() ? std::nullopt : m_pages.last().match;

@@ -45,6 +45,8 @@ public:
     // The identity of the shown screen, empty when its route gives none.
     QString currentIdentity() const;
     int depth() const { return int(m_pages.size()); }
+    // The screens on the stack, the bottom one first (those under the top are hidden).
+    QList<QWidget *> screens() const;
 
     // The platform's back request.
     void handleSystemBack();

@@ -416,10 +416,18 @@ private Q_SLOTS:
         Fixture f;
         const QString doc = f.create(DocumentType::InspectionAct);
         test::await(f.repositories.documents().autosave(doc, ColumnMap{{"general_photo_comment", "Было"}}));
-        if (readFails)
+        bool held = false;
+        if (readFails) {
             f.exec("ALTER TABLE documents RENAME TO documents_away");
-        else
+        } else {
             test::await(f.db.hold());
+            held = true;
+        }
+        // A check that fails while the database is held must not hold up the tests after it.
+        const auto release = qScopeGuard([&f, &held] {
+            if (held)
+                f.db.releaseHold();
+        });
         f.section = std::make_unique<PhotoGroupSection>(PhotoGroupSectionOptions{.documentId = doc}, f.providers.core,
                                                         f.providers.documents, *f.router);
         PhotoGroupSection *section = f.section.get();
@@ -439,6 +447,7 @@ private Q_SLOTS:
         QCOMPARE(section->commentField()->text(), QString());
 
         if (!readFails) {
+            held = false;
             f.db.releaseHold();
             QTRY_VERIFY_WITH_TIMEOUT(section->isCommentLoaded(), kWaitMs);
             QCOMPARE(section->commentField()->text(), QStringLiteral("Было"));

@@ -132,6 +132,8 @@ private Q_SLOTS:
     void feedbackExportsAndShares();
     void feedbackFailedExportIsJournalledAndTold();
     void feedbackClearRestoresTheDefaults();
+    void leavingTypedWorkAsksFirst_data();
+    void leavingTypedWorkAsksFirst();
     void feedbackPrivacyIconStandsOutOfItsCard_data();
     void feedbackPrivacyIconStandsOutOfItsCard();
     void statusShowsTheReportOnEveryShow();
@@ -636,6 +638,110 @@ void TestTesterScreens::feedbackClearRestoresTheDefaults()
              QString());
     QVERIFY(draft.includeDiagnostics && draft.includeRecentErrors && !draft.includePersonalData);
     QCOMPARE(screen->typeBox()->currentText(), keyText("bug"));
+}
+
+void TestTesterScreens::leavingTypedWorkAsksFirst_data()
+{
+    // What the form holds when the user goes back: "title", "description" and "blanks"
+    // (typed into the feedback), "exported" (typed, then exported); "scale", "text",
+    // "scale back" (changed and changed back) and "exported" on the rating, whose stored
+    // row holds texts already.
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("answer"); // "" when no question is due
+    const QString feedback = QStringLiteral("/settings/feedback");
+    const QString rating = QStringLiteral("/settings/test-rating");
+    QTest::newRow("feedback untouched, Esc") << feedback << ""
+                                             << "esc"
+                                             << "";
+    QTest::newRow("feedback blanks, arrow") << feedback << "blanks"
+                                            << "arrow"
+                                            << "";
+    QTest::newRow("feedback title, arrow, Cancel") << feedback << "title"
+                                                   << "arrow"
+                                                   << "cancel";
+    QTest::newRow("feedback description, Esc, discard") << feedback << "description"
+                                                        << "esc"
+                                                        << "discard";
+    QTest::newRow("feedback title, Alt+Left, dialog closed") << feedback << "title"
+                                                             << "alt-left"
+                                                             << "close";
+    QTest::newRow("feedback exported, mouse back") << feedback << "exported"
+                                                   << "mouse"
+                                                   << "";
+    QTest::newRow("rating as stored, Esc") << rating << ""
+                                           << "esc"
+                                           << "";
+    QTest::newRow("rating scale, arrow, Cancel") << rating << "scale"
+                                                 << "arrow"
+                                                 << "cancel";
+    QTest::newRow("rating text, mouse back, discard") << rating << "text"
+                                                      << "mouse"
+                                                      << "discard";
+    QTest::newRow("rating scale changed back, Esc") << rating << "scale back"
+                                                    << "esc"
+                                                    << "";
+    QTest::newRow("rating exported, Alt+Left") << rating << "exported"
+                                               << "alt-left"
+                                               << "";
+}
+
+void TestTesterScreens::leavingTypedWorkAsksFirst()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, edit);
+    QFETCH(QString, way);
+    QFETCH(QString, answer);
+    test::TesterScreenFixture f;
+    f.exec(QStringLiteral("INSERT INTO test_ratings VALUES ('current', 1, 5, 2, 4, 'a', 'b', 'c', 'x', 'x')"));
+    auto *screen = f.open<TesterScreen>(route);
+    QVERIFY(screen);
+    // Typed as the user types: into the focused input.
+    const auto type = [](LabeledTextField *field, const QString &text) {
+        field->input()->setFocus();
+        QTest::keyClicks(field->input(), text);
+    };
+    LabeledTextField *typed = nullptr;
+    if (auto *form = qobject_cast<FeedbackScreen *>(screen)) {
+        typed = form->textField(edit == QLatin1String("description") ? 1 : 0);
+        if (edit == QLatin1String("blanks"))
+            type(typed, QStringLiteral("   "));
+        else if (!edit.isEmpty())
+            type(typed, QStringLiteral("Button"));
+        if (edit == QLatin1String("exported")) {
+            type(form->textField(1), QStringLiteral("Stuck"));
+            form->exportButton()->click();
+            QTRY_COMPARE_WITH_TIMEOUT(f.shares->shared.size(), 1, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), kWait);
+        }
+    } else {
+        auto *rating = qobject_cast<TestRatingScreen *>(screen);
+        QVERIFY(rating);
+        QTRY_VERIFY_WITH_TIMEOUT(rating->isLoaded(), kWait);
+        typed = rating->textField(0);
+        if (edit.startsWith(QLatin1String("scale")))
+            rating->segment(0, 4)->click();
+        if (edit == QLatin1String("scale back"))
+            rating->segment(0, 1)->click();
+        if (edit == QLatin1String("text") || edit == QLatin1String("exported"))
+            type(typed, QStringLiteral(" more"));
+        if (edit == QLatin1String("exported")) {
+            rating->exportButton()->click();
+            QTRY_COMPARE_WITH_TIMEOUT(f.shares->shared.size(), 1, kWait);
+        }
+    }
+    const QString text = typed->text();
+
+    QVERIFY(test::DocumentScreenFixture::leaveAnswering(screen, way, answer));
+    if (answer.isEmpty() || answer == QLatin1String("discard")) {
+        QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard"), kWait);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+    QCOMPARE(f.router->currentScreen(), screen);
+    QCOMPARE(typed->text(), text);
+    QVERIFY(screen->hasUnsavedEdits());
 }
 
 void TestTesterScreens::feedbackPrivacyIconStandsOutOfItsCard_data()

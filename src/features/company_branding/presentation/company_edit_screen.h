@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_read.h"
+#include "core/routing/unsaved_work.h"
 #include "core/widgets/clamped_label.h"
 #include "features/company_branding/application/company_form_service.h"
 #include "features/company_branding/data/company_profile.h"
@@ -48,7 +49,7 @@ struct CompanyFormProviders {
 // shows a notice. One action runs at a time; a failed one shows its message and the form
 // stays. Back (the arrow, Esc, Alt+Left, the mouse's back button) saves nothing, and asks
 // first when texts were edited since the form was read or last saved.
-class CompanyEditScreen : public QWidget {
+class CompanyEditScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     // The profile fields and then the primary employee's, in screen order.
@@ -70,7 +71,7 @@ public:
     // Back: at once without edits, else once the user chose to drop them.
     void back();
     // A text differs from the one the form was read or last saved with.
-    bool hasUnsavedEdits() const;
+    bool hasUnsavedEdits() const override;
 
     bool isLoaded() const { return m_loaded; }
     bool isBusy() const { return m_busy; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_read.h"
+#include "core/routing/unsaved_work.h"
 #include "features/directories/domain/directory_definition.h"
 #include "features/directories/presentation/directory_form_return.h"
 
@@ -52,7 +53,7 @@ struct DirectoryFormParams {
 // asks before it drops them. A failed read, or a table without a definition, shows an
 // error with a retry; a failed save, document write or delete is journalled and told,
 // and the form stays.
-class DirectoryEditScreen : public QWidget {
+class DirectoryEditScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     enum class State { Loading, Form, Error };
@@ -68,7 +69,7 @@ public:
     // Back: at once without edits, else once the user chose to drop them.
     void back();
     // A text differs from the one the form was read or last saved with.
-    bool hasUnsavedEdits() const;
+    bool hasUnsavedEdits() const override;
     // Reads the row again (the error's retry).
     void load();
 

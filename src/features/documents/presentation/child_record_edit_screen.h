@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/routing/unsaved_work.h"
 #include "features/documents/domain/photo_routes.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ struct ChildRecordEditKind {
 // title then turns to "Edit"), so later saves update that record. One save runs at a
 // time: a second press of Save, or a photograph added while a save runs, writes nothing
 // twice. Leaving with unsaved edits asks first.
-class ChildRecordEditScreen : public QWidget {
+class ChildRecordEditScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     bool isLoaded() const { return m_loaded; }
@@ -46,6 +47,7 @@ public:
     const std::optional<QString> &recordId() const { return m_recordId; }
     // Whether the fields differ from what was loaded or last saved.
     bool hasChanges() const;
+    bool hasUnsavedEdits() const override { return hasChanges(); }
 
     KelmorAppBar *appBar() const { return m_appBar; }
     QPushButton *saveButton() const { return m_save; }

@@ -461,14 +461,30 @@ void DocumentBlockEditScreen::flushOnLeave(bool report)
     if (m_left)
         return;
     m_left = true;
+    if (std::optional<QCoro::Task<>> flush = startFlush(report))
+        runDetached(std::move(*flush));
+}
+
+QCoro::Task<> DocumentBlockEditScreen::saveBeforeClose()
+{
+    std::optional<QCoro::Task<>> flush;
+    if (!m_left)
+        flush = startFlush(true);
+    if (flush)
+        return std::move(*flush);
+    return UnsavedWork::saveBeforeClose();
+}
+
+std::optional<QCoro::Task<>> DocumentBlockEditScreen::startFlush(bool report)
+{
     m_timer->stop();
     if (!m_loaded || !m_document)
-        return;
+        return std::nullopt;
     const ColumnMap changed = changesAgainst(currentValues(), m_requested);
     if (changed.isEmpty())
-        return;
+        return std::nullopt;
     m_requested = currentValues();
-    runDetached(flushBlock(m_documents, report ? &errorReporting() : nullptr, m_documentId, changed));
+    return flushBlock(m_documents, report ? &errorReporting() : nullptr, m_documentId, changed);
 }
 
 void DocumentBlockEditScreen::changeEvent(QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_read.h"
+#include "core/routing/unsaved_work.h"
 #include "features/directories/domain/directory_definition.h"
 #include "features/documents/domain/block_edit_fields.h"
 #include "features/documents/domain/document_block.h"
@@ -53,8 +54,8 @@ struct BlockDirectoryList {
 // save writes only the columns whose values differ from those last stored, and nothing
 // when none does, so looking at a block never makes the document's PDF outdated. A
 // failed save keeps the typed texts, shows the save-error message and is tried again by
-// the next save.
-class DocumentBlockEditScreen : public QWidget {
+// the next save. Closing the window writes what is left before the window goes.
+class DocumentBlockEditScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     static constexpr int kAutosaveDelayMs = 450;
@@ -100,6 +101,8 @@ public:
     // A directory row chosen in the block's picker: stores it at once; a new client also
     // clears the responsible person.
     static QCoro::Task<> saveSelection(QPointer<DocumentBlockEditScreen> screen, QString id);
+    // Writes the changes not yet stored, at once (the window is closing).
+    QCoro::Task<> saveBeforeClose() override;
     // Saves, then replaces the location with `route` unless the save failed.
     void saveAndGo(const QString &route);
     // Rebuilds the body from the current state, keeping the focused control focused.
@@ -148,6 +151,8 @@ private:
     // What a save writes of `values` when the row holds `saved`.
     ColumnMap changesAgainst(const ColumnMap &values, const ColumnMap &saved) const;
     void flushOnLeave(bool report);
+    // Starts the save of the changes no save has asked for yet; none when there are none.
+    std::optional<QCoro::Task<>> startFlush(bool report);
     void updateIndicator();
     void addGenericFields(QVBoxLayout *layout);
     QWidget *photosCard();

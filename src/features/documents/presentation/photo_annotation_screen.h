@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/routing/unsaved_work.h"
 #include "features/documents/application/annotation_edit_session.h"
 #include "features/documents/domain/photo_routes.h"
 
@@ -41,7 +42,7 @@ enum class AnnotationExitAction { Save, Discard, Cancel };
 // picture, kept in fractions of it and burnt into the annotated copy on save. Leaving
 // with changes (the back arrow, Esc, the system back) asks whether to save them; a save
 // that succeeds goes to the viewer, one that fails keeps every edit.
-class PhotoAnnotationScreen : public QWidget {
+class PhotoAnnotationScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     // The longest side the editor decodes the picture to for the screen.
@@ -60,6 +61,7 @@ public:
     bool isSaving() const { return m_saving; }
     // The editing state; none before the load ended with a photograph.
     AnnotationEditSession *session() const { return m_session.get(); }
+    bool hasUnsavedEdits() const override { return m_session && m_session->isDirty(); }
     AnnotationCanvas *canvas() const { return m_canvas; }
     KelmorAppBar *appBar() const { return m_appBar; }
     QPushButton *saveButton() const { return m_saveButton; }

@@ -526,6 +526,16 @@ void PhotoGroupSection::saveCommentQuietly()
                              &m_core.errorReportingProvider.read(), m_options.documentId, text, false));
 }
 
+QCoro::Task<> PhotoGroupSection::saveBeforeClose()
+{
+    if (!m_commentFlushed) {
+        if (std::optional<QString> text = takeCommentChange())
+            return saveNote(this, &m_documents.documentRepositoryProvider.read(), &m_core.errorReportingProvider.read(),
+                            m_options.documentId, std::move(text), false);
+    }
+    return UnsavedWork::saveBeforeClose();
+}
+
 void PhotoGroupSection::flushComment(bool report)
 {
     if (m_commentFlushed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_read.h"
+#include "core/routing/unsaved_work.h"
 #include "features/documents/domain/child_records.h"
 #include "features/documents/domain/photo_routes.h"
 
@@ -68,12 +69,12 @@ struct PhotoGroupSectionOptions {
 // The group comment is saved like the block editor's texts: after the pause in typing
 // that editor waits for, before photographs are added, by its Save button, when the
 // router takes the screen away (before the next screen reads the document) and when the
-// section goes. A save writes the trimmed text only when it differs from what the row
-// holds, so looking at the group never makes the document's PDF outdated; a failed one
-// is told and tried again by the next. The field takes typing only once the stored text
-// is read; after a failed read it stays read-only under the message, so nothing typed
-// can replace a text that was never shown.
-class PhotoGroupSection : public QWidget {
+// section goes (a closing window waits for it). A save writes the trimmed text only when
+// it differs from what the row holds, so looking at the group never makes the document's
+// PDF outdated; a failed one is told and tried again by the next. The field takes typing
+// only once the stored text is read; after a failed read it stays read-only under the
+// message, so nothing typed can replace a text that was never shown.
+class PhotoGroupSection : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     PhotoGroupSection(PhotoGroupSectionOptions options, CoreProviders &core, DocumentProviders &documents,
@@ -134,6 +135,9 @@ public:
     // under way are done (that save is then counted as under way); none otherwise.
     std::optional<QString> takeCommentChange();
     void commentSaveEnded(const QString &text, bool saved);
+
+    // Writes the comment typed since the last save.
+    QCoro::Task<> saveBeforeClose() override;
 
 Q_SIGNALS:
     // After each change of isBusy(), with the controls already set for it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/routing/unsaved_work.h"
 #include "features/documents/domain/child_records.h"
 
 #include <QWidget>
@@ -24,7 +25,7 @@ class RequiredTextField;
 // first. Saving a signed slot under another signer or side removes the drawn image
 // after a question: a signature never stays under another person's name. A slot signed
 // while its name was blank takes its first name without that question.
-class SignatureEditScreen : public QWidget {
+class SignatureEditScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     SignatureEditScreen(QString documentId, std::optional<QString> signatureId, bool fromPreview, CoreProviders &core,
@@ -34,6 +35,7 @@ public:
     bool isSaving() const { return m_saving; }
     // Whether the form differs from what was loaded.
     bool hasChanges() const;
+    bool hasUnsavedEdits() const override { return hasChanges(); }
     QString side() const { return m_side; }
 
     KelmorAppBar *appBar() const { return m_appBar; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/routing/unsaved_work.h"
+
 #include <QWidget>
 
 class QPushButton;
@@ -18,13 +20,14 @@ class SignaturePad;
 // time and hash with it) and returns to the slot's editor. Clear empties the pad; the
 // stored signature goes only when the cleared pad is saved, so leaving with "Discard
 // changes" keeps it. Back with changes asks first.
-class SignaturePadScreen : public QWidget {
+class SignaturePadScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     SignaturePadScreen(QString documentId, QString signatureId, bool fromPreview, CoreProviders &core,
                        DocumentProviders &documents, Navigator &navigator, QWidget *parent = nullptr);
 
     bool isChanged() const { return m_changed; }
+    bool hasUnsavedEdits() const override { return m_changed; }
     bool isSaving() const { return m_saving; }
     bool isCleared() const { return m_cleared; }
     KelmorAppBar *appBar() const { return m_appBar; }

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kelmor {
 
 namespace {
@@ -78,7 +80,7 @@ void chooseFeedbackValue(QComboBox *box, const char *key)
 
 struct FeedbackSteps {
     static QCoro::Task<> exportFeedback(QPointer<FeedbackScreen> screen, CoreProviders *core, PilotProviders *pilot,
-                                        FeedbackDraft draft)
+                                        FeedbackDraft draft, QStringList texts)
     {
         std::optional<QString> path;
         QString error;
@@ -91,6 +93,8 @@ struct FeedbackSteps {
             error = errorText(std::current_exception());
             path.reset();
         }
+        if (path && screen)
+            screen->m_exportedTexts = texts;
         if (!error.isEmpty() || !path) {
             // A journal write that fails too frees the form first and then goes on to the
             // journal of uncaught errors.
@@ -224,6 +228,22 @@ FeedbackDraft FeedbackScreen::draft() const
     return draft;
 }
 
+QStringList FeedbackScreen::texts() const
+{
+    QStringList typed;
+    for (const LabeledTextField *field : m_texts)
+        typed.append(field->text());
+    return typed;
+}
+
+bool FeedbackScreen::hasUnsavedEdits() const
+{
+    const QStringList typed = texts();
+    const bool anyText =
+        std::any_of(typed.cbegin(), typed.cend(), [](const QString &text) { return !text.trimmed().isEmpty(); });
+    return anyText && typed != m_exportedTexts;
+}
+
 bool FeedbackScreen::checkRequired()
 {
     bool filled = true;
@@ -245,7 +265,7 @@ void FeedbackScreen::exportFeedback()
         return;
     }
     setBusy(true);
-    runDetached(FeedbackSteps::exportFeedback(this, &m_core, &m_pilot, draft()));
+    runDetached(FeedbackSteps::exportFeedback(this, &m_core, &m_pilot, draft(), texts()));
 }
 
 void FeedbackScreen::clearForm()

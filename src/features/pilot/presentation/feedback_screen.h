@@ -4,6 +4,7 @@
 #include "features/pilot/presentation/tester_screen_parts.h"
 
 #include <QList>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +21,8 @@ struct PilotProviders;
 // title and description (required), steps, expected and actual result, the three switches,
 // then export, clear and the way to the rating. Export checks the required fields first;
 // while it runs, the choices, switches, export and clear are disabled. A failed export is
-// journalled and told; the form keeps its values.
+// journalled and told; the form keeps its values. Leaving asks first while a text is not
+// blank and differs from what was last exported.
 class FeedbackScreen : public TesterScreen {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ public:
     // The form's values as a draft (texts as typed).
     FeedbackDraft draft() const;
     bool isBusy() const { return m_busy; }
+    bool hasUnsavedEdits() const override;
 
     QComboBox *typeBox() const { return m_type; }
     QComboBox *severityBox() const { return m_severity; }
@@ -60,6 +63,8 @@ private:
     bool checkRequired();
     void setBusy(bool busy);
     void retranslateChoices();
+    // The five texts as typed, in the order of the form.
+    QStringList texts() const;
 
     CoreProviders &m_core;
     PilotProviders &m_pilot;
@@ -74,6 +79,8 @@ private:
     TesterButton *m_clear = nullptr;
     TesterButton *m_rating = nullptr;
     bool m_busy = false;
+    // The texts of the last export that succeeded: they are in its file.
+    QStringList m_exportedTexts;
 };
 
 } // namespace kelmor

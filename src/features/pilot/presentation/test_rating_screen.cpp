@@ -73,6 +73,8 @@ struct TestRatingSteps {
     {
         auto writing = service->exportRating(rating);
         const QString path = co_await std::move(writing);
+        if (screen)
+            screen->m_storedRating = rating;
         auto sharing = shareJsonExport(screen.data(), core, path, QStringLiteral("rating_exported"));
         co_await std::move(sharing);
     }
@@ -175,8 +177,14 @@ void TestRatingScreen::showRating(const std::optional<TestRating> &rating)
     const std::optional<QString> texts[] = {stored.whatLiked, stored.whatBlocked, stored.topPriority};
     for (int i = 0; i < 3; ++i)
         m_texts.at(i)->setText(texts[i].value_or(QString()));
+    m_storedRating = formRating();
     m_loaded = true;
     showContent();
+}
+
+bool TestRatingScreen::hasUnsavedEdits() const
+{
+    return m_loaded && formRating() != m_storedRating;
 }
 
 } // namespace kelmor

@@ -18,7 +18,8 @@ struct PilotProviders;
 // The test rating ("/settings/test-rating"): four scales of five joined segments (3 until
 // the stored rating says otherwise), three texts of three lines and the export, which
 // stores the rating and shares its file. The ring turns until the stored rating is read
-// (and stays when the read fails).
+// (and stays when the read fails). Leaving asks first while the form differs from the
+// stored rating.
 class TestRatingScreen : public TesterScreen {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ public:
     TesterButton *exportButton() const { return m_export; }
     // The rating the form holds now, texts trimmed.
     TestRating formRating() const;
+    bool hasUnsavedEdits() const override;
 
 private:
     friend struct TestRatingSteps;
@@ -44,6 +46,8 @@ private:
     QList<LabeledTextField *> m_texts;
     TesterButton *m_export = nullptr;
     bool m_loaded = false;
+    // The stored rating as the form shows it: read, then each export's.
+    TestRating m_storedRating;
 };
 
 } // namespace kelmor

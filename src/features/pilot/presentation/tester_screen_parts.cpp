@@ -1,6 +1,7 @@
 #include "features/pilot/presentation/tester_screen_parts.h"
 
 #include "core/l10n/app_localizations.h"
+#include "core/navigation/go_back_or_fallback.h"
 #include "core/platform/share_sink.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
@@ -9,14 +10,16 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/elided_label.h"
-#include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
+#include "features/documents/presentation/widgets/discard_question.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -134,12 +137,13 @@ QString TesterTile::value() const
 }
 
 TesterScreen::TesterScreen(const QString &objectName, QString titleKey, Navigator &navigator, QWidget *parent)
-    : QWidget(parent), m_titleKey(std::move(titleKey))
+    : QWidget(parent), m_navigator(navigator), m_titleKey(std::move(titleKey))
 {
     setObjectName(objectName);
     setSurfaceRole(this, SurfaceRole::Page);
     m_appBar = new KelmorAppBar(
         navigator, {AppLocalizations::text(m_titleKey), QStringLiteral("/dashboard"), {}, true, true, {}}, this);
+    m_appBar->setBackHandler([this] { back(); });
 
     m_pages = new LoadStatePages(this);
     m_column = new QWidget;
@@ -154,6 +158,15 @@ TesterScreen::TesterScreen(const QString &objectName, QString titleKey, Navigato
     page->setSpacing(0);
     page->addWidget(m_appBar);
     page->addWidget(m_pages, 1);
+}
+
+void TesterScreen::back()
+{
+    const QPointer<TesterScreen> self(this);
+    leaveOrAskToDiscard(this, hasUnsavedEdits(), QStringLiteral("discardEditsQuestion"), [self] {
+        if (self)
+            goBackOrFallback(self->m_navigator, self->m_appBar->fallbackRoute());
+    });
 }
 
 bool TesterScreen::isContentShown() const

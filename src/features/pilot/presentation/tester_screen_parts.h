@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/routing/unsaved_work.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/app_icon.h"
 #include "core/widgets/busy_button.h"
@@ -95,13 +96,17 @@ private:
 
 // What the tester screens share: the app bar (the title of a key, back to "/dashboard"
 // when nothing is under the screen) over a page that turns a progress ring until
-// `showContent`, then shows the column centred and scrolling up and down.
-class TesterScreen : public QWidget {
+// `showContent`, then shows the column centred and scrolling up and down. Every way back
+// (the arrow, Esc, Alt+Left, the mouse's back button) asks first while the screen holds
+// typed work that `hasUnsavedEdits` says would be lost.
+class TesterScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     KelmorAppBar *appBar() const { return m_appBar; }
     // The column is shown (the screen's data arrived).
     bool isContentShown() const;
+    // Leaves for the screen below or "/dashboard", after the question when edits would go.
+    void back();
 
 protected:
     TesterScreen(const QString &objectName, QString titleKey, Navigator &navigator, QWidget *parent);
@@ -117,6 +122,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    Navigator &m_navigator;
     QString m_titleKey;
     KelmorAppBar *m_appBar = nullptr;
     LoadStatePages *m_pages = nullptr;

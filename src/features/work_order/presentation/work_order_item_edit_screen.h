@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/routing/unsaved_work.h"
 #include "features/directories/domain/directory_definition.h"
 #include "features/documents/domain/work_order_lines.h"
 
@@ -37,7 +38,7 @@ class WorkOrderPartPicker;
 // empty text) and returns to the list; one save runs at a time. A line deleted meanwhile
 // is not brought back: the screen says so and stays. Back (the arrow, Esc, Alt+Left, the
 // mouse's back button) saves nothing, and asks first when something was edited.
-class WorkOrderItemEditScreen : public QWidget {
+class WorkOrderItemEditScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
     WorkOrderItemEditScreen(QString documentId, WorkOrderLineKind kind, std::optional<QString> itemId, bool fromPreview,
@@ -67,7 +68,7 @@ public:
     void back();
     // The texts or the chosen part differ from those read; in the group form, anything
     // typed.
-    bool hasUnsavedEdits() const;
+    bool hasUnsavedEdits() const override;
     // Fills name, unit and unit price from the part and recomputes the total; none only
     // forgets the chosen part.
     void applyPart(const std::optional<DirectoryEntity> &part);

@@ -8,7 +8,8 @@
 
 namespace kelmor {
 
-void leaveOrAskToDiscard(QWidget *screen, bool changed, const QString &questionKey, std::function<void()> leave)
+void leaveOrAskToDiscard(QWidget *screen, bool changed, const QString &questionKey, std::function<void()> leave,
+                         std::function<void()> stay)
 {
     if (!changed) {
         leave();
@@ -18,9 +19,13 @@ void leaveOrAskToDiscard(QWidget *screen, bool changed, const QString &questionK
     askConfirmation(screen,
                     {AppLocalizations::text(questionKey), QString(), AppLocalizations::text(QStringLiteral("cancel")),
                      AppLocalizations::text(QStringLiteral("discardChanges"))},
-                    [guard, leave = std::move(leave)](ConfirmAnswer answer) {
-                        if (answer == ConfirmAnswer::Yes && guard)
+                    [guard, leave = std::move(leave), stay = std::move(stay)](ConfirmAnswer answer) {
+                        if (!guard)
+                            return;
+                        if (answer == ConfirmAnswer::Yes)
                             leave();
+                        else if (stay)
+                            stay();
                     });
 }
 
