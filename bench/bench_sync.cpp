@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     // is asked for while one is written).
     PullTarget target(dir.filePath(QStringLiteral("target.sqlite")));
     clock.restart();
-    const int pulled = wait(target.apply.pullPages(client, kMaxPages));
+    const int pulled = wait(target.apply.pullPages(client, kMaxPages)).changes;
     const qint64 pullMs = clock.elapsed();
     const int pages = (pulled + SyncApiClient::kPullLimit - 1) / SyncApiClient::kPullLimit;
 

@@ -21,6 +21,10 @@ inline constexpr const char *kSyncAccountEmail = "sync_account_email";
 inline constexpr const char *kSyncMustChangePassword = "sync_must_change_password";
 inline constexpr const char *kSyncDeviceId = "sync_device_id";
 inline constexpr const char *kSyncLogoContentHash = "sync_logo_content_hash";
+// The server company the device was bound to (sign-in, joining, the company binding)
+// while the local company that stands for it is still to be decided by the first pull
+// that reaches the end of the company's changes.
+inline constexpr const char *kSyncCompanyToAdopt = "sync_company_to_adopt";
 // "1" while the credential store may still hold a token that is no session: its delete
 // at sign-out failed, or a newer token could only be kept in memory. A start then
 // ignores whatever token the store holds; the next token the store takes clears it.

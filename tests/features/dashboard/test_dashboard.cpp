@@ -299,10 +299,13 @@ void TestDashboard::bannerFollowsTheRuns()
 
     // The server answers, with a refusal: it was reached.
     test::await(store.setBaseUrl(f.server.baseUrl()));
-    f.server.script("GET", QStringLiteral("/auth/account"), ScriptedReply{500, {}});
+    // Every reading of the account refuses: the run reads it for the company of the binding
+    // its pull settles as well as for the binding itself.
+    f.server.script("GET", QStringLiteral("/auth/account"), ScriptedReply{500, {}}, -1);
     QVERIFY(f.syncFails());
     QTRY_VERIFY_WITH_TIMEOUT(!banner->showsOffline(), Fixture::kWaitMs);
     QVERIFY(banner->text().startsWith(waiting));
+    f.server.clearScripts();
 
     // A good run sends everything; the banner follows without a reload from outside.
     QVERIFY(!f.syncFails());

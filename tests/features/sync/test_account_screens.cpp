@@ -7,6 +7,8 @@
 #include "core/theme/theme_applier.h"
 #include "core/widgets/busy_button.h"
 #include "features/company_branding/data/company_profile_repository.h"
+#include "features/dashboard/presentation/dashboard_brand_title.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/sync/application/device_owner.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/data/sync_config_store.h"
@@ -658,6 +660,10 @@ void TestAccountScreens::inviteOutcome()
     if (location == QStringLiteral("/dashboard")) {
         QCOMPARE(lastBody(f, QStringLiteral("/auth/join/invite"))["code"].get<std::string>(), code.toStdString());
         QVERIFY(test::await(f.controller().account()).hasCompany);
+        // The company comes with the data fetched after joining; the dashboard then shows it.
+        auto *dashboard = f.router->currentScreen()->findChild<DashboardScreen *>();
+        QVERIFY(dashboard);
+        QTRY_COMPARE_WITH_TIMEOUT(dashboard->brandTitle()->text(), QStringLiteral("Ромашка"), Fixture::kWaitMs);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), test::AccountScreenFixture::kWaitMs);
     }

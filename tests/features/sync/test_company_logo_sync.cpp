@@ -139,8 +139,9 @@ private Q_SLOTS:
     void scratchExtension_data();
     void scratchExtension();
     void clearForgetsTheHash();
-    void companySelectedAtSignIn_data();
-    void companySelectedAtSignIn();
+    void boundCompanyIsMadeLocalByThePull_data();
+    void boundCompanyIsMadeLocalByThePull();
+    void companyCopyKeepsWhatTheServerLacks();
     void pullActivatesTheOnlyCompanyAndPublishesItsLogo();
 };
 
@@ -362,10 +363,10 @@ void TestCompanyLogoSync::clearForgetsTheHash()
     QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/company/logo/delete")).size(), 2);
 }
 
-enum class LocalCompanies { None, NoneAfterAnotherLogo, MatchingInn, Chosen };
+enum class LocalCompanies { None, NoneAfterAnotherLogo, MatchingInn, Chosen, ChosenAndMatchingInn, RowDeleted };
 Q_DECLARE_METATYPE(LocalCompanies)
 
-void TestCompanyLogoSync::companySelectedAtSignIn_data()
+void TestCompanyLogoSync::boundCompanyIsMadeLocalByThePull_data()
 {
     QTest::addColumn<LocalCompanies>("local");
     QTest::newRow("no company on the device") << LocalCompanies::None;
@@ -373,9 +374,13 @@ void TestCompanyLogoSync::companySelectedAtSignIn_data()
     QTest::newRow("no company, the logo's hash remembered") << LocalCompanies::NoneAfterAnotherLogo;
     QTest::newRow("a company with the same tax number") << LocalCompanies::MatchingInn;
     QTest::newRow("a chosen company") << LocalCompanies::Chosen;
+    // The company's own row wins over a chosen company of another name, which stays as it is.
+    QTest::newRow("a chosen company and one with the same tax number") << LocalCompanies::ChosenAndMatchingInn;
+    // The company's users deleted the row made for it: it does not come back.
+    QTest::newRow("the row made for the company deleted") << LocalCompanies::RowDeleted;
 }
 
-void TestCompanyLogoSync::companySelectedAtSignIn()
+void TestCompanyLogoSync::boundCompanyIsMadeLocalByThePull()
 {
     QFETCH(LocalCompanies, local);
     Fixture f;
@@ -392,25 +397,55 @@ void TestCompanyLogoSync::companySelectedAtSignIn()
     const QString hash = sha256OfBytes(logo);
     test::await(admin.putBlob(hash, logo));
     test::await(admin.setCompanyLogo(hash));
+    const QString orgId = test::await(admin.accountInfo()).companies.first().orgId;
 
     QString id;
-    if (local == LocalCompanies::MatchingInn) {
+    std::optional<QString> chosen;
+    CompanyProfileChanges sameInn;
+    sameInn.inn = QStringLiteral("77-07 083 893");
+    switch (local) {
+    case LocalCompanies::MatchingInn:
         f.addCompany(QStringLiteral("Other"));
-        CompanyProfileChanges changes;
-        changes.inn = QStringLiteral("77-07 083 893");
-        id = f.addCompany(QStringLiteral("Local name"), changes);
-    } else if (local == LocalCompanies::Chosen) {
+        id = f.addCompany(QStringLiteral("Local name"), sameInn);
+        break;
+    case LocalCompanies::Chosen:
         id = f.addCompany(QStringLiteral("Mine"), Fixture::activeChanges());
-    } else if (local == LocalCompanies::NoneAfterAnotherLogo) {
+        break;
+    case LocalCompanies::ChosenAndMatchingInn:
+        id = f.addCompany(QStringLiteral("Local name"), sameInn);
+        chosen = f.addCompany(QStringLiteral("Mine"), Fixture::activeChanges());
+        break;
+    case LocalCompanies::NoneAfterAnotherLogo:
         test::await(f.store.setLogoContentHash(hash));
+        break;
+    case LocalCompanies::RowDeleted:
+        test::await(f.companies.save(companyIdForServerCompany(orgId), QStringLiteral("Acme")));
+        test::await(f.companies.deleteCompany(companyIdForServerCompany(orgId)));
+        break;
+    case LocalCompanies::None:
+        break;
     }
+    const QList<CompanyProfile> before = test::await(f.companies.list());
 
     test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"), email, kPassword));
+    // Nothing is decided before the company's rows are here.
+    QCOMPARE(test::await(f.companies.list()), before);
+    QVERIFY(test::await(f.service.companyAwaitsPull()));
+    QVERIFY(test::await(f.service.settleBoundCompany()));
+    QVERIFY(!test::await(f.service.companyAwaitsPull()));
+    QVERIFY(!test::await(f.service.settleBoundCompany()));
 
     const QList<CompanyProfile> companies = test::await(f.companies.list());
-    QCOMPARE(companies.size(), local == LocalCompanies::MatchingInn ? 2 : 1);
-    if (id.isEmpty())
+    if (local == LocalCompanies::RowDeleted) {
+        QVERIFY(companies.isEmpty());
+        return;
+    }
+    QCOMPARE(companies.size(), std::max<qsizetype>(1, before.size()));
+    if (id.isEmpty()) {
+        // Made under the id every device derives from the server company.
         id = companies.first().id;
+        QCOMPARE(id, companyIdForServerCompany(orgId));
+    }
     const CompanyProfile target = f.company(id);
     QCOMPARE(target.name, QStringLiteral("Acme"));
     QCOMPARE(target.inn.value_or(QString()), QStringLiteral("7707083893"));
@@ -425,6 +460,11 @@ void TestCompanyLogoSync::companySelectedAtSignIn()
     QCOMPARE(adopted.size(), QSize(120, 30));
     QCOMPARE(adopted.pixelColor(5, 5), QColor(Qt::blue));
     QCOMPARE(f.rememberedHash(), hash);
+    if (chosen) {
+        const CompanyProfile mine = f.company(*chosen);
+        QCOMPARE(mine.name, QStringLiteral("Mine"));
+        QVERIFY(!mine.isActive);
+    }
 
     // The company is recorded for the next push like one made by hand.
     const qint64 queued = test::await(f.db.run([id](SqlConnection &c) {
@@ -434,6 +474,31 @@ void TestCompanyLogoSync::companySelectedAtSignIn()
             .toLongLong();
     }));
     QCOMPARE(queued, 1);
+}
+
+void TestCompanyLogoSync::companyCopyKeepsWhatTheServerLacks()
+{
+    Fixture f;
+    // A company made on the server from the device's profile holds its name and tax
+    // number alone.
+    const QString email = QStringLiteral("admin@example.com");
+    f.server.createCompanyAccount(email, kPassword, QStringLiteral("Acme"), QStringLiteral("7707083893"));
+    CompanyProfileChanges own = Fixture::activeChanges();
+    own.inn = QStringLiteral("7707083893");
+    own.address = QStringLiteral("Tver, Mira 5");
+    own.website = QStringLiteral("acme.example");
+    own.brandAccentColor = QStringLiteral("#445566");
+    const QString id = f.addCompany(QStringLiteral("Acme LLC"), own);
+
+    test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"), email, kPassword));
+    QVERIFY(test::await(f.service.settleBoundCompany()));
+
+    const CompanyProfile company = f.company(id);
+    QCOMPARE(company.name, QStringLiteral("Acme"));
+    QCOMPARE(company.address.value_or(QString()), QStringLiteral("Tver, Mira 5"));
+    QCOMPARE(company.website.value_or(QString()), QStringLiteral("acme.example"));
+    QCOMPARE(company.brandAccentColor.value_or(QString()), QStringLiteral("#445566"));
+    QVERIFY(company.isActive);
 }
 
 void TestCompanyLogoSync::pullActivatesTheOnlyCompanyAndPublishesItsLogo()

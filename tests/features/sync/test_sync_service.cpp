@@ -238,13 +238,19 @@ void TestSyncService::signInBindsTheCompanyAndTheDevice()
     QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/devices")).size(), 1);
     QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/devices")).first().header("authorization"),
              QByteArray("Bearer ") + session.accessToken.toUtf8());
-    QCOMPARE(f.selected.size(), 1);
-    QCOMPARE(f.selected.first().name, QStringLiteral("Acme"));
     QCOMPARE(f.gate.hasSession(), std::optional<bool>(true));
     QVERIFY(test::await(f.service.isConfigured()));
     // The stored device token works.
     const SyncApiClient client = test::await(buildSyncApiClient(f.store));
     QCOMPARE(test::await(client.accountInfo()).companies.size(), 1);
+
+    // The company is handed to the company hook once a pull has brought its rows.
+    QVERIFY(f.selected.isEmpty());
+    test::await(f.service.syncNow());
+    QCOMPARE(f.selected.size(), 1);
+    QCOMPARE(f.selected.first().name, QStringLiteral("Acme"));
+    test::await(f.service.syncNow());
+    QCOMPARE(f.selected.size(), 1);
 }
 
 void TestSyncService::signInWithoutCompanyStoresOnlyTheToken()
@@ -756,6 +762,7 @@ void TestSyncService::bindingRetriesWithoutRefusedInn()
     QVERIFY(!creations.at(1).body.contains("\"inn\""));
     QVERIFY(test::await(f.service.isConfigured()));
     QVERIFY(test::await(f.store.deviceId()).has_value());
+    QVERIFY(test::await(f.service.settleBoundCompany()));
     QCOMPARE(f.selected.last().name, QStringLiteral("Acme"));
 
     // Bound already: a second binding changes nothing.
@@ -815,6 +822,7 @@ void TestSyncService::joiningByInviteBindsTheCompany()
     QVERIFY(test::await(f.store.deviceId()).has_value());
     QVERIFY(!test::await(f.store.isAdmin()));
     QVERIFY(test::await(f.service.isConfigured()));
+    QVERIFY(test::await(f.service.settleBoundCompany()));
     QCOMPARE(f.selected.last().name, QStringLiteral("Acme"));
 }
 
@@ -901,7 +909,7 @@ void TestSyncService::lateBindingStoresNothing()
     const std::optional<QString> token = test::await(f.store.accessToken());
     const std::optional<QString> org = test::await(f.store.orgId());
     const std::optional<QString> device = test::await(f.store.deviceId());
-    const int selectedBefore = f.selected.size();
+    const std::optional<QString> toAdopt = test::await(f.store.companyToAdopt());
     held->open();
 
     QVERIFY_THROWS_EXCEPTION(SyncSessionChanged, test::await(std::move(binding)));
@@ -909,7 +917,7 @@ void TestSyncService::lateBindingStoresNothing()
     QCOMPARE(test::await(f.store.accessToken()), token);
     QCOMPARE(test::await(f.store.orgId()), org);
     QCOMPARE(test::await(f.store.deviceId()), device);
-    QCOMPARE(f.selected.size(), selectedBefore);
+    QCOMPARE(test::await(f.store.companyToAdopt()), toAdopt);
     QCOMPARE(token.has_value(), otherAccountSignsIn);
 }
 

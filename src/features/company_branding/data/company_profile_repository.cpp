@@ -114,6 +114,16 @@ QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::byId(QStrin
     co_return profile;
 }
 
+QCoro::Task<bool> CompanyProfileRepository::isDeleted(QString id)
+{
+    auto read = m_database.run([id](SqlConnection &c) {
+        return c.queryOne(QStringLiteral("SELECT 1 FROM companies WHERE id = ? AND deleted_at IS NOT NULL"), {id})
+            .has_value();
+    });
+    const bool deleted = co_await std::move(read);
+    co_return deleted;
+}
+
 QCoro::Task<QList<CompanyProfile>> CompanyProfileRepository::list()
 {
     auto read = m_database.run([](SqlConnection &c) {

@@ -46,6 +46,8 @@ public:
     // that a profile does not carry).
     QCoro::Task<std::optional<ColumnMap>> chosenRow();
     QCoro::Task<std::optional<CompanyProfile>> byId(QString id);
+    // A soft-deleted row of this id is stored.
+    QCoro::Task<bool> isDeleted(QString id);
     // Live companies, the active one first, then the most recently updated first.
     QCoro::Task<QList<CompanyProfile>> list();
 

@@ -113,6 +113,10 @@ DashboardScreen::DashboardScreen(DashboardScreenProviders providers, Navigator &
     connect(&controller, &SyncController::stateChanged, this, &DashboardScreen::showSyncState);
     // A run sends the waiting records and may bring documents.
     connect(&controller, &SyncController::visibleRunFinished, this, &DashboardScreen::dataChanged);
+    // The company a device joined becomes active once its data has arrived, after the
+    // dashboard opened.
+    connect(&controller, &SyncController::activeCompanyInvalidated, this,
+            [this] { runDetached(loadBrand(this, &m_companies, devicePixelRatioF())); });
     connect(&m_sync.localDataRevisionProvider.read(), &LocalDataRevision::changed, this,
             &DashboardScreen::dataChanged);
     connect(&m_sync.syncConfigStoreProvider.read(), &SyncConfigStore::sessionChanged, this,

@@ -192,21 +192,22 @@ QCoro::Task<> SyncApplyService::applyPull(PullResponse response)
     }
 }
 
-QCoro::Task<int> SyncApplyService::pullPages(SyncApiClient client, int maxPages)
+QCoro::Task<PulledPages> SyncApplyService::pullPages(SyncApiClient client, int maxPages)
 {
+    PulledPages pulled;
     if (maxPages <= 0)
-        co_return 0;
+        co_return pulled;
     auto readingCursor = m_store.cursor();
     const qint64 cursor = co_await std::move(readingCursor);
     std::optional<QCoro::Task<PullResponse>> fetching(client.pull(cursor));
-    int pulled = 0;
     for (int page = 1; fetching; ++page) {
         // A failed request throws here, after the page before it was written.
         PullResponse response = co_await std::move(*fetching);
         fetching.reset();
         if (response.hasMore && page < maxPages)
             fetching.emplace(client.pull(response.nextCursor));
-        pulled += int(response.changes.size());
+        pulled.changes += int(response.changes.size());
+        const bool lastOfFeed = !response.hasMore;
         std::exception_ptr writeFailure;
         try {
             auto applying = applyPull(std::move(response));
@@ -224,6 +225,7 @@ QCoro::Task<int> SyncApplyService::pullPages(SyncApiClient client, int maxPages)
             }
             std::rethrow_exception(writeFailure);
         }
+        pulled.reachedEnd = lastOfFeed;
     }
     co_return pulled;
 }

@@ -18,6 +18,13 @@ class ErrorLogService;
 class SqlConnection;
 class SyncConfigStore;
 
+// What `SyncApplyService::pullPages` did.
+struct PulledPages {
+    int changes = 0; // in the pages applied
+    // The last page applied said there is no more: every change up to now is here.
+    bool reachedEnd = false;
+};
+
 // Writes pulled pages into the local database, parents before children, without the
 // change recorder. A local row with an unsent change (dirty) is left alone. One object
 // serves one sync cycle: it reads each table's columns once.
@@ -35,13 +42,13 @@ public:
 
     // Pulls at most `maxPages` pages from the stored cursor and applies each with
     // `applyPull`, in order; stops after a page without "has_more". Gives the number of
-    // changes in the pages applied. The next page is asked for (with the cursor the page
+    // changes in the pages applied and whether the last one was the end of the feed. The next page is asked for (with the cursor the page
     // carries) as soon as a page has arrived, so that the server answers while the page
     // is written; never more than one page ahead. When a page's write fails, the page
     // asked for meanwhile is awaited and dropped unwritten, and the write's failure ends
     // the pull; a failed request for the next page ends it once the page before is
     // written.
-    QCoro::Task<int> pullPages(SyncApiClient client, int maxPages);
+    QCoro::Task<PulledPages> pullPages(SyncApiClient client, int maxPages);
 
     // How many changes of the last applied page the tables refused.
     int refusedInLastPage() const { return m_refusedInLastPage; }

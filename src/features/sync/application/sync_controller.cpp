@@ -172,27 +172,34 @@ QCoro::Task<ApprovalRequest> SyncController::sendForApproval(QString documentId)
 QCoro::Task<> SyncController::bindActiveCompany(quint64 generation)
 {
     auto reading = m_companies.active();
-    std::optional<CompanyProfile> company = co_await std::move(reading);
+    const std::optional<CompanyProfile> company = co_await std::move(reading);
     if (!company) {
-        // A company joined on this or another screen, or accepted since, becomes local.
-        auto adopting = m_service.adoptAccountCompany(m_hostName());
-        const bool adopted = co_await std::move(adopting);
-        if (adopted) {
-            auto readingAgain = m_companies.active();
-            company = co_await std::move(readingAgain);
-        }
-        if (!company)
+        // A company joined on this or another screen, or accepted since, is bound; the
+        // pull after the binding makes it local.
+        auto binding = m_service.bindAccountCompany(m_hostName());
+        if (!co_await std::move(binding))
             throw SyncNoActiveCompany();
+    } else {
+        auto binding = m_service.ensureSyncOrgForActiveProfile(m_hostName(), company->email, company->inn,
+                                                               company->name, company->phone);
+        co_await std::move(binding);
     }
-    auto binding = m_service.ensureSyncOrgForActiveProfile(m_hostName(), company->email, company->inn, company->name,
-                                                           company->phone);
-    co_await std::move(binding);
     if (generation != m_sessionGeneration)
         co_return;
     invalidateAccount();
     Q_EMIT activeCompanyInvalidated();
     auto refreshing = refreshSessionGate();
     co_await std::move(refreshing);
+}
+
+QCoro::Task<> SyncController::settleBoundCompany(quint64 generation)
+{
+    auto settling = m_service.settleBoundCompany();
+    const bool settled = co_await std::move(settling);
+    if (!settled || generation != m_sessionGeneration)
+        co_return;
+    invalidateAccount();
+    Q_EMIT activeCompanyInvalidated();
 }
 
 QCoro::Task<> SyncController::ensureSyncReady()
@@ -204,15 +211,34 @@ QCoro::Task<> SyncController::ensureSyncReady()
     if (co_await std::move(readingFlag))
         throw SyncMustChangePassword();
 
+    const quint64 generation = m_sessionGeneration;
     try {
-        auto waiting = awaitWithin(bindActiveCompany(m_sessionGeneration), m_bindingLimit);
+        // A binding made before (at sign-in, on joining) is settled first: its company may
+        // be the one the active company stands for, so that binding the active company
+        // finds it instead of making another server company. The pull that settles it
+        // takes as long as the company's data, so it has no binding's limit.
+        auto settlingEarlier = settleBoundCompany(generation);
+        co_await std::move(settlingEarlier);
+        auto waiting = awaitWithin(bindActiveCompany(generation), m_bindingLimit);
         if (!co_await std::move(waiting))
             throw SyncBindingTimedOut();
+        auto settlingNew = settleBoundCompany(generation);
+        co_await std::move(settlingNew);
     } catch (const HttpTimeoutError &) {
         throw SyncBindingTimedOut();
     } catch (const SyncApiException &error) {
         throw std::runtime_error(syncApiErrorMessage(error).toStdString());
     }
+
+    // Bound, yet no company to work with: the company's data is still coming (a later
+    // pull decides), or the company's row was deleted by its users.
+    auto readingActive = m_companies.active();
+    const std::optional<CompanyProfile> active = co_await std::move(readingActive);
+    if (active)
+        co_return;
+    auto waitingForPull = m_service.companyAwaitsPull();
+    if (!co_await std::move(waitingForPull))
+        throw SyncNoActiveCompany();
 }
 
 void SyncController::ensureSyncReadyInBackground()

@@ -69,8 +69,9 @@ public:
     QCoro::Task<> syncNow();
     QCoro::Task<ApprovalRequest> sendForApproval(QString documentId);
     // Binds the active local company to its server company. Without any local company,
-    // the account's server company is made local first (SyncNoActiveCompany when there
-    // is none to take).
+    // the account's server company is bound (SyncNoActiveCompany when there is none to
+    // take). After a binding, a pull without push or files brings the company's rows and
+    // decides its local company (`SyncService::settleBoundCompany`).
     QCoro::Task<> ensureSyncReady();
     // Starts `ensureSyncReady` and ignores how it ends.
     void ensureSyncReadyInBackground();
@@ -104,6 +105,7 @@ private:
     QCoro::Task<SyncSummary> syncAction();
     QCoro::Task<> checkReady();
     QCoro::Task<> bindActiveCompany(quint64 generation);
+    QCoro::Task<> settleBoundCompany(quint64 generation);
     template <typename T>
     QCoro::Task<T> runVisible(std::function<QCoro::Task<T>()> action);
     QCoro::Task<QString> serverLabel();

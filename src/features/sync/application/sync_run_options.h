@@ -14,6 +14,9 @@ struct SyncRunOptions {
     static constexpr SyncRunOptions beforeApproval() { return {false, true, 0}; }
     // ... and a short pull without push or files after it.
     static constexpr SyncRunOptions afterApproval() { return {true, false, 3}; }
+    // The pull after a binding, which decides the bound company's local company: no push
+    // and no files (the next sync sends and fetches them).
+    static constexpr SyncRunOptions companyBinding() { return {true, false, 100}; }
 };
 
 // The counts of one cycle; a step that did not run counts 0.

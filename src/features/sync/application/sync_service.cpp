@@ -89,7 +89,12 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
     }
     {
         auto pulling = apply.pullPages(client, options.maxPullPages);
-        summary.pulled = co_await std::move(pulling);
+        const PulledPages pulled = co_await std::move(pulling);
+        summary.pulled = pulled.changes;
+        if (pulled.reachedEnd) {
+            auto adopting = adoptBoundCompany(client);
+            co_await std::move(adopting);
+        }
     }
     auto activating = runHook(m_afterPullActivateCompany);
     co_await std::move(activating);
@@ -106,15 +111,32 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
     co_return summary;
 }
 
-QCoro::Task<> SyncService::runCompanyHook(CompanySummary company)
+QCoro::Task<> SyncService::adoptBoundCompany(SyncApiClient client)
 {
-    if (!m_onCompanySelected)
+    auto readingBound = m_store.companyToAdopt();
+    const std::optional<QString> bound = co_await std::move(readingBound);
+    if (!bound)
         co_return;
+    auto readingOrg = m_store.orgId();
+    const std::optional<QString> storedOrg = co_await std::move(readingOrg);
     try {
-        auto adopting = m_onCompanySelected(std::move(company));
-        co_await std::move(adopting);
+        if (bound == storedOrg && m_onCompanySelected) {
+            // The company's profile and logo as the server holds them now.
+            auto reading = client.accountInfo();
+            const AccountInfo account = co_await std::move(reading);
+            for (const CompanySummary &company : account.companies) {
+                if (company.orgId == *bound) {
+                    auto adopting = m_onCompanySelected(company);
+                    co_await std::move(adopting);
+                    break;
+                }
+            }
+        }
+        // Decided, or no longer the device's company: ordinary runs leave it alone.
+        auto clearing = m_store.setCompanyToAdopt(std::nullopt);
+        co_await std::move(clearing);
     } catch (...) {
-        // The session stands without the local profile update.
+        // Due again after the next pull; the cycle goes on.
     }
 }
 
@@ -293,10 +315,10 @@ QCoro::Task<> SyncService::persistDeviceSession(SyncApiClient client, QString de
     auto storingManager = m_store.setIsManager(company && company->isManager);
     co_await std::move(storingManager);
     ensureSameSession(generation);
-    if (company) {
-        auto adopting = runCompanyHook(*company);
-        co_await std::move(adopting);
-    }
+    // Which local company stands for it is decided once the company's rows are here:
+    // a company made now would be one more copy of the company's own row.
+    auto marking = m_store.setCompanyToAdopt(session.orgId);
+    co_await std::move(marking);
 
     std::optional<AuthSession> device;
     try {
@@ -368,7 +390,7 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
     co_await std::move(refreshing);
 }
 
-QCoro::Task<bool> SyncService::adoptAccountCompany(QString deviceName)
+QCoro::Task<bool> SyncService::bindAccountCompany(QString deviceName)
 {
     const quint64 generation = m_sessionGeneration;
     auto building = api();
@@ -391,10 +413,11 @@ QCoro::Task<bool> SyncService::adoptAccountCompany(QString deviceName)
         co_return false;
 
     if (company->orgId == storedOrg) {
-        ensureSameSession(generation);
-        auto adopting = runCompanyHook(*company);
-        co_await std::move(adopting);
-        co_return true;
+        // Bound before: only a binding whose first pull is still to come has a company to
+        // make; otherwise it was made then and the user has deleted it since.
+        auto waiting = companyAwaitsPull();
+        const bool awaits = co_await std::move(waiting);
+        co_return awaits;
     }
     auto selecting = client.selectCompany(company->orgId);
     const AuthSession session = co_await std::move(selecting);
@@ -402,6 +425,39 @@ QCoro::Task<bool> SyncService::adoptAccountCompany(QString deviceName)
     co_await std::move(persisting);
     auto refreshing = refreshGate();
     co_await std::move(refreshing);
+    co_return true;
+}
+
+QCoro::Task<bool> SyncService::companyAwaitsPull()
+{
+    auto readingBound = m_store.companyToAdopt();
+    const std::optional<QString> bound = co_await std::move(readingBound);
+    if (!bound)
+        co_return false;
+    auto readingOrg = m_store.orgId();
+    const std::optional<QString> storedOrg = co_await std::move(readingOrg);
+    co_return bound == storedOrg;
+}
+
+QCoro::Task<bool> SyncService::settleBoundCompany()
+{
+    // Most calls find nothing waiting: they do not queue behind a running cycle.
+    auto checking = companyAwaitsPull();
+    if (!co_await std::move(checking))
+        co_return false;
+    auto settling = withSyncLock<bool>([this] { return settleUnderLock(); });
+    const bool settled = co_await std::move(settling);
+    co_return settled;
+}
+
+QCoro::Task<bool> SyncService::settleUnderLock()
+{
+    // Another caller may have settled it while this one waited for the lock.
+    auto checking = companyAwaitsPull();
+    if (!co_await std::move(checking))
+        co_return false;
+    auto running = runSyncCycle(SyncRunOptions::companyBinding(), {});
+    co_await std::move(running);
     co_return true;
 }
 

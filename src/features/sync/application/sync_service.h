@@ -79,15 +79,19 @@ public:
     SyncService(AppDatabase &database, SyncConfigStore &store, SyncSessionGate *gate, BlobDirectory blobDirectory,
                 QString serviceBaseUrl, ErrorLogService *journal = nullptr, QObject *parent = nullptr);
 
-    // Copies the server company's profile into the local one when a session binds to it.
+    // Makes the server company a session was bound to local (its profile and logo into the
+    // company that stands for it, made active). It runs after the first pull following the
+    // binding that reached the end of the company's changes, so that the company's own
+    // rows are here to be matched; a failure leaves it due for the next such pull.
     void setOnCompanySelected(CompanyHook hook) { m_onCompanySelected = std::move(hook); }
     // Run after every pull, in this order; failures are ignored.
     void setAfterPullActivateCompany(Hook hook) { m_afterPullActivateCompany = std::move(hook); }
     void setAfterPullPublishLogo(Hook hook) { m_afterPullPublishLogo = std::move(hook); }
 
-    // Push, upload, foreign-document purge, up to 100 pages of pull, hooks, download and
-    // PDF relinking. Throws SyncMembershipEnded (after the wipe and a local sign-out)
-    // when the company ended the membership.
+    // Push, upload, foreign-document purge, up to 100 pages of pull (when it reached the
+    // end, the company of a binding still waiting), hooks, download and PDF relinking.
+    // Throws SyncMembershipEnded (after the wipe and a local sign-out) when the company
+    // ended the membership.
     QCoro::Task<SyncSummary> syncNow(UploadProgress onUploadProgress = {});
     // A cycle without pull, the request, then a cycle of at most 3 pages without push or files.
     QCoro::Task<ApprovalRequest> sendForApproval(QString documentId);
@@ -108,10 +112,18 @@ public:
     QCoro::Task<> ensureSyncOrgForActiveProfile(QString deviceName, std::optional<QString> email,
                                                 std::optional<QString> inn, QString name, std::optional<QString> phone);
     // For a device without a local company: the account's server company (the stored one
-    // while the account still works for it, else its only company) is bound and handed to
-    // the company hook, which makes it local. False when there is none to take: no
-    // company yet (a request still waits), or several and none stored.
-    QCoro::Task<bool> adoptAccountCompany(QString deviceName);
+    // while the account still works for it, else its only company) is bound, its local
+    // company left to the first pull (`settleBoundCompany`). True when the device is so
+    // bound; false when there is none to take: no company yet (a request still waits),
+    // several and none stored, or the stored one whose local company was decided before
+    // (the user deleted it since: an ordinary run does not bring it back).
+    QCoro::Task<bool> bindAccountCompany(QString deviceName);
+    // After a binding: pulls under the sync lock, without push or files, and when the pull
+    // reaches the end, makes the bound company local through the company hook. Does
+    // nothing (false) when no binding waits for it.
+    QCoro::Task<bool> settleBoundCompany();
+    // A binding waits for the pull that decides its local company.
+    QCoro::Task<bool> companyAwaitsPull();
     QCoro::Task<AddedCompany> addCompany(std::optional<QString> email, std::optional<QString> phone, QString deviceName,
                                          QString name, std::optional<QString> inn = std::nullopt);
     QCoro::Task<AuthSession> joinByInn(QString inn);
@@ -134,6 +146,7 @@ private:
     QCoro::Task<T> withSyncLock(std::function<QCoro::Task<T>()> action) { return m_syncLock.run<T>(std::move(action)); }
     QCoro::Task<SyncSummary> runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress);
     QCoro::Task<ApprovalRequest> runSendForApproval(QString documentId);
+    QCoro::Task<bool> settleUnderLock();
     // Stores a session with a company and registers the device. `generation` is the
     // session generation the caller started under; a change stops it before each write.
     QCoro::Task<> persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session,
@@ -147,7 +160,9 @@ private:
                                                                             quint64 generation);
     QCoro::Task<> refreshGate();
     QCoro::Task<> runHook(const Hook &hook);
-    QCoro::Task<> runCompanyHook(CompanySummary company);
+    // The step of a cycle whose pull reached the end: the bound company, when one waits,
+    // is handed to the company hook.
+    QCoro::Task<> adoptBoundCompany(SyncApiClient client);
 
     AppDatabase &m_database;
     SyncConfigStore &m_store;

@@ -185,6 +185,16 @@ QCoro::Task<> SyncConfigStore::setLogoContentHash(std::optional<QString> hash)
     return writeOrRemove(key(kSyncLogoContentHash), hash);
 }
 
+QCoro::Task<std::optional<QString>> SyncConfigStore::companyToAdopt()
+{
+    return read(key(kSyncCompanyToAdopt));
+}
+
+QCoro::Task<> SyncConfigStore::setCompanyToAdopt(std::optional<QString> orgId)
+{
+    return writeOrRemove(key(kSyncCompanyToAdopt), orgId);
+}
+
 QCoro::Task<std::optional<QString>> SyncConfigStore::accountEmail()
 {
     return read(key(kSyncAccountEmail));
@@ -264,7 +274,8 @@ QCoro::Task<> SyncConfigStore::clearSession()
         co_await std::move(marking);
     }
     for (const char *name : {kSyncDeviceId, kSyncOrgId, kSyncUserId, kSyncCursor, kSyncAccountEmail,
-                             kSyncMustChangePassword, kSyncIsAdmin, kSyncIsManager, kSyncLogoContentHash}) {
+                             kSyncMustChangePassword, kSyncIsAdmin, kSyncIsManager, kSyncLogoContentHash,
+                             kSyncCompanyToAdopt}) {
         auto removing = remove(key(name));
         co_await std::move(removing);
     }

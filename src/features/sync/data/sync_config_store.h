@@ -53,6 +53,9 @@ public:
     QCoro::Task<> setDeviceId(std::optional<QString> id);
     QCoro::Task<std::optional<QString>> logoContentHash();
     QCoro::Task<> setLogoContentHash(std::optional<QString> hash);
+    // The server company bound to whose local company the next complete pull decides.
+    QCoro::Task<std::optional<QString>> companyToAdopt();
+    QCoro::Task<> setCompanyToAdopt(std::optional<QString> orgId);
     QCoro::Task<std::optional<QString>> accountEmail();
     QCoro::Task<> setAccountEmail(QString email);
 
