@@ -20,8 +20,11 @@ void addCompanyRoutes(RouteTable &table, Providers &providers)
     table.add(QStringLiteral("/settings/companies"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new CompaniesScreen(false, providers.companies, providers.sync, navigator);
     });
-    table.add(QStringLiteral("/settings/companies/new"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new CompanyEditScreen(std::nullopt, companyFormProviders(providers), navigator);
+    table.add(QStringLiteral("/settings/companies/new"), [&providers](const RouteMatch &match, Navigator &navigator) {
+        auto *screen = new CompanyEditScreen(std::nullopt, companyFormProviders(providers), navigator);
+        // "?active=1": the account's own company, made on the join screen.
+        screen->setSavesActive(match.queryValue(QStringLiteral("active")) == QStringLiteral("1"));
+        return screen;
     });
     table.add(
         QStringLiteral("/settings/companies/:id/edit"), [&providers](const RouteMatch &match, Navigator &navigator) {

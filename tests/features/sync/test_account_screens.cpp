@@ -6,7 +6,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/busy_button.h"
+#include "core/widgets/labeled_text_field.h"
 #include "features/company_branding/data/company_profile_repository.h"
+#include "features/company_branding/presentation/company_edit_screen.h"
 #include "features/dashboard/presentation/dashboard_brand_title.h"
 #include "features/dashboard/presentation/dashboard_screen.h"
 #include "features/sync/application/device_owner.h"
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void inviteOutcome_data();
     void inviteOutcome();
     void signOutReturnsToWelcome();
+    void companyMadeOnTheJoinScreenIsTheAccountsCompany();
     void registrationFieldRules_data();
     void registrationFieldRules();
     void registrationOutcome_data();
@@ -667,6 +670,48 @@ void TestAccountScreens::inviteOutcome()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), test::AccountScreenFixture::kWaitMs);
     }
+}
+
+void TestAccountScreens::companyMadeOnTheJoinScreenIsTheAccountsCompany()
+{
+    Fixture f;
+    f.server.createAccount(QStringLiteral("a@b.ru"), kPassword);
+    signIn(f, QStringLiteral("a@b.ru"), kPassword);
+    auto *join = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"));
+    QVERIFY(join);
+    join->findChild<QPushButton *>(QStringLiteral("createCompanyButton"))->click();
+    auto *form = qobject_cast<CompanyEditScreen *>(f.router->currentScreen());
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(form->isLoaded(), Fixture::kWaitMs);
+    form->field(QStringLiteral("name"))->setText(QStringLiteral("ООО Ромашка"));
+    form->field(QStringLiteral("inn"))->setText(kInn);
+    form->field(QStringLiteral("address"))->setText(QStringLiteral("Тверь, Мира 5"));
+    form->save();
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies"), Fixture::kWaitMs);
+    // The registration runs on after the save.
+    QVERIFY(test::waitForDetachedTasks());
+
+    // The company is the active one here and the account's on the server, with what was
+    // typed and the server never had kept.
+    const QList<CompanyProfile> companies = test::await(f.repositories.companyProfiles().list());
+    QCOMPARE(companies.size(), 1);
+    QVERIFY(companies.first().isActive);
+    QCOMPARE(companies.first().address.value_or(QString()), QStringLiteral("Тверь, Мира 5"));
+    const SyncApiClient client = test::await(buildSyncApiClient(f.providers.sync.syncConfigStoreProvider.read()));
+    const AccountInfo account = test::await(client.accountInfo());
+    QCOMPARE(account.companies.size(), 1);
+    QCOMPARE(account.companies.first().name, QStringLiteral("ООО Ромашка"));
+    QCOMPARE(account.companies.first().inn.value_or(QString()), kInn);
+    QVERIFY(account.companies.first().isAdmin);
+
+    // The next sign-in goes straight on to the dashboard.
+    test::await(f.controller().signOut());
+    auto *welcome = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+    QVERIFY(welcome);
+    typeInto(welcome->emailField(), QStringLiteral("a@b.ru"));
+    typeInto(welcome->passwordField(), kPassword);
+    QTest::keyClick(welcome->passwordField(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard"), Fixture::kWaitMs);
 }
 
 void TestAccountScreens::signOutReturnsToWelcome()

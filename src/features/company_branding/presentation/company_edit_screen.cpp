@@ -472,7 +472,7 @@ CompanySaveRequest CompanyEditScreen::saveRequest(bool makeActive)
     request.companyId = m_companyId;
     request.primaryEmployeeId = m_primaryEmployeeId;
     request.texts = texts();
-    request.makeActive = makeActive;
+    request.makeActive = makeActive || m_savesActive;
     request.logoType = m_profile ? m_profile->logoType : CompanyLogoType::Unknown;
     // From then on the form has a company, and the employees section shows.
     request.companyWritten = [self = QPointer<CompanyEditScreen>(this)](const QString &id) {

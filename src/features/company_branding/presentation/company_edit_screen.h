@@ -58,6 +58,11 @@ public:
     CompanyEditScreen(std::optional<QString> companyId, const CompanyFormProviders &providers, Navigator &navigator,
                       QWidget *parent = nullptr);
 
+    // Every save also makes the company the active one, so that it becomes the account's
+    // company on the server (a company made on the join screen).
+    void setSavesActive(bool savesActive) { m_savesActive = savesActive; }
+    bool savesActive() const { return m_savesActive; }
+
     // Save and go to the company list.
     void save();
     // Save with the company made the active one; the form stays.
@@ -135,6 +140,7 @@ private:
     bool m_loaded = false;
     bool m_busy = false;
     bool m_focusOnShow = false;
+    bool m_savesActive = false;
     LatestRead m_read;
 
     KelmorAppBar *m_appBar = nullptr;

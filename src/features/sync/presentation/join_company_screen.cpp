@@ -196,7 +196,9 @@ JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProvi
     auto *create = wideButton(QStringLiteral("Создать компанию"), ButtonKind::Outlined, nullptr);
     create->setObjectName(QStringLiteral("createCompanyButton"));
     connect(create, &QPushButton::clicked, this,
-            [this] { m_navigator.push(QStringLiteral("/settings/companies/new")); });
+            // The company form saves it as the active company, which the binding then
+            // registers as the account's company on the server.
+            [this] { m_navigator.push(QStringLiteral("/settings/companies/new?active=1")); });
     m_layout->addWidget(section(QStringLiteral("Своя компания"),
                                 QStringLiteral("Если вы руководитель и компании в Kelmor ещё нет — создайте её. Вы "
                                                "станете администратором и сможете пригласить сотрудников."),
