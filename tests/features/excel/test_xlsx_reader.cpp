@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +124,8 @@ enum class Hostile {
     SharedStringsPastLimit,
     TinySharedStringsInSmallFile,
     SharedStringRepeatedByCells,
+    LongInlineCell,
+    LongSharedStringCell,
     NotAZip,
     PasswordProtected,
     OldBinaryWorkbook,
@@ -145,6 +148,27 @@ QByteArray compoundFile(const QStringList &entryNames)
     }
     bytes += QByteArray(1024, '\x5A');
     return bytes;
+}
+
+// A workbook of some 1.3 MB with one cell of 100 MB of text at B7, an inline string or a
+// shared string. A picture that does not compress stands beside it, so that the file's
+// size accounts for the bytes the cell unpacks to.
+void writeLongCellWorkbook(const QString &path, bool shared)
+{
+    const QByteArray header = row(inlineCell("A1", "k") + inlineCell("B1", "name"));
+    const QByteArray open = shared ? "<si><t>" : "<c r=\"B7\" t=\"inlineStr\"><is><t>";
+    const QByteArray close = shared ? "</t></si>" : "</t></is></c>";
+    test::ZipEntries entries =
+        shared ? test::handWorkbook({{QStringLiteral("clients"), header + "<row r=\"7\"><c r=\"B7\" t=\"s\"><v>0</v></c></row>"}},
+                                    open + close)
+               : test::handWorkbook({{QStringLiteral("clients"), header + "<row r=\"7\">" + open + close + "</row>"}});
+    QByteArray picture(1'300'000, Qt::Uninitialized);
+    QRandomGenerator(80).fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
+    entries.insert(QStringLiteral("xl/media/image1.png"), picture);
+    const QByteArray unit = "ООО «Ромашка», ";
+    test::writeZipRepeating(path, entries,
+                            shared ? QStringLiteral("xl/sharedStrings.xml") : QStringLiteral("xl/worksheets/sheet1.xml"),
+                            close + (shared ? "</sst>" : "</row></sheetData>"), unit, 100'000'000 / unit.size());
 }
 
 // Row `i` of an ordinary clients workbook, in the columns of the clients' schema: an
@@ -340,11 +364,12 @@ private slots:
         QTest::newRow("no escape without four hex digits and both underscores")
             << inlineCell("A2", "_x41_ _x00G1_ _x0041 x0041_ _X0041_") << "_x41_ _x00G1_ _x0041 x0041_ _X0041_";
         QTest::newRow("numbers are not unescaped") << QByteArray("<c r=\"A2\"><v>_x0041_</v></c>") << "_x0041_";
-        // The sheet is parsed a chunk at a time: text, references and characters of
-        // several bytes (and a pair of UTF-16 units) fall on the chunks' borders.
+        // The sheet is parsed a chunk at a time (64 KiB): text, references and characters
+        // of several bytes (and a pair of UTF-16 units) come in pieces. 32,400 characters
+        // in 91,800 bytes: as long as a cell goes, across a chunk's border.
         QTest::newRow("a long text across parse chunks")
-            << inlineCell("A2", QByteArray("Жa&amp;&#13;\xF0\x9F\x98\x80").repeated(40'000))
-            << QStringLiteral("Жa&\r\U0001F600").repeated(40'000);
+            << inlineCell("A2", QByteArray("Жa&amp;&#13;\xF0\x9F\x98\x80").repeated(5'400))
+            << QStringLiteral("Жa&\r\U0001F600").repeated(5'400);
     }
 
     void cellKinds()
@@ -359,6 +384,90 @@ private slots:
                                                 "<row>" + cell + inlineCell("B2", "keeps the row") + "</row>",
                                             shared);
         QCOMPARE(read.value(0, QStringLiteral("v")), text);
+    }
+
+    // A cell holds at most 32,767 characters, counted once decoded: a cell read (under a
+    // header, or of the header itself) that holds more refuses the workbook, naming the
+    // sheet, row and column where it stands.
+    void cellLengthLimit_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QByteArray>("sharedStrings");
+        QTest::addColumn<QString>("refusal"); // empty when the workbook is read
+        QTest::addColumn<int>("length");      // of the first data row's "k" when it is read
+
+        const QByteArray header = row(inlineCell("A1", "k"));
+        const QByteArray twoColumns = row(inlineCell("A1", "k") + inlineCell("B1", "v"));
+        const QByteArray cyrillic = "Ж";
+        const auto refusal = [](const char *sheet, int row, const char *column) {
+            return QStringLiteral("The cell in sheet %1, row %2, column %3 has more than 32767 characters; a cell "
+                                  "holds at most 32767")
+                .arg(QString::fromUtf8(sheet))
+                .arg(row)
+                .arg(QLatin1String(column));
+        };
+        const QString clients = QStringLiteral("clients");
+
+        QTest::newRow("32,767 characters") << clients << header + row(inlineCell("A2", cyrillic.repeated(32767)))
+                                           << QByteArray() << QString() << 32767;
+        QTest::newRow("one character more") << clients << header + row(inlineCell("A2", cyrillic.repeated(32768)))
+                                            << QByteArray() << refusal("clients", 2, "A") << 0;
+        // Seven bytes of text for each character: the most a cell within the limit takes.
+        QTest::newRow("32,767 characters written as codes")
+            << clients << header + row(inlineCell("A2", QByteArray("_x0416_").repeated(32767))) << QByteArray()
+            << QString() << 32767;
+        QTest::newRow("32,768 characters written as codes")
+            << clients << header + row(inlineCell("A2", QByteArray("_x0416_").repeated(32768))) << QByteArray()
+            << refusal("clients", 2, "A") << 0;
+        QTest::newRow("inline rich text runs together")
+            << clients
+            << header + "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><r><t>" + QByteArray(20000, 'a') +
+                   "</t></r><r><t>" + QByteArray(20000, 'b') + "</t></r></is></c></row>"
+            << QByteArray() << refusal("clients", 3, "A") << 0;
+        QTest::newRow("a number") << clients << header + row("<c r=\"A2\"><v>" + QByteArray(40000, '7') + "</v></c>")
+                                  << QByteArray() << refusal("clients", 2, "A") << 0;
+        QTest::newRow("the header row") << clients << row(inlineCell("A1", QByteArray(40000, 'k'))) << QByteArray()
+                                        << refusal("clients", 1, "A") << 0;
+        QTest::newRow("a row without a number follows the one before")
+            << clients
+            << twoColumns + "<row r=\"7\"><c t=\"inlineStr\"><is><t>a</t></is></c></row><row><c/><c t=\"inlineStr\"><is><t>" +
+                   QByteArray(40000, 'a') + "</t></is></c></row>"
+            << QByteArray() << refusal("clients", 8, "B") << 0;
+        QTest::newRow("the sheet's own name")
+            << QStringLiteral("Лист1") << twoColumns + "<row r=\"5\">" + inlineCell("B5", QByteArray(40000, 'b')) + "</row>"
+            << QByteArray() << refusal("Лист1", 5, "B") << 0;
+        QTest::newRow("a shared string")
+            << clients << header + "<row r=\"5\"><c r=\"B5\" t=\"s\"><v>1</v></c><c r=\"A5\" t=\"s\"><v>1</v></c></row>"
+            << "<si><t>short</t></si><si><t>" + QByteArray(40000, 's') + "</t></si>" << refusal("clients", 5, "A") << 0;
+        QTest::newRow("shared rich text runs together")
+            << clients << header + row("<c r=\"A2\" t=\"s\"><v>0</v></c>")
+            << "<si><r><t>" + QByteArray(20000, 'a') + "</t></r><r><t>" + QByteArray(20000, 'b') + "</t></r></si>"
+            << refusal("clients", 2, "A") << 0;
+        QTest::newRow("a shared string of 32,767 characters written as codes")
+            << clients << header + row("<c r=\"A2\" t=\"s\"><v>0</v></c>")
+            << "<si><t>" + QByteArray("_x0416_").repeated(32767) + "</t></si>" << QString() << 32767;
+        // Neither is ever read.
+        QTest::newRow("a long shared string no cell names")
+            << clients << header + row(inlineCell("A2", "short"))
+            << "<si><t>" + QByteArray(40000, 's') + "</t></si>" << QString() << 5;
+        QTest::newRow("a long cell under no header")
+            << clients << header + row(inlineCell("A2", "short") + inlineCell("C2", QByteArray(40000, 'c')))
+            << QByteArray() << QString() << 5;
+    }
+
+    void cellLengthLimit()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QByteArray, sharedStrings);
+        QFETCH(QString, refusal);
+        QFETCH(int, length);
+        XlsxRows read;
+        const QString refused = formatError([&] { read = readHand(test::handWorkbook({{sheet, sheetData}}, sharedStrings)); });
+        QCOMPARE(refused, refusal);
+        if (refusal.isEmpty())
+            QCOMPARE(read.value(0, QStringLiteral("k")).size(), length);
     }
 
     void singleByteEncodingIsDecoded()
@@ -532,6 +641,13 @@ private slots:
         QTest::newRow("a long shared string named by cell after cell")
             << Hostile::SharedStringRepeatedByCells
             << "The workbook has more than 1048576 characters of shared strings in its cells; at most 1048576 are read";
+        // Found while the cell streams: its text is never built.
+        QTest::newRow("an inline string of 100 MB")
+            << Hostile::LongInlineCell
+            << "The cell in sheet clients, row 7, column B has more than 32767 characters; a cell holds at most 32767";
+        QTest::newRow("a shared string of 100 MB")
+            << Hostile::LongSharedStringCell
+            << "The cell in sheet clients, row 7, column B has more than 32767 characters; a cell holds at most 32767";
         QTest::newRow("not a ZIP archive") << Hostile::NotAZip << "The file is not a workbook (no ZIP archive)";
         QTest::newRow("password-protected workbook")
             << Hostile::PasswordProtected << "The workbook is protected with a password";
@@ -559,7 +675,6 @@ private slots:
                     formatError([&] { await(XlsxWorkbookService(limits).readRows(path, QStringLiteral("clients"))); });
             });
         });
-        QVERIFY2(refused.startsWith(message) || refused.contains(message), qPrintable(refused));
         // A refusal costs no more than reading an ordinary workbook of as many unpacked
         // bytes as the reader allows for a file of this size, at the rate measured in the
         // same run: whatever amplifies past the bytes read shows as a multiple of it.
@@ -570,7 +685,9 @@ private slots:
         const qint64 floorMs = ordinaryReadMs(dir.filePath(QStringLiteral("ordinary.xlsx")), floorBytes);
         QVERIFY(floorMs >= 0);
         const qint64 boundMs = 2 * floorMs * qMax<qint64>(1, allowedBytes / floorBytes);
-        qInfo("%lld ms of processor time, at most %lld ms allowed", elapsed, boundMs);
+        qInfo("%lld ms of processor time, at most %lld ms allowed; peak memory grew by %lld kB", elapsed, boundMs,
+              growthKb);
+        QVERIFY2(refused.startsWith(message) || refused.contains(message), qPrintable(refused));
         QVERIFY2(elapsed <= boundMs, qPrintable(QStringLiteral("took %1 ms of processor time, at most %2 ms allowed "
                                                                "(%3 ms for an ordinary MiB)")
                                                     .arg(elapsed)
@@ -732,14 +849,19 @@ private:
             QVERIFY(QFile(path).size() < 200'000);
             break;
         case Hostile::SharedStringRepeatedByCells: {
-            // 100,000 characters in a file of a few KB, named by 100 cells: ten million
-            // characters of cell text.
+            // 30,000 characters (as many as a cell holds) in a file of a few KB, named by
+            // 100 cells: three million characters of cell text.
             limits->unpackedAlwaysAllowed = 1 << 20;
             const QByteArray data = header + row("<c r=\"A2\" t=\"s\"><v>0</v></c>").repeated(100);
             test::writeZip(path, test::handWorkbook({{QStringLiteral("clients"), data}},
-                                                    "<si><t>" + QByteArray(100'000, 'a') + "</t></si>"));
+                                                    "<si><t>" + QByteArray(30'000, 'a') + "</t></si>"));
             break;
         }
+        case Hostile::LongInlineCell:
+        case Hostile::LongSharedStringCell:
+            writeLongCellWorkbook(path, kind == Hostile::LongSharedStringCell);
+            QVERIFY(QFile(path).size() < 2'000'000);
+            break;
         case Hostile::PasswordProtected:
         case Hostile::OldBinaryWorkbook:
         case Hostile::OtherCompoundFile: {

@@ -11,6 +11,13 @@ namespace kelmor {
 // The highest column a worksheet can have: 16,384, "XFD".
 constexpr int kXlsxMaxColumns = 16384;
 
+// The most characters (UTF-16 units) a spreadsheet cell holds.
+constexpr int kXlsxMaxCellCharacters = 32767;
+// The most UTF-8 bytes of XML text a cell within that limit takes: seven for a character
+// written as "_xHHHH_". A cell's text is refused once it passes this while it streams, so
+// a longer one is never built; its decoded length is checked against the limit at its end.
+constexpr qint64 kXlsxMaxCellTextBytes = 7 * qint64(kXlsxMaxCellCharacters);
+
 // The letters of a 1-based column number: 1 "A", 26 "Z", 27 "AA", 703 "AAA".
 QString xlsxColumnLetters(int column);
 

@@ -20,7 +20,8 @@ const QString kDefaultSheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
 
 // The shared-string table, held as one text and the end of each string in it, so that
 // a table of millions of tiny strings costs four bytes a string. Items are read straight
-// into the text.
+// into the text. An item longer than a cell holds keeps no text: it is only marked, and a
+// cell that names it is refused.
 class SharedStrings {
 public:
     qsizetype size() const { return m_ends.size(); }
@@ -29,15 +30,26 @@ public:
         const quint32 begin = index == 0 ? 0 : m_ends[index - 1];
         return QStringView(m_text).sliced(begin, m_ends[index] - begin);
     }
+    bool isTooLong(qsizetype index) const
+    {
+        return !m_tooLong.isEmpty() && std::binary_search(m_tooLong.cbegin(), m_tooLong.cend(), index);
+    }
 
     // The text that the item being read is appended to.
     QString &text() { return m_text; }
     // Ends the item being read: it holds what was appended since the last one ended.
-    void endItem() { m_ends.append(quint32(m_text.size())); }
+    void endItem(bool tooLong)
+    {
+        if (tooLong)
+            m_tooLong.append(m_ends.size());
+        m_ends.append(quint32(m_text.size()));
+    }
 
 private:
     QString m_text;
     QList<quint32> m_ends;
+    // The items longer than a cell holds, in ascending order.
+    QList<qsizetype> m_tooLong;
 };
 
 [[noreturn]] void tooMany(const char *what, qint64 limit)
@@ -83,7 +95,9 @@ private:
 };
 
 // Reads the shared-string table: for every `si`, the texts of all `t` elements below it
-// (rich-text and phonetic runs joined), each run decoded from "_xHHHH_" codes.
+// (rich-text and phonetic runs joined), each run decoded from "_xHHHH_" codes. The bytes
+// of an item are counted as they stream: one past what a cell holds is let go as soon as
+// that shows, and the rest of its text is passed over unread.
 class SharedStringsReader final : public XlsxXmlHandler {
 public:
     SharedStringsReader(XlsxXmlPart &part, const XlsxReadLimits &limits, SharedStrings &strings)
@@ -99,6 +113,9 @@ public:
                 if (m_strings.size() >= m_limits.maxCells)
                     tooMany("shared strings", m_limits.maxCells);
                 m_itemDepth = m_depth;
+                m_itemFrom = m_strings.text().size();
+                m_itemBytes = 0;
+                m_itemTooLong = false;
             }
         } else if (m_textDepth < 0 && m_roles.of(name) == Role::Text) {
             // The text of a `t` includes that of elements inside it.
@@ -110,10 +127,13 @@ public:
     void endElement() override
     {
         if (m_depth == m_textDepth) {
-            xlsxDecodeCellTextFrom(m_strings.text(), m_runFrom);
+            if (!m_itemTooLong)
+                xlsxDecodeCellTextFrom(m_strings.text(), m_runFrom);
             m_textDepth = -1;
         } else if (m_depth == m_itemDepth) {
-            m_strings.endItem();
+            if (!m_itemTooLong && m_strings.text().size() - m_itemFrom > kXlsxMaxCellCharacters)
+                letItemGo();
+            m_strings.endItem(m_itemTooLong);
             m_itemDepth = -1;
         }
         --m_depth;
@@ -121,11 +141,23 @@ public:
 
     void characters(const char *text, int length) override
     {
-        if (m_textDepth >= 0)
+        if (m_textDepth < 0 || m_itemTooLong)
+            return;
+        m_itemBytes += length;
+        if (m_itemBytes > kXlsxMaxCellTextBytes)
+            letItemGo();
+        else
             appendParsedUtf8(m_strings.text(), text, length);
     }
 
 private:
+    // The item being read is longer than a cell holds: its text so far goes.
+    void letItemGo()
+    {
+        m_itemTooLong = true;
+        m_strings.text().truncate(m_itemFrom);
+    }
+
     Roles m_roles;
     const XlsxReadLimits &m_limits;
     SharedStrings &m_strings;
@@ -134,6 +166,11 @@ private:
     int m_itemDepth = -1;
     int m_textDepth = -1;
     qsizetype m_runFrom = 0;
+    // The item being read: where its text begins, the bytes of text it has had so far,
+    // and whether it was found longer than a cell holds.
+    qsizetype m_itemFrom = 0;
+    qint64 m_itemBytes = 0;
+    bool m_itemTooLong = false;
 };
 
 SharedStrings readSharedStrings(XlsxArchive &archive, const XlsxReadLimits &limits)
@@ -184,33 +221,49 @@ void findElement(XlsxArchive &archive, const QString &entry, QStringView local, 
     part->parse(handler);
 }
 
-// The part path of the wanted sheet, resolved through the workbook and its relations.
-QString sheetPath(XlsxArchive &archive, const QString &sheetName)
+// The sheet that is read: its part and the name messages call it by.
+struct SheetPart {
+    QString path;
+    QString name;
+};
+
+// A part found by no name: called by its file name ("sheet1").
+SheetPart unnamedSheet(const QString &path)
+{
+    return {path, path.section(u'/', -1).section(u'.', 0, 0)};
+}
+
+// The part of the wanted sheet, resolved through the workbook and its relations.
+SheetPart sheetPart(XlsxArchive &archive, const QString &sheetName)
 {
     const QString workbookEntry = QStringLiteral("xl/workbook.xml");
     if (!archive.contains(workbookEntry))
-        return kDefaultSheetPath;
+        return unnamedSheet(kDefaultSheetPath);
 
     QString relationId;
+    QString name;
     bool anySheet = false;
     findElement(archive, workbookEntry, u"sheet", xlsxMainNamespaces(), [&](const char *const *attributes) {
         const QString id = XlsxXmlPart::attribute(attributes, u"id", xlsxOfficeRelsNamespaces());
+        const QString named = QString::fromUtf8(XlsxXmlPart::attribute(attributes, "name"));
         if (!anySheet) {
             anySheet = true;
             relationId = id;
+            name = named;
         }
-        if (QString::fromUtf8(XlsxXmlPart::attribute(attributes, "name")) == sheetName) {
+        if (named == sheetName) {
             relationId = id;
+            name = named;
             return true;
         }
         return false;
     });
     if (!anySheet || relationId.isNull())
-        return kDefaultSheetPath;
+        return unnamedSheet(kDefaultSheetPath);
 
     const QString relsEntry = QStringLiteral("xl/_rels/workbook.xml.rels");
     if (!archive.contains(relsEntry))
-        return kDefaultSheetPath;
+        return unnamedSheet(kDefaultSheetPath);
     std::optional<QString> target;
     findElement(archive, relsEntry, u"Relationship", xlsxPackageRelsNamespaces(), [&](const char *const *attributes) {
         if (QString::fromUtf8(XlsxXmlPart::attribute(attributes, "Id")) != relationId)
@@ -221,12 +274,12 @@ QString sheetPath(XlsxArchive &archive, const QString &sheetName)
     if (!target)
         throw XlsxFormatError(QStringLiteral("Sheet relation not found"));
     if (target->isNull())
-        return kDefaultSheetPath;
+        return unnamedSheet(kDefaultSheetPath);
     if (target->startsWith(QLatin1String("xl/")))
-        return *target;
+        return {*target, name};
     if (target->startsWith(u'/'))
-        return target->mid(1);
-    return QStringLiteral("xl/") + *target;
+        return {target->mid(1), name};
+    return {QStringLiteral("xl/") + *target, name};
 }
 
 // The kinds of cell text that a cell's `t` attribute tells apart.
@@ -254,13 +307,15 @@ XlsxCellKind cellKind(const char *type)
 //
 // A `row` element anywhere outside a row starts a row; its `c` children are its cells
 // (any other child is skipped whole). A cell's text is, for an inline string, that of
-// every `t` below it, else that of its first `v` child, read by the cell's kind.
+// every `t` below it, else that of its first `v` child, read by the cell's kind. A cell
+// that is read and holds more than a spreadsheet cell can is refused, by its bytes while
+// they stream (kXlsxMaxCellTextBytes) and by its characters once it ends.
 class SheetReader final : public XlsxXmlHandler {
 public:
-    SheetReader(XlsxXmlPart &part, const SharedStrings &sharedStrings, const XlsxReadLimits &limits,
+    SheetReader(XlsxXmlPart &part, QString sheetName, const SharedStrings &sharedStrings, const XlsxReadLimits &limits,
                 qint64 sharedTextAllowance, qsizetype rowBound, XlsxRowSink &sink)
-        : m_roles(part), m_sharedStrings(sharedStrings), m_limits(limits), m_sharedTextAllowance(sharedTextAllowance),
-          m_rowBound(rowBound), m_sink(sink)
+        : m_roles(part), m_sheetName(std::move(sheetName)), m_sharedStrings(sharedStrings), m_limits(limits),
+          m_sharedTextAllowance(sharedTextAllowance), m_rowBound(rowBound), m_sink(sink)
     {
     }
 
@@ -271,7 +326,7 @@ public:
             return;
         if (m_rowDepth < 0) {
             if (m_roles.of(name) == Role::Row)
-                startRow();
+                startRow(attributes);
         } else if (m_cellDepth < 0) {
             if (m_roles.of(name) == Role::Cell)
                 startCell(attributes);
@@ -310,8 +365,12 @@ public:
 
     void characters(const char *text, int length) override
     {
-        if (m_textDepth >= 0 && m_skipDepth < 0)
-            appendParsedUtf8(m_texts, text, length);
+        if (m_textDepth < 0 || m_skipDepth >= 0)
+            return;
+        m_cellBytes += length;
+        if (m_cellBytes > kXlsxMaxCellTextBytes)
+            cellTooLong();
+        appendParsedUtf8(m_texts, text, length);
     }
 
 private:
@@ -321,10 +380,17 @@ private:
         qsizetype length = 0;
     };
 
-    void startRow()
+    void startRow(const char *const *attributes)
     {
         if (++m_rowCount > m_limits.maxRows)
             tooMany("rows", m_limits.maxRows);
+        // The row's number in the sheet, for messages: as its reference gives it, else the
+        // one after the row before.
+        const char *reference = XlsxXmlPart::attribute(attributes, "r");
+        bool numbered = false;
+        const qint64 number = reference ? QByteArrayView(reference, qsizetype(std::strlen(reference))).toLongLong(&numbered)
+                                        : 0;
+        m_sheetRow = numbered && number > 0 ? number : m_sheetRow + 1;
         m_rowDepth = m_depth;
         m_cellsInRow = 0;
         // The texts of the row's cells go one after the other into one buffer; each cell
@@ -365,6 +431,17 @@ private:
         m_kind = cellKind(XlsxXmlPart::attribute(attributes, "t"));
         m_haveValue = false;
         m_cellFrom = m_texts.size();
+        m_cellBytes = 0;
+    }
+
+    [[noreturn]] void cellTooLong() const
+    {
+        throw XlsxFormatError(QStringLiteral("The cell in sheet %1, row %2, column %3 has more than %4 characters; a "
+                                             "cell holds at most %4")
+                                  .arg(m_sheetName)
+                                  .arg(m_sheetRow)
+                                  .arg(xlsxColumnLetters(m_column + 1))
+                                  .arg(kXlsxMaxCellCharacters));
     }
 
     // The cell's text, read into m_texts from m_cellFrom on, becomes what its kind says.
@@ -386,6 +463,8 @@ private:
                                               .arg(text.left(40))
                                               .arg(m_sharedStrings.size()));
                 }
+                if (m_sharedStrings.isTooLong(qsizetype(index)))
+                    cellTooLong();
                 const QStringView shared = m_sharedStrings.at(qsizetype(index));
                 m_sharedText += shared.size();
                 if (m_sharedText > m_sharedTextAllowance)
@@ -405,6 +484,8 @@ private:
             xlsxDecodeCellTextFrom(m_texts, from);
             break;
         }
+        if (m_texts.size() - from > kXlsxMaxCellCharacters)
+            cellTooLong();
         if (!m_haveHeader) {
             m_headerCells.append({m_column, from, m_texts.size() - from});
             return;
@@ -489,6 +570,7 @@ private:
     }
 
     Roles m_roles;
+    const QString m_sheetName;
     const SharedStrings &m_sharedStrings;
     const XlsxReadLimits &m_limits;
     // The characters that cells may take from the shared strings, and those taken so far.
@@ -500,6 +582,8 @@ private:
     bool m_haveHeader = false;
     QList<int> m_keyOfPosition;
     qint64 m_rowCount = 0;
+    // The number of the row being read in the sheet (1 for the first).
+    qint64 m_sheetRow = 0;
     qint64 m_cellCount = 0;
 
     // Where the parse stands: the depth of the current element, and the depths of the
@@ -526,6 +610,8 @@ private:
     bool m_haveValue = false;
     qsizetype m_cellFrom = 0;
     qsizetype m_runFrom = 0;
+    // The bytes of text the cell has had so far, before decoding.
+    qint64 m_cellBytes = 0;
 };
 
 } // namespace
@@ -557,7 +643,8 @@ void readXlsxRowsInto(const QString &path, const QString &sheetName, const XlsxR
 {
     XlsxArchive archive(path, limits);
     const SharedStrings sharedStrings = readSharedStrings(archive, limits);
-    const QString sheet = sheetPath(archive, sheetName);
+    const SheetPart chosen = sheetPart(archive, sheetName);
+    const QString &sheet = chosen.path;
     if (!archive.contains(sheet))
         throw XlsxFormatError(QStringLiteral("Sheet not found"));
 
@@ -572,7 +659,7 @@ void readXlsxRowsInto(const QString &path, const QString &sheetName, const XlsxR
     // The count bounds the data rows (empty ones are counted but not kept).
     const qsizetype rowBound = qsizetype(qMax<qint64>(counts[0].count - 1, 0));
     const auto part = archive.open(sheet);
-    SheetReader reader(*part, sharedStrings, limits, archive.sizeAllowance(), rowBound, sink);
+    SheetReader reader(*part, chosen.name, sharedStrings, limits, archive.sizeAllowance(), rowBound, sink);
     part->parse(reader);
 }
 
