@@ -163,7 +163,7 @@ private Q_SLOTS:
     }
 
     // A warning row keeps its messages before "Duplicate found"; an error row is never
-    // marked; two rows of one workbook with the same key are not duplicates of each other.
+    // marked.
     void modesMarkRows()
     {
         QFETCH(DuplicateMode, mode);
@@ -173,13 +173,9 @@ private Q_SLOTS:
         f.seed();
         const ExcelImportPreview preview =
             validated(ExcelDataType::Clients, {"client_type", "name", "inn", "phone"},
-                      {{"", "Альфа", "7700", "12"},
-                       {"partner", "", "7700", ""},
-                       {"", "Новый", "9900", ""},
-                       {"", "Новый 2", "9900", ""}},
-                      mode);
+                      {{"", "Альфа", "7700", "12"}, {"partner", "", "7700", ""}, {"", "Новый", "9900", ""}}, mode);
         const ExcelImportPreview marked = test::await(f.service.markDuplicates(preview));
-        QCOMPARE(marked.rows.size(), 4);
+        QCOMPARE(marked.rows.size(), 3);
 
         QCOMPARE(int(marked.rows.at(0).status), int(status));
         QCOMPARE(marked.rows.at(0).existingId.value_or(QString()), QStringLiteral("c-inn"));
@@ -189,12 +185,106 @@ private Q_SLOTS:
         QVERIFY(!marked.rows.at(1).existingId);
         QVERIFY(!marked.rows.at(1).messages.contains(QStringLiteral("Duplicate found")));
 
-        for (int i : {2, 3}) {
-            QCOMPARE(marked.rows.at(i).status, ImportRowStatus::Valid);
-            QVERIFY(!marked.rows.at(i).existingId);
-        }
+        QCOMPARE(marked.rows.at(2).status, ImportRowStatus::Valid);
+        QVERIFY(!marked.rows.at(2).existingId);
         QCOMPARE(marked.duplicateMode, mode);
         QCOMPARE(marked.fileName, QStringLiteral("in.xlsx"));
+    }
+
+    // In the skip and update modes a row whose key repeats an earlier row of the workbook
+    // that the import writes is that row's duplicate, found by the keys that row is
+    // stored under; a stored row is looked up first. Each row reads "status", then
+    // "<n" for the place of the new row it repeats or "=id" for the stored row it updates.
+    void repeatsWithinOneWorkbook_data()
+    {
+        QTest::addColumn<ExcelDataType>("type");
+        QTest::addColumn<DuplicateMode>("mode");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QStringList>("marks");
+
+        const auto clients = ExcelDataType::Clients;
+        const auto skip = DuplicateMode::SkipDuplicates;
+        const auto update = DuplicateMode::UpdateExisting;
+        const QStringList clientColumns{"client_type", "name", "inn", "phone"};
+        const QList<QStringList> sameInn{{"", "Вега", "9900", ""}, {"", "Вега-2", "9900", ""}, {"", "Другой", "9901", ""}};
+
+        QTest::newRow("skip: the same INN") << clients << skip << clientColumns << sameInn
+                                            << QStringList{"valid", "willSkip<0", "valid"};
+        QTest::newRow("update: the same INN") << clients << update << clientColumns << sameInn
+                                              << QStringList{"valid", "willUpdate<0", "valid"};
+        QTest::newRow("create new: both are written")
+            << clients << DuplicateMode::CreateNew << clientColumns << sameInn << QStringList{"valid", "valid", "valid"};
+        QTest::newRow("a name in another case repeats a row found by its INN")
+            << clients << update << clientColumns << QList<QStringList>{{"", "ООО Вега", "9900", ""}, {"", "ооо вега", "", ""}}
+            << QStringList{"valid", "willUpdate<0"};
+        QTest::newRow("name and phone") << clients << skip << clientColumns
+                                        << QList<QStringList>{{"", "Вега", "", "+7 900 1"}, {"", "ВЕГА", "", "+7 900 1"},
+                                                              {"", "Вега", "", "+7 900 2"}}
+                                        << QStringList{"valid", "willSkip<0", "valid"};
+        QTest::newRow("an error row is not written, so not repeated")
+            << clients << skip << clientColumns << QList<QStringList>{{"partner", "", "9900", ""}, {"", "Вега", "9900", ""}}
+            << QStringList{"error", "valid"};
+        QTest::newRow("a skipped row is not written, so not repeated")
+            << clients << skip << clientColumns
+            << QList<QStringList>{{"", "Вега", "7700", ""}, {"", "Вега", "", ""}, {"", "Вега", "", ""}}
+            << QStringList{"willSkip=c-inn", "valid", "willSkip<1"};
+        QTest::newRow("a stored row is looked up first")
+            << clients << update << clientColumns << QList<QStringList>{{"", "ООО Альфа", "9900", ""}, {"", "ооо альфа", "", ""}}
+            << QStringList{"valid", "willUpdate=c-inn"};
+        QTest::newRow("the repeat of a row that updates a stored row updates that row")
+            << clients << update << clientColumns << QList<QStringList>{{"", "Вега", "7700", ""}, {"", "вега", "", ""}}
+            << QStringList{"willUpdate=c-inn", "willUpdate=c-inn"};
+        QTest::newRow("the repeat of a repeat updates the first row")
+            << clients << update << clientColumns
+            << QList<QStringList>{{"", "Вега", "9900", ""}, {"", "Вега-2", "9900", ""}, {"", "вега-2", "", ""}}
+            << QStringList{"valid", "willUpdate<0", "willUpdate<0"};
+        QTest::newRow("equipment by VIN, not by a serial number after it")
+            << ExcelDataType::Equipment << skip << QStringList{"vin", "serial_number"}
+            << QList<QStringList>{{"XTA1", "SN-9"}, {"xta1", ""}, {"OTHER", "SN-9"}}
+            << QStringList{"valid", "willSkip<0", "valid"};
+        QTest::newRow("defect templates by category, name and group")
+            << ExcelDataType::DefectTemplates << update << QStringList{"category", "defect_name", "object_group"}
+            << QList<QStringList>{{"", "Износ", "Стрела"}, {"OTHER", "износ", "стрела"}, {"", "Износ", "Рама"}}
+            << QStringList{"valid", "willUpdate<0", "valid"};
+        // Stored with a NULL group, which no lookup matches.
+        QTest::newRow("defect templates without a group column")
+            << ExcelDataType::DefectTemplates << skip << QStringList{"defect_name"}
+            << QList<QStringList>{{"Износ-2"}, {"Износ-2"}} << QStringList{"valid", "valid"};
+    }
+
+    void repeatsWithinOneWorkbook()
+    {
+        QFETCH(ExcelDataType, type);
+        QFETCH(DuplicateMode, mode);
+        QFETCH(QStringList, headers);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QStringList, marks);
+
+        Fixture f;
+        f.seed();
+        const ExcelImportPreview marked = test::await(f.service.markDuplicates(validated(type, headers, rows, mode)));
+        QStringList read;
+        for (const ExcelImportRow &row : marked.rows) {
+            QString mark = importRowStatusName(row.status);
+            if (row.repeatsRow >= 0)
+                mark += QStringLiteral("<%1").arg(row.repeatsRow);
+            if (row.existingId)
+                mark += QLatin1Char('=') + *row.existingId;
+            QCOMPARE(row.messages.contains(QStringLiteral("Duplicate found")), mark.contains(u'<') || mark.contains(u'='));
+            read.append(mark);
+        }
+        QCOMPARE(read, marks);
+    }
+
+    // An empty table: the rows are still matched with each other.
+    void repeatsIntoAnEmptyTable()
+    {
+        Fixture f;
+        const ExcelImportPreview marked = test::await(f.service.markDuplicates(validated(
+            ExcelDataType::Clients, {"name", "inn"}, {{"Вега", "9900"}, {"Вега", "9900"}}, DuplicateMode::SkipDuplicates)));
+        QCOMPARE(marked.rows.at(1).status, ImportRowStatus::WillSkip);
+        QCOMPARE(marked.rows.at(1).repeatsRow, 0);
     }
 
     void equipmentClientWarning_data()

@@ -18,6 +18,7 @@
 using namespace kelmor;
 
 Q_DECLARE_METATYPE(DuplicateMode)
+Q_DECLARE_METATYPE(ExcelDataType)
 
 namespace {
 
@@ -427,6 +428,121 @@ private Q_SLOTS:
         QCOMPARE(log.at(1).rowsSuccess, 1);
         QCOMPARE(log.at(1).rowsFailed, 1);
         QCOMPARE(log.at(1).type, ExcelDataType::Clients);
+    }
+
+    // The application's own template imports cleanly: as written, nothing (its hint row
+    // is no data); filled in a spreadsheet program (openpyxl adds a row, its texts shared
+    // strings), the row added alone.
+    void templateImportsCleanly_data()
+    {
+        QTest::addColumn<ExcelDataType>("type");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column"); // filled in the added row
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored"); // the table's column that stores it
+        QTest::newRow("clients") << ExcelDataType::Clients << "clients" << "organization_name" << "ООО Ромашка"
+                                 << "name";
+        QTest::newRow("equipment") << ExcelDataType::Equipment << "equipment" << "vin" << "XTA21099" << "vin";
+        QTest::newRow("defect templates") << ExcelDataType::DefectTemplates << "defect_templates" << "defect_name"
+                                          << "Течь масла" << "defect_name";
+    }
+
+    void templateImportsCleanly()
+    {
+        QFETCH(ExcelDataType, type);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+
+        Fixture f;
+        const QString path = test::await(f.repositories.excelTemplates().createTemplate(type));
+        const ExcelImportPreview blank =
+            test::await(f.repositories.excelImport().preview(path, type, DuplicateMode::SkipDuplicates));
+        QVERIFY(!blank.error);
+        QCOMPARE(blank.rows.size(), 0);
+        const ImportApplyResult none = f.apply(blank);
+        QCOMPARE(none.rowsTotal, 0);
+        QVERIFY(!none.errorReportPath);
+        QCOMPARE(f.count(table), 0);
+        QCOMPARE(f.count("sync_outbox"), 0);
+
+        QString error;
+        test::runProgram(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import openpyxl, sys\n"
+                                         "wb = openpyxl.load_workbook(sys.argv[1]); ws = wb.worksheets[0]\n"
+                                         "header = [c.value for c in ws[1]]\n"
+                                         "ws.append([sys.argv[3] if name == sys.argv[2] else None for name in header])\n"
+                                         "wb.save(sys.argv[1])\n"),
+                          path, column, value},
+                         &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const ExcelImportPreview filled =
+            test::await(f.repositories.excelImport().preview(path, type, DuplicateMode::SkipDuplicates));
+        QCOMPARE(filled.rows.size(), 1);
+        QCOMPARE(filled.rows.first().status, ImportRowStatus::Valid);
+        QCOMPARE(filled.rows.first().values.value(column), value);
+        QCOMPARE(f.apply(filled).rowsSuccess, 1);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT %1 FROM %2").arg(stored, table)).toString(), value);
+    }
+
+    // A row whose key repeats an earlier row of the same workbook: skipped (and reported)
+    // or updating the row the earlier one inserts, as a stored row would be; creating new
+    // rows writes both.
+    void repeatsInOneWorkbook_data()
+    {
+        QTest::addColumn<DuplicateMode>("mode");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("updated");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QStringList>("vega"); // the emails of the stored rows of INN 9900
+        QTest::newRow("skip") << DuplicateMode::SkipDuplicates << 2 << 0 << 1 << QStringList{"a@vega.ru"};
+        QTest::newRow("update") << DuplicateMode::UpdateExisting << 2 << 1 << 0 << QStringList{"b@vega.ru"};
+        QTest::newRow("create new") << DuplicateMode::CreateNew << 3 << 0 << 0
+                                    << QStringList{"a@vega.ru", "b@vega.ru"};
+    }
+
+    void repeatsInOneWorkbook()
+    {
+        QFETCH(DuplicateMode, mode);
+        QFETCH(int, inserted);
+        QFETCH(int, updated);
+        QFETCH(int, skipped);
+        QFETCH(QStringList, vega);
+
+        Fixture f;
+        const ExcelImportPreview preview = f.preview(ExcelDataType::Clients,
+                                                     {{"name", "inn", "email"},
+                                                      {"ООО Вега", "9900", "a@vega.ru"},
+                                                      {"ООО Альфа", "7700", ""},
+                                                      {"ООО «Вега»", " 9900", "b@vega.ru"}},
+                                                     mode);
+        const ImportApplyResult result = f.apply(preview);
+        QCOMPARE(result.rowsSuccess, inserted);
+        QCOMPARE(result.rowsUpdated, updated);
+        QCOMPARE(result.rowsSkipped, skipped);
+        checkLog(f, preview, result);
+        QCOMPARE(f.count("clients"), inserted);
+        QCOMPARE(f.scalar("SELECT group_concat(email, ' ') FROM (SELECT email FROM clients WHERE inn = '9900' "
+                          "ORDER BY email)")
+                     .toString(),
+                 vega.join(QLatin1Char(' ')));
+        // Each stored row is queued once, an updated one too.
+        QCOMPARE(f.scalar("SELECT COUNT(*) FROM sync_outbox WHERE entity_table = 'clients' AND operation = 'upsert' "
+                          "AND entity_id IN (SELECT id FROM clients)")
+                     .toLongLong(),
+                 inserted);
+        QCOMPARE(f.count("sync_outbox"), inserted);
+        if (mode == DuplicateMode::UpdateExisting)
+            QCOMPARE(f.scalar("SELECT name FROM clients WHERE inn = '9900'").toString(), QStringLiteral("ООО «Вега»"));
+        if (mode != DuplicateMode::SkipDuplicates)
+            return;
+        const test::ExternalRead report = test::readWithTool(QStringLiteral("openpyxl"), *result.errorReportPath);
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        const QList<QStringList> rows = test::withoutTrailingBlanks(report.sheets.at(0).rows);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).mid(0, 3), (QStringList{"4", "willSkip", "Duplicate found"}));
     }
 
     void refusesAKindThatCannotBeImported()

@@ -229,6 +229,68 @@ private Q_SLOTS:
         QCOMPARE(preview.sheetColumns, (QStringList{"name", "phone"}));
     }
 
+    // The hint row the application's template writes under the header is no data: a row
+    // whose every filled cell holds its column's hint is passed over, neither numbered
+    // nor counted. A hint beside a value, or under another column, is data.
+    void hintRowIsNoData_data()
+    {
+        QTest::addColumn<ExcelDataType>("type");
+        QTest::addColumn<QList<QStringList>>("rows"); // header first; hints spelled out
+        QTest::addColumn<QStringList>("kept");        // "row number: status" of each row kept
+
+        const QString optional = QStringLiteral("optional; string");
+        const QString clientType = QStringLiteral("optional; string; organization|private_person|person|company");
+        const QString severity = QStringLiteral("optional; string; low|medium|high|critical");
+        const QString active = QStringLiteral("optional; boolean; true|false|1|0|yes|no|да|нет");
+
+        QTest::newRow("clients: every hint")
+            << ExcelDataType::Clients
+            << QList<QStringList>{{"client_type", "organization_name", "inn"}, {clientType, optional, optional}}
+            << QStringList{};
+        QTest::newRow("defect templates: every hint, then a row")
+            << ExcelDataType::DefectTemplates
+            << QList<QStringList>{{"defect_name", "severity", "is_active"},
+                                  {"required; string", severity, active},
+                                  {"Течь масла", "high", "да"}}
+            << QStringList{"2: valid"};
+        QTest::newRow("some hints, the other cells empty, blanks around them")
+            << ExcelDataType::Equipment
+            << QList<QStringList>{{"brand", "model", "operating_hours"}, {" optional; string ", "", "optional; number_or_string"}}
+            << QStringList{};
+        QTest::newRow("between rows of data")
+            << ExcelDataType::Equipment
+            << QList<QStringList>{{"brand", "model"}, {"КамАЗ", "65115"}, {optional, optional}, {"МАЗ", "5440"}}
+            << QStringList{"2: valid", "3: valid"};
+        QTest::newRow("a hint beside a value")
+            << ExcelDataType::Equipment << QList<QStringList>{{"brand", "model"}, {optional, "65115"}}
+            << QStringList{"2: valid"};
+        QTest::newRow("a hint under another column")
+            << ExcelDataType::Clients << QList<QStringList>{{"client_type", "organization_name"}, {optional, optional}}
+            << QStringList{"2: error"};
+        QTest::newRow("a hint under a column the schema does not know")
+            << ExcelDataType::Equipment << QList<QStringList>{{"brand", "note"}, {optional, optional}}
+            << QStringList{"2: warning"};
+    }
+
+    void hintRowIsNoData()
+    {
+        QFETCH(ExcelDataType, type);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QStringList, kept);
+
+        QList<SheetRow> sheetRows;
+        for (const QStringList &cells : rows.mid(1))
+            sheetRows.append(SheetRow::fromCells(cells));
+        const ExcelImportPreview preview =
+            ExcelValidationService().validate(type, rows.first(), sheetRows, QStringLiteral("/tmp/in.xlsx"),
+                                              QStringLiteral("in.xlsx"), DuplicateMode::SkipDuplicates);
+        QVERIFY(!preview.error);
+        QStringList read;
+        for (const ExcelImportRow &row : preview.rows)
+            read.append(QStringLiteral("%1: %2").arg(row.rowNumber).arg(importRowStatusName(row.status)));
+        QCOMPARE(read, kept);
+    }
+
     // The sheet named by the kind is read; a workbook without it gives its first sheet.
     void readsTheSheetOfTheKind()
     {

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "features/excel/data/import_identity_index.h"
+#include "features/excel/data/import_repeat_index.h"
 
 namespace kelmor {
 
@@ -22,24 +23,43 @@ QCoro::Task<ImportIdentityIndex> DuplicateDetectionService::readIndex(ExcelDataT
 ExcelImportPreview DuplicateDetectionService::markWith(const ImportIdentityIndex &index, ExcelImportPreview preview)
 {
     // Marked in place: the rows are not copied.
-    const bool matchesNothing = index.matchesNothing();
-    if (matchesNothing && preview.type != ExcelDataType::Equipment)
+    const bool matchesStored = !index.matchesNothing();
+    // Creating new rows writes a workbook's repeats as it writes the duplicates of stored
+    // rows: only those are marked then.
+    const bool matchesRepeats = preview.duplicateMode != DuplicateMode::CreateNew;
+    if (!matchesStored && !matchesRepeats && preview.type != ExcelDataType::Equipment)
         return preview;
-    for (ExcelImportRow &row : preview.rows) {
+    QList<ExcelImportRow> &rows = preview.rows;
+    std::optional<ImportRepeatIndex> repeats;
+    if (matchesRepeats)
+        repeats.emplace(preview.type, rows);
+    for (qsizetype place = 0; place < rows.size(); ++place) {
+        ExcelImportRow &row = rows[place];
         if (row.status == ImportRowStatus::Error)
             continue;
         if (preview.type == ExcelDataType::Equipment)
             row = warnMissingEquipmentClient(row, index.clients());
-        if (matchesNothing)
-            continue;
-        if (const std::optional<QString> existing = index.findExisting(row.values))
+        std::optional<QString> existing;
+        if (matchesStored)
+            existing = index.findExisting(row.values);
+        if (existing) {
             row = mark(row, preview.duplicateMode, *existing);
+        } else if (repeats) {
+            if (const std::optional<qsizetype> earlier = repeats->find(place))
+                row = markRepeat(row, preview.duplicateMode, rows.at(*earlier), *earlier);
+        }
+        // A row the import writes is stored under its keys from then on; a skipped one is not.
+        if (repeats && row.status != ImportRowStatus::WillSkip)
+            repeats->remember(place);
     }
     return preview;
 }
 
-ExcelImportRow DuplicateDetectionService::mark(const ExcelImportRow &row, DuplicateMode mode,
-                                               const QString &existingId)
+namespace {
+
+// The row with "Duplicate found" appended and its status set by `mode`.
+ExcelImportRow markedDuplicate(const ExcelImportRow &row, DuplicateMode mode,
+                               std::optional<QString> existingId = std::nullopt)
 {
     ImportRowStatus status = ImportRowStatus::Duplicate;
     if (mode == DuplicateMode::SkipDuplicates)
@@ -48,7 +68,26 @@ ExcelImportRow DuplicateDetectionService::mark(const ExcelImportRow &row, Duplic
         status = ImportRowStatus::WillUpdate;
     // Most rows have no other message: they all share one list.
     static const QStringList duplicateFound{QStringLiteral("Duplicate found")};
-    return row.copyWith(row.messages.isEmpty() ? duplicateFound : row.messages + duplicateFound, status, existingId);
+    return row.copyWith(row.messages.isEmpty() ? duplicateFound : row.messages + duplicateFound, status,
+                        std::move(existingId));
+}
+
+} // namespace
+
+ExcelImportRow DuplicateDetectionService::mark(const ExcelImportRow &row, DuplicateMode mode,
+                                               const QString &existingId)
+{
+    return markedDuplicate(row, mode, existingId);
+}
+
+ExcelImportRow DuplicateDetectionService::markRepeat(const ExcelImportRow &row, DuplicateMode mode,
+                                                     const ExcelImportRow &earlier, qsizetype earlierPlace)
+{
+    if (earlier.existingId)
+        return markedDuplicate(row, mode, earlier.existingId);
+    ExcelImportRow marked = markedDuplicate(row, mode);
+    marked.repeatsRow = earlier.repeatsRow >= 0 ? earlier.repeatsRow : earlierPlace;
+    return marked;
 }
 
 ExcelImportRow DuplicateDetectionService::warnMissingEquipmentClient(const ExcelImportRow &row,

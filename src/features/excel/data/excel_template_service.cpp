@@ -8,14 +8,6 @@
 
 namespace kelmor {
 
-QString ExcelTemplateService::columnHint(const ExcelColumnDefinition &column)
-{
-    QStringList parts{column.required ? QStringLiteral("required") : QStringLiteral("optional"), column.type};
-    if (!column.allowedValues.isEmpty())
-        parts.append(column.allowedValues.join(QLatin1Char('|')));
-    return parts.join(QStringLiteral("; "));
-}
-
 QCoro::Task<QString> ExcelTemplateService::createTemplate(ExcelDataType type) const
 {
     if (!excelDataTypeImportable(type))
@@ -25,7 +17,7 @@ QCoro::Task<QString> ExcelTemplateService::createTemplate(ExcelDataType type) co
     QStringList hints;
     for (const ExcelColumnDefinition &column : ExcelSchema::columns(type)) {
         header.append(column.name);
-        hints.append(columnHint(column));
+        hints.append(column.hint());
     }
     const QString storage = excelDataTypeStorage(type);
     const QString path =

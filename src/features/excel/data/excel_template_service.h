@@ -13,7 +13,8 @@ class XlsxWorkbookService;
 
 // Writes the empty import template of an importable kind into "excel/templates" under
 // the data root as "Kelmor_<storage>_template.xlsx": the schema's column names, a hint
-// row below them, and a "metadata" sheet. A new template replaces the previous one.
+// row below them (ExcelColumnDefinition::hint; the import passes over it), and a
+// "metadata" sheet. A new template replaces the previous one.
 class ExcelTemplateService {
 public:
     explicit ExcelTemplateService(const XlsxWorkbookService &workbooks) : m_workbooks(workbooks) {}
@@ -22,10 +23,6 @@ public:
     // "Templates exist only for imports") for documents and the defects report, before
     // anything is written; folder and write failures reach the caller.
     QCoro::Task<QString> createTemplate(ExcelDataType type) const;
-
-    // "required" or "optional", the type word and, when the column has allowed values,
-    // those values joined by "|"; the parts joined by "; ".
-    static QString columnHint(const ExcelColumnDefinition &column);
 
 private:
     const XlsxWorkbookService &m_workbooks;

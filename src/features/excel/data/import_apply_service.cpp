@@ -10,6 +10,7 @@
 #include "features/excel/data/import_identity_index.h"
 #include "features/excel/data/import_log_repository.h"
 
+#include <QHash>
 #include <QUuid>
 
 #include <algorithm>
@@ -128,7 +129,7 @@ ImportRowWrite importRowWrite(const ExcelImportRow &row)
     case ImportRowStatus::WillSkip:
         return ImportRowWrite::None;
     case ImportRowStatus::WillUpdate:
-        return row.existingId ? ImportRowWrite::Update : ImportRowWrite::Insert;
+        return row.existingId || row.repeatsRow >= 0 ? ImportRowWrite::Update : ImportRowWrite::Insert;
     case ImportRowStatus::Valid:
     case ImportRowStatus::Warning:
     case ImportRowStatus::Duplicate:
@@ -197,7 +198,8 @@ public:
         m_insert = RowStatement::insert(connection, m_table.name, names);
     }
 
-    void insert(const ImportValues &values)
+    // The new row's id.
+    QString insert(const ImportValues &values)
     {
         const QString id = m_ids.next();
         SqlParams params;
@@ -209,6 +211,7 @@ public:
         m_insert->run(m_connection, params);
         // The row was written with its change stamps: it only needs queueing.
         m_recorder.markInsertedAt(m_connection, m_table.name, id, m_now, m_outboxIds.next());
+        return id;
     }
 
     // False when the row is gone (deleted since the preview): nothing is written then.
@@ -305,20 +308,33 @@ QCoro::Task<ImportApplyResult> ImportApplyService::apply(ExcelImportPreview prev
             ImportApplyResult result = counted;
             const ScopedPragma widerCache(c, QStringLiteral("cache_size"), QString::number(-kImportCacheKiB));
             ImportWriter writer(c, recorder, preview);
+            // The ids of the inserted rows that later rows of the workbook repeat and update.
+            QHash<qsizetype, QString> repeatedIds;
             for (const ExcelImportRow &row : preview.rows) {
+                if (importRowWrite(row) == ImportRowWrite::Update && !row.existingId)
+                    repeatedIds.insert(row.repeatsRow, QString());
+            }
+            for (qsizetype place = 0; place < preview.rows.size(); ++place) {
+                const ExcelImportRow &row = preview.rows.at(place);
                 switch (importRowWrite(row)) {
                 case ImportRowWrite::None:
                     break;
-                case ImportRowWrite::Update:
-                    if (writer.update(*row.existingId, row.values))
+                case ImportRowWrite::Update: {
+                    const QString id = row.existingId ? *row.existingId : repeatedIds.value(row.repeatsRow);
+                    // Skipped when the matched row was deleted since the preview.
+                    if (!id.isEmpty() && writer.update(id, row.values))
                         ++result.rowsUpdated;
                     else
-                        ++result.rowsSkipped; // the matched row was deleted since the preview
+                        ++result.rowsSkipped;
                     break;
-                case ImportRowWrite::Insert:
-                    writer.insert(row.values);
+                }
+                case ImportRowWrite::Insert: {
+                    const QString id = writer.insert(row.values);
+                    if (const auto repeated = repeatedIds.find(place); repeated != repeatedIds.end())
+                        repeated.value() = id;
                     ++result.rowsSuccess;
                     break;
+                }
                 }
             }
             ImportLogRepository::create(c, preview, result);

@@ -10,30 +10,6 @@
 namespace kelmor {
 namespace {
 
-const QString kVehicleKey = QStringLiteral("brand+model+state");
-const QString kTemplateKey = QStringLiteral("template");
-const QStringList kSerialColumns{QStringLiteral("vin"), QStringLiteral("chassis_number"),
-                                 QStringLiteral("serial_number")};
-
-// Joins the parts of a composite key; NUL never occurs in a workbook cell.
-QString compositeKey(std::initializer_list<QString> parts)
-{
-    // Sized once: the keys of a whole table are held, so no slack is left in them.
-    qsizetype size = qsizetype(parts.size()) - 1;
-    for (const QString &part : parts)
-        size += part.size();
-    QString key;
-    key.reserve(size);
-    bool first = true;
-    for (const QString &part : parts) {
-        if (!first)
-            key += QChar(0);
-        key += part;
-        first = false;
-    }
-    return key;
-}
-
 // Keeps the first row seen for a key, like a lookup limited to one row in storage order.
 void remember(QHash<QString, qsizetype> &index, const QString &key, qsizetype id)
 {
@@ -65,6 +41,12 @@ QString identityText(const SqlRowView &row, int column)
     return row.text(column);
 }
 
+// The column's text, a null text for NULL.
+QString identityColumnText(const SqlRowView &row, int column)
+{
+    return isNullColumn(row, column) ? QString() : identityText(row, column);
+}
+
 // Calls `visit(row)` for every row of `table` that `filter` keeps, with its `columns`
 // (numbered from 0 in `row`), in storage order. The rows are read in place as the
 // statement steps: a table of a hundred thousand rows is neither held whole beside the
@@ -81,11 +63,127 @@ QString filled(const ImportValues &values, const QString &key)
     return values.value(key).trimmed();
 }
 
+bool isFilled(const ImportValues &values, const QString &key)
+{
+    return !values.view(key).trimmed().isEmpty();
+}
+
 } // namespace
 
 QString identityFold(const QString &text)
 {
     return text.trimmed().toCaseFolded();
+}
+
+const QStringList &identityColumns(ExcelDataType type)
+{
+    static const QStringList clients{QStringLiteral("inn"), QStringLiteral("name"), QStringLiteral("phone")};
+    static const QStringList equipment{QStringLiteral("vin"),   QStringLiteral("chassis_number"),
+                                       QStringLiteral("serial_number"), QStringLiteral("brand"),
+                                       QStringLiteral("model"), QStringLiteral("state_number")};
+    static const QStringList templates{QStringLiteral("category"), QStringLiteral("defect_name"),
+                                       QStringLiteral("object_group")};
+    static const QStringList none;
+    switch (type) {
+    case ExcelDataType::Clients:
+        return clients;
+    case ExcelDataType::Equipment:
+        return equipment;
+    case ExcelDataType::DefectTemplates:
+        return templates;
+    case ExcelDataType::Documents:
+    case ExcelDataType::DefectsReport:
+        break;
+    }
+    return none;
+}
+
+QString identityCompositeKey(std::initializer_list<QString> parts)
+{
+    // Sized once: the keys of a whole table are held, so no slack is left in them.
+    qsizetype size = qsizetype(parts.size()) - 1;
+    for (const QString &part : parts)
+        size += part.size();
+    QString key;
+    key.reserve(size);
+    bool first = true;
+    for (const QString &part : parts) {
+        if (!first)
+            key += QChar(0);
+        key += part;
+        first = false;
+    }
+    return key;
+}
+
+std::optional<IdentityKeyKind> identityLookupKind(ExcelDataType type, const ImportValues &values)
+{
+    switch (type) {
+    case ExcelDataType::Clients:
+        if (isFilled(values, QStringLiteral("inn")))
+            return IdentityKeyKind::Inn;
+        if (!isFilled(values, QStringLiteral("name")))
+            return std::nullopt;
+        return isFilled(values, QStringLiteral("phone")) ? IdentityKeyKind::NameAndPhone : IdentityKeyKind::Name;
+    case ExcelDataType::Equipment: {
+        constexpr IdentityKeyKind kSerialKinds[] = {IdentityKeyKind::Vin, IdentityKeyKind::ChassisNumber,
+                                                    IdentityKeyKind::SerialNumber};
+        const QStringList &columns = identityColumns(type);
+        for (int serial = 0; serial < 3; ++serial) {
+            if (isFilled(values, columns.at(serial)))
+                return kSerialKinds[serial];
+        }
+        if (isFilled(values, QStringLiteral("brand")) && isFilled(values, QStringLiteral("model"))
+            && isFilled(values, QStringLiteral("state_number")))
+            return IdentityKeyKind::Vehicle;
+        return std::nullopt;
+    }
+    case ExcelDataType::DefectTemplates:
+        if (isFilled(values, QStringLiteral("defect_name")))
+            return IdentityKeyKind::Template;
+        return std::nullopt;
+    case ExcelDataType::Documents:
+    case ExcelDataType::DefectsReport:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<IdentityKey> identityLookupKey(ExcelDataType type, const ImportValues &values)
+{
+    const std::optional<IdentityKeyKind> kind = identityLookupKind(type, values);
+    if (!kind)
+        return std::nullopt;
+    return identityLookupKey(*kind, values);
+}
+
+IdentityKey identityLookupKey(IdentityKeyKind kind, const ImportValues &values)
+{
+    const auto folded = [&values](const QString &column) { return identityFold(values.value(column)); };
+    switch (kind) {
+    case IdentityKeyKind::Inn:
+        return IdentityKey{kind, folded(QStringLiteral("inn"))};
+    case IdentityKeyKind::Name:
+        return IdentityKey{kind, folded(QStringLiteral("name"))};
+    case IdentityKeyKind::NameAndPhone:
+        return IdentityKey{kind, identityCompositeKey({folded(QStringLiteral("name")), filled(values, QStringLiteral("phone"))})};
+    case IdentityKeyKind::Vin:
+        return IdentityKey{kind, folded(QStringLiteral("vin"))};
+    case IdentityKeyKind::ChassisNumber:
+        return IdentityKey{kind, folded(QStringLiteral("chassis_number"))};
+    case IdentityKeyKind::SerialNumber:
+        return IdentityKey{kind, folded(QStringLiteral("serial_number"))};
+    case IdentityKeyKind::Vehicle:
+        return IdentityKey{kind, identityCompositeKey({folded(QStringLiteral("brand")), folded(QStringLiteral("model")),
+                                                        folded(QStringLiteral("state_number"))})};
+    case IdentityKeyKind::Template: {
+        const QString category = filled(values, QStringLiteral("category"));
+        return IdentityKey{kind, identityCompositeKey({identityFold(category.isEmpty() ? QStringLiteral("other") : category),
+                                                        folded(QStringLiteral("defect_name")),
+                                                        folded(QStringLiteral("object_group"))})};
+    }
+    }
+    return IdentityKey{kind, QString()};
 }
 
 void ImportIdentityIds::reserve(qsizetype count, qsizetype textSize)
@@ -120,21 +218,34 @@ ClientIdentityIndex ClientIdentityIndex::read(SqlConnection &connection)
     index.m_byInn.reserve(live);
     index.m_byName.reserve(live);
     index.m_byNameAndPhone.reserve(live);
-    // Columns: id, inn, name, phone.
+    // Columns: id, then the identity columns.
     const auto rememberClient = [&index](const SqlRowView &row) {
         const qsizetype id = index.m_ids.add(identityText(row, 0));
-        // A NULL column matches nothing, as it would in a SQL comparison.
-        if (!isNullColumn(row, 1))
-            remember(index.m_byInn, identityFold(identityText(row, 1)), id);
-        if (isNullColumn(row, 2))
-            return;
-        const QString name = identityFold(identityText(row, 2));
-        remember(index.m_byName, name, id);
-        if (!isNullColumn(row, 3))
-            remember(index.m_byNameAndPhone, compositeKey({name, identityText(row, 3).trimmed()}), id);
+        forEachStoredIdentityKey(
+            ExcelDataType::Clients, [&row](int column) { return identityColumnText(row, 1 + column); },
+            [&index, id](const IdentityKey &key) { remember(index.table(key.kind), key.text, id); });
     };
     forEachIdentityRow(connection, u"clients", u"id, inn, name, phone", u"deleted_at IS NULL", rememberClient);
     return index;
+}
+
+QHash<QString, qsizetype> &ClientIdentityIndex::table(IdentityKeyKind kind)
+{
+    return kind == IdentityKeyKind::Inn ? m_byInn : kind == IdentityKeyKind::Name ? m_byName : m_byNameAndPhone;
+}
+
+const QHash<QString, qsizetype> *ClientIdentityIndex::table(IdentityKeyKind kind) const
+{
+    switch (kind) {
+    case IdentityKeyKind::Inn:
+        return &m_byInn;
+    case IdentityKeyKind::Name:
+        return &m_byName;
+    case IdentityKeyKind::NameAndPhone:
+        return &m_byNameAndPhone;
+    default:
+        return nullptr;
+    }
 }
 
 std::optional<QString> ClientIdentityIndex::clientFor(const QString &inn, const QString &name) const
@@ -150,63 +261,38 @@ std::optional<QString> ClientIdentityIndex::clientFor(const QString &inn, const 
 
 std::optional<QString> ClientIdentityIndex::duplicateOf(const ImportValues &values) const
 {
-    const QString inn = filled(values, QStringLiteral("inn"));
-    if (!inn.isEmpty())
-        return lookup(m_byInn, m_ids, identityFold(inn));
-    const QString name = filled(values, QStringLiteral("name"));
-    if (name.isEmpty())
+    const std::optional<IdentityKey> key = identityLookupKey(ExcelDataType::Clients, values);
+    const QHash<QString, qsizetype> *keys = key ? table(key->kind) : nullptr;
+    if (!keys)
         return std::nullopt;
-    const QString phone = filled(values, QStringLiteral("phone"));
-    if (!phone.isEmpty())
-        return lookup(m_byNameAndPhone, m_ids, compositeKey({identityFold(name), phone}));
-    return lookup(m_byName, m_ids, identityFold(name));
+    return lookup(*keys, m_ids, key->text);
 }
 
 ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDataType type)
 {
     ImportIdentityIndex index;
     index.m_type = type;
+    const auto rememberKeys = [&index, type](const SqlRowView &row) {
+        const qsizetype id = index.m_ids.add(identityText(row, 0));
+        forEachStoredIdentityKey(
+            type, [&row](int column) { return identityColumnText(row, 1 + column); },
+            [&index, id](const IdentityKey &key) { remember(index.m_keys[size_t(key.kind)], key.text, id); });
+    };
     switch (type) {
     case ExcelDataType::Clients:
         index.m_clients = ClientIdentityIndex::read(connection);
         return index;
-    case ExcelDataType::Equipment: {
+    case ExcelDataType::Equipment:
         // Equipment rows name their client, so the clients come along.
         index.m_clients = ClientIdentityIndex::read(connection);
-        // Columns: id, vin, chassis_number, serial_number (kSerialColumns), brand, model, state_number.
-        const auto rememberEquipment = [&index](const SqlRowView &row) {
-            const qsizetype id = index.m_ids.add(identityText(row, 0));
-            for (int serial = 0; serial < int(kSerialColumns.size()); ++serial) {
-                if (!isNullColumn(row, 1 + serial))
-                    remember(index.m_keys[kSerialColumns.at(serial)], identityFold(identityText(row, 1 + serial)),
-                             id);
-            }
-            if (!isNullColumn(row, 4) && !isNullColumn(row, 5) && !isNullColumn(row, 6))
-                remember(index.m_keys[kVehicleKey],
-                         compositeKey({identityFold(identityText(row, 4)), identityFold(identityText(row, 5)),
-                                       identityFold(identityText(row, 6))}),
-                         id);
-        };
         forEachIdentityRow(connection, u"equipment",
                            u"id, vin, chassis_number, serial_number, brand, model, state_number", u"deleted_at IS NULL",
-                           rememberEquipment);
+                           rememberKeys);
         return index;
-    }
-    case ExcelDataType::DefectTemplates: {
-        // Columns: id, category, defect_name, object_group.
-        const auto rememberTemplate = [&index](const SqlRowView &row) {
-            // A template whose category or object group is NULL is never matched.
-            if (isNullColumn(row, 1) || isNullColumn(row, 2) || isNullColumn(row, 3))
-                return;
-            remember(index.m_keys[kTemplateKey],
-                     compositeKey({identityFold(identityText(row, 1)), identityFold(identityText(row, 2)),
-                                   identityFold(identityText(row, 3))}),
-                     index.m_ids.add(identityText(row, 0)));
-        };
+    case ExcelDataType::DefectTemplates:
         forEachIdentityRow(connection, u"defect_templates", u"id, category, defect_name, object_group",
-                           u"deleted_at IS NULL", rememberTemplate);
+                           u"deleted_at IS NULL", rememberKeys);
         return index;
-    }
     case ExcelDataType::Documents:
     case ExcelDataType::DefectsReport:
         break;
@@ -223,37 +309,12 @@ bool ImportIdentityIndex::matchesNothing() const
 
 std::optional<QString> ImportIdentityIndex::findExisting(const ImportValues &values) const
 {
-    switch (m_type) {
-    case ExcelDataType::Clients:
+    if (m_type == ExcelDataType::Clients)
         return m_clients.duplicateOf(values);
-    case ExcelDataType::Equipment: {
-        for (const QString &column : kSerialColumns) {
-            const QString value = filled(values, column);
-            if (!value.isEmpty())
-                return lookup(m_keys.value(column), m_ids, identityFold(value));
-        }
-        const QString brand = filled(values, QStringLiteral("brand"));
-        const QString model = filled(values, QStringLiteral("model"));
-        const QString state = filled(values, QStringLiteral("state_number"));
-        if (brand.isEmpty() || model.isEmpty() || state.isEmpty())
-            return std::nullopt;
-        return lookup(m_keys.value(kVehicleKey), m_ids,
-                      compositeKey({identityFold(brand), identityFold(model), identityFold(state)}));
-    }
-    case ExcelDataType::DefectTemplates: {
-        const QString name = filled(values, QStringLiteral("defect_name"));
-        if (name.isEmpty())
-            return std::nullopt;
-        const QString category = filled(values, QStringLiteral("category"));
-        return lookup(m_keys.value(kTemplateKey), m_ids,
-                      compositeKey({identityFold(category.isEmpty() ? QStringLiteral("other") : category),
-                                    identityFold(name), identityFold(filled(values, QStringLiteral("object_group")))}));
-    }
-    case ExcelDataType::Documents:
-    case ExcelDataType::DefectsReport:
-        break;
-    }
-    return std::nullopt;
+    const std::optional<IdentityKey> key = identityLookupKey(m_type, values);
+    if (!key)
+        return std::nullopt;
+    return lookup(m_keys[size_t(key->kind)], m_ids, key->text);
 }
 
 } // namespace kelmor

@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <array>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -17,6 +20,109 @@ class SqlConnection;
 // How identity values are compared: trimmed and Unicode case-folded on both sides, so
 // " ООО Ромашка " matches "ооо ромашка" (SQLite's LOWER folds ASCII letters only).
 QString identityFold(const QString &text);
+
+// The keys a row of an import table is found by, and sets of them.
+enum class IdentityKeyKind { Inn, Name, NameAndPhone, Vin, ChassisNumber, SerialNumber, Vehicle, Template };
+constexpr int kIdentityKeyKinds = int(IdentityKeyKind::Template) + 1;
+using IdentityKeyKinds = unsigned;
+constexpr IdentityKeyKinds identityKeyKindBit(IdentityKeyKind kind)
+{
+    return 1u << unsigned(kind);
+}
+constexpr IdentityKeyKinds kAllIdentityKeyKinds = (1u << kIdentityKeyKinds) - 1;
+
+// One key: its kind and its text, folded (composite keys joined by NUL).
+struct IdentityKey {
+    IdentityKeyKind kind = IdentityKeyKind::Inn;
+    QString text;
+};
+
+// Joins the parts of a composite key; NUL never occurs in a workbook cell.
+QString identityCompositeKey(std::initializer_list<QString> parts);
+
+// The columns that hold a kind's identity, in the order `forEachStoredIdentityKey` reads
+// them: clients inn, name, phone; equipment vin, chassis_number, serial_number, brand,
+// model, state_number; defect templates category, defect_name, object_group.
+const QStringList &identityColumns(ExcelDataType type);
+
+// Calls `visit(key)` with every key of `kinds` that a stored row of `type` is found by;
+// `text(i)` gives the row's identity column `i` (identityColumns), a null text for NULL,
+// which matches nothing, as in SQL. A client by its INN, its name, and its name with its
+// phone; equipment by each serial column and by brand, model and plate together; a defect
+// template by category, name and object group together.
+template <typename Text, typename Visit>
+void forEachStoredIdentityKey(ExcelDataType type, Text text, Visit visit, IdentityKeyKinds kinds = kAllIdentityKeyKinds)
+{
+    const auto wanted = [kinds](IdentityKeyKind kind) { return (kinds & identityKeyKindBit(kind)) != 0; };
+    switch (type) {
+    case ExcelDataType::Clients: {
+        if (wanted(IdentityKeyKind::Inn)) {
+            const QString inn = text(0);
+            if (!inn.isNull())
+                visit(IdentityKey{IdentityKeyKind::Inn, identityFold(inn)});
+        }
+        if (!wanted(IdentityKeyKind::Name) && !wanted(IdentityKeyKind::NameAndPhone))
+            return;
+        const QString name = text(1);
+        if (name.isNull())
+            return;
+        const QString folded = identityFold(name);
+        if (wanted(IdentityKeyKind::NameAndPhone)) {
+            const QString phone = text(2);
+            if (!phone.isNull())
+                visit(IdentityKey{IdentityKeyKind::NameAndPhone, identityCompositeKey({folded, phone.trimmed()})});
+        }
+        if (wanted(IdentityKeyKind::Name))
+            visit(IdentityKey{IdentityKeyKind::Name, folded});
+        return;
+    }
+    case ExcelDataType::Equipment: {
+        constexpr IdentityKeyKind kSerialKinds[] = {IdentityKeyKind::Vin, IdentityKeyKind::ChassisNumber,
+                                                    IdentityKeyKind::SerialNumber};
+        for (int serial = 0; serial < 3; ++serial) {
+            if (!wanted(kSerialKinds[serial]))
+                continue;
+            const QString value = text(serial);
+            if (!value.isNull())
+                visit(IdentityKey{kSerialKinds[serial], identityFold(value)});
+        }
+        if (!wanted(IdentityKeyKind::Vehicle))
+            return;
+        const QString brand = text(3);
+        const QString model = text(4);
+        const QString state = text(5);
+        if (!brand.isNull() && !model.isNull() && !state.isNull())
+            visit(IdentityKey{IdentityKeyKind::Vehicle,
+                              identityCompositeKey({identityFold(brand), identityFold(model), identityFold(state)})});
+        return;
+    }
+    case ExcelDataType::DefectTemplates: {
+        if (!wanted(IdentityKeyKind::Template))
+            return;
+        // A template whose category or object group is NULL is never matched.
+        const QString category = text(0);
+        const QString name = text(1);
+        const QString group = text(2);
+        if (!category.isNull() && !name.isNull() && !group.isNull())
+            visit(IdentityKey{IdentityKeyKind::Template,
+                              identityCompositeKey({identityFold(category), identityFold(name), identityFold(group)})});
+        return;
+    }
+    case ExcelDataType::Documents:
+    case ExcelDataType::DefectsReport:
+        break;
+    }
+}
+
+// The kind of the one key an imported row is looked up by: the first that applies (a
+// client's INN, else its name and phone, else its name; equipment's first serial column
+// that is filled, else brand, model and plate; a template's category, name and group).
+// None when no key applies.
+std::optional<IdentityKeyKind> identityLookupKind(ExcelDataType type, const ImportValues &values);
+// That key.
+std::optional<IdentityKey> identityLookupKey(ExcelDataType type, const ImportValues &values);
+// The key of `kind` (identityLookupKind's answer) that `values` are looked up by.
+IdentityKey identityLookupKey(IdentityKeyKind kind, const ImportValues &values);
 
 // The row ids an identity index leads to, kept in one text: the ids of a table of a
 // hundred thousand rows are not as many allocations, and an id handed out is a text of
@@ -55,6 +161,9 @@ private:
     QHash<QString, qsizetype> m_byInn;
     QHash<QString, qsizetype> m_byName;
     QHash<QString, qsizetype> m_byNameAndPhone;
+
+    QHash<QString, qsizetype> &table(IdentityKeyKind kind);
+    const QHash<QString, qsizetype> *table(IdentityKeyKind kind) const;
 };
 
 // The live rows of one import table by their identity keys, read once so that a whole
@@ -79,9 +188,8 @@ public:
 private:
     ExcelDataType m_type = ExcelDataType::Clients;
     ClientIdentityIndex m_clients;
-    // Equipment: "vin", "chassis_number", "serial_number" and "brand+model+state";
-    // defect templates: "template".
-    QHash<QString, QHash<QString, qsizetype>> m_keys;
+    // Equipment's and defect templates' folded keys by kind -> numbers in m_ids.
+    std::array<QHash<QString, qsizetype>, kIdentityKeyKinds> m_keys;
     ImportIdentityIds m_ids;
 };
 

@@ -1,5 +1,17 @@
 #include "features/excel/domain/excel_schema.h"
 
+namespace kelmor {
+
+QString ExcelColumnDefinition::hint() const
+{
+    QStringList parts{required ? QStringLiteral("required") : QStringLiteral("optional"), type};
+    if (!allowedValues.isEmpty())
+        parts.append(allowedValues.join(QLatin1Char('|')));
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace kelmor
+
 namespace kelmor::ExcelSchema {
 namespace {
 

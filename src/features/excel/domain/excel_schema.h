@@ -19,6 +19,11 @@ struct ExcelColumnDefinition {
     // Lower-case values a cell may hold (compared with the cell's lower-case form); an
     // empty list allows any value.
     QStringList allowedValues;
+
+    // The text a template shows under the column's name: "required" or "optional", the
+    // type word and, when the column has allowed values, those values joined by "|"; the
+    // parts joined by "; " ("optional; string; low|medium|high|critical").
+    QString hint() const;
 };
 
 namespace ExcelSchema {

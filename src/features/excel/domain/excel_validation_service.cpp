@@ -293,6 +293,22 @@ struct ExcelSheetValidation::State {
     ValidationFieldNames names;
     ValidationRowFields values;
     QHash<QByteArray, QStringList> nameLists;
+    // For each header position, the hint a template writes under that schema column (a
+    // null text under a column the schema does not know).
+    std::vector<QString> hintOfHeader;
+
+    // Whether every cell the row holds is its column's hint: the hint row of the
+    // application's own template, which is no data.
+    bool isHintRow(const SheetRow &cells) const
+    {
+        bool hintsOnly = !cells.isEmpty();
+        cells.forEachCell([&](int column, QStringView text) {
+            hintsOnly = size_t(column) < hintOfHeader.size() && !hintOfHeader[size_t(column)].isNull() &&
+                        text.trimmed() == hintOfHeader[size_t(column)];
+            return hintsOnly;
+        });
+        return hintsOnly;
+    }
 };
 
 ExcelSheetValidation::ExcelSheetValidation(ExcelDataType type, const QStringList &headers, QString filePath,
@@ -346,6 +362,12 @@ ExcelSheetValidation::ExcelSheetValidation(ExcelDataType type, const QStringList
         if (inSchema[size_t(i)] && lastPlaceOfField.value(state.fieldOfHeader[size_t(i)]) != i)
             state.fieldOfHeader[size_t(i)] = -1;
     }
+    state.hintOfHeader.resize(headers.size());
+    for (const ExcelColumnDefinition &column : state.preview.columns) {
+        const qsizetype place = headers.lastIndexOf(column.name);
+        if (place >= 0)
+            state.hintOfHeader[size_t(place)] = column.hint();
+    }
     // The fields the rules may add are numbered up front, so rows keep one layout.
     for (const QString &name : {kClientType, kOrganizationName, kFullName, kName, kInn, kCategory, kSeverity, kIsActive})
         state.names.add(name);
@@ -364,6 +386,9 @@ void ExcelSheetValidation::add(SheetRow sheetRow)
     State &state = *m_state;
     ExcelImportPreview &preview = state.preview;
     if (preview.error)
+        return;
+    // Passed over like a blank row: not numbered and not counted.
+    if (state.isHintRow(sheetRow))
         return;
     const ExcelDataType type = preview.type;
     ValidationRowFields &values = state.values;

@@ -29,7 +29,10 @@ public:
 
     // Room for `rows` rows in the preview.
     void reserve(qsizetype rows);
-    // Validates the sheet's next data row (numbered from 2) and lets it go.
+    // Validates the sheet's next data row (numbered from 2) and lets it go. A row whose
+    // every cell holds its column's hint (ExcelColumnDefinition::hint, the second row of
+    // the application's template) is no data: it is passed over, neither numbered nor
+    // counted.
     void add(SheetRow row);
     // The preview of the rows added; the validation is spent.
     ExcelImportPreview takePreview();

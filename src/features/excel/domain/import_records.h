@@ -33,6 +33,10 @@ struct ExcelImportRow {
     QStringList messages;
     // The id of the existing directory row that this row duplicates.
     std::optional<QString> existingId;
+    // For a row that repeats the key of an earlier row of the same workbook that is new:
+    // that row's place in the preview's rows (a will-update row updates the row that one
+    // inserts). -1 when none.
+    qsizetype repeatsRow = -1;
 
     // A copy with new messages and status; the existing id changes only when one is given.
     ExcelImportRow copyWith(QStringList newMessages, ImportRowStatus newStatus,

@@ -62,6 +62,15 @@ QString ImportValues::value(const QString &name) const
     return m_data.mid(2 * m_names.size() + begin, end - begin);
 }
 
+QStringView ImportValues::view(const QString &name) const
+{
+    const qsizetype index = m_names.indexOf(name);
+    if (index < 0)
+        return QStringView();
+    const quint32 begin = index == 0 ? 0 : endOf(index - 1);
+    return QStringView(m_data).sliced(2 * m_names.size() + begin, endOf(index) - begin);
+}
+
 quint32 ImportValues::endOf(qsizetype index) const
 {
     return (quint32(m_data.at(2 * index).unicode()) << 16) | m_data.at(2 * index + 1).unicode();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace kelmor {
 
@@ -25,6 +26,8 @@ public:
     // The text under `name`: null when the row has no such column, "" (not null) for an
     // empty cell.
     QString value(const QString &name) const;
+    // The same as a view into the row, empty (and null) when the row has no such column.
+    QStringView view(const QString &name) const;
     bool contains(const QString &name) const { return m_names.contains(name); }
     // Sets the text under `name` (repacks the row; meant for single rows, not bulk work).
     void insert(const QString &name, const QString &text);
