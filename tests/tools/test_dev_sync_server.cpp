@@ -60,6 +60,8 @@ private Q_SLOTS:
     void approvalQueue();
     void pushFromBeforeTheSendIsTaken_data();
     void pushFromBeforeTheSendIsTaken();
+    void sendingAgainAnswersTheReturnReason_data();
+    void sendingAgainAnswersTheReturnReason();
     void changeFeedPagesAndConflicts();
     void registrationNeedsTheCode();
 };
@@ -307,6 +309,51 @@ void TestDevSyncServer::pushFromBeforeTheSendIsTaken()
     QCOMPARE(feed.changes.first().serverRev, taken.serverRev);
     QCOMPARE(textOf(feed.changes.first(), "document_number"), QStringLiteral("WO-8"));
     QCOMPARE(textOf(feed.changes.first(), "agreement_status"), state);
+}
+
+void TestDevSyncServer::sendingAgainAnswersTheReturnReason_data()
+{
+    QTest::addColumn<QString>("commentHere");
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("reason left as it came") << QString() << QString();
+    QTest::newRow("comment rewritten on the device") << "Seal replaced, see photo 3" << "Seal replaced, see photo 3";
+}
+
+// A document returned with a reason and sent again no longer carries the reason: the
+// approval that follows must not stand beside it. What the device wrote there instead
+// is its own and stays.
+void TestDevSyncServer::sendingAgainAnswersTheReturnReason()
+{
+    QFETCH(QString, commentHere);
+    QFETCH(QString, comment);
+    test::TestSyncServer server;
+    const SyncApiClient author(server.baseUrl(),
+                               server.createCompanyAccount(QStringLiteral("a@example.ru"), QStringLiteral("author-pw"),
+                                                           QStringLiteral("Acme")));
+    PushEvent event = documentEvent(QStringLiteral("doc"));
+    event.data["agreement_comment"] = "Client disagrees with the price";
+    const qint64 pushed = test::await(author.push({event})).results.first().serverRev;
+    test::await(author.sendForApproval(QStringLiteral("doc")));
+    test::await(author.decideReview(QStringLiteral("doc"), false, QStringLiteral(" Replace the seal ")));
+    const PullResponse returned = test::await(author.pull(pushed));
+    QCOMPARE(textOf(returned.changes.last(), "agreement_status"), QStringLiteral("rejected"));
+    QCOMPARE(textOf(returned.changes.last(), "agreement_comment"), QStringLiteral("Replace the seal"));
+
+    if (!commentHere.isEmpty()) {
+        event.data = returned.changes.last().data;
+        event.data["agreement_comment"] = commentHere.toStdString();
+        event.baseRev = returned.changes.last().serverRev;
+        QCOMPARE(test::await(author.push({event})).results.first().status, QStringLiteral("ok"));
+    }
+    test::await(author.sendForApproval(QStringLiteral("doc")));
+    const PullResponse pending = test::await(author.pull(returned.nextCursor));
+    QCOMPARE(textOf(pending.changes.last(), "agreement_status"), QStringLiteral("pending"));
+    QCOMPARE(textOf(pending.changes.last(), "agreement_comment"), comment);
+    test::await(author.decideReview(QStringLiteral("doc"), true, QStringLiteral("Fine now")));
+    const PullResponse approved = test::await(author.pull(pending.nextCursor));
+    QCOMPARE(approved.changes.size(), 1);
+    QCOMPARE(textOf(approved.changes.first(), "agreement_status"), QStringLiteral("approved"));
+    QCOMPARE(textOf(approved.changes.first(), "agreement_comment"), comment);
 }
 
 void TestDevSyncServer::changeFeedPagesAndConflicts()

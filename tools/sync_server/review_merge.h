@@ -7,8 +7,9 @@ namespace kelmor::devserver {
 using Json = nlohmann::ordered_json;
 
 // The columns of a document's row that the server's own review writes (a send for
-// approval, a reviewer's decision) instead of a device.
-inline constexpr const char *kReviewColumns[] = {"agreement_status"};
+// approval, a reviewer's decision) instead of a device: the agreement state, and the
+// reason a reviewer gave for returning the document.
+inline constexpr const char *kReviewColumns[] = {"agreement_status", "agreement_comment"};
 
 // What a device whose copy stands at one version of a row may hold in the review columns:
 // {column: [value, ...]}, an absent column read as null.

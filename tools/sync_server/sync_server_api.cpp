@@ -819,9 +819,15 @@ struct SyncServerApi::Impl {
         recordHeld(orgId, table, documentId, revision, held);
     }
 
-    void setAgreementStatus(const QString &orgId, const QString &documentId, const QString &status)
+    // The reason given when the document was last returned, if its last decision was a
+    // return with one.
+    std::optional<QString> lastReturnReason(const QString &orgId, const QString &documentId)
     {
-        writeReview(orgId, documentId, Json{{"agreement_status", utf8(status)}});
+        const QVariant comment = db->scalar(QStringLiteral("SELECT comment FROM reviews WHERE org_id = ? AND "
+                                                           "document_id = ? AND status = 'returned'"),
+                                            {orgId, documentId});
+        const QString reason = comment.toString().trimmed();
+        return reason.isEmpty() ? std::nullopt : std::optional<QString>(reason);
     }
 
     Json sendForApproval(const ServerRequest &request, const QString &documentId)
@@ -833,12 +839,19 @@ struct SyncServerApi::Impl {
         if (document->contains("deleted_at") && !(*document)["deleted_at"].is_null())
             throw ApiError{422, QStringLiteral("Document is deleted")};
         db->transaction([&] {
+            Json review{{"agreement_status", "pending"}};
+            // The reason of the last return was answered by sending again: it would
+            // otherwise stand beside the next decision. A comment rewritten since stays.
+            const std::optional<QString> reason = lastReturnReason(*caller.orgId, documentId);
+            if (reason && document->contains("agreement_comment") && (*document)["agreement_comment"].is_string() &&
+                qtext((*document)["agreement_comment"]) == *reason)
+                review["agreement_comment"] = "";
             db->execute(QStringLiteral("INSERT INTO reviews (org_id, document_id, status, sent_by, updated_at) VALUES "
                                        "(?, ?, 'pending', ?, ?) ON CONFLICT(org_id, document_id) DO UPDATE SET "
                                        "status = 'pending', sent_by = excluded.sent_by, comment = NULL, "
                                        "decided_by = NULL, updated_at = excluded.updated_at"),
                         {*caller.orgId, documentId, caller.accountId, localIsoNow()});
-            setAgreementStatus(*caller.orgId, documentId, QStringLiteral("pending"));
+            writeReview(*caller.orgId, documentId, review);
         });
         Json json = Json::object();
         json["status"] = "pending_review";
@@ -890,6 +903,11 @@ struct SyncServerApi::Impl {
         const std::optional<QString> comment = optionalText(body, "comment");
         const bool approved = approve->get<bool>();
         const QString status = approved ? QStringLiteral("approved") : QStringLiteral("returned");
+        // A returned document reads "rejected" on the devices, with the reviewer's reason
+        // (or none) as its agreement comment; an approval keeps the comment it had.
+        Json review{{"agreement_status", approved ? "approved" : "rejected"}};
+        if (!approved)
+            review["agreement_comment"] = utf8(comment.value_or(QString()).trimmed());
         db->transaction([&] {
             const int changed = db->execute(QStringLiteral("UPDATE reviews SET status = ?, comment = ?, decided_by = ?, "
                                                            "updated_at = ? WHERE org_id = ? AND document_id = ? AND "
@@ -898,9 +916,7 @@ struct SyncServerApi::Impl {
                                              localIsoNow(), *caller.orgId, documentId});
             if (changed == 0)
                 throw ApiError{404, QStringLiteral("Document is not waiting for review")};
-            // A returned document reads "rejected" on the devices.
-            setAgreementStatus(*caller.orgId, documentId,
-                               approved ? QStringLiteral("approved") : QStringLiteral("rejected"));
+            writeReview(*caller.orgId, documentId, review);
         });
         Json json = Json::object();
         json["status"] = utf8(status);

@@ -1,6 +1,7 @@
 #include "block_editor_fixture.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/elided_button.h"
+#include "core/widgets/labeled_text_field.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/presentation/agreement_fields.h"
 #include "features/documents/presentation/block_field_set.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyleOptionButton>
@@ -704,17 +706,24 @@ void TestBlockEditorSections::agreementChoiceAndComment()
 void TestBlockEditorSections::agreementAnswerKeepsAnApprovalStatus_data()
 {
     QTest::addColumn<QString>("status");
-    QTest::newRow("pending") << "pending";
-    QTest::newRow("approved") << "approved";
-    QTest::newRow("rejected") << "rejected";
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("pending") << "pending" << QString();
+    QTest::newRow("approved") << "approved" << QString();
+    QTest::newRow("approved, with a comment") << "approved" << "Client disagrees with the price";
+    QTest::newRow("rejected") << "rejected" << QString();
+    QTest::newRow("rejected with a reason") << "rejected" << "Replace the seal";
 }
 
+// The approval owns the state; the comment beside it (a reviewer's reason for a return)
+// is shown to be read while it has text.
 void TestBlockEditorSections::agreementAnswerKeepsAnApprovalStatus()
 {
     QFETCH(QString, status);
+    QFETCH(QString, comment);
     Fixture f;
     const QString id = f.create(DocumentType::DefectReport);
-    f.exec(QStringLiteral("UPDATE documents SET agreement_status = ? WHERE id = ?"), {status, id});
+    f.exec(QStringLiteral("UPDATE documents SET agreement_status = ?, agreement_comment = ? WHERE id = ?"),
+           {status, comment.isNull() ? QVariant() : QVariant(comment), id});
     const qint64 rev = f.rev(id);
     auto *screen = f.open(id, QStringLiteral("agreement"));
     QVERIFY(screen);
@@ -724,11 +733,21 @@ void TestBlockEditorSections::agreementAnswerKeepsAnApprovalStatus()
         *agreementStatusLabel(appTranslate(), status)));
     for (QAbstractButton *segment : agreement->segments())
         QVERIFY(!segment->isEnabled());
+    LabeledTextField *commentField = agreement->commentField();
+    QCOMPARE(commentField->isVisibleTo(agreement), !comment.isEmpty());
+    if (!comment.isEmpty()) {
+        QCOMPARE(commentField->text(), comment);
+        commentField->plainTextEdit()->setFocus();
+        QTest::keyClicks(commentField->plainTextEdit(), QStringLiteral("typed"));
+        QCOMPARE(commentField->text(), comment);
+    }
 
     agreement->choose(QStringLiteral("agreed"));
+    QCOMPARE(commentField->isVisibleTo(agreement), !comment.isEmpty());
     screen->navBar()->nextButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.router->currentScreen() != screen, kWait);
     QCOMPARE(f.documentColumn(id, QStringLiteral("agreement_status")).toString(), status);
+    QCOMPARE(f.documentColumn(id, QStringLiteral("agreement_comment")).toString(), comment);
     QCOMPARE(f.rev(id), rev);
 }
 

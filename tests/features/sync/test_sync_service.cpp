@@ -29,6 +29,8 @@ namespace {
 constexpr int kWait = 20'000;
 
 const char *const kTime = "2025-03-01T10:00:00.000";
+// What a document's agreement comment says when it goes for approval.
+const QString kCommentBeforeSending = QStringLiteral("Client disagrees with the price");
 const QString kPassword = QStringLiteral("password-1");
 
 ScriptedReply answer(int status, QByteArray body = {})
@@ -136,24 +138,30 @@ struct Fixture {
         return revisions;
     }
 
-    // A user's edit of the document's conclusion (and of its agreement state, unless
-    // `agreement` is empty), queued for the server.
-    void editDocument(const QString &id, const QString &conclusion, const QString &agreement = QString())
+    // A user's edit of the document's conclusion (and of its agreement state and comment,
+    // unless `agreement` or `comment` is empty), queued for the server.
+    void editDocument(const QString &id, const QString &conclusion, const QString &agreement = QString(),
+                      const QString &comment = QString())
     {
-        test::await(db.transaction([id, conclusion, agreement](SqlConnection &c) {
+        test::await(db.transaction([id, conclusion, agreement, comment](SqlConnection &c) {
             c.execute(QStringLiteral("UPDATE documents SET conclusion = ? WHERE id = ?"), {conclusion, id});
             if (!agreement.isEmpty())
                 c.execute(QStringLiteral("UPDATE documents SET agreement_status = ? WHERE id = ?"), {agreement, id});
+            if (!comment.isEmpty())
+                c.execute(QStringLiteral("UPDATE documents SET agreement_comment = ? WHERE id = ?"), {comment, id});
             ChangeRecorder().markUpsert(c, QStringLiteral("documents"), id);
         }));
     }
 
-    QString conclusionOf(const QString &documentId)
+    QString columnOf(const QString &documentId, const QString &column)
     {
-        return test::await(db.run([documentId](SqlConnection &c) {
-            return c.scalar(QStringLiteral("SELECT conclusion FROM documents WHERE id = ?"), {documentId}).toString();
+        return test::await(db.run([documentId, column](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(column), {documentId})
+                .toString();
         }));
     }
+
+    QString conclusionOf(const QString &documentId) { return columnOf(documentId, QStringLiteral("conclusion")); }
 
     // The server's latest version of a document, as any device pulls it.
     static SyncJson serverRowOf(const SyncApiClient &client, const QString &documentId)
@@ -533,33 +541,58 @@ void TestSyncService::sendForApprovalPushesAsksThenPullsBriefly()
 void TestSyncService::approvalStateComesBack_data()
 {
     QTest::addColumn<bool>("approve");
+    QTest::addColumn<QString>("reviewerComment");
     QTest::addColumn<EditWhilePending>("edit");
     QTest::addColumn<QString>("stateChosenHere");
+    QTest::addColumn<QString>("commentWrittenHere");
     QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("comment");
     const QString none;
-    QTest::newRow("approved") << true << EditWhilePending::None << none << "approved";
-    QTest::newRow("returned") << false << EditWhilePending::None << none << "rejected";
-    QTest::newRow("edit sent before the approval") << true << EditWhilePending::SentBeforeDecision << none
-                                                   << "approved";
-    QTest::newRow("edit sent after the approval") << true << EditWhilePending::SentAfterDecision << none
-                                                  << "approved";
-    QTest::newRow("edit sent after the return") << false << EditWhilePending::SentAfterDecision << none << "rejected";
-    // The device's own choice of the state is an edit like any other and stands.
+    const QString before = kCommentBeforeSending;
+    const QString reason = QStringLiteral("Replace the seal");
+    const QString mine = QStringLiteral("Seal replaced");
+    QTest::newRow("approved") << true << none << EditWhilePending::None << none << none << "approved" << before;
+    // The comment an approval may carry stays in the review; the document's is kept.
+    QTest::newRow("approved with a comment")
+        << true << "Looks good" << EditWhilePending::None << none << none << "approved" << before;
+    QTest::newRow("returned") << false << none << EditWhilePending::None << none << none << "rejected" << "";
+    QTest::newRow("returned with a blank reason")
+        << false << "  " << EditWhilePending::None << none << none << "rejected" << "";
+    QTest::newRow("returned with a reason")
+        << false << reason << EditWhilePending::None << none << none << "rejected" << reason;
+    QTest::newRow("edit sent before the approval")
+        << true << none << EditWhilePending::SentBeforeDecision << none << none << "approved" << before;
+    QTest::newRow("edit sent after the approval")
+        << true << none << EditWhilePending::SentAfterDecision << none << none << "approved" << before;
+    QTest::newRow("edit sent after the return")
+        << false << none << EditWhilePending::SentAfterDecision << none << none << "rejected" << "";
+    QTest::newRow("edit sent before the return with a reason")
+        << false << reason << EditWhilePending::SentBeforeDecision << none << none << "rejected" << reason;
+    QTest::newRow("edit sent after the return with a reason")
+        << false << reason << EditWhilePending::SentAfterDecision << none << none << "rejected" << reason;
+    // The device's own choice of the state or the comment is an edit like any other and stands.
     QTest::newRow("state chosen here, sent after the approval")
-        << true << EditWhilePending::SentAfterDecision << "disagreed" << "disagreed";
+        << true << none << EditWhilePending::SentAfterDecision << "disagreed" << none << "disagreed" << before;
+    QTest::newRow("comment written here, sent after the return with a reason")
+        << false << reason << EditWhilePending::SentAfterDecision << none << mine << "rejected" << mine;
 }
 
 // An edit made on the device while its document waits for approval reaches the server
-// and survives the decision, whenever it goes out; the device ends with both.
+// and survives the decision, whenever it goes out; the device ends with both. A return's
+// reason reaches the device as the agreement comment.
 void TestSyncService::approvalStateComesBack()
 {
     QFETCH(bool, approve);
+    QFETCH(QString, reviewerComment);
     QFETCH(EditWhilePending, edit);
     QFETCH(QString, stateChosenHere);
+    QFETCH(QString, commentWrittenHere);
     QFETCH(QString, state);
+    QFETCH(QString, comment);
     Fixture f;
     f.signInWithCompany(QStringLiteral("eng@example.ru"));
     f.addDocument(QStringLiteral("doc"));
+    f.exec(QStringLiteral("UPDATE documents SET agreement_comment = ? WHERE id = 'doc'"), {kCommentBeforeSending});
 
     test::await(f.service.sendForApproval(QStringLiteral("doc")));
     QCOMPARE(f.agreementOf(QStringLiteral("doc")), QStringLiteral("pending"));
@@ -567,21 +600,24 @@ void TestSyncService::approvalStateComesBack()
 
     const QString conclusion = edit == EditWhilePending::None ? QString() : QStringLiteral("edited while pending");
     if (edit != EditWhilePending::None)
-        f.editDocument(QStringLiteral("doc"), conclusion, stateChosenHere);
+        f.editDocument(QStringLiteral("doc"), conclusion, stateChosenHere, commentWrittenHere);
     int conflicts = 0;
     if (edit == EditWhilePending::SentBeforeDecision)
         conflicts += test::await(f.service.syncNow()).conflicts;
     // The account administers its company, so it may decide.
     const SyncApiClient reviewer = test::await(buildSyncApiClient(f.store));
-    test::await(reviewer.decideReview(QStringLiteral("doc"), approve, std::nullopt));
+    test::await(reviewer.decideReview(QStringLiteral("doc"), approve,
+                                      reviewerComment.isNull() ? std::nullopt : std::optional(reviewerComment)));
 
     conflicts += test::await(f.service.syncNow()).conflicts;
     QCOMPARE(conflicts, 0);
     QCOMPARE(f.agreementOf(QStringLiteral("doc")), state);
+    QCOMPARE(f.columnOf(QStringLiteral("doc"), QStringLiteral("agreement_comment")), comment);
     QCOMPARE(f.conclusionOf(QStringLiteral("doc")), conclusion);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE dirty = 1")), 0);
     const SyncJson onServer = f.serverRowOf(reviewer, QStringLiteral("doc"));
     QCOMPARE(textIn(onServer, "agreement_status"), state);
+    QCOMPARE(textIn(onServer, "agreement_comment"), comment);
     QCOMPARE(textIn(onServer, "conclusion"), conclusion);
 }
 

@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -88,6 +89,8 @@ AgreementFields::AgreementFields(BlockFieldSet &fields, QWidget *parent) : QWidg
     connect(&m_fields, &BlockFieldSet::changed, this, [this](const QString &column) {
         if (column == kStatus)
             refresh();
+        else if (column == kComment)
+            refreshComment();
     });
     refresh();
 }
@@ -132,7 +135,21 @@ void AgreementFields::refresh()
     if (locked)
         m_locked->setText(AppLocalizations::text(QStringLiteral("agreementLockedByApproval"))
                               .arg(agreementStatusLabel(appTranslate(), status.trimmed()).value_or(status)));
-    m_comment->setVisible(status == QLatin1String("disagreed"));
+    refreshComment();
+}
+
+void AgreementFields::refreshComment()
+{
+    const QString status = m_fields.text(kStatus);
+    // Under an approval state the comment belongs to the review (a returned document's
+    // reason): shown whole for reading while it has text, never edited here.
+    const bool locked = isApprovalAgreementStatus(status.trimmed());
+    QPlainTextEdit *edit = m_comment->plainTextEdit();
+    if (edit->isReadOnly() != locked) {
+        edit->setReadOnly(locked);
+        m_comment->setMaximumLines(locked ? 0 : m_comment->lines());
+    }
+    m_comment->setVisible(locked ? !m_fields.text(kComment).trimmed().isEmpty() : status == QLatin1String("disagreed"));
 }
 
 } // namespace kelmor

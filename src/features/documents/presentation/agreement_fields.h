@@ -19,7 +19,8 @@ bool isApprovalAgreementStatus(const QString &status);
 // disagreement, shown only while the answer is "disagreed". A choice writes
 // `agreement_status` ("" for not selected) and empties the comment unless the answer is
 // "disagreed"; the editor's timer saves both. While the document is in approval the
-// choice is locked and says so, so that the approval's value is kept.
+// choice is locked and says so, so that the approval's value is kept, and the comment
+// (a reviewer's reason for returning the document) is shown read-only when it has text.
 class AgreementFields : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
 
 private:
     void refresh();
+    void refreshComment();
 
     BlockFieldSet &m_fields;
     QButtonGroup *m_group = nullptr;
