@@ -18,7 +18,7 @@ CompanyFormProviders companyFormProviders(Providers &providers)
 void addCompanyRoutes(RouteTable &table, Providers &providers)
 {
     table.add(QStringLiteral("/settings/companies"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new CompaniesScreen(false, providers.companies, providers.sync, navigator);
+        return new CompaniesScreen(false, providers.core, providers.companies, providers.sync, navigator);
     });
     table.add(QStringLiteral("/settings/companies/new"), [&providers](const RouteMatch &match, Navigator &navigator) {
         auto *screen = new CompanyEditScreen(std::nullopt, companyFormProviders(providers), navigator);

@@ -63,7 +63,7 @@ void addCreationRoutes(RouteTable &table, Providers &providers)
         });
     }
     table.add(QStringLiteral("/documents/history"), [&providers](const RouteMatch &, Navigator &navigator) {
-        return new DocumentsHistoryScreen(false, providers.core, providers.sync, providers.documents, navigator,
+        return new DocumentsHistoryScreen(false, providers.core, providers.documents, navigator,
                                           historyPreviewFactory(providers, navigator));
     });
 }

@@ -29,7 +29,7 @@ HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator)
     return [&providers, &navigator](NavTab tab) -> QWidget * {
         switch (tab) {
         case NavTab::History:
-            return new DocumentsHistoryScreen(true, providers.core, providers.sync, providers.documents, navigator,
+            return new DocumentsHistoryScreen(true, providers.core, providers.documents, navigator,
                                               historyPreviewFactory(providers, navigator));
         case NavTab::Directories:
             return new DirectoriesMenuScreen(true, navigator);
@@ -37,7 +37,7 @@ HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator)
             return new DashboardScreen({providers.core, providers.companies, providers.sync, providers.documents},
                                        navigator);
         case NavTab::Company:
-            return new CompaniesScreen(true, providers.companies, providers.sync, navigator);
+            return new CompaniesScreen(true, providers.core, providers.companies, providers.sync, navigator);
         case NavTab::Settings:
             return new SettingsScreen(true, settingsScreenProviders(providers), navigator);
         }

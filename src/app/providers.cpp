@@ -1,6 +1,7 @@
 #include "app/providers.h"
 
 #include "app/app_repositories.h"
+#include "core/database/local_data_revision.h"
 #include "core/diagnostics/error_reporting.h"
 #include "core/l10n/locale_controller.h"
 #include "core/platform/connectivity_source.h"
@@ -31,7 +32,6 @@
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
 #include "features/sync/data/keychain_credential_store.h"
-#include "features/sync/data/local_data_revision.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
 #include "features/sync/peer/peer_controllers.h"
@@ -111,6 +111,7 @@ void composeCore(CoreProviders &core)
     core.shareSinkProvider.setFactory(
         [&core] { return std::make_unique<DesktopShareSink>(core.systemOpenerProvider.read()); });
     core.appInfoServiceProvider.setFactory([] { return std::make_unique<AppInfoService>(); });
+    core.localDataRevisionProvider.setFactory([] { return std::make_unique<LocalDataRevision>(); });
     core.updateCheckerProvider.setFactory([&core] {
         return std::make_unique<UpdateChecker>(UpdateChecker::Options{[&core] { return core.serviceBaseUrl(); }});
     });
@@ -161,10 +162,9 @@ void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &com
             [&sync]() -> SyncController & { return sync.syncControllerProvider.read(); },
             core.connectivityProvider.read());
     });
-    sync.localDataRevisionProvider.setFactory([] { return std::make_unique<LocalDataRevision>(); });
     sync.peerRepositoryProvider.setFactory(
         [&core] { return std::make_unique<PeerRepository>(core.appDatabaseProvider.read()); });
-    sync.peerHostControllerProvider.setFactory([&sync] {
+    sync.peerHostControllerProvider.setFactory([&sync, &core] {
         return std::make_unique<PeerHostController>(
             [&sync](PeerHost::OnApplied onApplied) {
                 SyncConfigStore *store = &sync.syncConfigStoreProvider.read();
@@ -172,7 +172,7 @@ void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &com
                     AppInfoService::versionWithBuild(), QCoreApplication::applicationName(), std::move(onApplied),
                     [store] { return store->orgId(); }, sync.peerRepositoryProvider.read());
             },
-            sync.localDataRevisionProvider.read());
+            core.localDataRevisionProvider.read());
     });
     sync.peerLinkControllerProvider.setFactory([&sync] {
         return std::make_unique<PeerLinkController>(sync.syncConfigStoreProvider.read(),
@@ -230,7 +230,7 @@ Providers::Providers(AppRepositories &repositories) : m_repositories(repositorie
 
     // Rows written or replaced behind the screens' backs: the screens that show them read
     // again (LocalDataRevision stands below the screens, which cannot see these services).
-    const auto bumpRevision = [this] { sync.localDataRevisionProvider.read().bump(); };
+    const auto bumpRevision = [this] { core.localDataRevisionProvider.read().bump(); };
     QObject::connect(&m_repositories.demoData(), &DemoDataService::dataChanged, &m_signals, bumpRevision);
     QObject::connect(&restore, &RestoreService::dataReplaced, &m_signals, bumpRevision);
 }

@@ -542,7 +542,7 @@ int main(int argc, char *argv[])
                     QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"), std::move(onApplied),
                     [store] { return store->orgId(); }, providers.sync.peerRepositoryProvider.read(), options);
             },
-            providers.sync.localDataRevisionProvider.read());
+            providers.core.localDataRevisionProvider.read());
     });
     test::await(providers.sync.syncConfigStoreProvider.read().setOrgId(QStringLiteral("org-1")));
     // A peer that takes the connection and never answers keeps an exchange running.
@@ -902,7 +902,7 @@ int main(int argc, char *argv[])
             sampleHistoryDocuments(repositories);
             historySamples = true;
         }
-        auto *screen = new DocumentsHistoryScreen(false, providers.core, providers.sync, providers.documents, navigator,
+        auto *screen = new DocumentsHistoryScreen(false, providers.core, providers.documents, navigator,
                                                   historyPreviewFactory(providers, navigator));
         screen->resize(sizes.value(name, QSize(900, 640)));
         screen->show();
@@ -1007,7 +1007,7 @@ int main(int argc, char *argv[])
     const auto companyList = [&](bool withRows) -> QWidget * {
         if (withRows)
             companySamples();
-        auto *screen = new CompaniesScreen(false, providers.companies, providers.sync, navigator);
+        auto *screen = new CompaniesScreen(false, providers.core, providers.companies, providers.sync, navigator);
         // Shown before its read lands: a later show would read again.
         screen->show();
         waitFor([screen] { return screen->body() != CompaniesScreen::Body::Loading; });

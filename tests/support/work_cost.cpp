@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTest>
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -42,16 +44,28 @@ void onFree(const volatile void *pointer)
 }
 #endif
 
+// The process's peak resident memory in kilobytes, or -1 when the system does not tell.
 [[maybe_unused]] qint64 peakRssKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
-        return 0;
+        return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith("VmHWM:")) {
+            bool ok = false;
+            const qint64 kb = line.mid(6).trimmed().split(' ').first().toLongLong(&ok);
+            return ok ? kb : -1;
+        }
     }
-    return 0;
+    return -1;
+}
+
+// A check that cannot read the peak must not pass as one that saw no growth: the running
+// test fails with the reason, and the answer is a growth that no bound accepts.
+qint64 unmeasurable(const QString &why)
+{
+    QTest::qFail(qPrintable(QStringLiteral("peak memory cannot be measured here: ") + why), __FILE__, __LINE__);
+    return std::numeric_limits<qint64>::max() / 4;
 }
 
 } // namespace
@@ -59,8 +73,12 @@ void onFree(const volatile void *pointer)
 qint64 peakMemoryGrowthKb(const std::function<void()> &work)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    static std::once_flag installed;
-    std::call_once(installed, [] { __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree); });
+    static std::once_flag installing;
+    static bool installed = false;
+    std::call_once(installing,
+                   [] { installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0; });
+    if (!installed)
+        return unmeasurable(QStringLiteral("the allocator took no hooks"));
     g_live = 0;
     g_peak = 0;
     g_tracking = true;
@@ -68,13 +86,19 @@ qint64 peakMemoryGrowthKb(const std::function<void()> &work)
     g_tracking = false;
     return g_peak / 1024;
 #else
+    // "5" resets the peak to the memory in use now, so the peak after `work` is its own.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1 || !clear.flush())
+        return unmeasurable(QStringLiteral("/proc/self/clear_refs does not reset the peak"));
     clear.close();
     const qint64 before = peakRssKb();
+    if (before < 0)
+        return unmeasurable(QStringLiteral("/proc/self/status gives no VmHWM"));
     work();
-    return peakRssKb() - before;
+    const qint64 after = peakRssKb();
+    if (after < 0)
+        return unmeasurable(QStringLiteral("/proc/self/status gives no VmHWM"));
+    return after - before;
 #endif
 }
 

@@ -7,7 +7,8 @@
 namespace kelmor::test {
 
 // Runs `work` and returns by how many kilobytes it raised the memory in use at its peak:
-// the live heap in the AddressSanitizer build, else the resident memory (Linux).
+// the live heap in the AddressSanitizer build, else the resident memory (Linux). Where
+// the peak cannot be measured, the running test fails and says why.
 qint64 peakMemoryGrowthKb(const std::function<void()> &work);
 
 // The processor time of the whole process, in milliseconds, that `work` takes: reads run

@@ -12,6 +12,7 @@ class AppPreferencesRepository;
 class ConnectivitySource;
 class ErrorLogService;
 class ErrorReporting;
+class LocalDataRevision;
 class LocaleController;
 class ShareSink;
 class SystemOpener;
@@ -19,8 +20,9 @@ class ThemeController;
 class UpdateChecker;
 class UpdateStatusHolder;
 
-// The services of core that screens and features read: the database, preferences, the
-// error journal, language and theme, the platform seams and the update check. The
+// The services of core that screens and features read: the database and the signal that
+// its data changed behind the screens, preferences, the error journal, language and
+// theme, the platform seams and the update check. The
 // composition root (src/app) gives each its factory.
 struct CoreProviders {
     Provider<AppDatabase> appDatabaseProvider;
@@ -42,6 +44,10 @@ struct CoreProviders {
     // The update status, checked when a screen first watches it; the sync controller
     // asks for a new check after a sync and on resume, at most hourly.
     Provider<UpdateStatusHolder> updateStatusProvider;
+    // Raised when rows reached the local data by another road than the screens' own
+    // edits: from another device, the demo set, a restore (the composition root wires the
+    // last two). The history, the dashboard and the company list read again on it.
+    Provider<LocalDataRevision> localDataRevisionProvider;
 
     // The service address: the default of "sync_base_url", a build setting. The
     // composition root sets it, together with the address the PDFs' QR codes carry.

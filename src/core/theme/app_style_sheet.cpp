@@ -192,11 +192,9 @@ QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: 
 QAbstractSpinBox::up-button { subcontrol-position: top right; top: 3px; right: 4px; }
 QAbstractSpinBox::down-button { subcontrol-position: bottom right; bottom: 3px; right: 4px; }
 QComboBox::drop-down { border: none; width: 32px; }
-/* A combo box opens a plain list under it, not Fusion's menu-like popup. That popup takes
-   its top and bottom margins from the combo box's own padding, which the focus rule turns
-   from 13 to 12 px: sized unfocused and opened focused, it came out 2 px shorter than its
-   rows, scrolled, and its scroll arrows covered a row. The list shows up to ten rows, then
-   its scroll bar. */
+/* A combo box opens a plain list under it, sized to its rows: up to ten, then a scroll
+   bar. Fusion's menu-like popup would take its margins from the combo box's padding,
+   which the focus rule changes, so its height would not follow its rows. */
 QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView { background: {surfaceContainer}; border: 1px solid {border}; selection-background-color: {onSurfaceHover}; selection-color: {onSurface}; outline: none; }
 QLabel[fieldLabel="true"] { color: {onSurfaceVariant}; font-size: 12px; }

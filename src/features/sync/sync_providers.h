@@ -9,7 +9,6 @@ class CompanyAdminState;
 class CompanyLogoSyncService;
 class CompanyPublisher;
 class CredentialStore;
-class LocalDataRevision;
 class PeerHostController;
 class PeerLinkController;
 class PeerRepository;
@@ -41,10 +40,6 @@ struct SyncProviders {
     Provider<CompanyPublisher> companyPublisherProvider;
     // Automatic runs on resume, regained network, completed document and interval.
     Provider<AutoSyncCoordinator> autoSyncCoordinatorProvider;
-    // Raised when rows reached the local data by another road than the screens' own
-    // edits: from another device, the demo set, a restore (the composition root wires the
-    // last two). The history, the dashboard and the company list read again on it.
-    Provider<LocalDataRevision> localDataRevisionProvider;
     // The row and file store of the exchange with another device on the local network,
     // one for the process: the host and the client share it.
     Provider<PeerRepository> peerRepositoryProvider;

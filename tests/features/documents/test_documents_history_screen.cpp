@@ -1,3 +1,4 @@
+#include "core/database/local_data_revision.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/status_chip.h"
@@ -9,7 +10,6 @@
 #include "features/documents/presentation/history_filters.h"
 #include "features/documents/presentation/history_row_delegate.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
-#include "features/sync/data/local_data_revision.h"
 #include "support/detached_work.h"
 
 #include <QAction>
@@ -345,7 +345,7 @@ void TestDocumentsHistoryScreen::revisionBumpReloads()
     // Not shown until the data revision changes.
     QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(screen->model()->rowCount(), 1);
-    QCOMPARE(f.providers.sync.localDataRevisionProvider.read().bump(), 1);
+    QCOMPARE(f.providers.core.localDataRevisionProvider.read().bump(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), 2, Fixture::kWaitMs);
     QCOMPARE(Fixture::shownNumbers(screen).first(), arrived);
     QVERIFY(Fixture::waitLoaded(screen));

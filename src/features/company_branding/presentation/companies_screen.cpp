@@ -1,5 +1,6 @@
 #include "features/company_branding/presentation/companies_screen.h"
 
+#include "core/database/local_data_revision.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
@@ -9,7 +10,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/app_icon.h"
-#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/delete_question.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/load_state_pages.h"
@@ -21,7 +22,6 @@
 #include "features/company_branding/presentation/company_routes_paths.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/sync/application/sync_controller.h"
-#include "features/sync/data/local_data_revision.h"
 #include "features/sync/sync_providers.h"
 
 #include <QEvent>
@@ -58,8 +58,8 @@ QCoro::Task<> deleteCompany(QPointer<CompaniesScreen> screen, CompanyProviders *
 
 } // namespace
 
-CompaniesScreen::CompaniesScreen(bool embedded, CompanyProviders &companies, SyncProviders &sync, Navigator &navigator,
-                                 QWidget *parent)
+CompaniesScreen::CompaniesScreen(bool embedded, CoreProviders &core, CompanyProviders &companies, SyncProviders &sync,
+                                 Navigator &navigator, QWidget *parent)
     : QWidget(parent), m_embedded(embedded), m_companies(companies), m_sync(sync), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("CompaniesScreen"));
@@ -96,8 +96,7 @@ CompaniesScreen::CompaniesScreen(bool embedded, CompanyProviders &companies, Syn
     auto *newKeys = new QShortcut(QKeySequence::New, this);
     newKeys->setContext(Qt::WidgetWithChildrenShortcut);
     connect(newKeys, &QShortcut::activated, this, &CompaniesScreen::openNew);
-    connect(&m_sync.localDataRevisionProvider.read(), &LocalDataRevision::changed, this,
-            &CompaniesScreen::dataChanged);
+    connect(&core.localDataRevisionProvider.read(), &LocalDataRevision::changed, this, &CompaniesScreen::dataChanged);
 
     retranslate();
     refresh();
@@ -187,18 +186,12 @@ void CompaniesScreen::handleAction(const QString &action, const CompanyProfile &
 
 void CompaniesScreen::askDelete(const CompanyProfile &profile)
 {
-    const ConfirmRequest request{
-        AppLocalizations::text(QStringLiteral("delete_company")),
-        AppLocalizations::text(profile.isActive ? QStringLiteral("delete_active_company_confirm")
-                                                : QStringLiteral("delete_company_confirm")),
-        AppLocalizations::text(QStringLiteral("cancel")),
-        AppLocalizations::text(QStringLiteral("delete")),
-    };
-    askConfirmation(this, request, [self = QPointer<CompaniesScreen>(this), id = profile.id](ConfirmAnswer answer) {
-        if (answer != ConfirmAnswer::Yes || !self)
-            return;
-        runDetached(deleteCompany(self, &self->m_companies, id));
-    });
+    askToDelete(this, AppLocalizations::text(QStringLiteral("delete_company")),
+                AppLocalizations::text(profile.isActive ? QStringLiteral("delete_active_company_confirm")
+                                                        : QStringLiteral("delete_company_confirm")),
+                [self = QPointer<CompaniesScreen>(this), id = profile.id] {
+                    runDetached(deleteCompany(self, &self->m_companies, id));
+                });
 }
 
 void CompaniesScreen::openCompany(const QString &id)

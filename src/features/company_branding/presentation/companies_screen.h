@@ -20,6 +20,7 @@ class KelmorAppBar;
 class LoadStatePages;
 class Navigator;
 struct CompanyProviders;
+struct CoreProviders;
 struct SyncProviders;
 
 // The company profiles of this device ("/settings/companies", and embedded without a
@@ -35,8 +36,8 @@ class CompaniesScreen : public QWidget {
 public:
     enum class Body { Loading, List, Empty };
 
-    CompaniesScreen(bool embedded, CompanyProviders &companies, SyncProviders &sync, Navigator &navigator,
-                    QWidget *parent = nullptr);
+    CompaniesScreen(bool embedded, CoreProviders &core, CompanyProviders &companies, SyncProviders &sync,
+                    Navigator &navigator, QWidget *parent = nullptr);
 
     // Reads the list again.
     void refresh();

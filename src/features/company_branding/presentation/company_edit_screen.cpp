@@ -18,6 +18,7 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/clamped_label.h"
+#include "core/widgets/discard_question.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
@@ -32,7 +33,6 @@
 #include "features/company_branding/presentation/company_routes_paths.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
-#include "features/documents/presentation/widgets/discard_question.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/sync/application/sync_company_matcher.h"
 

@@ -1,6 +1,7 @@
 #include "features/dashboard/presentation/dashboard_screen.h"
 
 #include "core/common/local_time.h"
+#include "core/database/local_data_revision.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/providers/core_providers.h"
@@ -29,7 +30,6 @@
 #include "features/documents/presentation/widgets/document_status_chip.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
-#include "features/sync/data/local_data_revision.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/sync_providers.h"
 
@@ -117,8 +117,7 @@ DashboardScreen::DashboardScreen(DashboardScreenProviders providers, Navigator &
     // dashboard opened.
     connect(&controller, &SyncController::activeCompanyInvalidated, this,
             [this] { runDetached(loadBrand(this, &m_companies, devicePixelRatioF())); });
-    connect(&m_sync.localDataRevisionProvider.read(), &LocalDataRevision::changed, this,
-            &DashboardScreen::dataChanged);
+    connect(&m_core.localDataRevisionProvider.read(), &LocalDataRevision::changed, this, &DashboardScreen::dataChanged);
     connect(&m_sync.syncConfigStoreProvider.read(), &SyncConfigStore::sessionChanged, this,
             &DashboardScreen::readSyncSetUp);
 

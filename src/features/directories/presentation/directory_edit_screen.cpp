@@ -16,6 +16,8 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/clamped_label.h"
+#include "core/widgets/delete_question.h"
+#include "core/widgets/discard_question.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -25,12 +27,10 @@
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
-#include "features/directories/presentation/directory_delete_question.h"
 #include "features/directories/presentation/directory_form_controls.h"
 #include "features/directories/presentation/directory_form_fields.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/document_providers.h"
-#include "features/documents/presentation/widgets/discard_question.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/documents/presentation/widgets/severity_picker.h"
@@ -450,7 +450,7 @@ void DirectoryEditScreen::deleteRow()
 {
     if (m_busy || !m_params.id || state() != State::Form)
         return;
-    askToDeleteDirectoryRow(this, [self = QPointer<DirectoryEditScreen>(this)] {
+    askToDeleteRecord(this, [self = QPointer<DirectoryEditScreen>(this)] {
         if (self && !self->m_busy && self->state() == State::Form)
             runDetached(runDelete(self));
     });

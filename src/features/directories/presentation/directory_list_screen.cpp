@@ -10,6 +10,7 @@
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
+#include "core/widgets/delete_question.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -20,7 +21,6 @@
 #include "features/directories/application/directory_tables.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
-#include "features/directories/presentation/directory_delete_question.h"
 #include "features/directories/presentation/directory_icons.h"
 #include "features/directories/presentation/directory_row_delegate.h"
 #include "features/directories/presentation/directory_selection_bar.h"
@@ -291,7 +291,7 @@ void DirectoryListScreen::askDeleteSelected()
 {
     if (!inSelectionMode() || m_busy || !offersDelete())
         return;
-    askToDeleteDirectoryRows(this, m_selection.length(), [self = QPointer<DirectoryListScreen>(this)] {
+    askToDeleteSelected(this, m_selection.length(), [self = QPointer<DirectoryListScreen>(this)] {
         if (!self || self->m_busy || !self->inSelectionMode())
             return;
         self->setBusy(true);

@@ -1,5 +1,6 @@
 #include "features/documents/presentation/documents_history_screen.h"
 
+#include "core/database/local_data_revision.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
@@ -19,8 +20,6 @@
 #include "features/documents/presentation/history_filters.h"
 #include "features/documents/presentation/history_row_delegate.h"
 #include "features/documents/presentation/widgets/document_icons.h"
-#include "features/sync/data/local_data_revision.h"
-#include "features/sync/sync_providers.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -41,9 +40,8 @@ const QString kDocumentsHistoryScreen = QStringLiteral("documents_history");
 
 } // namespace
 
-DocumentsHistoryScreen::DocumentsHistoryScreen(bool asTab, CoreProviders &core, SyncProviders &sync,
-                                               DocumentProviders &documents, Navigator &navigator,
-                                               PreviewFactory previewFactory, QWidget *parent)
+DocumentsHistoryScreen::DocumentsHistoryScreen(bool asTab, CoreProviders &core, DocumentProviders &documents,
+                                               Navigator &navigator, PreviewFactory previewFactory, QWidget *parent)
     : QWidget(parent), m_core(core), m_documents(documents), m_navigator(navigator),
       m_previewFactory(std::move(previewFactory))
 {
@@ -63,7 +61,7 @@ DocumentsHistoryScreen::DocumentsHistoryScreen(bool asTab, CoreProviders &core, 
     layout->addWidget(m_divider);
     layout->addWidget(buildPane(), 1);
 
-    connect(&sync.localDataRevisionProvider.read(), &LocalDataRevision::changed, this, &DocumentsHistoryScreen::reload);
+    connect(&core.localDataRevisionProvider.read(), &LocalDataRevision::changed, this, &DocumentsHistoryScreen::reload);
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &DocumentsHistoryScreen::reload);

@@ -24,7 +24,6 @@ class LoadStatePages;
 class Navigator;
 struct CoreProviders;
 struct DocumentProviders;
-struct SyncProviders;
 
 // Every document of the device, the most recently changed first, with a search and
 // filters by type and status ("/documents/history", and the history tab of the home
@@ -45,8 +44,8 @@ public:
     // What the list area shows.
     enum class Body { Loading, List, Empty, Error };
 
-    DocumentsHistoryScreen(bool asTab, CoreProviders &core, SyncProviders &sync, DocumentProviders &documents,
-                           Navigator &navigator, PreviewFactory previewFactory, QWidget *parent = nullptr);
+    DocumentsHistoryScreen(bool asTab, CoreProviders &core, DocumentProviders &documents, Navigator &navigator,
+                           PreviewFactory previewFactory, QWidget *parent = nullptr);
     ~DocumentsHistoryScreen() override;
 
     // Starts a load; its rows replace the shown ones when it is still the newest.

@@ -4,7 +4,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
 #include "core/theme/theme_roles.h"
-#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/delete_question.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/documents/data/defect_repository.h"
 #include "features/documents/data/document_repository.h"
@@ -121,16 +121,9 @@ void OrderedChildListScreen::move(const QString &id, int delta)
 
 void OrderedChildListScreen::remove(const QString &id)
 {
-    const QPointer<OrderedChildListScreen> self(this);
-    askConfirmation(this,
-                    {AppLocalizations::text(m_kind.deleteTitleKey),
-                     m_kind.deleteTextKey.isEmpty() ? QString() : AppLocalizations::text(m_kind.deleteTextKey),
-                     AppLocalizations::text(QStringLiteral("cancel")),
-                     AppLocalizations::text(QStringLiteral("delete"))},
-                    [self, id](ConfirmAnswer answer) {
-                        if (answer == ConfirmAnswer::Yes && self)
-                            runDetached(change(self, id, 0));
-                    });
+    askToDelete(this, AppLocalizations::text(m_kind.deleteTitleKey),
+                m_kind.deleteTextKey.isEmpty() ? QString() : AppLocalizations::text(m_kind.deleteTextKey),
+                [self = QPointer<OrderedChildListScreen>(this), id] { runDetached(change(self, id, 0)); });
 }
 
 // ---------------------------------------------------------------------------------------

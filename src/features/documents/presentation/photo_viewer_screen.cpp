@@ -10,7 +10,7 @@
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
-#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/delete_question.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
@@ -246,15 +246,8 @@ void PhotoViewerScreen::askDelete()
 {
     if (!m_photo || m_actionRunning)
         return;
-    QPointer<PhotoViewerScreen> self(this);
-    askConfirmation(this,
-                    {AppLocalizations::text(QStringLiteral("deletePhoto")),
-                     AppLocalizations::text(QStringLiteral("deletePhotoConfirm")),
-                     AppLocalizations::text(QStringLiteral("cancel")), AppLocalizations::text(QStringLiteral("delete"))},
-                    [self](ConfirmAnswer answer) {
-                        if (self && answer == ConfirmAnswer::Yes)
-                            self->deletePhoto();
-                    });
+    askToDelete(this, AppLocalizations::text(QStringLiteral("deletePhoto")),
+                AppLocalizations::text(QStringLiteral("deletePhotoConfirm")), [this] { deletePhoto(); });
 }
 
 void PhotoViewerScreen::deletePhoto()

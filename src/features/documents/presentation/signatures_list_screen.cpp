@@ -9,7 +9,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/app_list_card.h"
-#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/delete_question.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/signature_repository.h"
@@ -153,17 +153,10 @@ void SignaturesListScreen::showSignatures(const QList<Signature> &signatures)
 
 void SignaturesListScreen::deleteSignature(const QString &signatureId)
 {
-    const QPointer<SignaturesListScreen> self(this);
-    askConfirmation(this,
-                    {AppLocalizations::text(QStringLiteral("confirmDelete")), QString(),
-                     AppLocalizations::text(QStringLiteral("cancel")),
-                     AppLocalizations::text(QStringLiteral("delete"))},
-                    [self, signatureId](ConfirmAnswer answer) {
-                        if (answer != ConfirmAnswer::Yes || !self)
-                            return;
-                        runDetached(removeSignature(self, &self->m_documents.signatureRepositoryProvider.read(),
-                                                    self->m_documentId, signatureId));
-                    });
+    askToDeleteRecord(this, [self = QPointer<SignaturesListScreen>(this), signatureId] {
+        runDetached(removeSignature(self, &self->m_documents.signatureRepositoryProvider.read(), self->m_documentId,
+                                    signatureId));
+    });
 }
 
 } // namespace kelmor

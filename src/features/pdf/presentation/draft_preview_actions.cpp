@@ -11,6 +11,7 @@
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/delete_question.h"
 #include "core/widgets/share_outcome_message.h"
 #include "features/company_branding/company_providers.h"
 #include "features/company_branding/data/company_profile_repository.h"
@@ -366,14 +367,7 @@ void DraftPreviewScreen::deleteDocument()
 {
     if (m_deleting)
         return;
-    const Translate translate = appTranslate();
-    askConfirmation(this,
-                    {translate(QStringLiteral("confirmDelete")), QString(), translate(QStringLiteral("cancel")),
-                     translate(QStringLiteral("delete"))},
-                    [self = QPointer(this)](ConfirmAnswer answer) {
-                        if (self && answer == ConfirmAnswer::Yes)
-                            self->startDeleting();
-                    });
+    askToDeleteRecord(this, [this] { startDeleting(); });
 }
 
 void DraftPreviewScreen::startDeleting()

@@ -9,13 +9,13 @@
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
+#include "core/widgets/discard_question.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
-#include "features/documents/presentation/widgets/discard_question.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

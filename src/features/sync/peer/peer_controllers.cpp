@@ -1,6 +1,6 @@
 #include "features/sync/peer/peer_controllers.h"
 
-#include "features/sync/data/local_data_revision.h"
+#include "core/database/local_data_revision.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/peer/peer_client.h"
 #include "features/sync/peer/peer_messages.h"

@@ -1,12 +1,12 @@
 #include "app/app_repositories.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
+#include "core/database/local_data_revision.h"
+#include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
-#include "core/routing/navigator.h"
 #include "core/widgets/busy_button.h"
 #include "features/sync/data/credential_store.h"
-#include "features/sync/data/local_data_revision.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/peer/peer_client.h"
 #include "features/sync/peer/peer_controllers.h"
@@ -91,7 +91,7 @@ private Q_SLOTS:
                         QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"), std::move(onApplied),
                         [store] { return store->orgId(); }, providers->sync.peerRepositoryProvider.read(), options);
                 },
-                providers->sync.localDataRevisionProvider.read());
+                providers->core.localDataRevisionProvider.read());
         });
         await(m_providers->sync.syncConfigStoreProvider.read().setOrgId(QStringLiteral("org-1")));
     }
@@ -208,7 +208,7 @@ private Q_SLOTS:
                                m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
         screen.hostButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(m_providers->sync.peerHostControllerProvider.read().state().running, kWait);
-        const int revision = m_providers->sync.localDataRevisionProvider.read().value();
+        const int revision = m_providers->core.localDataRevisionProvider.read().value();
 
         PeerClient client(QStringLiteral("http://127.0.0.1:%1").arg(hostPort()));
         await(client.pair(*m_providers->sync.peerHostControllerProvider.read().state().pairingCode));
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(await(client.apply(rows)), 5);
         QTRY_COMPARE_WITH_TIMEOUT(messagesIn(screen.hostPanel(), false),
                      QStringList{QStringLiteral("Принято записей: 5. Документы уже здесь — откройте журнал.")}, kWait);
-        QCOMPARE(m_providers->sync.localDataRevisionProvider.read().value(), revision + 1);
+        QCOMPARE(m_providers->core.localDataRevisionProvider.read().value(), revision + 1);
     }
 
     void aWrongCodeKeepsTheCodeField()

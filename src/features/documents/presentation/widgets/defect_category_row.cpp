@@ -4,7 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
-#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/delete_question.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/text_prompt_dialog.h"
@@ -154,16 +154,11 @@ void DefectCategoryRow::askToDelete()
     const auto category = selectedCategory();
     if (!category)
         return;
-    const QPointer<DefectCategoryRow> self(this);
     // The question is the same Russian text in every language.
-    askConfirmation(this,
-                    {AppLocalizations::text(QStringLiteral("delete")),
-                     QStringLiteral("Удалить «") + category->title + QStringLiteral("» из списка категорий?"),
-                     AppLocalizations::text(QStringLiteral("cancel")), AppLocalizations::text(QStringLiteral("delete"))},
-                    [self, id = category->id](ConfirmAnswer answer) {
-                        if (answer == ConfirmAnswer::Yes && self)
-                            runDetached(deleteCategory(self, id));
-                    });
+    kelmor::askToDelete(
+        this, AppLocalizations::text(QStringLiteral("delete")),
+        QStringLiteral("Удалить «") + category->title + QStringLiteral("» из списка категорий?"),
+        [self = QPointer<DefectCategoryRow>(this), id = category->id] { runDetached(deleteCategory(self, id)); });
 }
 
 QCoro::Task<> DefectCategoryRow::deleteCategory(QPointer<DefectCategoryRow> row, QString id)

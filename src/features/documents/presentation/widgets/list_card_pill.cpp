@@ -3,13 +3,13 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
+#include "core/widgets/elided_label.h"
 #include "features/documents/domain/defect_severity.h"
 
 #include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kelmor {
 
@@ -29,12 +29,6 @@ QFont smallLabelFont(const QFont &base)
     font.setPixelSize(kPillFontPixelSize);
     font.setWeight(QFont::Medium);
     return font;
-}
-
-int textWidth(const QFont &font, const QString &text)
-{
-    // Rounded up and one more: a painter may measure a fraction wider than the font.
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
 }
 
 int pillHeight(const QFont &font)
@@ -57,7 +51,7 @@ ListCardPill::ListCardPill(QString label, AppIcon icon, bool muted, QWidget *par
 QSize ListCardPill::sizeHint() const
 {
     const QFont font = smallLabelFont(this->font());
-    const int width = kPadX + kIcon + kIconGap + textWidth(font, m_label) + kPadX;
+    const int width = kPadX + kIcon + kIconGap + wholeTextWidth(font, m_label) + kPadX;
     return {std::min(width, kMaxWidth), pillHeight(font)};
 }
 
@@ -123,7 +117,7 @@ QString SeverityPill::label() const
 QSize SeverityPill::sizeHint() const
 {
     const QFont font = smallLabelFont(this->font());
-    const int width = kPadX + kPillDot + kDotGap + textWidth(font, label()) + kPadX;
+    const int width = kPadX + kPillDot + kDotGap + wholeTextWidth(font, label()) + kPadX;
     return {std::min(width, kMaxWidth), pillHeight(font)};
 }
 

@@ -1,4 +1,4 @@
-#include "features/sync/data/local_data_revision.h"
+#include "core/database/local_data_revision.h"
 
 namespace kelmor {
 

@@ -1,4 +1,4 @@
-#include "features/documents/presentation/widgets/discard_question.h"
+#include "core/widgets/discard_question.h"
 
 #include "core/l10n/app_localizations.h"
 #include "core/widgets/confirm_dialog.h"
