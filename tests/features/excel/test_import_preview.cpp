@@ -230,8 +230,10 @@ private Q_SLOTS:
     }
 
     // The hint row the application's template writes under the header is no data: a row
-    // whose every filled cell holds its column's hint is passed over, neither numbered
-    // nor counted. A hint beside a value, or under another column, is data.
+    // whose every filled cell holds its column's hint is passed over and not counted. It
+    // keeps its row of the sheet, so the rows after it carry the numbers the sheet shows
+    // (the ones a user looks up from the error report). A hint beside a value, or under
+    // another column, is data.
     void hintRowIsNoData_data()
     {
         QTest::addColumn<ExcelDataType>("type");
@@ -247,12 +249,18 @@ private Q_SLOTS:
             << ExcelDataType::Clients
             << QList<QStringList>{{"client_type", "organization_name", "inn"}, {clientType, optional, optional}}
             << QStringList{};
+        QTest::newRow("clients: every hint, then a row in error")
+            << ExcelDataType::Clients
+            << QList<QStringList>{{"client_type", "organization_name", "inn"},
+                                  {clientType, optional, optional},
+                                  {"bogus", "ООО Дельта", "7704444444"}}
+            << QStringList{"3: error"};
         QTest::newRow("defect templates: every hint, then a row")
             << ExcelDataType::DefectTemplates
             << QList<QStringList>{{"defect_name", "severity", "is_active"},
                                   {"required; string", severity, active},
                                   {"Течь масла", "high", "да"}}
-            << QStringList{"2: valid"};
+            << QStringList{"3: valid"};
         QTest::newRow("some hints, the other cells empty, blanks around them")
             << ExcelDataType::Equipment
             << QList<QStringList>{{"brand", "model", "operating_hours"}, {" optional; string ", "", "optional; number_or_string"}}
@@ -260,7 +268,7 @@ private Q_SLOTS:
         QTest::newRow("between rows of data")
             << ExcelDataType::Equipment
             << QList<QStringList>{{"brand", "model"}, {"КамАЗ", "65115"}, {optional, optional}, {"МАЗ", "5440"}}
-            << QStringList{"2: valid", "3: valid"};
+            << QStringList{"2: valid", "4: valid"};
         QTest::newRow("a hint beside a value")
             << ExcelDataType::Equipment << QList<QStringList>{{"brand", "model"}, {optional, "65115"}}
             << QStringList{"2: valid"};

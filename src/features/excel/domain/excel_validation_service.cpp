@@ -296,6 +296,9 @@ struct ExcelSheetValidation::State {
     // For each header position, the hint a template writes under that schema column (a
     // null text under a column the schema does not know).
     std::vector<QString> hintOfHeader;
+    // Hint rows passed over so far: they keep their place in the sheet, so the rows after
+    // them are numbered as the sheet numbers them.
+    int hintRowsPassed = 0;
 
     // Whether every cell the row holds is its column's hint: the hint row of the
     // application's own template, which is no data.
@@ -387,9 +390,11 @@ void ExcelSheetValidation::add(SheetRow sheetRow)
     ExcelImportPreview &preview = state.preview;
     if (preview.error)
         return;
-    // Passed over like a blank row: not numbered and not counted.
-    if (state.isHintRow(sheetRow))
+    // Not data and not counted, but it holds its row of the sheet.
+    if (state.isHintRow(sheetRow)) {
+        ++state.hintRowsPassed;
         return;
+    }
     const ExcelDataType type = preview.type;
     ValidationRowFields &values = state.values;
     values.clear();
@@ -414,7 +419,7 @@ void ExcelSheetValidation::add(SheetRow sheetRow)
     normalizeKind(type, values);
 
     ExcelImportRow row;
-    row.rowNumber = int(preview.rows.size()) + 2;
+    row.rowNumber = int(preview.rows.size()) + state.hintRowsPassed + 2;
     if (!state.extraText.isEmpty())
         row.messages.append(state.extraText);
     bool failed = false;

@@ -31,8 +31,8 @@ public:
     void reserve(qsizetype rows);
     // Validates the sheet's next data row (numbered from 2) and lets it go. A row whose
     // every cell holds its column's hint (ExcelColumnDefinition::hint, the second row of
-    // the application's template) is no data: it is passed over, neither numbered nor
-    // counted.
+    // the application's template) is no data: it is passed over and not counted, but it
+    // keeps its number, so a row after it is numbered where the sheet shows it.
     void add(SheetRow row);
     // The preview of the rows added; the validation is spent.
     ExcelImportPreview takePreview();
