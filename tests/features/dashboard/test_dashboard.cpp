@@ -164,6 +164,7 @@ private Q_SLOTS:
     void bannerCountsWhatWaitsToBeSent_data();
     void bannerCountsWhatWaitsToBeSent();
     void bannerFollowsTheRuns();
+    void joinedCompanyArrivesWithItsCounts();
     void failedReadIsNoAllSynced();
     void readsAgainWhenShownAgain();
     void readsAgainAfterDemoData();
@@ -312,6 +313,24 @@ void TestDashboard::bannerFollowsTheRuns()
     QTRY_COMPARE_WITH_TIMEOUT(banner->text(), QStringLiteral("All data synced"), Fixture::kWaitMs);
     QVERIFY(!banner->showsOffline());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong(), 0);
+}
+
+// A device that signed in to a company without a local one: the dashboard opens before the
+// binding's first pull, which makes the company's row. Its name and the row waiting to be
+// sent show without the user leaving the dashboard.
+void TestDashboard::joinedCompanyArrivesWithItsCounts()
+{
+    Fixture f;
+    f.server.createCompanyAccount(QStringLiteral("engineer@example.com"), kPassword, QStringLiteral("Acme"));
+    test::await(f.controller().signIn(f.server.baseUrl(), QStringLiteral("engineer@example.com"), kPassword));
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("All data synced"));
+
+    test::await(f.controller().ensureSyncReady());
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->brandTitle()->text(), QStringLiteral("Acme"), Fixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->syncBanner()->text(), QStringLiteral("Waiting for sync: 1"), Fixture::kWaitMs);
 }
 
 void TestDashboard::failedReadIsNoAllSynced()

@@ -114,9 +114,12 @@ DashboardScreen::DashboardScreen(DashboardScreenProviders providers, Navigator &
     // A run sends the waiting records and may bring documents.
     connect(&controller, &SyncController::visibleRunFinished, this, &DashboardScreen::dataChanged);
     // The company a device joined becomes active once its data has arrived, after the
-    // dashboard opened.
-    connect(&controller, &SyncController::activeCompanyInvalidated, this,
-            [this] { runDetached(loadBrand(this, &m_companies, devicePixelRatioF())); });
+    // dashboard opened. The pull that brought it wrote rows, and a company it made waits to
+    // be sent: the counts are read again too.
+    connect(&controller, &SyncController::activeCompanyInvalidated, this, [this] {
+        runDetached(loadBrand(this, &m_companies, devicePixelRatioF()));
+        dataChanged();
+    });
     connect(&m_core.localDataRevisionProvider.read(), &LocalDataRevision::changed, this, &DashboardScreen::dataChanged);
     connect(&m_sync.syncConfigStoreProvider.read(), &SyncConfigStore::sessionChanged, this,
             &DashboardScreen::readSyncSetUp);
