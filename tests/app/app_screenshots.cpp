@@ -991,9 +991,11 @@ int main(int argc, char *argv[])
                                            navigator);
         // Shown before its reads land, as in the home shell: a later show would read again.
         screen->show();
+        // The read of the stored session too, which decides what the sync banner says.
         waitFor([screen, updates] {
             return !screen->isLoading() && screen->isBrandLoaded() &&
-                   updates->state() != UpdateStatusHolder::State::Loading && !updates->isChecking();
+                   updates->state() != UpdateStatusHolder::State::Loading && !updates->isChecking() &&
+                   runningDetachedTasks() == 0;
         });
         return screen;
     };

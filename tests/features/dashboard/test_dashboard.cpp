@@ -6,6 +6,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/section_header.h"
 #include "core/widgets/status_chip.h"
+#include "features/company_branding/presentation/companies_screen.h"
+#include "features/company_branding/presentation/company_list_row.h"
 #include "features/dashboard/application/dashboard_data.h"
 #include "features/dashboard/application/relative_time.h"
 #include "features/dashboard/presentation/dashboard_brand_title.h"
@@ -17,14 +19,17 @@
 #include "features/documents/document_screen_fixture.h"
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
 #include "features/sync/data/sync_config_store.h"
 #include "support/recording_opener.h"
 #include "support/test_sync_server.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 using namespace kelmor;
@@ -91,6 +96,14 @@ struct Fixture : test::DocumentScreenFixture {
         test::await(controller().signIn(server.baseUrl(), QStringLiteral("engineer@example.com"), kPassword));
     }
 
+    // The server ends the stored session behind the device's back: its token, still
+    // stored, is refused from now on.
+    void refuseToken()
+    {
+        const SyncApiClient client = test::await(providers.sync.syncServiceProvider.read().api());
+        test::await(client.logout());
+    }
+
     // Runs a sync from the controller, as the sync settings' button does; true when it failed.
     bool syncFails()
     {
@@ -143,14 +156,36 @@ struct Fixture : test::DocumentScreenFixture {
         image.save(path);
         return path;
     }
+
+    // Chooses "make active" in the menu of the company's row.
+    static bool makeActive(CompaniesScreen *list, const QString &id)
+    {
+        for (CompanyListRow *row : list->rows()) {
+            if (row->profile().id != id)
+                continue;
+            for (QAction *action : row->menu()->actions()) {
+                if (action->objectName() == QLatin1String("menu_active")) {
+                    action->trigger();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
 };
 
 // What was written before the dashboard opens.
 enum class Written { Nothing, Rows, RefusedRows, DemoData };
 
+// What synchronisation went through before the dashboard opens: nothing set up; set up
+// with nothing run; a good run; a good run and then one refused by a server error or
+// for its token.
+enum class Synced { NotSetUp, SetUp, GoodRun, ServerError, TokenRefused };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Written)
+Q_DECLARE_METATYPE(Synced)
 
 class TestDashboard : public QObject {
     Q_OBJECT
@@ -161,8 +196,10 @@ private Q_SLOTS:
 
     void countsAllAndListsTheNewestFour();
     void noDocuments();
-    void bannerCountsWhatWaitsToBeSent_data();
-    void bannerCountsWhatWaitsToBeSent();
+    void waitingCountsWhatIsToBeSent_data();
+    void waitingCountsWhatIsToBeSent();
+    void bannerSaysWhatIsKnown_data();
+    void bannerSaysWhatIsKnown();
     void bannerFollowsTheRuns();
     void joinedCompanyArrivesWithItsCounts();
     void failedReadIsNoAllSynced();
@@ -178,6 +215,7 @@ private Q_SLOTS:
     void noBannerAndNoGapWhileChecking();
     void brandTitle_data();
     void brandTitle();
+    void brandFollowsTheActiveCompany();
     void keyboardReachesEveryAction();
     void labelsElideAtTheNarrowestWidth();
     void numbersStatusesAndNoteStayWhole_data();
@@ -212,10 +250,9 @@ void TestDashboard::countsAllAndListsTheNewestFour()
     // Drafts a and f; ready b (an empty path counts as set) and e; today a and c.
     QCOMPARE(Fixture::counters(screen), QStringList({"2", "2", "2"}));
     QCOMPARE(screen->data()->counts, (DashboardCounts{2, 2, 2}));
-    QVERIFY(screen->syncBanner()->isVisible());
     // The client and the seven documents each wait to be sent once (the deleted one's
     // deletion too), whatever their status says.
-    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("Waiting for sync: 8"));
+    QCOMPARE(screen->data()->waitingForSync, 8);
     QCOMPARE(Fixture::cardTitles(screen), QStringList({f.numberOf(c), f.numberOf(a), f.numberOf(b), f.numberOf(e)}));
 
     AppListCard *card = screen->recentCards().at(1);
@@ -233,31 +270,30 @@ void TestDashboard::noDocuments()
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
     QCOMPARE(Fixture::counters(screen), QStringList({"0", "0", "0"}));
-    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("All data synced"));
-    // No session: synchronisation is not set up.
-    QTRY_VERIFY_WITH_TIMEOUT(screen->syncBanner()->showsOffline(), Fixture::kWaitMs);
-    QCOMPARE(screen->syncBanner()->offlineText(), QStringLiteral("Offline mode"));
+    // No session: synchronisation is not set up, so nothing is synchronised.
+    QTRY_COMPARE_WITH_TIMEOUT(screen->syncBanner()->text(), QStringLiteral("Offline mode"), Fixture::kWaitMs);
+    QVERIFY(screen->syncBanner()->isVisible());
     QCOMPARE(screen->recent(), Recent::Empty);
     QVERIFY(screen->findChild<QWidget *>(QStringLiteral("dashboardRecentEmpty"))->isVisible());
     QVERIFY(screen->recentCards().isEmpty());
 }
 
-void TestDashboard::bannerCountsWhatWaitsToBeSent_data()
+void TestDashboard::waitingCountsWhatIsToBeSent_data()
 {
     QTest::addColumn<Written>("written");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("nothing") << Written::Nothing << "All data synced";
-    QTest::newRow("a client and a document") << Written::Rows << "Waiting for sync: 2";
+    QTest::addColumn<qint64>("waiting");
+    QTest::newRow("nothing") << Written::Nothing << qint64(0);
+    QTest::newRow("a client and a document") << Written::Rows << qint64(2);
     // Refused three times, they are not sent again until changed, but the server lacks them.
-    QTest::newRow("refused by the server") << Written::RefusedRows << "Waiting for sync: 2";
+    QTest::newRow("refused by the server") << Written::RefusedRows << qint64(2);
     // Demo rows are never sent, however dirty they are marked.
-    QTest::newRow("demo data") << Written::DemoData << "All data synced";
+    QTest::newRow("demo data") << Written::DemoData << qint64(0);
 }
 
-void TestDashboard::bannerCountsWhatWaitsToBeSent()
+void TestDashboard::waitingCountsWhatIsToBeSent()
 {
     QFETCH(Written, written);
-    QFETCH(QString, text);
+    QFETCH(qint64, waiting);
     Fixture f;
     if (written == Written::Rows || written == Written::RefusedRows) {
         test::await(f.repositories.directories().save(QStringLiteral("clients"),
@@ -271,9 +307,64 @@ void TestDashboard::bannerCountsWhatWaitsToBeSent()
 
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
-    QCOMPARE(screen->syncBanner()->text(), text);
-    // Without a session nothing is synchronised: the device works offline either way.
-    QTRY_VERIFY_WITH_TIMEOUT(screen->syncBanner()->showsOffline(), Fixture::kWaitMs);
+    QCOMPARE(screen->data()->waitingForSync, waiting);
+}
+
+void TestDashboard::bannerSaysWhatIsKnown_data()
+{
+    QTest::addColumn<Synced>("synced");
+    QTest::addColumn<bool>("recordWaits"); // a document written before the last run
+    QTest::addColumn<QString>("text");     // empty: no banner
+    QTest::addColumn<QString>("waiting");  // the count under a failure
+
+    // Without a session nothing is synchronised, whatever waits.
+    QTest::newRow("not set up, a record waits") << Synced::NotSetUp << true << "Offline mode" << "";
+    // Nothing waits to be sent, but the server may hold what the device lacks.
+    QTest::newRow("set up, no run yet, nothing waits") << Synced::SetUp << false << "" << "";
+    QTest::newRow("good run, nothing waits") << Synced::GoodRun << false << "All data synced" << "";
+    QTest::newRow("good run, a record written since") << Synced::GoodRun << true << "Waiting for sync: 1" << "";
+    QTest::newRow("server error, nothing waits") << Synced::ServerError << false << "Last sync failed" << "";
+    QTest::newRow("server error, a record waits")
+        << Synced::ServerError << true << "Last sync failed" << "Waiting for sync: 1";
+    QTest::newRow("token refused, a record waits")
+        << Synced::TokenRefused << true << "Last sync failed" << "Waiting for sync: 1";
+}
+
+void TestDashboard::bannerSaysWhatIsKnown()
+{
+    QFETCH(Synced, synced);
+    QFETCH(bool, recordWaits);
+    QFETCH(QString, text);
+    QFETCH(QString, waiting);
+    Fixture f;
+    if (synced != Synced::NotSetUp)
+        f.signInWithCompany();
+    if (synced == Synced::SetUp)
+        f.exec(QStringLiteral("DELETE FROM sync_outbox")); // as if the company had gone out before
+    if (synced >= Synced::GoodRun)
+        QVERIFY(!f.syncFails());
+    if (recordWaits)
+        f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T10:00:00.000");
+    if (synced == Synced::ServerError) {
+        // Every run reads the account to bind the company.
+        f.server.script("GET", QStringLiteral("/auth/account"), ScriptedReply{500, {}}, -1);
+        QVERIFY(f.syncFails());
+    }
+    if (synced == Synced::TokenRefused) {
+        f.refuseToken();
+        QVERIFY(f.syncFails());
+    }
+
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    QVERIFY(test::waitForDetachedTasks()); // the read of the stored session
+    SyncStatusBanner *banner = screen->syncBanner();
+    QCOMPARE(banner->isVisible(), !text.isEmpty());
+    if (!text.isEmpty())
+        QCOMPARE(banner->text(), text);
+    QCOMPARE(banner->waitingText(), waiting);
+    // The runs here reached the server: the device is not offline for them.
+    QVERIFY(!banner->showsOffline());
 }
 
 void TestDashboard::bannerFollowsTheRuns()
@@ -284,10 +375,11 @@ void TestDashboard::bannerFollowsTheRuns()
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
     SyncStatusBanner *banner = screen->syncBanner();
-    const QString waiting = QStringLiteral("Waiting for sync: ");
-    QVERIFY2(banner->text().startsWith(waiting), qPrintable(banner->text()));
-    // Set up and no run yet: nothing says the device is offline.
     QVERIFY(test::waitForDetachedTasks());
+    // Set up and no run yet: the company and the document wait; nothing says the device is
+    // offline.
+    const QString waiting = QStringLiteral("Waiting for sync: 2");
+    QCOMPARE(banner->text(), waiting);
     QVERIFY(!banner->showsOffline());
 
     // A run that cannot reach the server (nothing listens at the address).
@@ -295,8 +387,10 @@ void TestDashboard::bannerFollowsTheRuns()
     test::await(store.setBaseUrl(QStringLiteral("http://127.0.0.1:9")));
     QVERIFY(f.syncFails());
     QVERIFY(f.controller().state().serviceUnreachable);
-    QTRY_VERIFY_WITH_TIMEOUT(banner->showsOffline(), Fixture::kWaitMs);
-    QVERIFY(banner->text().startsWith(waiting));
+    QTRY_COMPARE_WITH_TIMEOUT(banner->text(), QStringLiteral("Last sync failed"), Fixture::kWaitMs);
+    QCOMPARE(banner->waitingText(), waiting);
+    QVERIFY(banner->showsOffline());
+    QCOMPARE(banner->offlineText(), QStringLiteral("Offline mode"));
 
     // The server answers, with a refusal: it was reached.
     test::await(store.setBaseUrl(f.server.baseUrl()));
@@ -305,14 +399,21 @@ void TestDashboard::bannerFollowsTheRuns()
     f.server.script("GET", QStringLiteral("/auth/account"), ScriptedReply{500, {}}, -1);
     QVERIFY(f.syncFails());
     QTRY_VERIFY_WITH_TIMEOUT(!banner->showsOffline(), Fixture::kWaitMs);
-    QVERIFY(banner->text().startsWith(waiting));
+    QCOMPARE(banner->text(), QStringLiteral("Last sync failed"));
+    QCOMPARE(banner->waitingText(), waiting);
     f.server.clearScripts();
 
     // A good run sends everything; the banner follows without a reload from outside.
     QVERIFY(!f.syncFails());
     QTRY_COMPARE_WITH_TIMEOUT(banner->text(), QStringLiteral("All data synced"), Fixture::kWaitMs);
+    QCOMPARE(banner->waitingText(), QString());
     QVERIFY(!banner->showsOffline());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong(), 0);
+
+    // Signed out, nothing is synchronised any more.
+    test::await(f.controller().signOut());
+    QTRY_COMPARE_WITH_TIMEOUT(banner->text(), QStringLiteral("Offline mode"), Fixture::kWaitMs);
+    QVERIFY(!banner->showsOffline());
 }
 
 // A device that signed in to a company without a local one: the dashboard opens before the
@@ -385,7 +486,7 @@ void TestDashboard::readsAgainWhenShownAgain()
     shell->selectTab(NavTab::Home);
     QTRY_COMPARE_WITH_TIMEOUT(screen->statRow()->drafts()->valueText(), QStringLiteral("2"), Fixture::kWaitMs);
     QCOMPARE(Fixture::cardTitles(screen).first(), f.numberOf(second));
-    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("Waiting for sync: 2"));
+    QCOMPARE(screen->data()->waitingForSync, 2);
 
     // Written while a screen pushed over the shell shows: back on the dashboard, it reads.
     f.router->push(QStringLiteral("/settings"));
@@ -408,11 +509,15 @@ void TestDashboard::readsAgainAfterDemoData()
     QStringList titles = Fixture::cardTitles(screen);
     titles.sort(); // both written at one instant
     QCOMPARE(titles, QStringList({QStringLiteral("DEMO-DV-2026-001"), QStringLiteral("DEMO-IA-2026-001")}));
-    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("All data synced"));
+    // The set's company is the only one, so the active one.
+    QTRY_COMPARE_WITH_TIMEOUT(screen->brandTitle()->text(), QStringLiteral("Kelmor Demo Contractor"), Fixture::kWaitMs);
+    // Demo rows are never sent.
+    QCOMPARE(screen->data()->waitingForSync, 0);
 
     QVERIFY(test::await(f.demoData().deleteDemoData()) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(Fixture::counters(screen), QStringList({"0", "0", "0"}), Fixture::kWaitMs);
     QCOMPARE(screen->recent(), Recent::Empty);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->brandTitle()->text(), QStringLiteral("Kelmor"), Fixture::kWaitMs);
 }
 
 void TestDashboard::reloadKeepsTheShownValuesUntilItLands()
@@ -579,6 +684,7 @@ void TestDashboard::noBannerAndNoGapWhileChecking()
     QCOMPARE(updates.state(), UpdateStatusHolder::State::Loading);
     QVERIFY(!screen->updateBanner()->isVisible());
     // The synchronisation banner stands first, at the column's top margin.
+    QTRY_VERIFY_WITH_TIMEOUT(screen->syncBanner()->isVisible(), Fixture::kWaitMs);
     QCOMPARE(screen->syncBanner()->y(), 16);
     feed.answerGate->open();
     QTRY_VERIFY_WITH_TIMEOUT(!updates.isChecking(), Fixture::kWaitMs);
@@ -633,6 +739,41 @@ void TestDashboard::brandTitle()
     QCOMPARE(title->logoSize(), shown.isEmpty() ? QSize() : shown);
     QCOMPARE(title->textLabel()->isVisible(), shown.isEmpty());
     QCOMPARE(title->text(), text);
+}
+
+void TestDashboard::brandFollowsTheActiveCompany()
+{
+    Fixture f;
+    auto &companies = f.repositories.companyProfiles();
+    const QString acme = test::await(companies.save(std::nullopt, QStringLiteral("Acme"), {.makeActive = true}));
+    CompanyProfileChanges withLogo;
+    withLogo.logoOriginalPath = f.logoFile(QStringLiteral("original.png"), QSize(300, 300));
+    withLogo.logoOptimizedPath = f.logoFile(QStringLiteral("optimised.png"), QSize(300, 300));
+    withLogo.logoType = CompanyLogoType::Square;
+    const QString borealis = test::await(companies.save(std::nullopt, QStringLiteral("Borealis"), withLogo));
+
+    DashboardScreen *screen = f.open();
+    QVERIFY(screen);
+    DashboardBrandTitle *title = screen->brandTitle();
+    QCOMPARE(title->text(), QStringLiteral("Acme"));
+    QVERIFY(!title->showsLogo());
+
+    // "Make active" on the company tab; the home tab chosen again shows the company now
+    // active: its logo, and its name where it has none.
+    auto *shell = f.shown<HomeShell>();
+    auto *list = qobject_cast<CompaniesScreen *>(shell->tabScreen(NavTab::Company));
+    QVERIFY(list);
+    for (const auto &[id, name, logo] : {std::tuple{borealis, QStringLiteral("Borealis"), QSize(48, 48)},
+                                         std::tuple{acme, QStringLiteral("Acme"), QSize()}}) {
+        shell->selectTab(NavTab::Company);
+        QTRY_COMPARE_WITH_TIMEOUT(list->rows().size(), 2, Fixture::kWaitMs);
+        QVERIFY(Fixture::makeActive(list, id));
+        QTRY_COMPARE_WITH_TIMEOUT(list->rows().first()->profile().id, id, Fixture::kWaitMs);
+        shell->selectTab(NavTab::Home);
+        QTRY_COMPARE_WITH_TIMEOUT(title->text(), name, Fixture::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(title->logoSize(), logo, Fixture::kWaitMs);
+        QCOMPARE(title->showsLogo(), !logo.isEmpty());
+    }
 }
 
 void TestDashboard::keyboardReachesEveryAction()
@@ -723,6 +864,10 @@ void TestDashboard::numbersStatusesAndNoteStayWhole()
                                          {{QStringLiteral("client_id"), client}});
         f.exec(QStringLiteral("UPDATE documents SET document_number = ? WHERE id = ?"), {number, id});
     }
+    // A run that could not reach the server: the failure, the count under it and the note.
+    f.signInWithCompany();
+    test::await(f.providers.sync.syncConfigStoreProvider.read().setBaseUrl(QStringLiteral("http://127.0.0.1:9")));
+    QVERIFY(f.syncFails());
     AppLocalizations::setCurrentLocale(language);
     DashboardScreen *screen = f.open(width);
     QVERIFY(screen);
@@ -749,23 +894,30 @@ void TestDashboard::numbersStatusesAndNoteStayWhole()
         QVERIFY(card->mapTo(screen, QPoint(card->width(), 0)).x() <= screen->width());
     }
 
-    // The count whole, and the offline note too: under the count when both do not fit.
+    // The failure and the count under it whole, and the offline note too: under them when
+    // all do not fit on one line.
     SyncStatusBanner *banner = screen->syncBanner();
     auto *text = banner->findChild<ElidedLabel *>(QStringLiteral("dashboardSyncText"));
+    auto *count = banner->findChild<ElidedLabel *>(QStringLiteral("dashboardSyncWaiting"));
     auto *offline = banner->findChild<ElidedLabel *>(QStringLiteral("dashboardOfflineText"));
     QTRY_VERIFY_WITH_TIMEOUT(offline->isVisible() && offline->width() > 0, Fixture::kWaitMs);
+    QVERIFY(count->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(banner->isOfflineBelow(), noteBelow, Fixture::kWaitMs);
     QCOMPARE(text->shownText(), text->text());
+    QCOMPARE(count->shownText(), count->text());
     QTRY_COMPARE_WITH_TIMEOUT(offline->shownText(), offline->text(), Fixture::kWaitMs);
     const QRect textRect = text->geometry();
+    const QRect countRect = count->geometry();
     const QRect noteRect = offline->geometry();
     QVERIFY(banner->rect().contains(noteRect));
+    QVERIFY(countRect.top() > textRect.bottom());
+    QCOMPARE(countRect.left(), textRect.left());
     if (noteBelow) {
-        QVERIFY(noteRect.top() > textRect.bottom());
+        QVERIFY(noteRect.top() > countRect.bottom());
         QCOMPARE(noteRect.left(), textRect.left());
     } else {
-        QVERIFY(qAbs(noteRect.center().y() - textRect.center().y()) <= 1);
-        QVERIFY(noteRect.left() > textRect.right());
+        QVERIFY(qAbs(noteRect.center().y() - textRect.united(countRect).center().y()) <= 1);
+        QVERIFY(noteRect.left() > qMax(textRect.right(), countRect.right()));
     }
 }
 

@@ -18,6 +18,11 @@ AppIcon cloudDone()
     return {kCloud, QStringLiteral("M9 14 L11 16 L15 12")};
 }
 
+AppIcon cloudAlert()
+{
+    return {kCloud, QStringLiteral("M12 10.5 V14 M12 16.4 V16.8")};
+}
+
 AppIcon systemUpdate()
 {
     return {QStringLiteral("M7 2.5 H17 A1 1 0 0 1 18 3.5 V20.5 A1 1 0 0 1 17 21.5 H7 A1 1 0 0 1 6 20.5 V3.5 "

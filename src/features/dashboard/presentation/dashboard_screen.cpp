@@ -2,7 +2,6 @@
 
 #include "core/common/local_time.h"
 #include "core/database/local_data_revision.h"
-#include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
@@ -18,6 +17,7 @@
 #include "core/widgets/section_header.h"
 #include "features/company_branding/company_providers.h"
 #include "features/dashboard/application/relative_time.h"
+#include "features/dashboard/application/sync_banner_status.h"
 #include "features/dashboard/presentation/dashboard_brand_title.h"
 #include "features/dashboard/presentation/stat_row.h"
 #include "features/dashboard/presentation/sync_status_banner.h"
@@ -35,7 +35,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -50,14 +49,6 @@ namespace {
 
 // The column stops growing here on a wide window.
 constexpr int kColumnMaxWidth = 960;
-
-QCoro::Task<> loadBrand(QPointer<DashboardScreen> screen, CompanyProviders *companies, qreal devicePixelRatio)
-{
-    auto loading = loadDashboardBrand(companies->companyProfileRepositoryProvider.read(), devicePixelRatio);
-    DashboardBrand brand = co_await std::move(loading);
-    if (screen)
-        screen->brandLoaded(std::move(brand));
-}
 
 // The status chip above the age of the change, both at the card's end.
 QWidget *recentTrailing(const DocumentRecord &document)
@@ -114,11 +105,13 @@ DashboardScreen::DashboardScreen(DashboardScreenProviders providers, Navigator &
     // A run sends the waiting records and may bring documents.
     connect(&controller, &SyncController::visibleRunFinished, this, &DashboardScreen::dataChanged);
     // The company a device joined becomes active once its data has arrived, after the
-    // dashboard opened. The pull that brought it wrote rows, and a company it made waits to
-    // be sent: the counts are read again too.
+    // dashboard opened; a binding may make another company active. The brand is read at
+    // once, shown or not: it is rare, and a read dropped before the first show would never
+    // be made again. The pull that brought it wrote rows, and a company it made waits to be
+    // sent: the counts are read again too (after, since a hidden screen drops its reads).
     connect(&controller, &SyncController::activeCompanyInvalidated, this, [this] {
-        runDetached(loadBrand(this, &m_companies, devicePixelRatioF()));
         dataChanged();
+        startBrandRead();
     });
     connect(&m_core.localDataRevisionProvider.read(), &LocalDataRevision::changed, this, &DashboardScreen::dataChanged);
     connect(&m_sync.syncConfigStoreProvider.read(), &SyncConfigStore::sessionChanged, this,
@@ -127,7 +120,6 @@ DashboardScreen::DashboardScreen(DashboardScreenProviders providers, Navigator &
     retranslate();
     updateIcons();
     showData();
-    runDetached(loadBrand(this, &m_companies, devicePixelRatioF()));
     // The first read shows its progress in the recent section.
     startRead();
     readSyncSetUp();
@@ -220,14 +212,19 @@ void DashboardScreen::reload()
 
 void DashboardScreen::dataChanged()
 {
-    if (isVisible())
+    if (isVisible()) {
         reload();
-    else
-        m_read.drop(); // a read under way may have missed the change: the next show reads
+    } else {
+        // A read under way may have missed the change: the next show reads.
+        m_read.drop();
+        m_brandRead.drop();
+    }
 }
 
 void DashboardScreen::startRead()
 {
+    startBrandRead();
+
     // A failed read shows with a retry; the read changes nothing, so nothing is journalled.
     m_read.start<DashboardData>(
         this,
@@ -235,6 +232,16 @@ void DashboardScreen::startRead()
                           m_documents.displayNameResolverProvider.read()),
         [this](DashboardData data) { showLoadedData(std::move(data)); },
         [this](std::exception_ptr) { showLoadedData(std::nullopt); });
+}
+
+void DashboardScreen::startBrandRead()
+{
+    m_brandRead.start<DashboardBrand>(
+        this, loadDashboardBrand(m_companies.companyProfileRepositoryProvider.read(), devicePixelRatioF()),
+        [this](DashboardBrand brand) {
+            m_brandLoaded = true;
+            m_brandTitle->setBrand(std::move(brand));
+        });
 }
 
 void DashboardScreen::showLoadedData(std::optional<DashboardData> data)
@@ -249,7 +256,8 @@ void DashboardScreen::readSyncSetUp()
 {
     // Read when the screen is made and when the stored session changes, not at every show:
     // the token lives in the system's credential store. Unknown after a failed read: the
-    // banner then says "offline" only for a run that could not reach the server.
+    // banner then tells a failed run or the count, never "offline" alone nor "all
+    // synchronised".
     m_syncSetUpRead.start<bool>(
         this, m_sync.syncServiceProvider.read().isConfigured(),
         [this](bool setUp) {
@@ -264,14 +272,12 @@ void DashboardScreen::readSyncSetUp()
 
 void DashboardScreen::showSyncState()
 {
-    const bool unreachable = m_sync.syncControllerProvider.read().state().serviceUnreachable;
-    m_syncBanner->setOffline((m_syncSetUp && !*m_syncSetUp) || unreachable);
-}
-
-void DashboardScreen::brandLoaded(DashboardBrand brand)
-{
-    m_brandLoaded = true;
-    m_brandTitle->setBrand(std::move(brand));
+    const SyncBannerStatus status = syncBannerStatus(
+        m_syncSetUp, m_sync.syncControllerProvider.read().state(), m_data ? m_data->waitingForSync : 0);
+    m_syncBanner->setStatus(status);
+    // Nothing is said before the figures are read: the count is not known yet, and a
+    // failed read must not read as "all synchronised".
+    m_syncBanner->setVisible(m_data && status.headline != SyncBannerStatus::Headline::None);
 }
 
 DashboardScreen::Recent DashboardScreen::recent() const
@@ -290,9 +296,7 @@ void DashboardScreen::showData()
     const qsizetype focusedCard = m_cards.indexOf(qobject_cast<AppListCard *>(focused));
     const bool focusInRecent = focused && (focused == m_retry || focusedCard >= 0);
 
-    // A failed read is not "everything synchronised": no banner until a read lands.
-    m_syncBanner->setVisible(!m_failed);
-    m_syncBanner->setWaitingCount(m_data ? m_data->waitingForSync : 0);
+    showSyncState();
     m_stats->setCounts(m_data ? std::optional<DashboardCounts>(m_data->counts) : std::nullopt);
     const Recent shown = recent();
     m_progress->setVisible(shown == Recent::Loading);

@@ -40,18 +40,22 @@ struct DashboardScreenProviders {
 // counters (drafts, ready, changed today) and the four most recently changed documents
 // with a link to the whole history. It only reads.
 //
-// The figures are read when the screen is made and again whenever it is shown again (a
-// tab switch, the way back from a pushed screen), when the local data changed behind it
-// (`LocalDataRevision`: demo data, a restore, rows from another device) and when a sync
-// run ended; F5 and the retry are the desktop's pull to refresh. A change while the
-// screen is hidden waits for the next show. The values on screen stay until the newer
-// read lands, and a ring at the end of the top bar turns meanwhile. A read that fails
-// shows "—" on the counters, no synchronisation banner and a retry (a failure must not
-// read as "all synchronised").
+// The figures and the company are read when the screen is made and again whenever it is
+// shown again (a tab switch, the way back from a pushed screen: a company made active or
+// edited on the company tab), when the local data changed behind it (`LocalDataRevision`:
+// demo data, a restore, rows from another device) and when a sync run ended; the company
+// also when the sync controller says the active one may have changed (a binding, the
+// company a device joined), shown or not. F5 and the retry are the desktop's pull to
+// refresh. Any other change while the screen is hidden waits for the next show. The values on screen stay until
+// the newer read lands, and a ring at the end of the top bar turns meanwhile. A read that
+// fails shows "—" on the counters, no synchronisation banner and a retry (a failure must
+// not read as "all synchronised").
 //
-// The synchronisation banner counts the records waiting to be sent and says "offline"
-// only while synchronisation is not set up (no session with a company) or the last run
-// could not reach the server; it follows the sync controller's state while shown.
+// The synchronisation banner (`syncBannerStatus`) says "offline" alone while
+// synchronisation is not set up (no session with a company), that the last run failed
+// (with the count of the records waiting to be sent, and "offline" when it could not
+// reach the server), the count, or that everything is synchronised once a run ended well
+// and nothing waits; it follows the sync controller's state while shown.
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:
@@ -61,13 +65,14 @@ public:
     DashboardScreen(DashboardScreenProviders providers, Navigator &navigator, QWidget *parent = nullptr);
     ~DashboardScreen() override;
 
-    // Reads the figures again, the refresh ring turning until that read lands; the brand
-    // is not read again.
+    // Reads the figures and the company again, the refresh ring turning until the
+    // figures land.
     void reload();
 
     bool isLoading() const { return m_read.isRunning(); }
     // The refresh ring: shown from a reload until the read it started lands.
     QWidget *refreshIndicator() const { return m_refreshing; }
+    // Whether a read of the company has landed; a newer one may be under way.
     bool isBrandLoaded() const { return m_brandLoaded; }
     // The last read's figures; none before the first read lands and after a failed one.
     const std::optional<DashboardData> &data() const { return m_data; }
@@ -84,9 +89,6 @@ public:
     QLabel *errorLabel() const { return m_errorText; }
     QPushButton *retryButton() const { return m_retry; }
 
-    // The end of the brand's read; not for other callers.
-    void brandLoaded(DashboardBrand brand);
-
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -94,6 +96,7 @@ protected:
 private:
     // The data changed behind the screen: read now when shown, else on the next show.
     void dataChanged();
+    void startBrandRead();
     void readSyncSetUp();
     void showSyncState();
     void showLoadedData(std::optional<DashboardData> data);
@@ -134,6 +137,7 @@ private:
     // Whether a session with a company is stored; none until read, or when that failed.
     std::optional<bool> m_syncSetUp;
     LatestRead m_read;
+    LatestRead m_brandRead;
     LatestRead m_syncSetUpRead;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/dashboard/application/sync_banner_status.h"
+
 #include <QFrame>
 
 class QLabel;
@@ -9,25 +11,30 @@ namespace kelmor {
 class ElidedLabel;
 class TrailingWrapLayout;
 
-// The strip under the update banner that tells how many records wait to be sent
-// ("syncPending" with the count and an upload icon in the warning colour) or that
-// everything is synchronised ("syncAllSynced", a tick in the success colour), with
-// "offlineMode" at its end while the device works without the server; the text stays
-// whole and the note goes under it when both do not fit on one line. It does not react
-// to taps.
+// The strip under the update banner that tells a `SyncBannerStatus`: "offlineMode" alone
+// with a struck-through cloud while synchronisation is not set up; "syncLastRunFailed"
+// (an alert in the danger colour) after a refused or failed run, with "syncPending" and
+// the count under it when records wait, and "offlineMode" at its end when the run could
+// not reach the server; "syncPending" with the count (an upload icon in the warning
+// colour) while records wait; "syncAllSynced" (a tick in the success colour). The texts
+// stay whole and the note goes under them when both do not fit on one line. It does not
+// react to taps; whoever holds it hides it when there is nothing to say.
 class SyncStatusBanner : public QFrame {
     Q_OBJECT
 public:
     explicit SyncStatusBanner(QWidget *parent = nullptr);
 
-    void setWaitingCount(qint64 count);
-    qint64 waitingCount() const { return m_count; }
-    void setOffline(bool offline);
-    bool showsOffline() const { return m_offlineShown; }
+    void setStatus(const SyncBannerStatus &status);
+    const SyncBannerStatus &status() const { return m_status; }
+    // The first line as it reads in the current language.
     QString text() const;
+    // The count under a failure; empty while it is not shown.
+    QString waitingText() const;
+    // Whether "offlineMode" stands beside or under a failure.
+    bool showsOffline() const;
     // "offlineMode" in the current language, also while it is not shown.
     QString offlineText() const;
-    // Whether the offline note stands under the text at the current width.
+    // Whether the offline note stands under the texts at the current width.
     bool isOfflineBelow() const;
 
 protected:
@@ -36,10 +43,10 @@ protected:
 private:
     void refresh();
 
-    qint64 m_count = 0;
-    bool m_offlineShown = false;
+    SyncBannerStatus m_status;
     QLabel *m_icon = nullptr;
     ElidedLabel *m_text = nullptr;
+    ElidedLabel *m_waiting = nullptr;
     ElidedLabel *m_offline = nullptr;
     TrailingWrapLayout *m_texts = nullptr;
 };

@@ -115,15 +115,18 @@ QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action
         const QString label = co_await std::move(labelling);
         SyncState failed = m_state.copyWith({.phase = SyncPhase::Error, .error = syncErrorMessage(failure, label)});
         failed.serviceUnreachable = couldNotReachService(failure);
+        failed.lastRun = SyncRunOutcome::Failed;
         setState(std::move(failed));
     } else if constexpr (std::is_same_v<T, SyncSummary>) {
         SyncState done;
         done.summary = *result;
         done.lastSyncedAt = m_now();
+        done.lastRun = SyncRunOutcome::Succeeded;
         setState(done);
     } else {
         SyncState done = m_state.copyWith({.phase = SyncPhase::Idle, .lastSyncedAt = m_now()});
         done.serviceUnreachable = false;
+        done.lastRun = SyncRunOutcome::Succeeded;
         setState(std::move(done));
     }
     m_runPending = false;

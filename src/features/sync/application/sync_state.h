@@ -11,9 +11,12 @@ namespace kelmor {
 
 enum class SyncPhase { Idle, Syncing, Error };
 
+// How the last visible run ended: none before the first one of the session.
+enum class SyncRunOutcome { None, Succeeded, Failed };
+
 // What the sync screens show: the phase of the visible run, the last cycle's summary, when
-// a run last ended well, the last failure's message, whether the last run could not reach
-// the server, and the upload progress.
+// a run last ended well, the last failure's message, how the last run ended and whether it
+// could not reach the server, and the upload progress.
 struct SyncState {
     SyncPhase phase = SyncPhase::Idle;
     std::optional<SyncSummary> summary;
@@ -23,6 +26,9 @@ struct SyncState {
     // or could not be connected to (not because it refused). A run under way keeps the
     // previous run's value until it ends.
     bool serviceUnreachable = false;
+    // Kept like `serviceUnreachable` while a run is under way, so a screen can tell what
+    // the last run came to also while the next one runs (the phase says only "syncing").
+    SyncRunOutcome lastRun = SyncRunOutcome::None;
     qint64 uploadProcessed = 0;
     qint64 uploadTotal = 0;
 
@@ -34,7 +40,7 @@ struct SyncState {
         std::optional<qint64> uploadTotal = std::nullopt;
     };
 
-    // The summary and `serviceUnreachable` are always kept; the error is replaced by the
+    // The summary, `serviceUnreachable` and `lastRun` are always kept; the error is replaced by the
     // given one, so a copy without an error clears it.
     SyncState copyWith(const Changes &changes) const
     {
