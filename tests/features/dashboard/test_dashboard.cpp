@@ -426,7 +426,8 @@ void TestDashboard::joinedCompanyArrivesWithItsCounts()
     test::await(f.controller().signIn(f.server.baseUrl(), QStringLiteral("engineer@example.com"), kPassword));
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
-    QCOMPARE(screen->syncBanner()->text(), QStringLiteral("All data synced"));
+    // Nothing waits and no run has ended yet: nothing to say.
+    QVERIFY(!screen->syncBanner()->isVisible());
 
     test::await(f.controller().ensureSyncReady());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox")).toLongLong(), 1);
