@@ -38,6 +38,9 @@ struct BlockCounts {
     int workOrderPeriodsCount = 0;
 };
 
+// The status of one block by the general rules. The signatures count the executor and
+// the customer once each, and only a row with a drawing: both drawn complete them, one
+// leaves them partial.
 BlockStatus blockStatus(DocumentBlock block, const DocumentRecord &document, const QList<Defect> &defects,
                         const QList<InspectionStage> &stages, const QList<Signature> &signatures,
                         const BlockCounts &counts = {});
@@ -65,7 +68,8 @@ struct SummaryPhotoCounts {
     std::optional<QHash<QString, int>> stagePhotoCounts = std::nullopt;
 };
 
-// The line a block card shows under the block's title.
+// The line a block card shows under the block's title. The signatures' line counts
+// the rows with a drawing.
 QString blockSummary(const Translate &translate, DocumentBlock block, const DocumentRecord &document,
                      const QList<Defect> &defects, const QList<InspectionStage> &stages,
                      const QList<Signature> &signatures, int generalPhotoCount, const DocumentDisplayNames &names,
