@@ -88,6 +88,8 @@ private Q_SLOTS:
     void signaturesCountDrawnParties();
     void requiredBlocks_data();
     void requiredBlocks();
+    void cardBlocksShowAMissingEmployee_data();
+    void cardBlocksShowAMissingEmployee();
     void summaries_data();
     void summaries();
     void summaryOfNumberedRows();
@@ -233,6 +235,7 @@ void TestDocumentWorkflowHelpers::requiredBlocks_data()
     QTest::newRow("defects") << B::Defects << QList<T>{T::DefectReport};
     QTest::newRow("customer") << B::WorkOrderCustomer << QList<T>{T::WorkOrder, T::WorkCompletionAct};
     QTest::newRow("periods") << B::WorkOrderPeriods << QList<T>{T::WorkOrder, T::WorkCompletionAct};
+    QTest::newRow("employee") << B::Employee << QList<T>{T::DefectReport, T::InspectionAct};
     QTest::newRow("responsible person") << B::ResponsiblePerson << QList<T>{};
     QTest::newRow("signatures") << B::Signatures << QList<T>{};
     QTest::newRow("work order cost") << B::WorkOrderCost << QList<T>{};
@@ -244,6 +247,37 @@ void TestDocumentWorkflowHelpers::requiredBlocks()
     QFETCH(QList<DocumentType>, requiredFor);
     for (DocumentType type : allDocumentTypes())
         QCOMPARE(isRequiredDocumentBlock(block, type), requiredFor.contains(type));
+}
+
+void TestDocumentWorkflowHelpers::cardBlocksShowAMissingEmployee_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::addColumn<QVariantMap>("columns");
+    QTest::addColumn<bool>("employeeShown");
+    using T = DocumentType;
+    const QVariantMap named{{"employee_name", "Иван Петров"}};
+    QTest::newRow("defect report without employee") << T::DefectReport << QVariantMap{} << true;
+    QTest::newRow("defect report, blank name") << T::DefectReport << QVariantMap{{"employee_name", " \t"}} << true;
+    QTest::newRow("defect report, position only")
+        << T::DefectReport << QVariantMap{{"employee_position", "Механик"}} << true;
+    QTest::newRow("defect report with employee") << T::DefectReport << named << false;
+    QTest::newRow("inspection act without employee") << T::InspectionAct << QVariantMap{} << true;
+    QTest::newRow("inspection act with employee") << T::InspectionAct << named << false;
+    // The work-order blanks name their mechanic on the main block.
+    QTest::newRow("work order without employee") << T::WorkOrder << QVariantMap{} << false;
+    QTest::newRow("completion act without employee") << T::WorkCompletionAct << QVariantMap{} << false;
+}
+
+void TestDocumentWorkflowHelpers::cardBlocksShowAMissingEmployee()
+{
+    QFETCH(DocumentType, type);
+    QFETCH(QVariantMap, columns);
+    QFETCH(bool, employeeShown);
+    QList<DocumentBlock> expected = blocksForType(type);
+    // Right after the client.
+    if (employeeShown)
+        expected.insert(1, DocumentBlock::Employee);
+    QCOMPARE(documentCardBlocks(document(columns, type)), expected);
 }
 
 void TestDocumentWorkflowHelpers::summaries_data()

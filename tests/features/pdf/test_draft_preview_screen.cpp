@@ -10,11 +10,14 @@
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/block_field_set.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
 #include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
+#include "features/documents/presentation/widgets/icon_tile.h"
 #include "features/pdf/application/pdf_meta_text.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pdf/presentation/send_for_approval_card.h"
@@ -197,6 +200,14 @@ QStringList shownReadiness(const QWidget *screen)
     return readings;
 }
 
+BlockListTile *cardOf(const QWidget *screen, const QString &block)
+{
+    for (BlockListTile *card : screen->findChild<BlockCardList *>()->cards())
+        if (card->property("block").toString() == block)
+            return card;
+    return nullptr;
+}
+
 // A drawn signature as the pad stores it.
 QByteArray signaturePng()
 {
@@ -258,6 +269,8 @@ private Q_SLOTS:
     void workOrderReadinessIsOneOnEveryScreen();
     void signaturesCountOnceDrawnOnEveryScreen_data();
     void signaturesCountOnceDrawnOnEveryScreen();
+    void missingEmployeeIsARequiredCard_data();
+    void missingEmployeeIsARequiredCard();
     void missingPdfFileIsReported();
     void createBasedOnOpensTheNewDocumentAboveThePreview();
     void longActionLabelsAreElidedInANarrowWindow();
@@ -371,7 +384,8 @@ void TestDraftPreviewScreen::showsTheDocumentItsBlocksAndTheirReadiness()
     QFETCH(QStringList, signatureTypes);
     Fixture f;
     const QString id = f.create(type);
-    test::await(f.repositories.documents().autosave(id, ColumnMap{{"conclusion", "Исправен"}}));
+    test::await(f.repositories.documents().autosave(
+        id, ColumnMap{{"conclusion", "Исправен"}, {"employee_name", "Иван Петров"}}));
 
     DraftPreviewScreen *screen = f.open(id);
     QVERIFY(screen && screen->state());
@@ -914,6 +928,69 @@ void TestDraftPreviewScreen::signaturesCountOnceDrawnOnEveryScreen()
         QVERIFY2(onOverview.last().startsWith(QStringLiteral("%1 / %2 ").arg(completed).arg(blockCount)),
                  qPrintable(onOverview.last()));
     }
+}
+
+void TestDraftPreviewScreen::missingEmployeeIsARequiredCard_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::newRow("defect report") << DocumentType::DefectReport;
+    QTest::newRow("inspection act") << DocumentType::InspectionAct;
+}
+
+// A defect report or inspection act without the employee its PDF requires shows a
+// required employee card after the client on both screens, counted in the readiness,
+// until the employee is named.
+void TestDraftPreviewScreen::missingEmployeeIsARequiredCard()
+{
+    QFETCH(DocumentType, type);
+    Fixture f;
+    const QString id = f.create(type);
+
+    QWidget *overview = f.openOverview(id);
+    QVERIFY(overview);
+    const QStringList onOverview = shownReadiness(overview);
+    QCOMPARE(onOverview.mid(0, 2),
+             QStringList({"client: Warning | Not selected", "employee: Warning | Not selected"}));
+    QCOMPARE(onOverview.last(), QStringLiteral("0 / 8 · 0%"));
+    BlockListTile *card = cardOf(overview, QStringLiteral("employee"));
+    BlockListTile *client = cardOf(overview, QStringLiteral("client"));
+    BlockListTile *basis = cardOf(overview, QStringLiteral("inspectionBasis"));
+    QVERIFY(card && client && basis);
+    QCOMPARE(card->titleLabel()->text(), QStringLiteral("Employee"));
+    // Red as the empty client, not neutral as an empty optional block.
+    QCOMPARE(card->statusTile()->iconColor(), client->statusTile()->iconColor());
+    QVERIFY(card->statusTile()->iconColor() != basis->statusTile()->iconColor());
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(shownReadiness(screen), onOverview);
+    // The check before the PDF names it too.
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("missingBlocksDialog"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("missingBlock_employee")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("missingBlocksDialog")), kWait);
+
+    // The card opens the employee's fields; once the name is written the card is gone.
+    QTest::mouseClick(cardOf(screen, QStringLiteral("employee")), Qt::LeftButton);
+    QCOMPARE(f.router->currentLocation(), previewBlockRoute(id, DocumentBlock::Employee));
+    auto *editor = f.shown<DocumentBlockEditScreen>();
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLoaded(), kWait);
+    editor->fields().setText(QStringLiteral("employee_name"), QStringLiteral("Иван Петров"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("employee_name")).toString(),
+                              QStringLiteral("Иван Петров"), kWait);
+
+    overview = f.openOverview(id);
+    QVERIFY(overview);
+    const QStringList named = shownReadiness(overview);
+    QVERIFY(!cardOf(overview, QStringLiteral("employee")));
+    QCOMPARE(named.size(), 8);
+    QCOMPARE(named.last(), QStringLiteral("0 / 7 · 0%"));
+    screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(shownReadiness(screen), named);
 }
 
 void TestDraftPreviewScreen::missingPdfFileIsReported()

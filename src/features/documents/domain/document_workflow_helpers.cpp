@@ -279,12 +279,22 @@ QString blockStatusLabel(const Translate &translate, BlockStatus status)
     return translate(blockStatusLabelKey(status));
 }
 
+QList<DocumentBlock> documentCardBlocks(const DocumentRecord &document)
+{
+    QList<DocumentBlock> blocks = blocksForType(document.documentType);
+    if (isRequiredDocumentBlock(DocumentBlock::Employee, document.documentType) && !hasText(document.employeeName))
+        blocks.insert(blocks.indexOf(DocumentBlock::Client) + 1, DocumentBlock::Employee);
+    return blocks;
+}
+
 bool isRequiredDocumentBlock(DocumentBlock block, DocumentType type)
 {
     switch (block) {
     case DocumentBlock::Client:
     case DocumentBlock::Conclusion:
         return true;
+    case DocumentBlock::Employee:
+        return type == DocumentType::DefectReport || type == DocumentType::InspectionAct;
     case DocumentBlock::Equipment:
     case DocumentBlock::Stages:
         return type == DocumentType::InspectionAct;

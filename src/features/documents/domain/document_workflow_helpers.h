@@ -56,10 +56,16 @@ BlockStatus workOrderBlockStatus(DocumentBlock block, const DocumentRecord &docu
 
 QString blockStatusLabel(const Translate &translate, BlockStatus status);
 
-// Client and conclusion for every type; equipment and stages for inspection acts;
-// repair object and defects for defect reports; customer, machine, operations and
-// periods for work orders and work completion acts.
+// Client and conclusion for every type; employee, equipment and stages for inspection
+// acts; employee, repair object and defects for defect reports; customer, machine,
+// operations and periods for work orders and work completion acts.
 bool isRequiredDocumentBlock(DocumentBlock block, DocumentType type);
+
+// The blocks a document's overview and preview show as cards and count in its readiness:
+// the type's blocks (blocksForType) and, on a defect report or an inspection act without
+// an employee name, the employee block after the client. Its PDF cannot be made without
+// that name, and the employee is otherwise edited on no card.
+QList<DocumentBlock> documentCardBlocks(const DocumentRecord &document);
 
 // Photographs per defect or stage id, for the defect and stage summaries; an absent map
 // or id counts as no photographs.
