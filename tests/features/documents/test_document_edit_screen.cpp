@@ -195,7 +195,8 @@ void TestDocumentEditScreen::cardsShowStatusAndSummaryOfTheRows()
     QCOMPARE(summary(screen, "inspectionBasis"), QStringLiteral("Заявка №5"));
     // Defect photographs are not general photographs.
     QCOMPARE(summary(screen, "photos"), QStringLiteral("Not selected"));
-    QCOMPARE(screen->findChild<DocumentProgressBar *>()->progressText(), QStringLiteral("4 / 7 · 57%"));
+    // No employee was named: its card counts among the blocks.
+    QCOMPARE(screen->findChild<DocumentProgressBar *>()->progressText(), QStringLiteral("4 / 8 · 50%"));
 
     BlockListTile *defects = card(screen, "defects");
     QVERIFY(defects->statusTile()->iconFilled());
@@ -212,7 +213,8 @@ void TestDocumentEditScreen::cardOpensItsBlockReplacingTheStack()
     auto *screen = f.shown<DocumentEditScreen>();
     QVERIFY(screen);
     QTRY_VERIFY_WITH_TIMEOUT(screen->overview(), test::DocumentScreenFixture::kWaitMs);
-    QCOMPARE(cardBlocks(screen).size(), 7);
+    // The type's seven and the card of the employee it lacks.
+    QCOMPARE(cardBlocks(screen).size(), 8);
 
     f.router->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));

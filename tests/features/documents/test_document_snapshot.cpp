@@ -216,11 +216,11 @@ void TestDocumentSnapshot::blocksFollowTheRulesOfTheirType_data()
     QTest::newRow("no cost line") << workOrder << "workOrderCost" << "" << notStarted;
     QTest::newRow("no period") << workOrder << "workOrderPeriods" << "" << warning;
     QTest::newRow("client info") << workOrder << "workOrderClientInfo" << "" << notStarted;
-    // The other types keep their rules: the comment counts, and both parties complete the
-    // signatures whether drawn or not.
+    // The other types keep their rules: the comment counts, and each of the two parties
+    // counts once drawn, so one of them signed is partial.
     QTest::newRow("defect report: comment without photograph") << defectReport << "photos" << "" << partial;
     QTest::newRow("defect report: both parties, one signed") << defectReport << "signatures" << "signed,unsigned"
-                                                             << completed;
+                                                             << partial;
 }
 
 void TestDocumentSnapshot::blocksFollowTheRulesOfTheirType()

@@ -63,7 +63,11 @@ void TestDocumentValidationService::completeInspectionActCanGeneratePdf()
     QCOMPARE(blocksOf(result.recommended), (Blocks{DocumentBlock::Signatures, DocumentBlock::ResponsiblePerson}));
 
     d.responsiblePersonName = "Sidorov";
-    const auto signedResult = DocumentValidationService().validate(d, {}, {signature("sig.png")}, stages, {}, {});
+    Signature executor = signature("executor.png");
+    executor.signatureType = "executor";
+    Signature customer = signature("customer.png");
+    customer.signatureType = "customer";
+    const auto signedResult = DocumentValidationService().validate(d, {}, {executor, customer}, stages, {}, {});
     QVERIFY(signedResult.recommended.isEmpty());
 }
 
@@ -160,8 +164,12 @@ void TestDocumentValidationService::signaturesAreAskedForUntilTheirBlockIsComple
     QTest::newRow("work order, one of two drawn") << DocumentType::WorkOrder << 1 << true;
     QTest::newRow("completion act, one of two drawn") << DocumentType::WorkCompletionAct << 1 << true;
     QTest::newRow("work order, both drawn") << DocumentType::WorkOrder << 2 << false;
-    // The other types are content with any drawn signature.
-    QTest::newRow("defect report, one of two drawn") << DocumentType::DefectReport << 1 << false;
+    // The other types ask until the executor and the customer have both drawn, as their
+    // signatures card completes.
+    QTest::newRow("defect report, none drawn") << DocumentType::DefectReport << 0 << true;
+    QTest::newRow("defect report, one of two drawn") << DocumentType::DefectReport << 1 << true;
+    QTest::newRow("inspection act, one of two drawn") << DocumentType::InspectionAct << 1 << true;
+    QTest::newRow("defect report, both drawn") << DocumentType::DefectReport << 2 << false;
 }
 
 void TestDocumentValidationService::signaturesAreAskedForUntilTheirBlockIsCompleted()

@@ -43,11 +43,19 @@ InspectionStage stage(const QString &id, qint64 number)
     return row;
 }
 
+// Signature rows of the given parties; a party written "name*" has a drawing, "name~" an
+// image path of blanks only.
 QList<Signature> signatures(const QStringList &parties)
 {
     QList<Signature> list;
-    for (const QString &party : parties) {
+    for (QString party : parties) {
         Signature signature;
+        if (party.endsWith(QLatin1Char('*')))
+            signature.signatureImagePath = QStringLiteral("documents/d1/signatures/%1.png").arg(list.size());
+        else if (party.endsWith(QLatin1Char('~')))
+            signature.signatureImagePath = QStringLiteral("  ");
+        if (signature.signatureImagePath)
+            party.chop(1);
         signature.signatureType = party;
         list.append(signature);
     }
@@ -76,8 +84,12 @@ private Q_SLOTS:
     void blockStatusOfRecordColumns_data();
     void blockStatusOfRecordColumns();
     void blockStatusOfRowsAndCounts();
+    void signaturesCountDrawnParties_data();
+    void signaturesCountDrawnParties();
     void requiredBlocks_data();
     void requiredBlocks();
+    void cardBlocksShowAMissingEmployee_data();
+    void cardBlocksShowAMissingEmployee();
     void summaries_data();
     void summaries();
     void summaryOfNumberedRows();
@@ -176,13 +188,36 @@ void TestDocumentWorkflowHelpers::blockStatusOfRowsAndCounts()
     QCOMPARE(blockStatus(B::WorkOrderCost, plain, {}, {}, {}, {.workOrderCostCount = 4}), S::Completed);
     QCOMPARE(blockStatus(B::WorkOrderMaterials, plain, {}, {}, {}, {.workOrderMaterialsCount = 1}), S::Completed);
     QCOMPARE(blockStatus(B::WorkOrderPeriods, plain, {}, {}, {}, {.workOrderCostCount = 3}), S::Warning);
+}
 
+void TestDocumentWorkflowHelpers::signaturesCountDrawnParties_data()
+{
+    QTest::addColumn<QStringList>("parties");
+    QTest::addColumn<BlockStatus>("expected");
+    QTest::addColumn<QString>("summary");
+    using S = BlockStatus;
+    QTest::newRow("no rows") << QStringList{} << S::NotStarted << "Not selected";
+    // The slots a read makes for both parties sign nothing.
+    QTest::newRow("both slots, none drawn") << QStringList{"executor", "customer"} << S::NotStarted << "Not selected";
+    QTest::newRow("image paths of blanks") << QStringList{"executor~", "customer~"} << S::NotStarted << "Not selected";
+    QTest::newRow("executor drawn") << QStringList{"executor*", "customer"} << S::Partial << "Signers: 1";
+    QTest::newRow("customer drawn") << QStringList{"executor", "customer*"} << S::Partial << "Signers: 1";
     // Two distinct parties, under any of their names, complete the signatures.
-    QCOMPARE(blockStatus(B::Signatures, plain, {}, {}, signatures({"contractor", "client", "customer"})), S::Completed);
-    QCOMPARE(blockStatus(B::Signatures, plain, {}, {}, signatures({"executor", "executor"})), S::Partial);
-    QCOMPARE(blockStatus(B::Signatures, plain, {}, {}, signatures({"company", "witness"})), S::Partial);
-    QCOMPARE(blockStatus(B::Signatures, plain, {}, {}, signatures({"witness"})), S::NotStarted);
-    QCOMPARE(blockStatus(B::Signatures, plain, {}, {}, {}), S::NotStarted);
+    QTest::newRow("both drawn under other names") << QStringList{"contractor*", "client*", "customer*"} << S::Completed
+                                                  << "Signers: 3";
+    QTest::newRow("one party twice") << QStringList{"executor*", "executor*"} << S::Partial << "Signers: 2";
+    QTest::newRow("company and a witness") << QStringList{"company*", "witness*"} << S::Partial << "Signers: 2";
+    QTest::newRow("a witness alone") << QStringList{"witness*"} << S::NotStarted << "Signers: 1";
+}
+
+void TestDocumentWorkflowHelpers::signaturesCountDrawnParties()
+{
+    QFETCH(QStringList, parties);
+    QFETCH(BlockStatus, expected);
+    QFETCH(QString, summary);
+    const DocumentRecord plain = document();
+    QCOMPARE(blockStatus(DocumentBlock::Signatures, plain, {}, {}, signatures(parties)), expected);
+    QCOMPARE(blockSummary(english, DocumentBlock::Signatures, plain, {}, {}, signatures(parties), 0, {}), summary);
 }
 
 void TestDocumentWorkflowHelpers::requiredBlocks_data()
@@ -200,6 +235,7 @@ void TestDocumentWorkflowHelpers::requiredBlocks_data()
     QTest::newRow("defects") << B::Defects << QList<T>{T::DefectReport};
     QTest::newRow("customer") << B::WorkOrderCustomer << QList<T>{T::WorkOrder, T::WorkCompletionAct};
     QTest::newRow("periods") << B::WorkOrderPeriods << QList<T>{T::WorkOrder, T::WorkCompletionAct};
+    QTest::newRow("employee") << B::Employee << QList<T>{T::DefectReport, T::InspectionAct};
     QTest::newRow("responsible person") << B::ResponsiblePerson << QList<T>{};
     QTest::newRow("signatures") << B::Signatures << QList<T>{};
     QTest::newRow("work order cost") << B::WorkOrderCost << QList<T>{};
@@ -211,6 +247,37 @@ void TestDocumentWorkflowHelpers::requiredBlocks()
     QFETCH(QList<DocumentType>, requiredFor);
     for (DocumentType type : allDocumentTypes())
         QCOMPARE(isRequiredDocumentBlock(block, type), requiredFor.contains(type));
+}
+
+void TestDocumentWorkflowHelpers::cardBlocksShowAMissingEmployee_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::addColumn<QVariantMap>("columns");
+    QTest::addColumn<bool>("employeeShown");
+    using T = DocumentType;
+    const QVariantMap named{{"employee_name", "Иван Петров"}};
+    QTest::newRow("defect report without employee") << T::DefectReport << QVariantMap{} << true;
+    QTest::newRow("defect report, blank name") << T::DefectReport << QVariantMap{{"employee_name", " \t"}} << true;
+    QTest::newRow("defect report, position only")
+        << T::DefectReport << QVariantMap{{"employee_position", "Механик"}} << true;
+    QTest::newRow("defect report with employee") << T::DefectReport << named << false;
+    QTest::newRow("inspection act without employee") << T::InspectionAct << QVariantMap{} << true;
+    QTest::newRow("inspection act with employee") << T::InspectionAct << named << false;
+    // The work-order blanks name their mechanic on the main block.
+    QTest::newRow("work order without employee") << T::WorkOrder << QVariantMap{} << false;
+    QTest::newRow("completion act without employee") << T::WorkCompletionAct << QVariantMap{} << false;
+}
+
+void TestDocumentWorkflowHelpers::cardBlocksShowAMissingEmployee()
+{
+    QFETCH(DocumentType, type);
+    QFETCH(QVariantMap, columns);
+    QFETCH(bool, employeeShown);
+    QList<DocumentBlock> expected = blocksForType(type);
+    // Right after the client.
+    if (employeeShown)
+        expected.insert(1, DocumentBlock::Employee);
+    QCOMPARE(documentCardBlocks(document(columns, type)), expected);
 }
 
 void TestDocumentWorkflowHelpers::summaries_data()
@@ -324,12 +391,6 @@ void TestDocumentWorkflowHelpers::summaryOfNumberedRows()
     QCOMPARE(blockSummary(english, DocumentBlock::Photos, commented, {}, {}, {}, 2, {}),
              QStringLiteral("Photos: 2 ·  общий вид "));
     QCOMPARE(blockSummary(english, DocumentBlock::Photos, plain, {}, {}, {}, 0, {}), QStringLiteral("Not selected"));
-
-    QCOMPARE(blockSummary(english, DocumentBlock::Signatures, plain, {}, {}, {}, 0, {}),
-             QStringLiteral("Not selected"));
-    QCOMPARE(blockSummary(english, DocumentBlock::Signatures, plain, {}, {},
-                          signatures({"contractor", "client", "customer"}), 0, {}),
-             QStringLiteral("Signers: 3"));
 }
 
 void TestDocumentWorkflowHelpers::blockRoutes_data()

@@ -10,10 +10,14 @@
 #include "core/widgets/transient_message_bar.h"
 #include "features/documents/application/document_history_model.h"
 #include "features/documents/domain/document_workflow_helpers.h"
+#include "features/documents/presentation/block_field_set.h"
+#include "features/documents/presentation/document_block_edit_screen.h"
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/documents_history_screen.h"
+#include "features/documents/presentation/widgets/block_card_list.h"
 #include "features/documents/presentation/widgets/block_list_tile.h"
 #include "features/documents/presentation/widgets/document_progress_bar.h"
+#include "features/documents/presentation/widgets/icon_tile.h"
 #include "features/pdf/application/pdf_meta_text.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "features/pdf/presentation/send_for_approval_card.h"
@@ -96,6 +100,26 @@ struct Fixture : test::DocumentScreenFixture {
         return shownEditor ? screen : nullptr;
     }
 
+    // Opens the document's overview (for the work-order types their own editor inside it)
+    // and waits until it shows its cards; answers the widget that shows them.
+    QWidget *openOverview(const QString &id)
+    {
+        router->go(QStringLiteral("/dashboard"));
+        router->go(QStringLiteral("/documents/%1/edit").arg(id));
+        QWidget *cards = nullptr;
+        const bool shownCards = QTest::qWaitFor(
+            [&] {
+                auto *overview = shown<DocumentEditScreen>();
+                if (overview && overview->workOrderEditor())
+                    cards = overview->workOrderEditor();
+                else if (overview && overview->overview())
+                    cards = overview;
+                return cards != nullptr;
+            },
+            kWait);
+        return shownCards ? cards : nullptr;
+    }
+
     QString saveClient(const QString &name)
     {
         return test::await(repositories.directories().save(
@@ -167,6 +191,23 @@ QStringList cardReadings(const QList<BlockListTile *> &cards)
     return readings;
 }
 
+// What a screen tells of the document's readiness: each card as cardReadings gives it,
+// then the readiness bar's text.
+QStringList shownReadiness(const QWidget *screen)
+{
+    QStringList readings = cardReadings(screen->findChild<BlockCardList *>()->cards());
+    readings.append(screen->findChild<DocumentProgressBar *>()->progressText());
+    return readings;
+}
+
+BlockListTile *cardOf(const QWidget *screen, const QString &block)
+{
+    for (BlockListTile *card : screen->findChild<BlockCardList *>()->cards())
+        if (card->property("block").toString() == block)
+            return card;
+    return nullptr;
+}
+
 // A drawn signature as the pad stores it.
 QByteArray signaturePng()
 {
@@ -226,6 +267,10 @@ private Q_SLOTS:
     void workOrderBlanksAreGeneratedAndOpened();
     void workOrderReadinessIsOneOnEveryScreen_data();
     void workOrderReadinessIsOneOnEveryScreen();
+    void signaturesCountOnceDrawnOnEveryScreen_data();
+    void signaturesCountOnceDrawnOnEveryScreen();
+    void missingEmployeeIsARequiredCard_data();
+    void missingEmployeeIsARequiredCard();
     void missingPdfFileIsReported();
     void createBasedOnOpensTheNewDocumentAboveThePreview();
     void longActionLabelsAreElidedInANarrowWindow();
@@ -339,7 +384,8 @@ void TestDraftPreviewScreen::showsTheDocumentItsBlocksAndTheirReadiness()
     QFETCH(QStringList, signatureTypes);
     Fixture f;
     const QString id = f.create(type);
-    test::await(f.repositories.documents().autosave(id, ColumnMap{{"conclusion", "Исправен"}}));
+    test::await(f.repositories.documents().autosave(
+        id, ColumnMap{{"conclusion", "Исправен"}, {"employee_name", "Иван Петров"}}));
 
     DraftPreviewScreen *screen = f.open(id);
     QVERIFY(screen && screen->state());
@@ -819,6 +865,134 @@ void TestDraftPreviewScreen::workOrderReadinessIsOneOnEveryScreen()
     QTRY_VERIFY_WITH_TIMEOUT(screen->pdfCard() && !screen->generateButton()->isBusy(), kWait);
 }
 
+void TestDraftPreviewScreen::signaturesCountOnceDrawnOnEveryScreen_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::addColumn<int>("blockCount");
+    // Blocks completed by what a new document holds.
+    QTest::addColumn<int>("completedWhenNew");
+    // The signatures card with none, one and both of the parties drawn.
+    QTest::addColumn<QStringList>("signatures");
+    const QStringList act{"Not started | Not selected", "Partial | Signers: 1", "Completed | Signers: 2"};
+    QTest::newRow("defect report") << DocumentType::DefectReport << 7 << 0 << act;
+    QTest::newRow("inspection act") << DocumentType::InspectionAct << 7 << 0 << act;
+    // A new work order's number and request date complete its main block. Its overview
+    // makes its two rows itself; its summary counts them.
+    QTest::newRow("work order") << DocumentType::WorkOrder << 10 << 1
+                                << QStringList{"Warning | Signers: 2", "Warning | Signers: 2",
+                                               "Completed | Signers: 2"};
+}
+
+// The default signature slots that opening the preview makes sign nothing: the overview
+// and the preview read the same before and after they exist, and a party counts on both
+// once its row has a drawing.
+void TestDraftPreviewScreen::signaturesCountOnceDrawnOnEveryScreen()
+{
+    QFETCH(DocumentType, type);
+    QFETCH(int, blockCount);
+    QFETCH(int, completedWhenNew);
+    QFETCH(QStringList, signatures);
+    Fixture f;
+    const QString id = f.create(type);
+    // Named, so that the cards are the type's own.
+    test::await(f.repositories.documents().autosave(id, ColumnMap{{"employee_name", "Иван Петров"}}));
+
+    QWidget *overview = f.openOverview(id);
+    QVERIFY(overview);
+    const QStringList empty = shownReadiness(overview);
+    QVERIFY2(empty.contains(QStringLiteral("signatures: ") + signatures.at(0)), qPrintable(empty.join('\n')));
+    QVERIFY2(empty.last().startsWith(QStringLiteral("%1 / %2 ").arg(completedWhenNew).arg(blockCount)),
+             qPrintable(empty.last()));
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    const QList<Signature> rows = screen->state()->signatures;
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(shownReadiness(screen), empty);
+    overview = f.openOverview(id);
+    QVERIFY(overview);
+    QCOMPARE(shownReadiness(overview), empty);
+
+    for (int drawn = 1; drawn <= 2; ++drawn) {
+        test::await(f.repositories.signatures().saveImage(rows.at(drawn - 1).id, signaturePng()));
+        overview = f.openOverview(id);
+        QVERIFY(overview);
+        const QStringList onOverview = shownReadiness(overview);
+        QVERIFY2(onOverview.contains(QStringLiteral("signatures: ") + signatures.at(drawn)),
+                 qPrintable(onOverview.join('\n')));
+        screen = f.open(id);
+        QVERIFY(screen && screen->state());
+        QCOMPARE(shownReadiness(screen), onOverview);
+        // Only the completed block counts.
+        const int completed = completedWhenNew + (drawn == 2 ? 1 : 0);
+        QVERIFY2(onOverview.last().startsWith(QStringLiteral("%1 / %2 ").arg(completed).arg(blockCount)),
+                 qPrintable(onOverview.last()));
+    }
+}
+
+void TestDraftPreviewScreen::missingEmployeeIsARequiredCard_data()
+{
+    QTest::addColumn<DocumentType>("type");
+    QTest::newRow("defect report") << DocumentType::DefectReport;
+    QTest::newRow("inspection act") << DocumentType::InspectionAct;
+}
+
+// A defect report or inspection act without the employee its PDF requires shows a
+// required employee card after the client on both screens, counted in the readiness,
+// until the employee is named.
+void TestDraftPreviewScreen::missingEmployeeIsARequiredCard()
+{
+    QFETCH(DocumentType, type);
+    Fixture f;
+    const QString id = f.create(type);
+
+    QWidget *overview = f.openOverview(id);
+    QVERIFY(overview);
+    const QStringList onOverview = shownReadiness(overview);
+    QCOMPARE(onOverview.mid(0, 2),
+             QStringList({"client: Warning | Not selected", "employee: Warning | Not selected"}));
+    QCOMPARE(onOverview.last(), QStringLiteral("0 / 8 · 0%"));
+    BlockListTile *card = cardOf(overview, QStringLiteral("employee"));
+    BlockListTile *client = cardOf(overview, QStringLiteral("client"));
+    BlockListTile *basis = cardOf(overview, QStringLiteral("inspectionBasis"));
+    QVERIFY(card && client && basis);
+    QCOMPARE(card->titleLabel()->text(), QStringLiteral("Employee"));
+    // Red as the empty client, not neutral as an empty optional block.
+    QCOMPARE(card->statusTile()->iconColor(), client->statusTile()->iconColor());
+    QVERIFY(card->statusTile()->iconColor() != basis->statusTile()->iconColor());
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(shownReadiness(screen), onOverview);
+    // The check before the PDF names it too.
+    QTest::mouseClick(screen->generateButton(), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(screen, QStringLiteral("missingBlocksDialog"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("missingBlock_employee")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("missingBlocksDialog")), kWait);
+
+    // The card opens the employee's fields; once the name is written the card is gone.
+    QTest::mouseClick(cardOf(screen, QStringLiteral("employee")), Qt::LeftButton);
+    QCOMPARE(f.router->currentLocation(), previewBlockRoute(id, DocumentBlock::Employee));
+    auto *editor = f.shown<DocumentBlockEditScreen>();
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isLoaded(), kWait);
+    editor->fields().setText(QStringLiteral("employee_name"), QStringLiteral("Иван Петров"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.documentColumn(id, QStringLiteral("employee_name")).toString(),
+                              QStringLiteral("Иван Петров"), kWait);
+
+    overview = f.openOverview(id);
+    QVERIFY(overview);
+    const QStringList named = shownReadiness(overview);
+    QVERIFY(!cardOf(overview, QStringLiteral("employee")));
+    QCOMPARE(named.size(), 8);
+    QCOMPARE(named.last(), QStringLiteral("0 / 7 · 0%"));
+    screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    QCOMPARE(shownReadiness(screen), named);
+}
+
 void TestDraftPreviewScreen::missingPdfFileIsReported()
 {
     Fixture f;
@@ -1146,7 +1320,7 @@ void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
     const QString id = f.shown<DocumentEditScreen>()->documentId();
     QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("inspection_act"));
 
-    // Filled, with a general photograph marked with an arrow and the engineer's signature.
+    // Filled, with a general photograph marked with an arrow and both parties' signatures.
     const QString clientId = f.saveClient(QStringLiteral("ООО Альфа"));
     const QString equipmentId = test::await(f.repositories.directories().save(
         "equipment", ColumnMap{{"client_id", clientId}, {"brand", "Volvo"}, {"model", "EC210"}}));
@@ -1166,14 +1340,8 @@ void TestDraftPreviewScreen::mainRoadFromSignUpToTheOpenedPdf()
     DraftPreviewScreen *screen = f.open(id);
     QVERIFY(screen && screen->state());
     QCOMPARE(screen->state()->generalPhotoCount, 1);
-    QImage ink(300, 120, QImage::Format_ARGB32);
-    ink.fill(Qt::transparent);
-    QPainter(&ink).drawLine(10, 100, 290, 20);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ink.save(&buffer, "PNG");
-    test::await(f.repositories.signatures().saveImage(screen->state()->signatures.first().id, png));
+    for (const Signature &slot : screen->state()->signatures)
+        test::await(f.repositories.signatures().saveImage(slot.id, signaturePng()));
 
     // Generate from the preview: nothing is missing, so no dialog; then open the file.
     screen = f.open(id);

@@ -73,6 +73,11 @@ BlockCounts DocumentSnapshot::blockCounts() const
             .workOrderPeriodsCount = int(periods.size())};
 }
 
+QList<DocumentBlock> DocumentSnapshot::blocks() const
+{
+    return documentCardBlocks(record);
+}
+
 BlockStatus DocumentSnapshot::blockStatus(DocumentBlock block) const
 {
     if (isWorkOrderFamily(record.documentType))
@@ -90,8 +95,8 @@ QString DocumentSnapshot::blockSummary(const Translate &translate, DocumentBlock
 
 int DocumentSnapshot::completedBlockCount() const
 {
-    const QList<DocumentBlock> blocks = blocksForType(record.documentType);
-    return int(std::count_if(blocks.cbegin(), blocks.cend(),
+    const QList<DocumentBlock> shown = blocks();
+    return int(std::count_if(shown.cbegin(), shown.cend(),
                              [this](DocumentBlock block) { return blockStatus(block) == BlockStatus::Completed; }));
 }
 

@@ -44,13 +44,16 @@ struct DocumentSnapshot {
     std::optional<DocumentRecord> parentDocument;
 
     BlockCounts blockCounts() const;
+    // The blocks shown as cards and counted in the readiness, in order
+    // (`documentCardBlocks`).
+    QList<DocumentBlock> blocks() const;
     // By the rules of the document's type: `workOrderBlockStatus` and
     // `workOrderBlockSummary` for work orders and work completion acts, `blockStatus` and
     // `blockSummary` for the others. Every screen that shows a document's blocks or its
     // readiness asks here, so they all agree.
     BlockStatus blockStatus(DocumentBlock block) const;
     QString blockSummary(const Translate &translate, DocumentBlock block) const;
-    // How many of the type's blocks are completed.
+    // How many of `blocks()` are completed.
     int completedBlockCount() const;
 };
 

@@ -3,18 +3,7 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/documents/domain/repair_object.h"
 
-#include <algorithm>
-
 namespace kelmor {
-namespace {
-
-bool anySignatureHasImage(const QList<Signature> &signatures)
-{
-    return std::any_of(signatures.cbegin(), signatures.cend(),
-                       [](const Signature &s) { return hasText(s.signatureImagePath); });
-}
-
-} // namespace
 
 DocumentValidationResult DocumentValidationService::validate(const DocumentRecord &document,
                                                              const QList<Defect> &defects,
@@ -59,7 +48,9 @@ DocumentValidationResult DocumentValidationService::validate(const DocumentRecor
         require(!hasRepairObject(document) && !hasText(document.equipmentId), DocumentBlock::RepairObject);
         require(defects.isEmpty(), DocumentBlock::Defects);
     }
-    recommend(!anySignatureHasImage(signatures), DocumentBlock::Signatures);
+    // As the signatures card: asked for until the executor and the customer have both drawn.
+    recommend(blockStatus(DocumentBlock::Signatures, document, {}, {}, signatures) != BlockStatus::Completed,
+              DocumentBlock::Signatures);
     recommend(!hasText(document.responsiblePersonName), DocumentBlock::ResponsiblePerson);
     return result;
 }

@@ -128,11 +128,25 @@ BlockStatus completedOr(bool completed, BlockStatus otherwise)
     return completed ? BlockStatus::Completed : otherwise;
 }
 
+bool isDrawn(const Signature &signature)
+{
+    return hasText(signature.signatureImagePath);
+}
+
+qsizetype drawnCount(const QList<Signature> &signatures)
+{
+    return std::count_if(signatures.cbegin(), signatures.cend(), isDrawn);
+}
+
+// A party counts once its row holds a drawing: the slots the preview makes for the
+// executor and the customer, unsigned, leave the block not started.
 BlockStatus signaturesStatus(const QList<Signature> &signatures)
 {
     static const QSet<QString> parties{QStringLiteral("executor"), QStringLiteral("customer")};
     QSet<QString> present;
     for (const Signature &signature : signatures) {
+        if (!isDrawn(signature))
+            continue;
         const std::optional<QString> party = normalizeSignatureParty(signature.signatureType);
         if (party && parties.contains(*party))
             present.insert(*party);
@@ -255,11 +269,8 @@ BlockStatus workOrderBlockStatus(DocumentBlock block, const DocumentRecord &docu
 {
     if (block == DocumentBlock::Photos)
         return completedOr(counts.generalPhotoCount > 0, BlockStatus::NotStarted);
-    if (block == DocumentBlock::Signatures) {
-        const auto drawn = std::count_if(signatures.cbegin(), signatures.cend(),
-                                         [](const Signature &row) { return hasText(row.signatureImagePath); });
-        return completedOr(drawn >= 2, BlockStatus::Warning);
-    }
+    if (block == DocumentBlock::Signatures)
+        return completedOr(drawnCount(signatures) >= 2, BlockStatus::Warning);
     return blockStatus(block, document, {}, {}, signatures, counts);
 }
 
@@ -268,12 +279,22 @@ QString blockStatusLabel(const Translate &translate, BlockStatus status)
     return translate(blockStatusLabelKey(status));
 }
 
+QList<DocumentBlock> documentCardBlocks(const DocumentRecord &document)
+{
+    QList<DocumentBlock> blocks = blocksForType(document.documentType);
+    if (isRequiredDocumentBlock(DocumentBlock::Employee, document.documentType) && !hasText(document.employeeName))
+        blocks.insert(blocks.indexOf(DocumentBlock::Client) + 1, DocumentBlock::Employee);
+    return blocks;
+}
+
 bool isRequiredDocumentBlock(DocumentBlock block, DocumentType type)
 {
     switch (block) {
     case DocumentBlock::Client:
     case DocumentBlock::Conclusion:
         return true;
+    case DocumentBlock::Employee:
+        return type == DocumentType::DefectReport || type == DocumentType::InspectionAct;
     case DocumentBlock::Equipment:
     case DocumentBlock::Stages:
         return type == DocumentType::InspectionAct;
@@ -345,9 +366,12 @@ QString blockSummary(const Translate &translate, DocumentBlock block, const Docu
         return translate(QStringLiteral("open_to_edit"));
     case DocumentBlock::WorkOrderNote:
         return textSummary(translate, d.workOrderNote);
-    case DocumentBlock::Signatures:
-        return signatures.isEmpty() ? translate(QStringLiteral("notSelected"))
-                                    : withCount(translate, "signaturesCount", signatures.size());
+    case DocumentBlock::Signatures: {
+        // The signers: rows with a drawing, so that the empty slots a read may have made
+        // change nothing.
+        const qsizetype drawn = drawnCount(signatures);
+        return drawn == 0 ? translate(QStringLiteral("notSelected")) : withCount(translate, "signaturesCount", drawn);
+    }
     }
     return QString();
 }

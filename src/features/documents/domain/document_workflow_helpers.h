@@ -38,6 +38,9 @@ struct BlockCounts {
     int workOrderPeriodsCount = 0;
 };
 
+// The status of one block by the general rules. The signatures count the executor and
+// the customer once each, and only a row with a drawing: both drawn complete them, one
+// leaves them partial.
 BlockStatus blockStatus(DocumentBlock block, const DocumentRecord &document, const QList<Defect> &defects,
                         const QList<InspectionStage> &stages, const QList<Signature> &signatures,
                         const BlockCounts &counts = {});
@@ -53,10 +56,16 @@ BlockStatus workOrderBlockStatus(DocumentBlock block, const DocumentRecord &docu
 
 QString blockStatusLabel(const Translate &translate, BlockStatus status);
 
-// Client and conclusion for every type; equipment and stages for inspection acts;
-// repair object and defects for defect reports; customer, machine, operations and
-// periods for work orders and work completion acts.
+// Client and conclusion for every type; employee, equipment and stages for inspection
+// acts; employee, repair object and defects for defect reports; customer, machine,
+// operations and periods for work orders and work completion acts.
 bool isRequiredDocumentBlock(DocumentBlock block, DocumentType type);
+
+// The blocks a document's overview and preview show as cards and count in its readiness:
+// the type's blocks (blocksForType) and, on a defect report or an inspection act without
+// an employee name, the employee block after the client. Its PDF cannot be made without
+// that name, and the employee is otherwise edited on no card.
+QList<DocumentBlock> documentCardBlocks(const DocumentRecord &document);
 
 // Photographs per defect or stage id, for the defect and stage summaries; an absent map
 // or id counts as no photographs.
@@ -65,7 +74,8 @@ struct SummaryPhotoCounts {
     std::optional<QHash<QString, int>> stagePhotoCounts = std::nullopt;
 };
 
-// The line a block card shows under the block's title.
+// The line a block card shows under the block's title. The signatures' line counts
+// the rows with a drawing.
 QString blockSummary(const Translate &translate, DocumentBlock block, const DocumentRecord &document,
                      const QList<Defect> &defects, const QList<InspectionStage> &stages,
                      const QList<Signature> &signatures, int generalPhotoCount, const DocumentDisplayNames &names,

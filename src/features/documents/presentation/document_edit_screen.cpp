@@ -340,7 +340,7 @@ void DocumentEditScreen::renderContent()
     setTextStyle(updated, TextStyle::BodySmall);
     auto *header =
         new DocumentEditHeader(record, {new DocumentStatusChip(record.status), updated}, m_content.column);
-    const QList<DocumentBlock> blocks = blocksForType(record.documentType);
+    const QList<DocumentBlock> blocks = o.blocks();
     auto *progress = new DocumentProgressBar(o.completedBlockCount(), int(blocks.size()), m_content.column);
     m_content.replaceTop({header, progress});
 

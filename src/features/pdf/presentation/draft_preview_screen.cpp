@@ -325,7 +325,7 @@ void DraftPreviewScreen::renderContent()
 
     // The header and the bar take no focus: they are made anew; the cards stay.
     QWidget *header = buildHeader(column);
-    const QList<DocumentBlock> blocks = blocksForType(d.documentType);
+    const QList<DocumentBlock> blocks = s.blocks();
     auto *progress = new DocumentProgressBar(s.completedBlockCount(), int(blocks.size()), column);
     m_content.replaceTop({header, progress});
 

@@ -118,7 +118,7 @@ void WorkOrderEditScreen::renderContent()
     }
     auto *header = new DocumentEditHeader(record, chips, m_content.column);
     // The snapshot applies the work-order rules, the same ones the preview shows.
-    const QList<DocumentBlock> blocks = blocksForType(record.documentType);
+    const QList<DocumentBlock> blocks = data.blocks();
     auto *progress = new DocumentProgressBar(data.completedBlockCount(), int(blocks.size()), m_content.column);
     m_content.replaceTop({header, progress});
 
