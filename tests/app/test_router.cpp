@@ -273,6 +273,12 @@ void TestRouter::guard_data()
     QTest::newRow("session: trailing slash") << true << false << "/settings/"
                                              << "/settings/"
                                              << "SettingsScreen";
+    QTest::newRow("no session: organisation registration") << false << false << "/settings/sync/register"
+                                                           << "/settings/sync/register"
+                                                           << "RegisterOrganizationScreen";
+    QTest::newRow("no session: sync settings") << false << false << "/settings/sync"
+                                               << "/auth/welcome"
+                                               << "AccountWelcomeScreen";
 }
 
 void TestRouter::guard()
