@@ -691,7 +691,7 @@ void TestAccountScreens::companyMadeOnTheJoinScreenIsTheAccountsCompany()
     form->field(QStringLiteral("inn"))->setText(kInn);
     form->field(QStringLiteral("address"))->setText(QStringLiteral("Тверь, Мира 5"));
     form->save();
-    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies"), Fixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard?tab=company"), Fixture::kWaitMs);
     // The registration runs on after the save.
     QVERIFY(test::waitForDetachedTasks());
 
