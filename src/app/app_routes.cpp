@@ -26,6 +26,7 @@ RouteTable appRouteTable(Providers &providers)
     addExcelRoutes(table, providers);
     addReadinessRoutes(table, providers);
     addTesterRoutes(table, providers);
+    addHomePlaces(table);
     return table;
 }
 

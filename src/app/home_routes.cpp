@@ -9,6 +9,8 @@
 #include "features/documents/presentation/documents_history_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 
+#include <utility>
+
 namespace kelmor {
 namespace {
 
@@ -20,6 +22,11 @@ SettingsScreenProviders settingsScreenProviders(Providers &providers)
 NavTab routeTab(const RouteMatch &match)
 {
     return navTabFromName(match.queryValue(QStringLiteral("tab")));
+}
+
+QString shellLocation(NavTab tab)
+{
+    return QStringLiteral("/dashboard?tab=") + navTabName(tab);
 }
 
 } // namespace
@@ -57,6 +64,19 @@ void addHomeRoutes(RouteTable &table, Providers &providers)
     table.add(QStringLiteral("/settings"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new SettingsScreen(false, settingsScreenProviders(providers), navigator);
     });
+}
+
+void addHomePlaces(RouteTable &table)
+{
+    const QList<std::pair<QString, NavTab>> tabScreens{
+        {QStringLiteral("/documents/history"), NavTab::History},
+        {QStringLiteral("/settings/directories"), NavTab::Directories},
+        {QStringLiteral("/settings/companies"), NavTab::Company},
+        {QStringLiteral("/settings"), NavTab::Settings},
+    };
+    for (const auto &[pattern, tab] : tabScreens)
+        table.setHomePlace(pattern, {shellLocation(tab), false});
+    table.setHomePlace(QStringLiteral("/directory/:table"), {shellLocation(NavTab::Directories), true});
 }
 
 } // namespace kelmor

@@ -17,4 +17,10 @@ HomeShell::TabFactory homeTabs(Providers &providers, Navigator &navigator);
 // screen as a page of its own.
 void addHomeRoutes(RouteTable &table, Providers &providers);
 
+// Gives the screens that belong to a tab of the home shell their place there, for the
+// navigations that replace the stack (Navigator::goInHomeShell): the history, the
+// directory menu, the company list and the settings are their tabs; a directory's list
+// goes over the directories tab. Runs once every route is in the table.
+void addHomePlaces(RouteTable &table);
+
 } // namespace kelmor

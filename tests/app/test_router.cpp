@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void dashboardTab_data();
     void dashboardTab();
     void sameIdentityKeepsScreen();
+    void replacingLandsInTheHomeShell_data();
+    void replacingLandsInTheHomeShell();
     void pushPopAndExtra();
     void setFactoryReplacesScreen();
     void aScreenBelowDoesNotTakeTheStartFocus();
@@ -273,6 +276,12 @@ void TestRouter::guard_data()
     QTest::newRow("session: trailing slash") << true << false << "/settings/"
                                              << "/settings/"
                                              << "SettingsScreen";
+    QTest::newRow("no session: organisation registration") << false << false << "/settings/sync/register"
+                                                           << "/settings/sync/register"
+                                                           << "RegisterOrganizationScreen";
+    QTest::newRow("no session: sync settings") << false << false << "/settings/sync"
+                                               << "/auth/welcome"
+                                               << "AccountWelcomeScreen";
 }
 
 void TestRouter::guard()
@@ -517,6 +526,47 @@ void TestRouter::sameIdentityKeepsScreen()
     QWidget *block = router.currentScreen();
     router.go(QStringLiteral("/documents/X/block/client"));
     QVERIFY(router.currentScreen() != block);
+}
+
+void TestRouter::replacingLandsInTheHomeShell_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<NavTab>("tab");
+    QTest::addColumn<QString>("over"); // the screen over the shell, empty when the tab shows it
+    QTest::newRow("history") << "/documents/history" << NavTab::History << "";
+    QTest::newRow("directory menu") << "/settings/directories" << NavTab::Directories << "";
+    QTest::newRow("company list") << "/settings/companies" << NavTab::Company << "";
+    QTest::newRow("company list by its old route") << "/auth/companies" << NavTab::Company << "";
+    QTest::newRow("settings") << "/settings" << NavTab::Settings << "";
+    QTest::newRow("directory list") << "/directory/equipment" << NavTab::Directories << "DirectoryListScreen";
+}
+
+// A replacing navigation that lands in the home shell shows a tab's screen as that tab and
+// puts a list opened from a tab over the shell on that tab; the shell is a fresh one.
+void TestRouter::replacingLandsInTheHomeShell()
+{
+    QFETCH(QString, location);
+    QFETCH(NavTab, tab);
+    QFETCH(QString, over);
+    Router router(appTable(), signedIn());
+    router.go(QStringLiteral("/dashboard?tab=") + navTabName(tab));
+    const QPointer<QWidget> before = router.currentScreen();
+    router.push(QStringLiteral("/documents/d1/edit"));
+
+    router.goInHomeShell(location);
+    auto *shell = qobject_cast<HomeShell *>(router.screens().constFirst());
+    QVERIFY(shell);
+    QVERIFY(shell != before.data());
+    QCOMPARE(shell->selectedTab(), tab);
+    QCOMPARE(router.depth(), over.isEmpty() ? 1 : 2);
+    if (over.isEmpty()) {
+        QCOMPARE(router.currentLocation(), QStringLiteral("/dashboard?tab=") + navTabName(tab));
+    } else {
+        QCOMPARE(screenName(router), over);
+        QCOMPARE(router.currentLocation(), location);
+        router.pop();
+        QCOMPARE(router.currentScreen(), shell);
+    }
 }
 
 void TestRouter::pushPopAndExtra()

@@ -9,7 +9,7 @@ void goBackOrFallback(Navigator &navigator, const QString &fallbackRoute)
     if (navigator.canPop())
         navigator.pop();
     else
-        navigator.go(fallbackRoute);
+        navigator.goInHomeShell(fallbackRoute);
 }
 
 } // namespace kelmor

@@ -28,7 +28,7 @@ void RouteTable::add(const QString &pattern, Factory factory, Identity identity)
         existing->redirectTo.reset();
         return;
     }
-    m_routes.append(Route{pattern, patternSegments(pattern), std::move(factory), std::move(identity), std::nullopt});
+    m_routes.append(Route{pattern, patternSegments(pattern), std::move(factory), std::move(identity), std::nullopt, {}});
 }
 
 void RouteTable::addRedirect(const QString &pattern, const QString &target)
@@ -37,9 +37,10 @@ void RouteTable::addRedirect(const QString &pattern, const QString &target)
         existing->factory = {};
         existing->identity = {};
         existing->redirectTo = target;
+        existing->homePlace.reset();
         return;
     }
-    m_routes.append(Route{pattern, patternSegments(pattern), {}, {}, target});
+    m_routes.append(Route{pattern, patternSegments(pattern), {}, {}, target, {}});
 }
 
 bool RouteTable::setFactory(const QString &pattern, Factory factory)
@@ -48,6 +49,15 @@ bool RouteTable::setFactory(const QString &pattern, Factory factory)
     if (!route || route->redirectTo)
         return false;
     route->factory = std::move(factory);
+    return true;
+}
+
+bool RouteTable::setHomePlace(const QString &pattern, HomePlace place)
+{
+    Route *route = find(pattern);
+    if (!route || route->redirectTo)
+        return false;
+    route->homePlace = std::move(place);
     return true;
 }
 

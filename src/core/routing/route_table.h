@@ -25,12 +25,22 @@ public:
     // the same identity keeps the screen shown, any other builds a fresh one.
     using Identity = std::function<QString(const RouteMatch &)>;
 
+    // Where a route's screen stands in the home shell, for the navigations that replace
+    // the stack and land there (Navigator::goInHomeShell): the shell's location on the
+    // tab, and whether the screen goes over that tab (a list opened from it) or the tab
+    // itself shows the screen.
+    struct HomePlace {
+        QString shellLocation;
+        bool overTab = false;
+    };
+
     struct Route {
         QString pattern;
         QStringList segments;
         Factory factory;
         Identity identity;
         std::optional<QString> redirectTo;
+        std::optional<HomePlace> homePlace;
     };
 
     // Adds a route; a pattern added twice replaces the earlier factory and identity.
@@ -39,6 +49,9 @@ public:
     void addRedirect(const QString &pattern, const QString &target);
     // Replaces the factory of a known route; false when the table has no such pattern.
     bool setFactory(const QString &pattern, Factory factory);
+    // Gives a route with a screen its place in the home shell; false when the table has
+    // no such route.
+    bool setHomePlace(const QString &pattern, HomePlace place);
 
     bool contains(const QString &pattern) const;
     QStringList patterns() const;

@@ -176,10 +176,29 @@ void Router::showPage(Page page)
 
 void Router::go(const QString &location, const QVariant &extra)
 {
+    replaceWith(resolve(location, extra), true);
+}
+
+void Router::goInHomeShell(const QString &location)
+{
+    const Resolved resolved = resolve(location, {});
+    if (!resolved.route || !resolved.route->homePlace) {
+        replaceWith(resolved, true);
+        return;
+    }
+    const RouteTable::HomePlace place = *resolved.route->homePlace;
+    // Always a fresh shell: the way here follows a save or a delete (also one made in the
+    // shell itself, the history's preview pane), which its tabs must show.
+    replaceWith(resolve(place.shellLocation, {}), false);
+    if (place.overTab)
+        push(resolved.location);
+}
+
+void Router::replaceWith(const Resolved &resolved, bool keepSameScreen)
+{
     releaseFocus();
-    const Resolved resolved = resolve(location, extra);
     // The same route with the same identity keeps the screen shown, with its state.
-    if (!m_pages.isEmpty() && resolved.route && resolved.route->identity) {
+    if (keepSameScreen && !m_pages.isEmpty() && resolved.route && resolved.route->identity) {
         Page &top = m_pages.last();
         const QString identity = resolved.route->identity(*resolved.match);
         if (top.widget && top.pattern == resolved.route->pattern && top.match &&

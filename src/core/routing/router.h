@@ -34,6 +34,7 @@ public:
     ~Router() override;
 
     void go(const QString &location, const QVariant &extra = {}) override;
+    void goInHomeShell(const QString &location) override;
     void push(const QString &location, const QVariant &extra = {}) override;
     void pop() override;
     bool canPop() const override;
@@ -77,6 +78,9 @@ private:
 
     Resolved resolve(const QString &location, const QVariant &extra) const;
     Page build(const Resolved &resolved);
+    // Replaces the stack with the resolved page; `keepSameScreen` keeps the shown screen
+    // when it has the same route and identity (go's rule).
+    void replaceWith(const Resolved &resolved, bool keepSameScreen);
     void clearPages();
     void showPage(Page page);
     void keepFocusOnCurrentScreen();

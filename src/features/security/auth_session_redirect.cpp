@@ -15,8 +15,13 @@ std::optional<QString> authSessionRedirect(const QString &path, std::optional<bo
         return std::nullopt;
     if (!hasSession.has_value())
         return QStringLiteral("/");
-    if (!*hasSession)
+    if (!*hasSession) {
+        // Registering an organisation signs in by itself: its screen opens over the form
+        // that offered it, which keeps what was typed there.
+        if (path == QLatin1String("/settings/sync/register"))
+            return std::nullopt;
         return QStringLiteral("/auth/welcome");
+    }
     if (mustChangePassword.value_or(false))
         return QStringLiteral("/auth/change-password");
     return std::nullopt;

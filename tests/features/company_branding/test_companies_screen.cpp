@@ -246,14 +246,18 @@ void TestCompaniesScreen::embeddedHasNoBackArrow()
     QVERIFY(tab->isEmbedded());
     QVERIFY(!tab->appBar()->backButton() || !tab->appBar()->backButton()->isVisibleTo(tab));
 
-    // On its own route the back arrow leads to the settings when nothing can be popped.
+    // On its own route the back arrow leads to the settings tab of the home shell when
+    // nothing can be popped.
     f.router->go(QStringLiteral("/settings/companies"));
     auto *screen = f.shown<CompaniesScreen>();
     QVERIFY(screen);
     QVERIFY(!screen->isEmbedded());
     QVERIFY(screen->appBar()->backButton()->isVisibleTo(screen));
     screen->appBar()->backButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard?tab=settings"), kWait);
+    shell = f.shown<HomeShell>();
+    QVERIFY(shell);
+    QCOMPARE(shell->selectedTab(), NavTab::Settings);
 }
 
 void TestCompaniesScreen::readsAgainWhenTheDataChange_data()

@@ -6,6 +6,7 @@
 // the question before edits are dropped.
 
 #include "company_screen_fixture.h"
+#include "core/navigation/home_shell.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/clamped_label.h"
@@ -43,6 +44,14 @@ const QString kProfileNotice =
 QString keyText(const char *key)
 {
     return AppLocalizations::text(QLatin1String(key));
+}
+
+// A save leaves for the company list as the home shell's tab, with the shell's navigation.
+bool showsCompanyTab(Fixture &f)
+{
+    auto *shell = f.shown<HomeShell>();
+    return f.router->depth() == 1 && shell && shell->selectedTab() == NavTab::Company &&
+           qobject_cast<CompaniesScreen *>(shell->tabScreen(NavTab::Company));
 }
 
 CompanyEditScreen *openForm(Fixture &f, const std::optional<QString> &id = std::nullopt)
@@ -141,8 +150,8 @@ void TestCompanyEditScreen::newCompanyReturnsToTheListAndGetsEmployees()
     type(screen, QStringLiteral("name"), QStringLiteral("  Сервис  "));
     type(screen, QStringLiteral("phone"), QStringLiteral("+7 900 000-00-00"));
     screen->save();
-    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies"), kWait);
-    QVERIFY(f.shown<CompaniesScreen>());
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard?tab=company"), kWait);
+    QVERIFY(showsCompanyTab(f));
     const QString id = f.scalar(QStringLiteral("SELECT id FROM companies")).toString();
     QCOMPARE(companyColumn(f, id, "name").toString(), QStringLiteral("Сервис"));
     QCOMPARE(companyColumn(f, id, "phone").toString(), QStringLiteral("+7 900 000-00-00"));
@@ -233,7 +242,7 @@ void TestCompanyEditScreen::clearedColoursStoreTheDefaults()
     type(screen, QStringLiteral("brand_primary_color"), QString());
     type(screen, QStringLiteral("brand_accent_color"), QStringLiteral("  "));
     screen->save();
-    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard?tab=company"), kWait);
     QCOMPARE(companyColumn(f, id, "brand_primary_color").toString(), QStringLiteral("#071B3A"));
     QCOMPARE(companyColumn(f, id, "brand_accent_color").toString(), QStringLiteral("#1E88E5"));
     CompanyEditScreen *again = openForm(f, id);
@@ -533,7 +542,7 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
     screen->save();
     if (status == 500)
         QCOMPARE(f.awaitMessage(f.router.get()), kProfileNotice);
-    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard?tab=company"), kWait);
     QCOMPARE(companyColumn(f, id, "inn").toString(), QStringLiteral("7707083893"));
     const QList<test::RecordedRequest> calls = server.requestsTo(QStringLiteral("/auth/company/profile"));
     const bool publishes = signedIn && admin;

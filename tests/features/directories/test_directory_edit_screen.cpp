@@ -3,6 +3,7 @@
 // back into a document block, the employee's primary flag, delete and its question, the
 // question before edits are dropped, and failures.
 
+#include "core/navigation/home_shell.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "directory_screen_fixture.h"
@@ -118,6 +119,8 @@ private slots:
     void primaryEmployeeDemotesTheOthers();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void leavingLandsOverTheDirectoriesTab_data();
+    void leavingLandsOverTheDirectoriesTab();
     void leavingWithEditsAsksFirst_data();
     void leavingWithEditsAsksFirst();
     void savedEditsLeaveWithoutAQuestion();
@@ -529,6 +532,54 @@ void TestDirectoryEditScreen::deleteAsksFirst()
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/directory/clients"));
     // The document keeps naming the row.
     QCOMPARE(f.documentColumn(documentId, "client_id").toString(), client);
+}
+
+void TestDirectoryEditScreen::leavingLandsOverTheDirectoriesTab_data()
+{
+    QTest::addColumn<QString>("start"); // the page the list was opened from
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("saved, list from the directories tab") << "/dashboard?tab=directories" << false;
+    QTest::newRow("saved, list from the directory menu") << "/settings/directories" << false;
+    QTest::newRow("deleted, list from the directories tab") << "/dashboard?tab=directories" << true;
+}
+
+// A save or a delete replaces the stack: the list it shows stands over the home shell on
+// the directories tab, so back from the list leads to the shell with its navigation, as
+// from a list opened on that tab.
+void TestDirectoryEditScreen::leavingLandsOverTheDirectoriesTab()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, deleting);
+    Fixture f;
+    f.showWindow();
+    const QString client = f.saveRow(QStringLiteral("clients"), {{"client_type", "organization"}, {"name", "Ромашка"}});
+    f.router->go(start);
+    f.router->push(QStringLiteral("/directory/clients"));
+    f.router->push(QStringLiteral("/directory/clients/%1/edit").arg(client));
+    auto *screen = f.shown<DirectoryEditScreen>();
+    QVERIFY(screen);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->state(), DirectoryEditScreen::State::Form, kWait);
+    if (deleting) {
+        screen->deleteButton()->click();
+        Fixture::answerConfirmation(screen, true);
+    } else {
+        type(screen, QStringLiteral("name"), QStringLiteral("Лютик"));
+        screen->save();
+    }
+    waitForLeaving(f, screen);
+
+    auto *list = f.shown<DirectoryListScreen>();
+    QVERIFY(list);
+    QCOMPARE(list->table(), QStringLiteral("clients"));
+    QCOMPARE(f.router->depth(), 2);
+    auto *shell = qobject_cast<HomeShell *>(f.router->screens().constFirst());
+    QVERIFY(shell);
+    QCOMPARE(shell->selectedTab(), NavTab::Directories);
+
+    Fixture::requestBack(list, QStringLiteral("arrow"));
+    QCOMPARE(f.router->currentScreen(), shell);
+    QVERIFY(shell->tabScreen(NavTab::Directories)->isVisible());
+    QVERIFY(shell->showsRail() || shell->showsBottomBar());
 }
 
 void TestDirectoryEditScreen::leavingWithEditsAsksFirst_data()

@@ -1,5 +1,6 @@
 #include "../documents/document_screen_fixture.h"
 #include "../documents/photo_test_support.h"
+#include "core/navigation/home_shell.h"
 #include "core/platform/share_sink.h"
 #include "core/platform/system_opener.h"
 #include "core/widgets/busy_button.h"
@@ -1176,13 +1177,16 @@ void TestDraftPreviewScreen::deleteAsksThenLeavesForTheHistory()
     QVERIFY(QFileInfo::exists(f.root.filePath(pdf)));
 
     DraftPreviewScreen *screen = nullptr;
+    QPointer<HomeShell> shellBefore;
+    f.router->resize(1280, 720);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
     if (embedded) {
-        // The history beside its preview, as on a wide window.
-        f.router->resize(1280, 720);
-        f.router->go(QStringLiteral("/documents/history"));
-        f.router->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
-        auto *history = f.shown<DocumentsHistoryScreen>();
+        // The history tab beside its preview, as on a wide window.
+        f.router->go(QStringLiteral("/dashboard?tab=history"));
+        shellBefore = f.shown<HomeShell>();
+        QVERIFY(shellBefore);
+        auto *history = qobject_cast<DocumentsHistoryScreen *>(shellBefore->tabScreen(NavTab::History));
         QVERIFY(history);
         QTRY_VERIFY_WITH_TIMEOUT(!history->isLoading() && history->model()->rowCount() == 1, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(history->isWide(), kWait);
@@ -1211,9 +1215,17 @@ void TestDraftPreviewScreen::deleteAsksThenLeavesForTheHistory()
     QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->text(), QStringLiteral("Delete"));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
     // The message comes once the delete has ended; beside the history the location is the
-    // history's from the start, so it alone says nothing.
+    // history tab's from the start, so it alone says nothing: the home shell is a new one,
+    // whose history is read without the document.
     QVERIFY(waitForMessage(f.router.get(), QStringLiteral("Draft deleted")));
-    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/documents/history"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(f.shown<HomeShell>() && f.shown<HomeShell>() != shellBefore.data(), kWait);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard?tab=history"));
+    QCOMPARE(f.router->depth(), 1);
+    auto *shell = f.shown<HomeShell>();
+    QCOMPARE(shell->selectedTab(), NavTab::History);
+    auto *history = qobject_cast<DocumentsHistoryScreen *>(shell->tabScreen(NavTab::History));
+    QVERIFY(history);
+    QTRY_VERIFY_WITH_TIMEOUT(!history->isLoading() && history->model()->rowCount() == 0, kWait);
     QVERIFY(f.documentColumn(id, "deleted_at").isValid());
     QVERIFY(!QFileInfo::exists(f.root.filePath(pdf)));
 }
@@ -1258,20 +1270,29 @@ void TestDraftPreviewScreen::failedSaveIsJournalled()
 
 void TestDraftPreviewScreen::backGoesWhereThePreviewWasOpenedFrom_data()
 {
+    QTest::addColumn<QString>("start"); // the page the preview was opened over
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("target");
-    QTest::newRow("from the history") << QStringLiteral("?source=history") << QStringLiteral("/documents/history");
-    QTest::newRow("from the editor") << QString() << QStringLiteral("/documents/%1/edit");
-    QTest::newRow("another source") << QStringLiteral("?source=dashboard") << QStringLiteral("/documents/%1/edit");
+    QTest::newRow("from the history tab") << QStringLiteral("/dashboard?tab=history")
+                                          << QStringLiteral("?source=history")
+                                          << QStringLiteral("/dashboard?tab=history");
+    QTest::newRow("from the home tab's recent documents") << QStringLiteral("/dashboard")
+                                                          << QStringLiteral("?source=history")
+                                                          << QStringLiteral("/dashboard?tab=history");
+    QTest::newRow("from the editor") << QStringLiteral("/dashboard") << QString()
+                                     << QStringLiteral("/documents/%1/edit");
+    QTest::newRow("another source") << QStringLiteral("/dashboard") << QStringLiteral("?source=dashboard")
+                                    << QStringLiteral("/documents/%1/edit");
 }
 
 void TestDraftPreviewScreen::backGoesWhereThePreviewWasOpenedFrom()
 {
+    QFETCH(QString, start);
     QFETCH(QString, query);
     QFETCH(QString, target);
     Fixture f;
     const QString id = f.create(DocumentType::InspectionAct);
-    f.router->go(QStringLiteral("/dashboard"));
+    f.router->go(start);
     f.router->push(QStringLiteral("/documents/%1/preview%2").arg(id, query));
     auto *screen = f.shown<DraftPreviewScreen>();
     QVERIFY(screen);
@@ -1279,6 +1300,13 @@ void TestDraftPreviewScreen::backGoesWhereThePreviewWasOpenedFrom()
     QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
     QCOMPARE(f.router->currentLocation(), target.contains(QLatin1String("%1")) ? target.arg(id) : target);
     QVERIFY(!f.router->canPop());
+    // The history comes back as the home shell's tab, with the shell's navigation.
+    if (target.startsWith(QLatin1String("/dashboard"))) {
+        auto *shell = f.shown<HomeShell>();
+        QVERIFY(shell);
+        QCOMPARE(shell->selectedTab(), NavTab::History);
+        QVERIFY(qobject_cast<DocumentsHistoryScreen *>(shell->tabScreen(NavTab::History)));
+    }
 
     // "Back to document" always opens the overview.
     screen = f.open(id, query);

@@ -113,6 +113,13 @@ void TestStartup::redirect_data()
     QTest::newRow("password to change") << "/dashboard" << 1 << 1 << "/auth/change-password";
     QTest::newRow("signed in") << "/dashboard" << 0 << 1 << "";
     QTest::newRow("signed in, flag unknown") << "/documents" << -1 << 1 << "";
+    // The organisation registration signs in by itself, so it opens without a session,
+    // but it waits for the gate and for a password change like any other screen.
+    QTest::newRow("registration, no session") << "/settings/sync/register" << 0 << 0 << "";
+    QTest::newRow("registration, unknown gate") << "/settings/sync/register" << -1 << -1 << "/";
+    QTest::newRow("registration, password to change") << "/settings/sync/register" << 1 << 1
+                                                       << "/auth/change-password";
+    QTest::newRow("below registration, no session") << "/settings/sync" << 0 << 0 << "/auth/welcome";
 }
 
 void TestStartup::redirect()

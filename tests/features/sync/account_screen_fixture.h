@@ -10,6 +10,8 @@
 #include "core/routing/router.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_session_gate.h"
+#include "features/sync/sync_providers.h"
 #include "support/await_task.h"
 #include "support/detached_work.h"
 #include "support/recording_opener.h"
@@ -55,6 +57,17 @@ struct AccountScreenFixture {
         // that nobody awaits: reads of the database and calls to the server. It uses the
         // services, which must outlive it.
         QVERIFY(waitForDetachedTasks());
+    }
+
+    // A router with the application's sign-in guard over the session gate, refreshed from
+    // what is stored now (the fixture's own router opens every screen without a session).
+    void guardBySession()
+    {
+        SyncSessionGate &gate = providers.sync.syncSessionGateProvider.read();
+        await(gate.refresh(providers.sync.syncConfigStoreProvider.read()));
+        router = std::make_unique<Router>(appRouteTable(providers), sessionGuard(gate));
+        router->resize(900, 720);
+        router->show();
     }
 
     template <typename Screen>

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/busy_button.h"
+#include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/company_branding/presentation/company_edit_screen.h"
@@ -20,6 +21,7 @@
 #include "features/sync/presentation/join_company_screen.h"
 #include "features/sync/presentation/pending_memberships_argument.h"
 #include "features/sync/presentation/register_organization_screen.h"
+#include "features/sync/presentation/sync_settings_screen.h"
 
 #include <QFontInfo>
 #include <QLabel>
@@ -115,6 +117,8 @@ private Q_SLOTS:
     void registrationFieldRules();
     void registrationOutcome_data();
     void registrationOutcome();
+    void registrationOpensOverTheSignedOutForm_data();
+    void registrationOpensOverTheSignedOutForm();
     void accountPagesKeepTheirSideMargins_data();
     void accountPagesKeepTheirSideMargins();
 };
@@ -687,7 +691,7 @@ void TestAccountScreens::companyMadeOnTheJoinScreenIsTheAccountsCompany()
     form->field(QStringLiteral("inn"))->setText(kInn);
     form->field(QStringLiteral("address"))->setText(QStringLiteral("Тверь, Мира 5"));
     form->save();
-    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/companies"), Fixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard?tab=company"), Fixture::kWaitMs);
     // The registration runs on after the save.
     QVERIFY(test::waitForDetachedTasks());
 
@@ -836,6 +840,58 @@ void TestAccountScreens::registrationOutcome()
     // The screen closes once the account is stored, also when only the first sync failed.
     QCOMPARE(f.router->currentLocation(),
              signedIn ? QStringLiteral("/auth/welcome") : QStringLiteral("/settings/sync/register"));
+}
+
+void TestAccountScreens::registrationOpensOverTheSignedOutForm_data()
+{
+    QTest::addColumn<bool>("fromSyncSettings");
+    QTest::newRow("welcome screen") << false;
+    QTest::newRow("sync settings after signing out") << true;
+}
+
+// Nobody is signed in, yet the registration opens (it signs in by itself) over the form
+// the user came from; back there, the form still holds the typed e-mail.
+void TestAccountScreens::registrationOpensOverTheSignedOutForm()
+{
+    QFETCH(bool, fromSyncSettings);
+    Fixture f;
+    const QString email = QStringLiteral("boss@example.ru");
+    QWidget *form = nullptr;
+    QLineEdit *emailField = nullptr;
+    SyncSettingsScreen *settings = nullptr;
+    if (fromSyncSettings) {
+        f.server.createCompanyAccount(email, kPassword, QStringLiteral("Acme"));
+        signIn(f, email, kPassword);
+        f.guardBySession();
+        settings = f.open<SyncSettingsScreen>(QStringLiteral("/settings/sync"));
+        QVERIFY(settings);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->body(), SyncSettingsScreen::Body::SignedIn, Fixture::kWaitMs);
+        settings->signOutButton(false)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(settings->body(), SyncSettingsScreen::Body::SignIn, Fixture::kWaitMs);
+        form = settings;
+        emailField = settings->emailField();
+    } else {
+        f.guardBySession();
+        auto *welcome = f.open<AccountWelcomeScreen>(QStringLiteral("/auth/welcome"));
+        QVERIFY(welcome);
+        form = welcome;
+        emailField = welcome->emailField();
+    }
+    QCOMPARE(f.providers.sync.syncSessionGateProvider.read().hasSession(), std::optional<bool>(false));
+    typeInto(emailField, email);
+
+    if (settings)
+        settings->registerButton()->click();
+    else
+        f.router->push(QStringLiteral("/settings/sync/register"));
+    auto *registration = qobject_cast<RegisterOrganizationScreen *>(f.router->currentScreen());
+    QVERIFY(registration);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/settings/sync/register"));
+    QCOMPARE(f.router->depth(), 2);
+
+    registration->findChild<KelmorAppBar *>()->backButton()->click();
+    QCOMPARE(f.router->currentScreen(), form);
+    QCOMPARE(emailField->text(), email);
 }
 
 void TestAccountScreens::accountPagesKeepTheirSideMargins_data()

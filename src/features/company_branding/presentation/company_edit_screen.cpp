@@ -508,7 +508,7 @@ QCoro::Task<> CompanyEditScreen::saveForm(QPointer<CompanyEditScreen> self, Comp
         co_return;
     self->showSaved(saved, written);
     if (popAfter)
-        self->m_navigator.go(QStringLiteral("/settings/companies"));
+        self->m_navigator.goInHomeShell(QStringLiteral("/settings/companies"));
 }
 
 QCoro::Task<> CompanyEditScreen::pickAndStoreLogo(QPointer<CompanyEditScreen> self)

@@ -443,7 +443,7 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
         goToReturnBlock(*navigator, params.back);
         co_return;
     }
-    navigator->go(directoryFormExitRoute(params.back, params.table));
+    navigator->goInHomeShell(directoryFormExitRoute(params.back, params.table));
 }
 
 void DirectoryEditScreen::deleteRow()
@@ -495,7 +495,7 @@ QCoro::Task<> DirectoryEditScreen::runDelete(QPointer<DirectoryEditScreen> self)
         co_return;
     }
     // The document that names the row keeps its column.
-    navigator->go(directoryFormExitRoute(params.back, params.table));
+    navigator->goInHomeShell(directoryFormExitRoute(params.back, params.table));
 }
 
 void DirectoryEditScreen::failed(const QString &error, const QString &action)

@@ -388,7 +388,7 @@ void DraftPreviewScreen::deletingFinished(const std::optional<QString> &message,
         showMessage(*message);
     // Also from the history's detail pane: the history is built again without the document.
     if (deleted)
-        m_navigator.go(QStringLiteral("/documents/history"));
+        m_navigator.goInHomeShell(QStringLiteral("/documents/history"));
 }
 
 void DraftPreviewScreen::save()

@@ -121,7 +121,7 @@ DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString
 void DraftPreviewScreen::goBack()
 {
     if (m_source == QStringLiteral("history"))
-        m_navigator.go(QStringLiteral("/documents/history"));
+        m_navigator.goInHomeShell(QStringLiteral("/documents/history"));
     else
         m_navigator.go(documentOverviewRoute(m_documentId, false));
 }
