@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
     std::sort(times.begin(), times.end());
     std::printf("Report: median %lld ms, slowest %lld ms over %d runs, longest event-loop pause %.1f ms "
                 "(%lld documents, %lld photos, %lld bytes)\n",
-                times.at(times.size() / 2), times.last(), kRuns, qint64(report.data["documents_count"]),
+                times.at(times.size() / 2), times.last(), kRuns, longestPause, qint64(report.data["documents_count"]),
                 qint64(report.data["photos_count"]), report.localStorageSizeBytes);
     const bool within = times.last() < kBudgetMs && longestPause <= kPauseBudgetMs;
     std::printf("%s: the slowest report %s %lld ms and the longest pause %s %.0f ms\n", within ? "PASS" : "FAIL",

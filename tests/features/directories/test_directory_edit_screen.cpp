@@ -69,7 +69,8 @@ void waitForLeaving(Fixture &f, DirectoryEditScreen *screen)
 DirectoryRecordPicker *shownPicker(Fixture &f, const QString &block)
 {
     DirectoryRecordPicker *found = nullptr;
-    QTest::qWaitFor(
+    // A picker not found in time answers null, which the caller's check reports.
+    (void)QTest::qWaitFor(
         [&] {
             auto *editor = f.shown<DocumentBlockEditScreen>();
             if (!editor || !editor->isLoaded() || !editor->body())
