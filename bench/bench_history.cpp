@@ -163,6 +163,10 @@ int main(int argc, char *argv[])
                      screen ? (screen->isLoading() ? "still loading" : "shows no list") : "no screen");
         return 1;
     }
+    // The window's first paint with the rows, which the event loop would otherwise leave
+    // to the first timed key.
+    QCoreApplication::processEvents();
+    router.repaint();
     std::printf("First load of the history (query, names, model, first paint): %lld ms, +%.0f MiB resident, "
                 "peak %.0f MiB\n",
                 timer.elapsed(), bench::residentMemoryMiB() - before, bench::peakMemoryMiB());
