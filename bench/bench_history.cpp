@@ -2,7 +2,9 @@
 // database, the history screen opened through the application's router, and the search
 // text typed one key at a time into its search field. Prints the time of the first load
 // (query, display names, model) and, per keystroke, the time from the key event to the
-// repainted list, with the memory the screen holds; it is not a test.
+// repainted list, with the memory the screen holds: in a window 420 wide, 1400 wide (the
+// list beside the preview) and, last, at the width where some rows' chips go under their
+// texts and others' do not, so the rows are of two heights; it is not a test.
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QStyleOptionViewItem>
 
 #include <QCoro/QCoroTask>
 
@@ -81,6 +84,35 @@ void fillDocuments(AppDatabase &db)
     }));
 }
 
+// Lets the router lay the screen out at its new size: the list lays its rows out again a
+// moment after a resize, which would otherwise land in the first timed key.
+void settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The list's width, just under `from`, at which its rows are of more than one height;
+// 0 if there is none down to half of it.
+int mixedWidth(DocumentsHistoryScreen &screen, int from)
+{
+    const QAbstractItemDelegate *delegate = screen.list()->itemDelegate();
+    const DocumentHistoryModel &rows = *screen.model();
+    QStyleOptionViewItem option;
+    option.font = screen.list()->font();
+    for (int width = from; width > from / 2; --width) {
+        option.rect = QRect(0, 0, width, 0);
+        const int first = delegate->sizeHint(option, rows.index(0)).height();
+        for (int row = 1; row < rows.rowCount(); ++row) {
+            if (delegate->sizeHint(option, rows.index(row)).height() != first)
+                return width;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -131,11 +163,39 @@ int main(int argc, char *argv[])
                      screen ? (screen->isLoading() ? "still loading" : "shows no list") : "no screen");
         return 1;
     }
+    // The window's first paint with the rows, which the event loop would otherwise leave
+    // to the first timed key.
+    QCoreApplication::processEvents();
+    router.repaint();
     std::printf("First load of the history (query, names, model, first paint): %lld ms, +%.0f MiB resident, "
                 "peak %.0f MiB\n",
                 timer.elapsed(), bench::residentMemoryMiB() - before, bench::peakMemoryMiB());
 
-    bench::timeKeystrokes(screen->findChild<QLineEdit *>(QStringLiteral("historySearch")), screen->list(),
-                          QStringLiteral("alfa trade 40"), kDocuments, "documents");
+    auto *search = screen->findChild<QLineEdit *>(QStringLiteral("historySearch"));
+    const QString typed = QStringLiteral("alfa trade 40");
+    std::printf("Window 420 wide:\n");
+    bench::timeKeystrokes(search, screen->list(), typed, kDocuments, "documents");
+
+    router.resize(1400, 900);
+    settle();
+    std::printf("Window 1400 wide (list %d wide beside the preview):\n", screen->list()->width());
+    bench::timeKeystrokes(search, screen->list(), typed, kDocuments, "documents");
+
+    // Through 1100 first: resized straight from the expanded layout, the window would keep
+    // the width that layout needs (list and preview), wider than 420.
+    router.resize(1100, 900);
+    settle();
+    router.resize(420, 900);
+    settle();
+    const int viewport = screen->list()->viewport()->width();
+    if (const int mixed = mixedWidth(*screen, viewport)) {
+        router.resize(420 - (viewport - mixed), 900);
+        settle();
+        std::printf("Window %d wide, rows of two heights (list viewport %d):\n", router.width(),
+                    screen->list()->viewport()->width());
+        bench::timeKeystrokes(search, screen->list(), typed, kDocuments, "documents");
+    } else {
+        std::printf("No width under %d px where the rows are of two heights\n", viewport);
+    }
     return 0;
 }

@@ -70,6 +70,48 @@ struct Fixture : test::DocumentScreenFixture {
     }
 };
 
+// Counts the reads of its rows' values.
+class CountingHistoryModel : public DocumentHistoryModel {
+public:
+    using DocumentHistoryModel::DocumentHistoryModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        ++reads;
+        return DocumentHistoryModel::data(index, role);
+    }
+
+    mutable int reads = 0;
+};
+
+// Where each shown row's height disagrees with where its chips go (a row whose chips go
+// under its texts is taller than the usual one) or a chip leaves its card; empty when none.
+QStringList misplacedRows(const QListView &list)
+{
+    QStringList wrong;
+    for (int i = 0; i < list.model()->rowCount(); ++i) {
+        const QModelIndex index = list.model()->index(i, 0);
+        const QRect rowRect = list.visualRect(index);
+        const auto row = HistoryRowDelegate::layoutRow(rowRect, list.font(), index);
+        const QRect card = rowRect.adjusted(HistoryRowDelegate::kSideMargin, 4, -HistoryRowDelegate::kSideMargin, -4);
+        if ((rowRect.height() > HistoryRowDelegate::kRowHeight) != row.chipsBelow || !card.contains(row.statusChip))
+            wrong.append(index.data().toString() + QStringLiteral(": %1 high").arg(rowRect.height()));
+    }
+    return wrong;
+}
+
+// Which shown rows have their chips under their texts, by number.
+QMap<QString, bool> chipsBelowByNumber(const QListView &list)
+{
+    QMap<QString, bool> below;
+    for (int i = 0; i < list.model()->rowCount(); ++i) {
+        const QModelIndex index = list.model()->index(i, 0);
+        below.insert(index.data().toString(),
+                     HistoryRowDelegate::layoutRow(list.visualRect(index), list.font(), index).chipsBelow);
+    }
+    return below;
+}
+
 } // namespace
 
 class TestDocumentsHistoryScreen : public QObject {
@@ -94,6 +136,9 @@ private Q_SLOTS:
     void historyTabHasNoBackArrow();
     void rowsKeepNumbersAndChipsWhole_data();
     void rowsKeepNumbersAndChipsWhole();
+    void rowsOfTwoHeightsFollowFiltersReloadsAndWidth();
+    void layoutReadsNoRow_data();
+    void layoutReadsNoRow();
 };
 
 void TestDocumentsHistoryScreen::listsNewestFirstWithSubtitles()
@@ -469,6 +514,114 @@ void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole()
         if (row.agreementText)
             QVERIFY(!row.statusChip.intersects(row.agreementChip));
     }
+}
+
+void TestDocumentsHistoryScreen::rowsOfTwoHeightsFollowFiltersReloadsAndWidth()
+{
+    Fixture f;
+    // At 400 wide a long number sends its chips under the texts, a short one leaves them
+    // beside: the rows are of two heights, and filters and reloads move them about.
+    const QList<std::pair<DocumentStatus, QString>> documents{
+        {DocumentStatus::PdfGenerated, QStringLiteral("WCA-2026-000123")},
+        {DocumentStatus::Draft, QStringLiteral("D-1")},
+        {DocumentStatus::PdfGenerated, QStringLiteral("WCA-2026-000456")},
+        {DocumentStatus::Draft, QStringLiteral("D-2")}};
+    int day = 0;
+    for (const auto &[status, number] : documents) {
+        const QString created = f.addDocument(DocumentType::WorkCompletionAct, status,
+                                              QStringLiteral("2025-01-%1T10:00:00.000").arg(++day, 2, 10, QChar(u'0')));
+        f.exec(QStringLiteral("UPDATE documents SET document_number = ? WHERE document_number = ?"), {number, created});
+    }
+    DocumentsHistoryScreen *screen = f.open(400);
+    QVERIFY(screen);
+    QListView *list = screen->list();
+    using Below = QMap<QString, bool>;
+    QTRY_COMPARE_WITH_TIMEOUT(misplacedRows(*list), QStringList(), Fixture::kWaitMs);
+    QCOMPARE(chipsBelowByNumber(*list), Below({{QStringLiteral("WCA-2026-000123"), true},
+                                               {QStringLiteral("D-1"), false},
+                                               {QStringLiteral("WCA-2026-000456"), true},
+                                               {QStringLiteral("D-2"), false}}));
+
+    // The drafts alone: the first rows now hold what were the second and the fourth.
+    QComboBox *status = screen->filters()->statusDropdown();
+    const int drafts = status->findText(statusLabel(appTranslate(), DocumentStatus::Draft));
+    QVERIFY(drafts > 0);
+    status->setCurrentIndex(drafts);
+    emit status->activated(drafts);
+    QCOMPARE(Fixture::shownNumbers(screen), QStringList({QStringLiteral("D-2"), QStringLiteral("D-1")}));
+    QTRY_COMPARE_WITH_TIMEOUT(misplacedRows(*list), QStringList(), Fixture::kWaitMs);
+
+    // Reloaded, the filters reset, with a draft become a generated PDF of a long number: its
+    // row grows.
+    screen->resetFilters();
+    f.exec(QStringLiteral("UPDATE documents SET document_number = 'WCA-2026-000789', status = 'pdf_generated' "
+                          "WHERE document_number = 'D-1'"));
+    f.providers.core.localDataRevisionProvider.read().bump();
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::shownNumbers(screen).contains(QStringLiteral("WCA-2026-000789")),
+                             Fixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(misplacedRows(*list), QStringList(), Fixture::kWaitMs);
+    QCOMPARE(chipsBelowByNumber(*list), Below({{QStringLiteral("WCA-2026-000123"), true},
+                                               {QStringLiteral("WCA-2026-000789"), true},
+                                               {QStringLiteral("WCA-2026-000456"), true},
+                                               {QStringLiteral("D-2"), false}}));
+
+    // Wide enough for every number beside its chips.
+    f.router->resize(900, 720);
+    QTRY_COMPARE_WITH_TIMEOUT(chipsBelowByNumber(*list).values(), QList<bool>(4, false), Fixture::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(misplacedRows(*list), QStringList(), Fixture::kWaitMs);
+}
+
+void TestDocumentsHistoryScreen::layoutReadsNoRow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a search that keeps every row") << "search";
+    QTest::newRow("a status filter") << "status";
+    QTest::newRow("a wider list") << "wider";
+}
+
+void TestDocumentsHistoryScreen::layoutReadsNoRow()
+{
+    QFETCH(QString, change);
+    // Long numbers with their chips under the texts at 400 wide, short ones with their chips
+    // beside: rows of two heights, as a history of thousands may have. Each search keystroke
+    // lays every kept row out again; one that read each row's values as it went was what
+    // made a keystroke over ten thousand rows slow.
+    constexpr int kRows = 400;
+    QList<DocumentHistoryItem> items;
+    for (int i = 0; i < kRows; ++i) {
+        DocumentHistoryItem item;
+        const bool longNumber = i % 2 == 0;
+        item.document.id = QString::number(i);
+        item.document.documentType = DocumentType::WorkCompletionAct;
+        item.document.documentNumber =
+            longNumber ? QStringLiteral("WCA-2026-%1").arg(i, 6, 10, QChar(u'0')) : QStringLiteral("D-%1").arg(i);
+        item.document.status = longNumber ? DocumentStatus::PdfGenerated : DocumentStatus::Draft;
+        items.append(item);
+    }
+    CountingHistoryModel model(appTranslate());
+    model.setItems(items);
+    QListView list;
+    HistoryRowDelegate delegate;
+    list.setModel(&model);
+    list.setItemDelegate(&delegate);
+    list.resize(400, 600);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.doItemsLayout();
+    QVERIFY(list.visualRect(model.index(0)).height() > list.visualRect(model.index(1)).height());
+
+    model.reads = 0;
+    if (change == QLatin1String("search"))
+        model.setQuery(QStringLiteral("-"));
+    else if (change == QLatin1String("status"))
+        model.setStatusFilter(DocumentStatus::Draft);
+    else
+        list.resize(900, 600);
+    list.doItemsLayout();
+    QVERIFY2(model.reads < model.rowCount(), qPrintable(QStringLiteral("%1 reads laying out %2 rows")
+                                                             .arg(model.reads)
+                                                             .arg(model.rowCount())));
+    QCOMPARE(misplacedRows(list), QStringList());
 }
 
 QTEST_MAIN(TestDocumentsHistoryScreen)

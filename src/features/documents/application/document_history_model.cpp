@@ -78,6 +78,7 @@ void DocumentHistoryModel::setItems(QList<DocumentHistoryItem> items)
         m_items.append(Entry{std::move(item), std::move(search), std::move(subtitle)});
     }
     m_visible = keptRows();
+    ++m_itemsRevision;
     endResetModel();
 }
 
@@ -137,7 +138,14 @@ QVariant DocumentHistoryModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Entry &entry = m_items[m_visible[index.row()]];
+    return loadedData(m_visible[index.row()], role);
+}
+
+QVariant DocumentHistoryModel::loadedData(int loaded, int role) const
+{
+    if (loaded < 0 || loaded >= m_items.size())
+        return {};
+    const Entry &entry = m_items[loaded];
     const DocumentRecord &d = entry.item.document;
     switch (role) {
     case Qt::DisplayRole:

@@ -57,6 +57,14 @@ public:
     // Whether any document was loaded (an empty list then means the filters hide all).
     bool hasItems() const { return !m_items.isEmpty(); }
     const DocumentHistoryItem &item(int row) const { return m_items[m_visible[row]].item; }
+    // Every loaded item, kept by the filters or not, as data() answers for its row: for
+    // what must hold whatever the filters keep (the rows' heights at a width).
+    int loadedCount() const { return int(m_items.size()); }
+    QVariant loadedData(int loaded, int role) const;
+    // Where the item of a shown row stands among the loaded ones.
+    int loadedRow(int row) const { return m_visible[row]; }
+    // Changes each time the items are replaced, not when the filters do.
+    int itemsRevision() const { return m_itemsRevision; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -81,6 +89,7 @@ private:
     QString m_query;
     std::optional<DocumentType> m_type;
     std::optional<DocumentStatus> m_status;
+    int m_itemsRevision = 0;
 };
 
 } // namespace kelmor

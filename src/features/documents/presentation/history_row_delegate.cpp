@@ -27,57 +27,84 @@ constexpr int kChipGap = 4;
 // Between the texts and the chips beside them or under them, and between two chips in a row.
 constexpr int kPartGap = 8;
 
-// What a row shows and the widths its parts need whole.
-struct RowParts {
+using Widths = HistoryRowDelegate::Widths;
+
+// What a row shows.
+struct RowTexts {
     QString number;
     QString subtitle;
     QString status;
     std::optional<QString> agreement;
-    QSize statusSize;
-    QSize agreementSize;
-    int numberWidth = 0;
-    int columnWidth = 0; // the chips one under the other
-    int rowWidth = 0;    // the chips side by side
 };
 
-// The texts of the row at `index`, not yet measured.
-RowParts rowTexts(const QModelIndex &index)
+// All a row's height depends on besides the list's width: the sizes its number and chips
+// need whole, and whether it has a subtitle.
+struct RowMeasures {
+    QSize statusSize;
+    QSize agreementSize; // empty without an agreement
+    int numberWidth = 0;
+    bool withSubtitle = false;
+
+    bool withAgreement() const { return !agreementSize.isEmpty(); }
+    // The chips one under the other.
+    int columnWidth() const { return std::max(statusSize.width(), agreementSize.width()); }
+    // The chips side by side.
+    int rowWidth() const { return statusSize.width() + (withAgreement() ? kPartGap + agreementSize.width() : 0); }
+};
+
+// `data` answers a row's value for a role: its index's, or a loaded row's of the model.
+template <typename Data>
+bool hasSubtitle(const Data &data)
+{
+    return !data(DocumentHistoryModel::SubtitleRole).toString().isEmpty();
+}
+
+template <typename Data>
+RowTexts rowTexts(const Data &data)
 {
     const Translate translate = appTranslate();
-    RowParts parts;
-    parts.number = index.data(Qt::DisplayRole).toString();
-    parts.subtitle = index.data(DocumentHistoryModel::SubtitleRole).toString();
-    parts.status = statusLabel(translate, DocumentStatus(index.data(DocumentHistoryModel::StatusRole).toInt()));
-    const QVariant agreement = index.data(DocumentHistoryModel::AgreementStatusRole);
-    parts.agreement = agreementStatusLabel(
+    RowTexts texts;
+    texts.number = data(Qt::DisplayRole).toString();
+    texts.subtitle = data(DocumentHistoryModel::SubtitleRole).toString();
+    texts.status = statusLabel(translate, DocumentStatus(data(DocumentHistoryModel::StatusRole).toInt()));
+    const QVariant agreement = data(DocumentHistoryModel::AgreementStatusRole);
+    texts.agreement = agreementStatusLabel(
         translate, agreement.isValid() ? std::optional<QString>(agreement.toString()) : std::nullopt);
-    return parts;
+    return texts;
 }
 
-// As measured: the status pill's width, the agreement pill's (0 without one), the number's
-// and the pills' height.
-QList<int> measure(const QFont &font, const RowParts &parts)
+// A row by the stored values its measured widths come from (number, status, agreement),
+// so that a row measured once costs a lookup, without translating or measuring its texts.
+template <typename Data>
+QString rowKey(const Data &data)
 {
-    const QSize status = StatusChip::pillSize(font, parts.status);
-    return {status.width(), parts.agreement ? StatusChip::pillSize(font, *parts.agreement).width() : 0,
-            wholeTextWidth(ListCardPainting::titleFont(font), parts.number), status.height()};
+    const QVariant agreement = data(DocumentHistoryModel::AgreementStatusRole);
+    return data(Qt::DisplayRole).toString() + QChar(u'\n') +
+           QString::number(data(DocumentHistoryModel::StatusRole).toInt()) +
+           (agreement.isValid() ? QChar(u'\n') + agreement.toString() : QString());
 }
 
-void setWidths(RowParts &parts, const QList<int> &widths)
+Widths measure(const QFont &font, const RowTexts &texts)
 {
-    const int height = widths.at(3);
-    parts.statusSize = QSize(widths.at(0), height);
-    parts.agreementSize = parts.agreement ? QSize(widths.at(1), height) : QSize(0, 0);
-    parts.numberWidth = widths.at(2);
-    parts.columnWidth = std::max(parts.statusSize.width(), parts.agreementSize.width());
-    parts.rowWidth = parts.statusSize.width() + (parts.agreement ? kPartGap + parts.agreementSize.width() : 0);
+    const QSize status = StatusChip::pillSize(font, texts.status);
+    return {status.width(), texts.agreement ? StatusChip::pillSize(font, *texts.agreement).width() : 0,
+            wholeTextWidth(ListCardPainting::titleFont(font), texts.number), status.height()};
 }
 
-RowParts rowParts(const QFont &font, const QModelIndex &index)
+template <typename Data>
+const Widths &knownWidths(QHash<QString, Widths> &known, const QString &key, const QFont &font, const Data &data)
 {
-    RowParts parts = rowTexts(index);
-    setWidths(parts, measure(font, parts));
-    return parts;
+    auto found = known.constFind(key);
+    if (found == known.constEnd())
+        found = known.insert(key, measure(font, rowTexts(data)));
+    return *found;
+}
+
+RowMeasures measuresOf(const Widths &widths, bool withSubtitle)
+{
+    return {QSize(widths.status, widths.pillHeight),
+            widths.agreement > 0 ? QSize(widths.agreement, widths.pillHeight) : QSize(0, 0), widths.number,
+            withSubtitle};
 }
 
 QRect contentOf(const QRect &row)
@@ -91,24 +118,42 @@ int textLeft(const QRect &content)
     return content.left() + ListCardPainting::kTileSize + ListCardPainting::kPadding;
 }
 
-TrailingPlace chipsPlace(const RowParts &parts, int textWidth)
+int textWidthIn(int listWidth)
 {
-    return placeTrailing(textWidth, parts.numberWidth, parts.columnWidth, parts.rowWidth, kPartGap);
+    const QRect content = contentOf(QRect(0, 0, listWidth, HistoryRowDelegate::kRowHeight));
+    return content.right() + 1 - textLeft(content);
 }
 
-int chipsHeight(const RowParts &parts, TrailingPlace place)
+TrailingPlace chipsPlace(const RowMeasures &row, int textWidth)
 {
-    if (!parts.agreement)
-        return parts.statusSize.height();
+    return placeTrailing(textWidth, row.numberWidth, row.columnWidth(), row.rowWidth(), kPartGap);
+}
+
+int chipsHeight(const RowMeasures &row, TrailingPlace place)
+{
+    if (!row.withAgreement())
+        return row.statusSize.height();
     if (place == TrailingPlace::BelowInRow)
-        return std::max(parts.statusSize.height(), parts.agreementSize.height());
-    return parts.statusSize.height() + kChipGap + parts.agreementSize.height();
+        return std::max(row.statusSize.height(), row.agreementSize.height());
+    return row.statusSize.height() + kChipGap + row.agreementSize.height();
 }
 
 // Texts and chips under them: their height in the card's content.
-int stackedHeight(const RowParts &parts, const QFont &font, TrailingPlace place)
+int stackedHeight(const RowMeasures &row, const QFont &font, TrailingPlace place)
 {
-    return ListCardPainting::textsHeight(font, !parts.subtitle.isEmpty()) + kPartGap + chipsHeight(parts, place);
+    return ListCardPainting::textsHeight(font, row.withSubtitle) + kPartGap + chipsHeight(row, place);
+}
+
+// The row's height in a list `width` wide.
+int rowHeight(const RowMeasures &row, const QFont &font, int width)
+{
+    const TrailingPlace place = chipsPlace(row, textWidthIn(width));
+    if (place == TrailingPlace::Beside)
+        return HistoryRowDelegate::kRowHeight;
+    // The card's frame around its content stays as it is in a row of the usual height.
+    const int contentHeight = contentOf(QRect(0, 0, width, HistoryRowDelegate::kRowHeight)).height();
+    return std::max(HistoryRowDelegate::kRowHeight,
+                    stackedHeight(row, font, place) + HistoryRowDelegate::kRowHeight - contentHeight);
 }
 
 } // namespace
@@ -116,7 +161,9 @@ int stackedHeight(const RowParts &parts, const QFont &font, TrailingPlace place)
 HistoryRowDelegate::RowLayout HistoryRowDelegate::layoutRow(const QRect &rowRect, const QFont &font,
                                                             const QModelIndex &index)
 {
-    const RowParts parts = rowParts(font, index);
+    const auto data = [&index](int role) { return index.data(role); };
+    const RowTexts texts = rowTexts(data);
+    const RowMeasures parts = measuresOf(measure(font, texts), !texts.subtitle.isEmpty());
     const QRect content = contentOf(rowRect);
     const int left = textLeft(content);
     const int right = content.right() + 1;
@@ -124,34 +171,34 @@ HistoryRowDelegate::RowLayout HistoryRowDelegate::layoutRow(const QRect &rowRect
     const TrailingPlace place = chipsPlace(parts, textWidth);
 
     RowLayout row;
-    row.statusText = parts.status;
-    row.agreementText = parts.agreement;
+    row.statusText = texts.status;
+    row.agreementText = texts.agreement;
     row.chipsBelow = place != TrailingPlace::Beside;
     if (!row.chipsBelow) {
         // The chips at the end, the agreement one under the status one, centred in the height.
         int chipTop = content.center().y() - chipsHeight(parts, place) / 2 + 1;
         row.statusChip = QRect(right - parts.statusSize.width(), chipTop, parts.statusSize.width(),
                                parts.statusSize.height());
-        if (parts.agreement) {
+        if (parts.withAgreement()) {
             chipTop += parts.statusSize.height() + kChipGap;
             row.agreementChip = QRect(right - parts.agreementSize.width(), chipTop, parts.agreementSize.width(),
                                       parts.agreementSize.height());
         }
         row.texts = ListCardPainting::layoutTexts(
-            QRect(left, content.top(), std::max(0, textWidth - parts.columnWidth - kPartGap), content.height()), font,
-            parts.number, parts.subtitle);
+            QRect(left, content.top(), std::max(0, textWidth - parts.columnWidth() - kPartGap), content.height()),
+            font, texts.number, texts.subtitle);
         return row;
     }
 
     // The texts over the chips, the pair centred in the height; a chip wider than the line
     // is cut there.
-    const int textsHeight = ListCardPainting::textsHeight(font, !parts.subtitle.isEmpty());
+    const int textsHeight = ListCardPainting::textsHeight(font, parts.withSubtitle);
     const int top = content.top() + std::max(0, (content.height() - stackedHeight(parts, font, place)) / 2);
-    row.texts = ListCardPainting::layoutTexts(QRect(left, top, textWidth, textsHeight), font, parts.number,
-                                              parts.subtitle);
+    row.texts = ListCardPainting::layoutTexts(QRect(left, top, textWidth, textsHeight), font, texts.number,
+                                              texts.subtitle);
     const int chipTop = top + textsHeight + kPartGap;
     row.statusChip = QRect(left, chipTop, std::min(parts.statusSize.width(), textWidth), parts.statusSize.height());
-    if (parts.agreement) {
+    if (parts.withAgreement()) {
         const QPoint at = place == TrailingPlace::BelowInRow
                               ? QPoint(row.statusChip.right() + 1 + kPartGap, chipTop)
                               : QPoint(left, chipTop + parts.statusSize.height() + kChipGap);
@@ -160,49 +207,76 @@ HistoryRowDelegate::RowLayout HistoryRowDelegate::layoutRow(const QRect &rowRect
     return row;
 }
 
+void HistoryRowDelegate::keepCachesFor(const QFont &font) const
+{
+    const QString locale = AppLocalizations::currentLocale();
+    if (m_cacheFont == font && m_cacheLocale == locale)
+        return;
+    m_widths.clear();
+    m_groups.clear();
+    m_loadedRows.clear();
+    m_groupsModel = nullptr;
+    m_cacheFont = font;
+    m_cacheLocale = locale;
+}
+
+void HistoryRowDelegate::groupLoadedRows(const DocumentHistoryModel &rows, const QFont &font) const
+{
+    keepCachesFor(font);
+    if (m_groupsModel == &rows && m_groupsRevision == rows.itemsRevision())
+        return;
+    m_groups.clear();
+    m_loadedRows.clear();
+    m_loadedRows.reserve(rows.loadedCount());
+    for (int loaded = 0; loaded < rows.loadedCount(); ++loaded) {
+        const auto data = [&rows, loaded](int role) { return rows.loadedData(loaded, role); };
+        const Widths &widths = knownWidths(m_widths, rowKey(data), font, data);
+        const bool withSubtitle = hasSubtitle(data);
+        const auto group = std::find_if(m_groups.begin(), m_groups.end(), [&](const RowGroup &g) {
+            return g.widths.status == widths.status && g.widths.agreement == widths.agreement &&
+                   g.widths.pillHeight == widths.pillHeight && g.withSubtitle == withSubtitle;
+        });
+        if (group == m_groups.end()) {
+            m_groups.append({widths, withSubtitle});
+            m_loadedRows.append({m_groups.size() - 1, widths.number});
+        } else {
+            m_loadedRows.append({group - m_groups.begin(), widths.number});
+        }
+    }
+    m_groupsModel = &rows;
+    m_groupsRevision = rows.itemsRevision();
+}
+
+int HistoryRowDelegate::heightOf(RowGroup &group, int numberWidth, const QFont &font, int width) const
+{
+    RowMeasures row = measuresOf(group.widths, group.withSubtitle);
+    if (group.heightsWidth != width) {
+        group.heightsWidth = width;
+        group.textWidth = textWidthIn(width);
+        // A number as wide as the whole line sends the chips under it.
+        row.numberWidth = group.textWidth;
+        group.stackedHeight = rowHeight(row, font, width);
+    }
+    row.numberWidth = numberWidth;
+    return chipsPlace(row, group.textWidth) == TrailingPlace::Beside ? kRowHeight : group.stackedHeight;
+}
+
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     // The list lays its rows out across its viewport.
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
 
-    // Every search keystroke lays out all rows again: a row is known by its stored values,
-    // so a known one costs a lookup, without translating or measuring its texts.
-    const QString locale = AppLocalizations::currentLocale();
-    if (m_cacheFont != option.font || m_cacheLocale != locale) {
-        m_widths.clear();
-        m_heights.clear();
-        m_cacheFont = option.font;
-        m_cacheLocale = locale;
+    // A layout asks every shown row (each search keystroke, where the rows are of several
+    // heights): the row's group and number width, known since its items were loaded,
+    // answer without reading, translating or measuring its texts.
+    if (const auto *rows = qobject_cast<const DocumentHistoryModel *>(index.model())) {
+        groupLoadedRows(*rows, option.font);
+        const LoadedRow &row = m_loadedRows.at(rows->loadedRow(index.row()));
+        return {width, heightOf(m_groups[row.group], row.numberWidth, option.font, width)};
     }
-    if (m_heightsWidth != width) {
-        m_heights.clear();
-        m_heightsWidth = width;
-    }
-    const QVariant agreement = index.data(DocumentHistoryModel::AgreementStatusRole);
-    const bool withSubtitle = !index.data(DocumentHistoryModel::SubtitleRole).toString().isEmpty();
-    const QString key = index.data(Qt::DisplayRole).toString() + QChar(u'\n') +
-                        QString::number(index.data(DocumentHistoryModel::StatusRole).toInt()) +
-                        (agreement.isValid() ? QChar(u'\n') + agreement.toString() : QString()) +
-                        (withSubtitle ? QStringLiteral("\n+") : QStringLiteral("\n-"));
-    if (const auto known = m_heights.constFind(key); known != m_heights.constEnd())
-        return {width, *known};
-
-    RowParts parts = rowTexts(index);
-    auto widths = m_widths.constFind(key);
-    if (widths == m_widths.constEnd())
-        widths = m_widths.insert(key, measure(option.font, parts));
-    setWidths(parts, *widths);
-    const QRect row(0, 0, width, kRowHeight);
-    const QRect content = contentOf(row);
-    const TrailingPlace place = chipsPlace(parts, content.right() + 1 - textLeft(content));
-    // The card's frame around its content stays as it is in a row of the usual height.
-    const int height = place == TrailingPlace::Beside
-                           ? kRowHeight
-                           : std::max(kRowHeight, stackedHeight(parts, option.font, place) + kRowHeight -
-                                                      content.height());
-    m_heights.insert(key, height);
-    return {width, height};
+    const auto data = [&index](int role) { return index.data(role); };
+    return {width, rowHeight(measuresOf(measure(option.font, rowTexts(data)), hasSubtitle(data)), option.font, width)};
 }
 
 QPixmap HistoryRowDelegate::typeIcon(int type, const QColor &color, qreal dpr) const

@@ -11,6 +11,8 @@
 
 namespace kelmor {
 
+class DocumentHistoryModel;
+
 // Paints a row of the document history (DocumentHistoryModel) as a list card: the type's
 // accent bar and icon tile, the number over the subtitle, each on one line, and the status
 // chip with the agreement chip under it at the end. The number and the chips are never
@@ -35,6 +37,15 @@ public:
         QRect agreementChip; // empty without an agreement
     };
 
+    // The widths a row's parts need whole, as measured: the status pill's, the agreement
+    // pill's (0 without one) and the number's, and the pills' height.
+    struct Widths {
+        int status = 0;
+        int agreement = 0;
+        int number = 0;
+        int pillHeight = 0;
+    };
+
     using QStyledItemDelegate::QStyledItemDelegate;
 
     // The id of the document the wide layout shows; its card is outlined.
@@ -47,19 +58,44 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    // Loaded rows that differ in nothing their height depends on but their numbers' widths,
+    // with the heights that leaves them at the width last asked.
+    struct RowGroup {
+        Widths widths; // the number's width aside
+        bool withSubtitle = false;
+        int heightsWidth = -1;
+        int textWidth = 0;     // the room right of the icon tile there
+        int stackedHeight = 0; // with the chips under the texts there
+    };
+    // A loaded row: its group and its number's width.
+    struct LoadedRow {
+        qsizetype group = 0;
+        int numberWidth = 0;
+    };
+
     QPixmap typeIcon(int type, const QColor &color, qreal dpr) const;
+    // Drops what was measured in another font or language.
+    void keepCachesFor(const QFont &font) const;
+    // Groups the loaded rows of `rows` unless done since their items were last replaced.
+    void groupLoadedRows(const DocumentHistoryModel &rows, const QFont &font) const;
+    // A row of `group` with a number `numberWidth` wide, in a list `width` wide.
+    int heightOf(RowGroup &group, int numberWidth, const QFont &font, int width) const;
 
     QString m_selectedId;
     mutable QHash<QString, QPixmap> m_icons;
-    // By a row's stored values (number, status, agreement, whether it has a subtitle), for
-    // the font and language below: the widths its number and chips need, and its height at
-    // the width below. Laying out ten thousand rows (every search keystroke) then measures
-    // nothing it has measured before.
-    mutable QHash<QString, QList<int>> m_widths;
-    mutable QHash<QString, int> m_heights;
+    // By a row's stored values (number, status, agreement), for the font and language
+    // below: the widths its number and chips need, so that a reload measures only the rows
+    // it has not measured before.
+    mutable QHash<QString, Widths> m_widths;
     mutable QFont m_cacheFont;
     mutable QString m_cacheLocale;
-    mutable int m_heightsWidth = -1;
+    // The loaded rows of the model below, by their place among the loaded ones, as of its
+    // items' revision below, for the font and language above: a row's height is then a
+    // comparison of its number's width, whatever the filters keep.
+    mutable QList<RowGroup> m_groups;
+    mutable QList<LoadedRow> m_loadedRows;
+    mutable const DocumentHistoryModel *m_groupsModel = nullptr;
+    mutable int m_groupsRevision = -1;
 };
 
 } // namespace kelmor
