@@ -4,6 +4,7 @@
 #include "core/settings/app_preferences_repository.h"
 #include "core/settings/settings_table.h"
 #include "support/await_task.h"
+#include "support/scoped_language.h"
 #include "support/temp_data_root.h"
 
 #include <QDialogButtonBox>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace kelmor;
 
@@ -77,7 +80,6 @@ class TestLocaleController : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { AppLocalizations::setCurrentLocale(QStringLiteral("ru")); }
     void loadsTheStoredLanguage_data();
     void loadsTheStoredLanguage();
     void setLocaleSwitchesAtOnceAndStores();
@@ -112,6 +114,7 @@ void TestLocaleController::loadsTheStoredLanguage_data()
 
 void TestLocaleController::loadsTheStoredLanguage()
 {
+    const test::ScopedLanguage keptLanguage; // each controller switches it
     QFETCH(QString, stored);
     QFETCH(QString, locale);
     QFETCH(QString, shown);
@@ -134,6 +137,7 @@ void TestLocaleController::loadsTheStoredLanguage()
 
 void TestLocaleController::setLocaleSwitchesAtOnceAndStores()
 {
+    const test::ScopedLanguage keptLanguage; // each controller switches it
     test::TempDataRoot root;
     AppDatabase db;
     AppPreferencesRepository preferences(db);
@@ -161,6 +165,7 @@ void TestLocaleController::setLocaleSwitchesAtOnceAndStores()
 
 void TestLocaleController::aChoiceDuringLoadIsKept()
 {
+    const test::ScopedLanguage keptLanguage; // each controller switches it
     test::TempDataRoot root;
     AppDatabase db;
     test::await(writeSetting(db, QStringLiteral("ui_locale"), QStringLiteral("ru")));
@@ -178,6 +183,7 @@ void TestLocaleController::aChoiceDuringLoadIsKept()
 
 void TestLocaleController::aFailingDatabaseKeepsRussianAndTheChoice()
 {
+    const test::ScopedLanguage keptLanguage; // each controller switches it
     test::TempDataRoot root;
     // A folder where the database file belongs: every open fails.
     QVERIFY(QDir().mkpath(root.databasePath()));
@@ -206,6 +212,7 @@ void TestLocaleController::qtOwnTextsFollowTheLanguage_data()
 
 void TestLocaleController::qtOwnTextsFollowTheLanguage()
 {
+    const test::ScopedLanguage keptLanguage; // each controller switches it
     QFETCH(bool, installed);
     QFETCH(QStringList, russian);
     const QString russianFile = QDir(QtTranslations::systemFolder()).filePath(QStringLiteral("qtbase_ru.qm"));
@@ -217,17 +224,23 @@ void TestLocaleController::qtOwnTextsFollowTheLanguage()
     test::TempDataRoot root;
     AppDatabase db;
     AppPreferencesRepository preferences(db);
-    LocaleController controller(preferences, installed ? QtTranslations::systemFolder() : empty.path());
+    auto controller = std::make_unique<LocaleController>(preferences, installed ? QtTranslations::systemFolder()
+                                                                               : empty.path());
     QtOwnTexts texts;
     QCOMPARE(texts.shown(), russian);
 
-    controller.setLocale(QStringLiteral("en"));
+    controller->setLocale(QStringLiteral("en"));
     QCOMPARE(l10n("cancel"), QStringLiteral("Cancel"));
     QTRY_COMPARE(texts.shown(), kQtTextsEn);
-    controller.setLocale(QStringLiteral("ru"));
+    controller->setLocale(QStringLiteral("ru"));
     QCOMPARE(l10n("cancel"), QStringLiteral("Отмена"));
     QTRY_COMPARE(texts.shown(), russian);
     test::await(preferences.localeCode()); // the detached writes finish first
+
+    // Qt's texts leave with the controller: the next test of the program starts with
+    // Qt's English, as one that made no controller.
+    controller.reset();
+    QTRY_COMPARE(texts.shown(), kQtTextsEn);
 }
 
 QTEST_MAIN(TestLocaleController)

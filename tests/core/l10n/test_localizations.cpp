@@ -1,5 +1,6 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/localization_tables.h"
+#include "support/scoped_language.h"
 
 #include <QSet>
 #include <QTest>
@@ -11,7 +12,6 @@ class TestLocalizations : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { AppLocalizations::setCurrentLocale(QStringLiteral("ru")); }
     void tablesHaveTheirKeysInBothLanguages_data();
     void tablesHaveTheirKeysInBothLanguages();
     void noKeyStandsInTwoTables();
@@ -153,6 +153,7 @@ void TestLocalizations::currentLocaleDrivesTheLookup()
 {
     QCOMPARE(AppLocalizations::currentLocale(), QStringLiteral("ru"));
     QCOMPARE(l10n("startup_retry"), QStringLiteral("Повторить"));
+    const test::ScopedLanguage keptLanguage;
     AppLocalizations::setCurrentLocale(QStringLiteral("en"));
     QCOMPARE(AppLocalizations::currentLocale(), QStringLiteral("en"));
     QCOMPARE(AppLocalizations::text(QStringLiteral("startup_retry")), QStringLiteral("Retry"));
@@ -161,6 +162,7 @@ void TestLocalizations::currentLocaleDrivesTheLookup()
 
 void TestLocalizations::unsupportedCurrentLocaleShowsRussian()
 {
+    const test::ScopedLanguage keptLanguage;
     AppLocalizations::setCurrentLocale(QStringLiteral("en"));
     AppLocalizations::setCurrentLocale(QStringLiteral("de"));
     QCOMPARE(AppLocalizations::currentLocale(), QStringLiteral("ru"));

@@ -1,6 +1,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
 #include "core/navigation/home_shell.h"
+#include "support/scoped_language.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -143,9 +144,8 @@ void TestHomeShell::destinationsInOrder()
     QCOMPARE(labels, (QStringList{QStringLiteral("History"), QStringLiteral("Directories"), QStringLiteral("Home"),
                                   QStringLiteral("Company"), QStringLiteral("Settings")}));
     QCOMPARE(navTabLabel(NavTab::History), QStringLiteral("History"));
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    const test::ScopedLanguage russian(QStringLiteral("ru"));
     QCOMPARE(navTabLabel(NavTab::Home), QString::fromUtf8("Главная"));
-    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
 }
 
 void TestHomeShell::tabKeepsStateAcrossSwitches()

@@ -9,6 +9,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/theme/theme_sample_widget.h"
 #include "support/await_task.h"
+#include "support/scoped_language.h"
 #include "support/temp_data_root.h"
 
 #include <QApplication>
@@ -150,6 +151,7 @@ void TestThemeController::applierShowsTheModeAndFadesTheSwitch()
 
 void TestThemeController::shownScreensRetranslate()
 {
+    const test::ScopedLanguage keptLanguage; // the controller below switches it
     test::TempDataRoot root;
     AppDatabase db;
     AppPreferencesRepository preferences(db);

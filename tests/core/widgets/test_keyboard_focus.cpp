@@ -14,6 +14,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/section_header.h"
+#include "support/scoped_language.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -120,7 +121,6 @@ class TestKeyboardFocus : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
-    void cleanup() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
     void focusIsDrawnInPrimary_data();
     void focusIsDrawnInPrimary();
     void tabVisitsDestinationsInScreenOrder_data();
@@ -266,7 +266,7 @@ void TestKeyboardFocus::bottomBarLabelsFitAt400_data()
 void TestKeyboardFocus::bottomBarLabelsFitAt400()
 {
     QFETCH(QString, locale);
-    AppLocalizations::setCurrentLocale(locale);
+    const test::ScopedLanguage language(locale);
     ThemeApplier::apply(AppTheme::light());
     ShellWindow w(400);
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
@@ -306,7 +306,7 @@ void TestKeyboardFocus::railLabelsAreReadable()
 {
     QFETCH(QString, locale);
     QFETCH(int, width);
-    AppLocalizations::setCurrentLocale(locale);
+    const test::ScopedLanguage language(locale);
     ThemeApplier::apply(AppTheme::light());
     ShellWindow w(width);
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
@@ -372,7 +372,7 @@ void TestKeyboardFocus::twoLineLabels()
 
 void TestKeyboardFocus::labelThatCannotFitIsElidedWithTooltip()
 {
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    const test::ScopedLanguage russian(QStringLiteral("ru"));
     ThemeApplier::apply(AppTheme::light());
     ShellWindow w(400);
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));

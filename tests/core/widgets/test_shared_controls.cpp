@@ -10,6 +10,7 @@
 #include "core/widgets/status_chip.h"
 #include "core/widgets/trailing_wrap_layout.h"
 #include "core/widgets/transient_message_bar.h"
+#include "support/scoped_language.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -139,11 +140,12 @@ void TestSharedControls::appBarLayout()
     QCOMPARE(action->parent(), &bar);
     QCOMPARE(bar.title(), QStringLiteral("Title"));
 
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
-    QEvent change(QEvent::LanguageChange);
-    QApplication::sendEvent(&bar, &change);
-    QCOMPARE(bar.backButton()->toolTip(), QString::fromUtf8("Назад"));
-    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+    {
+        const test::ScopedLanguage russian(QStringLiteral("ru"));
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&bar, &change);
+        QCOMPARE(bar.backButton()->toolTip(), QString::fromUtf8("Назад"));
+    }
 
     KelmorAppBar embedded(router, {QStringLiteral("Tab"), QStringLiteral("/"), {}, false, true});
     QVERIFY(!embedded.backButton());

@@ -22,6 +22,7 @@
 #include "features/sync/application/sync_service.h"
 #include "features/sync/data/sync_config_store.h"
 #include "support/recording_opener.h"
+#include "support/scoped_language.h"
 #include "support/test_sync_server.h"
 
 #include <QAction>
@@ -600,7 +601,7 @@ void TestDashboard::relativeTime()
     QFETCH(QString, locale);
     QFETCH(qint64, ageSeconds);
     QFETCH(QString, expected);
-    AppLocalizations::setCurrentLocale(locale);
+    const test::ScopedLanguage language(locale);
     QCOMPARE(kelmor::relativeTime(appTranslate(), kNow.addSecs(-ageSeconds), kNow), expected);
 }
 
@@ -637,6 +638,7 @@ void TestDashboard::updateBanner()
     QFETCH(QString, text);
     QFETCH(QString, opened);
 
+    test::ScopedLanguage language;
     Fixture f(kSlowCheckLimit);
     QCoreApplication::setApplicationVersion(running);
     if (!feed.isEmpty())
@@ -644,7 +646,7 @@ void TestDashboard::updateBanner()
     // The user's own sync server is never asked for the feed.
     test::TestSyncServer userServer;
     test::await(f.providers.sync.syncConfigStoreProvider.read().setBaseUrl(userServer.baseUrl()));
-    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+    language.set(QStringLiteral("en"));
 
     DashboardScreen *screen = f.open();
     QVERIFY(screen);
@@ -812,11 +814,12 @@ void TestDashboard::keyboardReachesEveryAction()
 
 void TestDashboard::labelsElideAtTheNarrowestWidth()
 {
+    test::ScopedLanguage language;
     Fixture f;
     test::await(f.repositories.companyProfiles().save(
         std::nullopt, QStringLiteral("Общество с ограниченной ответственностью «Северный горно-обогатительный сервис»"),
         {.makeActive = true}));
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    language.set(QStringLiteral("ru"));
     DashboardScreen *screen = f.open(400);
     QVERIFY(screen);
     QTRY_VERIFY_WITH_TIMEOUT(screen->width() > 0 && screen->width() <= 400, Fixture::kWaitMs);
@@ -849,6 +852,7 @@ void TestDashboard::numbersStatusesAndNoteStayWhole()
     QFETCH(QString, language);
     QFETCH(int, width);
     QFETCH(bool, noteBelow);
+    test::ScopedLanguage shownLanguage;
     Fixture f;
     const QString client = test::await(f.repositories.directories().save(
         QStringLiteral("clients"),
@@ -869,7 +873,7 @@ void TestDashboard::numbersStatusesAndNoteStayWhole()
     f.signInWithCompany();
     test::await(f.providers.sync.syncConfigStoreProvider.read().setBaseUrl(QStringLiteral("http://127.0.0.1:9")));
     QVERIFY(f.syncFails());
-    AppLocalizations::setCurrentLocale(language);
+    shownLanguage.set(language);
     DashboardScreen *screen = f.open(width);
     QVERIFY(screen);
     QTRY_VERIFY_WITH_TIMEOUT(screen->width() > 0 && screen->width() <= width, Fixture::kWaitMs);

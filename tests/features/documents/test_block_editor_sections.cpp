@@ -10,6 +10,7 @@
 #include "features/documents/presentation/repair_object_fields.h"
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
 #include "support/detached_work.h"
+#include "support/scoped_language.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QToolButton>
 
@@ -632,8 +632,7 @@ void TestBlockEditorSections::agreementLabelsAreElidedNotCut()
     QFETCH(QString, locale);
     QFETCH(int, width);
     QFETCH(bool, allWhole);
-    AppLocalizations::setCurrentLocale(locale);
-    const auto restoreLocale = qScopeGuard([] { AppLocalizations::setCurrentLocale(QStringLiteral("en")); });
+    const test::ScopedLanguage language(locale);
     Fixture f;
     f.router->resize(width, 800);
     f.showWindow();

@@ -17,10 +17,10 @@
 #include "features/documents/presentation/widgets/document_status_chip.h"
 #include "features/documents/presentation/widgets/icon_tile.h"
 #include "support/detached_work.h"
+#include "support/scoped_language.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using namespace kelmor;
@@ -135,11 +135,10 @@ void TestDocumentControls::statusChips()
     QCOMPARE(chip(3)->accent(), colors.warning);
 
     // A change of language relabels the chips.
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    const test::ScopedLanguage russian(QStringLiteral("ru"));
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(chip(0), &change);
     QCOMPARE(chip(0)->label(), QStringLiteral("Черновик"));
-    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
 }
 
 void TestDocumentControls::agreementChip_data()
@@ -178,8 +177,7 @@ void TestDocumentControls::agreementChip()
     QFETCH(QVariant, agreement);
     QFETCH(QString, label);
     QFETCH(QString, accent);
-    AppLocalizations::setCurrentLocale(language);
-    const auto english = qScopeGuard([] { AppLocalizations::setCurrentLocale(QStringLiteral("en")); });
+    const test::ScopedLanguage shownLanguage(language);
     const std::optional<QString> value = agreement.isValid() ? std::optional(agreement.toString()) : std::nullopt;
     QWidget host;
     auto *layout = new QHBoxLayout(&host);

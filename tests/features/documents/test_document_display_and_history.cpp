@@ -6,6 +6,7 @@
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/data/document_repository.h"
 #include "support/await_task.h"
+#include "support/scoped_language.h"
 #include "support/temp_data_root.h"
 
 #include <QTest>
@@ -50,7 +51,6 @@ class TestDocumentDisplayAndHistory : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { AppLocalizations::setCurrentLocale(QStringLiteral("ru")); }
 
     void namesOfExistingRows();
     void equipmentTitle_data();
@@ -307,7 +307,7 @@ void TestDocumentDisplayAndHistory::fieldsSearchedPerType()
 void TestDocumentDisplayAndHistory::labelsFollowTheLanguage()
 {
     const QList<DocumentHistoryItem> items{{document(DocumentType::DefectReport, "DV-1"), {}}};
-    AppLocalizations::setCurrentLocale("en");
+    const test::ScopedLanguage english(QStringLiteral("en"));
     QCOMPARE(numbers(DocumentHistoryFilter().apply(items, kTranslate, "DEFECT report")), QStringList{"DV-1"});
     QVERIFY(DocumentHistoryFilter().apply(items, kTranslate, "дефектная").isEmpty());
 }

@@ -14,6 +14,7 @@
 #include "features/documents/presentation/widgets/icon_tile.h"
 #include "features/work_order/presentation/work_order_edit_screen.h"
 #include "photo_test_support.h"
+#include "support/scoped_language.h"
 #include "support/state_recorder.h"
 #include "support/stepping_clock.h"
 
@@ -108,11 +109,7 @@ private Q_SLOTS:
         AppLocalizations::setCurrentLocale(QStringLiteral("en"));
         ThemeApplier::apply(AppTheme::light());
     }
-    void cleanup()
-    {
-        clearClockOverride();
-        AppLocalizations::setCurrentLocale(QStringLiteral("en"));
-    }
+    void cleanup() { clearClockOverride(); }
 
     void freshDefectReportShowsItsSevenBlocksEmpty();
     void cardsShowStatusAndSummaryOfTheRows();
@@ -500,11 +497,12 @@ void TestDocumentEditScreen::headerKeepsNumberAndStateWhole()
 {
     QFETCH(QString, language);
     QFETCH(int, width);
+    test::ScopedLanguage shownLanguage;
     Fixture f;
     const QString id = f.create(DocumentType::InspectionAct);
     const QString number = QStringLiteral("IA-2026-0000123");
     f.exec(QStringLiteral("UPDATE documents SET document_number = ? WHERE id = ?"), {number, id});
-    AppLocalizations::setCurrentLocale(language);
+    shownLanguage.set(language);
     f.router->resize(width, 720);
     f.router->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));

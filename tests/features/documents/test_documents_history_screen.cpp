@@ -11,6 +11,7 @@
 #include "features/documents/presentation/history_row_delegate.h"
 #include "features/pdf/presentation/draft_preview_screen.h"
 #include "support/detached_work.h"
+#include "support/scoped_language.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -448,6 +449,7 @@ void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole()
     QFETCH(int, openedAt);
     QFETCH(int, width);
     QFETCH(bool, chipsBelow);
+    test::ScopedLanguage shownLanguage;
     Fixture f;
     const QString client = test::await(f.repositories.directories().save(
         QStringLiteral("clients"),
@@ -465,7 +467,7 @@ void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole()
     }
     f.exec(QStringLiteral("UPDATE documents SET agreement_status = 'pending' WHERE document_number = ?"),
            {QStringLiteral("WO-2026-0000456")});
-    AppLocalizations::setCurrentLocale(language);
+    shownLanguage.set(language);
     DocumentsHistoryScreen *screen = f.open(openedAt);
     QVERIFY(screen);
     f.router->resize(width, 720);

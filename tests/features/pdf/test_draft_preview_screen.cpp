@@ -30,6 +30,7 @@
 #include "support/pdf_read_back.h"
 #include "support/recording_opener.h"
 #include "support/recording_share_sink.h"
+#include "support/scoped_language.h"
 #include "support/state_recorder.h"
 #include "support/test_sync_server.h"
 
@@ -243,7 +244,6 @@ private Q_SLOTS:
         AppLocalizations::setCurrentLocale(QStringLiteral("en"));
         ThemeApplier::apply(AppTheme::light());
     }
-    void cleanup() { AppLocalizations::setCurrentLocale(QStringLiteral("en")); }
 
     void byteSizes_data();
     void byteSizes();
@@ -510,7 +510,7 @@ void TestDraftPreviewScreen::headerKeepsTheNumberWhole()
     QFETCH(DocumentType, type);
     QFETCH(QString, number);
     QFETCH(int, width);
-    AppLocalizations::setCurrentLocale(language);
+    const test::ScopedLanguage shownLanguage(language);
     Fixture f;
     const QString id = f.create(type);
     f.exec(QStringLiteral("UPDATE documents SET document_number = ? WHERE id = ?"), {number, id});
@@ -1042,7 +1042,7 @@ void TestDraftPreviewScreen::createBasedOnOpensTheNewDocumentAboveThePreview()
 // no button grows past the screen's sides.
 void TestDraftPreviewScreen::longActionLabelsAreElidedInANarrowWindow()
 {
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    const test::ScopedLanguage russian(QStringLiteral("ru"));
     Fixture f;
     f.router->resize(400, 720);
     f.router->show();
@@ -1120,7 +1120,7 @@ void TestDraftPreviewScreen::sendForApprovalAnswers()
 {
     QFETCH(int, status);
     QFETCH(QString, message);
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    const test::ScopedLanguage russian(QStringLiteral("ru"));
     Fixture f;
     test::TestSyncServer server;
     server.createCompanyAccount(QStringLiteral("owner@example.com"), QStringLiteral("password-1"),

@@ -26,6 +26,7 @@
 #include "support/detached_work.h"
 #include "support/recording_opener.h"
 #include "support/recording_share_sink.h"
+#include "support/scoped_language.h"
 #include "support/shown_messages.h"
 #include "support/state_recorder.h"
 
@@ -738,6 +739,7 @@ void TestSettingsScreen::theListStaysWhereItWasWhileAnActionRuns()
 
 void TestSettingsScreen::languageSwitchesTheWholeWindow()
 {
+    const test::ScopedLanguage keptLanguage; // the selector below switches it
     Fixture f;
     SettingsScreen *screen = f.openTab();
     QVERIFY(screen);

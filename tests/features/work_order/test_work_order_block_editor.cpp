@@ -8,6 +8,7 @@
 #include "features/documents/presentation/widgets/document_block_nav_bar.h"
 #include "core/widgets/clamped_label.h"
 #include "features/work_order/presentation/work_order_inputs.h"
+#include "support/scoped_language.h"
 #include "work_order_fixture.h"
 
 #include <QAbstractButton>
@@ -473,7 +474,7 @@ void TestWorkOrderBlockEditor::chosenEquipmentFillsTheMachine()
 
 void TestWorkOrderBlockEditor::responsibleNeedsAName()
 {
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    test::ScopedLanguage language(QStringLiteral("ru"));
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
     const QString client = f.saveRow(QStringLiteral("clients"), {{"name", "Stroy"}});
@@ -485,9 +486,8 @@ void TestWorkOrderBlockEditor::responsibleNeedsAName()
     QVERIFY(section);
     screen->fields().setText(QStringLiteral("responsible_person_position"), QStringLiteral("Прораб"));
     section->addButton()->click();
-    const bool told = test::waitForMessage(screen, QStringLiteral("Сначала укажите ФИО"));
-    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
-    QVERIFY(told);
+    QVERIFY(test::waitForMessage(screen, QStringLiteral("Сначала укажите ФИО")));
+    language.set(QStringLiteral("en"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM responsibles")).toInt(), 0);
 
     // With a name the row is the customer's and the document points at it.
@@ -503,7 +503,7 @@ void TestWorkOrderBlockEditor::responsibleNeedsAName()
 
 void TestWorkOrderBlockEditor::contactsAreUnavailable()
 {
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    const test::ScopedLanguage russian(QStringLiteral("ru"));
     Fixture f;
     const QString id = f.create(DocumentType::WorkOrder);
     auto *screen = f.openBlock(id, QStringLiteral("workOrderMainInfo"));
@@ -511,9 +511,7 @@ void TestWorkOrderBlockEditor::contactsAreUnavailable()
     auto *button = screen->body()->findChild<QToolButton *>(QStringLiteral("pickContact_responsible_person_phone"));
     QVERIFY(button);
     button->click();
-    const bool told = test::waitForMessage(screen, QStringLiteral("Контакты недоступны"));
-    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
-    QVERIFY(told);
+    QVERIFY(test::waitForMessage(screen, QStringLiteral("Контакты недоступны")));
 }
 
 void TestWorkOrderBlockEditor::leavingSoonAfterTypingShowsOnTheOverview()

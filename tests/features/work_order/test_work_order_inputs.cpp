@@ -6,11 +6,11 @@
 #include "features/documents/domain/document_workflow_helpers.h"
 #include "features/work_order/presentation/work_order_dates.h"
 #include "features/work_order/presentation/work_order_times.h"
+#include "support/scoped_language.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -193,12 +193,8 @@ void TestWorkOrderInputs::calendarSpeaksTheApplicationsLanguage()
     QFETCH(QString, locale);
     QFETCH(QString, month);
     QFETCH(QStringList, weekdays);
+    const test::ScopedLanguage language(locale);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    AppLocalizations::setCurrentLocale(locale);
-    const auto restore = qScopeGuard([] {
-        AppLocalizations::setCurrentLocale(QStringLiteral("en"));
-        QLocale::setDefault(QLocale::system());
-    });
     QWidget parent;
     parent.resize(1024, 720);
     parent.show();
@@ -246,8 +242,7 @@ void TestWorkOrderInputs::pickerButtonsStayWhole_data()
 void TestWorkOrderInputs::pickerButtonsStayWhole()
 {
     QFETCH(bool, date);
-    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
-    const auto restore = qScopeGuard([] { AppLocalizations::setCurrentLocale(QStringLiteral("en")); });
+    const test::ScopedLanguage russian(QStringLiteral("ru"));
     QWidget parent;
     parent.resize(400, 720);
     parent.show();
