@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace kelmor;
 
 Q_DECLARE_METATYPE(kelmor::TrailingPlace)
@@ -365,16 +367,14 @@ void TestSharedControls::elidedLabelKeepsItsEnd()
 
 void TestSharedControls::listCardKeepsItsTitleWhole_data()
 {
-    QTest::addColumn<int>("width");
     QTest::addColumn<TrailingPlace>("place");
-    QTest::newRow("wide: the chip beside the number") << 700 << TrailingPlace::Beside;
-    QTest::newRow("narrow: the chip and the age under the texts, side by side") << 395 << TrailingPlace::BelowInRow;
-    QTest::newRow("narrower still: one under the other") << 300 << TrailingPlace::BelowInColumn;
+    QTest::newRow("wide: the chip beside the number") << TrailingPlace::Beside;
+    QTest::newRow("narrow: the chip and the age under the texts, side by side") << TrailingPlace::BelowInRow;
+    QTest::newRow("narrower still: one under the other") << TrailingPlace::BelowInColumn;
 }
 
 void TestSharedControls::listCardKeepsItsTitleWhole()
 {
-    QFETCH(int, width);
     QFETCH(TrailingPlace, place);
     const QString number = QStringLiteral("WCA-2026-000123");
     const QString subtitle = QString::fromUtf8("Акт выполненных работ · ООО «Северный горно-обогатительный сервис»");
@@ -399,9 +399,34 @@ void TestSharedControls::listCardKeepsItsTitleWhole()
     auto *card = new AppListCard(std::move(options), &list);
     column->addWidget(card);
     column->addStretch();
-    list.resize(width, 400);
+    const auto inCard = [card](QWidget *part) { return QRect(part->mapTo(card, QPoint(0, 0)), part->size()); };
+
+    // The widths come from this font: laid out beside each other in a window wider than
+    // anything needs, the card shows its insets and the gap between the texts and the parts.
+    list.resize(4000, 400);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTRY_VERIFY(!card->isTrailingBelow() && inCard(chip).left() > inCard(card->titleLabel()).right());
+    const QRect wideTitle = inCard(card->titleLabel());
+    const QRect wideParts = inCard(trailing);
+    const int gap = wideParts.left() - wideTitle.right() - 1;
+    const int insets = wideTitle.left() + card->width() - wideParts.right() - 1;
+    const int numberWidth = wholeTextWidth(card->titleLabel()->font(), number);
+    const int chipWidth = chip->sizeHint().width();
+    const int ageWidth = age->sizeHint().width();
+    // The card's width for the number with the parts one under the other beside it, and
+    // for the parts side by side on a line of their own.
+    const int besideWidth = insets + numberWidth + gap + std::max(chipWidth, ageWidth);
+    const int inRowWidth = insets + chipWidth + gap + ageWidth;
+    constexpr int kClearly = 12;
+    QVERIFY2(besideWidth - inRowWidth > 2 * kClearly,
+             "the number must be wider than the age for the parts to go side by side under it");
+    int width = besideWidth + kClearly;
+    if (place == TrailingPlace::BelowInRow)
+        width = (besideWidth + inRowWidth) / 2;
+    else if (place == TrailingPlace::BelowInColumn)
+        width = inRowWidth - kClearly;
+    list.resize(width, 400);
 
     QTRY_VERIFY(card->isTrailingBelow() == (place != TrailingPlace::Beside));
     // The card is as tall as its content, whichever way the parts stand.
@@ -413,7 +438,6 @@ void TestSharedControls::listCardKeepsItsTitleWhole()
 
     const QRect title = card->titleLabel()->geometry();
     const QRect subtitleRect = card->subtitleLabel()->geometry();
-    const auto inCard = [card](QWidget *part) { return QRect(part->mapTo(card, QPoint(0, 0)), part->size()); };
     // The parts stand one under the other beside the texts, side by side under them.
     QTRY_COMPARE(inCard(age).top() > inCard(chip).bottom(), place != TrailingPlace::BelowInRow);
     const QRect chipRect = inCard(chip);
