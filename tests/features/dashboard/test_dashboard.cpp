@@ -33,6 +33,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace kelmor;
 using devserver::RequestGate;
 using devserver::ScriptedReply;
@@ -841,17 +843,15 @@ void TestDashboard::numbersStatusesAndNoteStayWhole_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("noteBelow");
-    QTest::newRow("ru, 400: the note under the count") << "ru" << 400 << true;
-    QTest::newRow("en, 400: both fit on one line") << "en" << 400 << false;
-    QTest::newRow("ru, 1400: the note beside the count") << "ru" << 1400 << false;
+    QTest::newRow("ru, 400") << "ru" << 400;
+    QTest::newRow("en, 400") << "en" << 400;
+    QTest::newRow("ru, 1400") << "ru" << 1400;
 }
 
 void TestDashboard::numbersStatusesAndNoteStayWhole()
 {
     QFETCH(QString, language);
     QFETCH(int, width);
-    QFETCH(bool, noteBelow);
     test::ScopedLanguage shownLanguage;
     Fixture f;
     const QString client = test::await(f.repositories.directories().save(
@@ -907,7 +907,25 @@ void TestDashboard::numbersStatusesAndNoteStayWhole()
     auto *offline = banner->findChild<ElidedLabel *>(QStringLiteral("dashboardOfflineText"));
     QTRY_VERIFY_WITH_TIMEOUT(offline->isVisible() && offline->width() > 0, Fixture::kWaitMs);
     QVERIFY(count->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(banner->isOfflineBelow(), noteBelow, Fixture::kWaitMs);
+    // Where the note goes follows from the texts' widths in their own fonts: under the
+    // count when they are wider together than the room, beside it when they fit with
+    // more than the gap between them to spare. The room is what the texts and the note
+    // span: the note ends the line beside them, the texts take the line above it.
+    QTRY_VERIFY_WITH_TIMEOUT(text->width() > 0 && count->width() > 0, Fixture::kWaitMs);
+    const int textsNeed = std::max(wholeTextWidth(text->font(), text->text()), wholeTextWidth(count->font(), count->text()));
+    const int noteNeed = wholeTextWidth(offline->font(), offline->text());
+    constexpr int kMoreThanTheGap = 24;
+    const auto room = [&] {
+        const int right = std::max({text->geometry().right(), count->geometry().right(), offline->geometry().right()});
+        return right - text->geometry().left() + 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isOfflineBelow() == (offline->geometry().top() > count->geometry().bottom()),
+                             Fixture::kWaitMs);
+    const bool noteBelow = banner->isOfflineBelow();
+    if (textsNeed + noteNeed > room())
+        QVERIFY2(noteBelow, qPrintable(QStringLiteral("%1 + %2 > %3").arg(textsNeed).arg(noteNeed).arg(room())));
+    else if (textsNeed + noteNeed + kMoreThanTheGap <= room())
+        QVERIFY2(!noteBelow, qPrintable(QStringLiteral("%1 + %2 < %3").arg(textsNeed).arg(noteNeed).arg(room())));
     QCOMPARE(text->shownText(), text->text());
     QCOMPARE(count->shownText(), count->text());
     QTRY_COMPARE_WITH_TIMEOUT(offline->shownText(), offline->text(), Fixture::kWaitMs);

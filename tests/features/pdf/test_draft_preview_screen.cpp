@@ -526,7 +526,8 @@ void TestDraftPreviewScreen::headerKeepsTheNumberWhole()
     // The number whole at the end; on a narrow window the type's name before it gives way.
     QTRY_VERIFY(title->width() > 0 && title->shownText().endsWith(number));
     QVERIFY(title->shownText().startsWith(typeName.left(3)));
-    QCOMPARE(title->isElided(), width < 1000);
+    // Elided only where the whole title is wider than the label in its font.
+    QCOMPARE(title->isElided(), wholeTextWidth(title->font(), title->text()) > title->contentsRect().width());
     QVERIFY(title->mapTo(screen, QPoint(title->width(), 0)).x() <= screen->width());
 }
 

@@ -429,7 +429,8 @@ void TestSyncSettingsScreen::companyLineKeepsItsTaxNumber()
     QCOMPARE(line->text(), name + taxNumber);
     // The tax number whole at the end; a long name gives way before it.
     QTRY_VERIFY_WITH_TIMEOUT(line->width() > 0 && line->shownText().endsWith(taxNumber), f.kWaitMs);
-    QCOMPARE(line->isElided(), name.size() > 20);
+    // Elided only where the whole line is wider than the label in its font.
+    QCOMPARE(line->isElided(), wholeTextWidth(line->font(), line->text()) > line->contentsRect().width());
     QVERIFY(line->shownText().startsWith(name.left(5)));
     QVERIFY(line->mapTo(screen, QPoint(line->width(), 0)).x() <= screen->width());
 }
