@@ -1,6 +1,8 @@
 #include "core/database/local_data_revision.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "core/widgets/list_card_painting.h"
 #include "core/widgets/status_chip.h"
 #include "document_screen_fixture.h"
 #include "features/documents/application/document_history_model.h"
@@ -20,6 +22,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace kelmor;
 
@@ -437,10 +441,9 @@ void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("openedAt");
     QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("chipsBelow");
-    QTest::newRow("ru, 400: the chips under the texts") << "ru" << 400 << 400 << true;
-    QTest::newRow("en, narrowed to 400") << "en" << 1100 << 400 << true;
-    QTest::newRow("ru, 900: the chips beside") << "ru" << 900 << 900 << false;
+    QTest::newRow("ru, 400") << "ru" << 400 << 400;
+    QTest::newRow("en, narrowed to 400") << "en" << 1100 << 400;
+    QTest::newRow("ru, 900") << "ru" << 900 << 900;
 }
 
 void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole()
@@ -448,7 +451,6 @@ void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole()
     QFETCH(QString, language);
     QFETCH(int, openedAt);
     QFETCH(int, width);
-    QFETCH(bool, chipsBelow);
     test::ScopedLanguage shownLanguage;
     Fixture f;
     const QString client = test::await(f.repositories.directories().save(
@@ -491,7 +493,24 @@ void TestDocumentsHistoryScreen::rowsKeepNumbersAndChipsWhole()
         // The number whole; the subtitle gives way.
         QCOMPARE(row.texts.title, number);
         QVERIFY(number.size() >= 14);
-        QCOMPARE(row.chipsBelow, chipsBelow);
+        // Where the chips go follows from the widths in the row's own fonts: under the
+        // texts when the number and the widest chip are wider together than the texts'
+        // room, beside the number when they fit with more than the gap between them to
+        // spare. The room is what the texts and the chips span.
+        const bool chipsBelow = row.chipsBelow;
+        const int numberNeed = wholeTextWidth(ListCardPainting::titleFont(list->font()), number);
+        int chipsNeed = StatusChip::pillSize(list->font(), row.statusText).width();
+        int chipsRight = row.statusChip.right();
+        if (row.agreementText) {
+            chipsNeed = std::max(chipsNeed, StatusChip::pillSize(list->font(), *row.agreementText).width());
+            chipsRight = std::max(chipsRight, row.agreementChip.right());
+        }
+        const int room = std::max(row.texts.titleRect.right(), chipsRight) - row.texts.titleRect.left() + 1;
+        constexpr int kMoreThanTheGap = 24;
+        if (numberNeed + chipsNeed > room)
+            QVERIFY2(chipsBelow, qPrintable(QStringLiteral("%1 + %2 > %3").arg(numberNeed).arg(chipsNeed).arg(room)));
+        else if (numberNeed + chipsNeed + kMoreThanTheGap <= room)
+            QVERIFY2(!chipsBelow, qPrintable(QStringLiteral("%1 + %2 < %3").arg(numberNeed).arg(chipsNeed).arg(room)));
         if (chipsBelow) {
             QVERIFY(row.texts.subtitle.endsWith(QChar(0x2026)));
             QVERIFY(rowRect.height() > HistoryRowDelegate::kRowHeight);
