@@ -1271,38 +1271,57 @@ void TestDraftPreviewScreen::failedSaveIsJournalled()
 
 void TestDraftPreviewScreen::backGoesWhereThePreviewWasOpenedFrom_data()
 {
-    QTest::addColumn<QString>("start"); // the page the preview was opened over
+    QTest::addColumn<QString>("start"); // the page the preview was opened over, none when empty
     QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("escape"); // Esc under the router in place of the arrow
     QTest::addColumn<QString>("target");
-    QTest::newRow("from the history tab") << QStringLiteral("/dashboard?tab=history")
-                                          << QStringLiteral("?source=history")
-                                          << QStringLiteral("/dashboard?tab=history");
-    QTest::newRow("from the home tab's recent documents") << QStringLiteral("/dashboard")
-                                                          << QStringLiteral("?source=history")
-                                                          << QStringLiteral("/dashboard?tab=history");
-    QTest::newRow("from the editor") << QStringLiteral("/dashboard") << QString()
-                                     << QStringLiteral("/documents/%1/edit");
-    QTest::newRow("another source") << QStringLiteral("/dashboard") << QStringLiteral("?source=dashboard")
-                                    << QStringLiteral("/documents/%1/edit");
+    for (const bool escape : {false, true}) {
+        const char *way = escape ? "Esc " : "arrow ";
+        QTest::addRow("%sfrom the history tab", way) << QStringLiteral("/dashboard?tab=history")
+                                                     << QStringLiteral("?source=history") << escape
+                                                     << QStringLiteral("/dashboard?tab=history");
+        QTest::addRow("%sfrom the editor", way) << QStringLiteral("/dashboard") << QString() << escape
+                                                << QStringLiteral("/documents/%1/edit");
+        QTest::addRow("%sanother source", way) << QStringLiteral("/dashboard") << QStringLiteral("?source=dashboard")
+                                               << escape << QStringLiteral("/documents/%1/edit");
+        // The review-and-save step replaces the stack with the preview: nothing lies under it.
+        QTest::addRow("%safter review and save", way) << QString() << QString() << escape
+                                                      << QStringLiteral("/documents/%1/edit");
+    }
+    // The arrow shows the history; Esc returns to the home tab the preview was opened over.
+    QTest::newRow("arrow from the home tab's recent documents")
+        << QStringLiteral("/dashboard") << QStringLiteral("?source=history") << false
+        << QStringLiteral("/dashboard?tab=history");
+    QTest::newRow("Esc from the home tab's recent documents")
+        << QStringLiteral("/dashboard") << QStringLiteral("?source=history") << true << QStringLiteral("/dashboard");
 }
 
 void TestDraftPreviewScreen::backGoesWhereThePreviewWasOpenedFrom()
 {
     QFETCH(QString, start);
     QFETCH(QString, query);
+    QFETCH(bool, escape);
     QFETCH(QString, target);
     Fixture f;
     const QString id = f.create(DocumentType::InspectionAct);
-    f.router->go(start);
-    f.router->push(QStringLiteral("/documents/%1/preview%2").arg(id, query));
+    const QString preview = QStringLiteral("/documents/%1/preview%2").arg(id, query);
+    if (start.isEmpty()) {
+        f.router->go(preview);
+    } else {
+        f.router->go(start);
+        f.router->push(preview);
+    }
     auto *screen = f.shown<DraftPreviewScreen>();
     QVERIFY(screen);
     QTRY_VERIFY_WITH_TIMEOUT(screen->state(), kWait);
-    QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
+    if (escape)
+        QTest::keyClick(f.router->currentScreen(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(screen->appBar()->backButton(), Qt::LeftButton);
     QCOMPARE(f.router->currentLocation(), target.contains(QLatin1String("%1")) ? target.arg(id) : target);
     QVERIFY(!f.router->canPop());
     // The history comes back as the home shell's tab, with the shell's navigation.
-    if (target.startsWith(QLatin1String("/dashboard"))) {
+    if (target == QLatin1String("/dashboard?tab=history")) {
         auto *shell = f.shown<HomeShell>();
         QVERIFY(shell);
         QCOMPARE(shell->selectedTab(), NavTab::History);

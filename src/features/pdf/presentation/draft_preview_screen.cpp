@@ -88,13 +88,15 @@ DraftPreviewScreen::DraftPreviewScreen(QString documentId, std::optional<QString
     setProperty("documentId", m_documentId);
     setSurfaceRole(this, SurfaceRole::Page);
 
-    // The system back is left to the router: only the arrow goes the preview's own way.
+    // Opened from a list, the system back is left to the router, which returns to the list
+    // as it was left. Otherwise Esc goes the arrow's way: after review and save the preview
+    // replaced the stack, so the router would have nothing to pop.
     m_appBar = new KelmorAppBar(navigator,
                                 {.title = AppLocalizations::text(QStringLiteral("preview")),
                                  .fallbackRoute = documentOverviewRoute(m_documentId, false),
                                  .actions = {},
                                  .showBack = !m_embedded,
-                                 .interceptSystemBack = false,
+                                 .interceptSystemBack = m_source != QStringLiteral("history"),
                                  .onBack = [this] { goBack(); }},
                                 this);
 
