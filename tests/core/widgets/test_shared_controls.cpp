@@ -2,16 +2,19 @@
 #include "core/routing/router.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/brand_badge.h"
+#include "core/widgets/busy_button.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/section_header.h"
 #include "core/widgets/status_chip.h"
+#include "core/widgets/tappable_frame.h"
 #include "core/widgets/trailing_wrap_layout.h"
 #include "core/widgets/transient_message_bar.h"
 #include "support/scoped_language.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +87,8 @@ private Q_SLOTS:
     void elidedLabelKeepsItsEnd();
     void listCardKeepsItsTitleWhole_data();
     void listCardKeepsItsTitleWhole();
+    void busyButtonKeepsTheFocus_data();
+    void busyButtonKeepsTheFocus();
 };
 
 void TestSharedControls::backArrowPopsOrFallsBack()
@@ -464,3 +469,86 @@ void TestSharedControls::listCardKeepsItsTitleWhole()
 
 QTEST_MAIN(TestSharedControls)
 #include "test_shared_controls.moc"
+
+void TestSharedControls::busyButtonKeepsTheFocus_data()
+{
+    QTest::addColumn<bool>("focusedWhenPressed");
+    QTest::addColumn<bool>("userMovesOn"); // focuses the field while the work runs
+    QTest::addColumn<bool>("screenGoes");  // the button is hidden before the work ends
+    QTest::addColumn<bool>("inACard");     // the button sits on a card that opens on Return
+    QTest::addColumn<QString>("focusedWhileBusy");
+    QTest::addColumn<QString>("focusedAfter");
+
+    QTest::newRow("pressed from the keyboard") << true << false << false << false << "screen" << "busy";
+    QTest::newRow("on a card") << true << false << false << true << "screen" << "busy";
+    QTest::newRow("the user went on while it ran") << true << true << false << false << "screen" << "field";
+    QTest::newRow("the screen went with the work") << true << false << true << false << "screen" << "screen";
+    QTest::newRow("focus was elsewhere") << false << false << false << false << "field" << "field";
+}
+
+void TestSharedControls::busyButtonKeepsTheFocus()
+{
+    QFETCH(bool, focusedWhenPressed);
+    QFETCH(bool, userMovesOn);
+    QFETCH(bool, screenGoes);
+    QFETCH(bool, inACard);
+    QFETCH(QString, focusedWhileBusy);
+    QFETCH(QString, focusedAfter);
+
+    QWidget window;
+    auto *windowLayout = new QVBoxLayout(&window);
+    // A screen that takes the focus as the router and scroll areas do, and goes back on Esc.
+    auto *screen = new QWidget;
+    screen->setObjectName(QStringLiteral("screen"));
+    screen->setFocusPolicy(Qt::StrongFocus);
+    windowLayout->addWidget(screen);
+    auto *layout = new QVBoxLayout(screen);
+    auto *field = new QPushButton(QStringLiteral("Field"));
+    field->setObjectName(QStringLiteral("field"));
+    int cardTaps = 0;
+    auto *card = new TappableFrame([&cardTaps] { ++cardTaps; });
+    card->setObjectName(QStringLiteral("card"));
+    auto *busy = new BusyButton(inACard ? card : nullptr);
+    if (inACard)
+        (new QVBoxLayout(card))->addWidget(busy);
+    busy->setObjectName(QStringLiteral("busy"));
+    busy->setIdleContent(QStringLiteral("Synchronise"), QIcon());
+    busy->setBusyText(QStringLiteral("Synchronising"));
+    // Next in the focus chain: where a disabled button's focus used to go.
+    auto *next = new QPushButton(QStringLiteral("Delete"));
+    next->setObjectName(QStringLiteral("next"));
+    int deletes = 0;
+    connect(next, &QPushButton::clicked, &window, [&deletes] { ++deletes; });
+    layout->addWidget(field);
+    layout->addWidget(inACard ? static_cast<QWidget *>(card) : busy);
+    layout->addWidget(next);
+    for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(busy), static_cast<QWidget *>(next)})
+        w->setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    (focusedWhenPressed ? static_cast<QWidget *>(busy) : field)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(QApplication::focusWidget() == (focusedWhenPressed ? static_cast<QWidget *>(busy) : field));
+
+    const auto focusedName = [] {
+        const QWidget *focused = QApplication::focusWidget();
+        return focused ? focused->objectName() : QString();
+    };
+    busy->setBusy(true);
+    QVERIFY(!busy->isEnabled());
+    QCOMPARE(focusedName(), focusedWhileBusy);
+    if (focusedWhileBusy == QLatin1String("screen")) {
+        // A second Return while the work runs presses nothing.
+        QTest::keyClick(screen, Qt::Key_Return);
+        QTest::keyClick(screen, Qt::Key_Space);
+        QCOMPARE(deletes, 0);
+        QCOMPARE(cardTaps, 0);
+    }
+
+    if (userMovesOn)
+        field->setFocus(Qt::MouseFocusReason);
+    if (screenGoes)
+        busy->hide();
+    busy->setBusy(false);
+    QVERIFY(busy->isEnabled());
+    QCOMPARE(focusedName(), focusedAfter);
+}
