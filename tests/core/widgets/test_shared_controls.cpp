@@ -506,11 +506,12 @@ void TestSharedControls::busyButtonKeepsTheFocus()
     auto *field = new QPushButton(QStringLiteral("Field"));
     field->setObjectName(QStringLiteral("field"));
     int cardTaps = 0;
-    auto *card = new TappableFrame([&cardTaps] { ++cardTaps; });
-    card->setObjectName(QStringLiteral("card"));
-    auto *busy = new BusyButton(inACard ? card : nullptr);
-    if (inACard)
-        (new QVBoxLayout(card))->addWidget(busy);
+    auto *busy = new BusyButton;
+    QWidget *placed = busy;
+    if (inACard) {
+        placed = new TappableFrame([&cardTaps] { ++cardTaps; });
+        (new QVBoxLayout(placed))->addWidget(busy);
+    }
     busy->setObjectName(QStringLiteral("busy"));
     busy->setIdleContent(QStringLiteral("Synchronise"), QIcon());
     busy->setBusyText(QStringLiteral("Synchronising"));
@@ -520,7 +521,7 @@ void TestSharedControls::busyButtonKeepsTheFocus()
     int deletes = 0;
     connect(next, &QPushButton::clicked, &window, [&deletes] { ++deletes; });
     layout->addWidget(field);
-    layout->addWidget(inACard ? static_cast<QWidget *>(card) : busy);
+    layout->addWidget(placed);
     layout->addWidget(next);
     for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(busy), static_cast<QWidget *>(next)})
         w->setFocusPolicy(Qt::StrongFocus);
