@@ -15,6 +15,17 @@ void ElidedButton::setLabel(const QString &label)
     updateShownLabel();
 }
 
+QSize ElidedButton::sizeHint() const
+{
+    QSize hint = QPushButton::sizeHint();
+    if (text() != m_label) {
+        const QFontMetrics metrics = fontMetrics();
+        hint.rwidth() += metrics.size(Qt::TextShowMnemonic, m_label).width() -
+                         metrics.size(Qt::TextShowMnemonic, text()).width();
+    }
+    return hint;
+}
+
 QSize ElidedButton::minimumSizeHint() const
 {
     // Only the frame and the icon must fit; the label gives way.

@@ -16,6 +16,9 @@ public:
     void setLabel(const QString &label);
     QString label() const { return m_label; }
 
+    // Asks for the whole label's room, whatever is shown now: an elided button grows back
+    // once the window gives it room.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The label as the button shows it now.
     QString shownText() const { return text(); }

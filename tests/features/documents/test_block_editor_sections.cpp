@@ -83,6 +83,46 @@ void answerConfirmation(QWidget *screen, bool yes)
     dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirmButton") : QStringLiteral("cancelButton"))->click();
 }
 
+// The label as a button means it: an eliding button's whole label, else its text.
+QString wholeLabel(const QPushButton *button)
+{
+    const auto *elided = qobject_cast<const ElidedButton *>(button);
+    return elided ? elided->label() : button->text();
+}
+
+// The first shown button of the editor's body whose text is cut: not whole and not
+// ended by an ellipsis, wider than its room beside the icon, or reaching past the body's
+// right edge; or, with `whole`, any label not shown whole. Empty when none is.
+QString cutButtonIn(DocumentBlockEditScreen *screen, bool whole)
+{
+    QWidget *body = screen->body();
+    if (!body)
+        return QStringLiteral("no body");
+    QWidget *view = body->parentWidget() ? body->parentWidget() : body;
+    for (QPushButton *button : body->findChildren<QPushButton *>()) {
+        if (!button->isVisibleTo(screen))
+            continue;
+        const QString label = wholeLabel(button);
+        const QString shown = button->text();
+        if (shown != label && (whole || !shown.endsWith(QChar(0x2026)) || shown.size() <= 1))
+            return QStringLiteral("%1 shown as %2").arg(label, shown);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = shown;
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        if (!button->icon().isNull())
+            room -= button->iconSize().width() + 4;
+        if (button->fontMetrics().horizontalAdvance(shown) > room)
+            return QStringLiteral("%1 does not fit in %2 px").arg(shown).arg(room);
+        const int right = button->mapTo(view, QPoint(button->width(), 0)).x();
+        if (right > view->width())
+            return QStringLiteral("%1 ends at %2 of %3 px").arg(shown).arg(right).arg(view->width());
+    }
+    return {};
+}
+
 } // namespace
 
 class TestBlockEditorSections : public QObject {
@@ -121,6 +161,8 @@ private Q_SLOTS:
     void agreementChoiceAndComment();
     void agreementLabelsAreElidedNotCut_data();
     void agreementLabelsAreElidedNotCut();
+    void partyButtonsAreElidedNotCut_data();
+    void partyButtonsAreElidedNotCut();
     void agreementAnswerKeepsAnApprovalStatus_data();
     void agreementAnswerKeepsAnApprovalStatus();
 };
@@ -665,6 +707,68 @@ void TestBlockEditorSections::agreementLabelsAreElidedNotCut()
         }
         if (allWhole)
             QCOMPARE(button->text(), button->label());
+    }
+}
+
+void TestBlockEditorSections::partyButtonsAreElidedNotCut_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<bool>("wide");
+    for (const QString &locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        for (const QString &block : {QStringLiteral("client"), QStringLiteral("employee")}) {
+            QTest::addRow("%s %s, narrower than its longest label", qPrintable(locale), qPrintable(block))
+                << locale << block << false;
+            QTest::addRow("%s %s, 1400 px", qPrintable(locale), qPrintable(block)) << locale << block << true;
+        }
+    }
+}
+
+// The buttons under the directory pickers and the party's fields (add, save, delete,
+// create, edit, external employee) give way to a narrow window with an ellipsis, never
+// by being cut at the window's edge.
+void TestBlockEditorSections::partyButtonsAreElidedNotCut()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, block);
+    QFETCH(bool, wide);
+    const test::ScopedLanguage language(locale);
+    Fixture f;
+    f.router->resize(1400, 1000);
+    f.showWindow();
+    const QString company = f.activeCompanyWithEmployee();
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString client = saveRow(f, QStringLiteral("clients"), {{"name", "Stroy"}});
+    const QString responsible =
+        saveRow(f, QStringLiteral("responsibles"), {{"client_id", client}, {"full_name", "Boris"}});
+    // A chosen client and responsible bring every button of the client block.
+    f.exec(QStringLiteral("UPDATE documents SET company_id = ?, client_id = ?, responsible_id = ? WHERE id = ?"),
+           {company, client, responsible, id});
+    auto *screen = f.open(id, block);
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(sectionOf<PartySection>(screen) && sectionOf<PartySection>(screen)->directoryCombo() &&
+                                 sectionOf<PartySection>(screen)->directoryCombo()->count() == 1,
+                             kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(cutButtonIn(screen, true), QString(), kWait);
+
+    if (!wide) {
+        // As wide as the longest label alone: with the icon, the button's padding and the
+        // page's margins it cannot be shown whole, whatever the font.
+        int longest = 0;
+        for (QPushButton *button : screen->body()->findChildren<QPushButton *>())
+            if (button->isVisibleTo(screen))
+                longest = qMax(longest, button->fontMetrics().horizontalAdvance(wholeLabel(button)));
+        QVERIFY(longest > 0);
+        f.router->resize(longest + 40, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(cutButtonIn(screen, false), QString(), kWait);
+        // The narrow width was narrow enough to make the longest label give way.
+        bool elided = false;
+        for (QPushButton *button : screen->body()->findChildren<QPushButton *>())
+            elided = elided || (button->isVisibleTo(screen) && button->text().endsWith(QChar(0x2026)));
+        QVERIFY(elided);
+        // Room again: every label whole once more.
+        f.router->resize(1400, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(cutButtonIn(screen, true), QString(), kWait);
     }
 }
 

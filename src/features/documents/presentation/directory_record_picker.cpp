@@ -6,6 +6,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -163,7 +164,7 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
             m_options.onChosen(id);
     });
 
-    m_create = new QPushButton(AppLocalizations::text(QStringLiteral("createInDirectory")), this);
+    m_create = new ElidedButton(AppLocalizations::text(QStringLiteral("createInDirectory")), this);
     m_create->setObjectName(QStringLiteral("pickerCreate"));
     m_create->setIcon(DocumentIcons::plus().icon(18, scheme.primary));
     connect(m_create, &QPushButton::clicked, this, [this] {
@@ -179,7 +180,7 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
     layout->addWidget(m_combo);
     layout->addSpacing(4);
     layout->addWidget(m_create, 0, Qt::AlignLeft);
-    auto *edit = new QPushButton(AppLocalizations::text(QStringLiteral("editSelectedRecord")), this);
+    auto *edit = new ElidedButton(AppLocalizations::text(QStringLiteral("editSelectedRecord")), this);
     edit->setIcon(DocumentIcons::edit().icon(18, scheme.primary));
     layout->addWidget(edit, 0, Qt::AlignLeft);
     if (m_options.selectedId && !m_options.selectedId->isEmpty()) {

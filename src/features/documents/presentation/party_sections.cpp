@@ -10,6 +10,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
@@ -100,9 +101,10 @@ QFrame *divider(int height)
     return line;
 }
 
+// Elided, not cut, when the column is narrower than its label.
 QPushButton *partyActionButton(const QString &key, const AppIcon &icon, const QColor &color, const QString &name)
 {
-    auto *button = new QPushButton(AppLocalizations::text(key));
+    auto *button = new ElidedButton(AppLocalizations::text(key));
     button->setObjectName(name);
     button->setIcon(icon.icon(18, color));
     return button;
