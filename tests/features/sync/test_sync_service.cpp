@@ -701,11 +701,17 @@ void TestSyncService::signOut_data()
     QTest::addColumn<bool>("everywhere");
     QTest::addColumn<bool>("serverDown");
     QTest::addColumn<bool>("signedIn");
-    QTest::addColumn<bool>("confirmed");
-    QTest::newRow("here") << false << false << true << true;
-    QTest::newRow("everywhere") << true << false << true << true;
-    QTest::newRow("everywhere, server unreachable") << true << true << true << false;
-    QTest::newRow("no token stored") << false << false << false << true;
+    QTest::addColumn<bool>("revokedElsewhere");
+    QTest::addColumn<SignOutOutcome>("outcome");
+    QTest::newRow("here") << false << false << true << false << SignOutOutcome::Confirmed;
+    QTest::newRow("everywhere") << true << false << true << false << SignOutOutcome::Confirmed;
+    QTest::newRow("everywhere, server unreachable") << true << true << true << false << SignOutOutcome::NotConfirmed;
+    QTest::newRow("no token stored") << false << false << false << false << SignOutOutcome::Confirmed;
+    // The server refuses a session another sign-in ended: nothing is left of it there, but
+    // it could end no other session.
+    QTest::newRow("here, session ended elsewhere") << false << false << true << true << SignOutOutcome::Confirmed;
+    QTest::newRow("everywhere, session ended elsewhere")
+        << true << false << true << true << SignOutOutcome::OthersNotEnded;
 }
 
 void TestSyncService::signOut()
@@ -713,7 +719,8 @@ void TestSyncService::signOut()
     QFETCH(bool, everywhere);
     QFETCH(bool, serverDown);
     QFETCH(bool, signedIn);
-    QFETCH(bool, confirmed);
+    QFETCH(bool, revokedElsewhere);
+    QFETCH(SignOutOutcome, outcome);
     Fixture f;
     std::optional<SyncApiClient> client;
     if (signedIn) {
@@ -725,9 +732,14 @@ void TestSyncService::signOut()
         drop.drop = true;
         f.server.script("POST", QStringLiteral("/auth/logout-all"), drop, -1);
     }
+    if (revokedElsewhere) {
+        SyncApiClient other(f.server.baseUrl());
+        other.setToken(test::await(other.login(QStringLiteral("eng@example.ru"), kPassword)).accessToken);
+        test::await(other.logoutAll());
+    }
     f.server.clearRequests();
 
-    QCOMPARE(test::await(f.service.signOut(everywhere)), confirmed);
+    QCOMPARE(test::await(f.service.signOut(everywhere)), outcome);
     QCOMPARE(f.token(), std::nullopt);
     QCOMPARE(test::await(f.store.orgId()), std::nullopt);
     QCOMPARE(f.gate.hasSession(), std::optional<bool>(false));

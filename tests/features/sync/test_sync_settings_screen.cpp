@@ -10,6 +10,7 @@
 #include "features/sync/application/sync_service.h"
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/data/sync_config_store.h"
+#include "features/sync/domain/sync_api_exception.h"
 #include "features/sync/presentation/join_company_screen.h"
 #include "features/sync/presentation/photo_quality_card.h"
 #include "features/sync/presentation/sync_mode_card.h"
@@ -528,20 +529,27 @@ void TestSyncSettingsScreen::signOut_data()
 {
     QTest::addColumn<bool>("everywhere");
     QTest::addColumn<bool>("serverDown");
+    QTest::addColumn<bool>("revokedElsewhere");
     QTest::addColumn<QString>("message");
     const QString unreachable = QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там "
                                                "останется до истечения срока. Когда появится связь, выйдите на всех "
                                                "устройствах.");
-    QTest::newRow("here") << false << false << QStringLiteral("Выход выполнен");
-    QTest::newRow("everywhere") << true << false << QStringLiteral("Вы вышли на всех устройствах");
-    QTest::newRow("here, server down") << false << true << unreachable;
-    QTest::newRow("everywhere, server down") << true << true << unreachable;
+    QTest::newRow("here") << false << false << false << QStringLiteral("Выход выполнен");
+    QTest::newRow("everywhere") << true << false << false << QStringLiteral("Вы вышли на всех устройствах");
+    QTest::newRow("here, server down") << false << true << false << unreachable;
+    QTest::newRow("everywhere, server down") << true << true << false << unreachable;
+    // The server answers, refusing the session another sign-in ended: nothing of it is left
+    // there, but this token could end no other session.
+    QTest::newRow("here, session ended elsewhere") << false << false << true << QStringLiteral("Выход выполнен");
+    QTest::newRow("everywhere, session ended elsewhere")
+        << true << false << true << QStringLiteral("Выход выполнен");
 }
 
 void TestSyncSettingsScreen::signOut()
 {
     QFETCH(bool, everywhere);
     QFETCH(bool, serverDown);
+    QFETCH(bool, revokedElsewhere);
     QFETCH(QString, message);
     SettingsFixture f;
     f.signInWithCompany(false);
@@ -554,15 +562,25 @@ void TestSyncSettingsScreen::signOut()
         drop.drop = true;
         f.server.script("POST", path, drop, -1);
     }
+    if (revokedElsewhere) {
+        // Another sign-in of the same account ends every session of it.
+        SyncApiClient other(f.server.baseUrl());
+        other.setToken(test::await(other.login(kEmail, kPassword)).accessToken);
+        test::await(other.logoutAll());
+        const SyncApiClient device =
+            test::await(buildSyncApiClient(f.providers.sync.syncConfigStoreProvider.read()));
+        QVERIFY_THROWS_EXCEPTION(SyncApiException, test::await(device.accountInfo()));
+    }
+    const int requestsBefore = f.requestCount(path);
     screen->signOutButton(everywhere)->click();
     if (everywhere) {
         auto *dialog = screen->findChild<QDialog *>(QStringLiteral("confirmDialog"));
         QVERIFY(dialog);
-        QCOMPARE(f.requestCount(path), 0);
+        QCOMPARE(f.requestCount(path), requestsBefore);
         dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
     }
     QTRY_COMPARE_WITH_TIMEOUT(f.message(), message, f.kWaitMs);
-    QVERIFY(f.requestCount(path) >= 1);
+    QVERIFY(f.requestCount(path) > requestsBefore);
     QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::SignIn, f.kWaitMs);
     QVERIFY(!screen->statusCard());
     QVERIFY(!test::await(f.providers.sync.syncConfigStoreProvider.read().accessToken()));

@@ -287,14 +287,14 @@ QCoro::Task<SignupResponse> SyncController::signup(QString email)
     co_return co_await std::move(signing);
 }
 
-QCoro::Task<bool> SyncController::signOut(bool everywhere)
+QCoro::Task<SignOutOutcome> SyncController::signOut(bool everywhere)
 {
     ++m_sessionGeneration;
     auto signing = m_service.signOut(everywhere);
-    const bool confirmed = co_await std::move(signing);
+    const SignOutOutcome outcome = co_await std::move(signing);
     invalidateAccount();
     setState(SyncState{});
-    co_return confirmed;
+    co_return outcome;
 }
 
 QCoro::Task<AccountInfo> SyncController::changePassword(QString password)

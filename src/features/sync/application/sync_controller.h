@@ -81,8 +81,8 @@ public:
 
     QCoro::Task<AuthSession> signIn(QString baseUrl, QString email, QString password);
     QCoro::Task<SignupResponse> signup(QString email);
-    // False when the server did not confirm; the state is reset in every case.
-    QCoro::Task<bool> signOut(bool everywhere = false);
+    // The state is reset whatever the outcome.
+    QCoro::Task<SignOutOutcome> signOut(bool everywhere = false);
     QCoro::Task<AccountInfo> changePassword(QString password);
     QCoro::Task<AuthSession> joinByInn(QString inn);
     QCoro::Task<AuthSession> joinByInvite(QString code);

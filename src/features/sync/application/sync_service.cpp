@@ -253,24 +253,28 @@ QCoro::Task<AccountInfo> SyncService::changePassword(QString password)
     co_return info;
 }
 
-QCoro::Task<bool> SyncService::signOut(bool everywhere)
+QCoro::Task<SignOutOutcome> SyncService::signOut(bool everywhere)
 {
     ++m_sessionGeneration;
-    bool confirmed = false;
+    SignOutOutcome outcome = SignOutOutcome::NotConfirmed;
     try {
         auto building = api();
         const SyncApiClient client = co_await std::move(building);
         auto revoking = everywhere ? client.logoutAll() : client.logout();
         co_await std::move(revoking);
-        confirmed = true;
+        outcome = SignOutOutcome::Confirmed;
     } catch (const SyncNotConfigured &) {
-        confirmed = true; // nothing to revoke
+        outcome = SignOutOutcome::Confirmed; // nothing to revoke
+    } catch (const SyncApiException &error) {
+        // 401: the server answered but no longer accepts this session (it expired or was
+        // ended from elsewhere). Nothing of it is left there, but it ends no other session.
+        if (error.statusCode() == 401)
+            outcome = everywhere ? SignOutOutcome::OthersNotEnded : SignOutOutcome::Confirmed;
     } catch (...) {
-        confirmed = false;
     }
     auto clearing = signOutLocally();
     co_await std::move(clearing);
-    co_return confirmed;
+    co_return outcome;
 }
 
 QCoro::Task<> SyncService::signOutLocally()

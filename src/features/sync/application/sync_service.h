@@ -60,6 +60,18 @@ public:
 QCoro::Task<SyncApiClient> buildSyncApiClient(SyncConfigStore &store);
 
 // The session's companies and the company the device was bound to.
+// How the server took a sign-out; the session on this device is cleared in every case.
+enum class SignOutOutcome {
+    // Ended on the server, or nothing was left there to end: no session was stored, or
+    // the server no longer accepts this device's session.
+    Confirmed,
+    // Everywhere: the server no longer accepts this session, so it could end no other
+    // session of the account with it.
+    OthersNotEnded,
+    // The server was not reached or failed.
+    NotConfirmed,
+};
+
 struct AddedCompany {
     QList<CompanySummary> companies;
     QString orgId;
@@ -101,8 +113,7 @@ public:
     QCoro::Task<AuthSession> signIn(QString baseUrl, QString deviceName, QString email, QString password);
     QCoro::Task<SignupResponse> signup(QString email);
     QCoro::Task<AccountInfo> changePassword(QString password);
-    // Whether the server confirmed; the local session is cleared in every case.
-    QCoro::Task<bool> signOut(bool everywhere = false);
+    QCoro::Task<SignOutOutcome> signOut(bool everywhere = false);
     // Clears the session on this device alone, without a call to the server (the
     // session's rows may belong to another installation's data).
     QCoro::Task<> signOutLocally();

@@ -125,11 +125,18 @@ QCoro::Task<> signOutFrom(QPointer<SyncSettingsScreen> screen, SyncController *c
     QString message;
     try {
         auto signing = controller->signOut(everywhere);
-        const bool confirmed = co_await std::move(signing);
-        if (!confirmed)
-            message = kServerUnreachableOnSignOut;
-        else
+        switch (co_await std::move(signing)) {
+        case SignOutOutcome::Confirmed:
             message = everywhere ? QStringLiteral("Вы вышли на всех устройствах") : QStringLiteral("Выход выполнен");
+            break;
+        case SignOutOutcome::OthersNotEnded:
+            // Signed out here; the server was reached, so it is not said to be unavailable.
+            message = QStringLiteral("Выход выполнен");
+            break;
+        case SignOutOutcome::NotConfirmed:
+            message = kServerUnreachableOnSignOut;
+            break;
+        }
     } catch (...) {
         message = errorText(std::current_exception());
     }
