@@ -1,13 +1,10 @@
 #include "core/widgets/busy_button.h"
 
-#include "core/widgets/app_list_card.h"
 #include "core/widgets/progress_ring.h"
-#include "core/widgets/tappable_frame.h"
+#include "core/widgets/work_focus.h"
 
 #include <QPainter>
 #include <QTimer>
-
-#include <utility>
 
 namespace kelmor {
 
@@ -15,19 +12,6 @@ namespace {
 
 constexpr int kRingSize = 20;
 constexpr qreal kRingStroke = 2;
-
-// The nearest container around `button` that takes the focus and does nothing on Return
-// or Space (a card would open): the screen's scroll area, the router.
-QWidget *focusHolder(const QWidget *button)
-{
-    for (QWidget *w = button->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-        const bool tappable = qobject_cast<QAbstractButton *>(w) || qobject_cast<TappableFrame *>(w) ||
-                              qobject_cast<AppListCard *>(w);
-        if (!tappable && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            return w;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -60,29 +44,7 @@ void BusyButton::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    if (busy) {
-        // A focused widget that is disabled hands its focus to the next one in the chain,
-        // where a second Return would press whatever stands there (a delete, another card).
-        // The focus waits on the nearest container that takes it, so Esc still reaches the
-        // screens' back, and comes back to the button after the work.
-        m_focusHolder = nullptr;
-        if (hasFocus()) {
-            m_focusHolder = focusHolder(this);
-            if (m_focusHolder)
-                m_focusHolder->setFocus(Qt::OtherFocusReason);
-            else
-                clearFocus();
-            m_focusWhenIdle = true;
-        }
-        setEnabled(false);
-    } else {
-        setEnabled(true);
-        // Unless the user went on elsewhere or the screen is gone.
-        const QWidget *focused = window()->focusWidget();
-        if (std::exchange(m_focusWhenIdle, false) && isVisible() && (!focused || focused == m_focusHolder))
-            setFocus(Qt::OtherFocusReason);
-        m_focusHolder = nullptr;
-    }
+    setEnabledDuringWork(this, !busy);
     showContent();
     Q_EMIT busyChanged(busy);
 }

@@ -3,7 +3,6 @@
 #include "core/widgets/elided_button.h"
 
 #include <QIcon>
-#include <QPointer>
 
 class QTimer;
 
@@ -11,7 +10,8 @@ namespace kelmor {
 
 // A push button for an action that runs a while: busy, it is disabled and shows a
 // turning progress ring in place of its icon and the busy text in place of its label.
-// Focused when it turns busy, it has the focus again when the work ends.
+// Focused when it turns busy, it has the focus again when the work ends
+// (setEnabledDuringWork).
 // A label wider than the button is elided (the whole label in the tooltip).
 class BusyButton : public ElidedButton {
     Q_OBJECT
@@ -33,8 +33,6 @@ private:
     void paintRingFrame();
 
     bool m_busy = false;
-    bool m_focusWhenIdle = false;
-    QPointer<QWidget> m_focusHolder; // where the focus waits while busy
     QString m_idleText;
     QIcon m_idleIcon;
     QString m_busyText;

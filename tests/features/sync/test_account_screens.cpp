@@ -23,6 +23,7 @@
 #include "features/sync/presentation/register_organization_screen.h"
 #include "features/sync/presentation/sync_settings_screen.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void innRequestShowsTheServersPendingList();
     void inviteOutcome_data();
     void inviteOutcome();
+    void refusedInviteLeavesTheFocusOnJoin();
     void signOutReturnsToWelcome();
     void companyMadeOnTheJoinScreenIsTheAccountsCompany();
     void registrationFieldRules_data();
@@ -716,6 +718,26 @@ void TestAccountScreens::companyMadeOnTheJoinScreenIsTheAccountsCompany()
     typeInto(welcome->passwordField(), kPassword);
     QTest::keyClick(welcome->passwordField(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard"), Fixture::kWaitMs);
+}
+
+void TestAccountScreens::refusedInviteLeavesTheFocusOnJoin()
+{
+    Fixture f;
+    f.server.createAccount(QStringLiteral("a@b.ru"), kPassword);
+    signIn(f, QStringLiteral("a@b.ru"), kPassword);
+    auto *screen = f.open<JoinCompanyScreen>(QStringLiteral("/auth/join"));
+    f.router->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
+    typeInto(screen->inviteField(), QStringLiteral("NOPE"));
+    // The buttons are disabled while the request runs; the next control after "Join" is
+    // the tax number field, which took the focus.
+    QPushButton *join = screen->buttons().first();
+    join->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(join, Qt::Key_Return);
+    QVERIFY(screen->isBusy());
+    QVERIFY(QApplication::focusWidget() != screen->innField());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWaitMs);
+    QCOMPARE(QApplication::focusWidget(), join);
 }
 
 void TestAccountScreens::signOutReturnsToWelcome()

@@ -25,6 +25,7 @@
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/work_focus.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/company_branding/application/company_form_service.h"
 #include "features/company_branding/company_providers.h"
@@ -355,9 +356,8 @@ void CompanyEditScreen::redraw()
 void CompanyEditScreen::setBusy(bool busy)
 {
     m_busy = busy;
-    m_logoButton->setEnabled(!busy);
-    m_deleteLogo->setEnabled(!busy);
-    m_makeActive->setEnabled(!busy);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_logoButton, m_deleteLogo, m_makeActive})
+        setEnabledDuringWork(control, !busy);
     m_save->setBusy(busy);
     m_employees->setBusy(busy);
 }

@@ -6,6 +6,7 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/app_list_card.h"
+#include "core/widgets/work_focus.h"
 #include "features/directories/application/directory_card_text.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/presentation/directory_icons.h"
@@ -117,9 +118,9 @@ void CompanyEmployeesSection::clearCards()
 void CompanyEmployeesSection::setBusy(bool busy)
 {
     m_busy = busy;
-    m_add->setEnabled(!busy);
+    setEnabledDuringWork(m_add, !busy);
     for (AppListCard *card : std::as_const(m_cards))
-        card->setEnabled(!busy);
+        setEnabledDuringWork(card, !busy);
 }
 
 void CompanyEmployeesSection::changeEvent(QEvent *event)

@@ -9,6 +9,7 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/work_focus.h"
 #include "core/widgets/wrap_layout.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "features/excel/data/excel_import_service.h"
@@ -249,16 +250,16 @@ void ImportPreviewScreen::updateState()
 {
     const bool shown = m_preview.has_value();
     m_busyBar->setVisible(m_busy);
-    m_fileButton->setEnabled(!m_busy);
+    setEnabledDuringWork(m_fileButton, !m_busy);
     m_summary->setVisible(shown);
     m_modeLabel->setVisible(shown);
     m_modeBox->setVisible(shown);
-    m_modeBox->setEnabled(!m_busy);
+    setEnabledDuringWork(m_modeBox, !m_busy);
     m_modeBox->setCurrentIndex(int(allDuplicateModes().indexOf(m_mode)));
     m_error->setVisible(shown && m_preview->error.has_value());
     m_table->setVisible(shown);
     m_confirm->setVisible(shown);
-    m_confirm->setEnabled(shown && m_preview->canImport() && !m_busy);
+    setEnabledDuringWork(m_confirm, shown && m_preview->canImport() && !m_busy);
 }
 
 // The table shows all its rows (at most 50): the page scrolls up and down, the table

@@ -10,6 +10,7 @@
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/share_json_export.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/work_focus.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/pilot/application/feedback_export_service.h"
 #include "features/pilot/pilot_providers.h"
@@ -290,7 +291,7 @@ void FeedbackScreen::setBusy(bool busy)
     // The texts and the way to the rating stay usable.
     for (QWidget *control : std::initializer_list<QWidget *>{m_type, m_severity, m_diagnostics, m_recentErrors,
                                                              m_personalData, m_clear})
-        control->setEnabled(!busy);
+        setEnabledDuringWork(control, !busy);
     m_export->setBusy(busy);
     if (changed)
         Q_EMIT busyChanged(busy);

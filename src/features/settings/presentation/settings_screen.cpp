@@ -14,6 +14,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/scroll_column.h"
+#include "core/widgets/work_focus.h"
 #include "features/settings/application/settings_texts.h"
 #include "features/settings/presentation/backup_file_picker.h"
 #include "features/settings/presentation/settings_icons.h"
@@ -246,26 +247,13 @@ void SettingsScreen::setBusy(bool busy)
 {
     if (busy == m_busy)
         return;
-    // The window's own focus: a confirmation that started the action may still be active.
-    QWidget *focused = window()->focusWidget();
     m_busy = busy;
-    if (busy) {
-        // A disabled row would pass the focus on to the next control, and the list would
-        // scroll to it. The list itself holds the focus while the action runs (its keys
-        // still scroll it); the row takes it back at the end, unless the user moved it.
-        m_focusBeforeBusy = focused && isAncestorOf(focused) ? focused : nullptr;
-        if (m_focusBeforeBusy && m_scroll->widget()->isAncestorOf(focused))
-            m_scroll->setFocus(Qt::OtherFocusReason);
-    }
+    // The list holds the focus while the action runs (its keys still scroll it); the row
+    // takes it back at the end, unless the user moved it.
     for (SettingsActionTile *row : std::as_const(m_rows))
-        row->setEnabled(!busy);
-    m_language->setEnabled(!busy);
-    m_theme->setEnabled(!busy);
-    if (busy) {
-        m_focusWhileBusy = window()->focusWidget();
-    } else if (m_focusBeforeBusy && m_focusBeforeBusy->isEnabled() && focused == m_focusWhileBusy) {
-        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
-    }
+        setEnabledDuringWork(row, !busy);
+    setEnabledDuringWork(m_language, !busy);
+    setEnabledDuringWork(m_theme, !busy);
     Q_EMIT busyChanged(busy);
 }
 

@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -120,8 +119,6 @@ private:
     SettingsSegments *m_language = nullptr;
     SettingsSegments *m_theme = nullptr;
     SettingsSection *m_accountSection = nullptr;
-    QPointer<QWidget> m_focusBeforeBusy;
-    QPointer<QWidget> m_focusWhileBusy;
     bool m_busy = false;
     bool m_accountRead = false;
     LatestRead m_accountReads;

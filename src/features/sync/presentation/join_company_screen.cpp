@@ -10,6 +10,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/work_focus.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/domain/invite_code.h"
 #include "features/sync/presentation/account_screen_parts.h"
@@ -229,7 +230,7 @@ void JoinCompanyScreen::setBusy(bool busy)
     const bool changed = m_busy != busy;
     m_busy = busy;
     for (QPushButton *button : std::as_const(m_buttons))
-        button->setEnabled(!busy);
+        setEnabledDuringWork(button, !busy);
     if (changed)
         Q_EMIT busyChanged(busy);
 }

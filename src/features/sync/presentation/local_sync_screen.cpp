@@ -9,6 +9,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/letter_spacing.h"
+#include "core/widgets/work_focus.h"
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/peer/peer_messages.h"
 #include "features/sync/presentation/account_screen_parts.h"
@@ -231,8 +232,8 @@ void LocalSyncScreen::changeEvent(QEvent *event)
 void LocalSyncScreen::showLinkState()
 {
     const PeerLinkState &state = m_link.state();
-    m_address->setEnabled(!state.busy);
-    m_code->setEnabled(!state.busy);
+    setEnabledDuringWork(m_address, !state.busy);
+    setEnabledDuringWork(m_code, !state.busy);
     m_sync->setBusy(state.busy);
     m_progress->setVisible(state.busy);
     m_stage->setVisible(state.busy);

@@ -10,6 +10,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/work_focus.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/sync_providers.h"
@@ -161,7 +162,7 @@ void RegisterOrganizationScreen::setBusy(bool busy)
     const bool changed = m_busy != busy;
     m_busy = busy;
     m_register->setBusy(busy);
-    m_toggle->setEnabled(!busy);
+    setEnabledDuringWork(m_toggle, !busy);
     if (changed)
         Q_EMIT busyChanged(busy);
 }

@@ -12,6 +12,7 @@
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/text_prompt_dialog.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/work_focus.h"
 #include "features/sync/application/sync_service.h"
 #include "features/sync/presentation/sync_icons.h"
 
@@ -240,8 +241,8 @@ void ReviewQueueScreen::setBusy(bool busy)
     m_busy = busy;
     m_busyBar->setVisible(busy);
     for (const Card &card : std::as_const(m_cards)) {
-        card.approve->setEnabled(!busy);
-        card.returning->setEnabled(!busy);
+        setEnabledDuringWork(card.approve, !busy);
+        setEnabledDuringWork(card.returning, !busy);
     }
     if (changed)
         Q_EMIT busyChanged(busy);

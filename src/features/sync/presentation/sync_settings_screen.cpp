@@ -20,6 +20,7 @@
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/tappable_frame.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/work_focus.h"
 #include "features/company_branding/company_providers.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/auto_sync_coordinator.h"
@@ -468,8 +469,8 @@ void SyncSettingsScreen::updatePanel()
     m_passwordCard->setVisible(m_account->mustChangePassword);
     m_status->showState(m_controller.state(), {m_account->baseUrl, canSync(), m_account->mustChangePassword});
     showCompanyLabel();
-    m_signOut->setEnabled(!m_signingOut);
-    m_signOutAll->setEnabled(!m_signingOut);
+    setEnabledDuringWork(m_signOut, !m_signingOut);
+    setEnabledDuringWork(m_signOutAll, !m_signingOut);
 }
 
 void SyncSettingsScreen::setBusy(bool busy)
@@ -477,7 +478,7 @@ void SyncSettingsScreen::setBusy(bool busy)
     const bool changed = m_busy != busy;
     m_busy = busy;
     m_signIn->setBusy(busy);
-    m_register->setEnabled(!busy);
+    setEnabledDuringWork(m_register, !busy);
     if (changed)
         Q_EMIT busyChanged(busy);
 }

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/work_focus.h"
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/presentation/sync_icons.h"
 
@@ -139,7 +140,7 @@ void SyncStatusCard::showState(const SyncState &state, const Context &context)
                                          .arg(stuck)
                                    : QString());
     m_stuckRow->setVisible(stuck > 0);
-    m_sync->setEnabled(context.canSync && state.phase != SyncPhase::Syncing);
+    setEnabledDuringWork(m_sync, context.canSync && state.phase != SyncPhase::Syncing);
 }
 
 QStringList SyncStatusCard::shownLines() const
