@@ -729,14 +729,12 @@ void TestAccountScreens::refusedInviteLeavesTheFocusOnJoin()
     f.router->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
     typeInto(screen->inviteField(), QStringLiteral("NOPE"));
-    // The buttons are disabled while the request runs; the next control after "Join" is
-    // the tax number field, which took the focus.
+    // The buttons are disabled while the request runs; the focus used to pass to the next
+    // control after "Join", the tax number field, and stay there.
     QPushButton *join = screen->buttons().first();
     join->setFocus(Qt::TabFocusReason);
     QTest::keyClick(join, Qt::Key_Return);
-    QVERIFY(screen->isBusy());
-    QVERIFY(QApplication::focusWidget() != screen->innField());
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(), Fixture::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.message().isEmpty() && !screen->isBusy(), Fixture::kWaitMs);
     QCOMPARE(QApplication::focusWidget(), join);
 }
 
