@@ -36,6 +36,13 @@ QString textOf(const PullChange &change, const char *column)
                                                              : QString();
 }
 
+// A client signed in as the administrator of a new company on `server`.
+SyncApiClient companyAuthor(test::TestSyncServer &server)
+{
+    return SyncApiClient(server.baseUrl(), server.createCompanyAccount(QStringLiteral("a@example.ru"),
+                                                                       QStringLiteral("author-pw"), QStringLiteral("Acme")));
+}
+
 PushEvent documentEvent(const QString &id)
 {
     PushEvent event;
@@ -234,9 +241,7 @@ void TestDevSyncServer::endedMembershipIsReported()
 void TestDevSyncServer::approvalQueue()
 {
     test::TestSyncServer server;
-    const SyncApiClient author(server.baseUrl(),
-                               server.createCompanyAccount(QStringLiteral("a@example.ru"), QStringLiteral("author-pw"),
-                                                           QStringLiteral("Acme")));
+    const SyncApiClient author = companyAuthor(server);
     const qint64 pushed = test::await(author.push({documentEvent(QStringLiteral("doc/1"))})).results.first().serverRev;
     QCOMPARE(statusOf([&] { test::await(author.sendForApproval(QStringLiteral("missing"))); }), 404);
     const ApprovalRequest sent = test::await(author.sendForApproval(QStringLiteral("doc/1")));
@@ -290,9 +295,7 @@ void TestDevSyncServer::pushFromBeforeTheSendIsTaken()
     QFETCH(QString, stateHere);
     QFETCH(QString, state);
     test::TestSyncServer server;
-    const SyncApiClient author(server.baseUrl(),
-                               server.createCompanyAccount(QStringLiteral("a@example.ru"), QStringLiteral("author-pw"),
-                                                           QStringLiteral("Acme")));
+    const SyncApiClient author = companyAuthor(server);
     PushEvent event = documentEvent(QStringLiteral("doc"));
     event.data["agreement_status"] = nullptr;
     event.baseRev = test::await(author.push({event})).results.first().serverRev;
@@ -327,9 +330,7 @@ void TestDevSyncServer::sendingAgainAnswersTheReturnReason()
     QFETCH(QString, commentHere);
     QFETCH(QString, comment);
     test::TestSyncServer server;
-    const SyncApiClient author(server.baseUrl(),
-                               server.createCompanyAccount(QStringLiteral("a@example.ru"), QStringLiteral("author-pw"),
-                                                           QStringLiteral("Acme")));
+    const SyncApiClient author = companyAuthor(server);
     PushEvent event = documentEvent(QStringLiteral("doc"));
     event.data["agreement_comment"] = "Client disagrees with the price";
     const qint64 pushed = test::await(author.push({event})).results.first().serverRev;
@@ -359,9 +360,7 @@ void TestDevSyncServer::sendingAgainAnswersTheReturnReason()
 void TestDevSyncServer::changeFeedPagesAndConflicts()
 {
     test::TestSyncServer server;
-    const SyncApiClient client(server.baseUrl(),
-                               server.createCompanyAccount(QStringLiteral("a@example.ru"), QStringLiteral("author-pw"),
-                                                           QStringLiteral("Acme")));
+    const SyncApiClient client = companyAuthor(server);
     QList<PushEvent> events;
     for (int i = 0; i < 3; ++i) {
         PushEvent event;
