@@ -133,9 +133,10 @@ void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &com
             core.appDatabaseProvider.read(), sync.syncConfigStoreProvider.read(), &sync.syncSessionGateProvider.read(),
             []() -> QCoro::Task<QString> { co_return QDir(AppPaths::root()).filePath(QStringLiteral("sync_blobs")); },
             core.serviceBaseUrl(), &core.errorLogServiceProvider.read());
-        CompanySyncHooks(companies.companyProfileRepositoryProvider.read(), [&sync]() -> CompanyLogoSyncService & {
-            return sync.companyLogoSyncProvider.read();
-        }).install(*service);
+        CompanySyncHooks(core.appDatabaseProvider.read(), sync.syncConfigStoreProvider.read(),
+                         companies.companyProfileRepositoryProvider.read(),
+                         [&sync]() -> CompanyLogoSyncService & { return sync.companyLogoSyncProvider.read(); })
+            .install(*service);
         return service;
     });
     sync.companyLogoSyncProvider.setFactory([&sync, &companies] {

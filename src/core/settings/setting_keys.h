@@ -25,6 +25,8 @@ inline constexpr const char *kSyncLogoContentHash = "sync_logo_content_hash";
 // while the local company that stands for it is still to be decided by the first pull
 // that reaches the end of the company's changes.
 inline constexpr const char *kSyncCompanyToAdopt = "sync_company_to_adopt";
+// The local company row that stands for the server company the device is bound to.
+inline constexpr const char *kSyncCompanyRowId = "sync_company_row_id";
 // "1" while the credential store may still hold a token that is no session: its delete
 // at sign-out failed, or a newer token could only be kept in memory. A start then
 // ignores whatever token the store holds; the next token the store takes clears it.

@@ -10,6 +10,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/transient_message_bar.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/company_branding/presentation/company_edit_screen.h"
 #include "features/company_branding/presentation/company_list_row.h"
@@ -17,6 +18,8 @@
 #include "features/data_maintenance/application/backup_service.h"
 #include "features/data_maintenance/application/demo_data_service.h"
 #include "features/data_maintenance/application/restore_service.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/sync_providers.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -95,6 +98,7 @@ private slots:
     void makeActiveMovesTheCompanyToTheTop();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void boundCompanyIsNotDeleted();
     void embeddedHasNoBackArrow();
     void readsAgainWhenTheDataChange_data();
     void readsAgainWhenTheDataChange();
@@ -232,6 +236,43 @@ void TestCompaniesScreen::deleteAsksFirst()
         QCOMPARE(f.logoFiles(active).size(), 2);
         QVERIFY(f.company(active).isActive);
     }
+}
+
+void TestCompaniesScreen::boundCompanyIsNotDeleted()
+{
+    Fixture f;
+    CompanyProfileRepository &companies = f.repositories.companyProfiles();
+    CompanyProfileChanges active;
+    active.makeActive = true;
+    const QString bound = test::await(companies.save(std::nullopt, QStringLiteral("Ромашка"), active));
+    const QString other = test::await(companies.save(std::nullopt, QStringLiteral("Other")));
+    // Signed in and bound to the company on the server, as the sign-in leaves it.
+    SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
+    test::await(store.setBaseUrl(QStringLiteral("http://127.0.0.1:9")));
+    test::await(store.setAccessToken(QStringLiteral("token")));
+    test::await(store.setOrgId(QStringLiteral("org-1")));
+    test::await(store.setCompanyRowId(bound));
+    f.showWindow();
+    CompaniesScreen *screen = openList(f);
+    QVERIFY(screen);
+
+    CompanyListRow *row = rowOf(screen, bound);
+    QVERIFY(row);
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Delete);
+    QTRY_VERIFY_WITH_TIMEOUT(TransientMessageBar::shownIn(screen), kWait);
+    QCOMPARE(TransientMessageBar::shownIn(screen)->message(), keyText("delete_organisation_company_refused"));
+    QVERIFY(!screen->findChild<QDialog *>(QStringLiteral("confirmDialog")));
+    QCOMPARE(test::await(companies.list()).size(), 2);
+    QVERIFY(!f.isDeleted(QStringLiteral("companies"), bound));
+
+    // Any other company is asked about as ever.
+    row = rowOf(screen, other);
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Delete);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QDialog *>(QStringLiteral("confirmDialog")), kWait);
+    Fixture::answerConfirmation(screen, true);
+    QTRY_COMPARE_WITH_TIMEOUT(rowIds(screen), QStringList{bound}, kWait);
 }
 
 void TestCompaniesScreen::embeddedHasNoBackArrow()

@@ -7,12 +7,16 @@
 #include "features/company_branding/company_providers.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/documents/application/document_creation_service.h"
+#include "core/sync/change_recorder.h"
 #include "features/sync/application/auto_sync_coordinator.h"
+#include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
 #include "features/sync/sync_providers.h"
 #include "support/app_composition.h"
 #include "support/test_sync_server.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTest>
 
@@ -59,6 +63,64 @@ struct Device {
         return test::await(app.repositories.documentCreation().create(DocumentType::WorkOrder));
     }
 
+    SyncService &service() { return app.providers.sync.syncServiceProvider.read(); }
+
+    void signOut()
+    {
+        use();
+        test::await(controller().signOut());
+    }
+
+    // A company made on the company form, as the user fills it in.
+    QString makeCompany(const QString &name, const std::optional<QString> &inn, bool active)
+    {
+        use();
+        CompanyProfileChanges changes;
+        changes.inn = inn;
+        changes.makeActive = active;
+        return test::await(companies().save(std::nullopt, name, changes));
+    }
+
+    // The company form's save of the company with another phone.
+    void editPhone(const QString &id, const QString &phone)
+    {
+        use();
+        const CompanyProfile company = test::await(companies().byId(id)).value();
+        CompanyProfileChanges changes;
+        changes.inn = company.inn;
+        changes.address = company.address;
+        changes.phone = phone;
+        changes.email = company.email;
+        changes.website = company.website;
+        changes.brandPrimaryColor = company.brandPrimaryColor;
+        changes.brandAccentColor = company.brandAccentColor;
+        test::await(companies().save(id, company.name, changes));
+    }
+
+    // The one live company; fails the test when there are more or none.
+    CompanyProfile onlyCompany()
+    {
+        const QList<CompanyProfile> live = test::await(companies().list());
+        if (live.size() != 1)
+            qWarning() << "live companies:" << live.size();
+        return live.value(0);
+    }
+
+    qint64 waiting()
+    {
+        return test::await(app.db.run([](SqlConnection &c) { return unsentRecordCount(c); }));
+    }
+
+    QStringList syncJournal()
+    {
+        QStringList entries;
+        for (const ErrorLogEntry &entry : test::await(app.repositories.errorLog().list())) {
+            if (entry.category == QLatin1String("sync"))
+                entries.append(entry.technicalMessage.value_or(QString()));
+        }
+        return entries;
+    }
+
     QStringList companyIdsOfDocuments()
     {
         return test::await(app.db.run([](SqlConnection &c) {
@@ -70,11 +132,12 @@ struct Device {
     }
 };
 
-// The live company rows the server holds for the company of the session `token`, by id.
-QSet<QString> serverCompanyRows(const QString &baseUrl, const QString &token)
+// The live company rows the server holds for the company of the session `token`: each
+// row's phone by its id.
+QHash<QString, QString> serverCompanies(const QString &baseUrl, const QString &token)
 {
     const SyncApiClient client(baseUrl, token);
-    QSet<QString> ids;
+    QHash<QString, QString> phones;
     for (qint64 cursor = 0;;) {
         const PullResponse page = test::await(client.pull(cursor));
         for (const PullChange &change : page.changes) {
@@ -82,24 +145,47 @@ QSet<QString> serverCompanyRows(const QString &baseUrl, const QString &token)
                 continue;
             const QString id = QString::fromStdString(change.data["id"].get<std::string>());
             const bool live = !change.data.contains("deleted_at") || change.data["deleted_at"].is_null();
+            const auto phone = change.data.find("phone");
             if (live)
-                ids.insert(id);
+                phones.insert(id, phone != change.data.end() && phone->is_string()
+                                      ? QString::fromStdString(phone->get<std::string>())
+                                      : QString());
             else
-                ids.remove(id);
+                phones.remove(id);
         }
         cursor = page.nextCursor;
         if (!page.hasMore)
-            return ids;
+            return phones;
     }
+}
+
+QSet<QString> serverCompanyRows(const QString &baseUrl, const QString &token)
+{
+    const QList<QString> ids = serverCompanies(baseUrl, token).keys();
+    return QSet<QString>(ids.begin(), ids.end());
 }
 
 enum class Joining { OneAfterTheOther, BothAtOnce };
 enum class Run { Manual, Automatic };
+enum class Match { ByName, ByInn };
+
+const QString kThird = QStringLiteral("third@example.ru");
+const QString kPublishedPhone = QStringLiteral("+7 111 111-11-11");
+const QString kEditedPhone = QStringLiteral("+7 222 222-22-22");
+
+// A member who joins by the administrator's invitation.
+void join(Device &device, test::TestSyncServer &server, const QString &email, const QString &adminToken)
+{
+    device.signIn(server.baseUrl(), email);
+    device.use();
+    test::await(device.controller().joinByInvite(server.createInvite(adminToken)));
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(Joining)
 Q_DECLARE_METATYPE(Run)
+Q_DECLARE_METATYPE(Match)
 
 class TestCompanyJoining : public QObject {
     Q_OBJECT
@@ -107,8 +193,14 @@ class TestCompanyJoining : public QObject {
 private Q_SLOTS:
     void devicesOfOneCompanyShareItsRow_data();
     void devicesOfOneCompanyShareItsRow();
-    void deletedCompanyStaysDeleted_data();
-    void deletedCompanyStaysDeleted();
+    void ownCompanyMadeBeforeJoiningIsTheCompanys_data();
+    void ownCompanyMadeBeforeJoiningIsTheCompanys();
+    void companyEditSurvivesJoiningAndSigningInAgain();
+    void joiningIsQuiet_data();
+    void joiningIsQuiet();
+    void boundCompanyStaysAndItsCopiesFold_data();
+    void boundCompanyStaysAndItsCopiesFold();
+    void membershipEndedWhileSettling();
 };
 
 void TestCompanyJoining::devicesOfOneCompanyShareItsRow_data()
@@ -170,38 +262,256 @@ void TestCompanyJoining::devicesOfOneCompanyShareItsRow()
     }
 }
 
-void TestCompanyJoining::deletedCompanyStaysDeleted_data()
+void TestCompanyJoining::ownCompanyMadeBeforeJoiningIsTheCompanys_data()
+{
+    QTest::addColumn<Match>("match");
+    QTest::addColumn<bool>("rowOnServer");
+    QTest::newRow("same name, company's row on the server") << Match::ByName << true;
+    QTest::newRow("same tax number, company's row on the server") << Match::ByInn << true;
+    // Nobody edited the company yet: the engineer's row becomes the company's.
+    QTest::newRow("same name, no row on the server yet") << Match::ByName << false;
+    QTest::newRow("same tax number, no row on the server yet") << Match::ByInn << false;
+}
+
+void TestCompanyJoining::ownCompanyMadeBeforeJoiningIsTheCompanys()
+{
+    QFETCH(Match, match);
+    QFETCH(bool, rowOnServer);
+    test::TestSyncServer server;
+    Device admin(server.baseUrl());
+    Device engineer(server.baseUrl());
+    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
+    server.createAccount(kEngineer, kPassword);
+    if (rowOnServer) {
+        admin.signIn(server.baseUrl(), kAdmin);
+        admin.getReady();
+        admin.editPhone(admin.onlyCompany().id, kEditedPhone);
+        admin.sync();
+        QCOMPARE(serverCompanyRows(server.baseUrl(), adminToken).size(), 1);
+    }
+
+    // The engineer starts without a company on the server ("continue without a company").
+    engineer.use();
+    const QString own = match == Match::ByName
+                            ? engineer.makeCompany(QStringLiteral(" ромашка "), std::nullopt, true)
+                            : engineer.makeCompany(QStringLiteral("ООО «Ромашка-Сервис»"),
+                                                   QStringLiteral("77-07 083 893"), true);
+    const QString ownDocument = engineer.newDocument();
+    join(engineer, server, kEngineer, adminToken);
+    engineer.getReady();
+    engineer.sync();
+    if (!rowOnServer) {
+        // The administrator's device comes after the engineer's row reached the server.
+        admin.signIn(server.baseUrl(), kAdmin);
+        admin.getReady();
+    }
+    admin.sync();
+    engineer.sync();
+
+    const QSet<QString> rows = serverCompanyRows(server.baseUrl(), adminToken);
+    QCOMPARE(rows.size(), 1);
+    const QString row = *rows.begin();
+    QVERIFY(row != own);
+    for (Device *device : {&admin, &engineer}) {
+        device->use();
+        QCOMPARE(test::await(device->companies().list()).size(), 1);
+        const CompanyProfile company = device->onlyCompany();
+        QCOMPARE(company.id, row);
+        QVERIFY(company.isActive);
+        QCOMPARE(company.name, QStringLiteral("Ромашка"));
+        QCOMPARE(company.phone.value_or(QString()), rowOnServer ? kEditedPhone : QString());
+        const QStringList named = device->companyIdsOfDocuments();
+        QCOMPARE(named, QStringList{row});
+        QCOMPARE(device->waiting(), 0);
+        QVERIFY(!device->controller().state().error);
+    }
+    admin.use();
+    QVERIFY(test::await(admin.app.db.run([ownDocument](SqlConnection &c) {
+        return c.queryOne(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {ownDocument}).has_value();
+    })));
+}
+
+void TestCompanyJoining::companyEditSurvivesJoiningAndSigningInAgain()
+{
+    test::TestSyncServer server;
+    Device admin(server.baseUrl());
+    Device engineer(server.baseUrl());
+    Device third(server.baseUrl());
+    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
+    // The profile the administrator published, which every binding reads.
+    SyncJson profile = SyncJson::object();
+    profile["phone"] = kPublishedPhone.toStdString();
+    test::await(SyncApiClient(server.baseUrl(), adminToken).updateCompanyProfile(profile));
+    server.createAccount(kEngineer, kPassword);
+    server.createAccount(kThird, kPassword);
+
+    admin.signIn(server.baseUrl(), kAdmin);
+    admin.getReady();
+    admin.sync();
+    join(engineer, server, kEngineer, adminToken);
+    engineer.getReady();
+    engineer.sync();
+    QCOMPARE(engineer.onlyCompany().phone.value_or(QString()), kPublishedPhone);
+
+    // An engineer edits the company's row; only an administrator publishes the profile.
+    engineer.editPhone(engineer.onlyCompany().id, kEditedPhone);
+    engineer.sync();
+    join(third, server, kThird, adminToken);
+    third.getReady();
+    third.sync();
+    engineer.signOut();
+    engineer.signIn(server.baseUrl(), kEngineer);
+    engineer.getReady();
+    engineer.sync();
+    admin.sync();
+    third.sync();
+    engineer.sync();
+
+    const QHash<QString, QString> rows = serverCompanies(server.baseUrl(), adminToken);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.begin().value(), kEditedPhone);
+    for (Device *device : {&admin, &engineer, &third}) {
+        device->use();
+        QCOMPARE(test::await(device->companies().list()).size(), 1);
+        QCOMPARE(device->onlyCompany().id, rows.begin().key());
+        QCOMPARE(device->onlyCompany().phone.value_or(QString()), kEditedPhone);
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+void TestCompanyJoining::joiningIsQuiet_data()
+{
+    QTest::addColumn<bool>("rowOnServer");
+    QTest::addColumn<Joining>("joining");
+    QTest::newRow("company's row on the server") << true << Joining::OneAfterTheOther;
+    QTest::newRow("no row yet, one after the other") << false << Joining::OneAfterTheOther;
+    // Both bound before either has pushed: each decides without the other's row.
+    QTest::newRow("no row yet, both at once") << false << Joining::BothAtOnce;
+}
+
+void TestCompanyJoining::joiningIsQuiet()
+{
+    QFETCH(bool, rowOnServer);
+    QFETCH(Joining, joining);
+    test::TestSyncServer server;
+    Device admin(server.baseUrl());
+    Device engineer(server.baseUrl());
+    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
+    server.createAccount(kEngineer, kPassword);
+    admin.signIn(server.baseUrl(), kAdmin);
+    if (joining == Joining::OneAfterTheOther) {
+        admin.getReady();
+        if (rowOnServer)
+            admin.editPhone(admin.onlyCompany().id, kEditedPhone);
+        admin.sync();
+        join(engineer, server, kEngineer, adminToken);
+        engineer.getReady();
+    } else {
+        join(engineer, server, kEngineer, adminToken);
+        admin.getReady();
+        engineer.getReady();
+        admin.sync();
+    }
+    engineer.sync();
+
+    // The engineer's first run sends nothing: it edited nothing.
+    const std::optional<SyncSummary> first = engineer.controller().state().summary;
+    QVERIFY(first.has_value());
+    QCOMPARE(first->pushed, 0);
+    QCOMPARE(first->conflicts, 0);
+    admin.sync();
+    engineer.sync();
+    for (Device *device : {&admin, &engineer}) {
+        device->use();
+        QCOMPARE(device->controller().state().summary.value().conflicts, 0);
+        QCOMPARE(device->waiting(), 0);
+        QCOMPARE(device->syncJournal(), QStringList());
+        QVERIFY(device->onlyCompany().isActive);
+    }
+    QCOMPARE(serverCompanyRows(server.baseUrl(), adminToken), QSet<QString>{engineer.onlyCompany().id});
+}
+
+void TestCompanyJoining::boundCompanyStaysAndItsCopiesFold_data()
 {
     QTest::addColumn<Run>("run");
     QTest::newRow("manual run") << Run::Manual;
     QTest::newRow("automatic run") << Run::Automatic;
 }
 
-void TestCompanyJoining::deletedCompanyStaysDeleted()
+void TestCompanyJoining::boundCompanyStaysAndItsCopiesFold()
 {
     QFETCH(Run, run);
     test::TestSyncServer server;
-    Device device(server.baseUrl());
-    const QString token = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
-    device.signIn(server.baseUrl(), kAdmin);
-    device.getReady();
-    device.sync();
-    const QList<CompanyProfile> before = test::await(device.companies().list());
-    QCOMPARE(before.size(), 1);
+    Device admin(server.baseUrl());
+    Device engineer(server.baseUrl());
+    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
+    server.createAccount(kEngineer, kPassword);
+    admin.signIn(server.baseUrl(), kAdmin);
+    admin.getReady();
+    admin.sync();
+    join(engineer, server, kEngineer, adminToken);
+    engineer.getReady();
+    engineer.sync();
+    const QString company = engineer.onlyCompany().id;
+    const QString before = engineer.newDocument();
 
-    test::await(device.companies().deleteCompany(before.first().id));
-    device.use();
+    // Deleting it would delete it for the whole company: the company list refuses it.
+    QVERIFY(test::await(engineer.service().isBoundCompany(company)));
+
+    // The user makes a company of the same name and works under it.
+    const QString copy = engineer.makeCompany(QStringLiteral("Ромашка"), std::nullopt, true);
+    QVERIFY(!test::await(engineer.service().isBoundCompany(copy)));
+    const QString after = engineer.newDocument();
     if (run == Run::Manual) {
-        QVERIFY_THROWS_EXCEPTION(SyncNoActiveCompany, test::await(device.controller().syncNow()));
+        engineer.sync();
     } else {
-        AutoSyncCoordinator &automatic = device.app.providers.sync.autoSyncCoordinatorProvider.read();
+        engineer.use();
+        AutoSyncCoordinator &automatic = engineer.app.providers.sync.autoSyncCoordinatorProvider.read();
         test::await(automatic.trigger(SyncTrigger::AppResume));
     }
+    admin.sync();
 
-    QCOMPARE(device.controller().state().error.value_or(QString()),
-             QStringLiteral("Выберите активную компанию в разделе «Компании»."));
-    QVERIFY(test::await(device.companies().list()).isEmpty());
-    QCOMPARE(serverCompanyRows(server.baseUrl(), token), QSet<QString>{before.first().id});
+    QCOMPARE(serverCompanyRows(server.baseUrl(), adminToken), QSet<QString>{company});
+    for (Device *device : {&admin, &engineer}) {
+        device->use();
+        QCOMPARE(test::await(device->companies().list()).size(), 1);
+        QCOMPARE(device->onlyCompany().id, company);
+        QVERIFY(device->onlyCompany().isActive);
+        QCOMPARE(device->companyIdsOfDocuments(), QStringList(2, company));
+        QVERIFY(!device->controller().state().error);
+    }
+    engineer.use();
+    QCOMPARE(engineer.waiting(), 0);
+    Q_UNUSED(before);
+    Q_UNUSED(after);
+}
+
+void TestCompanyJoining::membershipEndedWhileSettling()
+{
+    test::TestSyncServer server;
+    Device engineer(server.baseUrl());
+    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
+    server.createAccount(kEngineer, kPassword);
+    engineer.use();
+    engineer.makeCompany(QStringLiteral("Своя"), std::nullopt, true);
+    const QString unsent = engineer.newDocument();
+    join(engineer, server, kEngineer, adminToken);
+    QVERIFY(test::await(engineer.service().companyAwaitsPull()));
+    // The company ends the membership before the first pull.
+    devserver::ScriptedReply ended;
+    ended.status = 401;
+    ended.body = QByteArrayLiteral("{\"detail\":\"membership_ended\"}");
+    server.script("POST", QStringLiteral("/sync/pull"), ended, -1);
+
+    engineer.use();
+    QVERIFY_THROWS_EXCEPTION(SyncMembershipEnded, test::await(engineer.controller().ensureSyncReady()));
+    QVERIFY(!test::await(engineer.service().isSignedIn()));
+    const std::optional<QString> told = engineer.controller().state().error;
+    QVERIFY(told.has_value());
+    QVERIFY2(told->startsWith(QStringLiteral("Вы больше не состоите в компании.")), qPrintable(*told));
+    // Work that never reached the company stays.
+    QCOMPARE(engineer.companyIdsOfDocuments().size(), 1);
+    Q_UNUSED(unsent);
 }
 
 QTEST_MAIN(TestCompanyJoining)

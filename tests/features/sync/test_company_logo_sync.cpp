@@ -5,6 +5,7 @@
 #include "features/company_branding/data/logo_storage_service.h"
 #include "features/sync/application/company_logo_sync_service.h"
 #include "features/sync/application/company_sync_hooks.h"
+#include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_service.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_config_store.h"
@@ -57,7 +58,8 @@ struct Fixture {
 
     Fixture()
     {
-        CompanySyncHooks(companies, [this]() -> CompanyLogoSyncService & { return logoSync; }).install(service);
+        CompanySyncHooks(db, store, companies, [this]() -> CompanyLogoSyncService & { return logoSync; })
+            .install(service);
     }
 
     void signIn(const QString &email = QStringLiteral("admin@example.com"), const QString &inn = QString())
@@ -376,7 +378,7 @@ void TestCompanyLogoSync::boundCompanyIsMadeLocalByThePull_data()
     QTest::newRow("a chosen company") << LocalCompanies::Chosen;
     // The company's own row wins over a chosen company of another name, which stays as it is.
     QTest::newRow("a chosen company and one with the same tax number") << LocalCompanies::ChosenAndMatchingInn;
-    // The company's users deleted the row made for it: it does not come back.
+    // Removed from the device while signed out: the company's row comes back with the binding.
     QTest::newRow("the row made for the company deleted") << LocalCompanies::RowDeleted;
 }
 
@@ -436,16 +438,14 @@ void TestCompanyLogoSync::boundCompanyIsMadeLocalByThePull()
     QVERIFY(!test::await(f.service.settleBoundCompany()));
 
     const QList<CompanyProfile> companies = test::await(f.companies.list());
-    if (local == LocalCompanies::RowDeleted) {
-        QVERIFY(companies.isEmpty());
-        return;
-    }
     QCOMPARE(companies.size(), std::max<qsizetype>(1, before.size()));
-    if (id.isEmpty()) {
-        // Made under the id every device derives from the server company.
-        id = companies.first().id;
-        QCOMPARE(id, companyIdForServerCompany(orgId));
-    }
+    // Made, or the local company re-keyed, under the id every device derives from the
+    // server company.
+    const QString source = id;
+    id = companyIdForServerCompany(orgId);
+    QCOMPARE(companies.first().id, id);
+    for (const CompanyProfile &company : companies)
+        QVERIFY(company.id != source);
     const CompanyProfile target = f.company(id);
     QCOMPARE(target.name, QStringLiteral("Acme"));
     QCOMPARE(target.inn.value_or(QString()), QStringLiteral("7707083893"));
@@ -466,7 +466,7 @@ void TestCompanyLogoSync::boundCompanyIsMadeLocalByThePull()
         QVERIFY(!mine.isActive);
     }
 
-    // The company is recorded for the next push like one made by hand.
+    // An administrator's device gives the company its row: recorded for the next push.
     const qint64 queued = test::await(f.db.run([id](SqlConnection &c) {
         return c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity_table = 'companies' AND "
                                        "entity_id = ?"),
@@ -493,7 +493,10 @@ void TestCompanyLogoSync::companyCopyKeepsWhatTheServerLacks()
     test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"), email, kPassword));
     QVERIFY(test::await(f.service.settleBoundCompany()));
 
-    const CompanyProfile company = f.company(id);
+    // The same company under the server company's id.
+    QCOMPARE(test::await(f.companies.list()).size(), 1);
+    const CompanyProfile company = f.company(companyIdForServerCompany(test::await(f.store.orgId()).value()));
+    QVERIFY(company.id != id);
     QCOMPARE(company.name, QStringLiteral("Acme"));
     QCOMPARE(company.address.value_or(QString()), QStringLiteral("Tver, Mira 5"));
     QCOMPARE(company.website.value_or(QString()), QStringLiteral("acme.example"));
@@ -504,8 +507,10 @@ void TestCompanyLogoSync::companyCopyKeepsWhatTheServerLacks()
 void TestCompanyLogoSync::pullActivatesTheOnlyCompanyAndPublishesItsLogo()
 {
     Fixture f;
-    const QString id = f.addCompanyWithLogo(pngBytes(Qt::darkGreen));
+    f.addCompanyWithLogo(pngBytes(Qt::darkGreen));
     f.signIn();
+    QVERIFY(test::await(f.service.settleBoundCompany()));
+    const QString id = companyIdForServerCompany(test::await(f.store.orgId()).value());
     // Not flagged active, and alone on the device.
     QVERIFY(test::await(f.companies.chosen()));
     test::await(f.db.run([](SqlConnection &c) { c.execute(QStringLiteral("UPDATE companies SET is_active = 0")); }));

@@ -297,7 +297,10 @@ void TestSyncService::failingHooksAndDeviceRegistrationDoNotFailTheOperation()
     QVERIFY(test::await(f.service.isConfigured()));
 
     test::await(f.service.syncNow());
-    QCOMPARE(ran, (QStringList{QStringLiteral("company"), QStringLiteral("activate"), QStringLiteral("logo")}));
+    // The pull that settles the binding and the run's own each run the hooks; the failed
+    // company hook stays due, so the run's pull tries it again.
+    const QStringList cycle{QStringLiteral("company"), QStringLiteral("activate"), QStringLiteral("logo")};
+    QCOMPARE(ran, cycle + cycle);
 }
 
 void TestSyncService::anotherAccountWithUnsentWorkIsRefused()
@@ -378,6 +381,7 @@ void TestSyncService::syncRunsOneAfterTheOther()
 {
     Fixture f;
     f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    QVERIFY(test::await(f.service.settleBoundCompany()));
     f.addDocument(QStringLiteral("a"));
     // The first cycle's pull answers slowly; a second cycle that did not wait would ask meanwhile.
     ScriptedReply slow;
@@ -403,6 +407,8 @@ void TestSyncService::endlessPullStopsAfterAHundredPages()
 {
     Fixture f;
     f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    QVERIFY(test::await(f.service.settleBoundCompany()));
+    f.server.clearRequests();
     f.server.setEndlessHasMore(true);
     test::await(f.service.syncNow());
     QCOMPARE(f.pulls().size(), 100);
@@ -521,6 +527,7 @@ void TestSyncService::sendForApprovalPushesAsksThenPullsBriefly()
 {
     Fixture f;
     f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    QVERIFY(test::await(f.service.settleBoundCompany()));
     f.addDocument(QStringLiteral("doc"));
     f.server.setEndlessHasMore(true);
     f.server.clearRequests();

@@ -174,6 +174,7 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
     const QVariant email = blankToNull(changes.email);
     const QVariant website = blankToNull(changes.website);
     const bool makeActive = changes.makeActive;
+    const bool queueForSync = changes.queueForSync;
     const ChangeRecorder recorder = m_recorder;
 
     auto write = m_database.transaction([=](SqlConnection &c) {
@@ -215,7 +216,8 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
         } else {
             updateRow(c, kCompanies, rowId, row);
         }
-        recorder.markUpsert(c, kCompanies, rowId);
+        if (queueForSync)
+            recorder.markUpsert(c, kCompanies, rowId);
     });
     co_await std::move(write);
     co_return rowId;

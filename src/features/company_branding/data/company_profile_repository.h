@@ -29,6 +29,9 @@ struct CompanyProfileChanges {
     std::optional<QString> brandPrimaryColor = std::nullopt;
     std::optional<QString> brandAccentColor = std::nullopt;
     bool makeActive = false;
+    // False for what the company's server already holds (a logo taken from it): written
+    // on this device alone, with nothing queued to be sent.
+    bool queueForSync = true;
 };
 
 // The `companies` table as company profiles. At most one live company is flagged active:

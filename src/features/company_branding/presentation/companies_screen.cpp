@@ -15,6 +15,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
+#include "core/widgets/transient_message_bar.h"
 #include "features/company_branding/application/company_logo_changes.h"
 #include "features/company_branding/company_providers.h"
 #include "features/company_branding/data/company_profile_repository.h"
@@ -22,6 +23,7 @@
 #include "features/company_branding/presentation/company_routes_paths.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
 #include "features/sync/sync_providers.h"
 
 #include <QEvent>
@@ -37,6 +39,8 @@ namespace kelmor {
 
 namespace {
 
+// The refusal is two sentences: long enough to read them.
+constexpr int kRefusalDurationMs = 9000;
 
 QCoro::Task<> makeActive(QPointer<CompaniesScreen> screen, CompanyProviders *companies, SyncProviders *sync, QString id)
 {
@@ -181,7 +185,22 @@ void CompaniesScreen::handleAction(const QString &action, const CompanyProfile &
     else if (action == QLatin1String("active"))
         runDetached(makeActive(this, &m_companies, &m_sync, profile.id));
     else if (action == QLatin1String("delete"))
-        askDelete(profile);
+        runDetached(deleteUnlessBound(profile));
+}
+
+QCoro::Task<> CompaniesScreen::deleteUnlessBound(CompanyProfile profile)
+{
+    const QPointer<CompaniesScreen> self(this);
+    auto checking = m_sync.syncServiceProvider.read().isBoundCompany(profile.id);
+    const bool bound = co_await std::move(checking);
+    if (!self)
+        co_return;
+    if (bound) {
+        TransientMessageBar::showMessage(this, AppLocalizations::text(QStringLiteral("delete_organisation_company_refused")),
+                                         kRefusalDurationMs);
+        co_return;
+    }
+    askDelete(profile);
 }
 
 void CompaniesScreen::askDelete(const CompanyProfile &profile)

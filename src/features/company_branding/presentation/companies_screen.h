@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 class QPushButton;
@@ -26,7 +28,7 @@ struct SyncProviders;
 // The company profiles of this device ("/settings/companies", and embedded without a
 // back arrow as the home shell's company tab): the active one first, marked "Active".
 // A row opens the company form; its menu edits, makes active or deletes (after a
-// question). A floating button and the empty state add a company. A failed read shows
+// question; never the company the device is bound to on the sync server). A floating button and the empty state add a company. A failed read shows
 // the empty state. The list is read again whenever the screen is shown again (a tab
 // switch, the way back from the form) and when the local data changed behind it
 // (`LocalDataRevision`: demo data, a restore); a change while it is hidden waits for the
@@ -60,6 +62,9 @@ private:
     void dataChanged();
     void openCompany(const QString &id);
     void openNew();
+    // The company this device is bound to on the sync server is refused with the reason
+    // (deleting it here would delete it for the whole company); others are asked about.
+    QCoro::Task<> deleteUnlessBound(CompanyProfile profile);
     void askDelete(const CompanyProfile &profile);
     void showProfiles(QList<CompanyProfile> profiles);
     void placeAddButton();

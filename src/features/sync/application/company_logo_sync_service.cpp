@@ -170,6 +170,7 @@ QCoro::Task<bool> CompanyLogoSyncService::adopt(CompanySummary summary, QString 
         changes.logoOriginalPath = stored.originalPath;
         changes.logoOptimizedPath = stored.optimizedPath;
         changes.logoType = stored.analysis.type;
+        changes.queueForSync = false; // every device takes the same logo from the server
         auto saving = m_companies.save(companyId, company ? company->name : summary.name, changes);
         co_await std::move(saving);
         auto remembering = m_store.setLogoContentHash(hash);

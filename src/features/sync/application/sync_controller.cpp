@@ -231,6 +231,16 @@ QCoro::Task<> SyncController::ensureSyncReady()
         throw SyncBindingTimedOut();
     } catch (const SyncApiException &error) {
         throw std::runtime_error(syncApiErrorMessage(error).toStdString());
+    } catch (const SyncMembershipEnded &ended) {
+        // The company's data is gone from here and the session closed: every screen that
+        // shows the state says why, also when no visible run started this.
+        SyncState told;
+        told.phase = SyncPhase::Error;
+        told.error = QString::fromUtf8(ended.what());
+        told.lastRun = SyncRunOutcome::Failed;
+        setState(std::move(told));
+        invalidateAccount();
+        throw;
     }
 
     // Bound, yet no company to work with: the company's data is still coming (a later

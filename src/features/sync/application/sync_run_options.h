@@ -15,8 +15,9 @@ struct SyncRunOptions {
     // ... and a short pull without push or files after it.
     static constexpr SyncRunOptions afterApproval() { return {true, false, 3}; }
     // The pull after a binding, which decides the bound company's local company: no push
-    // and no files (the next sync sends and fetches them).
-    static constexpr SyncRunOptions companyBinding() { return {true, false, 100}; }
+    // and no files (the next sync sends and fetches them). Nothing goes out before it has
+    // reached the end, so it reads ten times the pages of a sync.
+    static constexpr SyncRunOptions companyBinding() { return {true, false, 1000}; }
 };
 
 // The counts of one cycle; a step that did not run counts 0.

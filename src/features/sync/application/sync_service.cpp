@@ -4,6 +4,7 @@
 #include "features/sync/application/device_owner.h"
 #include "features/sync/application/document_pdf_linker.h"
 #include "features/sync/application/foreign_document_cleanup.h"
+#include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_api_errors.h"
 #include "features/sync/application/sync_apply_service.h"
 #include "features/sync/application/sync_company_matcher.h"
@@ -72,7 +73,19 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
     SyncBlobService blobs(m_database, client, m_blobDirectory, m_journal);
     SyncSummary summary;
 
-    if (!options.skipPush) {
+    bool pushes = !options.skipPush;
+    if (pushes) {
+        // Nothing goes out before the bound company's local row is settled (a company
+        // whose changes take more pages than the settling pull reads is settled by this
+        // cycle's pull, and the next run sends), and no copy of that row goes out at all.
+        auto settling = settleUnderLock();
+        co_await std::move(settling);
+        auto waiting = companyAwaitsPull();
+        pushes = !co_await std::move(waiting);
+    }
+    if (pushes) {
+        auto folding = foldCompanyCopies();
+        co_await std::move(folding);
         auto pushing = push.pushPending();
         const SyncPushOutcome outcome = co_await std::move(pushing);
         summary.pushed = outcome.pushed;
@@ -109,6 +122,40 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
     auto counting = push.stuckCount();
     summary.stuck = co_await std::move(counting);
     co_return summary;
+}
+
+QCoro::Task<std::optional<QString>> SyncService::boundCompanyRowId()
+{
+    auto readingOrg = m_store.orgId();
+    const std::optional<QString> orgId = co_await std::move(readingOrg);
+    if (!orgId)
+        co_return std::nullopt;
+    auto readingRow = m_store.companyRowId();
+    const std::optional<QString> row = co_await std::move(readingRow);
+    co_return row ? *row : companyIdForServerCompany(*orgId);
+}
+
+QCoro::Task<> SyncService::foldCompanyCopies()
+{
+    auto waiting = companyAwaitsPull();
+    if (co_await std::move(waiting))
+        co_return;
+    auto reading = boundCompanyRowId();
+    const std::optional<QString> row = co_await std::move(reading);
+    if (!row)
+        co_return;
+    auto folding = OrganisationCompany(m_database).foldCopies(*row);
+    co_await std::move(folding);
+}
+
+QCoro::Task<bool> SyncService::isBoundCompany(QString companyId)
+{
+    auto checking = isSignedIn();
+    if (!co_await std::move(checking))
+        co_return false;
+    auto reading = boundCompanyRowId();
+    const std::optional<QString> row = co_await std::move(reading);
+    co_return row == companyId;
 }
 
 QCoro::Task<> SyncService::adoptBoundCompany(SyncApiClient client)
@@ -152,14 +199,13 @@ QCoro::Task<> SyncService::runHook(const Hook &hook)
     }
 }
 
-QCoro::Task<SyncSummary> SyncService::syncNow(UploadProgress onUploadProgress)
+template <typename T>
+QCoro::Task<T> SyncService::underLockEndingMembership(std::function<QCoro::Task<T>()> action)
 {
     std::optional<SyncApiException> ended;
     try {
-        auto locked = withSyncLock<SyncSummary>(
-            [this, onUploadProgress] { return runSyncCycle(SyncRunOptions::syncNow(), onUploadProgress); });
-        const SyncSummary summary = co_await std::move(locked);
-        co_return summary;
+        auto locked = withSyncLock<T>(std::move(action));
+        co_return co_await std::move(locked);
     } catch (const SyncApiException &error) {
         if (!isMembershipEnded(error))
             throw;
@@ -172,6 +218,12 @@ QCoro::Task<SyncSummary> SyncService::syncNow(UploadProgress onUploadProgress)
     auto signingOut = signOut(false);
     co_await std::move(signingOut);
     throw SyncMembershipEnded(wiped.kept);
+}
+
+QCoro::Task<SyncSummary> SyncService::syncNow(UploadProgress onUploadProgress)
+{
+    return underLockEndingMembership<SyncSummary>(
+        [this, onUploadProgress] { return runSyncCycle(SyncRunOptions::syncNow(), onUploadProgress); });
 }
 
 QCoro::Task<ApprovalRequest> SyncService::sendForApproval(QString documentId)
@@ -449,7 +501,7 @@ QCoro::Task<bool> SyncService::settleBoundCompany()
     auto checking = companyAwaitsPull();
     if (!co_await std::move(checking))
         co_return false;
-    auto settling = withSyncLock<bool>([this] { return settleUnderLock(); });
+    auto settling = underLockEndingMembership<bool>([this] { return settleUnderLock(); });
     const bool settled = co_await std::move(settling);
     co_return settled;
 }

@@ -129,12 +129,15 @@ public:
     // several and none stored, or the stored one whose local company was decided before
     // (the user deleted it since: an ordinary run does not bring it back).
     QCoro::Task<bool> bindAccountCompany(QString deviceName);
-    // After a binding: pulls under the sync lock, without push or files, and when the pull
-    // reaches the end, makes the bound company local through the company hook. Does
-    // nothing (false) when no binding waits for it.
+    // After a binding: pulls under the sync lock, without push or files, to the end of the
+    // company's changes, and makes the bound company local through the company hook. Does
+    // nothing (false) when no binding waits for it. Throws SyncMembershipEnded as syncNow.
     QCoro::Task<bool> settleBoundCompany();
     // A binding waits for the pull that decides its local company.
     QCoro::Task<bool> companyAwaitsPull();
+    // The company is the local row of the server company this device is signed in and
+    // bound to: deleting it would delete it for the whole company.
+    QCoro::Task<bool> isBoundCompany(QString companyId);
     QCoro::Task<AddedCompany> addCompany(std::optional<QString> email, std::optional<QString> phone, QString deviceName,
                                          QString name, std::optional<QString> inn = std::nullopt);
     QCoro::Task<AuthSession> joinByInn(QString inn);
@@ -158,6 +161,15 @@ private:
     QCoro::Task<SyncSummary> runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress);
     QCoro::Task<ApprovalRequest> runSendForApproval(QString documentId);
     QCoro::Task<bool> settleUnderLock();
+    // Runs `action` under the sync lock; when the server answers that the membership
+    // ended, wipes the company's data here (unsent work kept), signs out on this device
+    // and throws SyncMembershipEnded.
+    template <typename T>
+    QCoro::Task<T> underLockEndingMembership(std::function<QCoro::Task<T>()> action);
+    // The bound server company's local row: as settled, else the id derived from it.
+    QCoro::Task<std::optional<QString>> boundCompanyRowId();
+    // Folds copies of the bound company's row into it before a push.
+    QCoro::Task<> foldCompanyCopies();
     // Stores a session with a company and registers the device. `generation` is the
     // session generation the caller started under; a change stops it before each write.
     QCoro::Task<> persistDeviceSession(SyncApiClient client, QString deviceName, AuthSession session,

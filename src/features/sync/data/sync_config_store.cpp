@@ -195,6 +195,16 @@ QCoro::Task<> SyncConfigStore::setCompanyToAdopt(std::optional<QString> orgId)
     return writeOrRemove(key(kSyncCompanyToAdopt), orgId);
 }
 
+QCoro::Task<std::optional<QString>> SyncConfigStore::companyRowId()
+{
+    return read(key(kSyncCompanyRowId));
+}
+
+QCoro::Task<> SyncConfigStore::setCompanyRowId(std::optional<QString> id)
+{
+    return writeOrRemove(key(kSyncCompanyRowId), id);
+}
+
 QCoro::Task<std::optional<QString>> SyncConfigStore::accountEmail()
 {
     return read(key(kSyncAccountEmail));
@@ -275,7 +285,7 @@ QCoro::Task<> SyncConfigStore::clearSession()
     }
     for (const char *name : {kSyncDeviceId, kSyncOrgId, kSyncUserId, kSyncCursor, kSyncAccountEmail,
                              kSyncMustChangePassword, kSyncIsAdmin, kSyncIsManager, kSyncLogoContentHash,
-                             kSyncCompanyToAdopt}) {
+                             kSyncCompanyToAdopt, kSyncCompanyRowId}) {
         auto removing = remove(key(name));
         co_await std::move(removing);
     }

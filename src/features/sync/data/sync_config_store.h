@@ -56,6 +56,9 @@ public:
     // The server company bound to whose local company the next complete pull decides.
     QCoro::Task<std::optional<QString>> companyToAdopt();
     QCoro::Task<> setCompanyToAdopt(std::optional<QString> orgId);
+    // The local company row of the bound server company, as its binding settled it.
+    QCoro::Task<std::optional<QString>> companyRowId();
+    QCoro::Task<> setCompanyRowId(std::optional<QString> id);
     QCoro::Task<std::optional<QString>> accountEmail();
     QCoro::Task<> setAccountEmail(QString email);
 
