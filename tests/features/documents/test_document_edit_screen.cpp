@@ -111,7 +111,7 @@ private Q_SLOTS:
     }
     void cleanup() { clearClockOverride(); }
 
-    void freshDefectReportShowsItsSevenBlocksEmpty();
+    void freshDefectReportShowsItsBlocksEmptyButTheEmployee();
     void cardsShowStatusAndSummaryOfTheRows();
     void cardOpensItsBlockReplacingTheStack();
     void longTextsFitTheWidth_data();
@@ -132,7 +132,7 @@ private Q_SLOTS:
     void headerKeepsNumberAndStateWhole();
 };
 
-void TestDocumentEditScreen::freshDefectReportShowsItsSevenBlocksEmpty()
+void TestDocumentEditScreen::freshDefectReportShowsItsBlocksEmptyButTheEmployee()
 {
     Fixture f;
     f.activeCompanyWithEmployee();
@@ -140,12 +140,13 @@ void TestDocumentEditScreen::freshDefectReportShowsItsSevenBlocksEmpty()
     DocumentEditScreen *screen = f.open(id);
     QVERIFY(screen && screen->overview());
 
-    // Company and employee were prefilled, but neither is a block of a defect report.
-    QCOMPARE(cardBlocks(screen), QStringList({"client", "inspectionBasis", "repairObject", "photos", "defects",
-                                              "conclusion", "signatures"}));
+    // Company and employee were prefilled: the company is no block of a defect report, the
+    // employee's card is, and it counts as completed.
+    QCOMPARE(cardBlocks(screen), QStringList({"client", "employee", "inspectionBasis", "repairObject", "photos",
+                                              "defects", "conclusion", "signatures"}));
     auto *progress = screen->findChild<DocumentProgressBar *>();
     QVERIFY(progress);
-    QCOMPARE(progress->progressText(), QStringLiteral("0 / 7 · 0%"));
+    QCOMPARE(progress->progressText(), QStringLiteral("1 / 8 · 13%"));
 
     auto *header = screen->findChild<QWidget *>(QStringLiteral("DocumentEditHeader"));
     QVERIFY(header);
@@ -157,13 +158,16 @@ void TestDocumentEditScreen::freshDefectReportShowsItsSevenBlocksEmpty()
     QCOMPARE(header->findChild<QLabel *>(QStringLiteral("documentUpdatedAt"))->text(),
              screen->overview()->record.updatedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
 
-    // Empty required blocks are red, empty optional ones neutral; none is ticked.
+    // Empty required blocks are red, empty optional ones neutral; only the employee is ticked.
     const ColorScheme &scheme = AppTheme::light().scheme;
     QCOMPARE(card(screen, "client")->statusTile()->iconColor(), scheme.error);
     QCOMPARE(card(screen, "conclusion")->statusTile()->iconColor(), scheme.error);
     QCOMPARE(card(screen, "inspectionBasis")->statusTile()->iconColor(), scheme.outline);
     for (BlockListTile *tile : screen->blockCards())
-        QVERIFY(!tile->statusTile()->iconFilled());
+        QCOMPARE(tile->statusTile()->iconFilled(), tile == card(screen, "employee"));
+    QCOMPARE(card(screen, "employee")->statusTile()->iconColor(), QColor(0x38, 0x8E, 0x3C));
+    QCOMPARE(card(screen, "employee")->statusTile()->accessibleName(), QStringLiteral("Completed"));
+    QCOMPARE(summary(screen, "employee"), QStringLiteral("Иван Петров, Механик"));
     QCOMPARE(card(screen, "client")->statusTile()->accessibleName(), QStringLiteral("Warning"));
     QCOMPARE(card(screen, "client")->titleLabel()->text(), QStringLiteral("Client / Customer"));
     QCOMPARE(summary(screen, "client"), QStringLiteral("Not selected"));
@@ -192,7 +196,7 @@ void TestDocumentEditScreen::cardsShowStatusAndSummaryOfTheRows()
     QCOMPARE(summary(screen, "inspectionBasis"), QStringLiteral("Заявка №5"));
     // Defect photographs are not general photographs.
     QCOMPARE(summary(screen, "photos"), QStringLiteral("Not selected"));
-    // No employee was named: its card counts among the blocks.
+    // No employee was named: its card counts among the blocks, not completed.
     QCOMPARE(screen->findChild<DocumentProgressBar *>()->progressText(), QStringLiteral("4 / 8 · 50%"));
 
     BlockListTile *defects = card(screen, "defects");
@@ -210,7 +214,7 @@ void TestDocumentEditScreen::cardOpensItsBlockReplacingTheStack()
     auto *screen = f.shown<DocumentEditScreen>();
     QVERIFY(screen);
     QTRY_VERIFY_WITH_TIMEOUT(screen->overview(), test::DocumentScreenFixture::kWaitMs);
-    // The type's seven and the card of the employee it lacks.
+    // The type's seven and the employee's card.
     QCOMPARE(cardBlocks(screen).size(), 8);
 
     f.router->show();

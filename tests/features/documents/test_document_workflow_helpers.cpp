@@ -88,8 +88,8 @@ private Q_SLOTS:
     void signaturesCountDrawnParties();
     void requiredBlocks_data();
     void requiredBlocks();
-    void cardBlocksShowAMissingEmployee_data();
-    void cardBlocksShowAMissingEmployee();
+    void cardBlocksShowTheEmployee_data();
+    void cardBlocksShowTheEmployee();
     void summaries_data();
     void summaries();
     void summaryOfNumberedRows();
@@ -121,6 +121,10 @@ void TestDocumentWorkflowHelpers::blockStatusOfRecordColumns_data()
     QTest::newRow("responsible blank") << B::ResponsiblePerson << QVariantMap{{"responsible_person_name", " \t"}}
                                        << S::NotStarted;
     QTest::newRow("employee missing") << B::Employee << none << S::Warning;
+    QTest::newRow("employee blank") << B::Employee << QVariantMap{{"employee_name", " \t"}} << S::Warning;
+    QTest::newRow("employee position only")
+        << B::Employee << QVariantMap{{"employee_position", "Механик"}} << S::Warning;
+    QTest::newRow("employee named") << B::Employee << QVariantMap{{"employee_name", "Иван Петров"}} << S::Completed;
     QTest::newRow("basis") << B::InspectionBasis << QVariantMap{{"inspection_basis", "Заявка"}} << S::Completed;
     QTest::newRow("location missing") << B::InspectionLocation << none << S::NotStarted;
     QTest::newRow("equipment missing") << B::Equipment << none << S::Warning;
@@ -249,7 +253,7 @@ void TestDocumentWorkflowHelpers::requiredBlocks()
         QCOMPARE(isRequiredDocumentBlock(block, type), requiredFor.contains(type));
 }
 
-void TestDocumentWorkflowHelpers::cardBlocksShowAMissingEmployee_data()
+void TestDocumentWorkflowHelpers::cardBlocksShowTheEmployee_data()
 {
     QTest::addColumn<DocumentType>("type");
     QTest::addColumn<QVariantMap>("columns");
@@ -257,18 +261,18 @@ void TestDocumentWorkflowHelpers::cardBlocksShowAMissingEmployee_data()
     using T = DocumentType;
     const QVariantMap named{{"employee_name", "Иван Петров"}};
     QTest::newRow("defect report without employee") << T::DefectReport << QVariantMap{} << true;
-    QTest::newRow("defect report, blank name") << T::DefectReport << QVariantMap{{"employee_name", " \t"}} << true;
-    QTest::newRow("defect report, position only")
-        << T::DefectReport << QVariantMap{{"employee_position", "Механик"}} << true;
-    QTest::newRow("defect report with employee") << T::DefectReport << named << false;
+    // A named employee keeps the card, completed, so that naming adds to the readiness.
+    QTest::newRow("defect report with employee") << T::DefectReport << named << true;
     QTest::newRow("inspection act without employee") << T::InspectionAct << QVariantMap{} << true;
-    QTest::newRow("inspection act with employee") << T::InspectionAct << named << false;
+    QTest::newRow("inspection act with employee") << T::InspectionAct << named << true;
     // The work-order blanks name their mechanic on the main block.
     QTest::newRow("work order without employee") << T::WorkOrder << QVariantMap{} << false;
+    QTest::newRow("work order with employee") << T::WorkOrder << named << false;
     QTest::newRow("completion act without employee") << T::WorkCompletionAct << QVariantMap{} << false;
+    QTest::newRow("completion act with employee") << T::WorkCompletionAct << named << false;
 }
 
-void TestDocumentWorkflowHelpers::cardBlocksShowAMissingEmployee()
+void TestDocumentWorkflowHelpers::cardBlocksShowTheEmployee()
 {
     QFETCH(DocumentType, type);
     QFETCH(QVariantMap, columns);

@@ -3,6 +3,7 @@
 #include "core/navigation/home_shell.h"
 #include "core/platform/share_sink.h"
 #include "core/platform/system_opener.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/clamped_label.h"
 #include "core/widgets/elided_label.h"
@@ -270,8 +271,8 @@ private Q_SLOTS:
     void workOrderReadinessIsOneOnEveryScreen();
     void signaturesCountOnceDrawnOnEveryScreen_data();
     void signaturesCountOnceDrawnOnEveryScreen();
-    void missingEmployeeIsARequiredCard_data();
-    void missingEmployeeIsARequiredCard();
+    void employeeIsARequiredCardThatCountsOnceNamed_data();
+    void employeeIsARequiredCardThatCountsOnceNamed();
     void missingPdfFileIsReported();
     void createBasedOnOpensTheNewDocumentAboveThePreview();
     void longActionLabelsAreElidedInANarrowWindow();
@@ -364,10 +365,11 @@ void TestDraftPreviewScreen::showsTheDocumentItsBlocksAndTheirReadiness_data()
     QTest::addColumn<int>("blockCount");
     QTest::addColumn<QString>("createBasedOn");
     QTest::addColumn<QStringList>("signatureTypes");
-    QTest::newRow("defect report") << DocumentType::DefectReport << 7
+    // The type's seven and the employee's card.
+    QTest::newRow("defect report") << DocumentType::DefectReport << 8
                                    << QStringLiteral("Create based on this: Work order")
                                    << QStringList{"executor", "customer"};
-    QTest::newRow("inspection act") << DocumentType::InspectionAct << 7
+    QTest::newRow("inspection act") << DocumentType::InspectionAct << 8
                                     << QStringLiteral("Create based on this: Defect report")
                                     << QStringList{"executor", "customer"};
     QTest::newRow("work order") << DocumentType::WorkOrder << 10
@@ -404,6 +406,8 @@ void TestDraftPreviewScreen::showsTheDocumentItsBlocksAndTheirReadiness()
     QStringList expectedBlocks;
     for (DocumentBlock block : blocksForType(type))
         expectedBlocks.append(documentBlockStorage(block));
+    if (!isWorkOrderFamily(type))
+        expectedBlocks.insert(1, QStringLiteral("employee"));
     QCOMPARE(cardBlocks(screen), expectedBlocks);
     auto *progress = screen->findChild<DocumentProgressBar *>();
     QVERIFY(progress);
@@ -876,8 +880,9 @@ void TestDraftPreviewScreen::signaturesCountOnceDrawnOnEveryScreen_data()
     // The signatures card with none, one and both of the parties drawn.
     QTest::addColumn<QStringList>("signatures");
     const QStringList act{"Not started | Not selected", "Partial | Signers: 1", "Completed | Signers: 2"};
-    QTest::newRow("defect report") << DocumentType::DefectReport << 7 << 0 << act;
-    QTest::newRow("inspection act") << DocumentType::InspectionAct << 7 << 0 << act;
+    // The employee's card is one of them, completed (the test names the employee).
+    QTest::newRow("defect report") << DocumentType::DefectReport << 8 << 1 << act;
+    QTest::newRow("inspection act") << DocumentType::InspectionAct << 8 << 1 << act;
     // A new work order's number and request date complete its main block. Its overview
     // makes its two rows itself; its summary counts them.
     QTest::newRow("work order") << DocumentType::WorkOrder << 10 << 1
@@ -896,7 +901,7 @@ void TestDraftPreviewScreen::signaturesCountOnceDrawnOnEveryScreen()
     QFETCH(QStringList, signatures);
     Fixture f;
     const QString id = f.create(type);
-    // Named, so that the cards are the type's own.
+    // Named: the employee's card is completed from the start.
     test::await(f.repositories.documents().autosave(id, ColumnMap{{"employee_name", "Иван Петров"}}));
 
     QWidget *overview = f.openOverview(id);
@@ -932,17 +937,17 @@ void TestDraftPreviewScreen::signaturesCountOnceDrawnOnEveryScreen()
     }
 }
 
-void TestDraftPreviewScreen::missingEmployeeIsARequiredCard_data()
+void TestDraftPreviewScreen::employeeIsARequiredCardThatCountsOnceNamed_data()
 {
     QTest::addColumn<DocumentType>("type");
     QTest::newRow("defect report") << DocumentType::DefectReport;
     QTest::newRow("inspection act") << DocumentType::InspectionAct;
 }
 
-// A defect report or inspection act without the employee its PDF requires shows a
-// required employee card after the client on both screens, counted in the readiness,
-// until the employee is named.
-void TestDraftPreviewScreen::missingEmployeeIsARequiredCard()
+// A defect report or inspection act shows a required employee card after the client on
+// both screens, counted in the readiness: red while the employee its PDF requires is not
+// named, then completed, so that naming the employee raises the readiness.
+void TestDraftPreviewScreen::employeeIsARequiredCardThatCountsOnceNamed()
 {
     QFETCH(DocumentType, type);
     Fixture f;
@@ -974,7 +979,7 @@ void TestDraftPreviewScreen::missingEmployeeIsARequiredCard()
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->findChild<QDialog *>(QStringLiteral("missingBlocksDialog")), kWait);
 
-    // The card opens the employee's fields; once the name is written the card is gone.
+    // The card opens the employee's fields; once the name is written it shows as done.
     QTest::mouseClick(cardOf(screen, QStringLiteral("employee")), Qt::LeftButton);
     QCOMPARE(f.router->currentLocation(), previewBlockRoute(id, DocumentBlock::Employee));
     auto *editor = f.shown<DocumentBlockEditScreen>();
@@ -987,12 +992,20 @@ void TestDraftPreviewScreen::missingEmployeeIsARequiredCard()
     overview = f.openOverview(id);
     QVERIFY(overview);
     const QStringList named = shownReadiness(overview);
-    QVERIFY(!cardOf(overview, QStringLiteral("employee")));
-    QCOMPARE(named.size(), 8);
-    QCOMPARE(named.last(), QStringLiteral("0 / 7 · 0%"));
+    QCOMPARE(named.mid(0, 2), QStringList({"client: Warning | Not selected", "employee: Completed | Иван Петров"}));
+    QCOMPARE(named.size(), 9);
+    QCOMPARE(named.last(), QStringLiteral("1 / 8 · 13%"));
+    // Ticked in the completed colour, as every completed card.
+    card = cardOf(overview, QStringLiteral("employee"));
+    QVERIFY(card);
+    QVERIFY(card->statusTile()->iconFilled());
+    QCOMPARE(card->statusTile()->iconColor(), AppColors::of(card).blockCompleted);
     screen = f.open(id);
     QVERIFY(screen && screen->state());
     QCOMPARE(shownReadiness(screen), named);
+    card = cardOf(screen, QStringLiteral("employee"));
+    QVERIFY(card);
+    QCOMPARE(card->statusTile()->iconColor(), AppColors::of(card).blockCompleted);
 }
 
 void TestDraftPreviewScreen::missingPdfFileIsReported()

@@ -282,7 +282,7 @@ QString blockStatusLabel(const Translate &translate, BlockStatus status)
 QList<DocumentBlock> documentCardBlocks(const DocumentRecord &document)
 {
     QList<DocumentBlock> blocks = blocksForType(document.documentType);
-    if (isRequiredDocumentBlock(DocumentBlock::Employee, document.documentType) && !hasText(document.employeeName))
+    if (isRequiredDocumentBlock(DocumentBlock::Employee, document.documentType))
         blocks.insert(blocks.indexOf(DocumentBlock::Client) + 1, DocumentBlock::Employee);
     return blocks;
 }

@@ -62,9 +62,11 @@ QString blockStatusLabel(const Translate &translate, BlockStatus status);
 bool isRequiredDocumentBlock(DocumentBlock block, DocumentType type);
 
 // The blocks a document's overview and preview show as cards and count in its readiness:
-// the type's blocks (blocksForType) and, on a defect report or an inspection act without
-// an employee name, the employee block after the client. Its PDF cannot be made without
-// that name, and the employee is otherwise edited on no card.
+// the type's blocks (blocksForType) and, on a defect report or an inspection act, the
+// employee block after the client, blank or named: its PDF cannot be made without that
+// name, and the employee is otherwise edited on no card. The card stays once the name is
+// written, completed, so that naming the employee adds to the readiness instead of
+// taking a block out of it.
 QList<DocumentBlock> documentCardBlocks(const DocumentRecord &document);
 
 // Photographs per defect or stage id, for the defect and stage summaries; an absent map
