@@ -6,6 +6,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "features/directories/domain/directory_argument_error.h"
+#include "features/excel/data/import_report_entries.h"
 #include "features/excel/data/xlsx_writer.h"
 #include "support/await_task.h"
 #include "support/stepping_clock.h"
@@ -543,6 +544,62 @@ private Q_SLOTS:
         const QList<QStringList> rows = test::withoutTrailingBlanks(report.sheets.at(0).rows);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).mid(0, 3), (QStringList{"4", "willSkip", "Duplicate found"}));
+    }
+
+    // Rows the report would write alike, all but their numbers, are one entry at the place
+    // of the first, listing their numbers and telling how many they are; a row that differs
+    // in a value keeps an entry of its own. Each entry reads as its row numbers, status,
+    // reason and name.
+    void reportSummarisesIdenticalRows_data()
+    {
+        QTest::addColumn<QList<QStringList>>("rows"); // client_type, name, inn
+        QTest::addColumn<QList<QStringList>>("entries");
+
+        const QStringList invalid{"partner", "", ""};
+        const QString invalidReason = QStringLiteral(
+            "Invalid value for client_type: partner; Required value is empty: organization_name or legacy name");
+        const QStringList vega{"", "ООО Вега", "9900"};
+        QTest::newRow("identical rows apart and together")
+            << QList<QStringList>{invalid, vega, invalid, vega, invalid, invalid, vega, {"", "ооо вега", "9900"}}
+            << QList<QStringList>{{"2, 4, 6-7", "error", invalidReason + "; 4 identical rows", ""},
+                                  {"5, 8", "willSkip", "Duplicate found; 2 identical rows", "ООО Вега"},
+                                  {"9", "willSkip", "Duplicate found", "ооо вега"}};
+
+        // Rows 2, 4, 6, ...: one run each.
+        QList<QStringList> alternating;
+        QStringList listed;
+        const int runs = ImportReportEntries::kListedRuns + 2;
+        for (int i = 0; i < runs; ++i) {
+            alternating << invalid << QStringList{"", QStringLiteral("Клиент %1").arg(i), ""};
+            if (i < ImportReportEntries::kListedRuns)
+                listed.append(QString::number(2 * i + 2));
+        }
+        listed.append(QStringLiteral("…"));
+        QTest::newRow("more runs than are listed")
+            << alternating
+            << QList<QStringList>{{listed.join(QStringLiteral(", ")), "error",
+                                   invalidReason + QStringLiteral("; %1 identical rows").arg(runs), ""}};
+    }
+
+    void reportSummarisesIdenticalRows()
+    {
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QList<QStringList>, entries);
+
+        Fixture f;
+        const ImportApplyResult result =
+            f.apply(f.preview(ExcelDataType::Clients, QList<QStringList>{{"client_type", "name", "inn"}} + rows,
+                              DuplicateMode::SkipDuplicates));
+        QVERIFY(result.errorReportPath);
+        const test::ExternalRead report = test::readWithTool(QStringLiteral("openpyxl"), *result.errorReportPath);
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        const QList<QStringList> read = report.sheets.at(0).rows;
+        QVERIFY(!read.isEmpty());
+        const qsizetype name = read.first().indexOf("name");
+        QList<QStringList> readEntries;
+        for (const QStringList &row : read.mid(1))
+            readEntries.append(row.mid(0, 3) << row.value(name));
+        QCOMPARE(readEntries, entries);
     }
 
     void refusesAKindThatCannotBeImported()

@@ -1,9 +1,11 @@
 // Small workbooks of hostile shapes (millions of tiny rows, cells in the last column, a
 // header as wide as a sheet goes) are refused or read by the import preview in processor
 // time near that of an ordinary workbook of as many bytes, in bounded memory, and the
-// database is left as it was. The preview validates rows while the sheet is still being
-// read: rows keep their order and numbers across the hand-overs, and a sheet that turns
-// out malformed after many rows is refused.
+// database is left as it was. A small workbook of one row repeated almost as often as the
+// reader allows is imported in bounded memory, with a report as small as what it tells.
+// The preview validates rows while the sheet is still being read: rows keep their order
+// and numbers across the hand-overs, and a sheet that turns out malformed after many rows
+// is refused.
 
 #include "app/app_repositories.h"
 #include "core/database/app_database.h"
@@ -22,6 +24,8 @@
 
 using namespace kelmor;
 
+Q_DECLARE_METATYPE(DuplicateMode)
+
 namespace {
 
 const QByteArray kHeader = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>organization_name</t></is></c></row>";
@@ -34,6 +38,17 @@ QByteArray organisationRows(int count)
     for (int i = 0; i < count; ++i)
         sheetData += kOrganisationRow;
     return sheetData;
+}
+
+// A workbook of some 17 KB: the header and `count` rows of one organisation, their names
+// one shared string.
+void writeOneRowRepeated(const QString &path, qint64 count)
+{
+    test::writeZipRepeating(path,
+                            test::handWorkbook({{QStringLiteral("clients"), "<row><c t=\"s\"><v>0</v></c></row>\n"}},
+                                               "<si><t>organization_name</t></si><si><t>ООО Ромашка</t></si>"),
+                            QStringLiteral("xl/worksheets/sheet1.xml"), "</sheetData>",
+                            "<row><c t=\"s\"><v>1</v></c></row>", count);
 }
 
 QByteArray letters(int column)
@@ -61,6 +76,9 @@ QByteArray everyColumnReversed()
 }
 
 } // namespace
+
+// Almost as many rows as the reader takes (200,000).
+constexpr int kRepeats = 199'000;
 
 class TestImportShapes : public QObject {
     Q_OBJECT
@@ -155,6 +173,74 @@ private slots:
                                 .arg(floorMs)));
         QVERIFY2(growthKb < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
         QCOMPARE(countRows(), before);
+    }
+
+    // Every row after the first repeats it: skipped, or updating the row the first one
+    // inserts. Preview and apply stay in bounded memory (a report that held the cells of
+    // every skipped row grew the peak by some 200 MB), and the report tells in one entry
+    // which rows were skipped and how many.
+    void oneRowRepeatedInBoundedMemory_data()
+    {
+        QTest::addColumn<DuplicateMode>("mode");
+        QTest::addColumn<int>("updated");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("skip") << DuplicateMode::SkipDuplicates << 0 << kRepeats - 1;
+        QTest::newRow("update") << DuplicateMode::UpdateExisting << kRepeats - 1 << 0;
+    }
+
+    void oneRowRepeatedInBoundedMemory()
+    {
+        QFETCH(DuplicateMode, mode);
+        QFETCH(int, updated);
+        QFETCH(int, skipped);
+
+        test::TempDataRoot root;
+        AppDatabase db;
+        AppRepositories repositories{db};
+        const QString path = root.filePath(QStringLiteral("repeats.xlsx"));
+        writeOneRowRepeated(path, kRepeats);
+        QVERIFY(QFileInfo(path).size() < 32'000);
+        const auto count = [&db](const QString &table) {
+            return test::await(db.run([table](SqlConnection &c) {
+                return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+            }));
+        };
+        QCOMPARE(count(QStringLiteral("clients")), 0); // opens the database before measuring
+
+        ExcelImportPreview preview;
+        ImportApplyResult result;
+        const qint64 growthKb = test::peakMemoryGrowthKb([&] {
+            preview = test::await(repositories.excelImport().preview(path, ExcelDataType::Clients, mode));
+            result = test::await(repositories.importApply().apply(preview));
+        });
+        qInfo("peak memory grew by %lld kB", growthKb);
+        QCOMPARE(preview.rowsTotal(), kRepeats);
+        QCOMPARE(result.rowsSuccess, 1);
+        QCOMPARE(result.rowsUpdated, updated);
+        QCOMPARE(result.rowsSkipped, skipped);
+        QCOMPARE(result.rowsFailed, 0);
+        QCOMPARE(count(QStringLiteral("clients")), 1);
+        QCOMPARE(count(QStringLiteral("sync_outbox")), 1);
+        QVERIFY2(growthKb < 150 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 kB").arg(growthKb)));
+
+        if (mode != DuplicateMode::SkipDuplicates) {
+            QVERIFY(!result.errorReportPath);
+            return;
+        }
+        QVERIFY(result.errorReportPath);
+        const qsizetype sheetBytes =
+            test::zipEntry(*result.errorReportPath, QStringLiteral("xl/worksheets/sheet1.xml")).size();
+        qInfo("the report's sheet unpacks to %lld bytes", qint64(sheetBytes));
+        QVERIFY2(sheetBytes > 0 && sheetBytes < 8 * 1024, qPrintable(QString::number(sheetBytes)));
+        const test::ExternalRead read = test::readWithTool(QStringLiteral("openpyxl"), *result.errorReportPath);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        const QList<QStringList> rows = test::withoutTrailingBlanks(read.sheets.at(0).rows);
+        QCOMPARE(rows.size(), 2);
+        const QStringList header = rows.at(0);
+        QCOMPARE(rows.at(1).mid(0, 3),
+                 (QStringList{QStringLiteral("3-%1").arg(kRepeats + 1), "willSkip",
+                              QStringLiteral("Duplicate found; %1 identical rows").arg(skipped)}));
+        QCOMPARE(rows.at(1).value(header.indexOf("name")), QStringLiteral("ООО Ромашка"));
     }
 
     // The reader hands rows over in batches of 512; blank rows are dropped and not

@@ -1,19 +1,18 @@
 #include "features/excel/data/import_error_report_service.h"
 
 #include "core/common/local_time.h"
+#include "core/common/off_loop.h"
 #include "features/excel/data/excel_output.h"
+#include "features/excel/data/import_report_entries.h"
 #include "features/excel/data/xlsx_workbook_service.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace kelmor {
 namespace {
-
-bool isReported(const ExcelImportRow &row)
-{
-    return row.status == ImportRowStatus::Error || row.status == ImportRowStatus::WillSkip;
-}
 
 // The minute's name, or the first of "_2", "_3", ... that no file has yet.
 QString freeReportPath(const QDir &folder, const QString &stamp)
@@ -34,33 +33,31 @@ QString ImportErrorReportService::reportFolder()
 
 QCoro::Task<std::optional<QString>> ImportErrorReportService::createReport(ExcelImportPreview preview) const
 {
-    QList<QStringList> errorRows;
-    QStringList header{QStringLiteral("row_number"), QStringLiteral("status"), QStringLiteral("reason")};
-    for (const ExcelColumnDefinition &column : std::as_const(preview.columns))
-        header.append(column.name);
-    errorRows.append(header);
-    // Read through a const view: the rows are shared with the caller's preview, and a
-    // non-const walk would copy all of them.
-    for (const ExcelImportRow &row : std::as_const(preview.rows)) {
-        if (!isReported(row))
-            continue;
-        QStringList cells{QString::number(row.rowNumber), importRowStatusName(row.status),
-                          row.messages.join(QStringLiteral("; "))};
-        for (const ExcelColumnDefinition &column : std::as_const(preview.columns))
-            cells.append(row.values.value(column.name));
-        errorRows.append(std::move(cells));
-    }
-    if (errorRows.size() == 1)
+    // Grouped off the event loop: a workbook may have a couple of hundred thousand rows.
+    // The entries are moved out of the worker, not returned through its future, whose
+    // store would keep a copy alive.
+    std::optional<ImportReportEntries> grouped;
+    auto grouping = runOffLoop([&grouped, &preview] { grouped.emplace(preview); });
+    co_await std::move(grouping);
+    if (grouped->isEmpty())
         co_return std::nullopt;
+    const auto entries = std::make_shared<const ImportReportEntries>(std::move(*grouped));
 
     const QString path = freeReportPath(QDir(reportFolder()), localNow().toString(QStringLiteral("yyyy-MM-dd_HH-mm")));
-    const XlsxSheets sheets{
-        XlsxSheet{QStringLiteral("errors"), std::move(errorRows)},
+    // The entries are handed to the writer one at a time, so the sheet is never held whole.
+    XlsxRowSource entryCells = [entries, next = qsizetype(0)](QStringList &cells) mutable {
+        if (next == entries->size())
+            return false;
+        cells = entries->cells(next++);
+        return true;
+    };
+    XlsxSheets sheets{
+        XlsxSheet{QStringLiteral("errors"), {entries->header()}, std::move(entryCells)},
         XlsxSheet{QStringLiteral("metadata"),
                   {{QStringLiteral("file_name"), preview.fileName},
                    {QStringLiteral("import_type"), excelDataTypeStorage(preview.type)},
                    {QStringLiteral("created_at"), localNow().toString(QStringLiteral("yyyy-MM-dd HH:mm"))}}}};
-    auto writing = m_workbooks.writeWorkbook(path, sheets);
+    auto writing = m_workbooks.writeWorkbook(path, std::move(sheets));
     co_await std::move(writing);
     co_return path;
 }

@@ -14,7 +14,10 @@ class XlsxWorkbookService;
 
 // Writes the workbook of the rows an import leaves out (errors and skipped duplicates)
 // into "excel/errors" under the data root, named "Kelmor_import_errors_" and the local
-// minute. Two reports of one minute both stay: the later one gets "_2", "_3", ...
+// minute. Two reports of one minute both stay: the later one gets "_2", "_3", ... Rows
+// the report would write alike share one entry (ImportReportEntries), and the entries
+// are handed to the writer one at a time, so the report grows with what it tells, never
+// with the repeats of one row.
 class ImportErrorReportService {
 public:
     explicit ImportErrorReportService(const XlsxWorkbookService &workbooks) : m_workbooks(workbooks) {}

@@ -6,12 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kelmor {
+
+// Hands out the rows of a sheet one at a time while it is written, so that a long sheet
+// is never held whole: fills `row` with the next row and answers true, or answers false
+// when none is left. Called on the writing thread.
+using XlsxRowSource = std::function<bool(QStringList &row)>;
 
 // One sheet to write: its name and its rows of text cells (rows may differ in length).
 struct XlsxSheet {
     QString name;
     QList<QStringList> rows;
+    // When set, the rows it hands out follow `rows`.
+    XlsxRowSource moreRows;
 };
 
 // The sheets of a workbook to write, in order: the first becomes sheet 1. Names are

@@ -11,16 +11,21 @@
 namespace kelmor {
 namespace {
 
-void writeWorksheet(ZipWriter &zip, const QString &name, const QList<QStringList> &rows)
+void writeWorksheet(ZipWriter &zip, const QString &name, const XlsxSheet &sheet)
 {
     zip.beginEntry(name);
-    if (rows.isEmpty()) {
+    if (sheet.rows.isEmpty() && !sheet.moreRows) {
         zip.append(xlsx_parts::emptyWorksheet());
         return;
     }
     zip.append(xlsx_parts::worksheetHead());
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        zip.append(xlsx_parts::rowXml(int(r) + 1, rows[r]));
+    int number = 0;
+    for (const QStringList &row : sheet.rows)
+        zip.append(xlsx_parts::rowXml(++number, row));
+    if (sheet.moreRows) {
+        for (QStringList row; sheet.moreRows(row);)
+            zip.append(xlsx_parts::rowXml(++number, row));
+    }
     zip.append(xlsx_parts::worksheetTail());
 }
 
@@ -46,7 +51,7 @@ void writeXlsxWorkbook(const QString &path, const XlsxSheets &sheets)
         zip.writeEntry(QStringLiteral("xl/_rels/workbook.xml.rels"), xlsx_parts::workbookRels(count));
         zip.writeEntry(QStringLiteral("xl/styles.xml"), xlsx_parts::styles());
         for (int i = 0; i < count; ++i)
-            writeWorksheet(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheets[i].rows);
+            writeWorksheet(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheets[i]);
         zip.commit();
     } catch (const ZipWriteError &error) {
         throw XlsxFileError(error.message(), path);
