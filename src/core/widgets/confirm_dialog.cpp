@@ -8,10 +8,30 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kelmor {
 namespace {
 
 constexpr int kCancelled = 2; // beside QDialog::Accepted (1) and QDialog::Rejected (0)
+constexpr int kMaximumWidth = 520;
+// Room kept free around the dialog in its window.
+constexpr int kWindowMargin = 16;
+
+// A window does not follow its wrapped labels' height for its width by itself: it is
+// sized from hints made for another width, and a narrow window cuts lines off. The width
+// is chosen here, within the parent's window, and the height follows it.
+void fitToWindow(QDialog *dialog, const QWidget *parent)
+{
+    dialog->ensurePolished();
+    dialog->layout()->activate();
+    int width = std::min(kMaximumWidth, std::max(dialog->sizeHint().width(), dialog->minimumSizeHint().width()));
+    if (parent)
+        width = std::min(width, parent->window()->width() - 2 * kWindowMargin);
+    width = std::max(width, dialog->layout()->totalMinimumSize().width());
+    const int height = std::max(dialog->heightForWidth(width), dialog->minimumSizeHint().height());
+    dialog->setFixedSize(width, height);
+}
 
 } // namespace
 
@@ -21,7 +41,6 @@ void askConfirmation(QWidget *parent, const ConfirmRequest &request, std::functi
     dialog->setObjectName(QStringLiteral("confirmDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(request.title);
-    dialog->setMaximumWidth(520);
 
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
@@ -62,6 +81,7 @@ void askConfirmation(QWidget *parent, const ConfirmRequest &request, std::functi
             done(ConfirmAnswer::Dismissed);
     });
     cancel->setFocus();
+    fitToWindow(dialog, parent);
     dialog->open();
 }
 

@@ -1,8 +1,11 @@
 #include "core/l10n/app_localizations.h"
 #include "core/routing/router.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/brand_badge.h"
 #include "core/widgets/busy_button.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -15,6 +18,7 @@
 #include "support/scoped_language.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,6 +93,8 @@ private Q_SLOTS:
     void listCardKeepsItsTitleWhole();
     void busyButtonKeepsTheFocus_data();
     void busyButtonKeepsTheFocus();
+    void confirmationShowsItsWholeText_data();
+    void confirmationShowsItsWholeText();
 };
 
 void TestSharedControls::backArrowPopsOrFallsBack()
@@ -468,6 +474,39 @@ void TestSharedControls::listCardKeepsItsTitleWhole()
 }
 
 QTEST_MAIN(TestSharedControls)
+void TestSharedControls::confirmationShowsItsWholeText_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::newRow("narrow window") << 400;
+    QTest::newRow("wide window") << 1400;
+}
+
+void TestSharedControls::confirmationShowsItsWholeText()
+{
+    QFETCH(int, windowWidth);
+    ThemeApplier::apply(AppTheme::light());
+    QWidget window;
+    window.resize(windowWidth, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString text =
+        QStringLiteral("Это активная компания. Удалить её и вернуться к стандартной компании Kelmor?");
+    askConfirmation(&window, {QStringLiteral("Удалить компанию вместе с её логотипом"), text + QLatin1Char(' ') + text, QStringLiteral("Отмена"),
+                              QStringLiteral("Удалить")},
+                    [](ConfirmAnswer) {});
+    auto *dialog = window.findChild<QDialog *>(QStringLiteral("confirmDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("confirmText"));
+    QVERIFY(label);
+    // Every wrapped line fits: the label is as tall as its text needs at its width, and the
+    // dialog fits in the window.
+    QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+    QVERIFY(dialog->width() <= windowWidth);
+    dialog->reject();
+}
+
 #include "test_shared_controls.moc"
 
 void TestSharedControls::busyButtonKeepsTheFocus_data()
