@@ -173,6 +173,17 @@ const QString kThird = QStringLiteral("third@example.ru");
 const QString kPublishedPhone = QStringLiteral("+7 111 111-11-11");
 const QString kEditedPhone = QStringLiteral("+7 222 222-22-22");
 
+// The development server with the administrator's company "Ромашка", an engineer's
+// account without a company, and a device for each, neither signed in.
+struct CompanyOnServer {
+    test::TestSyncServer server;
+    Device admin{server.baseUrl()};
+    Device engineer{server.baseUrl()};
+    QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
+
+    CompanyOnServer() { server.createAccount(kEngineer, kPassword); }
+};
+
 // A member who joins by the administrator's invitation.
 void join(Device &device, test::TestSyncServer &server, const QString &email, const QString &adminToken)
 {
@@ -214,12 +225,9 @@ void TestCompanyJoining::devicesOfOneCompanyShareItsRow_data()
 void TestCompanyJoining::devicesOfOneCompanyShareItsRow()
 {
     QFETCH(Joining, joining);
-    test::TestSyncServer server;
     // The administrator's device and an engineer's, neither with a company of its own.
-    Device admin(server.baseUrl());
-    Device engineer(server.baseUrl());
-    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
-    server.createAccount(kEngineer, kPassword);
+    CompanyOnServer onServer;
+    auto &[server, admin, engineer, adminToken] = onServer;
 
     admin.signIn(server.baseUrl(), kAdmin);
     const auto engineerJoins = [&] {
@@ -277,11 +285,8 @@ void TestCompanyJoining::ownCompanyMadeBeforeJoiningIsTheCompanys()
 {
     QFETCH(Match, match);
     QFETCH(bool, rowOnServer);
-    test::TestSyncServer server;
-    Device admin(server.baseUrl());
-    Device engineer(server.baseUrl());
-    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
-    server.createAccount(kEngineer, kPassword);
+    CompanyOnServer onServer;
+    auto &[server, admin, engineer, adminToken] = onServer;
     if (rowOnServer) {
         admin.signIn(server.baseUrl(), kAdmin);
         admin.getReady();
@@ -333,16 +338,13 @@ void TestCompanyJoining::ownCompanyMadeBeforeJoiningIsTheCompanys()
 
 void TestCompanyJoining::companyEditSurvivesJoiningAndSigningInAgain()
 {
-    test::TestSyncServer server;
-    Device admin(server.baseUrl());
-    Device engineer(server.baseUrl());
+    CompanyOnServer onServer;
+    auto &[server, admin, engineer, adminToken] = onServer;
     Device third(server.baseUrl());
-    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
     // The profile the administrator published, which every binding reads.
     SyncJson profile = SyncJson::object();
     profile["phone"] = kPublishedPhone.toStdString();
     test::await(SyncApiClient(server.baseUrl(), adminToken).updateCompanyProfile(profile));
-    server.createAccount(kEngineer, kPassword);
     server.createAccount(kThird, kPassword);
 
     admin.signIn(server.baseUrl(), kAdmin);
@@ -393,11 +395,8 @@ void TestCompanyJoining::joiningIsQuiet()
 {
     QFETCH(bool, rowOnServer);
     QFETCH(Joining, joining);
-    test::TestSyncServer server;
-    Device admin(server.baseUrl());
-    Device engineer(server.baseUrl());
-    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
-    server.createAccount(kEngineer, kPassword);
+    CompanyOnServer onServer;
+    auto &[server, admin, engineer, adminToken] = onServer;
     admin.signIn(server.baseUrl(), kAdmin);
     if (joining == Joining::OneAfterTheOther) {
         admin.getReady();
@@ -441,11 +440,8 @@ void TestCompanyJoining::boundCompanyStaysAndItsCopiesFold_data()
 void TestCompanyJoining::boundCompanyStaysAndItsCopiesFold()
 {
     QFETCH(Run, run);
-    test::TestSyncServer server;
-    Device admin(server.baseUrl());
-    Device engineer(server.baseUrl());
-    const QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
-    server.createAccount(kEngineer, kPassword);
+    CompanyOnServer onServer;
+    auto &[server, admin, engineer, adminToken] = onServer;
     admin.signIn(server.baseUrl(), kAdmin);
     admin.getReady();
     admin.sync();
@@ -453,7 +449,7 @@ void TestCompanyJoining::boundCompanyStaysAndItsCopiesFold()
     engineer.getReady();
     engineer.sync();
     const QString company = engineer.onlyCompany().id;
-    const QString before = engineer.newDocument();
+    engineer.newDocument();
 
     // Deleting it would delete it for the whole company: the company list refuses it.
     QVERIFY(test::await(engineer.service().isBoundCompany(company)));
@@ -461,7 +457,7 @@ void TestCompanyJoining::boundCompanyStaysAndItsCopiesFold()
     // The user makes a company of the same name and works under it.
     const QString copy = engineer.makeCompany(QStringLiteral("Ромашка"), std::nullopt, true);
     QVERIFY(!test::await(engineer.service().isBoundCompany(copy)));
-    const QString after = engineer.newDocument();
+    engineer.newDocument();
     if (run == Run::Manual) {
         engineer.sync();
     } else {
@@ -482,8 +478,6 @@ void TestCompanyJoining::boundCompanyStaysAndItsCopiesFold()
     }
     engineer.use();
     QCOMPARE(engineer.waiting(), 0);
-    Q_UNUSED(before);
-    Q_UNUSED(after);
 }
 
 void TestCompanyJoining::membershipEndedWhileSettling()
@@ -494,7 +488,7 @@ void TestCompanyJoining::membershipEndedWhileSettling()
     server.createAccount(kEngineer, kPassword);
     engineer.use();
     engineer.makeCompany(QStringLiteral("Своя"), std::nullopt, true);
-    const QString unsent = engineer.newDocument();
+    engineer.newDocument();
     join(engineer, server, kEngineer, adminToken);
     QVERIFY(test::await(engineer.service().companyAwaitsPull()));
     // The company ends the membership before the first pull.
@@ -511,7 +505,6 @@ void TestCompanyJoining::membershipEndedWhileSettling()
     QVERIFY2(told->startsWith(QStringLiteral("Вы больше не состоите в компании.")), qPrintable(*told));
     // Work that never reached the company stays.
     QCOMPARE(engineer.companyIdsOfDocuments().size(), 1);
-    Q_UNUSED(unsent);
 }
 
 QTEST_MAIN(TestCompanyJoining)
