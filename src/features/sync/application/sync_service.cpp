@@ -137,9 +137,6 @@ QCoro::Task<std::optional<QString>> SyncService::boundCompanyRowId()
 
 QCoro::Task<> SyncService::foldCompanyCopies()
 {
-    auto waiting = companyAwaitsPull();
-    if (co_await std::move(waiting))
-        co_return;
     auto reading = boundCompanyRowId();
     const std::optional<QString> row = co_await std::move(reading);
     if (!row)

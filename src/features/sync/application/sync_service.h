@@ -168,7 +168,8 @@ private:
     QCoro::Task<T> underLockEndingMembership(std::function<QCoro::Task<T>()> action);
     // The bound server company's local row: as settled, else the id derived from it.
     QCoro::Task<std::optional<QString>> boundCompanyRowId();
-    // Folds copies of the bound company's row into it before a push.
+    // Folds copies of the bound company's row into it before a push; the binding is
+    // settled by then.
     QCoro::Task<> foldCompanyCopies();
     // Stores a session with a company and registers the device. `generation` is the
     // session generation the caller started under; a change stops it before each write.
