@@ -96,6 +96,11 @@ void TestDocumentCreationService::workOrderFamilyIsNeverReused()
     QFETCH(DocumentType, type);
     Fixture f;
     const QString first = test::await(f.service.create(type));
+    // The cost lines' touch may fall in the millisecond of the creation: the document then
+    // looks untouched, and is still no draft to reuse.
+    test::await(f.db.run([first](SqlConnection &c) {
+        c.execute(QStringLiteral("UPDATE documents SET updated_at = created_at WHERE id = ?"), {first});
+    }));
     const QString second = test::await(f.service.create(type));
     QVERIFY(first != second);
     QCOMPARE(test::await(f.workOrders.costLines(first)).size(), 4);

@@ -16,7 +16,10 @@ DocumentCreationService::DocumentCreationService(DocumentRepository &documents, 
 
 QCoro::Task<QString> DocumentCreationService::create(DocumentType type, std::optional<QString> sourceDocumentId)
 {
-    if (!sourceDocumentId) {
+    // Work orders and completion acts are made with their standard cost lines, so they are
+    // never untouched drafts, even when the lines' touch falls in the creation's millisecond.
+    const bool draftsReused = type == DocumentType::DefectReport || type == DocumentType::InspectionAct;
+    if (!sourceDocumentId && draftsReused) {
         auto findDraft = m_documents.findReusableDraft(type);
         const std::optional<QString> draftId = co_await std::move(findDraft);
         if (draftId) {
