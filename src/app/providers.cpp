@@ -134,7 +134,7 @@ void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &com
             []() -> QCoro::Task<QString> { co_return QDir(AppPaths::root()).filePath(QStringLiteral("sync_blobs")); },
             core.serviceBaseUrl(), &core.errorLogServiceProvider.read());
         CompanySyncHooks(core.appDatabaseProvider.read(), sync.syncConfigStoreProvider.read(),
-                         companies.companyProfileRepositoryProvider.read(),
+                         companies.companyProfileRepositoryProvider.read(), companies.logoStorageServiceProvider.read(),
                          [&sync]() -> CompanyLogoSyncService & { return sync.companyLogoSyncProvider.read(); })
             .install(*service);
         return service;

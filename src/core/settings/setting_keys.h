@@ -25,8 +25,19 @@ inline constexpr const char *kSyncLogoContentHash = "sync_logo_content_hash";
 // while the local company that stands for it is still to be decided by the first pull
 // that reaches the end of the company's changes.
 inline constexpr const char *kSyncCompanyToAdopt = "sync_company_to_adopt";
-// The local company row that stands for the server company the device is bound to.
+// The local company row that stands for the server company the device is bound to: set
+// whenever a session with a company is stored, settled by the binding, gone at sign-out.
+// While it names a row, that row cannot be deleted on this device.
 inline constexpr const char *kSyncCompanyRowId = "sync_company_row_id";
+// "<id> <rev>" of the company row a binding made from the server's profile and queued:
+// while that version is the one sent, a refusal of it loses nothing of the user's.
+inline constexpr const char *kSyncCompanyMadeVersion = "sync_company_made_version";
+// The names of this device's companies that became the bound company's row (one per
+// line), until the sync screen has told the user.
+inline constexpr const char *kSyncCompaniesJoinedNote = "sync_companies_joined_note";
+// Followed by a company id that was folded into another row or re-keyed: the id of the
+// row it became. A form still open on the old id saves to that row.
+inline constexpr const char *kCompanyMovedPrefix = "company_moved:";
 // "1" while the credential store may still hold a token that is no session: its delete
 // at sign-out failed, or a newer token could only be kept in memory. A start then
 // ignores whatever token the store holds; the next token the store takes clears it.

@@ -7,13 +7,7 @@ namespace kelmor {
 
 QCoro::Task<std::optional<QString>> readSetting(AppDatabase &database, QString key)
 {
-    auto reading = database.run([key](SqlConnection &connection) -> std::optional<QString> {
-        const QVariant value =
-            connection.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"), {key});
-        if (!value.isValid())
-            return std::nullopt;
-        return value.toString();
-    });
+    auto reading = database.run([key](SqlConnection &connection) { return readSettingIn(connection, key); });
     std::optional<QString> value = co_await std::move(reading);
     co_return value;
 }
@@ -22,6 +16,15 @@ QCoro::Task<> writeSetting(AppDatabase &database, QString key, QString value)
 {
     auto writing = database.run([key, value](SqlConnection &connection) { writeSettingIn(connection, key, value); });
     co_await std::move(writing);
+}
+
+std::optional<QString> readSettingIn(SqlConnection &connection, const QString &key)
+{
+    const QVariant value =
+        connection.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"), {key});
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
 }
 
 void writeSettingIn(SqlConnection &connection, const QString &key, const QString &value)
@@ -34,10 +37,13 @@ void writeSettingIn(SqlConnection &connection, const QString &key, const QString
 
 QCoro::Task<> deleteSetting(AppDatabase &database, QString key)
 {
-    auto deleting = database.run([key](SqlConnection &connection) {
-        connection.execute(QStringLiteral("DELETE FROM app_settings WHERE key = ?"), {key});
-    });
+    auto deleting = database.run([key](SqlConnection &connection) { deleteSettingIn(connection, key); });
     co_await std::move(deleting);
+}
+
+void deleteSettingIn(SqlConnection &connection, const QString &key)
+{
+    connection.execute(QStringLiteral("DELETE FROM app_settings WHERE key = ?"), {key});
 }
 
 } // namespace kelmor

@@ -502,11 +502,15 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator_data()
     QTest::addColumn<int>("status");
     // The admin state was read while the account was no administrator yet.
     QTest::addColumn<bool>("adminReadBefore");
-    QTest::newRow("administrator, server refuses") << true << true << 500 << false;
-    QTest::newRow("administrator, server takes it") << true << true << 0 << false;
-    QTest::newRow("became an administrator after the first read") << true << true << 0 << true;
-    QTest::newRow("not an administrator") << true << false << 0 << false;
-    QTest::newRow("signed out") << false << true << 0 << false;
+    // The company saved is the one the device is bound to on the server.
+    QTest::addColumn<bool>("organisations");
+    QTest::newRow("administrator, server refuses") << true << true << 500 << false << true;
+    QTest::newRow("administrator, server takes it") << true << true << 0 << false << true;
+    QTest::newRow("became an administrator after the first read") << true << true << 0 << true << true;
+    QTest::newRow("not an administrator") << true << false << 0 << false << true;
+    QTest::newRow("signed out") << false << true << 0 << false << true;
+    // Another company, active or not, is this device's own: it never renames the company.
+    QTest::newRow("administrator, another company") << true << true << 0 << false << false;
 }
 
 void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
@@ -515,6 +519,7 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
     QFETCH(bool, admin);
     QFETCH(int, status);
     QFETCH(bool, adminReadBefore);
+    QFETCH(bool, organisations);
     Fixture f;
     test::TestSyncServer server;
     SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
@@ -534,6 +539,8 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
     if (status)
         server.script("POST", QStringLiteral("/auth/company/profile"), ScriptedReply{status, "{}"});
     const QString id = test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("Сервис")));
+    if (signedIn)
+        test::await(store.setCompanyRowId(organisations ? id : QStringLiteral("the-organisations-row")));
     f.showWindow();
     CompanyEditScreen *screen = openForm(f, id);
     QVERIFY(screen);
@@ -545,7 +552,7 @@ void TestCompanyEditScreen::profileIsPublishedOnlyByAnAdministrator()
     QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/dashboard?tab=company"), kWait);
     QCOMPARE(companyColumn(f, id, "inn").toString(), QStringLiteral("7707083893"));
     const QList<test::RecordedRequest> calls = server.requestsTo(QStringLiteral("/auth/company/profile"));
-    const bool publishes = signedIn && admin;
+    const bool publishes = signedIn && admin && organisations;
     QCOMPARE(calls.size(), publishes ? 1 : 0);
     if (status != 500) {
         TransientMessageBar *bar = TransientMessageBar::shownIn(f.router.get());

@@ -1,6 +1,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
+#include "core/sync/bound_company.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "support/await_task.h"
@@ -57,9 +58,12 @@ private Q_SLOTS:
 
     void activeFallsBackButChosenDoesNot();
     void companiesChangedInOneInstantGoNewestFirst();
-    void makeActiveLeavesOneActiveAndRecordsBoth();
+    void makeActiveLeavesOneActiveAndSendsNoFlag();
     void setActiveSwitchesTheFlag();
+    void savingUnchangedCompanyAsActiveSendsNothing();
     void deletedCompanyIsNeverActive();
+    void boundCompanyIsNotDeleted();
+    void writesFollowAMovedCompany();
     void savingWithoutColoursWritesTheDefaults();
     void logoPathsAreKeptStoredRelativeAndCleared();
     void innFallsBackOnlyForNull();
@@ -98,7 +102,7 @@ void TestCompanyProfileRepository::companiesChangedInOneInstantGoNewestFirst()
     QCOMPARE(test::await(f.repo.active())->id, c);
 }
 
-void TestCompanyProfileRepository::makeActiveLeavesOneActiveAndRecordsBoth()
+void TestCompanyProfileRepository::makeActiveLeavesOneActiveAndSendsNoFlag()
 {
     Fixture f;
     const QString a = test::await(f.repo.save(std::nullopt, "Alpha", {.makeActive = true}));
@@ -114,10 +118,11 @@ void TestCompanyProfileRepository::makeActiveLeavesOneActiveAndRecordsBoth()
     QCOMPARE(f.scalar("SELECT COUNT(*) FROM companies WHERE is_active = 1").toLongLong(), 1);
     QCOMPARE(f.column(c, "is_active").toLongLong(), 1);
     QCOMPARE(f.column(a, "is_active").toLongLong(), 0);
-    // The previously active company is recorded for sync, its update time untouched.
-    QVERIFY(f.queued(a));
+    // The flag is this device's own: the previously active company is neither recorded
+    // nor stamped, so no other device's copy of it changes.
+    QVERIFY(!f.queued(a));
     QVERIFY(f.queued(c));
-    QCOMPARE(f.column(a, "rev").toLongLong(), aRev + 1);
+    QCOMPARE(f.column(a, "rev").toLongLong(), aRev);
     QCOMPARE(f.column(a, "updated_at").toString(), aUpdated);
     // A company that was not active is neither recorded nor stamped.
     QVERIFY(!f.queued(b));
@@ -138,13 +143,85 @@ void TestCompanyProfileRepository::setActiveSwitchesTheFlag()
     const QString b = test::await(f.repo.save(std::nullopt, "Beta"));
     f.exec("DELETE FROM sync_outbox");
     const QString aUpdated = f.column(a, "updated_at").toString();
+    const QString bUpdated = f.column(b, "updated_at").toString();
+    const qint64 bRev = f.column(b, "rev").toLongLong();
     test::await(f.repo.setActive(b));
     QCOMPARE(f.column(a, "is_active").toLongLong(), 0);
     QCOMPARE(f.column(b, "is_active").toLongLong(), 1);
+    // Nothing goes out for a flag no other device takes.
     QCOMPARE(f.column(a, "updated_at").toString(), aUpdated);
-    QVERIFY(f.queued(a));
-    QVERIFY(f.queued(b));
+    QCOMPARE(f.column(b, "updated_at").toString(), bUpdated);
+    QCOMPARE(f.column(b, "rev").toLongLong(), bRev);
+    QVERIFY(!f.queued(a));
+    QVERIFY(!f.queued(b));
     QCOMPARE(ids(test::await(f.repo.list())), (QStringList{b, a}));
+}
+
+void TestCompanyProfileRepository::savingUnchangedCompanyAsActiveSendsNothing()
+{
+    Fixture f;
+    CompanyProfileChanges own;
+    own.inn = QStringLiteral("7707083893");
+    own.phone = QStringLiteral("+7 111");
+    const QString a = test::await(f.repo.save(std::nullopt, "Alpha", own));
+    test::await(f.repo.save(std::nullopt, "Beta", {.makeActive = true}));
+    f.exec("DELETE FROM sync_outbox");
+    const QString aUpdated = f.column(a, "updated_at").toString();
+
+    // The form's "make active" saves what it shows: the same texts.
+    CompanyProfileChanges again = own;
+    again.makeActive = true;
+    test::await(f.repo.save(a, " Alpha ", again));
+    QCOMPARE(test::await(f.repo.chosen())->id, a);
+    QVERIFY(!f.queued(a));
+    QCOMPARE(f.column(a, "updated_at").toString(), aUpdated);
+
+    // An edit goes out as ever.
+    again.phone = QStringLiteral("+7 222");
+    test::await(f.repo.save(a, "Alpha", again));
+    QVERIFY(f.queued(a));
+    QCOMPARE(f.column(a, "phone").toString(), QStringLiteral("+7 222"));
+}
+
+void TestCompanyProfileRepository::boundCompanyIsNotDeleted()
+{
+    Fixture f;
+    const QString bound = test::await(f.repo.save(std::nullopt, "Organisation"));
+    const QString other = test::await(f.repo.save(std::nullopt, "Other"));
+    f.exec("DELETE FROM sync_outbox");
+    f.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_company_row_id', ?, '')", {bound});
+
+    QVERIFY(test::await(f.repo.isBound(bound)));
+    QVERIFY(!test::await(f.repo.isBound(other)));
+    QVERIFY_THROWS_EXCEPTION(BoundCompanyDeletion, test::await(f.repo.deleteCompany(bound)));
+    QVERIFY(test::await(f.repo.byId(bound)));
+    QVERIFY(!f.queued(bound));
+    test::await(f.repo.deleteCompany(other));
+    QVERIFY(!test::await(f.repo.byId(other)));
+
+    // Signed out: the setting is gone and the company may be removed from the device.
+    f.exec("DELETE FROM app_settings WHERE key = 'sync_company_row_id'");
+    test::await(f.repo.deleteCompany(bound));
+    QVERIFY(!test::await(f.repo.byId(bound)));
+}
+
+void TestCompanyProfileRepository::writesFollowAMovedCompany()
+{
+    Fixture f;
+    const QString row = test::await(f.repo.save(std::nullopt, "Organisation"));
+    const QString moved = QStringLiteral("folded-copy");
+    test::await(f.db.run([moved, row](SqlConnection &c) { recordCompanyMoveIn(c, moved, row); }));
+
+    // A form still open on the folded company saves to the row it became.
+    CompanyProfileChanges changes;
+    changes.phone = QStringLiteral("+7 333");
+    QCOMPARE(test::await(f.repo.save(moved, "Organisation", changes)), row);
+    QCOMPARE(f.column(row, "phone").toString(), QStringLiteral("+7 333"));
+    QVERIFY(!f.column(moved, "id").isValid());
+    QCOMPARE(test::await(f.repo.currentId(moved)), row);
+    QCOMPARE(test::await(f.repo.currentId(row)), row);
+    test::await(f.repo.setActive(moved));
+    QCOMPARE(test::await(f.repo.chosen())->id, row);
 }
 
 void TestCompanyProfileRepository::deletedCompanyIsNeverActive()

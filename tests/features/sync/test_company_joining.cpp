@@ -1,19 +1,9 @@
 // Devices that join one company on the development server, each with its own data root,
-// database and composition root, as the application builds them. The data root is
-// process-wide, so each step first makes its device's root the current one.
+// database and composition root, as the application builds them.
 
-#include "app/app_repositories.h"
-#include "app/providers.h"
-#include "features/company_branding/company_providers.h"
-#include "features/company_branding/data/company_profile_repository.h"
-#include "features/documents/application/document_creation_service.h"
-#include "core/sync/change_recorder.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/organisation_company.h"
-#include "features/sync/application/sync_controller.h"
-#include "features/sync/application/sync_service.h"
-#include "features/sync/sync_providers.h"
-#include "support/app_composition.h"
+#include "support/company_devices.h"
 #include "support/test_sync_server.h"
 
 #include <QHash>
@@ -29,141 +19,9 @@ const QString kInn = QStringLiteral("7707083893");
 const QString kAdmin = QStringLiteral("boss@example.ru");
 const QString kEngineer = QStringLiteral("eng@example.ru");
 
-struct Device {
-    test::AppComposition app;
-
-    explicit Device(const QString &serviceUrl) { app.providers.setServiceBaseUrl(serviceUrl); }
-
-    void use() const { AppPaths::initWithRoot(app.root.path()); }
-    SyncController &controller() { return app.providers.sync.syncControllerProvider.read(); }
-    CompanyProfileRepository &companies() { return app.repositories.companyProfiles(); }
-
-    void signIn(const QString &baseUrl, const QString &email)
-    {
-        use();
-        test::await(controller().signIn(baseUrl, email, kPassword));
-    }
-
-    // What the welcome and join screens start on the way to the dashboard, awaited.
-    void getReady()
-    {
-        use();
-        test::await(controller().ensureSyncReady());
-    }
-
-    void sync()
-    {
-        use();
-        test::await(controller().syncNow());
-    }
-
-    QString newDocument()
-    {
-        use();
-        return test::await(app.repositories.documentCreation().create(DocumentType::WorkOrder));
-    }
-
-    SyncService &service() { return app.providers.sync.syncServiceProvider.read(); }
-
-    void signOut()
-    {
-        use();
-        test::await(controller().signOut());
-    }
-
-    // A company made on the company form, as the user fills it in.
-    QString makeCompany(const QString &name, const std::optional<QString> &inn, bool active)
-    {
-        use();
-        CompanyProfileChanges changes;
-        changes.inn = inn;
-        changes.makeActive = active;
-        return test::await(companies().save(std::nullopt, name, changes));
-    }
-
-    // The company form's save of the company with another phone.
-    void editPhone(const QString &id, const QString &phone)
-    {
-        use();
-        const CompanyProfile company = test::await(companies().byId(id)).value();
-        CompanyProfileChanges changes;
-        changes.inn = company.inn;
-        changes.address = company.address;
-        changes.phone = phone;
-        changes.email = company.email;
-        changes.website = company.website;
-        changes.brandPrimaryColor = company.brandPrimaryColor;
-        changes.brandAccentColor = company.brandAccentColor;
-        test::await(companies().save(id, company.name, changes));
-    }
-
-    // The one live company; fails the test when there are more or none.
-    CompanyProfile onlyCompany()
-    {
-        const QList<CompanyProfile> live = test::await(companies().list());
-        if (live.size() != 1)
-            qWarning() << "live companies:" << live.size();
-        return live.value(0);
-    }
-
-    qint64 waiting()
-    {
-        return test::await(app.db.run([](SqlConnection &c) { return unsentRecordCount(c); }));
-    }
-
-    QStringList syncJournal()
-    {
-        QStringList entries;
-        for (const ErrorLogEntry &entry : test::await(app.repositories.errorLog().list())) {
-            if (entry.category == QLatin1String("sync"))
-                entries.append(entry.technicalMessage.value_or(QString()));
-        }
-        return entries;
-    }
-
-    QStringList companyIdsOfDocuments()
-    {
-        return test::await(app.db.run([](SqlConnection &c) {
-            QStringList ids;
-            for (const SqlRow &row : c.query(QStringLiteral("SELECT company_id FROM documents ORDER BY id")))
-                ids.append(row.text(QStringLiteral("company_id")));
-            return ids;
-        }));
-    }
-};
-
-// The live company rows the server holds for the company of the session `token`: each
-// row's phone by its id.
-QHash<QString, QString> serverCompanies(const QString &baseUrl, const QString &token)
-{
-    const SyncApiClient client(baseUrl, token);
-    QHash<QString, QString> phones;
-    for (qint64 cursor = 0;;) {
-        const PullResponse page = test::await(client.pull(cursor));
-        for (const PullChange &change : page.changes) {
-            if (change.table != QLatin1String("companies"))
-                continue;
-            const QString id = QString::fromStdString(change.data["id"].get<std::string>());
-            const bool live = !change.data.contains("deleted_at") || change.data["deleted_at"].is_null();
-            const auto phone = change.data.find("phone");
-            if (live)
-                phones.insert(id, phone != change.data.end() && phone->is_string()
-                                      ? QString::fromStdString(phone->get<std::string>())
-                                      : QString());
-            else
-                phones.remove(id);
-        }
-        cursor = page.nextCursor;
-        if (!page.hasMore)
-            return phones;
-    }
-}
-
-QSet<QString> serverCompanyRows(const QString &baseUrl, const QString &token)
-{
-    const QList<QString> ids = serverCompanies(baseUrl, token).keys();
-    return QSet<QString>(ids.begin(), ids.end());
-}
+using Device = test::CompanyDevice;
+using test::serverCompanies;
+using test::serverCompanyRows;
 
 enum class Joining { OneAfterTheOther, BothAtOnce };
 enum class Run { Manual, Automatic };

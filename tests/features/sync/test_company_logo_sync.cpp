@@ -58,7 +58,7 @@ struct Fixture {
 
     Fixture()
     {
-        CompanySyncHooks(db, store, companies, [this]() -> CompanyLogoSyncService & { return logoSync; })
+        CompanySyncHooks(db, store, companies, logos, [this]() -> CompanyLogoSyncService & { return logoSync; })
             .install(service);
     }
 
@@ -376,9 +376,10 @@ void TestCompanyLogoSync::boundCompanyIsMadeLocalByThePull_data()
     QTest::newRow("no company, the logo's hash remembered") << LocalCompanies::NoneAfterAnotherLogo;
     QTest::newRow("a company with the same tax number") << LocalCompanies::MatchingInn;
     QTest::newRow("a chosen company") << LocalCompanies::Chosen;
-    // The company's own row wins over a chosen company of another name, which stays as it is.
+    // The company's own row wins over a chosen company of another name, which folds into it:
+    // the company active at binding is the company's row from then on.
     QTest::newRow("a chosen company and one with the same tax number") << LocalCompanies::ChosenAndMatchingInn;
-    // Removed from the device while signed out: the company's row comes back with the binding.
+    // Removed from the device while signed out: the company's row comes back with the sign-in.
     QTest::newRow("the row made for the company deleted") << LocalCompanies::RowDeleted;
 }
 
@@ -430,15 +431,20 @@ void TestCompanyLogoSync::boundCompanyIsMadeLocalByThePull()
     const QList<CompanyProfile> before = test::await(f.companies.list());
 
     test::await(f.service.signIn(f.server.baseUrl(), QStringLiteral("test-host"), email, kPassword));
-    // Nothing is decided before the company's rows are here.
-    QCOMPARE(test::await(f.companies.list()), before);
+    // Nothing is decided before the company's rows are here; a row of the company removed
+    // while signed out is back already.
+    if (local == LocalCompanies::RowDeleted)
+        QCOMPARE(test::await(f.companies.list()).size(), 1);
+    else
+        QCOMPARE(test::await(f.companies.list()), before);
     QVERIFY(test::await(f.service.companyAwaitsPull()));
     QVERIFY(test::await(f.service.settleBoundCompany()));
     QVERIFY(!test::await(f.service.companyAwaitsPull()));
     QVERIFY(!test::await(f.service.settleBoundCompany()));
 
     const QList<CompanyProfile> companies = test::await(f.companies.list());
-    QCOMPARE(companies.size(), std::max<qsizetype>(1, before.size()));
+    // A company of another name that was not chosen stays an ordinary company.
+    QCOMPARE(companies.size(), local == LocalCompanies::MatchingInn ? 2 : 1);
     // Made, or the local company re-keyed, under the id every device derives from the
     // server company.
     const QString source = id;
@@ -461,9 +467,8 @@ void TestCompanyLogoSync::boundCompanyIsMadeLocalByThePull()
     QCOMPARE(adopted.pixelColor(5, 5), QColor(Qt::blue));
     QCOMPARE(f.rememberedHash(), hash);
     if (chosen) {
-        const CompanyProfile mine = f.company(*chosen);
-        QCOMPARE(mine.name, QStringLiteral("Mine"));
-        QVERIFY(!mine.isActive);
+        QVERIFY(!test::await(f.companies.byId(*chosen)));
+        QCOMPARE(test::await(f.companies.currentId(*chosen)), id);
     }
 
     // An administrator's device gives the company its row: recorded for the next push.

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void innNormalisation();
     void companyMatching_data();
     void companyMatching();
+    void sameCompany_data();
+    void sameCompany();
     void claimingTheDevice_data();
     void claimingTheDevice();
     void unsentWorkRefusesAnotherAccount();
@@ -145,19 +147,27 @@ void TestSyncOwnership::companyMatching_data()
     QTest::addColumn<QList<CompanySummary>>("companies");
     QTest::addColumn<std::optional<QString>>("inn");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("matched");  // "" for none
-    QTest::addColumn<QString>("resolved"); // "" for none
+    QTest::addColumn<QString>("matched"); // "" for none
 
     using Opt = std::optional<QString>;
     const QList<CompanySummary> two{company("a", "Alpha", QStringLiteral("7707 083-893")),
                                     company("b", "  Beta Service ", std::nullopt)};
-    QTest::newRow("inn differing in blanks and dashes") << two << Opt(QStringLiteral("7707083893")) << "Other" << "a" << "a";
-    QTest::newRow("name in another case") << two << Opt() << "beta service" << "b" << "b";
-    QTest::newRow("inn mismatch falls back to name") << two << Opt(QStringLiteral("1234567894")) << "ALPHA" << "a" << "a";
-    QTest::newRow("no match among two") << two << Opt() << "Gamma" << "" << "";
+    QTest::newRow("inn differing in blanks and dashes") << two << Opt(QStringLiteral("7707083893")) << "Other" << "a";
+    QTest::newRow("name in another case") << two << Opt() << "beta service" << "b";
+    QTest::newRow("a tax number against a company without one") << two << Opt(QStringLiteral("1234567894"))
+                                                                  << "Beta Service" << "b";
+    // Two different tax numbers are two companies, whatever their names.
+    QTest::newRow("same name, another tax number") << two << Opt(QStringLiteral("1234567894")) << "ALPHA" << "";
+    QTest::newRow("no match among two") << two << Opt() << "Gamma" << "";
+    // The account's only company is no match of a profile that is another company.
     const QList<CompanySummary> one{company("only", "Solo", QStringLiteral("1234567894"))};
-    QTest::newRow("no match, one company") << one << Opt(QStringLiteral("123456789047")) << "Gamma" << "" << "only";
-    QTest::newRow("no companies") << QList<CompanySummary>() << Opt() << "Gamma" << "" << "";
+    QTest::newRow("no match, one company") << one << Opt(QStringLiteral("123456789047")) << "Gamma" << "";
+    QTest::newRow("no companies") << QList<CompanySummary>() << Opt() << "Gamma" << "";
+    // The tax number decides before a name that another company also carries.
+    const QList<CompanySummary> namesakes{company("x", "Romashka", std::nullopt),
+                                          company("y", "Romashka-Service", QStringLiteral("7707083893"))};
+    QTest::newRow("tax number before a namesake") << namesakes << Opt(QStringLiteral("7707083893")) << "Romashka"
+                                                  << "y";
 }
 
 void TestSyncOwnership::companyMatching()
@@ -166,11 +176,40 @@ void TestSyncOwnership::companyMatching()
     QFETCH(std::optional<QString>, inn);
     QFETCH(QString, name);
     QFETCH(QString, matched);
-    QFETCH(QString, resolved);
     const auto match = matchServerCompany(companies, inn, name);
     QCOMPARE(match ? match->orgId : QString(), matched);
-    const auto resolution = resolveServerCompanyForLocalProfile(companies, inn, name);
-    QCOMPARE(resolution ? resolution->orgId : QString(), resolved);
+}
+
+void TestSyncOwnership::sameCompany_data()
+{
+    QTest::addColumn<std::optional<QString>>("innA");
+    QTest::addColumn<QString>("nameA");
+    QTest::addColumn<std::optional<QString>>("innB");
+    QTest::addColumn<QString>("nameB");
+    QTest::addColumn<bool>("same");
+
+    using Opt = std::optional<QString>;
+    QTest::newRow("one tax number, written apart") << Opt(QStringLiteral("77-07 083 893")) << "ООО Ромашка"
+                                                   << Opt(QStringLiteral("7707083893")) << "Ромашка-Сервис" << true;
+    QTest::newRow("two tax numbers, one name") << Opt(QStringLiteral("7707083893")) << "Ромашка"
+                                               << Opt(QStringLiteral("1234567894")) << "Ромашка" << false;
+    QTest::newRow("one side without a tax number") << Opt(QStringLiteral("7707083893")) << " ромашка "
+                                                   << Opt() << "Ромашка" << true;
+    QTest::newRow("a tax number that is no tax number") << Opt(QStringLiteral("123")) << "Ромашка"
+                                                        << Opt(QStringLiteral("7707083893")) << "РОМАШКА" << true;
+    QTest::newRow("other names") << Opt() << "Ромашка" << Opt() << "Лютик" << false;
+    QTest::newRow("blank names") << Opt() << "  " << Opt() << "" << false;
+}
+
+void TestSyncOwnership::sameCompany()
+{
+    QFETCH(std::optional<QString>, innA);
+    QFETCH(QString, nameA);
+    QFETCH(std::optional<QString>, innB);
+    QFETCH(QString, nameB);
+    QFETCH(bool, same);
+    QCOMPARE(isSameCompany(innA, nameA, innB, nameB), same);
+    QCOMPARE(isSameCompany(innB, nameB, innA, nameA), same);
 }
 
 void TestSyncOwnership::claimingTheDevice_data()

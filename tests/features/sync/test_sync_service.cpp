@@ -199,6 +199,7 @@ private Q_SLOTS:
     void signInBindsTheCompanyAndTheDevice();
     void signInWithoutCompanyStoresOnlyTheToken();
     void failingHooksAndDeviceRegistrationDoNotFailTheOperation();
+    void unsettledCompanyFailsTheRunAndSendsNothing();
     void anotherAccountWithUnsentWorkIsRefused();
     void anotherAccountEmptiesTheDocuments();
     void cycleSendsRowsAndFiles();
@@ -215,6 +216,7 @@ private Q_SLOTS:
     void approvalSurvivesAnEditMadeWhileThePushIsAnswered();
     void endedMembership_data();
     void endedMembership();
+    void endedMembershipMetWhileSendingForApproval();
     void signOut_data();
     void signOut();
     void passwordChangeClearsTheFlag();
@@ -285,7 +287,6 @@ void TestSyncService::failingHooksAndDeviceRegistrationDoNotFailTheOperation()
 {
     Fixture f;
     QStringList ran;
-    f.service.setOnCompanySelected([&ran](CompanySummary) { return record(&ran, QStringLiteral("company"), true); });
     f.service.setAfterPullActivateCompany([&ran] { return record(&ran, QStringLiteral("activate"), true); });
     f.service.setAfterPullPublishLogo([&ran] { return record(&ran, QStringLiteral("logo"), false); });
     f.server.script("POST", QStringLiteral("/auth/devices"), answer(503), -1);
@@ -297,10 +298,33 @@ void TestSyncService::failingHooksAndDeviceRegistrationDoNotFailTheOperation()
     QVERIFY(test::await(f.service.isConfigured()));
 
     test::await(f.service.syncNow());
-    // The pull that settles the binding and the run's own each run the hooks; the failed
-    // company hook stays due, so the run's pull tries it again.
-    const QStringList cycle{QStringLiteral("company"), QStringLiteral("activate"), QStringLiteral("logo")};
+    // The pull that settles the binding and the run's own each run the after-pull hooks.
+    const QStringList cycle{QStringLiteral("activate"), QStringLiteral("logo")};
     QCOMPARE(ran, cycle + cycle);
+}
+
+void TestSyncService::unsettledCompanyFailsTheRunAndSendsNothing()
+{
+    Fixture f;
+    bool settles = false;
+    QStringList ran;
+    f.service.setOnCompanySelected([&ran, &settles](CompanySummary) {
+        return record(&ran, QStringLiteral("company"), !settles);
+    });
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("a"));
+
+    // The company's row cannot be settled: the run says so, and nothing goes out.
+    QVERIFY_THROWS_EXCEPTION(SyncCompanyNotSettled, test::await(f.service.syncNow()));
+    QVERIFY(f.server.requestsTo(QStringLiteral("/sync/push")).isEmpty());
+    QVERIFY(test::await(f.service.companyAwaitsPull()));
+
+    // The next run settles it and sends.
+    settles = true;
+    const SyncSummary summary = test::await(f.service.syncNow());
+    QCOMPARE(summary.pushed, 1);
+    QVERIFY(!test::await(f.service.companyAwaitsPull()));
+    QCOMPARE(ran, QStringList(2, QStringLiteral("company")));
 }
 
 void TestSyncService::anotherAccountWithUnsentWorkIsRefused()
@@ -701,6 +725,22 @@ void TestSyncService::endedMembership()
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 2);
         QVERIFY(f.token().has_value());
     }
+}
+
+void TestSyncService::endedMembershipMetWhileSendingForApproval()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("eng@example.ru"));
+    f.addDocument(QStringLiteral("unsent"));
+    // The company ends the membership before the pull that would settle the binding.
+    QVERIFY(test::await(f.service.companyAwaitsPull()));
+    f.server.script("POST", QStringLiteral("/sync/pull"), answer(401, QByteArray(R"({"detail":"membership_ended"})")), -1);
+
+    QVERIFY_THROWS_EXCEPTION(SyncMembershipEnded, test::await(f.service.sendForApproval(QStringLiteral("unsent"))));
+    // As a run would: signed out here, the work that never reached the company kept.
+    QCOMPARE(f.token(), std::nullopt);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE id = 'unsent'")), 1);
+    QVERIFY(f.server.requestsTo(QStringLiteral("/sync/push")).isEmpty());
 }
 
 void TestSyncService::signOut_data()

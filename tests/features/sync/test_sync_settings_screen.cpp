@@ -11,6 +11,7 @@
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/domain/sync_api_exception.h"
+#include "features/sync/presentation/companies_joined_note.h"
 #include "features/sync/presentation/join_company_screen.h"
 #include "features/sync/presentation/photo_quality_card.h"
 #include "features/sync/presentation/sync_mode_card.h"
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void joinedCompanyIsReadyToSync_data();
     void joinedCompanyIsReadyToSync();
     void syncNowShowsTheRun();
+    void ownCompanyBecomingTheOrganisationsIsToldOnce();
     void companyLineKeepsItsTaxNumber_data();
     void companyLineKeepsItsTaxNumber();
     void modeCardShowsTheStoredChoice_data();
@@ -402,6 +404,38 @@ void TestSyncSettingsScreen::syncNowShowsTheRun()
     QVERIFY(status->shownLines().first().startsWith(QStringLiteral("Отправлено ")));
     QCOMPARE(status->shownLines().last(), QStringLiteral("Последняя синхронизация: 09:05:03"));
     QVERIFY(status->syncButton()->isEnabled());
+}
+
+void TestSyncSettingsScreen::ownCompanyBecomingTheOrganisationsIsToldOnce()
+{
+    SettingsFixture f;
+    // The device's own company, under another name, was the active one when the device
+    // was bound to the organisation's company.
+    f.server.createCompanyAccount(kEmail, kPassword, QStringLiteral("Ромашка"), kInn);
+    test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("ИП Иванов"), {.makeActive = true}));
+    test::await(f.controller().signIn(f.server.baseUrl(), kEmail, kPassword));
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    CompaniesJoinedNote *note = screen->companiesJoinedNote();
+    QVERIFY(note);
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), f.kWaitMs);
+    QCOMPARE(note->text(), QStringLiteral("Компания «ИП Иванов» на этом устройстве стала компанией вашей организации "
+                                          "«Ромашка»: её документы и сотрудники теперь в ней."));
+    // From the keyboard: the note's button takes it away.
+    auto *dismiss = note->findChild<QPushButton *>(QStringLiteral("companiesJoinedDismiss"));
+    QVERIFY(dismiss);
+    dismiss->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dismiss, Qt::Key_Return);
+    QVERIFY(!note->isVisible());
+
+    // Told once: the screen opened again says nothing more.
+    f.router->go(QStringLiteral("/dashboard"));
+    screen = f.openSettings();
+    QVERIFY(screen);
+    QVERIFY(screen->companiesJoinedNote());
+    QVERIFY(test::waitForDetachedTasks());
+    QVERIFY(!screen->companiesJoinedNote()->isVisible());
+    QVERIFY(test::await(f.providers.sync.syncConfigStoreProvider.read().companiesJoined()).isEmpty());
 }
 
 void TestSyncSettingsScreen::companyLineKeepsItsTaxNumber_data()

@@ -29,9 +29,12 @@ CompanyFormService::CompanyFormService(CompanyProfileRepository &companies, Dire
 {
 }
 
-QCoro::Task<CompanyFormContent> CompanyFormService::load(QString companyId)
+QCoro::Task<CompanyFormContent> CompanyFormService::load(QString requestedId)
 {
     CompanyFormContent content;
+    // A company folded into another or re-keyed opens as the row it became.
+    auto resolving = m_companies.currentId(requestedId);
+    const QString companyId = co_await std::move(resolving);
     auto readingProfile = m_companies.byId(companyId);
     content.profile = co_await std::move(readingProfile);
     auto readingEmployee = m_directories.primaryEmployee(companyId);
@@ -71,7 +74,10 @@ QCoro::Task<CompanySaveResult> CompanyFormService::save(CompanySaveRequest reque
 
 QCoro::Task<CompanyLogoResult> CompanyFormService::replaceLogo(CompanySaveRequest request, QString sourcePath)
 {
-    const QString id = request.companyId.value_or(QString());
+    // The files go into the folder of the row the company stands for now.
+    auto resolving = m_companies.currentId(request.companyId.value_or(QString()));
+    const QString id = co_await std::move(resolving);
+    request.companyId = id;
     auto replacing = replaceCompanyLogo(&m_logos, id, std::move(sourcePath),
                                         [this, request](StoredLogo logo) { return writeLogoRow(request, logo); });
     const StoredLogo stored = co_await std::move(replacing);
@@ -79,18 +85,20 @@ QCoro::Task<CompanyLogoResult> CompanyFormService::replaceLogo(CompanySaveReques
     result.tooSmall = stored.analysis.isTooSmall;
     auto finishing = finishSave(std::move(request), id);
     result.saved = co_await std::move(finishing);
-    auto publishing = m_server.publishLogo(stored.originalPath);
+    auto publishing = m_server.publishLogo(id, stored.originalPath);
     const CompanyPublication published = co_await std::move(publishing);
     result.logoNotPublished = published == CompanyPublication::Failed;
     co_return result;
 }
 
-QCoro::Task<CompanyFormService::LogoRemoval> CompanyFormService::deleteLogo(QString companyId)
+QCoro::Task<CompanyFormService::LogoRemoval> CompanyFormService::deleteLogo(QString requestedId)
 {
+    auto resolving = m_companies.currentId(requestedId);
+    const QString companyId = co_await std::move(resolving);
     auto deleting = deleteCompanyLogo(&m_companies, &m_logos, companyId);
     co_await std::move(deleting);
     LogoRemoval removal;
-    auto publishing = m_server.publishLogo(std::nullopt);
+    auto publishing = m_server.publishLogo(companyId, std::nullopt);
     const CompanyPublication published = co_await std::move(publishing);
     removal.notPublished = published == CompanyPublication::Failed;
     auto reading = m_companies.byId(companyId);
@@ -144,7 +152,7 @@ QCoro::Task<CompanySaveResult> CompanyFormService::finishSave(CompanySaveRequest
         auto writing = m_directories.savePrimaryEmployee(companyId, employee, request.primaryEmployeeId);
         result.primaryEmployeeId = co_await std::move(writing);
     }
-    auto publishing = m_server.publishProfile(publishedTexts(texts));
+    auto publishing = m_server.publishProfile(companyId, publishedTexts(texts));
     const CompanyPublication published = co_await std::move(publishing);
     result.profileNotPublished = published == CompanyPublication::Failed;
     auto reading = m_companies.byId(companyId);

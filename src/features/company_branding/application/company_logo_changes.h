@@ -28,4 +28,10 @@ QCoro::Task<> deleteCompanyLogo(CompanyProfileRepository *companies, LogoStorage
 QCoro::Task<> deleteCompanyWithLogo(CompanyProfileRepository *companies, LogoStorageService *logos,
                                     QString companyId);
 
+// After a company's row took another id (`fromId` to `toId`): its logo files move into the
+// new id's folder and the row names them there; the old folder goes once nothing the row
+// names is left in it. A file that cannot be moved stays where the row names it.
+QCoro::Task<> moveCompanyLogo(CompanyProfileRepository *companies, LogoStorageService *logos, QString fromId,
+                              QString toId);
+
 } // namespace kelmor

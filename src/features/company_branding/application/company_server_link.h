@@ -21,7 +21,8 @@ struct CompanyProfileTexts {
 };
 
 // How a publication to the server ended: not due (the device is not signed in with a
-// company on the server, or the account does not administer it), taken, or failed.
+// company on the server, the account does not administer it, or the company saved is not
+// the one the device is bound to), taken, or failed.
 enum class CompanyPublication { NotDue, Published, Failed };
 
 // What a saved company goes on to do on the company's sync server. The sync feature
@@ -31,9 +32,11 @@ class CompanyServerLink {
 public:
     virtual ~CompanyServerLink() = default;
 
-    virtual QCoro::Task<CompanyPublication> publishProfile(CompanyProfileTexts profile) = 0;
+    // What the company `companyId` was saved with becomes the server company's profile,
+    // when that company is the server company's row here.
+    virtual QCoro::Task<CompanyPublication> publishProfile(QString companyId, CompanyProfileTexts profile) = 0;
     // The stored path of the logo's full-size file; none: the logo was removed.
-    virtual QCoro::Task<CompanyPublication> publishLogo(std::optional<QString> storedPath) = 0;
+    virtual QCoro::Task<CompanyPublication> publishLogo(QString companyId, std::optional<QString> storedPath) = 0;
     // The active company was saved: its binding to the server company is renewed in the
     // background, its failure ignored.
     virtual void activeCompanySaved() = 0;

@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/row_writes.h"
 #include "core/storage/app_paths.h"
+#include "core/sync/bound_company.h"
 #include "features/directories/domain/directory_argument_error.h"
 
 namespace kelmor {
@@ -32,6 +33,19 @@ QVariant storedLogoPath(const std::optional<QString> &path)
     return path ? QVariant(AppPaths::store(*path)) : QVariant();
 }
 
+// Whether `row` holds what `existing` holds, the change time and the active flag apart:
+// such a save changes nothing another device holds.
+bool sameContent(const ColumnMap &row, const SqlRow &existing)
+{
+    for (const auto &[column, value] : row.entries()) {
+        if (column == QLatin1String("updated_at") || column == QLatin1String("is_active"))
+            continue;
+        if (existing.value(column) != value)
+            return false;
+    }
+    return true;
+}
+
 // The first value that is not NULL.
 QVariant firstSet(std::initializer_list<QVariant> values)
 {
@@ -42,21 +56,15 @@ QVariant firstSet(std::initializer_list<QVariant> values)
     return QVariant();
 }
 
-// Clears every active flag, inside the caller's transaction. Only the companies that were
-// live and active are recorded, so other devices learn they no longer are; `updated_at`
-// stays as it was.
-void clearActive(SqlConnection &c, const ChangeRecorder &recorder, const QString &keptId)
-{
-    const auto rows = c.query(QStringLiteral("SELECT id FROM companies WHERE is_active = 1 AND deleted_at IS NULL"));
-    c.execute(QStringLiteral("UPDATE companies SET is_active = 0 WHERE is_active <> 0"));
-    for (const SqlRow &row : rows) {
-        const QString id = row.text(QStringLiteral("id"));
-        if (id != keptId)
-            recorder.markUpsert(c, kCompanies, id);
-    }
-}
-
 } // namespace
+
+void activateCompanyIn(SqlConnection &connection, const QString &id)
+{
+    // Only the rows whose flag changes are written; `updated_at` and the sync columns stay.
+    connection.execute(QStringLiteral("UPDATE companies SET is_active = CASE WHEN id = ?1 THEN 1 ELSE 0 END "
+                                      "WHERE is_active IS NOT CASE WHEN id = ?1 THEN 1 ELSE 0 END"),
+                       {id});
+}
 
 CompanyProfileRepository::CompanyProfileRepository(AppDatabase &database) : m_database(database)
 {
@@ -141,14 +149,18 @@ QCoro::Task<QList<CompanyProfile>> CompanyProfileRepository::list()
 
 QCoro::Task<> CompanyProfileRepository::setActive(QString id)
 {
-    const QString now = localIsoNow();
-    const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([id, now, recorder](SqlConnection &c) {
-        clearActive(c, recorder, id);
-        c.execute(QStringLiteral("UPDATE companies SET is_active = 1, updated_at = ? WHERE id = ?"), {now, id});
-        recorder.markUpsert(c, kCompanies, id);
-    });
+    auto write = m_database.transaction([id](SqlConnection &c) { activateCompanyIn(c, currentCompanyIdIn(c, id)); });
     co_await std::move(write);
+}
+
+QCoro::Task<QString> CompanyProfileRepository::currentId(QString id)
+{
+    return m_database.run([id](SqlConnection &c) { return currentCompanyIdIn(c, id); });
+}
+
+QCoro::Task<bool> CompanyProfileRepository::isBound(QString id)
+{
+    return m_database.run([id](SqlConnection &c) { return boundCompanyRowIn(c) == currentCompanyIdIn(c, id); });
 }
 
 QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, QString name,
@@ -159,7 +171,7 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
         throw InvalidArgumentError(QStringLiteral("name"), QStringLiteral("Company name is required"));
     const QString now = localIsoNow();
     const bool idGiven = id.has_value();
-    const QString rowId = idGiven ? *id : newUuidV4();
+    const QString givenId = idGiven ? *id : newUuidV4();
 
     // Stored forms of the arguments; NULL stands for "keep the stored value" where the
     // existing row can supply one.
@@ -178,8 +190,9 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
     const ChangeRecorder recorder = m_recorder;
 
     auto write = m_database.transaction([=](SqlConnection &c) {
-        if (makeActive)
-            clearActive(c, recorder, rowId);
+        // A company folded into another row or re-keyed since the caller read it: the
+        // save goes to the row it became.
+        const QString rowId = idGiven ? currentCompanyIdIn(c, givenId) : givenId;
         std::optional<SqlRow> existing;
         if (idGiven)
             existing = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ? LIMIT 1"), {rowId});
@@ -209,18 +222,38 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
         row.set(QStringLiteral("is_active"),
                 makeActive ? QVariant(qint64(1)) : firstSet({kept("is_active"), qint64(0)}));
 
+        // A save that changes nothing but the active flag (the form's "make active" on an
+        // untouched company) writes the flag alone: nothing goes out, no time moves.
+        const bool unchanged = existing && sameContent(row, *existing);
         if (!existing) {
             row.set(QStringLiteral("id"), rowId);
             row.set(QStringLiteral("created_at"), now);
             insertRow(c, kCompanies, row);
-        } else {
+        } else if (!unchanged) {
             updateRow(c, kCompanies, rowId, row);
         }
-        if (queueForSync)
+        // The flag is this device's own: the other companies lose it without being queued.
+        if (makeActive)
+            activateCompanyIn(c, rowId);
+        if (queueForSync && !unchanged)
             recorder.markUpsert(c, kCompanies, rowId);
+        return rowId;
+    });
+    const QString rowId = co_await std::move(write);
+    co_return rowId;
+}
+
+QCoro::Task<> CompanyProfileRepository::relocateLogo(QString id, std::optional<QString> originalPath,
+                                                     std::optional<QString> optimizedPath)
+{
+    const QVariant original = storedLogoPath(originalPath);
+    const QVariant optimized = storedLogoPath(optimizedPath);
+    auto write = m_database.run([id, original, optimized](SqlConnection &c) {
+        c.execute(QStringLiteral("UPDATE companies SET logo_original_path = ?, logo_optimized_path = ?, "
+                                 "logo_path = ? WHERE id = ?"),
+                  {original, optimized, optimized, id});
     });
     co_await std::move(write);
-    co_return rowId;
 }
 
 QCoro::Task<> CompanyProfileRepository::clearLogo(QString id)
@@ -228,10 +261,11 @@ QCoro::Task<> CompanyProfileRepository::clearLogo(QString id)
     const QString now = localIsoNow();
     const ChangeRecorder recorder = m_recorder;
     auto write = m_database.transaction([id, now, recorder](SqlConnection &c) {
+        const QString rowId = currentCompanyIdIn(c, id);
         c.execute(QStringLiteral("UPDATE companies SET logo_original_path = NULL, logo_optimized_path = NULL, "
                                  "logo_path = NULL, logo_type = 'unknown', updated_at = ? WHERE id = ?"),
-                  {now, id});
-        recorder.markUpsert(c, kCompanies, id);
+                  {now, rowId});
+        recorder.markUpsert(c, kCompanies, rowId);
     });
     co_await std::move(write);
 }
@@ -239,7 +273,10 @@ QCoro::Task<> CompanyProfileRepository::clearLogo(QString id)
 QCoro::Task<> CompanyProfileRepository::deleteCompany(QString id)
 {
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([id, recorder](SqlConnection &c) { recorder.markDelete(c, kCompanies, id); });
+    auto write = m_database.transaction([id, recorder](SqlConnection &c) {
+        refuseDeletingBoundCompany(c, kCompanies, id);
+        recorder.markDelete(c, kCompanies, id);
+    });
     co_await std::move(write);
 }
 

@@ -13,6 +13,12 @@
 namespace kelmor {
 
 class AppDatabase;
+class SqlConnection;
+
+// Makes the company `id` the only one flagged active, inside the caller's transaction. The
+// flag is this device's own choice: nothing is queued for synchronisation and no row's
+// `updated_at` moves, so no other device's copy of a company changes by it.
+void activateCompanyIn(SqlConnection &connection, const QString &id);
 
 // What a company is saved with besides its name. A colour that is none or blank is saved
 // as its default colour, so an edit passes the current colours; a logo path or type that
@@ -35,8 +41,10 @@ struct CompanyProfileChanges {
 };
 
 // The `companies` table as company profiles. At most one live company is flagged active:
-// flagging one clears the others in the same transaction. Every write and its change
-// records form one transaction; deletes are soft.
+// flagging one clears the others in the same transaction, and the flag is never sent.
+// Every write and its change records form one transaction; deletes are soft. An id that
+// was folded into another company or re-keyed (synchronisation's binding) stands for the
+// row it became in every write.
 class CompanyProfileRepository {
 public:
     explicit CompanyProfileRepository(AppDatabase &database);
@@ -54,14 +62,24 @@ public:
     // Live companies, the active one first, then the most recently updated first.
     QCoro::Task<QList<CompanyProfile>> list();
 
-    // Makes this company the only active one.
+    // Makes this company the only active one; nothing is queued.
     QCoro::Task<> setActive(QString id);
-    // Inserts (no id, or an id without a row) or updates a company and returns its id.
-    // Throws InvalidArgumentError ("name", "Company name is required") for a blank name.
+    // The id of the row `id` stands for now (itself unless it was folded or re-keyed).
+    QCoro::Task<QString> currentId(QString id);
+    // The company is the row this device is bound to on the sync server: deleting it would
+    // delete it for the whole company.
+    QCoro::Task<bool> isBound(QString id);
+    // Inserts (no id, or an id without a row) or updates a company and returns its id, the
+    // row the id stands for now. Throws InvalidArgumentError ("name", "Company name is
+    // required") for a blank name.
     QCoro::Task<QString> save(std::optional<QString> id, QString name, CompanyProfileChanges changes = {});
+    // Points the row at its logo files after they moved to another folder: the paths are
+    // this device's own, so nothing is queued and `updated_at` stays.
+    QCoro::Task<> relocateLogo(QString id, std::optional<QString> originalPath, std::optional<QString> optimizedPath);
     // Forgets the logo paths (type "unknown"); the files stay.
     QCoro::Task<> clearLogo(QString id);
-    // Soft-deletes the company; its logo files stay.
+    // Soft-deletes the company; its logo files stay. Throws BoundCompanyDeletion for the
+    // bound company.
     QCoro::Task<> deleteCompany(QString id);
 
 private:

@@ -5,6 +5,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/layout/layout_size.h"
 #include "core/routing/navigator.h"
+#include "core/sync/bound_company.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
@@ -21,6 +22,7 @@
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/company_branding/presentation/company_list_row.h"
 #include "features/company_branding/presentation/company_routes_paths.h"
+#include "features/directories/presentation/bound_company_refusal.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/application/sync_service.h"
@@ -39,9 +41,6 @@ namespace kelmor {
 
 namespace {
 
-// The refusal is two sentences: long enough to read them.
-constexpr int kRefusalDurationMs = 9000;
-
 QCoro::Task<> makeActive(QPointer<CompaniesScreen> screen, CompanyProviders *companies, SyncProviders *sync, QString id)
 {
     auto activating = companies->companyProfileRepositoryProvider.read().setActive(id);
@@ -53,11 +52,20 @@ QCoro::Task<> makeActive(QPointer<CompaniesScreen> screen, CompanyProviders *com
 
 QCoro::Task<> deleteCompany(QPointer<CompaniesScreen> screen, CompanyProviders *companies, QString id)
 {
-    auto deleting = deleteCompanyWithLogo(&companies->companyProfileRepositoryProvider.read(),
-                                          &companies->logoStorageServiceProvider.read(), id);
-    co_await std::move(deleting);
-    if (screen)
-        screen->refresh();
+    bool refused = false;
+    try {
+        auto deleting = deleteCompanyWithLogo(&companies->companyProfileRepositoryProvider.read(),
+                                              &companies->logoStorageServiceProvider.read(), id);
+        co_await std::move(deleting);
+    } catch (const BoundCompanyDeletion &) {
+        // Bound to the server company while the question was asked.
+        refused = true;
+    }
+    if (!screen)
+        co_return;
+    if (refused)
+        showBoundCompanyRefusal(screen);
+    screen->refresh();
 }
 
 } // namespace
@@ -191,13 +199,12 @@ void CompaniesScreen::handleAction(const QString &action, const CompanyProfile &
 QCoro::Task<> CompaniesScreen::deleteUnlessBound(CompanyProfile profile)
 {
     const QPointer<CompaniesScreen> self(this);
-    auto checking = m_sync.syncServiceProvider.read().isBoundCompany(profile.id);
+    auto checking = m_companies.companyProfileRepositoryProvider.read().isBound(profile.id);
     const bool bound = co_await std::move(checking);
     if (!self)
         co_return;
     if (bound) {
-        TransientMessageBar::showMessage(this, AppLocalizations::text(QStringLiteral("delete_organisation_company_refused")),
-                                         kRefusalDurationMs);
+        showBoundCompanyRefusal(this);
         co_return;
     }
     askDelete(profile);

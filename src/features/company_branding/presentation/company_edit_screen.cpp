@@ -302,6 +302,9 @@ LabeledTextField *CompanyEditScreen::addField(QWidget *column, const QString &ke
 
 void CompanyEditScreen::loadFinished(CompanyFormContent content)
 {
+    // Opened on a company that has since become another row: the form is that row's.
+    if (content.profile)
+        m_companyId = content.profile->id;
     m_profile = std::move(content.profile);
     m_primaryEmployeeId = std::move(content.primaryEmployeeId);
     for (auto it = content.texts.cbegin(); it != content.texts.cend(); ++it) {

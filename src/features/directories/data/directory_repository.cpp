@@ -4,6 +4,7 @@
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/database/row_writes.h"
+#include "core/sync/bound_company.h"
 #include "features/directories/domain/directory_argument_error.h"
 
 #include <vector>
@@ -181,7 +182,19 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
     const QVariant companyId = row.value(QStringLiteral("company_id"));
     const ChangeRecorder recorder = m_recorder;
     auto write = m_database.transaction(
-        [row, isNew, tableName, rowId, recorder, savedAsPrimary, companyId, now](SqlConnection &c) {
+        [given = row, isNew, tableName, givenId = rowId, recorder, savedAsPrimary, givenCompany = companyId,
+         now](SqlConnection &c) {
+            // A company folded into another row or re-keyed since the form read it: the
+            // save goes to the row it became, and so does an employee of it.
+            ColumnMap row = given;
+            QString rowId = givenId;
+            if (tableName == QLatin1String("companies") && !isNew)
+                rowId = currentCompanyIdIn(c, givenId);
+            QVariant companyId = givenCompany;
+            if (companyId.isValid() && !companyId.isNull()) {
+                companyId = currentCompanyIdIn(c, companyId.toString());
+                row.set(QStringLiteral("company_id"), companyId);
+            }
             if (isNew)
                 insertRow(c, tableName, row);
             else
@@ -189,9 +202,10 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
             recorder.markUpsert(c, tableName, rowId);
             if (savedAsPrimary)
                 demoteOtherPrimaries(c, recorder, companyId, rowId, now);
+            return rowId;
         });
-    co_await std::move(write);
-    co_return rowId;
+    const QString savedId = co_await std::move(write);
+    co_return savedId;
 }
 
 QCoro::Task<> DirectoryRepository::deleteRow(QString table, QString id)
@@ -199,6 +213,7 @@ QCoro::Task<> DirectoryRepository::deleteRow(QString table, QString id)
     const ChangeRecorder recorder = m_recorder;
     auto write = m_database.transaction([table, id, recorder](SqlConnection &c) {
         const DirectoryDefinition &definition = directoryDefinition(table);
+        refuseDeletingBoundCompany(c, definition.table, id);
         recorder.markDelete(c, definition.table, id);
     });
     co_await std::move(write);

@@ -51,10 +51,13 @@ public:
     // Inserts a new row (no id) or updates the row with `id`, and returns the row's id.
     // Every field of the definition is written: a field missing from `values` is stored as
     // NULL; keys that are no fields are ignored. Saving an employee as primary demotes
-    // the other primary employees of its company, each demotion recorded.
+    // the other primary employees of its company, each demotion recorded. A company id
+    // (the row's own, or an employee's company) that was folded or re-keyed is written as
+    // the row it became, and that row's id is answered.
     QCoro::Task<QString> save(QString table, ColumnMap values, std::optional<QString> id = std::nullopt);
 
-    // Soft-deletes the row; rows that point at it are left alone.
+    // Soft-deletes the row; rows that point at it are left alone. The company this device
+    // is bound to on the sync server is refused (BoundCompanyDeletion).
     QCoro::Task<> deleteRow(QString table, QString id);
 
     // The most recently updated live, active, primary employee of the company.

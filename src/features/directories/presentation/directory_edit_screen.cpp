@@ -9,6 +9,7 @@
 #include "core/navigation/go_back_or_fallback.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
+#include "core/sync/bound_company.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
@@ -27,6 +28,7 @@
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
+#include "features/directories/presentation/bound_company_refusal.h"
 #include "features/directories/presentation/directory_form_controls.h"
 #include "features/directories/presentation/directory_form_fields.h"
 #include "features/documents/data/document_repository.h"
@@ -482,14 +484,24 @@ QCoro::Task<> DirectoryEditScreen::runDelete(QPointer<DirectoryEditScreen> self)
     Navigator *navigator = &self->m_navigator;
     const DirectoryFormParams params = self->m_params;
     std::optional<QString> error;
+    bool refused = false;
     try {
         auto deleting = self->m_directories.directoryRepositoryProvider.read().deleteRow(params.table, *params.id);
         co_await std::move(deleting);
+    } catch (const BoundCompanyDeletion &) {
+        refused = true;
     } catch (...) {
         error = errorText(std::current_exception());
     }
     if (!self)
         co_return;
+    if (refused) {
+        // The company every device of the organisation works for: nothing failed, it is
+        // simply not this device's to delete.
+        self->setBusy(false);
+        showBoundCompanyRefusal(self);
+        co_return;
+    }
     if (error) {
         self->failed(*error, QStringLiteral("delete"));
         co_return;

@@ -14,21 +14,24 @@ CompanyPublisher::CompanyPublisher(SyncService &sync, CompanyAdminState &admin, 
 {
 }
 
-QCoro::Task<bool> CompanyPublisher::isDue()
+QCoro::Task<bool> CompanyPublisher::isDue(QString companyId)
 {
     auto configured = m_sync.isConfigured();
     const bool signedInWithCompany = co_await std::move(configured);
     if (!signedInWithCompany)
         co_return false;
     auto admin = m_admin.current();
-    const bool administers = co_await std::move(admin);
-    co_return administers;
+    if (!co_await std::move(admin))
+        co_return false;
+    auto bound = m_sync.isBoundCompany(companyId);
+    const bool organisations = co_await std::move(bound);
+    co_return organisations;
 }
 
-QCoro::Task<CompanyPublication> CompanyPublisher::publishProfile(CompanyProfileTexts profile)
+QCoro::Task<CompanyPublication> CompanyPublisher::publishProfile(QString companyId, CompanyProfileTexts profile)
 {
     try {
-        auto asking = isDue();
+        auto asking = isDue(companyId);
         const bool due = co_await std::move(asking);
         if (!due)
             co_return CompanyPublication::NotDue;
@@ -51,10 +54,10 @@ QCoro::Task<CompanyPublication> CompanyPublisher::publishProfile(CompanyProfileT
     co_return CompanyPublication::Published;
 }
 
-QCoro::Task<CompanyPublication> CompanyPublisher::publishLogo(std::optional<QString> storedPath)
+QCoro::Task<CompanyPublication> CompanyPublisher::publishLogo(QString companyId, std::optional<QString> storedPath)
 {
     try {
-        auto asking = isDue();
+        auto asking = isDue(companyId);
         const bool due = co_await std::move(asking);
         if (!due)
             co_return CompanyPublication::NotDue;

@@ -5,8 +5,12 @@
 #include "core/database/app_database.h"
 #include "core/database/column_map.h"
 #include "core/database/row_writes.h"
+#include "core/settings/setting_keys.h"
+#include "core/settings/settings_table.h"
+#include "core/sync/bound_company.h"
 #include "core/sync/change_recorder.h"
 #include "features/company_branding/data/company_profile.h"
+#include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/sync_company_matcher.h"
 
 #include <QUuid>
@@ -33,8 +37,11 @@ struct CompanyRow {
     bool active = false;
     bool holdsLogo = false;
 
-    // Standing on this device, or removed here without the company knowing yet.
-    bool standing() const { return live || pending == QLatin1String("delete"); }
+    // Removed on this device without the company knowing yet.
+    bool removedHere() const { return !live && pending == QLatin1String("delete"); }
+    // Standing on this device, or removed here only.
+    bool standing() const { return live || removedHere(); }
+    bool sameAs(const CompanyRow &other) const { return isSameCompany(inn, name, other.inn, other.name); }
 };
 
 std::optional<QString> textOrNone(const SqlRow &row, const QString &column)
@@ -43,18 +50,27 @@ std::optional<QString> textOrNone(const SqlRow &row, const QString &column)
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
 
-// The companies besides the demonstration's, in the company list's order: the active one
-// first, then the most recently updated.
-QList<CompanyRow> readCompanies(SqlConnection &c)
+// A row made on this device carries no organisation, or the placeholder of older files;
+// one that came from a server carries that server's organisation.
+bool belongsTo(const QString &rowOrg, const QString &orgId)
+{
+    return rowOrg.isEmpty() || rowOrg == QLatin1String("local-default") || rowOrg == orgId;
+}
+
+// This organisation's companies besides the demonstration's, in the company list's
+// order: the active one first, then the most recently updated.
+QList<CompanyRow> readCompanies(SqlConnection &c, const QString &orgId)
 {
     const std::vector<SqlRow> rows =
         c.query(QStringLiteral("SELECT c.id, c.name, c.inn, c.deleted_at IS NULL AS live, "
                                "c.server_rev IS NOT NULL AS server_known, o.operation, c.created_at, c.is_active, "
-                               "c.logo_original_path FROM companies c LEFT JOIN sync_outbox o "
+                               "c.logo_original_path, c.org_id FROM companies c LEFT JOIN sync_outbox o "
                                "ON o.entity_table = 'companies' AND o.entity_id = c.id "
-                               "WHERE c.is_demo = 0 ORDER BY c.is_active DESC, c.updated_at DESC"));
+                               "WHERE c.is_demo = 0 ORDER BY c.is_active DESC, c.updated_at DESC, c.rowid DESC"));
     QList<CompanyRow> companies;
     for (const SqlRow &row : rows) {
+        if (!belongsTo(row.text(QStringLiteral("org_id")), orgId))
+            continue;
         CompanyRow company;
         company.id = row.text(QStringLiteral("id"));
         company.name = row.text(QStringLiteral("name"));
@@ -70,31 +86,78 @@ QList<CompanyRow> readCompanies(SqlConnection &c)
     return companies;
 }
 
+std::optional<CompanyRow> rowWithId(const QList<CompanyRow> &companies, const QString &id)
+{
+    for (const CompanyRow &row : companies) {
+        if (row.id == id)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool sameAsServer(const CompanyRow &row, const CompanySummary &summary)
+{
+    return isSameCompany(row.inn, row.name, summary.inn, summary.name);
+}
+
+// The organisation's row on this device: the one carrying the company's id, else the
+// oldest row of this organisation that came from the server before rows carried it, the
+// same on every device.
+std::optional<CompanyRow> organisationRow(const QList<CompanyRow> &companies, const QString &id,
+                                          const CompanySummary &summary)
+{
+    if (std::optional<CompanyRow> own = rowWithId(companies, id))
+        return own;
+    std::optional<CompanyRow> oldest;
+    for (const CompanyRow &row : companies) {
+        if (row.serverKnown && row.standing() && sameAsServer(row, summary) &&
+            (!oldest || std::make_pair(row.createdAt, row.id) < std::make_pair(oldest->createdAt, oldest->id)))
+            oldest = row;
+    }
+    return oldest;
+}
+
 void dropOutbox(SqlConnection &c, const QString &id)
 {
     c.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = 'companies' AND entity_id = ?"), {id});
 }
 
-// Points what named the company `from` at `to`. Live rows go out with their new company;
-// a deleted row's company is nobody's concern.
+// Points the user's documents and employees that named the company `from` at `to`.
+// Live rows go out with their new company and a new change time (the direct exchange
+// takes the later one); a deleted row's company is nobody's concern. Demo rows stay with
+// the demo company. Moved employees give up being primary when `to` has a primary one.
 void moveReferences(SqlConnection &c, const ChangeRecorder &recorder, const QString &from, const QString &to,
                     const QString &now)
 {
+    const bool hasPrimary =
+        c.scalar(QStringLiteral("SELECT 1 FROM employees WHERE company_id = ? AND is_primary = 1 "
+                                "AND deleted_at IS NULL LIMIT 1"),
+                 {to})
+            .isValid();
     for (const QString table : {QStringLiteral("documents"), QStringLiteral("employees")}) {
         const std::vector<SqlRow> live = c.query(
-            QStringLiteral("SELECT id FROM %1 WHERE company_id = ? AND deleted_at IS NULL").arg(table), {from});
-        c.execute(QStringLiteral("UPDATE %1 SET company_id = ? WHERE company_id = ?").arg(table), {to, from});
+            QStringLiteral("SELECT id FROM %1 WHERE company_id = ? AND is_demo = 0 AND deleted_at IS NULL").arg(table),
+            {from});
+        if (hasPrimary && table == QLatin1String("employees"))
+            c.execute(QStringLiteral("UPDATE employees SET is_primary = 0 WHERE company_id = ? AND is_demo = 0 "
+                                     "AND is_primary = 1"),
+                      {from});
+        c.execute(QStringLiteral("UPDATE %1 SET company_id = ?, updated_at = CASE WHEN deleted_at IS NULL THEN ? "
+                                 "ELSE updated_at END WHERE company_id = ? AND is_demo = 0")
+                      .arg(table),
+                  {to, now, from});
         for (const SqlRow &row : live)
             recorder.markUpsertAt(c, table, row.text(QStringLiteral("id")), now);
     }
 }
 
-// The row `from` goes, what named it moving to `to`. The server never learns of a copy
-// it never had; one it has is deleted there too.
+// The row `copy` goes, what named it moving to `to`. The server never learns of a copy
+// it never had; one it has is deleted there too. A form still open on it writes to `to`.
 void dropCopy(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &copy, const QString &to,
               const QString &now)
 {
     moveReferences(c, recorder, copy.id, to, now);
+    recordCompanyMoveIn(c, copy.id, to);
     if (copy.serverKnown) {
         c.execute(QStringLiteral("UPDATE companies SET is_active = 0 WHERE id = ?"), {copy.id});
         recorder.markDelete(c, kCompaniesTable, copy.id);
@@ -104,12 +167,41 @@ void dropCopy(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow
     dropOutbox(c, copy.id);
 }
 
-// This device's own choice: never sent, so nothing waits for it.
-void activateAlone(SqlConnection &c, const QString &id)
+void fold(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &copy, const QString &to,
+          const QString &now, CompanyFold &result)
 {
-    c.execute(QStringLiteral("UPDATE companies SET is_active = CASE WHEN id = ?1 THEN 1 ELSE 0 END "
-                             "WHERE is_active <> CASE WHEN id = ?1 THEN 1 ELSE 0 END"),
-              {id});
+    dropCopy(c, recorder, copy, to, now);
+    result.joined.append(copy.name);
+    result.droppedLogoFolders.append(copy.id);
+}
+
+// The user's own documents and employees made under demo companies belong to the
+// organisation's row: the demo company is never sent, so no other device would have it.
+void moveWorkOffDemoCompanies(SqlConnection &c, const ChangeRecorder &recorder, const QString &to,
+                              const QString &now)
+{
+    for (const SqlRow &row : c.query(QStringLiteral("SELECT id FROM companies WHERE is_demo = 1")))
+        moveReferences(c, recorder, row.text(QStringLiteral("id")), to, now);
+}
+
+// A company removed here while signed out comes back as it stood. An edit made before
+// the removal that never went out is queued again (as is a row the server never had, on
+// the device that gives the company its row); otherwise nothing waits, and the next pull
+// brings the company's newest version over it.
+void undoRemoval(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &row, bool sendsNewRow)
+{
+    const bool edited =
+        c.scalar(QStringLiteral("SELECT last_synced_at IS NULL OR updated_at > last_synced_at FROM companies "
+                                "WHERE id = ?"),
+                 {row.id})
+            .toLongLong() != 0;
+    c.execute(QStringLiteral("UPDATE companies SET deleted_at = NULL WHERE id = ?"), {row.id});
+    if (row.serverKnown ? edited : sendsNewRow) {
+        recorder.queuePending(c, kCompaniesTable, row.id, false);
+        return;
+    }
+    c.execute(QStringLiteral("UPDATE companies SET dirty = 0 WHERE id = ?"), {row.id});
+    dropOutbox(c, row.id);
 }
 
 // The server's value where it has one, else the row's own.
@@ -144,8 +236,8 @@ void takeProfile(SqlConnection &c, const QString &id, const CompanySummary &summ
     updateRow(c, kCompaniesTable, id, values);
 }
 
-// The row `source` under the id `id`, with what points at it. Its unsent content goes
-// out under the new id; the server never learns the old one unless it had it.
+// The row `source` under the id `id`, with what points at it. The server never learns
+// the old id unless it had it.
 void rekey(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &source, const QString &id,
            const QString &now)
 {
@@ -155,6 +247,7 @@ void rekey(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &s
     row.set(QStringLiteral("id"), id);
     row.set(QStringLiteral("server_rev"), QVariant());
     row.set(QStringLiteral("dirty"), qint64(0));
+    row.set(QStringLiteral("last_synced_at"), QVariant());
     insertRow(c, kCompaniesTable, row);
     dropCopy(c, recorder, source, id, now);
 }
@@ -172,87 +265,140 @@ void makeRow(SqlConnection &c, const QString &id, const QString &now)
     insertRow(c, kCompaniesTable, row);
 }
 
-SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary, const QString &id)
+// The row was made from the server's profile and queued: nothing in it is the user's, so
+// another device's version of it, sent first, loses nothing when it stands.
+void markMadeFromProfile(SqlConnection &c, const QString &id)
+{
+    const qint64 rev = c.scalar(QStringLiteral("SELECT rev FROM companies WHERE id = ?"), {id}).toLongLong();
+    writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyMadeVersion),
+                   id + QLatin1Char(' ') + QString::number(rev));
+}
+
+// The row is this organisation's, and the one this device may not delete.
+void markOrganisationRow(SqlConnection &c, const QString &id, const QString &orgId)
+{
+    c.execute(QStringLiteral("UPDATE companies SET org_id = ? WHERE id = ?"), {orgId, id});
+    writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyRowId), id);
+}
+
+void protectIn(SqlConnection &c, const CompanySummary &summary)
+{
+    const QString id = companyIdForServerCompany(summary.orgId);
+    const std::optional<CompanyRow> org = organisationRow(readCompanies(c, summary.orgId), id, summary);
+    if (org && org->removedHere())
+        undoRemoval(c, ChangeRecorder(), *org, summary.isAdmin);
+    writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyRowId), org ? org->id : id);
+}
+
+SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
 {
     const ChangeRecorder recorder;
     const QString now = localIsoNow();
-    const QList<CompanyRow> companies = readCompanies(c);
-    const auto sameAsServer = [&summary](const CompanyRow &row) {
-        return isSameCompany(row.inn, row.name, summary.inn, summary.name);
-    };
-
-    std::optional<CompanyRow> org;
-    bool tookProfile = false;
+    const QString id = companyIdForServerCompany(summary.orgId);
+    const QList<CompanyRow> companies = readCompanies(c, summary.orgId);
+    std::optional<CompanyRow> activeBefore;
     for (const CompanyRow &row : companies) {
-        if (row.id == id)
-            org = row;
-    }
-    if (!org) {
-        // Rows the company held before its rows carried the company's id: the oldest, so
-        // that every device takes the same one.
-        for (const CompanyRow &row : companies) {
-            if (row.serverKnown && row.standing() && sameAsServer(row) &&
-                (!org || std::make_pair(row.createdAt, row.id) < std::make_pair(org->createdAt, org->id)))
-                org = row;
-        }
+        if (!activeBefore && row.live && row.active)
+            activeBefore = row;
     }
 
-    if (org && !org->standing()) {
+    SettledCompany settled;
+    std::optional<CompanyRow> org = organisationRow(companies, id, summary);
+    if (org && org->removedHere()) {
+        // Removed here while signed out, and not brought back when the session was stored.
+        undoRemoval(c, recorder, *org, summary.isAdmin);
+        org->live = true;
+    }
+    if (org && !org->live) {
         // Deleted for the company by some device: it comes back for every device.
         c.execute(QStringLiteral("UPDATE companies SET deleted_at = NULL WHERE id = ?"), {org->id});
         takeProfile(c, org->id, summary);
         recorder.markUpsertAt(c, kCompaniesTable, org->id, now);
-        tookProfile = true;
-    } else if (org && !org->live) {
-        // Removed from this device while signed out: the company keeps it, and so does
-        // every device bound to the company.
-        c.execute(QStringLiteral("UPDATE companies SET deleted_at = NULL, dirty = 0 WHERE id = ?"), {org->id});
-        dropOutbox(c, org->id);
-        if (!org->serverKnown) {
-            // The server never had it: it stands as a row made now.
-            takeProfile(c, org->id, summary);
-            if (summary.isAdmin)
-                recorder.markUpsertAt(c, kCompaniesTable, org->id, now);
-            tookProfile = true;
+        settled.tookProfile = true;
+    } else if (org && !org->serverKnown) {
+        // Made by an earlier binding and never sent: it stands as a row made now.
+        takeProfile(c, org->id, summary);
+        if (summary.isAdmin) {
+            recorder.markUpsertAt(c, kCompaniesTable, org->id, now);
+            if (org->pending.isEmpty())
+                markMadeFromProfile(c, org->id);
         }
+        settled.tookProfile = true;
     } else if (!org) {
         std::optional<CompanyRow> source;
-        for (const CompanyRow &row : companies) {
-            if (!source && row.live && sameAsServer(row))
-                source = row;
+        if (summary.isAdmin) {
+            for (const CompanyRow &row : companies) {
+                if (!source && row.live && sameAsServer(row, summary))
+                    source = row;
+            }
+            if (!source && activeBefore && !activeBefore->serverKnown)
+                source = activeBefore;
         }
-        for (const CompanyRow &row : companies) {
-            if (!source && row.live && row.active)
-                source = row;
-        }
-        if (source)
+        if (source) {
             rekey(c, recorder, *source, id, now);
-        else
+            settled.fold.joined.append(source->name);
+            if (source->holdsLogo)
+                settled.fold.logoMovedFrom = source->id;
+        } else {
             makeRow(c, id, now);
+        }
         takeProfile(c, id, summary);
-        // What the user wrote goes out; a row made from the profile goes out from the
-        // administrator's device alone, so the company gets its row once and the devices
-        // of its members, which make the same row, send nothing.
-        if (source ? !source->pending.isEmpty() : summary.isAdmin)
+        // The administrator's device gives the company its row, once; a member's row is the
+        // same profile and goes nowhere.
+        if (summary.isAdmin) {
             recorder.markUpsertAt(c, kCompaniesTable, id, now);
-        tookProfile = true;
+            if (!source)
+                markMadeFromProfile(c, id);
+        }
+        settled.tookProfile = true;
     }
+    settled.id = org ? org->id : id;
+    markOrganisationRow(c, settled.id, summary.orgId);
 
-    // What the binding leaves: the row as it now stands, and no copy beside it.
-    const QString orgId = org ? org->id : id;
-    const QList<CompanyRow> settled = readCompanies(c);
-    CompanyRow kept;
-    for (const CompanyRow &row : settled) {
-        if (row.id == orgId)
-            kept = row;
+    // What the binding leaves: no copy beside the row, and the company active until now,
+    // unless the server has it as a company of the organisation, in it.
+    const QList<CompanyRow> standing = readCompanies(c, summary.orgId);
+    const std::optional<CompanyRow> kept = rowWithId(standing, settled.id);
+    for (const CompanyRow &row : standing) {
+        if (row.id == settled.id || !row.live)
+            continue;
+        const bool wasActive = activeBefore && activeBefore->id == row.id;
+        if (sameAsServer(row, summary) || (kept && row.sameAs(*kept)) || (wasActive && !row.serverKnown))
+            fold(c, recorder, row, settled.id, now, settled.fold);
     }
-    for (const CompanyRow &row : settled) {
-        if (row.id != orgId && row.live &&
-            (sameAsServer(row) || isSameCompany(row.inn, row.name, kept.inn, kept.name)))
-            dropCopy(c, recorder, row, orgId, now);
+    moveWorkOffDemoCompanies(c, recorder, settled.id, now);
+    // Another company of the organisation the device had chosen stays its choice.
+    const bool choiceStays =
+        activeBefore && activeBefore->id != settled.id &&
+        c.scalar(QStringLiteral("SELECT 1 FROM companies WHERE id = ? AND deleted_at IS NULL"), {activeBefore->id})
+            .isValid();
+    if (!choiceStays)
+        activateCompanyIn(c, settled.id);
+    settled.holdsLogo = kept && kept->holdsLogo;
+    return settled;
+}
+
+CompanyFold foldIn(SqlConnection &c, const QString &id)
+{
+    const QString orgId = readSettingIn(c, QString::fromLatin1(setting_keys::kSyncOrgId)).value_or(QString());
+    const QList<CompanyRow> companies = readCompanies(c, orgId);
+    const std::optional<CompanyRow> org = rowWithId(companies, id);
+    CompanyFold result;
+    if (!org || !org->live)
+        return result;
+    const ChangeRecorder recorder;
+    const QString now = localIsoNow();
+    bool copyWasActive = false;
+    for (const CompanyRow &row : companies) {
+        if (row.id == id || !row.live || !row.sameAs(*org))
+            continue;
+        copyWasActive = copyWasActive || row.active;
+        fold(c, recorder, row, id, now, result);
     }
-    activateAlone(c, orgId);
-    return {orgId, tookProfile, kept.holdsLogo};
+    moveWorkOffDemoCompanies(c, recorder, id, now);
+    if (copyWasActive)
+        activateCompanyIn(c, id);
+    return result;
 }
 
 } // namespace
@@ -262,61 +408,28 @@ QString companyIdForServerCompany(const QString &orgId)
     return nameBasedUuid(kServerCompanyIds, orgId);
 }
 
-bool isSameCompany(const std::optional<QString> &innA, const QString &nameA, const std::optional<QString> &innB,
-                   const QString &nameB)
-{
-    const std::optional<QString> a = normalizeServerInn(innA);
-    const std::optional<QString> b = normalizeServerInn(innB);
-    if (a && b)
-        return *a == *b;
-    const QString name = nameA.trimmed();
-    return !name.isEmpty() && name.compare(nameB.trimmed(), Qt::CaseInsensitive) == 0;
-}
-
 OrganisationCompany::OrganisationCompany(AppDatabase &database) : m_database(database)
 {
 }
 
+QCoro::Task<> OrganisationCompany::protect(CompanySummary summary) const
+{
+    auto protecting = m_database.transaction([summary](SqlConnection &c) { protectIn(c, summary); });
+    co_await std::move(protecting);
+}
+
 QCoro::Task<SettledCompany> OrganisationCompany::settle(CompanySummary summary) const
 {
-    const QString id = companyIdForServerCompany(summary.orgId);
-    auto settling = m_database.transaction([summary, id](SqlConnection &c) { return settleIn(c, summary, id); });
-    co_return co_await std::move(settling);
+    auto settling = m_database.transaction([summary](SqlConnection &c) { return settleIn(c, summary); });
+    SettledCompany settled = co_await std::move(settling);
+    co_return settled;
 }
 
-QCoro::Task<int> OrganisationCompany::foldCopies(QString id) const
+QCoro::Task<CompanyFold> OrganisationCompany::foldCopies(QString id) const
 {
-    auto folding = m_database.transaction([id](SqlConnection &c) {
-        const QList<CompanyRow> companies = readCompanies(c);
-        std::optional<CompanyRow> org;
-        for (const CompanyRow &row : companies) {
-            if (row.id == id && row.live)
-                org = row;
-        }
-        if (!org)
-            return 0;
-        const ChangeRecorder recorder;
-        const QString now = localIsoNow();
-        int folded = 0;
-        bool copyWasActive = false;
-        for (const CompanyRow &row : companies) {
-            if (row.id == id || !row.live || !isSameCompany(row.inn, row.name, org->inn, org->name))
-                continue;
-            copyWasActive = copyWasActive || row.active;
-            dropCopy(c, recorder, row, id, now);
-            ++folded;
-        }
-        if (copyWasActive)
-            activateAlone(c, id);
-        return folded;
-    });
-    co_return co_await std::move(folding);
-}
-
-QCoro::Task<> OrganisationCompany::activate(QString id) const
-{
-    auto activating = m_database.transaction([id](SqlConnection &c) { activateAlone(c, id); });
-    co_await std::move(activating);
+    auto folding = m_database.transaction([id](SqlConnection &c) { return foldIn(c, id); });
+    CompanyFold folded = co_await std::move(folding);
+    co_return folded;
 }
 
 } // namespace kelmor

@@ -3,6 +3,7 @@
 #include "features/sync/domain/sync_dtos.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -16,10 +17,18 @@ class AppDatabase;
 // devices that bind to one company keep one row, not one each.
 QString companyIdForServerCompany(const QString &orgId);
 
-// Whether two companies are one: the same tax number (normalised) when both have one;
-// two different tax numbers never are; otherwise the same name (trimmed, any case).
-bool isSameCompany(const std::optional<QString> &innA, const QString &nameA, const std::optional<QString> &innB,
-                   const QString &nameB);
+// What folding companies into the organisation's row did on this device.
+struct CompanyFold {
+    // The names of this device's companies that became the organisation's row.
+    QStringList joined;
+    // Companies that went: their logo folders go too.
+    QStringList droppedLogoFolders;
+    // The company whose row was re-keyed to the organisation's id: its logo files are still
+    // in its old id's folder.
+    std::optional<QString> logoMovedFrom;
+
+    bool empty() const { return joined.isEmpty() && droppedLogoFolders.isEmpty() && !logoMovedFrom; }
+};
 
 // What a binding decided for the local row of the bound server company.
 struct SettledCompany {
@@ -28,34 +37,47 @@ struct SettledCompany {
     bool tookProfile = false;
     // It holds a logo file of its own.
     bool holdsLogo = false;
+    CompanyFold fold;
 };
 
 // The one local company row that stands for the server company the device is bound to.
-// A copy of it (the same company by `isSameCompany`, made on this device before or after
-// joining) never reaches the server as a company of its own: what points at the copy
-// moves to that row and the copy goes. Nothing here queues a row that nobody edited: the
-// active flag is this device's own, and a row made from the server's profile is the same
-// on every device.
+//
+// The rule it keeps, whatever the order in which devices join, sign out, remove and edit:
+// every device of the company holds the company's row under one id, none holds a second
+// row of the same company (`isSameCompany`), no document or employee names a company that
+// went, and nothing is sent for a row nobody edited.
+//
+// Only rows of this organisation are weighed: a row that came from another organisation's
+// server (its `org_id`) is never re-keyed, folded or sent here. Demo rows are sample data
+// and never become the organisation's; the user's own documents and employees made under
+// them move to its row.
 class OrganisationCompany {
 public:
     explicit OrganisationCompany(AppDatabase &database);
 
+    // When a session with the company is stored, before its first pull. The company's row
+    // as this device last held it comes back if it was removed here while signed out: an
+    // edit made before the removal and never sent is queued again, otherwise the row is
+    // clean, so the pull brings the company's newest version. From now on it is the row
+    // that cannot be deleted here.
+    QCoro::Task<> protect(CompanySummary summary) const;
+
     // After the pull that brought the company's rows. The organisation's row is the one
-    // carrying the company's id, else the oldest row that came from the server and is the
-    // same company (a deletion of it not yet sent is undone: removing it from the device
-    // never removes it for the company). Without one, the same company made here, else
-    // the active company, is re-keyed to the company's id with what points at it; without
-    // either, a row is made under that id. A re-keyed or made row takes the server's
-    // profile where it has a value; a row from the server keeps its own. A re-keyed row
-    // with unsent content, and a made row on an administrator's device, go out; nothing
-    // else does. Copies fold into it, and it becomes the only active company.
+    // carrying the company's id, else the oldest row of this organisation that came from
+    // the server and is the same company; a deletion of it comes back for every device.
+    // Without one, an administrator's device re-keys its own row of the same company (else
+    // its active company) to the company's id, keeping what the server's profile lacks, and
+    // sends it: the company gets its row once. A member's device makes the row from the
+    // profile and sends nothing. Then the company active until now (unless it is a row the
+    // server has) and every company that is the same company fold into the row: what names
+    // them moves to it, and they go. The row becomes active unless the device has chosen
+    // another company of the organisation.
     QCoro::Task<SettledCompany> settle(CompanySummary summary) const;
 
-    // Folds into the row `id` the copies of it made since the binding; answers how many
-    // went. A copy that was active leaves the row active.
-    QCoro::Task<int> foldCopies(QString id) const;
-    // Makes the company `id` the only active one: this device's own choice, sent to no one.
-    QCoro::Task<> activate(QString id) const;
+    // Before every push: folds into the row `id` the copies of it made since the binding
+    // and moves the user's own work made under demo companies to it. A copy that was
+    // active leaves the row active.
+    QCoro::Task<CompanyFold> foldCopies(QString id) const;
 
 private:
     AppDatabase &m_database;

@@ -2,6 +2,8 @@
 
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
+#include "core/sync/bound_company.h"
+#include "core/sync/change_recorder.h"
 #include "core/sync/synced_tables.h"
 #include "features/sync/application/sync_journal.h"
 #include "features/sync/data/sync_config_store.h"
@@ -28,6 +30,8 @@ struct PulledPageWriter {
     QHash<QString, QString> dirtyQueries;
     QHash<QString, ServerRowReader> readers;
     InsertStatements inserts;
+    // The company row this device is bound to: a deletion of it never lands here.
+    std::optional<QString> boundCompany;
 
     // Whether the table holds the row, and whether it has an unsent change.
     struct LocalState {
@@ -67,9 +71,16 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
     const PulledPageWriter::LocalState local = writer.localState(change.table, id);
     if (local.dirty)
         return;
+    // Some device deleted the organisation's company row for everyone: it stays here and
+    // goes out again, so it comes back for every device.
+    const auto deletedAt = change.data.find("deleted_at");
+    const bool keepsBoundCompany = change.table == QLatin1String("companies") && writer.boundCompany == id &&
+                                   deletedAt != change.data.end() && !deletedAt->is_null();
 
     const auto write = [&] {
         LocalRow row = writer.readers[change.table].toLocal(change.data, columns.nameSet);
+        if (keepsBoundCompany)
+            setColumn(row, QStringLiteral("deleted_at"), QVariant());
         setColumn(row, QStringLiteral("server_rev"), change.serverRev);
         setColumn(row, QStringLiteral("dirty"), qint64(0));
         setColumn(row, QStringLiteral("last_synced_at"), now);
@@ -96,6 +107,8 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
         } else {
             updateRowById(connection, change.table, id, row);
         }
+        if (keepsBoundCompany)
+            ChangeRecorder().markUpsertAt(connection, change.table, id, now);
     };
     if (!guarded) {
         write();
@@ -112,7 +125,7 @@ QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::Colu
                                const QList<PullChange> &ordered, const QString &now)
 {
     QList<RefusedChange> refused;
-    PulledPageWriter writer{connection, cache, {}, {}, {}};
+    PulledPageWriter writer{connection, cache, {}, {}, {}, boundCompanyRowIn(connection)};
     connection.exec(QStringLiteral("SAVEPOINT sync_page"));
     try {
         for (const PullChange &change : ordered)

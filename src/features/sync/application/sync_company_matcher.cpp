@@ -14,16 +14,6 @@ bool allDigits(const QString &text)
 
 int digitAt(const QString &digits, qsizetype index) { return digits.at(index).unicode() - '0'; }
 
-// A company's or profile's key: the normalised tax number, else the trimmed text.
-std::optional<QString> innKey(const std::optional<QString> &inn)
-{
-    if (std::optional<QString> normalized = normalizeServerInn(inn))
-        return normalized;
-    if (!inn)
-        return std::nullopt;
-    return inn->trimmed();
-}
-
 } // namespace
 
 int innControlDigit(const QString &digits, const QList<int> &weights)
@@ -62,34 +52,31 @@ std::optional<QString> normalizeServerInn(const std::optional<QString> &text)
     return digits;
 }
 
+bool isSameCompany(const std::optional<QString> &innA, const QString &nameA, const std::optional<QString> &innB,
+                   const QString &nameB)
+{
+    const std::optional<QString> a = normalizeServerInn(innA);
+    const std::optional<QString> b = normalizeServerInn(innB);
+    if (a && b)
+        return *a == *b;
+    const QString name = nameA.trimmed();
+    return !name.isEmpty() && name.compare(nameB.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 std::optional<CompanySummary> matchServerCompany(const QList<CompanySummary> &companies,
                                                  const std::optional<QString> &inn, const QString &name)
 {
-    const std::optional<QString> key = innKey(inn);
-    if (key && !key->isEmpty()) {
+    // A match by tax number first, so that two companies of one name are told apart.
+    if (const std::optional<QString> key = normalizeServerInn(inn)) {
         for (const CompanySummary &company : companies) {
-            if (innKey(company.inn) == key)
+            if (normalizeServerInn(company.inn) == key)
                 return company;
         }
     }
-    const QString wanted = name.trimmed().toLower();
-    if (!wanted.isEmpty()) {
-        for (const CompanySummary &company : companies) {
-            if (company.name.trimmed().toLower() == wanted)
-                return company;
-        }
+    for (const CompanySummary &company : companies) {
+        if (isSameCompany(company.inn, company.name, inn, name))
+            return company;
     }
-    return std::nullopt;
-}
-
-std::optional<CompanySummary> resolveServerCompanyForLocalProfile(const QList<CompanySummary> &companies,
-                                                                  const std::optional<QString> &inn,
-                                                                  const QString &name)
-{
-    if (std::optional<CompanySummary> match = matchServerCompany(companies, inn, name))
-        return match;
-    if (companies.size() == 1)
-        return companies.first();
     return std::nullopt;
 }
 

@@ -20,14 +20,15 @@ int innControlDigit(const QString &digits, const QList<int> &weights);
 // when there are 10 or 12 of them.
 std::optional<QString> normalizeServerInn(const std::optional<QString> &text);
 
-// The server company of a local profile: by tax number (compared in normalised form,
-// else trimmed), else by name (trimmed, case-insensitive).
+// The one rule for whether two companies are one, wherever companies are matched: the
+// same tax number (normalised) when both have one; two different tax numbers never are;
+// otherwise the same name (trimmed, any case).
+bool isSameCompany(const std::optional<QString> &innA, const QString &nameA, const std::optional<QString> &innB,
+                   const QString &nameB);
+
+// The server company that is the same company as a local profile (`isSameCompany`), one
+// with the same tax number before one with the same name; none without such a company.
 std::optional<CompanySummary> matchServerCompany(const QList<CompanySummary> &companies,
                                                  const std::optional<QString> &inn, const QString &name);
-
-// The match; without one, the account's only company when it has exactly one.
-std::optional<CompanySummary> resolveServerCompanyForLocalProfile(const QList<CompanySummary> &companies,
-                                                                  const std::optional<QString> &inn,
-                                                                  const QString &name);
 
 } // namespace kelmor

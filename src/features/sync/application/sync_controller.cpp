@@ -174,15 +174,21 @@ QCoro::Task<ApprovalRequest> SyncController::sendForApproval(QString documentId)
 
 QCoro::Task<> SyncController::bindActiveCompany(quint64 generation)
 {
-    auto reading = m_companies.active();
-    const std::optional<CompanyProfile> company = co_await std::move(reading);
-    if (!company) {
-        // A company joined on this or another screen, or accepted since, is bound; the
-        // pull after the binding makes it local.
-        auto binding = m_service.bindAccountCompany(m_hostName());
-        if (!co_await std::move(binding))
+    // The account's membership decides the server company: the one the device is bound
+    // to, else the account's only one (joined on this or another screen, or a request by
+    // tax number accepted since). The pull after the binding makes it local, and the
+    // company active until then folds into its row.
+    auto bindingAccount = m_service.bindAccountCompany(m_hostName());
+    const bool bound = co_await std::move(bindingAccount);
+    auto checking = m_service.isConfigured();
+    const bool hasCompany = co_await std::move(checking);
+    if (!bound && !hasCompany) {
+        // No company of the account to take: the active company finds one of the same
+        // company among several, or becomes the account's company on the server.
+        auto reading = m_companies.active();
+        const std::optional<CompanyProfile> company = co_await std::move(reading);
+        if (!company)
             throw SyncNoActiveCompany();
-    } else {
         auto binding = m_service.ensureSyncOrgForActiveProfile(m_hostName(), company->email, company->inn,
                                                                company->name, company->phone);
         co_await std::move(binding);

@@ -4,6 +4,8 @@
 #include "core/common/step_probe.h"
 #include "core/database/app_database.h"
 #include "core/network/http_call.h"
+#include "core/settings/setting_keys.h"
+#include "core/settings/settings_table.h"
 #include "core/sync/synced_tables.h"
 #include "features/sync/application/sync_journal.h"
 
@@ -54,12 +56,13 @@ void baseOnServerRevision(SqlConnection &connection, const QString &table, const
 }
 
 // The local row's values that the server's row is about to replace, where they differ;
-// the bookkeeping of synchronisation and the change time are no one's text.
+// the bookkeeping of synchronisation and the change and creation times are no one's text.
 SyncJson valuesLosing(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &serverRow)
 {
-    static const QStringList bookkeeping{QStringLiteral("org_id"),  QStringLiteral("rev"),
+    static const QStringList bookkeeping{QStringLiteral("org_id"),     QStringLiteral("rev"),
                                          QStringLiteral("server_rev"), QStringLiteral("dirty"),
-                                         QStringLiteral("updated_at"), QStringLiteral("created_by_user_id")};
+                                         QStringLiteral("updated_at"), QStringLiteral("created_at"),
+                                         QStringLiteral("created_by_user_id")};
     SyncJson lost = SyncJson::object();
     const std::optional<SqlRow> local =
         connection.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
@@ -73,10 +76,23 @@ SyncJson valuesLosing(SqlConnection &connection, const QString &table, const QSt
     return lost;
 }
 
+// The organisation this device is bound to, as the server stamps its rows.
+std::optional<QString> boundOrganisation(SqlConnection &connection)
+{
+    return readSettingIn(connection, QString::fromLatin1(setting_keys::kSyncOrgId));
+}
+
+// A row that came from another organisation's server, or was sent to it: never sent to
+// this one. It waits until the device works for its organisation again.
+bool belongsToAnotherOrganisation(const QString &rowOrg, const std::optional<QString> &org)
+{
+    return org && !rowOrg.isEmpty() && rowOrg != QLatin1String("local-default") && rowOrg != *org;
+}
+
 // Writes the server's verdict on one row.
 Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PushResult &result,
                     std::optional<qint64> sentRev, const QString &sentPrint, const QString &now,
-                    AppliedResults &applied)
+                    const std::optional<QString> &org, AppliedResults &applied)
 {
     const QString &table = result.table;
     const TableColumns &columns = columnsOf(connection, cache, table);
@@ -108,7 +124,14 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
 
     if (conflict && !ownVersion) {
         // Another device's write stands, also over an edit made here while the batch was
-        // on its way; what this device had goes to the journal, not silently away.
+        // on its way; what this device had goes to the journal, not silently away. When the
+        // two versions hold the same values (two devices made the same row), or the one
+        // sent is the company row a binding made from the server's profile, nothing of the
+        // user's is lost and there is no conflict to tell.
+        const bool madeFromProfile =
+            table == QLatin1String("companies") && sentRev && !editedMeanwhile &&
+            readSettingIn(connection, QString::fromLatin1(setting_keys::kSyncCompanyMadeVersion)) ==
+                result.id + QLatin1Char(' ') + QString::number(*sentRev);
         SyncJson lost;
         const std::optional<QString> error = runUnderSavepoint(connection, [&] {
             LocalRow row = serverRowToLocal(result.serverRow.value_or(SyncJson::object()), columns.nameSet);
@@ -124,10 +147,13 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
             connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"),
                                outboxKey);
         });
-        if (error)
+        if (error) {
             applied.refused.append({table, result.id, *error});
-        else
-            applied.lost.append({table, result.id, std::move(lost)});
+            return Verdict::Conflict;
+        }
+        if (lost.empty() || madeFromProfile)
+            return Verdict::Accepted;
+        applied.lost.append({table, result.id, std::move(lost)});
         return Verdict::Conflict;
     }
 
@@ -145,15 +171,18 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
                                           "NULL AND (server_document_number IS NULL OR server_document_number <> ?)"),
                            {result.id, *result.serverDocumentNumber});
     }
+    // The row now is the organisation's, as the server stamped it.
+    const QVariant orgValue = org ? QVariant(*org) : QVariant();
     if (withNumber) {
         connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ?, dirty = 0, last_synced_at = ?, "
-                                          "server_document_number = ? WHERE id = ?")
+                                          "server_document_number = ?, org_id = COALESCE(?, org_id) WHERE id = ?")
                                .arg(table),
-                           {result.serverRev, now, *result.serverDocumentNumber, result.id});
+                           {result.serverRev, now, *result.serverDocumentNumber, orgValue, result.id});
     } else {
-        connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ?, dirty = 0, last_synced_at = ? WHERE id = ?")
+        connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ?, dirty = 0, last_synced_at = ?, "
+                                          "org_id = COALESCE(?, org_id) WHERE id = ?")
                                .arg(table),
-                           {result.serverRev, now, result.id});
+                           {result.serverRev, now, orgValue, result.id});
     }
     connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"), outboxKey);
     return Verdict::Accepted;
@@ -219,6 +248,7 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
 {
     auto loading = m_database.transaction([skip](SqlConnection &connection) {
         Batch batch;
+        const std::optional<QString> org = boundOrganisation(connection);
         // The outbox is read in order on the created_at index, chunk by chunk, until the
         // batch is full. A chunk is a few batches long whatever the run has skipped: the
         // rows skipped are mostly gone from the outbox already, and a chunk as long as the
@@ -250,6 +280,8 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
                     ++removed;
                     continue;
                 }
+                if (belongsToAnotherOrganisation(row->text(QStringLiteral("org_id")), org))
+                    continue;
                 batch.sentRev.insert(key, row->integer(QStringLiteral("rev"), 0));
                 PushEvent event;
                 event.table = table;
@@ -313,13 +345,14 @@ QCoro::Task<SyncPushService::AppliedBatch> SyncPushService::applyResults(PushRes
     std::shared_ptr<SyncApplyService::ColumnCache> cache = m_columns;
     auto applying = m_database.transaction([response, sent, now, cache](SqlConnection &connection) {
         AppliedResults applied;
+        const std::optional<QString> org = boundOrganisation(connection);
         for (const PushResult &result : response.results) {
             const QString key = entityKey(result.table, result.id);
             // Only answers to events of this batch; their tables were checked when read.
             if (!sent.sentRev.contains(key))
                 continue;
             switch (applyResult(connection, *cache, result, sent.sentRev.value(key), sent.sentPrint.value(key), now,
-                                applied)) {
+                                org, applied)) {
             case Verdict::Accepted:
                 ++applied.batch.outcome.pushed;
                 break;

@@ -1,6 +1,8 @@
 #include "features/sync/application/sync_service.h"
 
 #include "core/database/app_database.h"
+#include "core/network/http_call.h"
+#include "core/sync/bound_company.h"
 #include "features/sync/application/device_owner.h"
 #include "features/sync/application/document_pdf_linker.h"
 #include "features/sync/application/foreign_document_cleanup.h"
@@ -26,6 +28,15 @@ QString membershipEndedText(int kept)
 }
 
 } // namespace
+
+SyncCompanyNotSettled::SyncCompanyNotSettled(const QString &reason)
+    : std::runtime_error(QStringLiteral("Не удалось подготовить компанию организации на этом устройстве, поэтому "
+                                        "изменения не отправлены (%1). Повторите синхронизацию; если ошибка "
+                                        "повторится, обратитесь к администратору.")
+                             .arg(reason)
+                             .toStdString())
+{
+}
 
 SyncMembershipEnded::SyncMembershipEnded(int keptDocuments)
     : std::runtime_error(membershipEndedText(keptDocuments).toStdString()), m_kept(keptDocuments)
@@ -137,11 +148,13 @@ QCoro::Task<std::optional<QString>> SyncService::boundCompanyRowId()
 
 QCoro::Task<> SyncService::foldCompanyCopies()
 {
+    if (!m_foldCompanyCopies)
+        co_return;
     auto reading = boundCompanyRowId();
     const std::optional<QString> row = co_await std::move(reading);
     if (!row)
         co_return;
-    auto folding = OrganisationCompany(m_database).foldCopies(*row);
+    auto folding = m_foldCompanyCopies(*row);
     co_await std::move(folding);
 }
 
@@ -150,9 +163,11 @@ QCoro::Task<bool> SyncService::isBoundCompany(QString companyId)
     auto checking = isSignedIn();
     if (!co_await std::move(checking))
         co_return false;
-    auto reading = boundCompanyRowId();
-    const std::optional<QString> row = co_await std::move(reading);
-    co_return row == companyId;
+    auto reading = m_database.run([companyId](SqlConnection &c) {
+        return boundCompanyRowIn(c) == currentCompanyIdIn(c, companyId);
+    });
+    const bool bound = co_await std::move(reading);
+    co_return bound;
 }
 
 QCoro::Task<> SyncService::adoptBoundCompany(SyncApiClient client)
@@ -163,25 +178,32 @@ QCoro::Task<> SyncService::adoptBoundCompany(SyncApiClient client)
         co_return;
     auto readingOrg = m_store.orgId();
     const std::optional<QString> storedOrg = co_await std::move(readingOrg);
-    try {
-        if (bound == storedOrg && m_onCompanySelected) {
-            // The company's profile and logo as the server holds them now.
-            auto reading = client.accountInfo();
-            const AccountInfo account = co_await std::move(reading);
-            for (const CompanySummary &company : account.companies) {
-                if (company.orgId == *bound) {
-                    auto adopting = m_onCompanySelected(company);
-                    co_await std::move(adopting);
-                    break;
-                }
+    if (bound == storedOrg && m_onCompanySelected) {
+        // The company's profile and logo as the server holds them now. A failure leaves
+        // the binding due for the next pull and fails this run: nothing may go out before
+        // it is settled, and the user learns why nothing did.
+        auto reading = client.accountInfo();
+        const AccountInfo account = co_await std::move(reading);
+        for (const CompanySummary &company : account.companies) {
+            if (company.orgId != *bound)
+                continue;
+            std::optional<QString> failure;
+            try {
+                auto adopting = m_onCompanySelected(company);
+                co_await std::move(adopting);
+            } catch (const std::exception &error) {
+                failure = QString::fromUtf8(error.what());
+            } catch (...) {
+                failure = QStringLiteral("unknown error");
             }
+            if (failure)
+                throw SyncCompanyNotSettled(*failure);
+            break;
         }
-        // Decided, or no longer the device's company: ordinary runs leave it alone.
-        auto clearing = m_store.setCompanyToAdopt(std::nullopt);
-        co_await std::move(clearing);
-    } catch (...) {
-        // Due again after the next pull; the cycle goes on.
     }
+    // Decided, or no longer the device's company: ordinary runs leave it alone.
+    auto clearing = m_store.setCompanyToAdopt(std::nullopt);
+    co_await std::move(clearing);
 }
 
 QCoro::Task<> SyncService::runHook(const Hook &hook)
@@ -225,7 +247,7 @@ QCoro::Task<SyncSummary> SyncService::syncNow(UploadProgress onUploadProgress)
 
 QCoro::Task<ApprovalRequest> SyncService::sendForApproval(QString documentId)
 {
-    return withSyncLock<ApprovalRequest>([this, documentId] { return runSendForApproval(documentId); });
+    return underLockEndingMembership<ApprovalRequest>([this, documentId] { return runSendForApproval(documentId); });
 }
 
 QCoro::Task<ApprovalRequest> SyncService::runSendForApproval(QString documentId)
@@ -272,6 +294,8 @@ QCoro::Task<AuthSession> SyncService::signIn(QString baseUrl, QString deviceName
         co_await std::move(clearingDevice);
         auto clearingUser = m_store.setUserId(std::nullopt);
         co_await std::move(clearingUser);
+        auto clearingRow = m_store.setCompanyRowId(std::nullopt);
+        co_await std::move(clearingRow);
     } else {
         auto persisting = persistDeviceSession(client, deviceName, session, generation);
         co_await std::move(persisting);
@@ -369,7 +393,18 @@ QCoro::Task<> SyncService::persistDeviceSession(SyncApiClient client, QString de
     co_await std::move(storingManager);
     ensureSameSession(generation);
     // Which local company stands for it is decided once the company's rows are here:
-    // a company made now would be one more copy of the company's own row.
+    // a company made now would be one more copy of the company's own row. The row this
+    // device last held for it is protected from now on, and comes back if it was removed
+    // here while signed out.
+    if (company) {
+        auto protecting = OrganisationCompany(m_database).protect(*company);
+        co_await std::move(protecting);
+    } else {
+        auto protecting =
+            m_store.setCompanyRowId(session.orgId ? std::optional<QString>(companyIdForServerCompany(*session.orgId))
+                                                  : std::nullopt);
+        co_await std::move(protecting);
+    }
     auto marking = m_store.setCompanyToAdopt(session.orgId);
     co_await std::move(marking);
 
@@ -414,9 +449,13 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
     const AccountInfo account = co_await std::move(reading);
     auto readingOrg = m_store.orgId();
     const std::optional<QString> storedOrg = co_await std::move(readingOrg);
+    for (const CompanySummary &candidate : account.companies) {
+        // Bound already: which company the device brands its documents with is its own affair.
+        if (candidate.orgId == storedOrg)
+            co_return;
+    }
 
-    const std::optional<CompanySummary> company =
-        resolveServerCompanyForLocalProfile(account.companies, normalized ? normalized : inn, companyName);
+    const std::optional<CompanySummary> company = matchServerCompany(account.companies, inn, companyName);
     if (!company) {
         bool retryWithoutInn = false;
         try {
@@ -433,8 +472,6 @@ QCoro::Task<> SyncService::ensureSyncOrgForActiveProfile(QString deviceName, std
         }
         co_return;
     }
-    if (company->orgId == storedOrg)
-        co_return;
     auto selecting = client.selectCompany(company->orgId);
     const AuthSession session = co_await std::move(selecting);
     auto persisting = persistDeviceSession(client, deviceName, session, generation);
@@ -557,9 +594,7 @@ QCoro::Task<std::optional<AddedCompany>> SyncService::recoverCompanyAfterInnConf
 {
     auto reading = client.accountInfo();
     const AccountInfo account = co_await std::move(reading);
-    const std::optional<QString> normalized = normalizeServerInn(inn);
-    const std::optional<CompanySummary> company =
-        resolveServerCompanyForLocalProfile(account.companies, normalized ? normalized : inn, name);
+    const std::optional<CompanySummary> company = matchServerCompany(account.companies, inn, name);
     if (!company)
         co_return std::nullopt;
     auto selecting = client.selectCompany(company->orgId);
@@ -586,6 +621,8 @@ QCoro::Task<AuthSession> SyncService::joinByInn(QString inn)
     co_await std::move(clearingDevice);
     auto clearingUser = m_store.setUserId(std::nullopt);
     co_await std::move(clearingUser);
+    auto clearingRow = m_store.setCompanyRowId(std::nullopt);
+    co_await std::move(clearingRow);
     auto refreshing = refreshGate();
     co_await std::move(refreshing);
     co_return session;

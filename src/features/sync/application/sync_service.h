@@ -48,6 +48,13 @@ private:
 // The server's answer to a 401 that ends a membership: detail "membership_ended".
 bool isMembershipEnded(const SyncApiException &exception);
 
+// The bound company's local row could not be settled after its pull: nothing is sent
+// until it is, and the run says so instead of skipping the push without a word.
+class SyncCompanyNotSettled : public std::runtime_error {
+public:
+    explicit SyncCompanyNotSettled(const QString &reason);
+};
+
 // The stored session changed (a sign-out, or a sign-in of this or another account) while
 // an operation that stores a session was under way: what it got is dropped.
 class SyncSessionChanged : public std::runtime_error {
@@ -84,6 +91,7 @@ class SyncService : public QObject {
     Q_OBJECT
 public:
     using CompanyHook = std::function<QCoro::Task<>(CompanySummary)>;
+    using CompanyRowHook = std::function<QCoro::Task<>(QString)>;
     using Hook = std::function<QCoro::Task<>()>;
 
     // `serviceBaseUrl` is the built-in service address (sign-up); `blobDirectory` gives the
@@ -94,8 +102,12 @@ public:
     // Makes the server company a session was bound to local (its profile and logo into the
     // company that stands for it, made active). It runs after the first pull following the
     // binding that reached the end of the company's changes, so that the company's own
-    // rows are here to be matched; a failure leaves it due for the next such pull.
+    // rows are here to be matched; a failure fails the run (SyncCompanyNotSettled) and
+    // leaves it due for the next such pull.
     void setOnCompanySelected(CompanyHook hook) { m_onCompanySelected = std::move(hook); }
+    // Folds copies of the bound company's row, given its id, into it before every push; a
+    // failure fails the run, since a copy must not go out.
+    void setFoldCompanyCopies(CompanyRowHook hook) { m_foldCompanyCopies = std::move(hook); }
     // Run after every pull, in this order; failures are ignored.
     void setAfterPullActivateCompany(Hook hook) { m_afterPullActivateCompany = std::move(hook); }
     void setAfterPullPublishLogo(Hook hook) { m_afterPullPublishLogo = std::move(hook); }
@@ -105,7 +117,8 @@ public:
     // Throws SyncMembershipEnded (after the wipe and a local sign-out) when the company
     // ended the membership.
     QCoro::Task<SyncSummary> syncNow(UploadProgress onUploadProgress = {});
-    // A cycle without pull, the request, then a cycle of at most 3 pages without push or files.
+    // A cycle without pull, the request, then a cycle of at most 3 pages without push or
+    // files. Throws SyncMembershipEnded as syncNow.
     QCoro::Task<ApprovalRequest> sendForApproval(QString documentId);
 
     // Throws DeviceHasUnsentWork, storing nothing, when another account's document
@@ -117,17 +130,19 @@ public:
     // Clears the session on this device alone, without a call to the server (the
     // session's rows may belong to another installation's data).
     QCoro::Task<> signOutLocally();
-    // Binds the device to the server company of the active local profile, creating it
-    // when the account has none that matches. When the session changes meanwhile, it
-    // stores nothing and throws SyncSessionChanged.
+    // For a device bound to no server company of the account: binds it to the account's
+    // company that is the same company as the active local profile (`isSameCompany`), or
+    // creates one from the profile when the account has none that is. A device already
+    // bound to one of the account's companies stays bound: the active company is then only
+    // this device's choice for branding its documents. When the session changes meanwhile,
+    // it stores nothing and throws SyncSessionChanged.
     QCoro::Task<> ensureSyncOrgForActiveProfile(QString deviceName, std::optional<QString> email,
                                                 std::optional<QString> inn, QString name, std::optional<QString> phone);
-    // For a device without a local company: the account's server company (the stored one
-    // while the account still works for it, else its only company) is bound, its local
-    // company left to the first pull (`settleBoundCompany`). True when the device is so
-    // bound; false when there is none to take: no company yet (a request still waits),
-    // several and none stored, or the stored one whose local company was decided before
-    // (the user deleted it since: an ordinary run does not bring it back).
+    // The account's membership decides the server company: the stored one while the
+    // account still works for it, else its only company, is bound, its local row left to
+    // the first pull (`settleBoundCompany`). True when a binding now waits for that pull;
+    // false when there is none to take (no company yet, a request still waiting; several
+    // and none stored) or the stored one is settled already.
     QCoro::Task<bool> bindAccountCompany(QString deviceName);
     // After a binding: pulls under the sync lock, without push or files, to the end of the
     // company's changes, and makes the bound company local through the company hook. Does
@@ -136,7 +151,8 @@ public:
     // A binding waits for the pull that decides its local company.
     QCoro::Task<bool> companyAwaitsPull();
     // The company is the local row of the server company this device is signed in and
-    // bound to: deleting it would delete it for the whole company.
+    // bound to: deleting it would delete it for the whole company, and only its profile and
+    // logo are the company's to publish.
     QCoro::Task<bool> isBoundCompany(QString companyId);
     QCoro::Task<AddedCompany> addCompany(std::optional<QString> email, std::optional<QString> phone, QString deviceName,
                                          QString name, std::optional<QString> inn = std::nullopt);
@@ -195,6 +211,7 @@ private:
     QString m_serviceBaseUrl;
     ErrorLogService *m_journal;
     CompanyHook m_onCompanySelected;
+    CompanyRowHook m_foldCompanyCopies;
     Hook m_afterPullActivateCompany;
     Hook m_afterPullPublishLogo;
     AsyncLock m_syncLock;

@@ -205,6 +205,32 @@ QCoro::Task<> SyncConfigStore::setCompanyRowId(std::optional<QString> id)
     return writeOrRemove(key(kSyncCompanyRowId), id);
 }
 
+QCoro::Task<QStringList> SyncConfigStore::companiesJoined()
+{
+    auto reading = read(key(kSyncCompaniesJoinedNote));
+    const std::optional<QString> text = co_await std::move(reading);
+    co_return text ? text->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+QCoro::Task<> SyncConfigStore::addCompaniesJoined(QStringList names)
+{
+    auto reading = companiesJoined();
+    QStringList all = co_await std::move(reading);
+    for (const QString &name : std::as_const(names)) {
+        const QString line = name.simplified();
+        if (!line.isEmpty() && !all.contains(line))
+            all.append(line);
+    }
+    auto writing = writeOrRemove(key(kSyncCompaniesJoinedNote),
+                                 all.isEmpty() ? std::nullopt : std::optional<QString>(all.join(QLatin1Char('\n'))));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> SyncConfigStore::clearCompaniesJoined()
+{
+    return writeOrRemove(key(kSyncCompaniesJoinedNote), std::nullopt);
+}
+
 QCoro::Task<std::optional<QString>> SyncConfigStore::accountEmail()
 {
     return read(key(kSyncAccountEmail));
@@ -285,7 +311,7 @@ QCoro::Task<> SyncConfigStore::clearSession()
     }
     for (const char *name : {kSyncDeviceId, kSyncOrgId, kSyncUserId, kSyncCursor, kSyncAccountEmail,
                              kSyncMustChangePassword, kSyncIsAdmin, kSyncIsManager, kSyncLogoContentHash,
-                             kSyncCompanyToAdopt, kSyncCompanyRowId}) {
+                             kSyncCompanyToAdopt, kSyncCompanyRowId, kSyncCompanyMadeVersion}) {
         auto removing = remove(key(name));
         co_await std::move(removing);
     }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -59,6 +60,11 @@ public:
     // The local company row of the bound server company, as its binding settled it.
     QCoro::Task<std::optional<QString>> companyRowId();
     QCoro::Task<> setCompanyRowId(std::optional<QString> id);
+    // The names of this device's companies that became the bound company's row, until the
+    // sync screen has told the user once.
+    QCoro::Task<QStringList> companiesJoined();
+    QCoro::Task<> addCompaniesJoined(QStringList names);
+    QCoro::Task<> clearCompaniesJoined();
     QCoro::Task<std::optional<QString>> accountEmail();
     QCoro::Task<> setAccountEmail(QString email);
 

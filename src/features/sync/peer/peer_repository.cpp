@@ -6,6 +6,7 @@
 #include "core/settings/setting_keys.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_writes.h"
+#include "core/sync/bound_company.h"
 #include "core/sync/change_recorder.h"
 #include "core/sync/content_hash.h"
 #include "core/sync/synced_tables.h"
@@ -317,6 +318,9 @@ struct ApplyContext {
     PeerRepository::ColumnCache &cache;
     ChangeRecorder recorder;
     std::optional<QString> ownOrg;
+    // The company row this device is bound to: the other device's deletion of it is not
+    // taken, since it would delete the company for every device.
+    std::optional<QString> boundCompany;
     // By table, the statement that reads a local row's time stamps.
     QHash<QString, QString> stampSelects;
     // By table, for the member names last met in that table.
@@ -573,6 +577,11 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
     if (isDemoValue(members.memberAt(row.data, members.demoAt)) ||
         !isOwnCompany(members.memberAt(row.data, members.orgAt), context.ownOrg))
         return false;
+    if (context.boundCompany == row.id && row.table == QLatin1String("companies")) {
+        const auto deletedAt = row.data.find("deleted_at");
+        if (deletedAt != row.data.end() && !deletedAt->is_null())
+            return false;
+    }
 
     // A row that is not here goes in at once: the insert finds whether its id is taken.
     // A row without its parent is written neither way.
@@ -682,7 +691,8 @@ int applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const
     const QVariant org = c.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
                                   {QString::fromLatin1(setting_keys::kSyncOrgId)});
     ApplyContext context{c, cache, ChangeRecorder(),
-                         org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt};
+                         org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt,
+                         boundCompanyRowIn(c)};
     int applied = 0;
     for (const PeerRow &row : ordered) {
         if (applyRow(context, row))

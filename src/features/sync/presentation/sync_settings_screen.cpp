@@ -28,6 +28,7 @@
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/presentation/account_screen_parts.h"
+#include "features/sync/presentation/companies_joined_note.h"
 #include "features/sync/presentation/photo_quality_card.h"
 #include "features/sync/presentation/sync_icons.h"
 #include "features/sync/presentation/sync_mode_card.h"
@@ -295,6 +296,11 @@ void SyncSettingsScreen::buildPanel()
     m_passwordCard = passwordCard;
     layout->addWidget(passwordCard);
 
+    m_joinedNote = new CompaniesJoinedNote(m_sync.syncConfigStoreProvider.read(),
+                                           m_companies.companyProfileRepositoryProvider.read(), column);
+    layout->addWidget(m_joinedNote);
+    m_joinedNote->refresh();
+
     m_status = new SyncStatusCard(column);
     connect(m_status->syncButton(), &QPushButton::clicked, this, &SyncSettingsScreen::syncNow);
     m_status->syncButton()->setIcon(SyncIcons::sync().icon(18, scheme.onPrimary));
@@ -339,6 +345,7 @@ void SyncSettingsScreen::destroyPanel()
     }
     m_panel = nullptr;
     m_passwordCard = nullptr;
+    m_joinedNote = nullptr;
     m_status = nullptr;
     m_companyCard = nullptr;
     m_modeCard = nullptr;
@@ -386,6 +393,9 @@ void SyncSettingsScreen::refreshAccount()
 
 void SyncSettingsScreen::refreshCompany()
 {
+    // A binding may have made this device's companies the organisation's.
+    if (m_joinedNote)
+        m_joinedNote->refresh();
     m_companyRead.start<std::optional<CompanyProfile>>(
         this, m_companies.companyProfileRepositoryProvider.read().active(),
         [this](std::optional<CompanyProfile> company) { showCompany(CompanyLoad::Loaded, company); },

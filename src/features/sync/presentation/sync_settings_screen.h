@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace kelmor {
 
 class AppListCard;
+class CompaniesJoinedNote;
 class BusyButton;
 class ElidedButton;
 class LoadStatePages;
@@ -60,6 +61,7 @@ public:
 
     // The signed-in panel; null while it is not shown.
     QWidget *passwordCard() const { return m_passwordCard; }
+    CompaniesJoinedNote *companiesJoinedNote() const { return m_joinedNote; }
     SyncStatusCard *statusCard() const { return m_status; }
     AppListCard *companyCard() const { return m_companyCard; }
     SyncModeCard *modeCard() const { return m_modeCard; }
@@ -131,6 +133,7 @@ private:
     QWidget *m_panelPage = nullptr;
     QPointer<QWidget> m_panel;
     QWidget *m_passwordCard = nullptr;
+    CompaniesJoinedNote *m_joinedNote = nullptr;
     SyncStatusCard *m_status = nullptr;
     AppListCard *m_companyCard = nullptr;
     SyncModeCard *m_modeCard = nullptr;

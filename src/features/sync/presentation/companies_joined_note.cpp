@@ -1,0 +1,115 @@
+#include "features/sync/presentation/companies_joined_note.h"
+
+#include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
+#include "features/company_branding/data/company_profile_repository.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/presentation/account_screen_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelmor {
+namespace {
+
+struct JoinedCompanies {
+    QStringList names;
+    QString organisation;
+};
+
+// The names not told yet, with the name of the company they became; the names are
+// forgotten as they are handed over.
+QCoro::Task<JoinedCompanies> takeJoined(SyncConfigStore *store, CompanyProfileRepository *companies)
+{
+    JoinedCompanies joined;
+    auto reading = store->companiesJoined();
+    joined.names = co_await std::move(reading);
+    if (joined.names.isEmpty())
+        co_return joined;
+    auto readingRow = store->companyRowId();
+    const std::optional<QString> row = co_await std::move(readingRow);
+    if (row) {
+        auto readingCompany = companies->byId(*row);
+        const std::optional<CompanyProfile> company = co_await std::move(readingCompany);
+        if (company)
+            joined.organisation = company->name;
+    }
+    auto forgetting = store->clearCompaniesJoined();
+    co_await std::move(forgetting);
+    co_return joined;
+}
+
+QString quoted(const QString &name)
+{
+    return QStringLiteral("«") + name + QStringLiteral("»");
+}
+
+} // namespace
+
+QString companiesJoinedText(const QStringList &names, const QString &organisation)
+{
+    QStringList quotedNames;
+    for (const QString &name : names)
+        quotedNames.append(quoted(name));
+    const QString target = organisation.isEmpty() ? QStringLiteral("компанией вашей организации")
+                                                  : QStringLiteral("компанией вашей организации ") + quoted(organisation);
+    if (quotedNames.size() == 1)
+        return QStringLiteral("Компания %1 на этом устройстве стала %2: её документы и сотрудники теперь в ней.")
+            .arg(quotedNames.first(), target);
+    return QStringLiteral("Компании %1 на этом устройстве стали %2: их документы и сотрудники теперь в ней.")
+        .arg(quotedNames.join(QStringLiteral(", ")), target);
+}
+
+CompaniesJoinedNote::CompaniesJoinedNote(SyncConfigStore &store, CompanyProfileRepository &companies, QWidget *parent)
+    : QFrame(parent), m_store(store), m_companies(companies)
+{
+    setObjectName(QStringLiteral("companiesJoinedNote"));
+    markToneCard(this, CardTone::Secondary);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 12, 8);
+    layout->setSpacing(4);
+    layout->addWidget(accountText(QStringLiteral("Компания организации"), TextStyle::TitleSmall, this));
+    m_text = accountText(QString(), TextStyle::BodyMedium, this);
+    m_text->setObjectName(QStringLiteral("companiesJoinedText"));
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_text);
+    m_dismiss = new QPushButton(QStringLiteral("Понятно"), this);
+    m_dismiss->setObjectName(QStringLiteral("companiesJoinedDismiss"));
+    setButtonKind(m_dismiss, ButtonKind::Text);
+    activateOnReturn(m_dismiss);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    actions->addWidget(m_dismiss);
+    layout->addLayout(actions);
+    connect(m_dismiss, &QPushButton::clicked, this, [this] {
+        // The focus stays on the screen instead of leaving it with the hidden card.
+        if (m_dismiss->hasFocus())
+            focusNextChild();
+        hide();
+    });
+    hide();
+}
+
+void CompaniesJoinedNote::refresh()
+{
+    m_read.start<JoinedCompanies>(this, takeJoined(&m_store, &m_companies), [this](JoinedCompanies joined) {
+        if (!joined.names.isEmpty())
+            show(joined.names, joined.organisation);
+    });
+}
+
+QString CompaniesJoinedNote::text() const
+{
+    return isHidden() ? QString() : m_text->text();
+}
+
+void CompaniesJoinedNote::show(const QStringList &names, const QString &organisation)
+{
+    m_text->setText(companiesJoinedText(names, organisation));
+    m_text->setAccessibleName(m_text->text());
+    QFrame::show();
+}
+
+} // namespace kelmor

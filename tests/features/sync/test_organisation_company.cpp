@@ -1,0 +1,537 @@
+// The organisation's one company row, kept right whatever the devices of a company do and
+// in whatever order: each case walks devices of one company through the services the
+// screens call, on the development server.
+
+#include "core/sync/bound_company.h"
+#include "features/company_branding/application/company_form_service.h"
+#include "features/company_branding/data/logo_storage_service.h"
+#include "features/data_maintenance/application/demo_data_service.h"
+#include "features/directories/data/directory_repository.h"
+#include "features/directories/directory_providers.h"
+#include "features/sync/application/organisation_company.h"
+#include "features/sync/peer/peer_repository.h"
+#include "support/company_devices.h"
+#include "support/test_sync_server.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+using namespace kelmor;
+using test::CompanyDevice;
+
+namespace {
+
+const QString kInn = QStringLiteral("7707083893");
+const QString kAdmin = QStringLiteral("boss@example.ru");
+const QString kEngineer = QStringLiteral("eng@example.ru");
+const QString kAdminPhone = QStringLiteral("+7 111 111-11-11");
+const QString kEngineerPhone = QStringLiteral("+7 222 222-22-22");
+
+// The development server with the administrator's company "Ромашка" and an engineer's
+// account without a company, and a device for each, neither signed in.
+struct Organisation {
+    test::TestSyncServer server;
+    CompanyDevice admin{server.baseUrl()};
+    CompanyDevice engineer{server.baseUrl()};
+    QString adminToken = server.createCompanyAccount(kAdmin, test::kDevicePassword, QStringLiteral("Ромашка"), kInn);
+    QString orgRow;
+
+    Organisation()
+    {
+        server.createAccount(kEngineer, test::kDevicePassword);
+        const QString orgId = test::await(SyncApiClient(server.baseUrl(), adminToken).accountInfo()).companies.first().orgId;
+        orgRow = companyIdForServerCompany(orgId);
+    }
+
+    // A member who joins by the administrator's invitation, then gets ready as the join
+    // screen does on its way to the dashboard.
+    void join(CompanyDevice &device, const QString &email)
+    {
+        device.signIn(server.baseUrl(), email);
+        device.use();
+        test::await(device.controller().joinByInvite(server.createInvite(adminToken)));
+        device.getReady();
+    }
+
+    void adminSignsIn()
+    {
+        admin.signIn(server.baseUrl(), kAdmin);
+        admin.getReady();
+    }
+
+    QHash<QString, QString> onServer() { return test::serverCompanies(server.baseUrl(), adminToken); }
+};
+
+qint64 primaryEmployees(CompanyDevice &device, const QString &company)
+{
+    return test::await(device.app.db.run([company](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM employees WHERE company_id = ? AND is_primary = 1 "
+                                       "AND deleted_at IS NULL"),
+                        {company})
+            .toLongLong();
+    }));
+}
+
+QString savePrimaryEmployee(CompanyDevice &device, const QString &company, const QString &name)
+{
+    device.use();
+    return test::await(device.app.repositories.directories().savePrimaryEmployee(company, {name, {}, {}, {}}, std::nullopt));
+}
+
+} // namespace
+
+class TestOrganisationCompany : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void makingActiveSendsNothing_data();
+    void makingActiveSendsNothing();
+    void editMadeBeforeSigningOutIsNotLost_data();
+    void editMadeBeforeSigningOutIsNotLost();
+    void ownCompanyBecomesTheOrganisationsWhateverTheOrder_data();
+    void ownCompanyBecomesTheOrganisationsWhateverTheOrder();
+    void anotherActiveCompanyAfterJoiningIsOrdinary();
+    void formFollowsItsCompanyAcrossTheBinding();
+    void anotherOrganisationGetsNothingOfTheFirst();
+    void demoWorkMovesToTheOrganisationsRow();
+    void twoDevicesOfOneAdministratorMeetNoConflict();
+    void boundCompanyIsGuardedOnEveryPath();
+    void foldingKeepsOnePrimaryEmployeeAndMovesTheLogo();
+    void bindingThatCannotSettleSaysSo();
+};
+
+void TestOrganisationCompany::makingActiveSendsNothing_data()
+{
+    QTest::addColumn<bool>("fromTheForm");
+    QTest::newRow("the company list's make active") << false;
+    // The form saves its unchanged texts with the flag.
+    QTest::newRow("the company form's make active") << true;
+}
+
+void TestOrganisationCompany::makingActiveSendsNothing()
+{
+    QFETCH(bool, fromTheForm);
+    Organisation o;
+    o.adminSignsIn();
+    o.admin.sync();
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    // The engineer brands documents with a company of their own for a while.
+    o.engineer.makeCompany(QStringLiteral("ИП Иванов"), std::nullopt, true);
+    o.engineer.sync();
+
+    // The administrator edits the phone and has not synchronised yet ...
+    o.admin.editPhone(o.orgRow, kAdminPhone);
+    // ... while the engineer makes the organisation's company active again and does.
+    o.engineer.use();
+    if (fromTheForm) {
+        CompanyFormService &form = o.engineer.app.providers.companies.companyFormServiceProvider.read();
+        CompanySaveRequest request;
+        request.companyId = o.orgRow;
+        request.texts = test::await(form.load(o.orgRow)).texts;
+        request.makeActive = true;
+        test::await(form.save(request));
+    } else {
+        o.engineer.makeActive(o.orgRow);
+    }
+    QCOMPARE(test::await(o.engineer.companies().chosen()).value().id, o.orgRow);
+    o.engineer.sync();
+    QCOMPARE(o.engineer.lastSummary().pushed, 0);
+
+    o.admin.sync();
+    QCOMPARE(o.admin.lastSummary().conflicts, 0);
+    QCOMPARE(o.admin.syncJournal(), QStringList());
+    o.engineer.sync();
+    QCOMPARE(o.onServer().value(o.orgRow), kAdminPhone);
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(test::await(device->companies().byId(o.orgRow)).value().phone.value_or(QString()), kAdminPhone);
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+void TestOrganisationCompany::editMadeBeforeSigningOutIsNotLost_data()
+{
+    QTest::addColumn<bool>("engineerEdits");
+    QTest::addColumn<bool>("adminEditsMeanwhile");
+    QTest::newRow("an edit, signed out, removed, signed in") << true << false;
+    // The server's version is newer: it wins, as any conflict of one row.
+    QTest::newRow("an edit, and a newer one from another device") << true << true;
+    // Away without an edit: the device takes what changed meanwhile.
+    QTest::newRow("no edit, a newer one from another device") << false << true;
+}
+
+void TestOrganisationCompany::editMadeBeforeSigningOutIsNotLost()
+{
+    QFETCH(bool, engineerEdits);
+    QFETCH(bool, adminEditsMeanwhile);
+    Organisation o;
+    o.adminSignsIn();
+    o.admin.sync();
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+
+    if (engineerEdits)
+        o.engineer.editPhone(o.orgRow, kEngineerPhone);
+    o.engineer.signOut();
+    // Signed out, the company may be removed from this device.
+    o.engineer.removeCompany(o.orgRow);
+    QVERIFY(o.engineer.liveCompanies().isEmpty());
+    if (adminEditsMeanwhile) {
+        o.admin.editPhone(o.orgRow, kAdminPhone);
+        o.admin.sync();
+    }
+
+    o.engineer.signIn(o.server.baseUrl(), kEngineer);
+    o.engineer.getReady();
+    o.engineer.sync();
+    o.admin.sync();
+    o.engineer.sync();
+
+    const QString newest = adminEditsMeanwhile ? kAdminPhone : kEngineerPhone;
+    QCOMPARE(o.onServer(), (QHash<QString, QString>{{o.orgRow, newest}}));
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(device->onlyCompany().id, o.orgRow);
+        QCOMPARE(device->onlyCompany().phone.value_or(QString()), newest);
+        QCOMPARE(device->waiting(), 0);
+        QCOMPARE(device->lastSummary().conflicts, 0);
+    }
+}
+
+void TestOrganisationCompany::ownCompanyBecomesTheOrganisationsWhateverTheOrder_data()
+{
+    QTest::addColumn<bool>("adminFirst");
+    QTest::newRow("the administrator's device synchronised first") << true;
+    QTest::newRow("the engineer's device first") << false;
+}
+
+void TestOrganisationCompany::ownCompanyBecomesTheOrganisationsWhateverTheOrder()
+{
+    QFETCH(bool, adminFirst);
+    Organisation o;
+    if (adminFirst) {
+        o.adminSignsIn();
+        o.admin.sync();
+    }
+    // Another name and no tax number: not the same company, but the one the engineer works
+    // with when joining.
+    o.engineer.use();
+    o.engineer.makeCompany(QStringLiteral("ООО Ромашка"), std::nullopt, true);
+    const QString document = o.engineer.newDocument();
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    if (!adminFirst)
+        o.adminSignsIn();
+    o.admin.sync();
+    o.engineer.sync();
+
+    QCOMPARE(o.onServer().keys(), QStringList{o.orgRow});
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(device->onlyCompany().id, o.orgRow);
+        QCOMPARE(device->onlyCompany().name, QStringLiteral("Ромашка"));
+        QCOMPARE(device->companyIdsOfDocuments(), QStringList{o.orgRow});
+        QCOMPARE(device->waiting(), 0);
+    }
+    // The engineer is told which company became the organisation's.
+    o.engineer.use();
+    QCOMPARE(test::await(o.engineer.store().companiesJoined()), QStringList{QStringLiteral("ООО Ромашка")});
+    QVERIFY(test::await(o.admin.app.db.run([document](SqlConnection &c) {
+        return c.queryOne(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {document}).has_value();
+    })));
+}
+
+void TestOrganisationCompany::anotherActiveCompanyAfterJoiningIsOrdinary()
+{
+    Organisation o;
+    o.adminSignsIn();
+    o.admin.sync();
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+
+    // The administrator brands some documents with a company of their own, edits it on the
+    // company form and gives it a logo: no new binding, nothing published as the company's.
+    o.admin.use();
+    const QString own = o.admin.makeCompany(QStringLiteral("ИП Иванов"), std::nullopt, true);
+    CompanyFormService &form = o.admin.app.providers.companies.companyFormServiceProvider.read();
+    CompanySaveRequest request;
+    request.companyId = own;
+    request.texts = {{QStringLiteral("name"), QStringLiteral("ИП Иванов")}, {QStringLiteral("phone"), kEngineerPhone}};
+    test::await(form.save(request));
+    const QString picked = o.admin.app.root.filePath(QStringLiteral("own-logo.png"));
+    QImage logo(600, 600, QImage::Format_RGB32);
+    logo.fill(Qt::green);
+    QVERIFY(logo.save(picked));
+    test::await(form.replaceLogo(request, picked));
+    const QString document = o.admin.newDocument();
+    o.admin.sync();
+    o.engineer.sync();
+
+    const SyncApiClient server(o.server.baseUrl(), o.adminToken);
+    const CompanySummary published = test::await(server.accountInfo()).companies.first();
+    QCOMPARE(published.name, QStringLiteral("Ромашка"));
+    QCOMPARE(published.phone.value_or(QString()), QString());
+    QVERIFY(!published.logoContentHash.has_value());
+    QCOMPARE(o.onServer(), (QHash<QString, QString>{{o.orgRow, QString()}, {own, kEngineerPhone}}));
+    QCOMPARE(o.admin.boundRow(), o.orgRow);
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(test::await(device->companies().byId(o.orgRow)).value().name, QStringLiteral("Ромашка"));
+        QCOMPARE(device->liveCompanies().size(), 2);
+        QCOMPARE(device->documentsWithoutTheirCompany(), QStringList());
+    }
+    QVERIFY(o.engineer.companyIdsOfDocuments().contains(own));
+
+    // Signing in again leaves the device's choice as it was.
+    o.admin.signOut();
+    o.adminSignsIn();
+    o.admin.sync();
+    o.admin.use();
+    QCOMPARE(test::await(o.admin.companies().chosen()).value().id, own);
+    QCOMPARE(o.admin.liveCompanies().size(), 2);
+    Q_UNUSED(document);
+}
+
+void TestOrganisationCompany::formFollowsItsCompanyAcrossTheBinding()
+{
+    Organisation o;
+    // The head of a company not on the server yet: an account of their own, the join
+    // screen's "Создать компанию" form (every save makes the company active).
+    const QString head = QStringLiteral("head@example.ru");
+    o.server.createAccount(head, test::kDevicePassword);
+    CompanyDevice &device = o.engineer;
+    device.signIn(o.server.baseUrl(), head);
+    device.use();
+    CompanyFormService &form = device.app.providers.companies.companyFormServiceProvider.read();
+    CompanySaveRequest request;
+    request.texts = {{QStringLiteral("name"), QStringLiteral("Лютик")},
+                     {QStringLiteral("inn"), QStringLiteral("1234567894")},
+                     {QStringLiteral("emp_full_name"), QStringLiteral("Петров")}};
+    request.makeActive = true;
+    const CompanySaveResult first = test::await(form.save(request));
+    // The save starts the binding in the background; the form stays open meanwhile.
+    QVERIFY(test::waitForDetachedTasks());
+    QVERIFY(test::await(device.service().isConfigured()));
+    QVERIFY(!test::await(device.service().companyAwaitsPull()));
+    const QString row = device.boundRow().value();
+    QVERIFY(row != first.companyId);
+
+    // The form's next save, still on the company it opened.
+    request.companyId = first.companyId;
+    request.primaryEmployeeId = first.primaryEmployeeId;
+    request.texts.insert(QStringLiteral("phone"), kEngineerPhone);
+    request.texts.insert(QStringLiteral("emp_full_name"), QStringLiteral("Петров П."));
+    const CompanySaveResult second = test::await(form.save(request));
+    QCOMPARE(second.companyId, row);
+    QCOMPARE(device.liveCompanies().size(), 1);
+    QCOMPARE(device.onlyCompany().phone.value_or(QString()), kEngineerPhone);
+    QCOMPARE(primaryEmployees(device, row), 1);
+    // A form opened on the old id reads the company it became.
+    QCOMPARE(test::await(form.load(first.companyId)).profile.value().id, row);
+
+    device.sync();
+    const QString token = test::await(SyncApiClient(o.server.baseUrl(), QString()).login(head, test::kDevicePassword)).accessToken;
+    QCOMPARE(test::serverCompanies(o.server.baseUrl(), token), (QHash<QString, QString>{{row, kEngineerPhone}}));
+    QCOMPARE(device.waiting(), 0);
+}
+
+void TestOrganisationCompany::anotherOrganisationGetsNothingOfTheFirst()
+{
+    Organisation o;
+    // The device works for "Ромашка" as its administrator, and its row went out from here.
+    o.adminSignsIn();
+    o.admin.editPhone(o.orgRow, kAdminPhone);
+    o.admin.sync();
+    o.admin.signOut();
+
+    // The same device, signed in as the administrator of another organisation.
+    const QString other = QStringLiteral("head@lutik.ru");
+    const QString otherToken =
+        o.server.createCompanyAccount(other, test::kDevicePassword, QStringLiteral("Лютик"), QStringLiteral("1234567894"));
+    const QString otherRow =
+        companyIdForServerCompany(test::await(SyncApiClient(o.server.baseUrl(), otherToken).accountInfo()).companies.first().orgId);
+    o.admin.signIn(o.server.baseUrl(), other);
+    o.admin.getReady();
+    o.admin.sync();
+    o.admin.sync();
+
+    // The new organisation has its own row, as a fresh device would have made it, and
+    // nothing of the first; the first keeps its row.
+    const QHash<QString, test::CompanyValues> second = test::serverCompanyValues(o.server.baseUrl(), otherToken);
+    QCOMPARE(second.keys(), QStringList{otherRow});
+    QCOMPARE(second.value(otherRow).value(QStringLiteral("name")), QStringLiteral("Лютик"));
+    QCOMPARE(o.onServer(), (QHash<QString, QString>{{o.orgRow, kAdminPhone}}));
+    QCOMPARE(o.admin.boundRow(), otherRow);
+    o.admin.use();
+    QCOMPARE(test::await(o.admin.companies().chosen()).value().id, otherRow);
+    QVERIFY(test::await(o.admin.companies().byId(o.orgRow)).has_value());
+    QCOMPARE(o.admin.lastSummary().conflicts, 0);
+}
+
+void TestOrganisationCompany::demoWorkMovesToTheOrganisationsRow()
+{
+    Organisation o;
+    o.adminSignsIn();
+    o.admin.sync();
+    o.engineer.use();
+    test::await(o.engineer.app.repositories.demoData().createDemoData());
+    // With only the demo company here, a new document goes under it.
+    const QString document = o.engineer.newDocument(DocumentType::DefectReport);
+    QVERIFY(o.engineer.companyIdsOfDocuments().contains(QStringLiteral("demo-company")));
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    o.admin.sync();
+
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(device->documentsWithoutTheirCompany(), QStringList());
+        const QString company = test::await(device->app.db.run([document](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT company_id FROM documents WHERE id = ?"), {document}).toString();
+        }));
+        QCOMPARE(company, o.orgRow);
+    }
+    // The sample data stays on the engineer's device alone.
+    QCOMPARE(o.onServer().keys(), QStringList{o.orgRow});
+    o.engineer.use();
+    QVERIFY(test::await(o.engineer.companies().byId(QStringLiteral("demo-company"))).has_value());
+    QVERIFY(o.engineer.companyIdsOfDocuments().contains(QStringLiteral("demo-company")));
+    QCOMPARE(o.engineer.waiting(), 0);
+}
+
+void TestOrganisationCompany::twoDevicesOfOneAdministratorMeetNoConflict()
+{
+    Organisation o;
+    CompanyDevice laptop(o.server.baseUrl());
+    // Both bind, and make the company's row, before either has sent it.
+    o.adminSignsIn();
+    laptop.signIn(o.server.baseUrl(), kAdmin);
+    laptop.getReady();
+    o.admin.sync();
+    laptop.sync();
+    o.admin.sync();
+
+    QCOMPARE(o.onServer().keys(), QStringList{o.orgRow});
+    for (CompanyDevice *device : {&o.admin, &laptop}) {
+        device->use();
+        QCOMPARE(device->lastSummary().conflicts, 0);
+        QCOMPARE(device->syncJournal(), QStringList());
+        QCOMPARE(device->onlyCompany().id, o.orgRow);
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+void TestOrganisationCompany::boundCompanyIsGuardedOnEveryPath()
+{
+    Organisation o;
+    o.adminSignsIn();
+    o.admin.sync();
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+
+    // The directory form deletes through the directory repository.
+    o.engineer.use();
+    DirectoryRepository &directories = o.engineer.app.repositories.directories();
+    QVERIFY_THROWS_EXCEPTION(BoundCompanyDeletion, test::await(directories.deleteRow(QStringLiteral("companies"), o.orgRow)));
+    QVERIFY(test::await(o.engineer.companies().byId(o.orgRow)).has_value());
+
+    // Another device removed it while signed out; the direct exchange brings its deletion.
+    o.admin.signOut();
+    o.admin.removeCompany(o.orgRow);
+    o.admin.use();
+    const QList<PeerRow> removed =
+        test::await(o.admin.app.providers.sync.peerRepositoryProvider.read().rowsFor({{QStringLiteral("companies"), o.orgRow}}));
+    QCOMPARE(removed.size(), 1);
+    o.engineer.use();
+    test::await(o.engineer.app.providers.sync.peerRepositoryProvider.read().applyRows(removed));
+    QCOMPARE(o.engineer.onlyCompany().id, o.orgRow);
+    QCOMPARE(o.engineer.waiting(), 0);
+}
+
+void TestOrganisationCompany::foldingKeepsOnePrimaryEmployeeAndMovesTheLogo()
+{
+    Organisation o;
+    // The administrator's own company, with its primary employee and a logo, becomes the
+    // organisation's row.
+    const QString own = o.admin.makeCompany(QStringLiteral("Ромашка"), kInn, true);
+    savePrimaryEmployee(o.admin, own, QStringLiteral("Иванов"));
+    const auto giveLogo = [&o](const QString &company, const QString &file) {
+        LogoStorageService &logos = o.admin.app.providers.companies.logoStorageServiceProvider.read();
+        const QString picked = o.admin.app.root.filePath(file);
+        QImage image(600, 600, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picked));
+        const StoredLogo stored = test::await(logos.saveLogo(company, picked));
+        const CompanyProfile profile = test::await(o.admin.companies().byId(company)).value();
+        CompanyProfileChanges changes;
+        changes.inn = profile.inn;
+        changes.logoOriginalPath = stored.originalPath;
+        changes.logoOptimizedPath = stored.optimizedPath;
+        test::await(o.admin.companies().save(company, profile.name, changes));
+    };
+    o.admin.use();
+    giveLogo(own, QStringLiteral("own.png"));
+    const QString ownFolder = LogoStorageService::logoFolder(own);
+    QVERIFY(QDir(ownFolder).exists());
+
+    o.adminSignsIn();
+    const CompanyProfile row = o.admin.onlyCompany();
+    QCOMPARE(row.id, o.orgRow);
+    QVERIFY(row.logoOriginalPath.has_value());
+    QCOMPARE(QFileInfo(*row.logoOriginalPath).absolutePath(), LogoStorageService::logoFolder(o.orgRow));
+    QVERIFY(QFileInfo(*row.logoOriginalPath).isFile());
+    QVERIFY(QFileInfo(*row.logoOptimizedPath).isFile());
+    QVERIFY(!QDir(ownFolder).exists());
+    QCOMPARE(primaryEmployees(o.admin, o.orgRow), 1);
+
+    // A copy made later, with a primary employee and a logo of its own, folds at the next run.
+    o.admin.use();
+    const QString copy = o.admin.makeCompany(QStringLiteral("ромашка"), std::nullopt, false);
+    savePrimaryEmployee(o.admin, copy, QStringLiteral("Петров"));
+    giveLogo(copy, QStringLiteral("copy.png"));
+    const QString copyFolder = LogoStorageService::logoFolder(copy);
+    QVERIFY(QDir(copyFolder).exists());
+    o.admin.sync();
+
+    QCOMPARE(o.admin.onlyCompany().id, o.orgRow);
+    QCOMPARE(primaryEmployees(o.admin, o.orgRow), 1);
+    QVERIFY(!QDir(copyFolder).exists());
+    QVERIFY(QFileInfo(*o.admin.onlyCompany().logoOriginalPath).isFile());
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    QCOMPARE(primaryEmployees(o.engineer, o.orgRow), 1);
+}
+
+void TestOrganisationCompany::bindingThatCannotSettleSaysSo()
+{
+    Organisation o;
+    o.admin.makeCompany(QStringLiteral("Ромашка"), kInn, true);
+    const QString document = o.admin.newDocument();
+    o.admin.signIn(o.server.baseUrl(), kAdmin);
+    // The company's profile cannot be read when the binding would settle.
+    devserver::ScriptedReply refused;
+    refused.status = 500;
+    refused.body = QByteArrayLiteral("{\"detail\":\"down\"}");
+    o.server.script("GET", QStringLiteral("/auth/account"), refused);
+
+    o.admin.use();
+    QVERIFY_THROWS_EXCEPTION(std::exception, test::await(o.admin.controller().syncNow()));
+    const SyncState failed = o.admin.controller().state();
+    QCOMPARE(failed.lastRun, SyncRunOutcome::Failed);
+    QVERIFY(failed.error.has_value() && !failed.error->isEmpty());
+    // Nothing went out before the company's row is settled, and the run said why.
+    QVERIFY(o.server.requestsTo(QStringLiteral("/sync/push")).isEmpty());
+    QVERIFY(o.admin.waiting() > 0);
+
+    o.server.clearScripts();
+    o.admin.sync();
+    QCOMPARE(o.admin.controller().state().lastRun, SyncRunOutcome::Succeeded);
+    QCOMPARE(o.admin.waiting(), 0);
+    QCOMPARE(o.admin.companyIdsOfDocuments(), QStringList{o.orgRow});
+    Q_UNUSED(document);
+}
+
+QTEST_MAIN(TestOrganisationCompany)
+#include "test_organisation_company.moc"

@@ -1,0 +1,256 @@
+#pragma once
+
+// Devices of one company on the development server, each with its own data root,
+// database and composition root, as the application builds them. The data root is
+// process-wide, so each step first makes its device's root the current one. Link
+// kelmor_ui.
+
+#include "app/app_repositories.h"
+#include "app/providers.h"
+#include "core/sync/change_recorder.h"
+#include "features/company_branding/company_providers.h"
+#include "features/company_branding/data/company_profile_repository.h"
+#include "features/documents/application/document_creation_service.h"
+#include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
+#include "features/sync/data/sync_api_client.h"
+#include "features/sync/data/sync_config_store.h"
+#include "features/sync/sync_providers.h"
+#include "support/app_composition.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+namespace kelmor::test {
+
+inline const QString kDevicePassword = QStringLiteral("password-1");
+
+// A company's values as every device and the server must hold them alike.
+using CompanyValues = QMap<QString, QString>;
+
+inline const QStringList &sharedCompanyColumns()
+{
+    static const QStringList columns{QStringLiteral("name"),  QStringLiteral("inn"),     QStringLiteral("address"),
+                                     QStringLiteral("phone"), QStringLiteral("email"),   QStringLiteral("website"),
+                                     QStringLiteral("brand_primary_color"), QStringLiteral("brand_accent_color")};
+    return columns;
+}
+
+struct CompanyDevice {
+    AppComposition app;
+
+    explicit CompanyDevice(const QString &serviceUrl) { app.providers.setServiceBaseUrl(serviceUrl); }
+
+    void use() const { AppPaths::initWithRoot(app.root.path()); }
+    SyncController &controller() { return app.providers.sync.syncControllerProvider.read(); }
+    SyncService &service() { return app.providers.sync.syncServiceProvider.read(); }
+    SyncConfigStore &store() { return app.providers.sync.syncConfigStoreProvider.read(); }
+    CompanyProfileRepository &companies() { return app.repositories.companyProfiles(); }
+
+    void signIn(const QString &baseUrl, const QString &email, const QString &password = kDevicePassword)
+    {
+        use();
+        await(controller().signIn(baseUrl, email, password));
+    }
+
+    // What the welcome and join screens start on the way to the dashboard, awaited.
+    void getReady()
+    {
+        use();
+        await(controller().ensureSyncReady());
+    }
+
+    void sync()
+    {
+        use();
+        await(controller().syncNow());
+    }
+
+    // The last visible run's counts.
+    SyncSummary lastSummary() { return controller().state().summary.value_or(SyncSummary{}); }
+
+    QString newDocument(DocumentType type = DocumentType::WorkOrder)
+    {
+        use();
+        return await(app.repositories.documentCreation().create(type));
+    }
+
+    void signOut()
+    {
+        use();
+        await(controller().signOut());
+    }
+
+    bool signedIn()
+    {
+        use();
+        return await(service().isSignedIn());
+    }
+
+    // A company made on the company form, as the user fills it in.
+    QString makeCompany(const QString &name, const std::optional<QString> &inn, bool active)
+    {
+        use();
+        CompanyProfileChanges changes;
+        changes.inn = inn;
+        changes.makeActive = active;
+        return await(companies().save(std::nullopt, name, changes));
+    }
+
+    // The company form's save of the company with another phone.
+    void editPhone(const QString &id, const QString &phone)
+    {
+        use();
+        const CompanyProfile company = await(companies().byId(id)).value();
+        CompanyProfileChanges changes;
+        changes.inn = company.inn;
+        changes.address = company.address;
+        changes.phone = phone;
+        changes.email = company.email;
+        changes.website = company.website;
+        changes.brandPrimaryColor = company.brandPrimaryColor;
+        changes.brandAccentColor = company.brandAccentColor;
+        await(companies().save(id, company.name, changes));
+    }
+
+    // The company list's "make active".
+    void makeActive(const QString &id)
+    {
+        use();
+        await(companies().setActive(id));
+    }
+
+    // The company list's delete, as the user confirms it.
+    void removeCompany(const QString &id)
+    {
+        use();
+        await(companies().deleteCompany(id));
+    }
+
+    // The one live company; empty when there are more or none.
+    CompanyProfile onlyCompany()
+    {
+        use();
+        const QList<CompanyProfile> live = await(companies().list());
+        if (live.size() != 1)
+            qWarning() << "live companies:" << live.size();
+        return live.size() == 1 ? live.first() : CompanyProfile{};
+    }
+
+    QList<CompanyProfile> liveCompanies()
+    {
+        use();
+        return await(companies().list());
+    }
+
+    qint64 waiting()
+    {
+        return await(app.db.run([](SqlConnection &c) { return unsentRecordCount(c); }));
+    }
+
+    QStringList syncJournal()
+    {
+        QStringList entries;
+        for (const ErrorLogEntry &entry : await(app.repositories.errorLog().list())) {
+            if (entry.category == QLatin1String("sync"))
+                entries.append(entry.technicalMessage.value_or(QString()));
+        }
+        return entries;
+    }
+
+    QStringList companyIdsOfDocuments()
+    {
+        return await(app.db.run([](SqlConnection &c) {
+            QStringList ids;
+            for (const SqlRow &row : c.query(QStringLiteral("SELECT company_id FROM documents ORDER BY id")))
+                ids.append(row.text(QStringLiteral("company_id")));
+            return ids;
+        }));
+    }
+
+    // The live documents whose company is not a live company here.
+    QStringList documentsWithoutTheirCompany()
+    {
+        return await(app.db.run([](SqlConnection &c) {
+            QStringList ids;
+            for (const SqlRow &row : c.query(QStringLiteral(
+                     "SELECT d.id FROM documents d WHERE d.deleted_at IS NULL AND d.company_id IS NOT NULL AND "
+                     "NOT EXISTS (SELECT 1 FROM companies c WHERE c.id = d.company_id AND c.deleted_at IS NULL)")))
+                ids.append(row.text(QStringLiteral("id")));
+            return ids;
+        }));
+    }
+
+    // The live companies besides the demonstration's, by id, with their shared values.
+    QHash<QString, CompanyValues> companyValues()
+    {
+        return await(app.db.run([](SqlConnection &c) {
+            QHash<QString, CompanyValues> companies;
+            for (const SqlRow &row :
+                 c.query(QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL AND is_demo = 0"))) {
+                CompanyValues values;
+                for (const QString &column : sharedCompanyColumns())
+                    values.insert(column, row.text(column));
+                companies.insert(row.text(QStringLiteral("id")), values);
+            }
+            return companies;
+        }));
+    }
+
+    std::optional<QString> boundRow()
+    {
+        use();
+        return await(store().companyRowId());
+    }
+};
+
+// The live company rows the server holds for the company of the session `token`, by id,
+// with their shared values.
+inline QHash<QString, CompanyValues> serverCompanyValues(const QString &baseUrl, const QString &token)
+{
+    const SyncApiClient client(baseUrl, token);
+    QHash<QString, CompanyValues> companies;
+    for (qint64 cursor = 0;;) {
+        const PullResponse page = await(client.pull(cursor));
+        for (const PullChange &change : page.changes) {
+            if (change.table != QLatin1String("companies"))
+                continue;
+            const QString id = QString::fromStdString(change.data["id"].get<std::string>());
+            const bool live = !change.data.contains("deleted_at") || change.data["deleted_at"].is_null();
+            if (!live) {
+                companies.remove(id);
+                continue;
+            }
+            CompanyValues values;
+            for (const QString &column : sharedCompanyColumns()) {
+                const auto member = change.data.find(column.toStdString());
+                values.insert(column, member != change.data.end() && member->is_string()
+                                          ? QString::fromStdString(member->get<std::string>())
+                                          : QString());
+            }
+            companies.insert(id, values);
+        }
+        cursor = page.nextCursor;
+        if (!page.hasMore)
+            return companies;
+    }
+}
+
+// The live company rows the server holds: each row's phone by its id.
+inline QHash<QString, QString> serverCompanies(const QString &baseUrl, const QString &token)
+{
+    QHash<QString, QString> phones;
+    const QHash<QString, CompanyValues> companies = serverCompanyValues(baseUrl, token);
+    for (auto it = companies.cbegin(); it != companies.cend(); ++it)
+        phones.insert(it.key(), it.value().value(QStringLiteral("phone")));
+    return phones;
+}
+
+inline QSet<QString> serverCompanyRows(const QString &baseUrl, const QString &token)
+{
+    const QList<QString> ids = serverCompanies(baseUrl, token).keys();
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+} // namespace kelmor::test
