@@ -1,4 +1,5 @@
 #include "core/navigation/nav_button.h"
+#include "core/navigation/nav_tab.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
@@ -8,6 +9,8 @@
 #include "features/documents/presentation/error_details_dialog.h"
 #include "support/detached_work.h"
 #include "support/enabled_state.h"
+#include "support/nav_labels.h"
+#include "support/scoped_language.h"
 #include "support/state_recorder.h"
 
 #include <QClipboard>
@@ -61,11 +64,16 @@ class TestDocumentTypeSelectScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { ThemeApplier::apply(AppTheme::light()); }
-    void init() { AppLocalizations::setCurrentLocale(QStringLiteral("ru")); }
+    void init()
+    {
+        ThemeApplier::apply(AppTheme::light());
+        AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    }
 
     void listsTheFourTypes();
     void destinationsLeadHome();
+    void destinationLabelsFitAt400_data();
+    void destinationLabelsFitAt400();
     void tilesFillTheHeightOrScroll();
     void twoQuickTapsCreateOneDocument();
     void returnOnAFocusedTileCreates();
@@ -107,6 +115,37 @@ void TestDocumentTypeSelectScreen::destinationsLeadHome()
     destinations.at(0)->click();
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/dashboard?tab=history"));
     QCOMPARE(f.router->depth(), 1);
+}
+
+void TestDocumentTypeSelectScreen::destinationLabelsFitAt400_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("dark");
+    for (const char *locale : {"ru", "en"})
+        for (const bool dark : {false, true})
+            QTest::addRow("%s %s", locale, dark ? "dark" : "light") << QString::fromLatin1(locale) << dark;
+}
+
+// In the narrowest window every destination names the tab it leads to, whole.
+void TestDocumentTypeSelectScreen::destinationLabelsFitAt400()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, dark);
+    const test::ScopedLanguage language(locale);
+    ThemeApplier::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    QVERIFY(screen);
+    f.router->resize(400, 720);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    const QList<NavButton *> destinations = screen->destinationButtons();
+    for (NavButton *button : destinations)
+        QTRY_COMPARE_WITH_TIMEOUT(button->width(), 80, test::DocumentScreenFixture::kWaitMs);
+    const QStringList cut = test::cutNavLabels(destinations);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    QCOMPARE(destinations.at(int(NavTab::Directories))->label(),
+             locale == QLatin1String("ru") ? QString::fromUtf8("Справочники") : QStringLiteral("Directories"));
 }
 
 void TestDocumentTypeSelectScreen::tilesFillTheHeightOrScroll()
