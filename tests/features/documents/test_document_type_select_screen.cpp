@@ -19,7 +19,10 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace kelmor;
 
@@ -41,14 +44,30 @@ struct Fixture : test::DocumentScreenFixture {
         return shown<DocumentTypeSelectScreen>();
     }
 
+    // Runs `navigate` and answers the id of the document whose overview the router then
+    // showed, empty when none came within the wait. The id comes from the locations the
+    // router announced after `navigate` began, so an overview shown before it (the
+    // document of an earlier link) is never taken for the one this navigation opened.
+    QString documentOpenedBy(const std::function<void()> &navigate)
+    {
+        QSignalSpy shown(router.get(), &Router::locationChanged);
+        navigate();
+        QString opened;
+        const auto overviewShown = [&] {
+            for (const QList<QVariant> &location : std::as_const(shown)) {
+                opened = editedDocument(location.at(0).toString());
+                if (!opened.isEmpty())
+                    return true;
+            }
+            return false;
+        };
+        return QTest::qWaitFor(overviewShown, test::DocumentScreenFixture::kWaitMs) ? opened : QString();
+    }
+
     // Follows a direct link and answers the id of the document it opened.
     QString followDirectLink(const QString &location)
     {
-        router->go(location);
-        if (!QTest::qWaitFor([this] { return !editedDocument(router->currentLocation()).isEmpty(); },
-                             test::DocumentScreenFixture::kWaitMs))
-            return {};
-        return editedDocument(router->currentLocation());
+        return documentOpenedBy([&] { router->go(location); });
     }
 
     void failDocumentInserts()
@@ -178,16 +197,16 @@ void TestDocumentTypeSelectScreen::twoQuickTapsCreateOneDocument()
         return QStringLiteral("%1, tiles %2")
             .arg(screen->isBusy() ? "busy" : "idle", test::enabledState({screen->tiles().at(1)}));
     });
-    QTest::mouseClick(screen->tiles().at(0), Qt::LeftButton);
-    // The second taps come before the event loop runs again: the first creation is under way.
-    QTest::mouseClick(screen->tiles().at(1), Qt::LeftButton);
-    screen->create(DocumentType::WorkOrder);
-
-    QTRY_VERIFY_WITH_TIMEOUT(!editedDocument(f.router->currentLocation()).isEmpty(),
-                             test::DocumentScreenFixture::kWaitMs);
+    const QString id = f.documentOpenedBy([screen] {
+        QTest::mouseClick(screen->tiles().at(0), Qt::LeftButton);
+        // The second taps come before the event loop runs again: the first creation is under way.
+        QTest::mouseClick(screen->tiles().at(1), Qt::LeftButton);
+        screen->create(DocumentType::WorkOrder);
+    });
+    QVERIFY(!id.isEmpty());
     QCOMPARE(states.states().value(0), QStringLiteral("busy, tiles off"));
     QVERIFY(test::waitForDetachedTasks());
-    const QString id = editedDocument(f.router->currentLocation());
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(id));
     QCOMPARE(f.documentCount(), 1);
     QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("defect_report"));
     // Opened on top: back returns to the list, which takes taps again.
@@ -203,11 +222,9 @@ void TestDocumentTypeSelectScreen::returnOnAFocusedTileCreates()
     f.router->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
     screen->tiles().at(1)->setFocus();
-    QTest::keyClick(screen->tiles().at(1), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!editedDocument(f.router->currentLocation()).isEmpty(),
-                             test::DocumentScreenFixture::kWaitMs);
-    QCOMPARE(f.documentColumn(editedDocument(f.router->currentLocation()), "document_type").toString(),
-             QStringLiteral("inspection_act"));
+    const QString id = f.documentOpenedBy([screen] { QTest::keyClick(screen->tiles().at(1), Qt::Key_Return); });
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("inspection_act"));
 }
 
 void TestDocumentTypeSelectScreen::directLinkReusesTheUntouchedDraft()
