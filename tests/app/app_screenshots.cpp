@@ -777,6 +777,8 @@ int main(int argc, char *argv[])
     };
     // The pictures not taken at 900 by 640.
     const QMap<QString, QSize> sizes{{QStringLiteral("documents-history-wide"), QSize(1280, 720)},
+                                     {QStringLiteral("document-type-select-400"), QSize(400, 640)},
+                                     {QStringLiteral("document-type-select-1400"), QSize(1400, 640)},
                                      {QStringLiteral("document-block-agreement-400"), QSize(400, 640)},
                                      {QStringLiteral("defects-list-400"), QSize(400, 720)},
                                      {QStringLiteral("defect-edit"), QSize(900, 900)},
@@ -1205,7 +1207,9 @@ int main(int argc, char *argv[])
              dialog->setFixedSize(480, dialog->layout()->totalHeightForWidth(480));
              return dialog;
          }},
-        {QStringLiteral("document-type-select"),
+        {QStringLiteral("document-type-select-400"),
+         [&] { return new DocumentTypeSelectScreen(std::nullopt, providers.core, providers.documents, navigator); }},
+        {QStringLiteral("document-type-select-1400"),
          [&] { return new DocumentTypeSelectScreen(std::nullopt, providers.core, providers.documents, navigator); }},
         {QStringLiteral("document-edit"),
          [&] {

@@ -158,7 +158,7 @@ int main(int argc, char *argv[])
                         routed(composition, folder, QStringLiteral("home-shell-medium"),
                                QStringLiteral("/dashboard?tab=company"), {900, 640}, dark) &&
                         routed(composition, folder, QStringLiteral("home-shell-compact"),
-                               QStringLiteral("/dashboard?tab=history"), {420, 720}, dark) &&
+                               QStringLiteral("/dashboard?tab=history"), {400, 720}, dark) &&
                         routed(composition, folder, QStringLiteral("page-not-found"),
                                QStringLiteral("/documents/new/work-completion-act"), {800, 560}, dark) &&
                         controls(folder, dark) && narrowKeyboard(folder, dark);

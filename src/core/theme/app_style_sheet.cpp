@@ -207,12 +207,14 @@ QWidget[surface="appBar"] QLabel { font-size: 22px; font-weight: 700; color: {on
 QWidget[surface="navigationRail"] { background: {surface}; border-right: 1px solid {border}; }
 QWidget[surface="bottomBar"] { background: {surface}; border-top: 1px solid {border}; min-height: 64px; max-height: 64px; }
 /* Destinations: labelSmall at 10.5 px, bold. A 2 px ring, transparent until focused; the
-   bottom bar gives its five destinations the whole width. */
+   bottom bar gives its five destinations the whole width. A 400 px window leaves each of
+   them 80 px, too little for "Справочники" in bold, so the bar's labels are smaller: 10 px,
+   medium weight. */
 QWidget[surface="navigationRail"] QToolButton, QWidget[surface="bottomBar"] QToolButton {
   background: transparent; border: 2px solid transparent; border-radius: 16px; padding: 4px 2px; margin: 2px 6px;
   color: {onSurfaceVariant}; font-size: {navLabelSize}; font-weight: 700;
 }
-QWidget[surface="bottomBar"] QToolButton { padding: 4px 0; margin: 2px 0; }
+QWidget[surface="bottomBar"] QToolButton { padding: 4px 0; margin: 2px 0; font-size: {navBarLabelSize}; font-weight: {navBarLabelWeight}; }
 QWidget[surface="navigationRail"] QToolButton:hover, QWidget[surface="bottomBar"] QToolButton:hover { background: {onSurfaceHover}; }
 QWidget[surface="navigationRail"] QToolButton:checked, QWidget[surface="bottomBar"] QToolButton:checked {
   background: {primaryContainer}; color: {primary};
@@ -299,6 +301,8 @@ QString AppTheme::styleSheet() const
         {QStringLiteral("scrollHandle"), css(withAlpha(s.onSurfaceVariant, 0.45))},
         // Style sheets read "px" sizes as whole numbers; 10.5 px is given in points.
         {QStringLiteral("navLabelSize"), QStringLiteral("%1pt").arg(10.5 * 72.0 / 96.0)},
+        {QStringLiteral("navBarLabelSize"), QStringLiteral("10px")},
+        {QStringLiteral("navBarLabelWeight"), QStringLiteral("500")},
     };
     return fillStyleSheetTemplate(QString::fromUtf8(kTemplate), values);
 }

@@ -48,7 +48,7 @@ enum class SurfaceRole {
     Page,           // page background
     AppBar,         // top bar in the page background
     NavigationRail, // side navigation; its checkable QToolButtons are the destinations
-    BottomBar,      // bottom navigation bar, 64 high, same destinations
+    BottomBar,      // bottom navigation bar, 64 high, same destinations, smaller labels
     SnackBar,       // transient message bar
     SubtlePanel,    // muted panel (the subtle surface)
     OutlinedPanel,  // muted panel with a 1 px border in the border colour (a status strip)

@@ -14,6 +14,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/scroll_column.h"
 #include "core/widgets/section_header.h"
+#include "support/nav_labels.h"
 #include "support/scoped_language.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ using namespace kelmor;
 namespace {
 
 const QString kLongRussianTitle = QString::fromUtf8("Акт выполненных работ № 2025-000123");
+// What a loaded machine needs to lay a window out again after a resize.
+constexpr int kWait = 20'000;
 
 // Pixels within a small distance of `colour`: the focus ring is anti-aliased at its
 // corners, its straight runs are the colour itself.
@@ -259,15 +262,20 @@ void TestKeyboardFocus::tabVisitsDestinationsInScreenOrder()
 void TestKeyboardFocus::bottomBarLabelsFitAt400_data()
 {
     QTest::addColumn<QString>("locale");
-    QTest::newRow("ru") << "ru";
-    QTest::newRow("en") << "en";
+    QTest::addColumn<bool>("dark");
+    for (const char *locale : {"ru", "en"})
+        for (const bool dark : {false, true})
+            QTest::addRow("%s %s", locale, dark ? "dark" : "light") << QString::fromLatin1(locale) << dark;
 }
 
+// The narrowest window the application allows: every tab of the bottom bar names where
+// it goes, whole, in the bar's own label style.
 void TestKeyboardFocus::bottomBarLabelsFitAt400()
 {
     QFETCH(QString, locale);
+    QFETCH(bool, dark);
     const test::ScopedLanguage language(locale);
-    ThemeApplier::apply(AppTheme::light());
+    ThemeApplier::apply(dark ? AppTheme::dark() : AppTheme::light());
     ShellWindow w(400);
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     QVERIFY(w.shell->showsBottomBar());
@@ -275,17 +283,10 @@ void TestKeyboardFocus::bottomBarLabelsFitAt400()
         // Five equal shares of the width; no margins take room from the label, only the
         // focus ring and what the style keeps around a tool button's contents.
         QCOMPARE(button->width(), 80);
-        QVERIFY2(button->labelRoom() >= 72, qPrintable(QString::number(button->labelRoom())));
-        // A label that the font can set in that room is shown whole; a longer one (with
-        // some fonts "Справочники") is elided and named by its tooltip.
-        QCOMPARE(button->labelFits(), button->fontMetrics().horizontalAdvance(button->label()) <= button->labelRoom());
-        QCOMPARE(button->toolTip(), button->labelFits() ? QString() : button->label());
-        QVERIFY(button->labelFits() || button->text().endsWith(QChar(0x2026)));
         QCOMPARE(button->accessibleName(), button->label());
-        // The label as drawn: 10.5 px, bold.
-        QCOMPARE(button->font().pointSizeF(), 10.5 * 72.0 / 96.0);
-        QCOMPARE(button->font().weight(), QFont::Bold);
     }
+    const QStringList cut = test::cutNavLabels(w.shell->barButtons());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     QCOMPARE(w.shell->barButtons().at(int(NavTab::Directories))->label(),
              locale == QLatin1String("ru") ? QString::fromUtf8("Справочники") : QStringLiteral("Directories"));
 }
@@ -379,17 +380,23 @@ void TestKeyboardFocus::labelThatCannotFitIsElidedWithTooltip()
     // Narrower than any window the application allows: the longest label cannot fit.
     w.window.resize(260, 700);
     NavButton *directories = w.shell->barButtons().at(int(NavTab::Directories));
-    QTRY_VERIFY(!directories->labelFits());
+    QTRY_VERIFY_WITH_TIMEOUT(!directories->labelFits(), kWait);
     QVERIFY(directories->text().endsWith(QChar(0x2026)));
     QVERIFY(QString::fromUtf8("Справочники").startsWith(directories->text().chopped(1)));
     QCOMPARE(directories->toolTip(), QString::fromUtf8("Справочники"));
     QCOMPARE(directories->accessibleName(), QString::fromUtf8("Справочники"));
 
-    // Wide again: whole, without the tooltip.
+    // Back at 400 the bar's label is whole again, without the tooltip.
+    w.window.resize(400, 700);
+    QTRY_VERIFY_WITH_TIMEOUT(directories->labelFits(), kWait);
+    QCOMPARE(directories->text(), QString::fromUtf8("Справочники"));
+    QVERIFY(directories->toolTip().isEmpty());
+
+    // Wide: the rail's label is whole too.
     w.window.resize(1400, 700);
     NavButton *railDirectories = w.shell->railButtons().at(int(NavTab::Directories));
-    QTRY_VERIFY(w.shell->railExtended());
-    QTRY_VERIFY(railDirectories->labelFits());
+    QTRY_VERIFY_WITH_TIMEOUT(w.shell->railExtended(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(railDirectories->labelFits(), kWait);
     QVERIFY(railDirectories->toolTip().isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "core/navigation/nav_button.h"
+#include "core/navigation/nav_tab.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
@@ -8,6 +9,8 @@
 #include "features/documents/presentation/error_details_dialog.h"
 #include "support/detached_work.h"
 #include "support/enabled_state.h"
+#include "support/nav_labels.h"
+#include "support/scoped_language.h"
 #include "support/state_recorder.h"
 
 #include <QClipboard>
@@ -16,7 +19,10 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace kelmor;
 
@@ -38,14 +44,30 @@ struct Fixture : test::DocumentScreenFixture {
         return shown<DocumentTypeSelectScreen>();
     }
 
+    // Runs `navigate` and answers the id of the document whose overview the router then
+    // showed, empty when none came within the wait. The id comes from the locations the
+    // router announced after `navigate` began, so an overview shown before it (the
+    // document of an earlier link) is never taken for the one this navigation opened.
+    QString documentOpenedBy(const std::function<void()> &navigate)
+    {
+        QSignalSpy shown(router.get(), &Router::locationChanged);
+        navigate();
+        QString opened;
+        const auto overviewShown = [&] {
+            for (const QList<QVariant> &location : std::as_const(shown)) {
+                opened = editedDocument(location.at(0).toString());
+                if (!opened.isEmpty())
+                    return true;
+            }
+            return false;
+        };
+        return QTest::qWaitFor(overviewShown, test::DocumentScreenFixture::kWaitMs) ? opened : QString();
+    }
+
     // Follows a direct link and answers the id of the document it opened.
     QString followDirectLink(const QString &location)
     {
-        router->go(location);
-        if (!QTest::qWaitFor([this] { return !editedDocument(router->currentLocation()).isEmpty(); },
-                             test::DocumentScreenFixture::kWaitMs))
-            return {};
-        return editedDocument(router->currentLocation());
+        return documentOpenedBy([&] { router->go(location); });
     }
 
     void failDocumentInserts()
@@ -61,11 +83,16 @@ class TestDocumentTypeSelectScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { ThemeApplier::apply(AppTheme::light()); }
-    void init() { AppLocalizations::setCurrentLocale(QStringLiteral("ru")); }
+    void init()
+    {
+        ThemeApplier::apply(AppTheme::light());
+        AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    }
 
     void listsTheFourTypes();
     void destinationsLeadHome();
+    void destinationLabelsFitAt400_data();
+    void destinationLabelsFitAt400();
     void tilesFillTheHeightOrScroll();
     void twoQuickTapsCreateOneDocument();
     void returnOnAFocusedTileCreates();
@@ -109,6 +136,37 @@ void TestDocumentTypeSelectScreen::destinationsLeadHome()
     QCOMPARE(f.router->depth(), 1);
 }
 
+void TestDocumentTypeSelectScreen::destinationLabelsFitAt400_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("dark");
+    for (const char *locale : {"ru", "en"})
+        for (const bool dark : {false, true})
+            QTest::addRow("%s %s", locale, dark ? "dark" : "light") << QString::fromLatin1(locale) << dark;
+}
+
+// In the narrowest window every destination names the tab it leads to, whole.
+void TestDocumentTypeSelectScreen::destinationLabelsFitAt400()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, dark);
+    const test::ScopedLanguage language(locale);
+    ThemeApplier::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    QVERIFY(screen);
+    f.router->resize(400, 720);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    const QList<NavButton *> destinations = screen->destinationButtons();
+    for (NavButton *button : destinations)
+        QTRY_COMPARE_WITH_TIMEOUT(button->width(), 80, test::DocumentScreenFixture::kWaitMs);
+    const QStringList cut = test::cutNavLabels(destinations);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    QCOMPARE(destinations.at(int(NavTab::Directories))->label(),
+             locale == QLatin1String("ru") ? QString::fromUtf8("Справочники") : QStringLiteral("Directories"));
+}
+
 void TestDocumentTypeSelectScreen::tilesFillTheHeightOrScroll()
 {
     Fixture f;
@@ -139,16 +197,16 @@ void TestDocumentTypeSelectScreen::twoQuickTapsCreateOneDocument()
         return QStringLiteral("%1, tiles %2")
             .arg(screen->isBusy() ? "busy" : "idle", test::enabledState({screen->tiles().at(1)}));
     });
-    QTest::mouseClick(screen->tiles().at(0), Qt::LeftButton);
-    // The second taps come before the event loop runs again: the first creation is under way.
-    QTest::mouseClick(screen->tiles().at(1), Qt::LeftButton);
-    screen->create(DocumentType::WorkOrder);
-
-    QTRY_VERIFY_WITH_TIMEOUT(!editedDocument(f.router->currentLocation()).isEmpty(),
-                             test::DocumentScreenFixture::kWaitMs);
+    const QString id = f.documentOpenedBy([screen] {
+        QTest::mouseClick(screen->tiles().at(0), Qt::LeftButton);
+        // The second taps come before the event loop runs again: the first creation is under way.
+        QTest::mouseClick(screen->tiles().at(1), Qt::LeftButton);
+        screen->create(DocumentType::WorkOrder);
+    });
+    QVERIFY(!id.isEmpty());
     QCOMPARE(states.states().value(0), QStringLiteral("busy, tiles off"));
     QVERIFY(test::waitForDetachedTasks());
-    const QString id = editedDocument(f.router->currentLocation());
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/%1/edit").arg(id));
     QCOMPARE(f.documentCount(), 1);
     QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("defect_report"));
     // Opened on top: back returns to the list, which takes taps again.
@@ -164,11 +222,9 @@ void TestDocumentTypeSelectScreen::returnOnAFocusedTileCreates()
     f.router->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
     screen->tiles().at(1)->setFocus();
-    QTest::keyClick(screen->tiles().at(1), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!editedDocument(f.router->currentLocation()).isEmpty(),
-                             test::DocumentScreenFixture::kWaitMs);
-    QCOMPARE(f.documentColumn(editedDocument(f.router->currentLocation()), "document_type").toString(),
-             QStringLiteral("inspection_act"));
+    const QString id = f.documentOpenedBy([screen] { QTest::keyClick(screen->tiles().at(1), Qt::Key_Return); });
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(f.documentColumn(id, "document_type").toString(), QStringLiteral("inspection_act"));
 }
 
 void TestDocumentTypeSelectScreen::directLinkReusesTheUntouchedDraft()
