@@ -2,6 +2,7 @@
 
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
+#include "core/database/document_numbers.h"
 #include "core/sync/synced_tables.h"
 #include "features/sync/application/sync_journal.h"
 #include "features/sync/data/sync_config_store.h"
@@ -28,6 +29,8 @@ struct PulledPageWriter {
     QHash<QString, QString> dirtyQueries;
     QHash<QString, ServerRowReader> readers;
     InsertStatements inserts;
+    // The numbers of the documents written, for the counters to move past.
+    ReceivedDocumentNumbers documentNumbers;
 
     // Whether the table holds the row, and whether it has an unsent change.
     struct LocalState {
@@ -96,6 +99,11 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
         } else {
             updateRowById(connection, change.table, id, row);
         }
+        if (change.table == QLatin1String("documents")) {
+            const auto number = change.data.find("document_number");
+            if (number != change.data.end() && number->is_string())
+                writer.documentNumbers.add(QString::fromStdString(number->get_ref<const std::string &>()));
+        }
     };
     if (!guarded) {
         write();
@@ -107,26 +115,34 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
 
 // Applies a page. A savepoint per change costs as much as the change itself, so the
 // page goes through without them first; only a page with a change the table refuses
-// is undone and applied again change by change.
+// is undone and applied again change by change. Last, the yearly document counters move
+// past the numbers of the documents written, so that a document made here never takes
+// a number this device holds.
 QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::ColumnCache &cache,
                                const QList<PullChange> &ordered, const QString &now)
 {
     QList<RefusedChange> refused;
-    PulledPageWriter writer{connection, cache, {}, {}, {}};
+    PulledPageWriter writer{connection, cache, {}, {}, {}, {}};
+    bool refusedSome = false;
     connection.exec(QStringLiteral("SAVEPOINT sync_page"));
     try {
         for (const PullChange &change : ordered)
             applyChange(writer, change, now, false, refused);
         connection.exec(QStringLiteral("RELEASE sync_page"));
-        return refused;
     } catch (const std::exception &error) {
         if (!isSyncRowFault(error))
             throw;
+        refusedSome = true;
     }
-    connection.exec(QStringLiteral("ROLLBACK TO sync_page"));
-    connection.exec(QStringLiteral("RELEASE sync_page"));
-    for (const PullChange &change : ordered)
-        applyChange(writer, change, now, true, refused);
+    if (refusedSome) {
+        connection.exec(QStringLiteral("ROLLBACK TO sync_page"));
+        connection.exec(QStringLiteral("RELEASE sync_page"));
+        // Only the numbers of the documents this pass writes count.
+        writer.documentNumbers.clear();
+        for (const PullChange &change : ordered)
+            applyChange(writer, change, now, true, refused);
+    }
+    writer.documentNumbers.moveCountersPast(connection);
     return refused;
 }
 
