@@ -44,7 +44,6 @@ public:
     // Notes a document's number; a number of another shape is passed over.
     void add(QStringView number);
     void clear() { m_highest.clear(); }
-    bool isEmpty() const { return m_highest.empty(); }
 
     // Moves each type's counter of a year that stands below the highest number noted for
     // it up to that number, so the next document of that type and year takes the one after

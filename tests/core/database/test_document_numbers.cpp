@@ -7,8 +7,7 @@
 
 using namespace kelmor;
 
-class TestDocumentNumbers : public QObject
-{
+class TestDocumentNumbers : public QObject {
     Q_OBJECT
 
 private slots:
@@ -31,8 +30,8 @@ void TestDocumentNumbers::parse_data()
                                     << qint64(42);
     QTest::newRow("work order") << QStringLiteral("WO-2026-999999") << QStringLiteral("work_order") << 2026
                                 << qint64(999999);
-    QTest::newRow("seven digits") << QStringLiteral("WCA-2026-1234567") << QStringLiteral("work_completion_act")
-                                  << 2026 << qint64(1234567);
+    QTest::newRow("seven digits") << QStringLiteral("WCA-2026-1234567") << QStringLiteral("work_completion_act") << 2026
+                                  << qint64(1234567);
 
     const QStringList others{
         QStringLiteral("IA-7"),
@@ -110,8 +109,8 @@ void TestDocumentNumbers::countersMovePastReceivedNumbers_data()
         << 2025 << QStringLiteral("DV-2025-000041");
     QTest::newRow("numbers of another shape")
         << QStringList{}
-        << QStringList{QStringLiteral("WO-2026-9"), QStringLiteral("DEMO-WO-2026-001"), QStringLiteral("WO-2026-0000009"),
-                       QStringLiteral("WO-7"), QString()}
+        << QStringList{QStringLiteral("WO-2026-9"), QStringLiteral("DEMO-WO-2026-001"),
+                       QStringLiteral("WO-2026-0000009"), QStringLiteral("WO-7"), QString()}
         << QStringLiteral("work_order") << 2026 << QStringLiteral("WO-2026-000001");
     QTest::newRow("past six digits") << QStringList{} << QStringList{QStringLiteral("WCA-2026-1234567")}
                                      << QStringLiteral("work_completion_act") << 2026

@@ -137,7 +137,7 @@ QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::Colu
     if (refusedSome) {
         connection.exec(QStringLiteral("ROLLBACK TO sync_page"));
         connection.exec(QStringLiteral("RELEASE sync_page"));
-        // Only the numbers of the documents this pass writes count.
+        // The first pass is undone: only the documents this pass writes count.
         writer.documentNumbers.clear();
         for (const PullChange &change : ordered)
             applyChange(writer, change, now, true, refused);
