@@ -94,6 +94,7 @@ private Q_SLOTS:
     void existingFileRowKeepsItsBlobState();
     void tablesOutsideTheListAreIgnored();
     void refusedValuesSkipOnlyTheirChange();
+    void aRefusedDocumentMovesNoCounter();
     void cursorMovesOnlyAfterTheCommit();
 };
 
@@ -264,6 +265,26 @@ void TestSyncApply::refusedValuesSkipOnlyTheirChange()
     QCOMPARE(int(entries.size()), 3);
     for (const ErrorLogEntry &entry : entries)
         QCOMPARE(entry.category, QStringLiteral("sync"));
+}
+
+// A document the table refuses is not held here: its number moves no counter, while the
+// page's other documents move theirs.
+void TestSyncApply::aRefusedDocumentMovesNoCounter()
+{
+    Fixture f;
+    SyncJson written = documentRow("d1");
+    written["document_number"] = "DV-2025-000003";
+    SyncJson refused = documentRow("d2");
+    refused["document_number"] = "DV-2025-000050";
+    refused["status"] = nullptr;
+    f.apply(page({change("documents", written), change("documents", refused)}));
+    QVERIFY(!f.row("documents", "d2"));
+    QCOMPARE(f.service.refusedInLastPage(), 1);
+    const QVariant counter = test::await(f.db.run([](SqlConnection &c) {
+        return c.scalar(QStringLiteral(
+            "SELECT last_number FROM document_counters WHERE document_type = 'defect_report' AND year = 2025"));
+    }));
+    QCOMPARE(counter.toLongLong(), qint64(3));
 }
 
 void TestSyncApply::cursorMovesOnlyAfterTheCommit()

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void editsAfterALostPushAnswerAreKept();
     void aConflictWithAnEditMadeMeanwhileIsToldAndKept();
     void editsOfAPendingDocumentOnTwoDevicesStillConflict();
+    void aReceivedNumberIsNotGivenAgain();
 };
 
 void TestSyncTwoDevices::replacedFileReachesTheOtherDevice_data()
@@ -334,6 +335,43 @@ void TestSyncTwoDevices::editsOfAPendingDocumentOnTwoDevicesStillConflict()
         QCOMPARE(device->scalar(conclusionOf, {d.doc}).toString(), QStringLiteral("Mine"));
         QCOMPARE(device->scalar(agreementOf, {d.doc}).toString(), QStringLiteral("approved"));
     }
+}
+
+// Each device numbers its documents by its own yearly counters; what it receives moves
+// them past the numbers it now holds. The clock stands in 2025.
+void TestSyncTwoDevices::aReceivedNumberIsNotGivenAgain()
+{
+    TwoDevices d; // device A already holds the inspection act "IA-7"
+    const auto create = [](Device &device, DocumentType type, const ColumnMap &extra = {}) {
+        device.use();
+        const QString id = test::await(device.repositories.documents().create(type, std::nullopt, extra));
+        return device.scalar(QStringLiteral("SELECT document_number FROM documents WHERE id = ?"), {id}).toString();
+    };
+    QCOMPARE(create(d.a, DocumentType::DefectReport), QStringLiteral("DV-2025-000001"));
+    d.a.use();
+    const QString deleted = test::await(d.a.repositories.documents().create(DocumentType::DefectReport, std::nullopt));
+    test::await(d.a.repositories.documents().deleteDocument(deleted));
+    // A number of last year, typed in by hand.
+    create(d.a, DocumentType::DefectReport, {{QStringLiteral("document_number"), QStringLiteral("DV-2024-000040")}});
+    QCOMPARE(create(d.a, DocumentType::WorkOrder), QStringLiteral("WO-2025-000001"));
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(create(d.b, DocumentType::WorkOrder), QStringLiteral("WO-2025-00000%1").arg(i));
+    d.syncBoth();
+
+    // B holds DV-2025-000001, the deleted DV-2025-000002, DV-2024-000040, "IA-7" and
+    // WO-2025-000001.
+    QCOMPARE(create(d.b, DocumentType::DefectReport), QStringLiteral("DV-2025-000003"));
+    QCOMPARE(create(d.b, DocumentType::WorkOrder), QStringLiteral("WO-2025-000004"));
+    QCOMPARE(create(d.b, DocumentType::InspectionAct), QStringLiteral("IA-2025-000001"));
+    QCOMPARE(d.b.scalar(QStringLiteral("SELECT last_number FROM document_counters WHERE document_type = "
+                                       "'defect_report' AND year = 2024"))
+                 .toLongLong(),
+             qint64(40));
+
+    d.b.sync();
+    d.a.sync();
+    QCOMPARE(create(d.a, DocumentType::WorkOrder), QStringLiteral("WO-2025-000005"));
+    QCOMPARE(create(d.a, DocumentType::DefectReport), QStringLiteral("DV-2025-000004"));
 }
 
 QTEST_MAIN(TestSyncTwoDevices)

@@ -4,8 +4,8 @@
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/database/column_reading.h"
+#include "core/database/document_numbers.h"
 #include "core/database/row_writes.h"
-#include "features/documents/domain/document_numbering.h"
 
 #include <QDebug>
 
@@ -109,17 +109,7 @@ void DocumentRepository::checkColumns(const ColumnMap &columns)
 
 QString DocumentRepository::nextDocumentNumber(SqlConnection &c, DocumentType type, const QDateTime &time)
 {
-    const QString typeKey = documentTypeStorage(type);
-    const int year = time.toLocalTime().date().year();
-    const QVariant last = c.scalar(
-        QStringLiteral("SELECT last_number FROM document_counters WHERE document_type = ? AND year = ? LIMIT 1"),
-        {typeKey, year});
-    const qint64 counter = last.isValid() ? last.toLongLong() + 1 : 1;
-    c.execute(QStringLiteral("INSERT INTO document_counters (document_type, year, last_number, updated_at) "
-                             "VALUES (?, ?, ?, ?) ON CONFLICT(document_type, year) DO UPDATE SET "
-                             "last_number = excluded.last_number, updated_at = excluded.updated_at"),
-              {typeKey, year, counter, toLocalIso(time)});
-    return DocumentNumbering::format(type, year, counter);
+    return takeNextDocumentNumber(c, documentTypeStorage(type), time);
 }
 
 QCoro::Task<QString> DocumentRepository::create(DocumentType type, std::optional<QString> companyId,

@@ -6,7 +6,9 @@
 
 namespace kelmor {
 
-// Local document numbers: prefix, year and a per-type yearly counter, "DV-2025-000007".
+// Document numbers: prefix, year and a per-type yearly counter, "DV-2025-000007". The
+// format, its parsing and the counters are core's (`core/database/document_numbers.h`),
+// since synchronisation reads the numbers of received documents too.
 class DocumentNumbering {
 public:
     DocumentNumbering() = delete;

@@ -35,21 +35,6 @@ DocumentType documentTypeFromStorage(const std::optional<QString> &text)
     return DocumentType::DefectReport;
 }
 
-QString documentTypePrefix(DocumentType type)
-{
-    switch (type) {
-    case DocumentType::DefectReport:
-        break;
-    case DocumentType::InspectionAct:
-        return QStringLiteral("IA");
-    case DocumentType::WorkOrder:
-        return QStringLiteral("WO");
-    case DocumentType::WorkCompletionAct:
-        return QStringLiteral("WCA");
-    }
-    return QStringLiteral("DV");
-}
-
 QString documentTypeTitleKey(DocumentType type)
 {
     switch (type) {

@@ -15,8 +15,6 @@ const QList<DocumentType> &allDocumentTypes();
 QString documentTypeStorage(DocumentType type);
 // The type whose stored string equals `text` exactly; anything else gives DefectReport.
 DocumentType documentTypeFromStorage(const std::optional<QString> &text);
-// "DV", "IA", "WO", "WCA".
-QString documentTypePrefix(DocumentType type);
 // Localisation key of the type's title.
 QString documentTypeTitleKey(DocumentType type);
 // Work orders and work completion acts share their blocks, columns and line items.

@@ -26,8 +26,9 @@ struct PulledPages {
 };
 
 // Writes pulled pages into the local database, parents before children, without the
-// change recorder. A local row with an unsent change (dirty) is left alone. One object
-// serves one sync cycle: it reads each table's columns once.
+// change recorder. A local row with an unsent change (dirty) is left alone. The yearly
+// document counters move past the numbers of the documents a page writes, in its
+// transaction. One object serves one sync cycle: it reads each table's columns once.
 class SyncApplyService {
 public:
     // `journal`, when given, receives one entry per change that the table refused.

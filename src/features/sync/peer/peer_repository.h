@@ -23,7 +23,8 @@ class AppDatabase;
 // and on the client. Rows travel with their own revisions and dirty mark and are written
 // only when their time stamp is later than the local one; a row that arrives unsent is
 // queued here for the company server as well. Unlike the server pull, a list of rows is
-// written whole or not at all. Files are kept by the SHA-256 of their bytes in the data
+// written whole or not at all; with it the yearly document counters move past the
+// numbers of the documents written, as the server pull moves them. Files are kept by the SHA-256 of their bytes in the data
 // root's "sync_blobs". Lives for the process.
 //
 // Never exchanged: demo rows (`is_demo` 1), and where this device keeps files (path

@@ -1,11 +1,14 @@
+#include "core/common/local_time.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
+#include "features/documents/data/document_repository.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/peer/peer_client.h"
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/peer/peer_messages.h"
 #include "peer_fixture.h"
+#include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
 #include <QDir>
@@ -342,6 +345,7 @@ private:
 private Q_SLOTS:
     void cleanup()
     {
+        clearClockOverride();
         m_link.reset();
         m_store.reset();
         m_credentials.reset();
@@ -425,6 +429,36 @@ private Q_SLOTS:
         QCOMPARE(status(*m_here, "photo-c"), QStringLiteral("local"));
         QCOMPARE(status(host.device(), "photo-c"), QStringLiteral("uploaded"));
         QCOMPARE(status(host.device(), "photo-h"), QStringLiteral("local"));
+    }
+
+    // Each side numbers its documents by its own yearly counters; the documents it receives
+    // move them past the numbers it now holds, on the host as on the client.
+    void aReceivedNumberIsNotGivenAgainOnEitherSide()
+    {
+        test::startSteppingClock(); // in 2025
+        prepareHere(QStringLiteral("org-1"));
+        HostProcess host;
+        alignSeedRows(host.device());
+        host.device().setOrg(QStringLiteral("org-1"));
+        const auto create = [](test::PeerDevice &device, DocumentType type) {
+            DocumentRepository documents(device.database);
+            const QString id = await(documents.create(type, std::nullopt));
+            return device.scalar(QStringLiteral("SELECT document_number FROM documents WHERE id = ?"), {id}).toString();
+        };
+        QCOMPARE(create(host.device(), DocumentType::DefectReport), QStringLiteral("DV-2025-000001"));
+        QCOMPARE(create(host.device(), DocumentType::DefectReport), QStringLiteral("DV-2025-000002"));
+        QCOMPARE(create(*m_here, DocumentType::DefectReport), QStringLiteral("DV-2025-000001"));
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(create(*m_here, DocumentType::WorkOrder), QStringLiteral("WO-2025-00000%1").arg(i));
+        host.start();
+
+        run(host, host.code());
+        QCOMPARE(m_link->state().error, std::optional<QString>());
+        QCOMPARE(create(*m_here, DocumentType::DefectReport), QStringLiteral("DV-2025-000003"));
+        host.stop();
+        QCOMPARE(create(host.device(), DocumentType::WorkOrder), QStringLiteral("WO-2025-000004"));
+        // The client's DV-2025-000001 leaves the host's counter where it stood.
+        QCOMPARE(create(host.device(), DocumentType::DefectReport), QStringLiteral("DV-2025-000003"));
     }
 
     // A paired peer sends more than a route takes, on three connections at once: a batch of
