@@ -525,31 +525,44 @@ void TestSyncSettingsScreen::modeChangesAreStoredInOrder()
     QCOMPARE(coordinator.intervalPeriod(), std::optional<std::chrono::milliseconds>(std::chrono::minutes(15)));
 }
 
+// How the server takes a sign-out.
+enum class SignOutServer { Answers, Down, Refuses, SessionEndedElsewhere };
+
 void TestSyncSettingsScreen::signOut_data()
 {
     QTest::addColumn<bool>("everywhere");
-    QTest::addColumn<bool>("serverDown");
-    QTest::addColumn<bool>("revokedElsewhere");
+    QTest::addColumn<int>("server");
     QTest::addColumn<QString>("message");
     const QString unreachable = QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там "
                                                "останется до истечения срока. Когда появится связь, выйдите на всех "
                                                "устройствах.");
-    QTest::newRow("here") << false << false << false << QStringLiteral("Выход выполнен");
-    QTest::newRow("everywhere") << true << false << false << QStringLiteral("Вы вышли на всех устройствах");
-    QTest::newRow("here, server down") << false << true << false << unreachable;
-    QTest::newRow("everywhere, server down") << true << true << false << unreachable;
+    const QString othersStay = QStringLiteral("Вышли на этом устройстве, но на других устройствах выход не выполнен: ");
+    const QString signInAgain = QStringLiteral("Чтобы выйти везде, войдите снова и повторите «Выйти на всех устройствах».");
+    QTest::newRow("here") << false << int(SignOutServer::Answers) << QStringLiteral("Выход выполнен");
+    QTest::newRow("everywhere") << true << int(SignOutServer::Answers) << QStringLiteral("Вы вышли на всех устройствах");
+    QTest::newRow("here, server down") << false << int(SignOutServer::Down) << unreachable;
+    QTest::newRow("everywhere, server down")
+        << true << int(SignOutServer::Down)
+        << othersStay + QStringLiteral("сервер недоступен. Когда появится связь, войдите снова и повторите «Выйти на "
+                                       "всех устройствах».");
+    QTest::newRow("here, server refuses")
+        << false << int(SignOutServer::Refuses)
+        << QStringLiteral("Вышли на этом устройстве, но сервер отказал — доступ там останется до истечения срока.");
+    QTest::newRow("everywhere, server refuses")
+        << true << int(SignOutServer::Refuses) << othersStay + QStringLiteral("сервер отказал. ") + signInAgain;
     // The server answers, refusing the session another sign-in ended: nothing of it is left
     // there, but this token could end no other session.
-    QTest::newRow("here, session ended elsewhere") << false << false << true << QStringLiteral("Выход выполнен");
+    QTest::newRow("here, session ended elsewhere")
+        << false << int(SignOutServer::SessionEndedElsewhere) << QStringLiteral("Выход выполнен");
     QTest::newRow("everywhere, session ended elsewhere")
-        << true << false << true << QStringLiteral("Выход выполнен");
+        << true << int(SignOutServer::SessionEndedElsewhere)
+        << othersStay + QStringLiteral("сервер больше не принимает сессию этого устройства. ") + signInAgain;
 }
 
 void TestSyncSettingsScreen::signOut()
 {
     QFETCH(bool, everywhere);
-    QFETCH(bool, serverDown);
-    QFETCH(bool, revokedElsewhere);
+    QFETCH(int, server);
     QFETCH(QString, message);
     SettingsFixture f;
     f.signInWithCompany(false);
@@ -557,12 +570,14 @@ void TestSyncSettingsScreen::signOut()
     QVERIFY(screen);
     QCOMPARE(screen->body(), Body::SignedIn);
     const QString path = everywhere ? QStringLiteral("/auth/logout-all") : QStringLiteral("/auth/logout");
-    if (serverDown) {
+    if (server == int(SignOutServer::Down)) {
         ScriptedReply drop;
         drop.drop = true;
         f.server.script("POST", path, drop, -1);
     }
-    if (revokedElsewhere) {
+    if (server == int(SignOutServer::Refuses))
+        f.server.script("POST", path, ScriptedReply{500, R"({"detail":"Internal error"})"}, -1);
+    if (server == int(SignOutServer::SessionEndedElsewhere)) {
         // Another sign-in of the same account ends every session of it.
         SyncApiClient other(f.server.baseUrl());
         other.setToken(test::await(other.login(kEmail, kPassword)).accessToken);
@@ -581,6 +596,7 @@ void TestSyncSettingsScreen::signOut()
     }
     QTRY_COMPARE_WITH_TIMEOUT(f.message(), message, f.kWaitMs);
     QVERIFY(f.requestCount(path) > requestsBefore);
+    // Signed out here whatever the server said.
     QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::SignIn, f.kWaitMs);
     QVERIFY(!screen->statusCard());
     QVERIFY(!test::await(f.providers.sync.syncConfigStoreProvider.read().accessToken()));

@@ -29,6 +29,7 @@
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/presentation/photo_quality_card.h"
+#include "features/sync/presentation/sign_out_message.h"
 #include "features/sync/presentation/sync_icons.h"
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_status_card.h"
@@ -52,9 +53,6 @@ QString taxNumberEnd(const CompanyProfile &company)
 }
 
 const QString kSignInFailed = QStringLiteral("Ошибка входа: ");
-const QString kServerUnreachableOnSignOut =
-    QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там останется до истечения срока. Когда "
-                   "появится связь, выйдите на всех устройствах.");
 
 // Shows the stored address, then binds the active company to its server company; only
 // a temporary password that must be changed leads away, other failures stay silent.
@@ -126,18 +124,7 @@ QCoro::Task<> signOutFrom(QPointer<SyncSettingsScreen> screen, SyncController *c
     QString message;
     try {
         auto signing = controller->signOut(everywhere);
-        switch (co_await std::move(signing)) {
-        case SignOutOutcome::Confirmed:
-            message = everywhere ? QStringLiteral("Вы вышли на всех устройствах") : QStringLiteral("Выход выполнен");
-            break;
-        case SignOutOutcome::OthersNotEnded:
-            // Signed out here; the server was reached, so it is not said to be unavailable.
-            message = QStringLiteral("Выход выполнен");
-            break;
-        case SignOutOutcome::NotConfirmed:
-            message = kServerUnreachableOnSignOut;
-            break;
-        }
+        message = signOutMessage(co_await std::move(signing), everywhere);
     } catch (...) {
         message = errorText(std::current_exception());
     }
