@@ -28,6 +28,8 @@
 #include "features/sync/application/sync_controller.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/presentation/account_screen_parts.h"
+#include "features/sync/presentation/join_company_card.h"
+#include "features/sync/presentation/join_company_opening.h"
 #include "features/sync/presentation/photo_quality_card.h"
 #include "features/sync/presentation/sign_out_message.h"
 #include "features/sync/presentation/sync_icons.h"
@@ -281,9 +283,12 @@ void SyncSettingsScreen::buildPanel()
     passwordRow->addWidget(passwordChevron);
     m_passwordCard = passwordCard;
     layout->addWidget(passwordCard);
+    m_joinCard = kelmor::joinCompanyCard([this] { openJoinCompany(false); }, column);
+    layout->addWidget(m_joinCard);
 
     m_status = new SyncStatusCard(column);
     connect(m_status->syncButton(), &QPushButton::clicked, this, &SyncSettingsScreen::syncNow);
+    connect(m_status->askToJoinButton(), &QPushButton::clicked, this, [this] { openJoinCompany(true); });
     m_status->syncButton()->setIcon(SyncIcons::sync().icon(18, scheme.onPrimary));
     layout->addWidget(m_status);
 
@@ -326,6 +331,7 @@ void SyncSettingsScreen::destroyPanel()
     }
     m_panel = nullptr;
     m_passwordCard = nullptr;
+    m_joinCard = nullptr;
     m_status = nullptr;
     m_companyCard = nullptr;
     m_modeCard = nullptr;
@@ -454,7 +460,10 @@ void SyncSettingsScreen::updatePanel()
     if (!m_panel || !m_account)
         return;
     m_passwordCard->setVisible(m_account->mustChangePassword);
-    m_status->showState(m_controller.state(), {m_account->baseUrl, canSync(), m_account->mustChangePassword});
+    // Until the password is changed, that comes first.
+    m_joinCard->setVisible(!m_account->hasCompany && !m_account->mustChangePassword);
+    m_status->showState(m_controller.state(),
+                        {m_account->baseUrl, canSync(), m_account->mustChangePassword, !m_account->hasCompany});
     showCompanyLabel();
     setEnabledDuringWork(m_signOut, !m_signingOut);
     setEnabledDuringWork(m_signOutAll, !m_signingOut);
@@ -518,6 +527,12 @@ void SyncSettingsScreen::signOut(bool everywhere)
                         if (answer == ConfirmAnswer::Yes)
                             leave();
                     });
+}
+
+void SyncSettingsScreen::openJoinCompany(bool askThatCompany)
+{
+    const QString inn = askThatCompany && m_company ? m_company->inn.value_or(QString()) : QString();
+    m_navigator.push(joinCompanyFromSettingsLocation(inn));
 }
 
 void SyncSettingsScreen::syncNow()
