@@ -26,8 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace kelmor;
 using devserver::ScriptedReply;
@@ -437,7 +437,7 @@ void TestSyncSettingsScreen::refusedTaxNumberOffersTheRequest()
     SettingsFixture f;
     f.server.createCompanyAccount(QStringLiteral("boss@example.ru"), kPassword, QStringLiteral("Ромашка"), kInn);
     test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("ООО Ромашка"),
-                                                       {.inn = kInn, .makeActive = true}));
+                                                      {.inn = kInn, .makeActive = true}));
     f.signInWithoutCompany();
     SyncSettingsScreen *screen = f.openSettings();
     QVERIFY(screen);
