@@ -30,7 +30,8 @@ void addAccountRoutes(RouteTable &table, Providers &providers)
         return new AccountChangePasswordScreen(providers.sync, navigator);
     });
     table.add(QStringLiteral("/auth/join"), [&providers](const RouteMatch &match, Navigator &navigator) {
-        return new JoinCompanyScreen(pendingMembershipsFromArgument(match.extra), providers.sync, navigator);
+        return new JoinCompanyScreen(pendingMembershipsFromArgument(match.extra), providers.sync, navigator,
+                                     joinCompanyOpening(match));
     });
     table.add(QStringLiteral("/settings/sync/register"), [&providers](const RouteMatch &, Navigator &navigator) {
         return new RegisterOrganizationScreen(providers.core, providers.sync, navigator);

@@ -767,6 +767,30 @@ int main(int argc, char *argv[])
         });
         return screen;
     };
+    bool newcomer = false;
+    // An account in no company signs in on the device whose active company has the tax
+    // number of the sample company on the server: its run is refused.
+    const auto companyTaken = [&]() -> QWidget * {
+        syncAccount();
+        const QString email = QStringLiteral("ivan.petrov@example.ru");
+        const QString password = QStringLiteral("ivan-pass-1");
+        SyncController &controller = providers.sync.syncControllerProvider.read();
+        if (!newcomer) {
+            syncServer->createAccount(email, password);
+            newcomer = true;
+        }
+        test::await(controller.signIn(syncServer->baseUrl(), email, password));
+        try {
+            test::await(controller.syncNow());
+        } catch (...) {
+        }
+        auto *screen = new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
+        waitFor([screen] {
+            return screen->body() == SyncSettingsScreen::Body::SignedIn && screen->modeCard()->isLoaded() &&
+                   screen->photoCard()->isLoaded() && screen->companyLabel() != QStringLiteral("Загрузка…");
+        });
+        return screen;
+    };
     const auto reviewQueue = [&](std::optional<int> status, const QByteArray &body) -> QWidget * {
         syncAccount();
         if (status)
@@ -795,6 +819,8 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("account-change-password-1400"), QSize(1400, 640)},
                                      {QStringLiteral("join-company-400"), QSize(400, 1400)},
                                      {QStringLiteral("join-company-1400"), QSize(1400, 1200)},
+                                     {QStringLiteral("join-company-from-settings-400"), QSize(400, 1400)},
+                                     {QStringLiteral("join-company-from-settings-1400"), QSize(1400, 1200)},
                                      {QStringLiteral("register-organization-400"), QSize(400, 760)},
                                      {QStringLiteral("register-organization-1400"), QSize(1400, 760)},
                                      {QStringLiteral("local-sync-400"), QSize(400, 1000)},
@@ -802,6 +828,8 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("sync-settings-sign-in-1400"), QSize(1400, 640)},
                                      {QStringLiteral("sync-settings-400"), QSize(400, 1500)},
                                      {QStringLiteral("sync-settings-1400"), QSize(1400, 1250)},
+                                     {QStringLiteral("sync-settings-company-taken-400"), QSize(400, 1500)},
+                                     {QStringLiteral("sync-settings-company-taken-1400"), QSize(1400, 1250)},
                                      {QStringLiteral("review-queue-400"), QSize(400, 520)},
                                      {QStringLiteral("review-queue-1400"), QSize(1400, 520)},
                                      {QStringLiteral("review-queue-empty-400"), QSize(400, 520)},
@@ -897,6 +925,9 @@ int main(int argc, char *argv[])
     const QList<PendingMembership> pendingSample{{QStringLiteral("ООО «Ромашка»"), QStringLiteral("Инженер")},
                                                  {QStringLiteral("АО «Северный сервис с очень длинным названием»"),
                                                   QStringLiteral("Руководитель")}};
+    const auto joinFromSettings = [&]() -> QWidget * {
+        return new JoinCompanyScreen({}, providers.sync, navigator, {true, QStringLiteral("7707083893")});
+    };
     const auto history = [&](const QString &name, bool chooseFirst) -> QWidget * {
         if (defectReport.isEmpty())
             defectReport = sampleDefectReport(repositories);
@@ -1292,6 +1323,9 @@ int main(int argc, char *argv[])
          [&] { return new JoinCompanyScreen(pendingSample, providers.sync, navigator); }},
         {QStringLiteral("join-company-1400"),
          [&] { return new JoinCompanyScreen(pendingSample.mid(0, 1), providers.sync, navigator); }},
+        // Over the sync settings, asked to request the company that has the device's tax number.
+        {QStringLiteral("join-company-from-settings-400"), [&] { return joinFromSettings(); }},
+        {QStringLiteral("join-company-from-settings-1400"), [&] { return joinFromSettings(); }},
         {QStringLiteral("register-organization-400"),
          [&] { return new RegisterOrganizationScreen(providers.core, providers.sync, navigator); }},
         {QStringLiteral("register-organization-1400"),
@@ -1499,6 +1533,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("settings-tab-1400"), [&] { return settings(false); }},
         {QStringLiteral("settings-400"), [&] { return settings(true); }},
         {QStringLiteral("settings-1400"), [&] { return settings(true); }},
+        // After every other page that uses the sample account: another account signs in.
+        {QStringLiteral("sync-settings-company-taken-400"), [&] { return companyTaken(); }},
+        {QStringLiteral("sync-settings-company-taken-1400"), [&] { return companyTaken(); }},
     };
     for (const auto &[name, make] : screens) {
         if (!only.isEmpty() && !name.startsWith(only))

@@ -99,6 +99,19 @@ struct Fixture : test::DocumentScreenFixture {
         test::await(controller().signIn(server.baseUrl(), QStringLiteral("engineer@example.com"), kPassword));
     }
 
+    // An account without a company signed in, this device's active company carrying the tax
+    // number of another account's company on the server: the binding is refused, so no
+    // company is stored and synchronisation is not set up.
+    void signInWithTakenTaxNumber()
+    {
+        const QString inn = QStringLiteral("7707083893");
+        server.createCompanyAccount(QStringLiteral("boss@example.com"), kPassword, QStringLiteral("Acme"), inn);
+        test::await(repositories.companyProfiles().save(std::nullopt, QStringLiteral("Acme"),
+                                                        {.inn = inn, .makeActive = true}));
+        server.createAccount(QStringLiteral("engineer@example.com"), kPassword);
+        test::await(controller().signIn(server.baseUrl(), QStringLiteral("engineer@example.com"), kPassword));
+    }
+
     // The server ends the stored session behind the device's back: its token, still
     // stored, is refused from now on.
     void refuseToken()
@@ -182,8 +195,9 @@ enum class Written { Nothing, Rows, RefusedRows, DemoData };
 
 // What synchronisation went through before the dashboard opens: nothing set up; set up
 // with nothing run; a good run; a good run and then one refused by a server error or
-// for its token.
-enum class Synced { NotSetUp, SetUp, GoodRun, ServerError, TokenRefused };
+// for its token; signed in to an account without a company, the run that would bind this
+// device's company refused since its tax number is another company's on the server.
+enum class Synced { NotSetUp, SetUp, GoodRun, ServerError, TokenRefused, CompanyRefused };
 
 } // namespace
 
@@ -331,6 +345,10 @@ void TestDashboard::bannerSaysWhatIsKnown_data()
         << Synced::ServerError << true << "Last sync failed" << "Waiting for sync: 1";
     QTest::newRow("token refused, a record waits")
         << Synced::TokenRefused << true << "Last sync failed" << "Waiting for sync: 1";
+    // Not set up, yet a run was made and refused: the failure and what waits are told, not
+    // "offline" (the company and the document wait).
+    QTest::newRow("company refused, a record waits")
+        << Synced::CompanyRefused << true << "Last sync failed" << "Waiting for sync: 2";
 }
 
 void TestDashboard::bannerSaysWhatIsKnown()
@@ -340,11 +358,13 @@ void TestDashboard::bannerSaysWhatIsKnown()
     QFETCH(QString, text);
     QFETCH(QString, waiting);
     Fixture f;
-    if (synced != Synced::NotSetUp)
+    if (synced == Synced::CompanyRefused)
+        f.signInWithTakenTaxNumber();
+    else if (synced != Synced::NotSetUp)
         f.signInWithCompany();
     if (synced == Synced::SetUp)
         f.exec(QStringLiteral("DELETE FROM sync_outbox")); // as if the company had gone out before
-    if (synced >= Synced::GoodRun)
+    if (synced >= Synced::GoodRun && synced != Synced::CompanyRefused)
         QVERIFY(!f.syncFails());
     if (recordWaits)
         f.addDocument(DocumentType::DefectReport, DocumentStatus::Draft, "2026-03-10T10:00:00.000");
@@ -356,6 +376,11 @@ void TestDashboard::bannerSaysWhatIsKnown()
     if (synced == Synced::TokenRefused) {
         f.refuseToken();
         QVERIFY(f.syncFails());
+    }
+    if (synced == Synced::CompanyRefused) {
+        QVERIFY(f.syncFails());
+        QVERIFY(f.controller().state().companyInnTaken);
+        QVERIFY(!test::await(f.providers.sync.syncServiceProvider.read().isConfigured()));
     }
 
     DashboardScreen *screen = f.open();

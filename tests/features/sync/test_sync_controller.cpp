@@ -226,7 +226,7 @@ void TestSyncController::signOutResetsTheStateEvenWhenTheServerFails()
     failing.status = 500;
     f.server.script("POST", QStringLiteral("/auth/logout"), failing);
 
-    QCOMPARE(test::await(f.controller.signOut()), SignOutOutcome::NotConfirmed);
+    QCOMPARE(test::await(f.controller.signOut()), SignOutOutcome::Refused);
     QCOMPARE(f.controller.state().phase, SyncPhase::Idle);
     QVERIFY(!f.controller.state().error);
     QVERIFY(!f.controller.state().summary);

@@ -752,7 +752,7 @@ void TestSyncService::signOut_data()
     QTest::addColumn<SignOutOutcome>("outcome");
     QTest::newRow("here") << false << false << true << false << SignOutOutcome::Confirmed;
     QTest::newRow("everywhere") << true << false << true << false << SignOutOutcome::Confirmed;
-    QTest::newRow("everywhere, server unreachable") << true << true << true << false << SignOutOutcome::NotConfirmed;
+    QTest::newRow("everywhere, server unreachable") << true << true << true << false << SignOutOutcome::Unreachable;
     QTest::newRow("no token stored") << false << false << false << false << SignOutOutcome::Confirmed;
     // The server refuses a session another sign-in ended: nothing is left of it there, but
     // it could end no other session.

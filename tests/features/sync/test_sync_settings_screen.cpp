@@ -5,6 +5,7 @@
 #include "core/widgets/busy_button.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/kelmor_app_bar.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/sync_service.h"
@@ -20,12 +21,14 @@
 #include "support/enabled_state.h"
 #include "support/state_recorder.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace kelmor;
 using devserver::ScriptedReply;
@@ -108,6 +111,11 @@ private Q_SLOTS:
     void signIn_data();
     void signIn();
     void withoutCompanyOnlySyncWaits();
+    void askToJoinStandsUnderTheRefusal_data();
+    void askToJoinStandsUnderTheRefusal();
+    void joinScreenFromSettingsLeadsBack_data();
+    void joinScreenFromSettingsLeadsBack();
+    void refusedTaxNumberOffersTheRequest();
     void joinedCompanyIsReadyToSync_data();
     void joinedCompanyIsReadyToSync();
     void syncNowShowsTheRun();
@@ -318,6 +326,160 @@ void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
     screen->companyCard()->setFocus();
     QTest::keyClick(screen->companyCard(), Qt::Key_Return);
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/settings/companies"));
+}
+
+void TestSyncSettingsScreen::askToJoinStandsUnderTheRefusal_data()
+{
+    QTest::addColumn<SyncState>("state");
+    QTest::addColumn<bool>("withoutCompany");
+    QTest::addColumn<bool>("offered");
+    SyncState refused = stateOf(SyncPhase::Error);
+    refused.companyInnTaken = true;
+    SyncState refusedBefore = refused;
+    refusedBefore.phase = SyncPhase::Syncing;
+    QTest::newRow("refused, no company") << refused << true << true;
+    // A request would take an account out of its company.
+    QTest::newRow("refused, in a company") << refused << false << false;
+    QTest::newRow("another failure") << stateOf(SyncPhase::Error) << true << false;
+    QTest::newRow("a new run after the refusal") << refusedBefore << true << false;
+}
+
+void TestSyncSettingsScreen::askToJoinStandsUnderTheRefusal()
+{
+    QFETCH(SyncState, state);
+    QFETCH(bool, withoutCompany);
+    QFETCH(bool, offered);
+    SyncStatusCard card;
+    card.showState(state, {QStringLiteral("https://sync.example.ru"), true, false, withoutCompany});
+    QCOMPARE(!card.askToJoinButton()->isHidden(), offered);
+}
+
+// What the user does on the join screen opened from the sync settings.
+enum class WayOut { Back, Invitation, WithoutCompany, SignOut };
+
+void TestSyncSettingsScreen::joinScreenFromSettingsLeadsBack_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("body");
+    QTest::addColumn<bool>("inCompany");
+    QTest::newRow("back") << int(WayOut::Back) << int(Body::SignedIn) << false;
+    QTest::newRow("invitation accepted") << int(WayOut::Invitation) << int(Body::SignedIn) << true;
+    QTest::newRow("on without a company") << int(WayOut::WithoutCompany) << int(Body::SignedIn) << false;
+    QTest::newRow("signed out") << int(WayOut::SignOut) << int(Body::SignIn) << false;
+}
+
+// Signed in here to an account in no company: the panel says so and leads, from the
+// keyboard, to the join screen the welcome screen leads to; every way out of it comes
+// back to the settings, which show what it came to.
+void TestSyncSettingsScreen::joinScreenFromSettingsLeadsBack()
+{
+    QFETCH(int, way);
+    QFETCH(int, body);
+    QFETCH(bool, inCompany);
+    SettingsFixture f;
+    const QString admin = f.server.createCompanyAccount(QStringLiteral("boss@example.ru"), kPassword,
+                                                        QStringLiteral("Ромашка"), kInn);
+    f.server.createAccount(kEmail, kPassword);
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    f.router->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
+    screen->emailField()->setText(kEmail);
+    screen->passwordField()->setText(kPassword);
+    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("Подключено"), f.kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->body() == Body::SignedIn && screen->joinCompanyCard() &&
+                                 screen->joinCompanyCard()->isVisible(),
+                             f.kWaitMs);
+
+    screen->joinCompanyCard()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->joinCompanyCard(), Qt::Key_Return);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/auth/join?from=settings"));
+    auto *join = qobject_cast<JoinCompanyScreen *>(f.router->currentScreen());
+    QVERIFY(join);
+    QVERIFY(join->findChild<KelmorAppBar *>()->backButton()->isVisible());
+    QVERIFY(join->innField()->text().isEmpty());
+    switch (WayOut(way)) {
+    case WayOut::Back:
+        QTest::keyClick(join, Qt::Key_Escape);
+        break;
+    case WayOut::Invitation:
+        join->inviteField()->setText(f.server.createInvite(admin));
+        QTest::keyClick(join->inviteField(), Qt::Key_Return);
+        break;
+    case WayOut::WithoutCompany:
+        join->findChild<QPushButton *>(QStringLiteral("continueWithoutCompanyButton"))->click();
+        break;
+    case WayOut::SignOut:
+        join->findChild<QPushButton *>(QStringLiteral("signOutButton"))->click();
+        break;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentLocation(), QStringLiteral("/settings/sync"), f.kWaitMs);
+    QCOMPARE(f.router->currentScreen(), static_cast<QWidget *>(screen));
+    QTRY_COMPARE_WITH_TIMEOUT(int(screen->body()), body, f.kWaitMs);
+    if (body == int(Body::SignIn))
+        return;
+    if (inCompany) {
+        // The joined company arrives with its data and is ready to synchronise.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->joinCompanyCard()->isHidden(), f.kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), QStringLiteral("Ромашка · ИНН ") + kInn, f.kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->statusCard()->syncButton()->isEnabled(), f.kWaitMs);
+    } else {
+        QVERIFY(test::waitForDetachedTasks());
+        QVERIFY(screen->joinCompanyCard()->isVisible());
+    }
+}
+
+// This device's company has the tax number of a company already on the server, which the
+// account is not in: the run is refused with its own text, and beside it the request to
+// join that company, the tax number filled in, is one key away.
+void TestSyncSettingsScreen::refusedTaxNumberOffersTheRequest()
+{
+    SettingsFixture f;
+    f.server.createCompanyAccount(QStringLiteral("boss@example.ru"), kPassword, QStringLiteral("Ромашка"), kInn);
+    test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("ООО Ромашка"),
+                                                      {.inn = kInn, .makeActive = true}));
+    f.signInWithoutCompany();
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    f.router->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.router.get()));
+    QVERIFY(screen->joinCompanyCard()->isVisible());
+    SyncStatusCard *status = screen->statusCard();
+    QTRY_VERIFY_WITH_TIMEOUT(status->syncButton()->isEnabled(), f.kWaitMs);
+    QVERIFY(status->askToJoinButton()->isHidden());
+
+    status->syncButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller().state().phase, SyncPhase::Error, f.kWaitMs);
+    QCOMPARE(status->shownLines(),
+             QStringList{QStringLiteral("Ошибка: Компания с таким ИНН уже зарегистрирована на сервере. Если это ваша "
+                                        "организация, выберите её в аккаунте или обратитесь к администратору сервера.")});
+    QVERIFY(status->askToJoinButton()->isVisible());
+    QCOMPARE(status->askToJoinButton()->text(), QStringLiteral("Отправить заявку в эту компанию"));
+
+    status->askToJoinButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(status->askToJoinButton(), Qt::Key_Return);
+    QCOMPARE(f.router->currentLocation(), QStringLiteral("/auth/join?from=settings&inn=") + kInn);
+    auto *join = qobject_cast<JoinCompanyScreen *>(f.router->currentScreen());
+    QVERIFY(join);
+    QCOMPARE(join->innField()->text(), kInn);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), join->innField(), f.kWaitMs);
+    QTest::keyClick(join->innField(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(f.message(), QStringLiteral("Заявка отправлена. Администратор компании её рассмотрит."),
+                              f.kWaitMs);
+    QCOMPARE(f.server.requestsTo(QStringLiteral("/auth/join/request")).size(), 1);
+    QCOMPARE(join->pending().size(), 1);
+    QCOMPARE(join->pending().first().name, QStringLiteral("Ромашка"));
+
+    // Opened again, the screen lists the request the account has sent.
+    QTest::keyClick(join, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(f.router->currentScreen(), static_cast<QWidget *>(screen), f.kWaitMs);
+    screen->openJoinCompany(false);
+    join = qobject_cast<JoinCompanyScreen *>(f.router->currentScreen());
+    QVERIFY(join);
+    QTRY_COMPARE_WITH_TIMEOUT(join->pending().size(), 1, f.kWaitMs);
+    QCOMPARE(join->pending().first().name, QStringLiteral("Ромашка"));
 }
 
 enum class Joining { Invitation, InvitationWithOwnCompany, TaxNumberAcceptedLater };
@@ -559,31 +721,44 @@ void TestSyncSettingsScreen::modeChangesAreStoredInOrder()
     QCOMPARE(coordinator.intervalPeriod(), std::optional<std::chrono::milliseconds>(std::chrono::minutes(15)));
 }
 
+// How the server takes a sign-out.
+enum class SignOutServer { Answers, Down, Refuses, SessionEndedElsewhere };
+
 void TestSyncSettingsScreen::signOut_data()
 {
     QTest::addColumn<bool>("everywhere");
-    QTest::addColumn<bool>("serverDown");
-    QTest::addColumn<bool>("revokedElsewhere");
+    QTest::addColumn<int>("server");
     QTest::addColumn<QString>("message");
     const QString unreachable = QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там "
                                                "останется до истечения срока. Когда появится связь, выйдите на всех "
                                                "устройствах.");
-    QTest::newRow("here") << false << false << false << QStringLiteral("Выход выполнен");
-    QTest::newRow("everywhere") << true << false << false << QStringLiteral("Вы вышли на всех устройствах");
-    QTest::newRow("here, server down") << false << true << false << unreachable;
-    QTest::newRow("everywhere, server down") << true << true << false << unreachable;
+    const QString othersStay = QStringLiteral("Вышли на этом устройстве, но на других устройствах выход не выполнен: ");
+    const QString signInAgain = QStringLiteral("Чтобы выйти везде, войдите снова и повторите «Выйти на всех устройствах».");
+    QTest::newRow("here") << false << int(SignOutServer::Answers) << QStringLiteral("Выход выполнен");
+    QTest::newRow("everywhere") << true << int(SignOutServer::Answers) << QStringLiteral("Вы вышли на всех устройствах");
+    QTest::newRow("here, server down") << false << int(SignOutServer::Down) << unreachable;
+    QTest::newRow("everywhere, server down")
+        << true << int(SignOutServer::Down)
+        << othersStay + QStringLiteral("сервер недоступен. Когда появится связь, войдите снова и повторите «Выйти на "
+                                       "всех устройствах».");
+    QTest::newRow("here, server refuses")
+        << false << int(SignOutServer::Refuses)
+        << QStringLiteral("Вышли на этом устройстве, но сервер отказал — доступ там останется до истечения срока.");
+    QTest::newRow("everywhere, server refuses")
+        << true << int(SignOutServer::Refuses) << othersStay + QStringLiteral("сервер отказал. ") + signInAgain;
     // The server answers, refusing the session another sign-in ended: nothing of it is left
     // there, but this token could end no other session.
-    QTest::newRow("here, session ended elsewhere") << false << false << true << QStringLiteral("Выход выполнен");
+    QTest::newRow("here, session ended elsewhere")
+        << false << int(SignOutServer::SessionEndedElsewhere) << QStringLiteral("Выход выполнен");
     QTest::newRow("everywhere, session ended elsewhere")
-        << true << false << true << QStringLiteral("Выход выполнен");
+        << true << int(SignOutServer::SessionEndedElsewhere)
+        << othersStay + QStringLiteral("сервер больше не принимает сессию этого устройства. ") + signInAgain;
 }
 
 void TestSyncSettingsScreen::signOut()
 {
     QFETCH(bool, everywhere);
-    QFETCH(bool, serverDown);
-    QFETCH(bool, revokedElsewhere);
+    QFETCH(int, server);
     QFETCH(QString, message);
     SettingsFixture f;
     f.signInWithCompany(false);
@@ -591,12 +766,14 @@ void TestSyncSettingsScreen::signOut()
     QVERIFY(screen);
     QCOMPARE(screen->body(), Body::SignedIn);
     const QString path = everywhere ? QStringLiteral("/auth/logout-all") : QStringLiteral("/auth/logout");
-    if (serverDown) {
+    if (server == int(SignOutServer::Down)) {
         ScriptedReply drop;
         drop.drop = true;
         f.server.script("POST", path, drop, -1);
     }
-    if (revokedElsewhere) {
+    if (server == int(SignOutServer::Refuses))
+        f.server.script("POST", path, ScriptedReply{500, R"({"detail":"Internal error"})"}, -1);
+    if (server == int(SignOutServer::SessionEndedElsewhere)) {
         // Another sign-in of the same account ends every session of it.
         SyncApiClient other(f.server.baseUrl());
         other.setToken(test::await(other.login(kEmail, kPassword)).accessToken);
@@ -615,6 +792,7 @@ void TestSyncSettingsScreen::signOut()
     }
     QTRY_COMPARE_WITH_TIMEOUT(f.message(), message, f.kWaitMs);
     QVERIFY(f.requestCount(path) > requestsBefore);
+    // Signed out here whatever the server said.
     QTRY_COMPARE_WITH_TIMEOUT(screen->body(), Body::SignIn, f.kWaitMs);
     QVERIFY(!screen->statusCard());
     QVERIFY(!test::await(f.providers.sync.syncConfigStoreProvider.read().accessToken()));

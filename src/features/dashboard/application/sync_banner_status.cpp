@@ -5,11 +5,14 @@ namespace kelmor {
 SyncBannerStatus syncBannerStatus(std::optional<bool> setUp, const SyncState &state, qint64 waiting)
 {
     using Headline = SyncBannerStatus::Headline;
-    if (setUp == false)
-        return {Headline::NotSetUp, waiting, false};
-    // A run under way keeps the last run's outcome, so the banner does not flicker with it.
+    // A failed run is told whatever the set-up: the run that binds a signed-in account to
+    // its company may be the one refused, and no company is stored then. A sign-out
+    // forgets the last run. A run under way keeps the last run's outcome, so the banner
+    // does not flicker with it.
     if (state.lastRun == SyncRunOutcome::Failed)
         return {Headline::LastRunFailed, waiting, state.serviceUnreachable};
+    if (setUp == false)
+        return {Headline::NotSetUp, waiting, false};
     if (waiting > 0)
         return {Headline::Waiting, waiting, false};
     // Nothing waits to be sent, but until a run has ended well the server may hold what

@@ -51,11 +51,11 @@ struct DashboardScreenProviders {
 // fails shows "—" on the counters, no synchronisation banner and a retry (a failure must
 // not read as "all synchronised").
 //
-// The synchronisation banner (`syncBannerStatus`) says "offline" alone while
-// synchronisation is not set up (no session with a company), that the last run failed
-// (with the count of the records waiting to be sent, and "offline" when it could not
-// reach the server), the count, or that everything is synchronised once a run ended well
-// and nothing waits; it follows the sync controller's state while shown.
+// The synchronisation banner (`syncBannerStatus`) says that the last run failed (with the
+// count of the records waiting to be sent, and "offline" when it could not reach the
+// server), set up or not; else "offline" alone while synchronisation is not set up (no
+// session with a company), the count, or that everything is synchronised once a run ended
+// well and nothing waits; it follows the sync controller's state while shown.
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:

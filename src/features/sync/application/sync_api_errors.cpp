@@ -26,6 +26,14 @@ std::optional<QString> syncErrorDetailText(const QString &body)
     return trimmed;
 }
 
+bool isCompanyInnTaken(const SyncApiException &exception)
+{
+    if (exception.statusCode() != 409)
+        return false;
+    const std::optional<QString> detail = syncErrorDetailText(exception.body());
+    return detail && detail->contains(QLatin1String("inn"), Qt::CaseInsensitive);
+}
+
 QString syncApiErrorMessage(const SyncApiException &exception)
 {
     const int status = exception.statusCode();
@@ -37,7 +45,7 @@ QString syncApiErrorMessage(const SyncApiException &exception)
         return QStringLiteral("ИНН компании должен содержать 10 или 12 цифр. Исправьте в разделе «Компании».");
     if (status == 401)
         return QStringLiteral("Сессия истекла. Выйдите из аккаунта и войдите снова.");
-    if (status == 409 && lower.contains(QLatin1String("inn")))
+    if (isCompanyInnTaken(exception))
         return QStringLiteral("Компания с таким ИНН уже зарегистрирована на сервере. Если это ваша организация, "
                               "выберите её в аккаунте или обратитесь к администратору сервера.");
     if (detail && !detail->isEmpty())

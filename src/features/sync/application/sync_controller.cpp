@@ -45,6 +45,19 @@ bool couldNotReachService(std::exception_ptr failure)
     return false;
 }
 
+bool refusedForTakenInn(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SyncCompanyInnTaken &) {
+        return true;
+    } catch (const SyncApiException &error) {
+        return isCompanyInnTaken(error);
+    } catch (...) {
+    }
+    return false;
+}
+
 QCoro::Task<> ignoreFailure(QCoro::Task<> task)
 {
     try {
@@ -115,6 +128,7 @@ QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action
         const QString label = co_await std::move(labelling);
         SyncState failed = m_state.copyWith({.phase = SyncPhase::Error, .error = syncErrorMessage(failure, label)});
         failed.serviceUnreachable = couldNotReachService(failure);
+        failed.companyInnTaken = refusedForTakenInn(failure);
         failed.lastRun = SyncRunOutcome::Failed;
         setState(std::move(failed));
     } else if constexpr (std::is_same_v<T, SyncSummary>) {
@@ -126,6 +140,7 @@ QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action
     } else {
         SyncState done = m_state.copyWith({.phase = SyncPhase::Idle, .lastSyncedAt = m_now()});
         done.serviceUnreachable = false;
+        done.companyInnTaken = false;
         done.lastRun = SyncRunOutcome::Succeeded;
         setState(std::move(done));
     }
@@ -236,6 +251,8 @@ QCoro::Task<> SyncController::ensureSyncReady()
     } catch (const HttpTimeoutError &) {
         throw SyncBindingTimedOut();
     } catch (const SyncApiException &error) {
+        if (isCompanyInnTaken(error))
+            throw SyncCompanyInnTaken(syncApiErrorMessage(error));
         throw std::runtime_error(syncApiErrorMessage(error).toStdString());
     } catch (const SyncMembershipEnded &ended) {
         // The company's data is gone from here and the session closed: every screen that

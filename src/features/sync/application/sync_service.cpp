@@ -329,7 +329,7 @@ QCoro::Task<AccountInfo> SyncService::changePassword(QString password)
 QCoro::Task<SignOutOutcome> SyncService::signOut(bool everywhere)
 {
     ++m_sessionGeneration;
-    SignOutOutcome outcome = SignOutOutcome::NotConfirmed;
+    SignOutOutcome outcome = SignOutOutcome::Unreachable;
     try {
         auto building = api();
         const SyncApiClient client = co_await std::move(building);
@@ -343,6 +343,8 @@ QCoro::Task<SignOutOutcome> SyncService::signOut(bool everywhere)
         // ended from elsewhere). Nothing of it is left there, but it ends no other session.
         if (error.statusCode() == 401)
             outcome = everywhere ? SignOutOutcome::OthersNotEnded : SignOutOutcome::Confirmed;
+        else
+            outcome = SignOutOutcome::Refused;
     } catch (...) {
     }
     auto clearing = signOutLocally();

@@ -75,8 +75,11 @@ enum class SignOutOutcome {
     // Everywhere: the server no longer accepts this session, so it could end no other
     // session of the account with it.
     OthersNotEnded,
-    // The server was not reached or failed.
-    NotConfirmed,
+    // The server answered with a refusal: the session stays there until it expires (and,
+    // everywhere, the other sessions with it).
+    Refused,
+    // The server could not be reached.
+    Unreachable,
 };
 
 struct AddedCompany {

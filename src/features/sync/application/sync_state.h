@@ -29,6 +29,10 @@ struct SyncState {
     // Kept like `serviceUnreachable` while a run is under way, so a screen can tell what
     // the last run came to also while the next one runs (the phase says only "syncing").
     SyncRunOutcome lastRun = SyncRunOutcome::None;
+    // The last visible run that ended failed because the server refused to register the
+    // active company: its tax number is another server company's (`SyncCompanyInnTaken`).
+    // Kept like `serviceUnreachable`.
+    bool companyInnTaken = false;
     qint64 uploadProcessed = 0;
     qint64 uploadTotal = 0;
 
@@ -40,7 +44,7 @@ struct SyncState {
         std::optional<qint64> uploadTotal = std::nullopt;
     };
 
-    // The summary, `serviceUnreachable` and `lastRun` are always kept; the error is replaced by the
+    // The summary, `serviceUnreachable`, `lastRun` and `companyInnTaken` are always kept; the error is replaced by the
     // given one, so a copy without an error clears it.
     SyncState copyWith(const Changes &changes) const
     {

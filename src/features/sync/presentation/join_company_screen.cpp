@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_text.h"
+#include "core/navigation/go_back_or_fallback.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
@@ -9,9 +10,11 @@
 #include "core/widgets/app_icon.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/scroll_column.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/work_focus.h"
 #include "features/sync/application/sync_controller.h"
+#include "features/sync/application/sync_service.h"
 #include "features/sync/domain/invite_code.h"
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/sync_providers.h"
@@ -27,6 +30,8 @@
 
 namespace kelmor {
 namespace {
+
+const QString kSyncSettingsRoute = QStringLiteral("/settings/sync");
 
 // A titled card: its title, a muted description and one control.
 QFrame *section(const QString &title, const QString &description, QWidget *content, QWidget *parent)
@@ -51,8 +56,7 @@ QPushButton *wideButton(const QString &text, ButtonKind kind, QWidget *parent)
     return button;
 }
 
-QCoro::Task<> runAcceptInvite(QPointer<JoinCompanyScreen> screen, SyncProviders *sync, Navigator *navigator,
-                              QString code)
+QCoro::Task<> runAcceptInvite(QPointer<JoinCompanyScreen> screen, SyncProviders *sync, QString code)
 {
     SyncController &controller = sync->syncControllerProvider.read();
     QString message;
@@ -63,7 +67,7 @@ QCoro::Task<> runAcceptInvite(QPointer<JoinCompanyScreen> screen, SyncProviders 
             co_return;
         screen->setBusy(false);
         controller.ensureSyncReadyInBackground();
-        navigator->go(QStringLiteral("/dashboard"));
+        screen->leaveFor(QStringLiteral("/dashboard"));
         co_return;
     } catch (const SyncApiException &error) {
         message = error.statusCode() == 404
@@ -116,7 +120,17 @@ QCoro::Task<> runRequestByInn(QPointer<JoinCompanyScreen> screen, SyncProviders 
     screen->setBusy(false);
 }
 
-QCoro::Task<> runSignOut(QPointer<JoinCompanyScreen> screen, SyncProviders *sync, Navigator *navigator)
+// The account's requests that wait for a decision.
+QCoro::Task<QList<PendingMembership>> readPending(SyncService *service)
+{
+    auto building = service->api();
+    const SyncApiClient client = co_await std::move(building);
+    auto reading = client.accountInfo();
+    const AccountInfo account = co_await std::move(reading);
+    co_return account.pending;
+}
+
+QCoro::Task<> runSignOut(QPointer<JoinCompanyScreen> screen, SyncProviders *sync)
 {
     try {
         auto signingOut = sync->syncControllerProvider.read().signOut(false);
@@ -124,15 +138,17 @@ QCoro::Task<> runSignOut(QPointer<JoinCompanyScreen> screen, SyncProviders *sync
     } catch (...) {
         // The local session is closed whatever the server said.
     }
+    // Over the sync settings, they show their sign-in form then.
     if (screen)
-        navigator->go(QStringLiteral("/auth/welcome"));
+        screen->leaveFor(QStringLiteral("/auth/welcome"));
 }
 
 } // namespace
 
 JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProviders &sync, Navigator &navigator,
-                                     QWidget *parent)
-    : QWidget(parent), m_sync(sync), m_navigator(navigator), m_pending(std::move(pending))
+                                     JoinCompanyOpening opening, QWidget *parent)
+    : QWidget(parent), m_sync(sync), m_navigator(navigator), m_opening(std::move(opening)),
+      m_pending(std::move(pending))
 {
     setObjectName(QStringLiteral("JoinCompanyScreen"));
     setSurfaceRole(this, SurfaceRole::Page);
@@ -141,8 +157,10 @@ JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProvi
     outer->setSpacing(0);
     KelmorAppBar::Options bar;
     bar.title = QStringLiteral("Подключение к компании");
-    bar.showBack = false;
-    bar.interceptSystemBack = false;
+    // After the welcome screen there is nothing to go back to.
+    bar.showBack = m_opening.overSyncSettings;
+    bar.interceptSystemBack = m_opening.overSyncSettings;
+    bar.fallbackRoute = kSyncSettingsRoute;
     outer->addWidget(new KelmorAppBar(navigator, bar, this));
 
     QWidget *column = accountPageColumn(this, outer, 640);
@@ -183,15 +201,18 @@ JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProvi
     m_inn->setPlaceholderText(QStringLiteral("10 или 12 цифр"));
     m_inn->setInputMethodHints(Qt::ImhDigitsOnly);
     m_inn->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}")), m_inn));
+    m_inn->setText(m_opening.inn);
     innLayout->addWidget(inn);
     auto *request = wideButton(QStringLiteral("Отправить заявку"), ButtonKind::Tonal, innContent);
     request->setObjectName(QStringLiteral("requestByInnButton"));
     connect(request, &QPushButton::clicked, this, &JoinCompanyScreen::requestByInn);
     connect(m_inn, &QLineEdit::returnPressed, this, &JoinCompanyScreen::requestByInn);
     innLayout->addWidget(request);
-    m_layout->addWidget(section(QStringLiteral("Знаю ИНН компании"),
-                                QStringLiteral("Отправим заявку администратору. Он подтвердит её и назначит вам роль."),
-                                innContent, column));
+    m_innSection = section(QStringLiteral("Знаю ИНН компании"),
+                           QStringLiteral("Отправим заявку администратору. Он подтвердит её и назначит вам роль."),
+                           innContent, column);
+    m_innSection->setObjectName(QStringLiteral("innSection"));
+    m_layout->addWidget(m_innSection);
 
     // A company of one's own.
     auto *create = wideButton(QStringLiteral("Создать компанию"), ButtonKind::Outlined, nullptr);
@@ -212,7 +233,7 @@ JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProvi
         TextStyle::BodySmall, column));
     auto *later = wideButton(QStringLiteral("Продолжить без компании"), ButtonKind::Text, column);
     later->setObjectName(QStringLiteral("continueWithoutCompanyButton"));
-    connect(later, &QPushButton::clicked, this, [this] { m_navigator.go(QStringLiteral("/dashboard")); });
+    connect(later, &QPushButton::clicked, this, [this] { leaveFor(QStringLiteral("/dashboard")); });
     m_layout->addWidget(later);
     auto *signOutButton = new QPushButton(QStringLiteral("Выйти из учётной записи"), column);
     signOutButton->setObjectName(QStringLiteral("signOutButton"));
@@ -223,6 +244,38 @@ JoinCompanyScreen::JoinCompanyScreen(QList<PendingMembership> pending, SyncProvi
 
     m_buttons = {join, request, create, later, signOutButton};
     rebuildPendingCard();
+    // Over the sync settings nothing hands the list over. Without an answer the screen
+    // works all the same.
+    if (m_opening.overSyncSettings) {
+        m_pendingRead.start<QList<PendingMembership>>(
+            this, readPending(&m_sync.syncServiceProvider.read()),
+            [this](QList<PendingMembership> pending) {
+                setPending(std::move(pending));
+                // The card comes above the request, which stays in view while it waits.
+                if (!m_opening.inn.isEmpty())
+                    scrollIntoView(m_innSection);
+            },
+            [](std::exception_ptr) {});
+    }
+}
+
+void JoinCompanyScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A tax number handed over is there to be sent: Return in its field sends it.
+    if (!m_shownOnce && !m_opening.inn.isEmpty()) {
+        m_inn->setFocus(Qt::OtherFocusReason);
+        scrollIntoView(m_innSection);
+    }
+    m_shownOnce = true;
+}
+
+void JoinCompanyScreen::leaveFor(const QString &welcomeRoad)
+{
+    if (m_opening.overSyncSettings)
+        goBackOrFallback(m_navigator, kSyncSettingsRoute);
+    else
+        m_navigator.go(welcomeRoad);
 }
 
 void JoinCompanyScreen::setBusy(bool busy)
@@ -292,7 +345,7 @@ void JoinCompanyScreen::acceptInvite()
         return;
     }
     setBusy(true);
-    runDetached(runAcceptInvite(this, &m_sync, &m_navigator, code));
+    runDetached(runAcceptInvite(this, &m_sync, code));
 }
 
 void JoinCompanyScreen::requestByInn()
@@ -305,12 +358,14 @@ void JoinCompanyScreen::requestByInn()
         return;
     }
     setBusy(true);
+    // The request's answer holds the newer list.
+    m_pendingRead.drop();
     runDetached(runRequestByInn(this, &m_sync, inn));
 }
 
 void JoinCompanyScreen::signOut()
 {
-    runDetached(runSignOut(this, &m_sync, &m_navigator));
+    runDetached(runSignOut(this, &m_sync));
 }
 
 } // namespace kelmor

@@ -29,7 +29,10 @@
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/presentation/account_screen_parts.h"
 #include "features/sync/presentation/companies_joined_note.h"
+#include "features/sync/presentation/join_company_card.h"
+#include "features/sync/presentation/join_company_opening.h"
 #include "features/sync/presentation/photo_quality_card.h"
+#include "features/sync/presentation/sign_out_message.h"
 #include "features/sync/presentation/sync_icons.h"
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_status_card.h"
@@ -53,9 +56,6 @@ QString taxNumberEnd(const CompanyProfile &company)
 }
 
 const QString kSignInFailed = QStringLiteral("Ошибка входа: ");
-const QString kServerUnreachableOnSignOut =
-    QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там останется до истечения срока. Когда "
-                   "появится связь, выйдите на всех устройствах.");
 
 // Shows the stored address, then binds the active company to its server company; only
 // a temporary password that must be changed leads away, other failures stay silent.
@@ -127,18 +127,7 @@ QCoro::Task<> signOutFrom(QPointer<SyncSettingsScreen> screen, SyncController *c
     QString message;
     try {
         auto signing = controller->signOut(everywhere);
-        switch (co_await std::move(signing)) {
-        case SignOutOutcome::Confirmed:
-            message = everywhere ? QStringLiteral("Вы вышли на всех устройствах") : QStringLiteral("Выход выполнен");
-            break;
-        case SignOutOutcome::OthersNotEnded:
-            // Signed out here; the server was reached, so it is not said to be unavailable.
-            message = QStringLiteral("Выход выполнен");
-            break;
-        case SignOutOutcome::NotConfirmed:
-            message = kServerUnreachableOnSignOut;
-            break;
-        }
+        message = signOutMessage(co_await std::move(signing), everywhere);
     } catch (...) {
         message = errorText(std::current_exception());
     }
@@ -295,6 +284,8 @@ void SyncSettingsScreen::buildPanel()
     passwordRow->addWidget(passwordChevron);
     m_passwordCard = passwordCard;
     layout->addWidget(passwordCard);
+    m_joinCard = kelmor::joinCompanyCard([this] { openJoinCompany(false); }, column);
+    layout->addWidget(m_joinCard);
 
     m_joinedNote = new CompaniesJoinedNote(m_sync.syncConfigStoreProvider.read(),
                                            m_companies.companyProfileRepositoryProvider.read(), column);
@@ -303,6 +294,7 @@ void SyncSettingsScreen::buildPanel()
 
     m_status = new SyncStatusCard(column);
     connect(m_status->syncButton(), &QPushButton::clicked, this, &SyncSettingsScreen::syncNow);
+    connect(m_status->askToJoinButton(), &QPushButton::clicked, this, [this] { openJoinCompany(true); });
     m_status->syncButton()->setIcon(SyncIcons::sync().icon(18, scheme.onPrimary));
     layout->addWidget(m_status);
 
@@ -346,6 +338,7 @@ void SyncSettingsScreen::destroyPanel()
     m_panel = nullptr;
     m_passwordCard = nullptr;
     m_joinedNote = nullptr;
+    m_joinCard = nullptr;
     m_status = nullptr;
     m_companyCard = nullptr;
     m_modeCard = nullptr;
@@ -477,7 +470,10 @@ void SyncSettingsScreen::updatePanel()
     if (!m_panel || !m_account)
         return;
     m_passwordCard->setVisible(m_account->mustChangePassword);
-    m_status->showState(m_controller.state(), {m_account->baseUrl, canSync(), m_account->mustChangePassword});
+    // Until the password is changed, that comes first.
+    m_joinCard->setVisible(!m_account->hasCompany && !m_account->mustChangePassword);
+    m_status->showState(m_controller.state(),
+                        {m_account->baseUrl, canSync(), m_account->mustChangePassword, !m_account->hasCompany});
     showCompanyLabel();
     setEnabledDuringWork(m_signOut, !m_signingOut);
     setEnabledDuringWork(m_signOutAll, !m_signingOut);
@@ -541,6 +537,12 @@ void SyncSettingsScreen::signOut(bool everywhere)
                         if (answer == ConfirmAnswer::Yes)
                             leave();
                     });
+}
+
+void SyncSettingsScreen::openJoinCompany(bool askThatCompany)
+{
+    const QString inn = askThatCompany && m_company ? m_company->inn.value_or(QString()) : QString();
+    m_navigator.push(joinCompanyFromSettingsLocation(inn));
 }
 
 void SyncSettingsScreen::syncNow()

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,8 +32,10 @@ class SyncStatusCard;
 
 // "/settings/sync": without a stored session the sign-in form (with the way to register
 // an organisation); signed in, the account's panel: the temporary-password prompt, the
-// sync status with "sync now", the active company, the automatic-sync mode, the photo
-// quality and the two sign-outs. It follows the account record, the active company and
+// card of an account in no company yet (it opens the join screen over this one), the
+// sync status with "sync now" (and, under a refusal of the active company's tax number,
+// the request to join the company that has it), the active company, the automatic-sync
+// mode, the photo quality and the two sign-outs. It follows the account record, the active company and
 // the controller's state; what it last read stays shown while they are read again.
 class SyncSettingsScreen : public QWidget {
     Q_OBJECT
@@ -62,6 +65,7 @@ public:
     // The signed-in panel; null while it is not shown.
     QWidget *passwordCard() const { return m_passwordCard; }
     CompaniesJoinedNote *companiesJoinedNote() const { return m_joinedNote; }
+    QFrame *joinCompanyCard() const { return m_joinCard; }
     SyncStatusCard *statusCard() const { return m_status; }
     AppListCard *companyCard() const { return m_companyCard; }
     SyncModeCard *modeCard() const { return m_modeCard; }
@@ -76,6 +80,9 @@ public:
     void signOut(bool everywhere);
     // Starts a visible sync; its failure shows in the status card.
     void syncNow();
+    // Pushes the join screen; with the active company's tax number in its request when
+    // `askThatCompany`.
+    void openJoinCompany(bool askThatCompany);
 
     // For the coroutines that read and act for the screen.
     void setBusy(bool busy);
@@ -134,6 +141,7 @@ private:
     QPointer<QWidget> m_panel;
     QWidget *m_passwordCard = nullptr;
     CompaniesJoinedNote *m_joinedNote = nullptr;
+    QFrame *m_joinCard = nullptr;
     SyncStatusCard *m_status = nullptr;
     AppListCard *m_companyCard = nullptr;
     SyncModeCard *m_modeCard = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/activate_on_return.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/work_focus.h"
 #include "features/sync/presentation/account_screen_parts.h"
@@ -61,6 +62,12 @@ SyncStatusCard::SyncStatusCard(QWidget *parent) : QFrame(parent)
         m_lines.append(line);
         layout->addWidget(line);
     }
+    // Under the error, the only line shown with it.
+    m_askToJoin = new QPushButton(QStringLiteral("Отправить заявку в эту компанию"), this);
+    m_askToJoin->setObjectName(QStringLiteral("askToJoinButton"));
+    setButtonKind(m_askToJoin, ButtonKind::Tonal);
+    activateOnReturn(m_askToJoin);
+    layout->addWidget(m_askToJoin, 0, Qt::AlignLeft);
 
     m_stuckRow = new QWidget(this);
     m_stuckRow->setObjectName(QStringLiteral("stuckWarning"));
@@ -124,6 +131,9 @@ void SyncStatusCard::showState(const SyncState &state, const Context &context)
         m_lines[i]->setText(texts[i]);
         m_lines[i]->setVisible(!texts[i].isEmpty());
     }
+    // An account in a company would leave it by a request: the offer is for one in none.
+    m_askToJoin->setVisible(context.canSync && context.withoutCompany && state.phase == SyncPhase::Error &&
+                            state.companyInnTaken);
 
     m_progress->setVisible(syncing);
     if (syncing && state.uploadTotal > 0) {

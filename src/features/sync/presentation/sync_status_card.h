@@ -17,7 +17,9 @@ class ElidedLabel;
 
 // The status card of the sync settings: the server, the running sync's progress or the
 // last run's outcome, the hint that keeps a sync from starting, the warning about rows
-// the server keeps refusing, and the button that starts a sync.
+// the server keeps refusing, and the button that starts a sync. Under a refusal of the
+// active company's tax number, for an account in no company, a button offers to ask the
+// company that has it to take the account in; whoever holds the card acts on it.
 class SyncStatusCard : public QFrame {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
         std::optional<QString> serverAddress;
         bool canSync = false;
         bool mustChangePassword = false;
+        // The account is in no company yet.
+        bool withoutCompany = false;
     };
 
     // "Отправлено 1, получено 2, конфликтов 0, файлы ↑3 ↓4".
@@ -38,6 +42,8 @@ public:
     void showState(const SyncState &state, const Context &context);
 
     QPushButton *syncButton() const { return m_sync; }
+    // "Отправить заявку в эту компанию"; hidden unless the last run was refused so.
+    QPushButton *askToJoinButton() const { return m_askToJoin; }
     QProgressBar *progressBar() const { return m_progress; }
     // The shown lines, top to bottom, without the server and the warning.
     QStringList shownLines() const;
@@ -52,6 +58,7 @@ private:
     QList<QLabel *> m_lines;
     QWidget *m_stuckRow = nullptr;
     QLabel *m_stuckText = nullptr;
+    QPushButton *m_askToJoin = nullptr;
     QPushButton *m_sync = nullptr;
 };
 
