@@ -70,6 +70,7 @@
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/presentation/account_change_password_screen.h"
 #include "features/sync/presentation/account_welcome_screen.h"
+#include "features/sync/presentation/companies_joined_note.h"
 #include "features/sync/presentation/join_company_screen.h"
 #include "features/sync/presentation/local_sync_screen.h"
 #include "features/sync/presentation/photo_quality_card.h"
@@ -767,6 +768,21 @@ int main(int argc, char *argv[])
         });
         return screen;
     };
+    // The device's own company became the organisation's when it joined: the sync screen
+    // tells it once.
+    const auto companiesJoined = [&]() -> QWidget * {
+        syncAccount();
+        SyncConfigStore &store = providers.sync.syncConfigStoreProvider.read();
+        test::await(store.clearCompaniesJoined());
+        test::await(store.addCompaniesJoined({QStringLiteral("ИП Иванов")}));
+        auto *screen = new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
+        waitFor([screen] {
+            return screen->body() == SyncSettingsScreen::Body::SignedIn && screen->modeCard()->isLoaded() &&
+                   screen->photoCard()->isLoaded() && screen->companyLabel() != QStringLiteral("Загрузка…") &&
+                   screen->companiesJoinedNote() && screen->companiesJoinedNote()->isVisibleTo(screen);
+        });
+        return screen;
+    };
     bool newcomer = false;
     // An account in no company signs in on the device whose active company has the tax
     // number of the sample company on the server: its run is refused.
@@ -828,6 +844,8 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("sync-settings-sign-in-1400"), QSize(1400, 640)},
                                      {QStringLiteral("sync-settings-400"), QSize(400, 1500)},
                                      {QStringLiteral("sync-settings-1400"), QSize(1400, 1250)},
+                                     {QStringLiteral("sync-settings-companies-joined-400"), QSize(400, 1600)},
+                                     {QStringLiteral("sync-settings-companies-joined-1400"), QSize(1400, 1350)},
                                      {QStringLiteral("sync-settings-company-taken-400"), QSize(400, 1500)},
                                      {QStringLiteral("sync-settings-company-taken-1400"), QSize(1400, 1250)},
                                      {QStringLiteral("review-queue-400"), QSize(400, 520)},
@@ -1520,6 +1538,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("sync-settings-sign-in-1400"), [&] { return syncSettings(false); }},
         {QStringLiteral("sync-settings-400"), [&] { return syncSettings(true); }},
         {QStringLiteral("sync-settings-1400"), [&] { return syncSettings(true); }},
+        {QStringLiteral("sync-settings-companies-joined-400"), [&] { return companiesJoined(); }},
+        {QStringLiteral("sync-settings-companies-joined-1400"), [&] { return companiesJoined(); }},
         {QStringLiteral("review-queue-400"), [&] { return reviewQueue(std::nullopt, {}); }},
         {QStringLiteral("review-queue-1400"), [&] { return reviewQueue(std::nullopt, {}); }},
         {QStringLiteral("review-queue-empty-400"), [&] { return reviewQueue(200, R"({"documents":[]})"); }},
