@@ -66,6 +66,8 @@ private Q_SLOTS:
     void workOrderFamilyIsNeverReused_data();
     void workOrderFamilyIsNeverReused();
     void demoDraftIsNeverReused();
+    void anotherUsersDraftIsNeverReused_data();
+    void anotherUsersDraftIsNeverReused();
     void withoutCompanyNothingIsPrefilled();
     void primaryEmployeeOfActiveCompanyIsPrefilled();
     void derivedDocumentCopiesTheParties();
@@ -117,6 +119,29 @@ void TestDocumentCreationService::demoDraftIsNeverReused()
     QCOMPARE(f.column(created, "is_demo").toLongLong(), 0);
     // The user's own untouched draft is still reused afterwards.
     QCOMPARE(test::await(f.service.create(DocumentType::DefectReport)), created);
+}
+
+void TestDocumentCreationService::anotherUsersDraftIsNeverReused_data()
+{
+    QTest::addColumn<QString>("creator");
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("this user's draft") << "me" << true;
+    QTest::newRow("a draft made before any sign-in") << "" << true;
+    // Received from a colleague's device: theirs to fill in, not a blank one for this user.
+    QTest::newRow("a colleague's draft") << "colleague" << false;
+}
+
+void TestDocumentCreationService::anotherUsersDraftIsNeverReused()
+{
+    QFETCH(QString, creator);
+    QFETCH(bool, reused);
+    Fixture f;
+    f.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'me', '')");
+    const QString draft = test::await(f.service.create(DocumentType::DefectReport));
+    f.exec("UPDATE documents SET created_by_user_id = ? WHERE id = ?",
+           {creator.isEmpty() ? QVariant() : QVariant(creator), draft});
+    const QString next = test::await(f.service.create(DocumentType::DefectReport));
+    QCOMPARE(next == draft, reused);
 }
 
 void TestDocumentCreationService::withoutCompanyNothingIsPrefilled()

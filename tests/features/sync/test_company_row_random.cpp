@@ -2,9 +2,11 @@
 // a team takes, on the development server. Whatever the steps, once each has signed in and
 // synchronised twice: every device holds exactly the server's live companies with the same
 // values and works for the same company row, no document points at a company its device
-// lacks, nothing waits, no run reported a conflict that no edit of the user's explains, and
-// no run sent a company row that nobody edited there (an administrator's device gives the
-// organisation its row).
+// lacks, nothing waits, no run reported a conflict that no edit of the user's explains, no
+// run sent a company row that nobody edited there (an administrator's device gives the
+// organisation its row), and no edit is gone without a word: each typed phone is on the
+// server, or a later edit of its company came after it, or its company went, or its
+// device's journal tells that it lost to another device's version.
 //
 // The suite runs a few fixed seeds. Any other: KELMOR_COMPANY_SEED=<seed> (and
 // KELMOR_COMPANY_STEPS=<count>) adds a row. A failing seed prints its steps.
@@ -143,6 +145,28 @@ public:
     // The runs that reported a conflict no waiting company work explains.
     const QStringList &unexplainedConflicts() const { return m_unexplained; }
 
+    // The edits that went without a word, by the rule above.
+    QStringList silentlyLostEdits(const QHash<QString, test::CompanyValues> &onServer)
+    {
+        QStringList lost;
+        for (qsizetype e = 0; e < m_edits.size(); ++e) {
+            const Edit &edit = m_edits.at(e);
+            if (!onServer.contains(edit.company) ||
+                onServer.value(edit.company).value(QStringLiteral("phone")) == edit.phone)
+                continue;
+            bool superseded = false;
+            for (qsizetype later = e + 1; later < m_edits.size(); ++later)
+                superseded = superseded || m_edits.at(later).company == edit.company;
+            if (superseded)
+                continue;
+            device(edit.device).use();
+            if (device(edit.device).syncJournal().join(QLatin1Char('\n')).contains(edit.phone))
+                continue;
+            lost.append(QStringLiteral("%1 typed %2 into %3").arg(m_members[edit.device].email, edit.phone, edit.company));
+        }
+        return lost;
+    }
+
     int conflictsOfLastRun(int i) { return device(i).lastSummary().conflicts; }
 
 private:
@@ -226,6 +250,7 @@ private:
         device(i).editPhone(company.id, phone);
         m_members[i].companyWorkWaits = true;
         m_members[i].touched.insert(company.id);
+        m_edits.append({i, company.id, phone});
     }
 
     void makeActive(int i)
@@ -254,6 +279,12 @@ private:
     QString m_orgRow;
     QStringList m_steps;
     QStringList m_unexplained;
+    struct Edit {
+        int device = 0;
+        QString company;
+        QString phone;
+    };
+    QList<Edit> m_edits;
 };
 
 } // namespace
@@ -270,7 +301,9 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow_data()
 {
     QTest::addColumn<quint64>("seed");
     QTest::addColumn<int>("stepCount");
-    for (const quint64 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+    // 108: an administrator's row made from the profile, removed while signed out and
+    // restored, met a member's version on the server.
+    for (const quint64 seed : {1u, 2u, 3u, 4u, 5u, 6u, 108u})
         QTest::addRow("seed %llu", seed) << seed << kDefaultSteps;
     bool given = false;
     const quint64 seed = qEnvironmentVariable("KELMOR_COMPANY_SEED").toULongLong(&given);
@@ -302,10 +335,12 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow()
         team.sync(i);
         QCOMPARE(team.conflictsOfLastRun(i), 0);
     }
-    QCOMPARE(team.unexplainedConflicts(), QStringList());
+    QVERIFY2(team.unexplainedConflicts().isEmpty(), qPrintable(team.unexplainedConflicts().join(QStringLiteral("; "))));
 
     const QHash<QString, test::CompanyValues> onServer = test::serverCompanyValues(team.baseUrl(), team.adminToken());
     QVERIFY(onServer.contains(team.orgRow()));
+    const QStringList lost = team.silentlyLostEdits(onServer);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
     for (int i = 0; i < 3; ++i) {
         CompanyDevice &device = team.device(i);
         device.use();

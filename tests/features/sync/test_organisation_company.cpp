@@ -90,6 +90,7 @@ private Q_SLOTS:
     void makingActiveSendsNothing();
     void editMadeBeforeSigningOutIsNotLost_data();
     void editMadeBeforeSigningOutIsNotLost();
+    void editOfARowNeverSentIsKeptAcrossSigningIn();
     void ownCompanyBecomesTheOrganisationsWhateverTheOrder_data();
     void ownCompanyBecomesTheOrganisationsWhateverTheOrder();
     void anotherActiveCompanyAfterJoiningIsOrdinary();
@@ -198,6 +199,40 @@ void TestOrganisationCompany::editMadeBeforeSigningOutIsNotLost()
         QCOMPARE(device->onlyCompany().phone.value_or(QString()), newest);
         QCOMPARE(device->waiting(), 0);
         QCOMPARE(device->lastSummary().conflicts, 0);
+    }
+}
+
+void TestOrganisationCompany::editOfARowNeverSentIsKeptAcrossSigningIn()
+{
+    Organisation o;
+    // The engineer's device makes the company's row from the profile before the
+    // administrator's device gives the company its row.
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    o.adminSignsIn();
+    o.admin.editPhone(o.orgRow, kAdminPhone);
+    o.admin.sync();
+
+    // Not synchronised since: an edit, a sign-out and a sign-in.
+    o.engineer.editPhone(o.orgRow, kEngineerPhone);
+    o.engineer.signOut();
+    o.engineer.signIn(o.server.baseUrl(), kEngineer);
+    o.engineer.getReady();
+    // The binding's profile does not go over what the user wrote.
+    QCOMPARE(o.engineer.onlyCompany().phone.value_or(QString()), kEngineerPhone);
+
+    // Sent on a row the server had from another device: that version stands, and the
+    // engineer's value is told, not silently gone.
+    o.engineer.sync();
+    o.admin.sync();
+    QCOMPARE(o.engineer.lastSummary().conflicts, 1);
+    QVERIFY(o.engineer.syncJournal().join(QLatin1Char('\n')).contains(kEngineerPhone));
+    const QHash<QString, QString> onServer = o.onServer();
+    QCOMPARE(onServer, (QHash<QString, QString>{{o.orgRow, kAdminPhone}}));
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(device->onlyCompany().phone.value_or(QString()), kAdminPhone);
+        QCOMPARE(device->waiting(), 0);
     }
 }
 

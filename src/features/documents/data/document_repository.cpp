@@ -6,6 +6,7 @@
 #include "core/database/column_reading.h"
 #include "core/database/document_numbers.h"
 #include "core/database/row_writes.h"
+#include "core/settings/setting_keys.h"
 
 #include <QDebug>
 
@@ -150,10 +151,14 @@ QCoro::Task<std::optional<QString>> DocumentRepository::findReusableDraft(Docume
 {
     const QString typeKey = documentTypeStorage(type);
     auto read = m_database.run([typeKey](SqlConnection &c) {
+        // A draft received from a colleague's device is theirs, however untouched.
         return c.scalar(QStringLiteral("SELECT id FROM documents WHERE document_type = ? AND status = ? "
                                        "AND updated_at = created_at AND deleted_at IS NULL AND is_demo = 0 "
+                                       "AND (created_by_user_id IS NULL OR created_by_user_id = "
+                                       "(SELECT value FROM app_settings WHERE key = ?)) "
                                        "ORDER BY created_at DESC LIMIT 1"),
-                        {typeKey, documentStatusStorageValue(DocumentStatus::Draft)});
+                        {typeKey, documentStatusStorageValue(DocumentStatus::Draft),
+                         QString::fromLatin1(setting_keys::kSyncUserId)});
     });
     const QVariant id = co_await std::move(read);
     if (!id.isValid())

@@ -80,7 +80,8 @@ public:
     QCoro::Task<QString> create(DocumentType type, std::optional<QString> companyId, ColumnMap extraColumns = {},
                                 ChildRowsWriter alsoWrite = {});
 
-    // The newest live draft of the type that was never edited (updated_at = created_at).
+    // The newest live draft of the type that was never edited (updated_at = created_at),
+    // made on this device or by the signed-in user, never one received from a colleague.
     QCoro::Task<std::optional<QString>> findReusableDraft(DocumentType type);
 
     // The live document; throws RecordReadError when its row cannot be read.

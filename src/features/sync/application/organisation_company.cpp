@@ -187,16 +187,18 @@ void moveWorkOffDemoCompanies(SqlConnection &c, const ChangeRecorder &recorder, 
 // A company removed here while signed out comes back as it stood. An edit made before
 // the removal that never went out is queued again (as is a row the server never had, on
 // the device that gives the company its row); otherwise nothing waits, and the next pull
-// brings the company's newest version over it.
+// brings the company's newest version over it. A row the server has was edited when it
+// changed after its last synchronisation; one it never had, when it changed after it was
+// made.
 void undoRemoval(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &row, bool sendsNewRow)
 {
-    const bool edited =
-        c.scalar(QStringLiteral("SELECT last_synced_at IS NULL OR updated_at > last_synced_at FROM companies "
-                                "WHERE id = ?"),
-                 {row.id})
-            .toLongLong() != 0;
+    const QString editedSql =
+        row.serverKnown ? QStringLiteral("SELECT last_synced_at IS NULL OR updated_at > last_synced_at FROM companies "
+                                         "WHERE id = ?")
+                        : QStringLiteral("SELECT updated_at <> created_at FROM companies WHERE id = ?");
+    const bool edited = c.scalar(editedSql, {row.id}).toLongLong() != 0;
     c.execute(QStringLiteral("UPDATE companies SET deleted_at = NULL WHERE id = ?"), {row.id});
-    if (row.serverKnown ? edited : sendsNewRow) {
+    if (edited || (!row.serverKnown && sendsNewRow)) {
         recorder.queuePending(c, kCompaniesTable, row.id, false);
         return;
     }
@@ -204,31 +206,44 @@ void undoRemoval(SqlConnection &c, const ChangeRecorder &recorder, const Company
     dropOutbox(c, row.id);
 }
 
-// The server's value where it has one, else the row's own.
-QVariant serverOr(const std::optional<QString> &server, const QVariant &own)
+// Whose value a field takes when the server's profile goes over a row.
+enum class ProfileOver {
+    // The server's where it has one (a row made or re-keyed now).
+    ServerFirst,
+    // The row's own where it has one (a row the user edited since a binding made it).
+    OwnFirst,
+};
+
+bool hasText(const QVariant &value)
 {
-    return server && !server->trimmed().isEmpty() ? QVariant(*server) : own;
+    return value.isValid() && !value.toString().trimmed().isEmpty();
 }
 
-// The server's published profile over the row `id`, where the server has a value.
-void takeProfile(SqlConnection &c, const QString &id, const CompanySummary &summary)
+// The server's published profile over the row `id`.
+void takeProfile(SqlConnection &c, const QString &id, const CompanySummary &summary,
+                 ProfileOver over = ProfileOver::ServerFirst)
 {
     const std::optional<SqlRow> own = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {id});
-    const auto mine = [&own](const char *column, const QVariant &fallback = QVariant()) {
-        const QVariant value = own ? own->value(QString::fromLatin1(column)) : QVariant();
-        return value.isValid() ? value : fallback;
+    const auto pick = [&](const std::optional<QString> &server, const char *column, const QVariant &fallback = {}) {
+        const QVariant mine = own ? own->value(QString::fromLatin1(column)) : QVariant();
+        const QVariant theirs = server && !server->trimmed().isEmpty() ? QVariant(*server) : QVariant();
+        const QVariant first = over == ProfileOver::ServerFirst ? theirs : mine;
+        const QVariant second = over == ProfileOver::ServerFirst ? mine : theirs;
+        if (hasText(first))
+            return first;
+        return hasText(second) ? second : (fallback.isValid() ? fallback : second);
     };
-    const QVariant inn = serverOr(summary.inn, mine("inn"));
-    const QVariant primary = serverOr(summary.brandPrimaryColor, mine("brand_primary_color", kDefaultBrandPrimaryColor));
-    const QVariant accent = serverOr(summary.brandAccentColor, mine("brand_accent_color", kDefaultBrandAccentColor));
+    const QVariant inn = pick(summary.inn, "inn");
+    const QVariant primary = pick(summary.brandPrimaryColor, "brand_primary_color", kDefaultBrandPrimaryColor);
+    const QVariant accent = pick(summary.brandAccentColor, "brand_accent_color", kDefaultBrandAccentColor);
     ColumnMap values;
-    values.set(QStringLiteral("name"), summary.name.trimmed());
+    values.set(QStringLiteral("name"), pick(summary.name.trimmed(), "name"));
     values.set(QStringLiteral("inn"), inn);
     values.set(QStringLiteral("registration_number"), inn);
-    values.set(QStringLiteral("address"), serverOr(summary.address, mine("address")));
-    values.set(QStringLiteral("phone"), serverOr(summary.phone, mine("phone")));
-    values.set(QStringLiteral("email"), serverOr(summary.email, mine("email")));
-    values.set(QStringLiteral("website"), serverOr(summary.website, mine("website")));
+    values.set(QStringLiteral("address"), pick(summary.address, "address"));
+    values.set(QStringLiteral("phone"), pick(summary.phone, "phone"));
+    values.set(QStringLiteral("email"), pick(summary.email, "email"));
+    values.set(QStringLiteral("website"), pick(summary.website, "website"));
     values.set(QStringLiteral("brand_primary_color"), primary);
     values.set(QStringLiteral("primary_color"), primary);
     values.set(QStringLiteral("brand_accent_color"), accent);
@@ -269,9 +284,10 @@ void makeRow(SqlConnection &c, const QString &id, const QString &now)
 // another device's version of it, sent first, loses nothing when it stands.
 void markMadeFromProfile(SqlConnection &c, const QString &id)
 {
-    const qint64 rev = c.scalar(QStringLiteral("SELECT rev FROM companies WHERE id = ?"), {id}).toLongLong();
-    writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyMadeVersion),
-                   id + QLatin1Char(' ') + QString::number(rev));
+    // Its change time stays while nobody edits it: the active flag, a removal and its
+    // undoing leave it as it is.
+    const QString madeAt = c.scalar(QStringLiteral("SELECT updated_at FROM companies WHERE id = ?"), {id}).toString();
+    writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyMadeVersion), id + QLatin1Char(' ') + madeAt);
 }
 
 // The row is this organisation's, and the one this device may not delete.
@@ -316,11 +332,15 @@ SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
         recorder.markUpsertAt(c, kCompaniesTable, org->id, now);
         settled.tookProfile = true;
     } else if (org && !org->serverKnown) {
-        // Made by an earlier binding and never sent: it stands as a row made now.
-        takeProfile(c, org->id, summary);
+        // Made by an earlier binding and never sent: it stands as a row made now, but what
+        // the user has written into it since stays.
+        const bool editedSince =
+            c.scalar(QStringLiteral("SELECT updated_at <> created_at FROM companies WHERE id = ?"), {org->id})
+                .toLongLong() != 0;
+        takeProfile(c, org->id, summary, editedSince ? ProfileOver::OwnFirst : ProfileOver::ServerFirst);
         if (summary.isAdmin) {
             recorder.markUpsertAt(c, kCompaniesTable, org->id, now);
-            if (org->pending.isEmpty())
+            if (!editedSince)
                 markMadeFromProfile(c, org->id);
         }
         settled.tookProfile = true;

@@ -97,7 +97,7 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
     const QString &table = result.table;
     const TableColumns &columns = columnsOf(connection, cache, table);
     const std::optional<SqlRow> local =
-        connection.queryOne(QStringLiteral("SELECT rev FROM %1 WHERE id = ?").arg(table), {result.id});
+        connection.queryOne(QStringLiteral("SELECT rev, updated_at FROM %1 WHERE id = ?").arg(table), {result.id});
     const std::optional<qint64> current =
         local ? std::optional<qint64>(local->integer(QStringLiteral("rev"), 0)) : std::nullopt;
     const bool editedMeanwhile = current && sentRev && *current != *sentRev;
@@ -129,9 +129,9 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         // sent is the company row a binding made from the server's profile, nothing of the
         // user's is lost and there is no conflict to tell.
         const bool madeFromProfile =
-            table == QLatin1String("companies") && sentRev && !editedMeanwhile &&
+            table == QLatin1String("companies") && local && !editedMeanwhile &&
             readSettingIn(connection, QString::fromLatin1(setting_keys::kSyncCompanyMadeVersion)) ==
-                result.id + QLatin1Char(' ') + QString::number(*sentRev);
+                result.id + QLatin1Char(' ') + local->text(QStringLiteral("updated_at"));
         SyncJson lost;
         const std::optional<QString> error = runUnderSavepoint(connection, [&] {
             LocalRow row = serverRowToLocal(result.serverRow.value_or(SyncJson::object()), columns.nameSet);
