@@ -17,6 +17,7 @@
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/sync_providers.h"
 #include "support/app_composition.h"
+#include "support/test_sync_server.h"
 
 #include <QHash>
 #include <QMap>
@@ -25,6 +26,10 @@
 namespace kelmor::test {
 
 inline const QString kDevicePassword = QStringLiteral("password-1");
+// The company of `CompanyOnServer` and its two accounts.
+inline const QString kCompanyInn = QStringLiteral("7707083893");
+inline const QString kCompanyAdmin = QStringLiteral("boss@example.ru");
+inline const QString kCompanyEngineer = QStringLiteral("eng@example.ru");
 
 // A company's values as every device and the server must hold them alike.
 using CompanyValues = QMap<QString, QString>;
@@ -204,6 +209,27 @@ struct CompanyDevice {
         return await(store().companyRowId());
     }
 };
+
+// The development server with the administrator's company "Ромашка", an engineer's
+// account without a company, and a device for each, neither signed in.
+struct CompanyOnServer {
+    TestSyncServer server;
+    CompanyDevice admin{server.baseUrl()};
+    CompanyDevice engineer{server.baseUrl()};
+    QString adminToken = server.createCompanyAccount(kCompanyAdmin, kDevicePassword, QStringLiteral("Ромашка"),
+                                                     kCompanyInn);
+
+    CompanyOnServer() { server.createAccount(kCompanyEngineer, kDevicePassword); }
+};
+
+// A member who signs in and joins by the administrator's invitation.
+inline void joinByInvitation(CompanyDevice &device, TestSyncServer &server, const QString &email,
+                             const QString &adminToken)
+{
+    device.signIn(server.baseUrl(), email);
+    device.use();
+    await(device.controller().joinByInvite(server.createInvite(adminToken)));
+}
 
 // The live company rows the server holds for the company of the session `token`, by id,
 // with their shared values.

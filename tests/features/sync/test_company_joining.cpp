@@ -14,10 +14,10 @@ using namespace kelmor;
 
 namespace {
 
-const QString kPassword = QStringLiteral("password-1");
-const QString kInn = QStringLiteral("7707083893");
-const QString kAdmin = QStringLiteral("boss@example.ru");
-const QString kEngineer = QStringLiteral("eng@example.ru");
+const QString &kPassword = test::kDevicePassword;
+const QString &kInn = test::kCompanyInn;
+const QString &kAdmin = test::kCompanyAdmin;
+const QString &kEngineer = test::kCompanyEngineer;
 
 using Device = test::CompanyDevice;
 using test::serverCompanies;
@@ -31,24 +31,8 @@ const QString kThird = QStringLiteral("third@example.ru");
 const QString kPublishedPhone = QStringLiteral("+7 111 111-11-11");
 const QString kEditedPhone = QStringLiteral("+7 222 222-22-22");
 
-// The development server with the administrator's company "Ромашка", an engineer's
-// account without a company, and a device for each, neither signed in.
-struct CompanyOnServer {
-    test::TestSyncServer server;
-    Device admin{server.baseUrl()};
-    Device engineer{server.baseUrl()};
-    QString adminToken = server.createCompanyAccount(kAdmin, kPassword, QStringLiteral("Ромашка"), kInn);
-
-    CompanyOnServer() { server.createAccount(kEngineer, kPassword); }
-};
-
-// A member who joins by the administrator's invitation.
-void join(Device &device, test::TestSyncServer &server, const QString &email, const QString &adminToken)
-{
-    device.signIn(server.baseUrl(), email);
-    device.use();
-    test::await(device.controller().joinByInvite(server.createInvite(adminToken)));
-}
+using test::CompanyOnServer;
+const auto join = test::joinByInvitation;
 
 } // namespace
 

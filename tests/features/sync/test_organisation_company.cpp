@@ -23,35 +23,22 @@ using test::CompanyDevice;
 
 namespace {
 
-const QString kInn = QStringLiteral("7707083893");
-const QString kAdmin = QStringLiteral("boss@example.ru");
-const QString kEngineer = QStringLiteral("eng@example.ru");
+const QString &kInn = test::kCompanyInn;
+const QString &kAdmin = test::kCompanyAdmin;
+const QString &kEngineer = test::kCompanyEngineer;
 const QString kAdminPhone = QStringLiteral("+7 111 111-11-11");
 const QString kEngineerPhone = QStringLiteral("+7 222 222-22-22");
 
-// The development server with the administrator's company "Ромашка" and an engineer's
-// account without a company, and a device for each, neither signed in.
-struct Organisation {
-    test::TestSyncServer server;
-    CompanyDevice admin{server.baseUrl()};
-    CompanyDevice engineer{server.baseUrl()};
-    QString adminToken = server.createCompanyAccount(kAdmin, test::kDevicePassword, QStringLiteral("Ромашка"), kInn);
-    QString orgRow;
+// The company on the server with the id every device derives for its row.
+struct Organisation : test::CompanyOnServer {
+    QString orgRow = companyIdForServerCompany(
+        test::await(SyncApiClient(server.baseUrl(), adminToken).accountInfo()).companies.first().orgId);
 
-    Organisation()
-    {
-        server.createAccount(kEngineer, test::kDevicePassword);
-        const QString orgId = test::await(SyncApiClient(server.baseUrl(), adminToken).accountInfo()).companies.first().orgId;
-        orgRow = companyIdForServerCompany(orgId);
-    }
-
-    // A member who joins by the administrator's invitation, then gets ready as the join
-    // screen does on its way to the dashboard.
+    // A member who joins, then gets ready as the join screen does on its way to the
+    // dashboard.
     void join(CompanyDevice &device, const QString &email)
     {
-        device.signIn(server.baseUrl(), email);
-        device.use();
-        test::await(device.controller().joinByInvite(server.createInvite(adminToken)));
+        test::joinByInvitation(device, server, email, adminToken);
         device.getReady();
     }
 
