@@ -48,6 +48,16 @@ struct Organisation : test::CompanyOnServer {
         admin.getReady();
     }
 
+    // The administrator's device gives the company its row, then the engineer joins: both
+    // synchronised, each holding the row.
+    void bothOnTheCompany()
+    {
+        adminSignsIn();
+        admin.sync();
+        join(engineer, kEngineer);
+        engineer.sync();
+    }
+
     QHash<QString, QString> onServer() { return test::serverCompanies(server.baseUrl(), adminToken); }
 };
 
@@ -102,10 +112,7 @@ void TestOrganisationCompany::makingActiveSendsNothing()
 {
     QFETCH(bool, fromTheForm);
     Organisation o;
-    o.adminSignsIn();
-    o.admin.sync();
-    o.join(o.engineer, kEngineer);
-    o.engineer.sync();
+    o.bothOnTheCompany();
     // The engineer brands documents with a company of their own for a while.
     o.engineer.makeCompany(QStringLiteral("ИП Иванов"), std::nullopt, true);
     o.engineer.sync();
@@ -156,10 +163,7 @@ void TestOrganisationCompany::editMadeBeforeSigningOutIsNotLost()
     QFETCH(bool, engineerEdits);
     QFETCH(bool, adminEditsMeanwhile);
     Organisation o;
-    o.adminSignsIn();
-    o.admin.sync();
-    o.join(o.engineer, kEngineer);
-    o.engineer.sync();
+    o.bothOnTheCompany();
 
     if (engineerEdits)
         o.engineer.editPhone(o.orgRow, kEngineerPhone);
@@ -269,10 +273,7 @@ void TestOrganisationCompany::ownCompanyBecomesTheOrganisationsWhateverTheOrder(
 void TestOrganisationCompany::anotherActiveCompanyAfterJoiningIsOrdinary()
 {
     Organisation o;
-    o.adminSignsIn();
-    o.admin.sync();
-    o.join(o.engineer, kEngineer);
-    o.engineer.sync();
+    o.bothOnTheCompany();
 
     // The administrator brands some documents with a company of their own, edits it on the
     // company form and gives it a logo: no new binding, nothing published as the company's.
@@ -448,10 +449,7 @@ void TestOrganisationCompany::twoDevicesOfOneAdministratorMeetNoConflict()
 void TestOrganisationCompany::boundCompanyIsGuardedOnEveryPath()
 {
     Organisation o;
-    o.adminSignsIn();
-    o.admin.sync();
-    o.join(o.engineer, kEngineer);
-    o.engineer.sync();
+    o.bothOnTheCompany();
 
     // The directory form deletes through the directory repository.
     o.engineer.use();
