@@ -774,7 +774,8 @@ int main(int argc, char *argv[])
         syncAccount();
         SyncConfigStore &store = providers.sync.syncConfigStoreProvider.read();
         test::await(store.clearCompaniesJoined());
-        test::await(store.addCompaniesJoined({QStringLiteral("ИП Иванов")}));
+        test::await(store.addCompaniesJoined(
+            {{QStringLiteral("ИП Иванов"), {{QStringLiteral("phone"), QStringLiteral("+7 912 345-67-89")}}}}));
         auto *screen = new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
         waitFor([screen] {
             return screen->body() == SyncSettingsScreen::Body::SignedIn && screen->modeCard()->isLoaded() &&

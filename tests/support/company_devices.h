@@ -15,6 +15,9 @@
 #include "features/sync/application/sync_service.h"
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/data/sync_config_store.h"
+#include "features/sync/peer/peer_controllers.h"
+#include "features/sync/peer/peer_host.h"
+#include "features/sync/peer/peer_repository.h"
 #include "features/sync/sync_providers.h"
 #include "support/app_composition.h"
 #include "support/test_sync_server.h"
@@ -44,6 +47,9 @@ inline const QStringList &sharedCompanyColumns()
 
 struct CompanyDevice {
     AppComposition app;
+    // Opened by `exchangeOnLan` on loopback; kept while the device lives, since the host's
+    // requests end after the run that made them.
+    std::unique_ptr<PeerHost> lanHost;
 
     explicit CompanyDevice(const QString &serviceUrl) { app.providers.setServiceBaseUrl(serviceUrl); }
 
@@ -209,6 +215,30 @@ struct CompanyDevice {
         return await(store().companyRowId());
     }
 };
+
+// One direct exchange on the local network, as "Локальная синхронизация" runs it: `host`
+// opens access on loopback and `client` connects with its code. Both devices share the
+// process's data root, so rows travel as on two machines; files need two processes.
+// Answers the client's outcome: its summary, or its error's text.
+inline PeerLinkState exchangeOnLan(CompanyDevice &host, CompanyDevice &client)
+{
+    host.use();
+    if (!host.lanHost) {
+        PeerHost::Options options;
+        options.address = QHostAddress::LocalHost;
+        options.port = 0;
+        SyncConfigStore *store = &host.store();
+        host.lanHost = std::make_unique<PeerHost>(
+            QStringLiteral("0.1.0+0"), QStringLiteral("Kelmor"), [](int) {}, [store] { return store->orgId(); },
+            host.app.providers.sync.peerRepositoryProvider.read(), options);
+    }
+    host.lanHost->start();
+    PeerLinkController &link = client.app.providers.sync.peerLinkControllerProvider.read();
+    await(link.connectAndSync(QStringLiteral("127.0.0.1:%1").arg(host.lanHost->port()), host.lanHost->pairingCode()));
+    host.lanHost->stop();
+    waitForDetachedTasks();
+    return link.state();
+}
 
 // The development server with the administrator's company "Ромашка", an engineer's
 // account without a company, and a device for each, neither signed in.

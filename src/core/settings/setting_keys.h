@@ -29,11 +29,8 @@ inline constexpr const char *kSyncCompanyToAdopt = "sync_company_to_adopt";
 // whenever a session with a company is stored, settled by the binding, gone at sign-out.
 // While it names a row, that row cannot be deleted on this device.
 inline constexpr const char *kSyncCompanyRowId = "sync_company_row_id";
-// "<id> <updated_at>" of the company row a binding made from the server's profile and
-// queued: while nobody has edited it since, a refusal of it loses nothing of the user's.
-inline constexpr const char *kSyncCompanyMadeVersion = "sync_company_made_version";
-// The names of this device's companies that became the bound company's row (one per
-// line), until the sync screen has told the user.
+// This device's companies that became the bound company's row, with their values the row
+// did not take (a JSON list), until the sync screen has told the user.
 inline constexpr const char *kSyncCompaniesJoinedNote = "sync_companies_joined_note";
 // Followed by a company id that was folded into another row or re-keyed: the id of the
 // row it became. A form still open on the old id saves to that row.

@@ -77,6 +77,34 @@ QString savePrimaryEmployee(CompanyDevice &device, const QString &company, const
     return test::await(device.app.repositories.directories().savePrimaryEmployee(company, {name, {}, {}, {}}, std::nullopt));
 }
 
+// A company as a user fills in the company form.
+QString makeCompanyWith(CompanyDevice &device, const QString &name, const std::optional<QString> &inn,
+                        const QString &phone, const QString &address)
+{
+    device.use();
+    CompanyProfileChanges changes;
+    changes.inn = inn;
+    changes.phone = phone;
+    changes.address = address;
+    return test::await(device.companies().save(std::nullopt, name, changes));
+}
+
+QString companyField(CompanyDevice &device, const QString &id, const QString &column)
+{
+    return test::await(device.app.db.run([id, column](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT %1 FROM companies WHERE id = ?").arg(column), {id}).toString();
+    }));
+}
+
+// The employee a new document of the device is filled in with.
+QString prefilledEmployee(CompanyDevice &device)
+{
+    const QString document = device.newDocument(DocumentType::DefectReport);
+    return test::await(device.app.db.run([document](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT employee_name FROM documents WHERE id = ?"), {document}).toString();
+    }));
+}
+
 } // namespace
 
 class TestOrganisationCompany : public QObject {
@@ -98,6 +126,13 @@ private Q_SLOTS:
     void boundCompanyIsGuardedOnEveryPath();
     void foldingKeepsOnePrimaryEmployeeAndMovesTheLogo();
     void bindingThatCannotSettleSaysSo();
+    void foldingKeepsWhatTheUserTyped_data();
+    void foldingKeepsWhatTheUserTyped();
+    void rowFromTheProfileNeverBeatsTheUsersValues_data();
+    void rowFromTheProfileNeverBeatsTheUsersValues();
+    void foldedEmployeesFillNoColleaguesDocuments_data();
+    void foldedEmployeesFillNoColleaguesDocuments();
+    void companyInUseIsTheOneThatJoins();
 };
 
 void TestOrganisationCompany::makingActiveSendsNothing_data()
@@ -264,7 +299,9 @@ void TestOrganisationCompany::ownCompanyBecomesTheOrganisationsWhateverTheOrder(
     }
     // The engineer is told which company became the organisation's.
     o.engineer.use();
-    QCOMPARE(test::await(o.engineer.store().companiesJoined()), QStringList{QStringLiteral("ООО Ромашка")});
+    const QList<JoinedCompany> joined = test::await(o.engineer.store().companiesJoined());
+    QCOMPARE(joined.size(), 1);
+    QCOMPARE(joined.first().name, QStringLiteral("ООО Ромашка"));
     QVERIFY(test::await(o.admin.app.db.run([document](SqlConnection &c) {
         return c.queryOne(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {document}).has_value();
     })));
@@ -457,15 +494,15 @@ void TestOrganisationCompany::boundCompanyIsGuardedOnEveryPath()
     QVERIFY_THROWS_EXCEPTION(BoundCompanyDeletion, test::await(directories.deleteRow(QStringLiteral("companies"), o.orgRow)));
     QVERIFY(test::await(o.engineer.companies().byId(o.orgRow)).has_value());
 
-    // Another device removed it while signed out; the direct exchange brings its deletion.
-    o.admin.signOut();
-    o.admin.removeCompany(o.orgRow);
-    o.admin.use();
-    const QList<PeerRow> removed =
-        test::await(o.admin.app.providers.sync.peerRepositoryProvider.read().rowsFor({{QStringLiteral("companies"), o.orgRow}}));
+    // Another device's deletion of it, newer than the row here, comes by the direct exchange.
+    PeerRepository &peer = o.engineer.app.providers.sync.peerRepositoryProvider.read();
+    QList<PeerRow> removed = test::await(peer.rowsFor({{QStringLiteral("companies"), o.orgRow}}));
     QCOMPARE(removed.size(), 1);
-    o.engineer.use();
-    test::await(o.engineer.app.providers.sync.peerRepositoryProvider.read().applyRows(removed));
+    const QString later = QStringLiteral("2099-01-01T00:00:00.000");
+    removed.first().data["deleted_at"] = later.toStdString();
+    removed.first().updatedAt = later;
+    removed.first().dirty = true;
+    test::await(peer.applyRows(removed));
     QCOMPARE(o.engineer.onlyCompany().id, o.orgRow);
     QCOMPARE(o.engineer.waiting(), 0);
 }
@@ -550,6 +587,150 @@ void TestOrganisationCompany::bindingThatCannotSettleSaysSo()
     QCOMPARE(o.admin.controller().state().lastRun, SyncRunOutcome::Succeeded);
     QCOMPARE(o.admin.waiting(), 0);
     QCOMPARE(o.admin.companyIdsOfDocuments(), QStringList{o.orgRow});
+    Q_UNUSED(document);
+}
+
+void TestOrganisationCompany::foldingKeepsWhatTheUserTyped_data()
+{
+    QTest::addColumn<bool>("madeAfterJoining");
+    QTest::newRow("made before joining, folded by the binding") << false;
+    QTest::newRow("made after joining, folded before the push") << true;
+}
+
+void TestOrganisationCompany::foldingKeepsWhatTheUserTyped()
+{
+    QFETCH(bool, madeAfterJoining);
+    Organisation o;
+    o.adminSignsIn();
+    o.admin.editPhone(o.orgRow, kAdminPhone);
+    o.admin.sync();
+    // The engineer's own copy of the company, with a phone of its own and an address the
+    // organisation's row lacks.
+    const QString address = QStringLiteral("г. Тверь, ул. Советская, 1");
+    if (madeAfterJoining)
+        o.join(o.engineer, kEngineer);
+    makeCompanyWith(o.engineer, QStringLiteral("ромашка"), std::nullopt, kEngineerPhone, address);
+    if (!madeAfterJoining)
+        o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    o.admin.sync();
+
+    // The address fills the row for every device; the differing phone is named.
+    const QHash<QString, test::CompanyValues> onServer = test::serverCompanyValues(o.server.baseUrl(), o.adminToken);
+    QCOMPARE(onServer.keys(), QStringList{o.orgRow});
+    QCOMPARE(onServer.value(o.orgRow).value(QStringLiteral("address")), address);
+    QCOMPARE(onServer.value(o.orgRow).value(QStringLiteral("phone")), kAdminPhone);
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(device->companyValues(), onServer);
+        QCOMPARE(device->waiting(), 0);
+    }
+    o.engineer.use();
+    QVERIFY(o.engineer.syncJournal().join(QLatin1Char('\n')).contains(kEngineerPhone));
+    const QList<JoinedCompany> joined = test::await(o.engineer.store().companiesJoined());
+    QCOMPARE(joined.size(), 1);
+    QCOMPARE(joined.first().setAside, (QList<SetAsideValue>{{QStringLiteral("phone"), kEngineerPhone}}));
+    QCOMPARE(o.admin.lastSummary().conflicts + o.engineer.lastSummary().conflicts, 0);
+}
+
+void TestOrganisationCompany::rowFromTheProfileNeverBeatsTheUsersValues_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("the row from the profile reaches the server first") << QStringLiteral("profile first");
+    QTest::newRow("the user's row reaches the server first") << QStringLiteral("user first");
+    QTest::newRow("the two meet on the local network first") << QStringLiteral("local network");
+}
+
+void TestOrganisationCompany::rowFromTheProfileNeverBeatsTheUsersValues()
+{
+    QFETCH(QString, order);
+    Organisation o;
+    // The administrator's phone holds its own company, with what was typed into it; the
+    // laptop has nothing and makes the row from the server's profile.
+    const QString address = QStringLiteral("г. Тверь, ул. Советская, 1");
+    makeCompanyWith(o.admin, QStringLiteral("Ромашка"), kInn, kAdminPhone, address);
+    CompanyDevice laptop(o.server.baseUrl());
+    laptop.signIn(o.server.baseUrl(), kAdmin);
+    laptop.getReady();
+    o.adminSignsIn();
+    if (order == QLatin1String("local network")) {
+        const PeerLinkState exchanged = test::exchangeOnLan(laptop, o.admin);
+        QVERIFY2(!exchanged.error, qPrintable(exchanged.error.value_or(QString())));
+    }
+    CompanyDevice &first = order == QLatin1String("user first") ? o.admin : laptop;
+    CompanyDevice &second = &first == &laptop ? o.admin : laptop;
+    first.sync();
+    second.sync();
+    first.sync();
+
+    const QHash<QString, test::CompanyValues> onServer = test::serverCompanyValues(o.server.baseUrl(), o.adminToken);
+    QCOMPARE(onServer.keys(), QStringList{o.orgRow});
+    QCOMPARE(onServer.value(o.orgRow).value(QStringLiteral("phone")), kAdminPhone);
+    QCOMPARE(onServer.value(o.orgRow).value(QStringLiteral("address")), address);
+    for (CompanyDevice *device : {&o.admin, &laptop}) {
+        device->use();
+        QCOMPARE(device->lastSummary().conflicts, 0);
+        QCOMPARE(device->syncJournal(), QStringList());
+        QCOMPARE(device->companyValues(), onServer);
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+void TestOrganisationCompany::foldedEmployeesFillNoColleaguesDocuments_data()
+{
+    QTest::addColumn<bool>("organisationHasOne");
+    QTest::newRow("the organisation has its primary employee") << true;
+    QTest::newRow("the organisation has none") << false;
+}
+
+void TestOrganisationCompany::foldedEmployeesFillNoColleaguesDocuments()
+{
+    QFETCH(bool, organisationHasOne);
+    Organisation o;
+    o.adminSignsIn();
+    if (organisationHasOne)
+        savePrimaryEmployee(o.admin, o.orgRow, QStringLiteral("Иванов"));
+    o.admin.sync();
+    // The engineer's own company, with the engineer as its primary employee, folds into the
+    // organisation's row when the engineer joins.
+    const QString own = o.engineer.makeCompany(QStringLiteral("ООО Ромашка"), std::nullopt, false);
+    savePrimaryEmployee(o.engineer, own, QStringLiteral("Сидоров"));
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    o.admin.sync();
+
+    const QString expected = organisationHasOne ? QStringLiteral("Иванов") : QString();
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(primaryEmployees(*device, o.orgRow), organisationHasOne ? 1 : 0);
+        QCOMPARE(prefilledEmployee(*device), expected);
+    }
+}
+
+void TestOrganisationCompany::companyInUseIsTheOneThatJoins()
+{
+    Organisation o;
+    o.adminSignsIn();
+    o.admin.sync();
+    // The engineer's only company, never flagged active, is the one the dashboard and the
+    // engineer's documents use: it becomes the organisation's row when the engineer joins.
+    const QString own = o.engineer.makeCompany(QStringLiteral("ООО Ромашка"), std::nullopt, false);
+    QCOMPARE(test::await(o.engineer.companies().active()).value().id, own);
+    const QString document = o.engineer.newDocument(DocumentType::DefectReport);
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    o.admin.sync();
+
+    QCOMPARE(o.onServer().keys(), QStringList{o.orgRow});
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(device->onlyCompany().id, o.orgRow);
+        QCOMPARE(device->companyIdsOfDocuments(), QStringList{o.orgRow});
+        QCOMPARE(device->waiting(), 0);
+    }
+    o.engineer.use();
+    QCOMPARE(test::await(o.engineer.companies().active()).value().id, o.orgRow);
+    QCOMPARE(companyField(o.engineer, o.orgRow, QStringLiteral("name")), QStringLiteral("Ромашка"));
     Q_UNUSED(document);
 }
 

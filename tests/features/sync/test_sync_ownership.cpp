@@ -168,6 +168,9 @@ void TestSyncOwnership::companyMatching_data()
                                           company("y", "Romashka-Service", QStringLiteral("7707083893"))};
     QTest::newRow("tax number before a namesake") << namesakes << Opt(QStringLiteral("7707083893")) << "Romashka"
                                                   << "y";
+    // A typo of the tax number is no match, though the name is the same.
+    QTest::newRow("eleven digits against ten") << namesakes << Opt(QStringLiteral("77070838931"))
+                                               << "Romashka-Service" << "";
 }
 
 void TestSyncOwnership::companyMatching()
@@ -195,8 +198,19 @@ void TestSyncOwnership::sameCompany_data()
                                                << Opt(QStringLiteral("1234567894")) << "Ромашка" << false;
     QTest::newRow("one side without a tax number") << Opt(QStringLiteral("7707083893")) << " ромашка "
                                                    << Opt() << "Ромашка" << true;
-    QTest::newRow("a tax number that is no tax number") << Opt(QStringLiteral("123")) << "Ромашка"
-                                                        << Opt(QStringLiteral("7707083893")) << "РОМАШКА" << true;
+    // Digits decide at any length: a short number, or a valid one against its typo, is
+    // another company whatever the name.
+    QTest::newRow("a short tax number against a valid one") << Opt(QStringLiteral("123")) << "Ромашка"
+                                                            << Opt(QStringLiteral("7707083893")) << "РОМАШКА" << false;
+    QTest::newRow("two nine-digit numbers, one name") << Opt(QStringLiteral("770708389")) << "Ромашка"
+                                                      << Opt(QStringLiteral("770708388")) << "Ромашка" << false;
+    QTest::newRow("a valid number and its eleven-digit typo") << Opt(QStringLiteral("7707083893")) << "Ромашка"
+                                                              << Opt(QStringLiteral("77070838933")) << "Ромашка"
+                                                              << false;
+    QTest::newRow("one nine-digit number, written apart") << Opt(QStringLiteral("770-708 389")) << "ИП Иванов"
+                                                          << Opt(QStringLiteral("770708389")) << "Иванов" << true;
+    QTest::newRow("a tax number without digits") << Opt(QStringLiteral("нет")) << "Ромашка"
+                                                 << Opt(QStringLiteral("7707083893")) << "РОМАШКА" << true;
     QTest::newRow("other names") << Opt() << "Ромашка" << Opt() << "Лютик" << false;
     QTest::newRow("blank names") << Opt() << "  " << Opt() << "" << false;
 }

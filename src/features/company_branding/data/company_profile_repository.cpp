@@ -66,6 +66,16 @@ void activateCompanyIn(SqlConnection &connection, const QString &id)
                        {id});
 }
 
+std::optional<SqlRow> companyInUseIn(SqlConnection &connection)
+{
+    std::optional<SqlRow> row =
+        connection.queryOne(QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"));
+    if (!row)
+        row = connection.queryOne(QStringLiteral(
+            "SELECT * FROM companies WHERE deleted_at IS NULL ORDER BY updated_at DESC, rowid DESC LIMIT 1"));
+    return row;
+}
+
 CompanyProfileRepository::CompanyProfileRepository(AppDatabase &database) : m_database(database)
 {
 }
@@ -81,30 +91,23 @@ QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::selectOne(Q
 
 QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::active()
 {
-    auto read = m_database.run([](SqlConnection &c) {
-        auto row =
-            c.queryOne(QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"));
-        if (!row)
-            row = c.queryOne(
-                QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL ORDER BY updated_at DESC, rowid DESC LIMIT 1"));
-        return row;
-    });
-    const std::optional<SqlRow> row = co_await std::move(read);
-    if (!row)
-        co_return std::nullopt;
-    co_return CompanyProfile::fromMap(ColumnMap::fromRow(*row));
-}
-
-QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::chosen()
-{
-    auto read = chosenRow();
+    auto read = activeRow();
     const std::optional<ColumnMap> row = co_await std::move(read);
     if (!row)
         co_return std::nullopt;
     co_return CompanyProfile::fromMap(*row);
 }
 
-QCoro::Task<std::optional<ColumnMap>> CompanyProfileRepository::chosenRow()
+QCoro::Task<std::optional<ColumnMap>> CompanyProfileRepository::activeRow()
+{
+    auto read = m_database.run([](SqlConnection &c) { return companyInUseIn(c); });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return ColumnMap::fromRow(*row);
+}
+
+QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::chosen()
 {
     auto read = m_database.run([](SqlConnection &c) {
         return c.queryOne(QStringLiteral("SELECT * FROM companies WHERE is_active = 1 AND deleted_at IS NULL LIMIT 1"));
@@ -112,7 +115,7 @@ QCoro::Task<std::optional<ColumnMap>> CompanyProfileRepository::chosenRow()
     const std::optional<SqlRow> row = co_await std::move(read);
     if (!row)
         co_return std::nullopt;
-    co_return ColumnMap::fromRow(*row);
+    co_return CompanyProfile::fromMap(ColumnMap::fromRow(*row));
 }
 
 QCoro::Task<std::optional<CompanyProfile>> CompanyProfileRepository::byId(QString id)

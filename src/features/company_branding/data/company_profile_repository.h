@@ -20,6 +20,12 @@ class SqlConnection;
 // `updated_at` moves, so no other device's copy of a company changes by it.
 void activateCompanyIn(SqlConnection &connection, const QString &id);
 
+// The company in use, read inside the caller's transaction: the live company flagged
+// active, else the live one updated last; none without companies. The one meaning of "the
+// active company" for the dashboard, new documents, the PDF's branding and the binding to
+// a server company.
+std::optional<SqlRow> companyInUseIn(SqlConnection &connection);
+
 // What a company is saved with besides its name. A colour that is none or blank is saved
 // as its default colour, so an edit passes the current colours; a logo path or type that
 // is none keeps the stored one.
@@ -49,13 +55,13 @@ class CompanyProfileRepository {
 public:
     explicit CompanyProfileRepository(AppDatabase &database);
 
-    // The flagged live company, else the live one updated last; none without companies.
+    // The company in use (`companyInUseIn`).
     QCoro::Task<std::optional<CompanyProfile>> active();
-    // Only a flagged live company.
-    QCoro::Task<std::optional<CompanyProfile>> chosen();
     // The same company's row as stored, every column (the PDF's branding reads columns
     // that a profile does not carry).
-    QCoro::Task<std::optional<ColumnMap>> chosenRow();
+    QCoro::Task<std::optional<ColumnMap>> activeRow();
+    // Only a flagged live company.
+    QCoro::Task<std::optional<CompanyProfile>> chosen();
     QCoro::Task<std::optional<CompanyProfile>> byId(QString id);
     // A soft-deleted row of this id is stored.
     QCoro::Task<bool> isDeleted(QString id);

@@ -115,12 +115,12 @@ QCoro::Task<std::optional<DirectoryEntity>> PdfLifecycleService::companyForPdf(s
     std::optional<DirectoryEntity> company = co_await std::move(reading);
     if (company)
         co_return company;
-    // Only a company flagged active, never the fallback to the one updated last.
-    auto readingActive = m_companies.chosenRow();
+    // The company in use, as the dashboard and new documents take it.
+    auto readingActive = m_companies.activeRow();
     std::optional<ColumnMap> row = co_await std::move(readingActive);
     if (!row)
         co_return std::nullopt;
-    // The active company as stored: its name untouched, even when blank.
+    // The company in use as stored: its name untouched, even when blank.
     DirectoryEntity active;
     active.id = row->value(QStringLiteral("id")).toString();
     active.title = row->value(QStringLiteral("name")).toString();

@@ -9,10 +9,12 @@
 #include "core/settings/settings_table.h"
 #include "core/sync/bound_company.h"
 #include "core/sync/change_recorder.h"
+#include "core/sync/row_organisation.h"
 #include "features/company_branding/data/company_profile.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/sync_company_matcher.h"
 
+#include <QMap>
 #include <QUuid>
 
 namespace kelmor {
@@ -34,7 +36,6 @@ struct CompanyRow {
     // The outbox's operation for it, empty when nothing waits.
     QString pending;
     QString createdAt;
-    bool active = false;
     bool holdsLogo = false;
 
     // Removed on this device without the company knowing yet.
@@ -50,26 +51,19 @@ std::optional<QString> textOrNone(const SqlRow &row, const QString &column)
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
 
-// A row made on this device carries no organisation, or the placeholder of older files;
-// one that came from a server carries that server's organisation.
-bool belongsTo(const QString &rowOrg, const QString &orgId)
-{
-    return rowOrg.isEmpty() || rowOrg == QLatin1String("local-default") || rowOrg == orgId;
-}
-
-// This organisation's companies besides the demonstration's, in the company list's
-// order: the active one first, then the most recently updated.
+// This organisation's companies and those of none yet, besides the demonstration's, in
+// the company list's order: the active one first, then the most recently updated.
 QList<CompanyRow> readCompanies(SqlConnection &c, const QString &orgId)
 {
     const std::vector<SqlRow> rows =
         c.query(QStringLiteral("SELECT c.id, c.name, c.inn, c.deleted_at IS NULL AS live, "
-                               "c.server_rev IS NOT NULL AS server_known, o.operation, c.created_at, c.is_active, "
+                               "c.server_rev IS NOT NULL AS server_known, o.operation, c.created_at, "
                                "c.logo_original_path, c.org_id FROM companies c LEFT JOIN sync_outbox o "
                                "ON o.entity_table = 'companies' AND o.entity_id = c.id "
                                "WHERE c.is_demo = 0 ORDER BY c.is_active DESC, c.updated_at DESC, c.rowid DESC"));
     QList<CompanyRow> companies;
     for (const SqlRow &row : rows) {
-        if (!belongsTo(row.text(QStringLiteral("org_id")), orgId))
+        if (!mayJoinOrganisation(organisationOfValue(row.text(QStringLiteral("org_id"))), orgId))
             continue;
         CompanyRow company;
         company.id = row.text(QStringLiteral("id"));
@@ -79,7 +73,6 @@ QList<CompanyRow> readCompanies(SqlConnection &c, const QString &orgId)
         company.serverKnown = row.flag(QStringLiteral("server_known"));
         company.pending = row.text(QStringLiteral("operation"));
         company.createdAt = row.text(QStringLiteral("created_at"));
-        company.active = row.flag(QStringLiteral("is_active"));
         company.holdsLogo = !row.text(QStringLiteral("logo_original_path")).isEmpty();
         companies.append(std::move(company));
     }
@@ -117,46 +110,186 @@ std::optional<CompanyRow> organisationRow(const QList<CompanyRow> &companies, co
     return oldest;
 }
 
+// ---- the company's values --------------------------------------------------------------
+
+// The fields every device and the server hold alike, in the order a user is told of them.
+const QStringList &sharedFields()
+{
+    static const QStringList fields{QStringLiteral("name"),    QStringLiteral("inn"),
+                                    QStringLiteral("address"), QStringLiteral("phone"),
+                                    QStringLiteral("email"),   QStringLiteral("website"),
+                                    QStringLiteral("brand_primary_color"), QStringLiteral("brand_accent_color")};
+    return fields;
+}
+
+// A company's values by field, trimmed; "" where it has none.
+using CompanyFields = QMap<QString, QString>;
+
+QString defaultOf(const QString &field)
+{
+    if (field == QLatin1String("brand_primary_color"))
+        return QString::fromLatin1(kDefaultBrandPrimaryColor);
+    if (field == QLatin1String("brand_accent_color"))
+        return QString::fromLatin1(kDefaultBrandAccentColor);
+    return QString();
+}
+
+// A value someone gave: not blank, and not the colour every company starts with.
+bool hasValue(const QString &field, const QString &value)
+{
+    const QString fallback = defaultOf(field);
+    return !value.isEmpty() && (fallback.isEmpty() || value.compare(fallback, Qt::CaseInsensitive) != 0);
+}
+
+// Two values that say the same: names, addresses of mail and colours in any case, tax
+// numbers by their digits.
+bool sameValue(const QString &field, const QString &a, const QString &b)
+{
+    if (field == QLatin1String("inn"))
+        return innDigits(a) == innDigits(b);
+    if (field == QLatin1String("phone") || field == QLatin1String("address") || field == QLatin1String("website"))
+        return a == b;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+CompanyFields fieldsOf(const SqlRow &row)
+{
+    CompanyFields fields;
+    for (const QString &field : sharedFields())
+        fields.insert(field, row.text(field).trimmed());
+    return fields;
+}
+
+CompanyFields fieldsOf(const CompanySummary &summary)
+{
+    const auto text = [](const std::optional<QString> &value) { return value.value_or(QString()).trimmed(); };
+    return {{QStringLiteral("name"), summary.name.trimmed()},
+            {QStringLiteral("inn"), text(summary.inn)},
+            {QStringLiteral("address"), text(summary.address)},
+            {QStringLiteral("phone"), text(summary.phone)},
+            {QStringLiteral("email"), text(summary.email)},
+            {QStringLiteral("website"), text(summary.website)},
+            {QStringLiteral("brand_primary_color"), text(summary.brandPrimaryColor)},
+            {QStringLiteral("brand_accent_color"), text(summary.brandAccentColor)}};
+}
+
+// `first`'s values where it has them, `second`'s where it has none. `second`'s values that
+// differ from what `first` keeps go to `setAside` when it is given; its name is told with
+// the company anyway.
+CompanyFields merged(const CompanyFields &first, const CompanyFields &second, QList<SetAsideValue> *setAside)
+{
+    CompanyFields result;
+    for (const QString &field : sharedFields()) {
+        const QString kept = first.value(field);
+        const QString other = second.value(field);
+        if (!hasValue(field, kept)) {
+            result.insert(field, hasValue(field, other) ? other : kept);
+            continue;
+        }
+        result.insert(field, kept);
+        if (setAside && field != QLatin1String("name") && hasValue(field, other) && !sameValue(field, kept, other))
+            setAside->append({field, other});
+    }
+    return result;
+}
+
+// Writes `fields` into the row `id` with the columns that mirror them; a field without a
+// value is stored as none (a colour as its default, a name as "-"). True when a stored
+// value changed.
+bool writeFields(SqlConnection &c, const QString &id, const CompanyFields &fields)
+{
+    const std::optional<SqlRow> stored = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {id});
+    const auto value = [&fields](const QString &field) -> QVariant {
+        const QString text = fields.value(field);
+        if (!text.isEmpty())
+            return text;
+        const QString fallback = defaultOf(field);
+        return fallback.isEmpty() ? QVariant() : QVariant(fallback);
+    };
+    ColumnMap values;
+    for (const QString &field : sharedFields())
+        values.set(field, value(field));
+    if (fields.value(QStringLiteral("name")).isEmpty())
+        values.set(QStringLiteral("name"), stored ? stored->value(QStringLiteral("name")) : QVariant(QStringLiteral("-")));
+    values.set(QStringLiteral("registration_number"), value(QStringLiteral("inn")));
+    values.set(QStringLiteral("primary_color"), value(QStringLiteral("brand_primary_color")));
+    values.set(QStringLiteral("secondary_color"), value(QStringLiteral("brand_accent_color")));
+    bool changed = !stored;
+    for (const auto &[column, written] : values.entries())
+        changed = changed || (stored && stored->value(column) != written);
+    if (changed)
+        updateRow(c, kCompaniesTable, id, values);
+    return changed;
+}
+
+// Whose values a row takes when the server's profile goes over it.
+enum class ProfileOver {
+    // The server's where it has one (a row made or re-keyed now).
+    ServerFirst,
+    // The row's own where it has one (a row the user edited since a binding made it).
+    OwnFirst,
+};
+
+// The server's published profile over the row `id`. Answers the row's own values that
+// the profile replaced.
+QList<SetAsideValue> takeProfile(SqlConnection &c, const QString &id, const CompanySummary &summary,
+                                 ProfileOver over = ProfileOver::ServerFirst)
+{
+    const std::optional<SqlRow> own = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {id});
+    const CompanyFields ownFields = own ? fieldsOf(*own) : CompanyFields();
+    QList<SetAsideValue> replaced;
+    writeFields(c, id,
+                over == ProfileOver::ServerFirst ? merged(fieldsOf(summary), ownFields, &replaced)
+                                                 : merged(ownFields, fieldsOf(summary), nullptr));
+    return replaced;
+}
+
+// ---- folding ------------------------------------------------------------------------------
+
 void dropOutbox(SqlConnection &c, const QString &id)
 {
     c.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = 'companies' AND entity_id = ?"), {id});
 }
 
-// Points the user's documents and employees that named the company `from` at `to`.
-// Live rows go out with their new company and a new change time (the direct exchange
-// takes the later one); a deleted row's company is nobody's concern. Demo rows stay with
-// the demo company. Moved employees give up being primary when `to` has a primary one.
+// Points the user's documents and employees of this organisation (or of none yet) that
+// named the company `from` at `to`. Live rows go out with their new company and a new
+// change time (the direct exchange takes the later one); a deleted row's company is
+// nobody's concern. Demo rows stay with the demo company, and rows of another
+// organisation with the company they name. Employees that move into another company's row
+// are never its primary employee (who fills the organisation's documents is the
+// organisation's choice); a company that becomes the row under a new id keeps its own.
+enum class Primary { Dropped, Kept };
+
 void moveReferences(SqlConnection &c, const ChangeRecorder &recorder, const QString &from, const QString &to,
-                    const QString &now)
+                    const QString &orgId, const QString &now, Primary primary = Primary::Dropped)
 {
-    const bool hasPrimary =
-        c.scalar(QStringLiteral("SELECT 1 FROM employees WHERE company_id = ? AND is_primary = 1 "
-                                "AND deleted_at IS NULL LIMIT 1"),
-                 {to})
-            .isValid();
     for (const QString table : {QStringLiteral("documents"), QStringLiteral("employees")}) {
-        const std::vector<SqlRow> live = c.query(
-            QStringLiteral("SELECT id FROM %1 WHERE company_id = ? AND is_demo = 0 AND deleted_at IS NULL").arg(table),
-            {from});
-        if (hasPrimary && table == QLatin1String("employees"))
-            c.execute(QStringLiteral("UPDATE employees SET is_primary = 0 WHERE company_id = ? AND is_demo = 0 "
-                                     "AND is_primary = 1"),
-                      {from});
-        c.execute(QStringLiteral("UPDATE %1 SET company_id = ?, updated_at = CASE WHEN deleted_at IS NULL THEN ? "
-                                 "ELSE updated_at END WHERE company_id = ? AND is_demo = 0")
-                      .arg(table),
-                  {to, now, from});
-        for (const SqlRow &row : live)
-            recorder.markUpsertAt(c, table, row.text(QStringLiteral("id")), now);
+        const std::vector<SqlRow> rows =
+            c.query(QStringLiteral("SELECT r.id, r.deleted_at IS NULL AS live FROM %1 r WHERE r.company_id = ? "
+                                   "AND r.is_demo = 0 AND %2")
+                        .arg(table, mayJoinOrganisationSql(table, QStringLiteral("r"))),
+                    {from, orgId});
+        const QString move =
+            QStringLiteral("UPDATE %1 SET company_id = ?, updated_at = CASE WHEN deleted_at IS NULL THEN ? "
+                           "ELSE updated_at END%2 WHERE id = ?")
+                .arg(table, table == QLatin1String("employees") && primary == Primary::Dropped
+                                ? QStringLiteral(", is_primary = 0")
+                                : QString());
+        for (const SqlRow &row : rows) {
+            const QString id = row.text(QStringLiteral("id"));
+            c.execute(move, {to, now, id});
+            if (row.flag(QStringLiteral("live")))
+                recorder.markUpsertAt(c, table, id, now);
+        }
     }
 }
 
 // The row `copy` goes, what named it moving to `to`. The server never learns of a copy
 // it never had; one it has is deleted there too. A form still open on it writes to `to`.
 void dropCopy(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &copy, const QString &to,
-              const QString &now)
+              const QString &orgId, const QString &now, Primary primary = Primary::Dropped)
 {
-    moveReferences(c, recorder, copy.id, to, now);
+    moveReferences(c, recorder, copy.id, to, orgId, now, primary);
     recordCompanyMoveIn(c, copy.id, to);
     if (copy.serverKnown) {
         c.execute(QStringLiteral("UPDATE companies SET is_active = 0 WHERE id = ?"), {copy.id});
@@ -167,21 +300,30 @@ void dropCopy(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow
     dropOutbox(c, copy.id);
 }
 
+// The copy becomes the row `to`: it fills the row's empty fields, and its values that
+// differ from the row's are kept to be named; what named it moves to the row.
 void fold(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &copy, const QString &to,
-          const QString &now, CompanyFold &result)
+          const QString &orgId, const QString &now, CompanyFold &result)
 {
-    dropCopy(c, recorder, copy, to, now);
-    result.joined.append(copy.name);
+    const std::optional<SqlRow> copyRow = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {copy.id});
+    const std::optional<SqlRow> row = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {to});
+    JoinedCompany joined{copy.name, {}};
+    if (copyRow && row && writeFields(c, to, merged(fieldsOf(*row), fieldsOf(*copyRow), &joined.setAside))) {
+        c.execute(QStringLiteral("UPDATE companies SET updated_at = ? WHERE id = ?"), {now, to});
+        recorder.markUpsertAt(c, kCompaniesTable, to, now);
+    }
+    dropCopy(c, recorder, copy, to, orgId, now);
+    result.joined.append(std::move(joined));
     result.droppedLogoFolders.append(copy.id);
 }
 
 // The user's own documents and employees made under demo companies belong to the
 // organisation's row: the demo company is never sent, so no other device would have it.
 void moveWorkOffDemoCompanies(SqlConnection &c, const ChangeRecorder &recorder, const QString &to,
-                              const QString &now)
+                              const QString &orgId, const QString &now)
 {
     for (const SqlRow &row : c.query(QStringLiteral("SELECT id FROM companies WHERE is_demo = 1")))
-        moveReferences(c, recorder, row.text(QStringLiteral("id")), to, now);
+        moveReferences(c, recorder, row.text(QStringLiteral("id")), to, orgId, now);
 }
 
 // A company removed here while signed out comes back as it stood. An edit made before
@@ -206,67 +348,26 @@ void undoRemoval(SqlConnection &c, const ChangeRecorder &recorder, const Company
     dropOutbox(c, row.id);
 }
 
-// Whose value a field takes when the server's profile goes over a row.
-enum class ProfileOver {
-    // The server's where it has one (a row made or re-keyed now).
-    ServerFirst,
-    // The row's own where it has one (a row the user edited since a binding made it).
-    OwnFirst,
-};
-
-bool hasText(const QVariant &value)
-{
-    return value.isValid() && !value.toString().trimmed().isEmpty();
-}
-
-// The server's published profile over the row `id`.
-void takeProfile(SqlConnection &c, const QString &id, const CompanySummary &summary,
-                 ProfileOver over = ProfileOver::ServerFirst)
-{
-    const std::optional<SqlRow> own = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {id});
-    const auto pick = [&](const std::optional<QString> &server, const char *column, const QVariant &fallback = {}) {
-        const QVariant mine = own ? own->value(QString::fromLatin1(column)) : QVariant();
-        const QVariant theirs = server && !server->trimmed().isEmpty() ? QVariant(*server) : QVariant();
-        const QVariant first = over == ProfileOver::ServerFirst ? theirs : mine;
-        const QVariant second = over == ProfileOver::ServerFirst ? mine : theirs;
-        if (hasText(first))
-            return first;
-        return hasText(second) ? second : (fallback.isValid() ? fallback : second);
-    };
-    const QVariant inn = pick(summary.inn, "inn");
-    const QVariant primary = pick(summary.brandPrimaryColor, "brand_primary_color", kDefaultBrandPrimaryColor);
-    const QVariant accent = pick(summary.brandAccentColor, "brand_accent_color", kDefaultBrandAccentColor);
-    ColumnMap values;
-    values.set(QStringLiteral("name"), pick(summary.name.trimmed(), "name"));
-    values.set(QStringLiteral("inn"), inn);
-    values.set(QStringLiteral("registration_number"), inn);
-    values.set(QStringLiteral("address"), pick(summary.address, "address"));
-    values.set(QStringLiteral("phone"), pick(summary.phone, "phone"));
-    values.set(QStringLiteral("email"), pick(summary.email, "email"));
-    values.set(QStringLiteral("website"), pick(summary.website, "website"));
-    values.set(QStringLiteral("brand_primary_color"), primary);
-    values.set(QStringLiteral("primary_color"), primary);
-    values.set(QStringLiteral("brand_accent_color"), accent);
-    values.set(QStringLiteral("secondary_color"), accent);
-    updateRow(c, kCompaniesTable, id, values);
-}
-
 // The row `source` under the id `id`, with what points at it. The server never learns
-// the old id unless it had it.
+// the old id unless it had it. It changes now, so it is never taken for a row made from
+// the profile.
 void rekey(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &source, const QString &id,
-           const QString &now)
+           const QString &orgId, const QString &now)
 {
     const std::optional<SqlRow> full =
         c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {source.id});
     ColumnMap row = ColumnMap::fromRow(*full);
     row.set(QStringLiteral("id"), id);
+    row.set(QStringLiteral("updated_at"), now);
     row.set(QStringLiteral("server_rev"), QVariant());
     row.set(QStringLiteral("dirty"), qint64(0));
     row.set(QStringLiteral("last_synced_at"), QVariant());
     insertRow(c, kCompaniesTable, row);
-    dropCopy(c, recorder, source, id, now);
+    dropCopy(c, recorder, source, id, orgId, now, Primary::Kept);
 }
 
+// A row that holds nothing yet: the profile fills it, and its change time stays its
+// creation time while nobody edits it (`isMadeFromProfile`).
 void makeRow(SqlConnection &c, const QString &id, const QString &now)
 {
     ColumnMap row;
@@ -278,16 +379,6 @@ void makeRow(SqlConnection &c, const QString &id, const QString &now)
     row.set(QStringLiteral("rev"), qint64(0));
     row.set(QStringLiteral("dirty"), qint64(0));
     insertRow(c, kCompaniesTable, row);
-}
-
-// The row was made from the server's profile and queued: nothing in it is the user's, so
-// another device's version of it, sent first, loses nothing when it stands.
-void markMadeFromProfile(SqlConnection &c, const QString &id)
-{
-    // Its change time stays while nobody edits it: the active flag, a removal and its
-    // undoing leave it as it is.
-    const QString madeAt = c.scalar(QStringLiteral("SELECT updated_at FROM companies WHERE id = ?"), {id}).toString();
-    writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyMadeVersion), id + QLatin1Char(' ') + madeAt);
 }
 
 // The row is this organisation's, and the one this device may not delete.
@@ -306,17 +397,24 @@ void protectIn(SqlConnection &c, const CompanySummary &summary)
     writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyRowId), org ? org->id : id);
 }
 
+// The company in use (the dashboard's, the new documents'), when it is one of `companies`.
+std::optional<CompanyRow> companyInUse(SqlConnection &c, const QList<CompanyRow> &companies)
+{
+    const std::optional<SqlRow> inUse = companyInUseIn(c);
+    if (!inUse)
+        return std::nullopt;
+    std::optional<CompanyRow> row = rowWithId(companies, inUse->text(QStringLiteral("id")));
+    return row && row->live ? row : std::nullopt;
+}
+
 SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
 {
     const ChangeRecorder recorder;
     const QString now = localIsoNow();
-    const QString id = companyIdForServerCompany(summary.orgId);
-    const QList<CompanyRow> companies = readCompanies(c, summary.orgId);
-    std::optional<CompanyRow> activeBefore;
-    for (const CompanyRow &row : companies) {
-        if (!activeBefore && row.live && row.active)
-            activeBefore = row;
-    }
+    const QString &orgId = summary.orgId;
+    const QString id = companyIdForServerCompany(orgId);
+    const QList<CompanyRow> companies = readCompanies(c, orgId);
+    const std::optional<CompanyRow> inUseBefore = companyInUse(c, companies);
 
     SettledCompany settled;
     std::optional<CompanyRow> org = organisationRow(companies, id, summary);
@@ -338,11 +436,8 @@ SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
             c.scalar(QStringLiteral("SELECT updated_at <> created_at FROM companies WHERE id = ?"), {org->id})
                 .toLongLong() != 0;
         takeProfile(c, org->id, summary, editedSince ? ProfileOver::OwnFirst : ProfileOver::ServerFirst);
-        if (summary.isAdmin) {
+        if (summary.isAdmin)
             recorder.markUpsertAt(c, kCompaniesTable, org->id, now);
-            if (!editedSince)
-                markMadeFromProfile(c, org->id);
-        }
         settled.tookProfile = true;
     } else if (!org) {
         std::optional<CompanyRow> source;
@@ -351,47 +446,44 @@ SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
                 if (!source && row.live && sameAsServer(row, summary))
                     source = row;
             }
-            if (!source && activeBefore && !activeBefore->serverKnown)
-                source = activeBefore;
+            if (!source && inUseBefore && !inUseBefore->serverKnown)
+                source = inUseBefore;
         }
         if (source) {
-            rekey(c, recorder, *source, id, now);
-            settled.fold.joined.append(source->name);
+            rekey(c, recorder, *source, id, orgId, now);
+            settled.fold.joined.append({source->name, takeProfile(c, id, summary)});
             if (source->holdsLogo)
                 settled.fold.logoMovedFrom = source->id;
         } else {
             makeRow(c, id, now);
+            takeProfile(c, id, summary);
         }
-        takeProfile(c, id, summary);
         // The administrator's device gives the company its row, once; a member's row is the
         // same profile and goes nowhere.
-        if (summary.isAdmin) {
+        if (summary.isAdmin)
             recorder.markUpsertAt(c, kCompaniesTable, id, now);
-            if (!source)
-                markMadeFromProfile(c, id);
-        }
         settled.tookProfile = true;
     }
     settled.id = org ? org->id : id;
-    markOrganisationRow(c, settled.id, summary.orgId);
+    markOrganisationRow(c, settled.id, orgId);
 
-    // What the binding leaves: no copy beside the row, and the company active until now,
+    // What the binding leaves: no copy beside the row, and the company in use until now,
     // unless the server has it as a company of the organisation, in it.
-    const QList<CompanyRow> standing = readCompanies(c, summary.orgId);
+    const QList<CompanyRow> standing = readCompanies(c, orgId);
     const std::optional<CompanyRow> kept = rowWithId(standing, settled.id);
     for (const CompanyRow &row : standing) {
         if (row.id == settled.id || !row.live)
             continue;
-        const bool wasActive = activeBefore && activeBefore->id == row.id;
-        if (sameAsServer(row, summary) || (kept && row.sameAs(*kept)) || (wasActive && !row.serverKnown))
-            fold(c, recorder, row, settled.id, now, settled.fold);
+        const bool wasInUse = inUseBefore && inUseBefore->id == row.id;
+        if (sameAsServer(row, summary) || (kept && row.sameAs(*kept)) || (wasInUse && !row.serverKnown))
+            fold(c, recorder, row, settled.id, orgId, now, settled.fold);
     }
-    moveWorkOffDemoCompanies(c, recorder, settled.id, now);
-    // Another company of the organisation the device had chosen stays its choice.
-    const bool choiceStays =
-        activeBefore && activeBefore->id != settled.id &&
-        c.scalar(QStringLiteral("SELECT 1 FROM companies WHERE id = ? AND deleted_at IS NULL"), {activeBefore->id})
-            .isValid();
+    moveWorkOffDemoCompanies(c, recorder, settled.id, orgId, now);
+    // Another company of the organisation the device had flagged stays its choice.
+    const std::optional<SqlRow> flagged =
+        c.queryOne(QStringLiteral("SELECT id FROM companies WHERE is_active = 1 AND deleted_at IS NULL"));
+    const bool choiceStays = flagged && flagged->text(QStringLiteral("id")) != settled.id &&
+                             rowWithId(standing, flagged->text(QStringLiteral("id")));
     if (!choiceStays)
         activateCompanyIn(c, settled.id);
     settled.holdsLogo = kept && kept->holdsLogo;
@@ -408,14 +500,16 @@ CompanyFold foldIn(SqlConnection &c, const QString &id)
         return result;
     const ChangeRecorder recorder;
     const QString now = localIsoNow();
+    const std::optional<SqlRow> flagged =
+        c.queryOne(QStringLiteral("SELECT id FROM companies WHERE is_active = 1 AND deleted_at IS NULL"));
     bool copyWasActive = false;
     for (const CompanyRow &row : companies) {
         if (row.id == id || !row.live || !row.sameAs(*org))
             continue;
-        copyWasActive = copyWasActive || row.active;
-        fold(c, recorder, row, id, now, result);
+        copyWasActive = copyWasActive || (flagged && flagged->text(QStringLiteral("id")) == row.id);
+        fold(c, recorder, row, id, orgId, now, result);
     }
-    moveWorkOffDemoCompanies(c, recorder, id, now);
+    moveWorkOffDemoCompanies(c, recorder, id, orgId, now);
     if (copyWasActive)
         activateCompanyIn(c, id);
     return result;
@@ -426,6 +520,12 @@ CompanyFold foldIn(SqlConnection &c, const QString &id)
 QString companyIdForServerCompany(const QString &orgId)
 {
     return nameBasedUuid(kServerCompanyIds, orgId);
+}
+
+bool isMadeFromProfile(const QString &id, const QString &orgId, const QString &createdAt, const QString &updatedAt)
+{
+    return !orgId.isEmpty() && id == companyIdForServerCompany(orgId) && !createdAt.isEmpty() &&
+           createdAt == updatedAt;
 }
 
 OrganisationCompany::OrganisationCompany(AppDatabase &database) : m_database(database)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/sync/domain/joined_company.h"
 #include "features/sync/domain/sync_dtos.h"
 
 #include <QString>
@@ -17,10 +18,18 @@ class AppDatabase;
 // devices that bind to one company keep one row, not one each.
 QString companyIdForServerCompany(const QString &orgId);
 
+// Whether a version of a company row (its id, organisation and times) is the
+// organisation's row as a binding made it from the server's published profile, untouched
+// since. It holds nothing of a user's: a version that does (another device of the
+// administrator, a company of the user's that became the row) stands over it, whichever
+// reached the server or the other device first.
+bool isMadeFromProfile(const QString &id, const QString &orgId, const QString &createdAt, const QString &updatedAt);
+
 // What folding companies into the organisation's row did on this device.
 struct CompanyFold {
-    // The names of this device's companies that became the organisation's row.
-    QStringList joined;
+    // This device's companies that became the organisation's row, with their values the
+    // row did not take.
+    QList<JoinedCompany> joined;
     // Companies that went: their logo folders go too.
     QStringList droppedLogoFolders;
     // The company whose row was re-keyed to the organisation's id: its logo files are still
@@ -45,12 +54,15 @@ struct SettledCompany {
 // The rule it keeps, whatever the order in which devices join, sign out, remove and edit:
 // every device of the company holds the company's row under one id, none holds a second
 // row of the same company (`isSameCompany`), no document or employee names a company that
-// went, and nothing is sent for a row nobody edited.
+// went, nothing is sent for a row nobody edited, and nothing a user typed goes without a
+// word: a company that becomes the row fills the row's empty fields, and a value that
+// differs from the row's is named (`JoinedCompany::setAside`).
 //
-// Only rows of this organisation are weighed: a row that came from another organisation's
-// server (its `org_id`) is never re-keyed, folded or sent here. Demo rows are sample data
-// and never become the organisation's; the user's own documents and employees made under
-// them move to its row.
+// Only rows of this organisation are weighed (`mayJoinOrganisation`): a row of another
+// organisation is never re-keyed, folded or sent here. Demo rows are sample data and never
+// become the organisation's; the user's own documents and employees made under them move
+// to its row. Employees that move to the row never become its primary employee: who
+// fills the organisation's new documents changes only by an edit of the row's employees.
 class OrganisationCompany {
 public:
     explicit OrganisationCompany(AppDatabase &database);
@@ -66,12 +78,13 @@ public:
     // carrying the company's id, else the oldest row of this organisation that came from
     // the server and is the same company; a deletion of it comes back for every device.
     // Without one, an administrator's device re-keys its own row of the same company (else
-    // its active company) to the company's id, keeping what the server's profile lacks, and
-    // sends it: the company gets its row once. A member's device makes the row from the
-    // profile and sends nothing. Then the company active until now (unless it is a row the
-    // server has) and every company that is the same company fold into the row: what names
-    // them moves to it, and they go. The row becomes active unless the device has chosen
-    // another company of the organisation.
+    // the company in use) to the company's id, the server's profile over it and its own
+    // values where the profile has none, and sends it: the company gets its row once. A
+    // member's device makes the row from the profile and sends nothing. Then the company in
+    // use until now (unless it is a row the server has) and every company that is the same
+    // company fold into the row: they fill its empty fields, what names them moves to it,
+    // and they go. The row becomes active unless the device has chosen another company of
+    // the organisation.
     QCoro::Task<SettledCompany> settle(CompanySummary summary) const;
 
     // Before every push: folds into the row `id` the copies of it made since the binding

@@ -38,7 +38,7 @@ bool isValidInn(const QString &text)
     return false;
 }
 
-std::optional<QString> normalizeServerInn(const std::optional<QString> &text)
+std::optional<QString> innDigits(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
@@ -47,7 +47,15 @@ std::optional<QString> normalizeServerInn(const std::optional<QString> &text)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits.append(c);
     }
-    if (digits.size() != 10 && digits.size() != 12)
+    if (digits.isEmpty())
+        return std::nullopt;
+    return digits;
+}
+
+std::optional<QString> normalizeServerInn(const std::optional<QString> &text)
+{
+    const std::optional<QString> digits = innDigits(text);
+    if (!digits || (digits->size() != 10 && digits->size() != 12))
         return std::nullopt;
     return digits;
 }
@@ -55,8 +63,8 @@ std::optional<QString> normalizeServerInn(const std::optional<QString> &text)
 bool isSameCompany(const std::optional<QString> &innA, const QString &nameA, const std::optional<QString> &innB,
                    const QString &nameB)
 {
-    const std::optional<QString> a = normalizeServerInn(innA);
-    const std::optional<QString> b = normalizeServerInn(innB);
+    const std::optional<QString> a = innDigits(innA);
+    const std::optional<QString> b = innDigits(innB);
     if (a && b)
         return *a == *b;
     const QString name = nameA.trimmed();
@@ -67,9 +75,9 @@ std::optional<CompanySummary> matchServerCompany(const QList<CompanySummary> &co
                                                  const std::optional<QString> &inn, const QString &name)
 {
     // A match by tax number first, so that two companies of one name are told apart.
-    if (const std::optional<QString> key = normalizeServerInn(inn)) {
+    if (const std::optional<QString> key = innDigits(inn)) {
         for (const CompanySummary &company : companies) {
-            if (normalizeServerInn(company.inn) == key)
+            if (innDigits(company.inn) == key)
                 return company;
         }
     }

@@ -20,9 +20,14 @@ int innControlDigit(const QString &digits, const QList<int> &weights);
 // when there are 10 or 12 of them.
 std::optional<QString> normalizeServerInn(const std::optional<QString> &text);
 
-// The one rule for whether two companies are one, wherever companies are matched: the
-// same tax number (normalised) when both have one; two different tax numbers never are;
-// otherwise the same name (trimmed, any case).
+// The digits of a tax number as the user typed it, whatever their count; none when it
+// holds no digit. What two companies are told apart by.
+std::optional<QString> innDigits(const std::optional<QString> &text);
+
+// The one rule for whether two companies are one, wherever companies are matched: when
+// both have a tax number, its digits decide (any length: two different numbers, a typo
+// included, are two companies); the name (trimmed, any case) decides only where one side
+// has none.
 bool isSameCompany(const std::optional<QString> &innA, const QString &nameA, const std::optional<QString> &innB,
                    const QString &nameB);
 

@@ -6,7 +6,9 @@
 #include "core/network/http_call.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
+#include "core/sync/row_organisation.h"
 #include "core/sync/synced_tables.h"
+#include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_journal.h"
 
 #include <algorithm>
@@ -82,11 +84,16 @@ std::optional<QString> boundOrganisation(SqlConnection &connection)
     return readSettingIn(connection, QString::fromLatin1(setting_keys::kSyncOrgId));
 }
 
-// A row that came from another organisation's server, or was sent to it: never sent to
-// this one. It waits until the device works for its organisation again.
-bool belongsToAnotherOrganisation(const QString &rowOrg, const std::optional<QString> &org)
+QString jsonText(const SyncJson &row, const char *member)
 {
-    return org && !rowOrg.isEmpty() && rowOrg != QLatin1String("local-default") && rowOrg != *org;
+    const auto found = row.find(member);
+    return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+bool jsonDeleted(const SyncJson &row)
+{
+    const auto found = row.find("deleted_at");
+    return found != row.end() && !found->is_null();
 }
 
 // Writes the server's verdict on one row.
@@ -96,8 +103,11 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
 {
     const QString &table = result.table;
     const TableColumns &columns = columnsOf(connection, cache, table);
-    const std::optional<SqlRow> local =
-        connection.queryOne(QStringLiteral("SELECT rev, updated_at FROM %1 WHERE id = ?").arg(table), {result.id});
+    const bool company = table == QLatin1String("companies");
+    const std::optional<SqlRow> local = connection.queryOne(
+        QStringLiteral("SELECT rev, deleted_at, %1 FROM %2 WHERE id = ?")
+            .arg(company ? QStringLiteral("created_at, updated_at, org_id") : QStringLiteral("NULL AS org_id"), table),
+        {result.id});
     const std::optional<qint64> current =
         local ? std::optional<qint64>(local->integer(QStringLiteral("rev"), 0)) : std::nullopt;
     const bool editedMeanwhile = current && sentRev && *current != *sentRev;
@@ -122,16 +132,34 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         // Otherwise the server holds exactly what was just sent: accepted.
     }
 
+    if (conflict && !ownVersion && company && local && !editedMeanwhile && result.serverRow) {
+        // A version made from the server's profile holds nothing of a user's: it never
+        // stands over a user's version, whichever reached the server first.
+        const SyncJson &server = *result.serverRow;
+        const bool serverFromProfile =
+            isMadeFromProfile(result.id, jsonText(server, "org_id"), jsonText(server, "created_at"),
+                              jsonText(server, "updated_at"));
+        const bool localFromProfile =
+            isMadeFromProfile(result.id, local->text(QStringLiteral("org_id")), local->text(QStringLiteral("created_at")),
+                              local->text(QStringLiteral("updated_at")));
+        if (serverFromProfile && !localFromProfile && !jsonDeleted(server)) {
+            baseOnServerRevision(connection, table, result.id, result.serverRev);
+            return Verdict::SendAgain;
+        }
+    }
+
     if (conflict && !ownVersion) {
         // Another device's write stands, also over an edit made here while the batch was
-        // on its way; what this device had goes to the journal, not silently away. When the
-        // two versions hold the same values (two devices made the same row), or the one
-        // sent is the company row a binding made from the server's profile, nothing of the
-        // user's is lost and there is no conflict to tell.
+        // on its way; what this device had goes to the journal, not silently away. Where no
+        // two edits met there is no conflict to tell: two versions that hold the same values
+        // (two devices made the same row), two deletions of the row, or a version made here
+        // from the server's profile, which holds nothing of the user's.
         const bool madeFromProfile =
-            table == QLatin1String("companies") && local && !editedMeanwhile &&
-            readSettingIn(connection, QString::fromLatin1(setting_keys::kSyncCompanyMadeVersion)) ==
-                result.id + QLatin1Char(' ') + local->text(QStringLiteral("updated_at"));
+            company && local && !editedMeanwhile &&
+            isMadeFromProfile(result.id, local->text(QStringLiteral("org_id")), local->text(QStringLiteral("created_at")),
+                              local->text(QStringLiteral("updated_at")));
+        const bool bothDeleted = local && !local->isNull(QStringLiteral("deleted_at")) && result.serverRow &&
+                                 jsonDeleted(*result.serverRow);
         SyncJson lost;
         const std::optional<QString> error = runUnderSavepoint(connection, [&] {
             LocalRow row = serverRowToLocal(result.serverRow.value_or(SyncJson::object()), columns.nameSet);
@@ -151,7 +179,7 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
             applied.refused.append({table, result.id, *error});
             return Verdict::Conflict;
         }
-        if (lost.empty() || madeFromProfile)
+        if (lost.empty() || madeFromProfile || bothDeleted)
             return Verdict::Accepted;
         applied.lost.append({table, result.id, std::move(lost)});
         return Verdict::Conflict;
@@ -280,7 +308,8 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
                     ++removed;
                     continue;
                 }
-                if (belongsToAnotherOrganisation(row->text(QStringLiteral("org_id")), org))
+                // A row of another organisation waits until the device works for it again.
+                if (!mayJoinOrganisation(rowOrganisationIn(connection, table, id), org))
                     continue;
                 batch.sentRev.insert(key, row->integer(QStringLiteral("rev"), 0));
                 PushEvent event;
@@ -476,6 +505,25 @@ QCoro::Task<int> SyncPushService::stuckCount()
     });
     const int count = co_await counting;
     co_return count;
+}
+
+QCoro::Task<int> SyncPushService::heldCount()
+{
+    auto counting = m_database.run([](SqlConnection &connection) {
+        const std::optional<QString> org = boundOrganisation(connection);
+        qint64 held = 0;
+        for (const QString &table : syncedTables()) {
+            held += connection
+                        .scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox o JOIN %1 r ON r.id = o.entity_id "
+                                               "WHERE o.entity_table = ? AND NOT (%2)")
+                                    .arg(table, mayJoinOrganisationSql(table, QStringLiteral("r"))),
+                                {table, org ? QVariant(*org) : QVariant()})
+                        .toLongLong();
+        }
+        return int(held);
+    });
+    const int held = co_await counting;
+    co_return held;
 }
 
 } // namespace kelmor

@@ -50,6 +50,9 @@ public:
 
     // Outbox rows refused three times or more.
     QCoro::Task<int> stuckCount();
+    // Outbox rows of another organisation than the one the device works for: they wait
+    // until it works for theirs again.
+    QCoro::Task<int> heldCount();
 
     // A 4xx answer other than 401, 403, 408 and 429: the server refuses these changes.
     static bool isRefusal(const std::exception_ptr &error);

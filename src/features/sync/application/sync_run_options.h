@@ -28,6 +28,7 @@ struct SyncSummary {
     int uploaded = 0;
     int downloaded = 0;
     int stuck = 0; // outbox rows refused three times
+    int held = 0;  // outbox rows of another organisation, waiting until the device works for it
 };
 
 } // namespace kelmor

@@ -132,6 +132,8 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
     }
     auto counting = push.stuckCount();
     summary.stuck = co_await std::move(counting);
+    auto countingHeld = push.heldCount();
+    summary.held = co_await std::move(countingHeld);
     co_return summary;
 }
 

@@ -4,6 +4,8 @@
 #include "core/settings/settings_table.h"
 #include "features/sync/data/credential_store.h"
 
+#include <algorithm>
+
 namespace kelmor {
 namespace {
 
@@ -205,24 +207,31 @@ QCoro::Task<> SyncConfigStore::setCompanyRowId(std::optional<QString> id)
     return writeOrRemove(key(kSyncCompanyRowId), id);
 }
 
-QCoro::Task<QStringList> SyncConfigStore::companiesJoined()
+QCoro::Task<QList<JoinedCompany>> SyncConfigStore::companiesJoined()
 {
     auto reading = read(key(kSyncCompaniesJoinedNote));
     const std::optional<QString> text = co_await std::move(reading);
-    co_return text ? text->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    co_return text ? joinedCompaniesFromText(*text) : QList<JoinedCompany>();
 }
 
-QCoro::Task<> SyncConfigStore::addCompaniesJoined(QStringList names)
+QCoro::Task<> SyncConfigStore::addCompaniesJoined(QList<JoinedCompany> companies)
 {
     auto reading = companiesJoined();
-    QStringList all = co_await std::move(reading);
-    for (const QString &name : std::as_const(names)) {
-        const QString line = name.simplified();
-        if (!line.isEmpty() && !all.contains(line))
-            all.append(line);
+    QList<JoinedCompany> all = co_await std::move(reading);
+    for (const JoinedCompany &company : std::as_const(companies)) {
+        const QString name = company.name.simplified();
+        if (name.isEmpty())
+            continue;
+        auto told = std::find_if(all.begin(), all.end(), [&name](const JoinedCompany &c) { return c.name == name; });
+        if (told == all.end())
+            told = all.insert(all.end(), JoinedCompany{name, {}});
+        for (const SetAsideValue &value : company.setAside) {
+            if (!told->setAside.contains(value))
+                told->setAside.append(value);
+        }
     }
     auto writing = writeOrRemove(key(kSyncCompaniesJoinedNote),
-                                 all.isEmpty() ? std::nullopt : std::optional<QString>(all.join(QLatin1Char('\n'))));
+                                 all.isEmpty() ? std::nullopt : std::optional<QString>(joinedCompaniesText(all)));
     co_await std::move(writing);
 }
 
@@ -311,7 +320,7 @@ QCoro::Task<> SyncConfigStore::clearSession()
     }
     for (const char *name : {kSyncDeviceId, kSyncOrgId, kSyncUserId, kSyncCursor, kSyncAccountEmail,
                              kSyncMustChangePassword, kSyncIsAdmin, kSyncIsManager, kSyncLogoContentHash,
-                             kSyncCompanyToAdopt, kSyncCompanyRowId, kSyncCompanyMadeVersion}) {
+                             kSyncCompanyToAdopt, kSyncCompanyRowId}) {
         auto removing = remove(key(name));
         co_await std::move(removing);
     }

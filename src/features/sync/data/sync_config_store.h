@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/setting_keys.h"
+#include "features/sync/domain/joined_company.h"
 #include "features/sync/domain/sync_mode.h"
 
 #include <QObject>
@@ -60,10 +61,11 @@ public:
     // The local company row of the bound server company, as its binding settled it.
     QCoro::Task<std::optional<QString>> companyRowId();
     QCoro::Task<> setCompanyRowId(std::optional<QString> id);
-    // The names of this device's companies that became the bound company's row, until the
-    // sync screen has told the user once.
-    QCoro::Task<QStringList> companiesJoined();
-    QCoro::Task<> addCompaniesJoined(QStringList names);
+    // This device's companies that became the bound company's row, with their values the
+    // row did not take, until the sync screen has told the user once.
+    QCoro::Task<QList<JoinedCompany>> companiesJoined();
+    // Adds companies not told yet; a company already waiting takes the values added.
+    QCoro::Task<> addCompaniesJoined(QList<JoinedCompany> companies);
     QCoro::Task<> clearCompaniesJoined();
     QCoro::Task<std::optional<QString>> accountEmail();
     QCoro::Task<> setAccountEmail(QString email);

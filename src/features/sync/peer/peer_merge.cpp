@@ -5,11 +5,8 @@
 #include <QDateTime>
 
 namespace kelmor {
-namespace {
 
 const QString kEpochStamp = QStringLiteral("1970-01-01T00:00:00.000");
-
-} // namespace
 
 bool incomingWins(const std::optional<QString> &local, const QString &incoming)
 {

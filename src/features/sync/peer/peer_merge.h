@@ -8,6 +8,9 @@
 
 namespace kelmor {
 
+// The start of 1970: the stamp of a row that carries no time, older than any that does.
+extern const QString kEpochStamp;
+
 // Whether an incoming time stamp beats the local one: a missing or empty local stamp
 // always loses, an empty incoming one never wins; date-times compare as instants
 // (no zone: local time, "Z": UTC), anything else by code units. Equal never wins.

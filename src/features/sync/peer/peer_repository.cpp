@@ -5,13 +5,16 @@
 #include "core/database/document_numbers.h"
 #include "core/database/scoped_pragma.h"
 #include "core/settings/setting_keys.h"
+#include "core/settings/settings_table.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_writes.h"
 #include "core/sync/bound_company.h"
 #include "core/sync/change_recorder.h"
 #include "core/sync/content_hash.h"
+#include "core/sync/row_organisation.h"
 #include "core/sync/synced_tables.h"
 #include "features/sync/application/document_pdf_linker.h"
+#include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_apply_service.h"
 #include "features/sync/application/sync_blob_service.h"
 #include "features/sync/data/sync_api_client.h"
@@ -37,19 +40,43 @@ constexpr int kIdsPerStatement = 200;
 // Lists written in turn whose rows are freed, and whose log is synced, at once.
 constexpr qsizetype kListsPerHandOver = 8;
 
-const QString kLocalDefaultOrg = QStringLiteral("local-default");
-
 bool isStripped(const QString &column)
 {
     static const QSet<QString> stripped(peerStrippedColumns().cbegin(), peerStrippedColumns().cend());
     return stripped.contains(column);
 }
 
-// The condition that leaves demo rows out, for a table that marks them.
-QString notDemo(const TableColumns &columns)
+// Whether a column of the table goes to the other device and is taken from it. Which
+// company is active is each device's own choice.
+bool travels(const QString &table, const QString &column)
 {
-    return columns.nameSet.contains(QStringLiteral("is_demo")) ? QStringLiteral("is_demo IS NOT 1")
-                                                               : QStringLiteral("1");
+    return !isStripped(column) && !(table == QLatin1String("companies") && column == QLatin1String("is_active"));
+}
+
+// The rows an exchange offers: no demo rows, and only rows of the organisation the
+// device works for or of none yet; one `?` for that organisation (NULL: none).
+QString exchangedRows(const QString &table, const TableColumns &columns)
+{
+    const QString notDemo = columns.nameSet.contains(QStringLiteral("is_demo")) ? QStringLiteral("r.is_demo IS NOT 1 AND ")
+                                                                                 : QString();
+    return notDemo + mayJoinOrganisationSql(table, QStringLiteral("r"));
+}
+
+QVariant boundOrganisationIn(SqlConnection &c)
+{
+    const std::optional<QString> org = readSettingIn(c, QString::fromLatin1(setting_keys::kSyncOrgId));
+    return org ? QVariant(*org) : QVariant();
+}
+
+// The time a row is exchanged with: its effective stamp, but for the organisation's
+// company row as a binding made it from the profile, which holds nothing of a user's and
+// so is older than any version that does.
+QString exchangeStamp(const QString &table, const QString &id, const QString &org, const QString &created,
+                      const QString &updated, const QString &deleted)
+{
+    if (table == QLatin1String("companies") && deleted.isEmpty() && isMadeFromProfile(id, org, created, updated))
+        return kEpochStamp;
+    return effectiveStamp(updated, deleted, created);
 }
 
 // Where an export finds the fields of a row among its statement's columns (-1: not
@@ -64,9 +91,10 @@ struct ExportColumns {
     int rev = -1;
     int serverRev = -1;
     int dirty = -1;
+    int orgId = -1;
 };
 
-ExportColumns exportColumnsOf(const SqlRowView &row)
+ExportColumns exportColumnsOf(const QString &table, const SqlRowView &row)
 {
     ExportColumns columns;
     const int count = row.size();
@@ -75,7 +103,7 @@ ExportColumns exportColumnsOf(const SqlRowView &row)
         {"id", &ExportColumns::id},         {"updated_at", &ExportColumns::updatedAt},
         {"deleted_at", &ExportColumns::deletedAt}, {"created_at", &ExportColumns::createdAt},
         {"rev", &ExportColumns::rev},       {"server_rev", &ExportColumns::serverRev},
-        {"dirty", &ExportColumns::dirty},
+        {"dirty", &ExportColumns::dirty},   {"org_id", &ExportColumns::orgId},
     };
     for (int i = 0; i < count; ++i) {
         const QString column = row.columnName(i);
@@ -83,7 +111,7 @@ ExportColumns exportColumnsOf(const SqlRowView &row)
             if (columns.*field < 0 && column == QLatin1String(name))
                 columns.*field = i;
         }
-        columns.names.push_back(isStripped(column) ? std::nullopt : std::optional<std::string>(column.toStdString()));
+        columns.names.push_back(travels(table, column) ? std::optional<std::string>(column.toStdString()) : std::nullopt);
     }
     return columns;
 }
@@ -122,7 +150,8 @@ PeerRow peerRowOf(const QString &table, const SqlRowView &read, const ExportColu
     PeerRow row;
     row.table = table;
     row.id = textAt(columns.id);
-    row.updatedAt = effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt), textAt(columns.createdAt));
+    row.updatedAt = exchangeStamp(table, row.id, textAt(columns.orgId), textAt(columns.createdAt),
+                                  textAt(columns.updatedAt), textAt(columns.deletedAt));
     row.rev = columns.rev < 0 ? 0 : read.integer(columns.rev, 0);
     if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
         row.serverRev = read.integer(columns.serverRev);
@@ -167,16 +196,19 @@ void forEachExportedRow(
         if (columns.names.isEmpty())
             continue;
         const QStringList &ids = keys.idsByTable.value(table);
+        const QVariant org = boundOrganisationIn(c);
         for (qsizetype start = 0; start < ids.size(); start += kIdsPerStatement) {
             SqlParams params;
             for (const QString &id : ids.mid(start, kIdsPerStatement))
                 params.append(id);
+            const qsizetype idCount = params.size();
+            params.append(org);
             std::optional<ExportColumns> exported;
-            c.forEachRow(QStringLiteral("SELECT * FROM %1 WHERE id IN (%2) AND %3")
-                             .arg(table, sqlPlaceholders(params.size()), notDemo(columns)),
+            c.forEachRow(QStringLiteral("SELECT r.* FROM %1 r WHERE r.id IN (%2) AND %3")
+                             .arg(table, sqlPlaceholders(idCount), exchangedRows(table, columns)),
                          params, [&](const SqlRowView &row) {
                              if (!exported)
-                                 exported = exportColumnsOf(row);
+                                 exported = exportColumnsOf(table, row);
                              onRow(table, row, *exported);
                          });
         }
@@ -190,10 +222,11 @@ struct ManifestColumns {
     int updatedAt = -1;
     int deletedAt = -1;
     int createdAt = -1;
+    int orgId = -1;
 };
 
-// Reads the id and time stamps of every row of every synchronised table, demo rows left
-// out, and hands each row to `onRow`.
+// Reads the id and time stamps of every row of every synchronised table that an exchange
+// offers (`exchangedRows`), and hands each row to `onRow`.
 void forEachManifestRow(
     SqlConnection &c, PeerRepository::ColumnCache &cache,
     const std::function<void(const QString &, const SqlRowView &, const ManifestColumns &)> &onRow)
@@ -202,19 +235,23 @@ void forEachManifestRow(
         const TableColumns &columns = columnsOf(c, cache, table);
         if (columns.names.isEmpty())
             continue;
-        QStringList wanted{QStringLiteral("id")};
+        QStringList wanted{QStringLiteral("r.id")};
         ManifestColumns found;
         for (const auto &[column, field] :
              {std::pair{QStringLiteral("updated_at"), &ManifestColumns::updatedAt},
               std::pair{QStringLiteral("deleted_at"), &ManifestColumns::deletedAt},
-              std::pair{QStringLiteral("created_at"), &ManifestColumns::createdAt}}) {
-            if (!columns.nameSet.contains(column))
+              std::pair{QStringLiteral("created_at"), &ManifestColumns::createdAt},
+              std::pair{QStringLiteral("org_id"), &ManifestColumns::orgId}}) {
+            // Only the company row's stamp needs its organisation (`exchangeStamp`).
+            if (!columns.nameSet.contains(column) ||
+                (column == QLatin1String("org_id") && table != QLatin1String("companies")))
                 continue;
             found.*field = int(wanted.size());
-            wanted.append(column);
+            wanted.append(QStringLiteral("r.") + column);
         }
-        c.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(wanted.join(QStringLiteral(", ")), table, notDemo(columns)),
-                     {}, [&](const SqlRowView &row) { onRow(table, row, found); });
+        c.forEachRow(QStringLiteral("SELECT %1 FROM %2 r WHERE %3")
+                         .arg(wanted.join(QStringLiteral(", ")), table, exchangedRows(table, columns)),
+                     {boundOrganisationIn(c)}, [&](const SqlRowView &row) { onRow(table, row, found); });
     }
 }
 
@@ -226,16 +263,15 @@ bool isDemoValue(const SyncJson *flag)
     return (flag->is_boolean() && flag->get<bool>()) || (flag->is_number() && flag->get<double>() == 1.0);
 }
 
-// A row of another company than this device's (or than the local default) is never
-// written here, whatever the pairing said. `org` is the row's "org_id" member (null: none).
+// A row of another organisation than this device's is never written here, whatever the
+// pairing said. `org` is the row's "org_id" member (null: none).
 bool isOwnCompany(const SyncJson *org, const std::optional<QString> &ownOrg)
 {
     if (!org || org->is_null())
         return true;
     if (!org->is_string())
         return false;
-    const QString value = QString::fromStdString(org->get<std::string>());
-    return value.isEmpty() || value == kLocalDefaultOrg || (ownOrg && value == *ownOrg);
+    return mayJoinOrganisation(organisationOfValue(QString::fromStdString(org->get<std::string>())), ownOrg);
 }
 
 // How a new row is bound for one list of member names: the insert's columns, where the
@@ -381,7 +417,7 @@ MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, cons
         known.names.push_back(it.key());
         const QString column = QString::fromStdString(it.key());
         const bool written =
-            columns.nameSet.contains(column) && !isStripped(column) && column != QLatin1String("id");
+            columns.nameSet.contains(column) && travels(table, column) && column != QLatin1String("id");
         known.columns.push_back(written ? std::optional<QString>(column) : std::nullopt);
     }
     return known;
@@ -396,12 +432,16 @@ std::optional<QString> localStampOf(ApplyContext &context, const TableColumns &c
         const auto columnOrNull = [&columns](const QString &column) {
             return columns.nameSet.contains(column) ? column : QStringLiteral("NULL");
         };
-        select = QStringLiteral("SELECT %1, %2 FROM %3 WHERE id = ?")
-                     .arg(columnOrNull(QStringLiteral("updated_at")), columnOrNull(QStringLiteral("deleted_at")), row.table);
+        // The company row's stamp also needs its creation time and organisation.
+        const bool company = row.table == QLatin1String("companies");
+        select = QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE id = ?")
+                     .arg(columnOrNull(QStringLiteral("updated_at")), columnOrNull(QStringLiteral("deleted_at")),
+                          company ? QStringLiteral("created_at") : QStringLiteral("NULL"),
+                          company ? QStringLiteral("org_id") : QStringLiteral("NULL"), row.table);
     }
     std::optional<QString> stamp;
-    context.connection.forEachRow(select, {row.id}, [&stamp](const SqlRowView &local) {
-        stamp = effectiveStamp(local.text(0), local.text(1), QString());
+    context.connection.forEachRow(select, {row.id}, [&stamp, &row](const SqlRowView &local) {
+        stamp = exchangeStamp(row.table, row.id, local.text(3), local.text(2), local.text(0), local.text(1));
     });
     return stamp;
 }
@@ -682,9 +722,10 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
         forEachManifestRow(c, *cache, [&manifest](const QString &table, const SqlRowView &row,
                                                   const ManifestColumns &columns) {
             const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
-            manifest.insert(table + QLatin1Char('|') + row.text(columns.id),
-                            effectiveStamp(textAt(columns.updatedAt), textAt(columns.deletedAt),
-                                           textAt(columns.createdAt)));
+            const QString id = row.text(columns.id);
+            manifest.insert(table + QLatin1Char('|') + id,
+                            exchangeStamp(table, id, textAt(columns.orgId), textAt(columns.createdAt),
+                                          textAt(columns.updatedAt), textAt(columns.deletedAt)));
         });
         return manifest;
     });

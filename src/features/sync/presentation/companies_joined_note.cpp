@@ -7,6 +7,7 @@
 #include "features/sync/presentation/account_screen_parts.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,7 +16,7 @@ namespace kelmor {
 namespace {
 
 struct JoinedCompanies {
-    QStringList names;
+    QList<JoinedCompany> companies;
     QString organisation;
 };
 
@@ -25,8 +26,8 @@ QCoro::Task<JoinedCompanies> takeJoined(SyncConfigStore *store, CompanyProfileRe
 {
     JoinedCompanies joined;
     auto reading = store->companiesJoined();
-    joined.names = co_await std::move(reading);
-    if (joined.names.isEmpty())
+    joined.companies = co_await std::move(reading);
+    if (joined.companies.isEmpty())
         co_return joined;
     auto readingRow = store->companyRowId();
     const std::optional<QString> row = co_await std::move(readingRow);
@@ -46,20 +47,48 @@ QString quoted(const QString &name)
     return QStringLiteral("«") + name + QStringLiteral("»");
 }
 
+// How the field of a company is named to the user.
+QString fieldLabel(const QString &column)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("name"), QStringLiteral("название")},
+        {QStringLiteral("inn"), QStringLiteral("ИНН")},
+        {QStringLiteral("address"), QStringLiteral("адрес")},
+        {QStringLiteral("phone"), QStringLiteral("телефон")},
+        {QStringLiteral("email"), QStringLiteral("e-mail")},
+        {QStringLiteral("website"), QStringLiteral("сайт")},
+        {QStringLiteral("brand_primary_color"), QStringLiteral("основной цвет")},
+        {QStringLiteral("brand_accent_color"), QStringLiteral("акцентный цвет")},
+    };
+    return labels.value(column, column);
+}
+
 } // namespace
 
-QString companiesJoinedText(const QStringList &names, const QString &organisation)
+QString companiesJoinedText(const QList<JoinedCompany> &companies, const QString &organisation)
 {
     QStringList quotedNames;
-    for (const QString &name : names)
-        quotedNames.append(quoted(name));
+    QStringList setAside;
+    for (const JoinedCompany &company : companies) {
+        quotedNames.append(quoted(company.name));
+        QStringList values;
+        for (const SetAsideValue &value : company.setAside)
+            values.append(fieldLabel(value.column) + QLatin1Char(' ') + quoted(value.value));
+        if (!values.isEmpty())
+            setAside.append(quoted(company.name) + QStringLiteral(" — ") + values.join(QStringLiteral(", ")));
+    }
     const QString target = organisation.isEmpty() ? QStringLiteral("компанией вашей организации")
                                                   : QStringLiteral("компанией вашей организации ") + quoted(organisation);
-    if (quotedNames.size() == 1)
-        return QStringLiteral("Компания %1 на этом устройстве стала %2: её документы и сотрудники теперь в ней.")
-            .arg(quotedNames.first(), target);
-    return QStringLiteral("Компании %1 на этом устройстве стали %2: их документы и сотрудники теперь в ней.")
-        .arg(quotedNames.join(QStringLiteral(", ")), target);
+    QString text =
+        quotedNames.size() == 1
+            ? QStringLiteral("Компания %1 на этом устройстве стала %2: её документы и сотрудники теперь в ней.")
+                  .arg(quotedNames.first(), target)
+            : QStringLiteral("Компании %1 на этом устройстве стали %2: их документы и сотрудники теперь в ней.")
+                  .arg(quotedNames.join(QStringLiteral(", ")), target);
+    if (!setAside.isEmpty())
+        text += QStringLiteral(" Не перенесены значения, которые в компании организации уже заполнены иначе: ") +
+                setAside.join(QStringLiteral("; ")) + QLatin1Char('.');
+    return text;
 }
 
 CompaniesJoinedNote::CompaniesJoinedNote(SyncConfigStore &store, CompanyProfileRepository &companies, QWidget *parent)
@@ -95,8 +124,8 @@ CompaniesJoinedNote::CompaniesJoinedNote(SyncConfigStore &store, CompanyProfileR
 void CompaniesJoinedNote::refresh()
 {
     m_read.start<JoinedCompanies>(this, takeJoined(&m_store, &m_companies), [this](JoinedCompanies joined) {
-        if (!joined.names.isEmpty())
-            show(joined.names, joined.organisation);
+        if (!joined.companies.isEmpty())
+            show(joined.companies, joined.organisation);
     });
 }
 
@@ -105,9 +134,9 @@ QString CompaniesJoinedNote::text() const
     return isHidden() ? QString() : m_text->text();
 }
 
-void CompaniesJoinedNote::show(const QStringList &names, const QString &organisation)
+void CompaniesJoinedNote::show(const QList<JoinedCompany> &companies, const QString &organisation)
 {
-    m_text->setText(companiesJoinedText(names, organisation));
+    m_text->setText(companiesJoinedText(companies, organisation));
     m_text->setAccessibleName(m_text->text());
     QFrame::show();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_read.h"
+#include "features/sync/domain/joined_company.h"
 
 #include <QFrame>
 #include <QStringList>
@@ -14,23 +15,25 @@ class CompanyProfileRepository;
 class SyncConfigStore;
 
 // "Компания «…» на этом устройстве стала компанией вашей организации «…»": what a binding
-// or a later fold did with the device's own companies, in one sentence.
-QString companiesJoinedText(const QStringList &names, const QString &organisation);
+// or a later fold did with the device's own companies, in one sentence, then, for each
+// company whose values the organisation's company did not take, those values.
+QString companiesJoinedText(const QList<JoinedCompany> &companies, const QString &organisation);
 
 // A card on the sync screen that tells the user once which of this device's companies
-// became the organisation's company (their documents and employees moved into it). The
-// names wait in the settings until the card has shown them; "Понятно" hides it.
+// became the organisation's company (their documents and employees moved into it) and
+// which of their values it did not take. They wait in the settings until the card has
+// shown them; "Понятно" hides it.
 class CompaniesJoinedNote : public QFrame {
     Q_OBJECT
 public:
     CompaniesJoinedNote(SyncConfigStore &store, CompanyProfileRepository &companies, QWidget *parent = nullptr);
 
-    // Looks for names not told yet; shows them and forgets them.
+    // Looks for companies not told yet; shows them and forgets them.
     void refresh();
     QString text() const;
 
 private:
-    void show(const QStringList &names, const QString &organisation);
+    void show(const QList<JoinedCompany> &companies, const QString &organisation);
 
     SyncConfigStore &m_store;
     CompanyProfileRepository &m_companies;

@@ -23,12 +23,16 @@ enum StatusLine { ProgressText, ErrorText, ReadyText, SummaryText, LastSyncText,
 
 QString SyncStatusCard::summaryLine(const SyncSummary &summary)
 {
-    return QStringLiteral("Отправлено %1, получено %2, конфликтов %3, файлы ↑%4 ↓%5")
-        .arg(summary.pushed)
-        .arg(summary.pulled)
-        .arg(summary.conflicts)
-        .arg(summary.uploaded)
-        .arg(summary.downloaded);
+    QString line = QStringLiteral("Отправлено %1, получено %2, конфликтов %3, файлы ↑%4 ↓%5")
+                       .arg(summary.pushed)
+                       .arg(summary.pulled)
+                       .arg(summary.conflicts)
+                       .arg(summary.uploaded)
+                       .arg(summary.downloaded);
+    // Work made for another organisation stays here until the device works for it again.
+    if (summary.held > 0)
+        line += QStringLiteral("; ждут другой организации: %1").arg(summary.held);
+    return line;
 }
 
 QString SyncStatusCard::timeText(const QDateTime &time)

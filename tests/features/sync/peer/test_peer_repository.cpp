@@ -225,11 +225,12 @@ private Q_SLOTS:
         QList<PeerKey> keys;
         for (int i = 0; i < 450; ++i)
             keys.append(PeerKey{QStringLiteral("clients"), QStringLiteral("c-%1").arg(i)});
-        // The column set is read once; after that only the exports count.
+        // The column set is read once; after that only the organisation the device works
+        // for and the exports count.
         await(here().repository.rowsFor({keys.first()}));
         here().faults->countOnly();
         const QList<PeerRow> rows = await(here().repository.rowsFor(keys));
-        QCOMPARE(here().faults->statementsRun(), 3);
+        QCOMPARE(here().faults->statementsRun(), 1 + 3);
         QCOMPARE(rows.size(), 225);
     }
 

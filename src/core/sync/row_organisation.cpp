@@ -1,0 +1,85 @@
+#include "core/sync/row_organisation.h"
+
+#include "core/database/sql_connection.h"
+#include "core/sync/synced_tables.h"
+
+#include <stdexcept>
+
+namespace kelmor {
+namespace {
+
+const QString kLocalDefault = QStringLiteral("local-default");
+
+// The row's own organisation, NULL when it carries none.
+QString ownOrganisationSql(const QString &alias)
+{
+    return QStringLiteral("NULLIF(NULLIF(%1.org_id, ''), '%2')").arg(alias, kLocalDefault);
+}
+
+// What a row of the table hangs off: the table and the column naming the row.
+struct Holder {
+    const char *table;
+    const char *column;
+};
+
+std::optional<Holder> holderOf(const QString &table)
+{
+    if (table == QLatin1String("documents") || table == QLatin1String("employees"))
+        return Holder{"companies", "company_id"};
+    if (table == QLatin1String("photo_annotations"))
+        return Holder{"document_photos", "photo_id"};
+    if (isDocumentOwnedTable(table) && table != QLatin1String("documents"))
+        return Holder{"documents", "document_id"};
+    return std::nullopt;
+}
+
+// The organisation of the row aliased `alias` as an SQL value, NULL when nobody's. The
+// holders' aliases are derived from `alias`, so nested lookups never shadow each other.
+QString organisationSql(const QString &table, const QString &alias)
+{
+    const QString own = ownOrganisationSql(alias);
+    const std::optional<Holder> holder = holderOf(table);
+    if (!holder)
+        return own;
+    const QString holderTable = QString::fromLatin1(holder->table);
+    const QString holderAlias = alias + QStringLiteral("_h");
+    return QStringLiteral("COALESCE(%1, (SELECT %2 FROM %3 %4 WHERE %4.id = %5.%6))")
+        .arg(own, organisationSql(holderTable, holderAlias), holderTable, holderAlias, alias,
+             QString::fromLatin1(holder->column));
+}
+
+} // namespace
+
+std::optional<QString> organisationOfValue(const QString &stored)
+{
+    if (stored.isEmpty() || stored == kLocalDefault)
+        return std::nullopt;
+    return stored;
+}
+
+bool mayJoinOrganisation(const std::optional<QString> &rowOrganisation, const std::optional<QString> &organisation)
+{
+    return !rowOrganisation || rowOrganisation == organisation;
+}
+
+QString mayJoinOrganisationSql(const QString &table, const QString &alias)
+{
+    if (!isSyncedTable(table))
+        throw std::invalid_argument("Not a synchronised table");
+    // One evaluation of the lookup: nobody's rows read as '', which never is an organisation.
+    return QStringLiteral("IFNULL(%1, '') IN ('', ?)").arg(organisationSql(table, alias));
+}
+
+std::optional<QString> rowOrganisationIn(SqlConnection &connection, const QString &table, const QString &id)
+{
+    if (!isSyncedTable(table))
+        throw std::invalid_argument("Not a synchronised table");
+    const QVariant organisation =
+        connection.scalar(QStringLiteral("SELECT %1 FROM %2 r WHERE r.id = ?").arg(organisationSql(table, QStringLiteral("r")), table),
+                          {id});
+    if (!organisation.isValid() || organisation.isNull())
+        return std::nullopt;
+    return organisationOfValue(organisation.toString());
+}
+
+} // namespace kelmor

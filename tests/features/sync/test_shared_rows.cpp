@@ -1,0 +1,206 @@
+// Rows that devices share reach only their organisation, keep each device's own choices
+// and meet without a conflict where no two edits met, on every road they travel: the
+// development server and the direct exchange on the local network.
+
+#include "core/sync/row_organisation.h"
+#include "features/sync/application/organisation_company.h"
+#include "support/company_devices.h"
+#include "support/test_sync_server.h"
+
+#include <QTest>
+
+using namespace kelmor;
+using test::CompanyDevice;
+
+namespace {
+
+const QString &kAdmin = test::kCompanyAdmin;
+const QString &kEngineer = test::kCompanyEngineer;
+
+struct Organisation : test::CompanyOnServer {
+    QString orgId = test::await(SyncApiClient(server.baseUrl(), adminToken).accountInfo()).companies.first().orgId;
+    QString orgRow = companyIdForServerCompany(orgId);
+
+    void bothOnTheCompany()
+    {
+        admin.signIn(server.baseUrl(), kAdmin);
+        admin.getReady();
+        admin.sync();
+        test::joinByInvitation(engineer, server, kEngineer, adminToken);
+        engineer.getReady();
+        engineer.sync();
+    }
+};
+
+QString documentField(CompanyDevice &device, const QString &id, const QString &column)
+{
+    return test::await(device.app.db.run([id, column](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(column), {id}).toString();
+    }));
+}
+
+// The ids of the live documents the server holds for the company of `token`.
+QStringList serverDocuments(const QString &baseUrl, const QString &token)
+{
+    QStringList ids;
+    const SyncApiClient client(baseUrl, token);
+    for (qint64 cursor = 0;;) {
+        const PullResponse page = test::await(client.pull(cursor));
+        for (const PullChange &change : page.changes) {
+            if (change.table == QLatin1String("documents"))
+                ids.append(QString::fromStdString(change.data["id"].get<std::string>()));
+        }
+        cursor = page.nextCursor;
+        if (!page.hasMore)
+            return ids;
+    }
+}
+
+QStringList activeCompanies(CompanyDevice &device)
+{
+    return test::await(device.app.db.run([](SqlConnection &c) {
+        QStringList ids;
+        for (const SqlRow &row : c.query(QStringLiteral("SELECT id FROM companies WHERE is_active = 1 AND deleted_at IS NULL")))
+            ids.append(row.text(QStringLiteral("id")));
+        return ids;
+    }));
+}
+
+} // namespace
+
+class TestSharedRows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void workForOneOrganisationStaysWithIt();
+    void rowsOfAnotherOrganisationAreNeverExchanged();
+    void activeCompanyStaysOnItsDevice();
+    void twoDeletionsOfOneRowAreNoConflict();
+};
+
+void TestSharedRows::workForOneOrganisationStaysWithIt()
+{
+    Organisation o;
+    o.admin.signIn(o.server.baseUrl(), kAdmin);
+    o.admin.getReady();
+    o.admin.sync();
+    // The administrator of "Ромашка" also heads "Лютик". Signed out, a report is made for
+    // "Ромашка", the company in use; the next sign-in works for "Лютик".
+    o.admin.signOut();
+    const QString report = o.admin.newDocument(DocumentType::DefectReport);
+    QCOMPARE(documentField(o.admin, report, QStringLiteral("company_id")), o.orgRow);
+    const QString lutik = o.server.createCompanyFor(o.adminToken, QStringLiteral("Лютик"));
+    const QString lutikToken = test::await(SyncApiClient(o.server.baseUrl(), o.adminToken).selectCompany(lutik)).accessToken;
+    o.admin.signIn(o.server.baseUrl(), kAdmin);
+    o.admin.getReady();
+    o.admin.sync();
+
+    QCOMPARE(o.admin.boundRow(), companyIdForServerCompany(lutik));
+    QVERIFY(!serverDocuments(o.server.baseUrl(), lutikToken).contains(report));
+    QCOMPARE(test::serverCompanyRows(o.server.baseUrl(), lutikToken), QSet<QString>{companyIdForServerCompany(lutik)});
+    // The report waits, counted, until the device works for its organisation again.
+    QCOMPARE(o.admin.lastSummary().held, 1);
+    QCOMPARE(o.admin.waiting(), 1);
+
+    o.admin.signOut();
+    test::await(SyncApiClient(o.server.baseUrl(), o.adminToken).selectCompany(o.orgId));
+    o.admin.signIn(o.server.baseUrl(), kAdmin);
+    o.admin.getReady();
+    o.admin.sync();
+    QCOMPARE(o.admin.boundRow(), o.orgRow);
+    QVERIFY(serverDocuments(o.server.baseUrl(), o.adminToken).contains(report));
+    QCOMPARE(o.admin.lastSummary().held, 0);
+    QCOMPARE(o.admin.waiting(), 0);
+}
+
+void TestSharedRows::rowsOfAnotherOrganisationAreNeverExchanged()
+{
+    Organisation o;
+    o.bothOnTheCompany();
+    // The engineer's device once worked for another organisation: its company and a
+    // report under it are that organisation's, and wait here.
+    o.engineer.use();
+    const QString elsewhere = QStringLiteral("other-company");
+    test::await(o.engineer.app.db.run([elsewhere](SqlConnection &c) {
+        c.execute(QStringLiteral("INSERT INTO companies (id, name, org_id, created_at, updated_at, rev, dirty, is_active) "
+                                 "VALUES (?, 'Лютик', 'org-elsewhere', '2026-01-01T10:00:00.000', "
+                                 "'2026-01-01T10:00:00.000', 1, 0, 0)"),
+                  {elsewhere});
+    }));
+    const QString report = o.engineer.newDocument(DocumentType::DefectReport);
+    test::await(o.engineer.app.db.run([report, elsewhere](SqlConnection &c) {
+        c.execute(QStringLiteral("UPDATE documents SET company_id = ? WHERE id = ?"), {elsewhere, report});
+    }));
+    QCOMPARE(test::await(o.engineer.app.db.run([report](SqlConnection &c) {
+                 return rowOrganisationIn(c, QStringLiteral("documents"), report);
+             })),
+             std::optional<QString>(QStringLiteral("org-elsewhere")));
+
+    // Whichever device opens access, the other gets nothing of it.
+    for (const bool engineerHosts : {true, false}) {
+        CompanyDevice &host = engineerHosts ? o.engineer : o.admin;
+        CompanyDevice &client = engineerHosts ? o.admin : o.engineer;
+        const PeerLinkState exchanged = test::exchangeOnLan(host, client);
+        QVERIFY2(!exchanged.error, qPrintable(exchanged.error.value_or(QString())));
+        o.admin.use();
+        QVERIFY(!test::await(o.admin.companies().byId(elsewhere)));
+        QVERIFY(documentField(o.admin, report, QStringLiteral("id")).isEmpty());
+    }
+    o.engineer.sync();
+    QVERIFY(!serverDocuments(o.server.baseUrl(), o.adminToken).contains(report));
+    QCOMPARE(o.engineer.lastSummary().held, 1);
+}
+
+void TestSharedRows::activeCompanyStaysOnItsDevice()
+{
+    Organisation o;
+    o.bothOnTheCompany();
+    // The engineer brands documents with a company of their own; the administrator edits
+    // the organisation's row, which the devices then exchange on the local network.
+    const QString own = o.engineer.makeCompany(QStringLiteral("ИП Иванов"), std::nullopt, true);
+    o.admin.editPhone(o.orgRow, QStringLiteral("+7 111 111-11-11"));
+    for (const bool engineerHosts : {true, false}) {
+        const PeerLinkState exchanged =
+            engineerHosts ? test::exchangeOnLan(o.engineer, o.admin) : test::exchangeOnLan(o.admin, o.engineer);
+        QVERIFY2(!exchanged.error, qPrintable(exchanged.error.value_or(QString())));
+        o.engineer.use();
+        QCOMPARE(test::await(o.engineer.companies().byId(o.orgRow)).value().phone.value_or(QString()),
+                 QStringLiteral("+7 111 111-11-11"));
+        QCOMPARE(activeCompanies(o.engineer), QStringList{own});
+        QCOMPARE(activeCompanies(o.admin), QStringList{o.orgRow});
+        const QString document = o.engineer.newDocument(DocumentType::DefectReport);
+        QCOMPARE(documentField(o.engineer, document, QStringLiteral("company_id")), own);
+    }
+}
+
+void TestSharedRows::twoDeletionsOfOneRowAreNoConflict()
+{
+    Organisation o;
+    o.bothOnTheCompany();
+    // An ordinary company of the organisation reaches both devices ...
+    const QString service = o.engineer.makeCompany(QStringLiteral("Сервис"), std::nullopt, false);
+    o.engineer.sync();
+    o.admin.sync();
+    // ... and each device, on its own, renames it to the organisation's name: a copy of the
+    // organisation's row that each run folds into it, deleting it on the server.
+    for (CompanyDevice *device : {&o.engineer, &o.admin}) {
+        device->use();
+        test::await(device->companies().save(service, QStringLiteral("ромашка"), {}));
+    }
+    o.engineer.sync();
+    o.admin.sync();
+    o.engineer.sync();
+
+    QCOMPARE(test::serverCompanyRows(o.server.baseUrl(), o.adminToken), QSet<QString>{o.orgRow});
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(device->lastSummary().conflicts, 0);
+        QVERIFY2(!device->syncJournal().join(QLatin1Char('\n')).contains(QStringLiteral("server's version stands")),
+                 qPrintable(device->syncJournal().join(QLatin1Char('\n'))));
+        QCOMPARE(device->liveCompanies().size(), 1);
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+QTEST_MAIN(TestSharedRows)
+#include "test_shared_rows.moc"
