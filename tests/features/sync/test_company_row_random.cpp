@@ -1,22 +1,43 @@
-// Three devices of one organisation (an administrator and two engineers) take random steps
-// a team takes, on the development server. Whatever the steps, once each has signed in and
-// synchronised twice: every device holds exactly the server's live companies with the same
-// values and works for the same company row, no document points at a company its device
-// lacks, nothing waits, no run reported a conflict that no edit of the user's explains, no
-// run sent a company row that nobody edited there (an administrator's device gives the
-// organisation its row), and no edit is gone without a word: each typed phone is on the
-// server, or a later edit of its company came after it, or its company went, or its
-// device's journal tells that it lost to another device's version.
+// Four devices take random steps a team takes, on the development server: the
+// administrator's phone and laptop, and two engineers. The administrator also heads a
+// second organisation, "Лютик", and the phone works for it now and then. Steps: making,
+// editing, renaming and removing companies (tax numbers of several lengths, names that
+// match the organisation's and names that don't), making one active, a company form left
+// open across runs and saved later, signing in and out, runs, the direct exchange on the
+// local network, documents made signed in or out, document numbers typed by hand, demo
+// data, and the primary employees of companies.
+//
+// While the steps run: a device's active company changes only by its own steps (never by
+// the exchange, never by another device); a new document is never another device's draft
+// and never takes a number its device holds. Once every device has worked for each of its
+// organisations and synchronised twice: every device holds exactly its organisations'
+// live companies with the server's values and works for the organisation's row; the row
+// keeps the organisation's name and tax number, and no other live row is the same company;
+// its primary employee is one an edit made so; no document points at a company its device
+// lacks, and no server holds a document of another organisation; nothing waits; no run
+// reported a conflict that no edit explains, nor sent a company nobody edited there; and
+// every typed phone is on the server, or a later edit of its company came after it, or
+// its device told its user (the journal, or the note on companies that became the
+// organisation's).
 //
 // The suite runs a few fixed seeds. Any other: KELMOR_COMPANY_SEED=<seed> (and
 // KELMOR_COMPANY_STEPS=<count>) adds a row. A failing seed prints its steps.
 
+#include "core/database/document_numbers.h"
+#include "core/sync/bound_company.h"
+#include "core/sync/row_organisation.h"
+#include "features/company_branding/application/company_form_service.h"
+#include "features/data_maintenance/application/demo_data_service.h"
+#include "features/directories/data/directory_repository.h"
+#include "features/documents/data/document_repository.h"
 #include "features/sync/application/organisation_company.h"
+#include "features/sync/application/sync_company_matcher.h"
 #include "support/company_devices.h"
 #include "support/test_sync_server.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QDate>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
@@ -28,6 +49,16 @@ namespace {
 
 const QString kInn = QStringLiteral("7707083893");
 constexpr int kDefaultSteps = 40;
+constexpr int kDevices = 4;
+// The administrator's two devices.
+constexpr int kPhone = 0;
+constexpr int kLaptop = 3;
+
+// A company form left open on a device: the company it opened and what it loaded.
+struct OpenForm {
+    QString company;
+    CompanyFormContent content;
+};
 
 struct Member {
     QString email;
@@ -35,6 +66,8 @@ struct Member {
     bool signedIn = false;
     // An engineer joins by the administrator's invitation the first time only.
     bool joined = false;
+    // The organisation the device works for while signed in.
+    QString org;
     // Company edits or companies made here that have not reached the server: the only
     // thing that may meet another device's version of a row.
     bool companyWorkWaits = false;
@@ -42,69 +75,192 @@ struct Member {
     // company rows this device has reason to send.
     QSet<QString> touched;
     int made = 0;
+    std::optional<OpenForm> form;
+    // Documents made on this device: the only drafts a new document may be.
+    QSet<QString> documentsMadeHere;
 };
+
+// The live companies of one organisation (or of none yet) on a device, with their values.
+QHash<QString, test::CompanyValues> companiesOf(CompanyDevice &device, const QString &org)
+{
+    return test::await(device.app.db.run([org](SqlConnection &c) {
+        QHash<QString, test::CompanyValues> companies;
+        for (const SqlRow &row :
+             c.query(QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL AND is_demo = 0"))) {
+            const QString id = row.text(QStringLiteral("id"));
+            if (rowOrganisationIn(c, QStringLiteral("companies"), id) != std::optional<QString>(org))
+                continue;
+            test::CompanyValues values;
+            for (const QString &column : test::sharedCompanyColumns())
+                values.insert(column, row.text(column));
+            companies.insert(id, values);
+        }
+        return companies;
+    }));
+}
+
+// Every row marked active here, live or not, by id.
+QStringList flaggedCompanies(CompanyDevice &device)
+{
+    return test::await(device.app.db.run([](SqlConnection &c) {
+        QStringList ids;
+        for (const SqlRow &row : c.query(QStringLiteral("SELECT id FROM companies WHERE is_active = 1 ORDER BY id")))
+            ids.append(row.text(QStringLiteral("id")));
+        return ids;
+    }));
+}
+
+// The document numbers held here by id, deleted documents included, demo ones left out.
+QHash<QString, QString> documentNumbers(CompanyDevice &device)
+{
+    return test::await(device.app.db.run([](SqlConnection &c) {
+        QHash<QString, QString> numbers;
+        for (const SqlRow &row : c.query(QStringLiteral("SELECT id, document_number FROM documents WHERE is_demo = 0")))
+            numbers.insert(row.text(QStringLiteral("id")), row.text(QStringLiteral("document_number")));
+        return numbers;
+    }));
+}
+
+// The live companies and documents a server holds for the company of `token`: the
+// companies by id with their values, and each document's company.
+struct ServerRows {
+    QHash<QString, test::CompanyValues> companies;
+    QSet<QString> allCompanies;
+    QHash<QString, QString> documentCompanies;
+};
+
+ServerRows serverRows(const QString &baseUrl, const QString &token)
+{
+    ServerRows rows;
+    rows.companies = test::serverCompanyValues(baseUrl, token);
+    const SyncApiClient client(baseUrl, token);
+    for (qint64 cursor = 0;;) {
+        const PullResponse page = test::await(client.pull(cursor));
+        for (const PullChange &change : page.changes) {
+            const QString id = QString::fromStdString(change.data["id"].get<std::string>());
+            if (change.table == QLatin1String("companies"))
+                rows.allCompanies.insert(id);
+            if (change.table == QLatin1String("documents")) {
+                const auto company = change.data.find("company_id");
+                rows.documentCompanies.insert(id, company != change.data.end() && company->is_string()
+                                                      ? QString::fromStdString(company->get<std::string>())
+                                                      : QString());
+            }
+        }
+        cursor = page.nextCursor;
+        if (!page.hasMore)
+            return rows;
+    }
+}
 
 class Team {
 public:
     explicit Team(quint64 seed) : m_random(seed)
     {
-        m_members[0] = {QStringLiteral("boss@example.ru"), true};
+        m_members[kPhone] = {QStringLiteral("boss@example.ru"), true};
         m_members[1] = {QStringLiteral("eng1@example.ru")};
         m_members[2] = {QStringLiteral("eng2@example.ru")};
-        m_adminToken = m_server.createCompanyAccount(m_members[0].email, test::kDevicePassword,
+        m_members[kLaptop] = {QStringLiteral("boss@example.ru"), true};
+        m_adminToken = m_server.createCompanyAccount(m_members[kPhone].email, test::kDevicePassword,
                                                      QStringLiteral("Ромашка"), kInn);
-        m_members[0].joined = true;
+        m_members[kPhone].joined = m_members[kLaptop].joined = true;
         for (int i = 1; i < 3; ++i)
             m_server.createAccount(m_members[i].email, test::kDevicePassword);
-        const QString orgId =
-            test::await(SyncApiClient(m_server.baseUrl(), m_adminToken).accountInfo()).companies.first().orgId;
-        m_orgRow = companyIdForServerCompany(orgId);
+        m_org = test::await(SyncApiClient(m_server.baseUrl(), m_adminToken).accountInfo()).companies.first().orgId;
+        m_otherOrg = m_server.createCompanyFor(m_adminToken, QStringLiteral("Лютик"));
+        m_otherToken = select(m_otherOrg);
+        select(m_org);
     }
 
     const QStringList &steps() const { return m_steps; }
-    const QString &orgRow() const { return m_orgRow; }
+    QString orgRow() const { return companyIdForServerCompany(m_org); }
+    QString otherRow() const { return companyIdForServerCompany(m_otherOrg); }
+    const QString &org() const { return m_org; }
+    const QString &otherOrg() const { return m_otherOrg; }
     QString baseUrl() const { return m_server.baseUrl(); }
     const QString &adminToken() const { return m_adminToken; }
+    const QString &otherToken() const { return m_otherToken; }
     CompanyDevice &device(int i) { return *m_devices[i]; }
+    const Member &member(int i) const { return m_members[i]; }
+    const QStringList &violations() const { return m_violations; }
+    const QSet<QString> &primariesSetOnTheRow() const { return m_primariesSetOnTheRow; }
 
     void randomStep()
     {
-        const int i = int(m_random.bounded(3));
-        switch (m_random.bounded(9)) {
+        const int i = int(m_random.bounded(kDevices));
+        const QStringList flaggedBefore = flaggedEverywhere();
+        std::optional<int> exchangedWith;
+        switch (m_random.bounded(16)) {
         case 0:
+        case 1:
             makeCompany(i);
             break;
-        case 1:
-            signIn(i);
-            break;
         case 2:
-            signOut(i);
+            signIn(i, m_random.bounded(3) == 0 ? m_otherOrg : m_org);
             break;
         case 3:
-            removeCompany(i);
+            signOut(i);
             break;
         case 4:
-            editCompany(i);
+            removeCompany(i);
             break;
         case 5:
-            makeActive(i);
+            editCompany(i);
             break;
         case 6:
+            makeActive(i);
+            break;
+        case 7:
             makeDocument(i);
+            break;
+        case 8:
+            exchangedWith = exchange(i);
+            break;
+        case 9:
+            openForm(i);
+            break;
+        case 10:
+            saveForm(i);
+            break;
+        case 11:
+            typeNumber(i);
+            break;
+        case 12:
+            toggleDemoData(i);
+            break;
+        case 13:
+            addPrimaryEmployee(i);
             break;
         default:
             sync(i);
             break;
         }
+        checkFlagsKept(flaggedBefore, i, exchangedWith);
     }
 
-    void signIn(int i)
+    // Signed in and working for `org` (the engineers always for the first organisation),
+    // signing out first from another.
+    void workFor(int i, const QString &org)
+    {
+        if (m_members[i].signedIn && m_members[i].org != org && m_members[i].admin)
+            signOut(i);
+        signIn(i, org);
+    }
+
+    // The administrator's devices work for `org`; the engineers always for the first.
+    void signIn(int i, QString org)
     {
         Member &member = m_members[i];
         if (member.signedIn)
             return;
-        log(i, QStringLiteral("signs in%1").arg(member.joined ? QString() : QStringLiteral(" and joins")));
+        if (!member.admin)
+            org = m_org;
+        log(i, QStringLiteral("signs in%1%2")
+                   .arg(member.joined ? QString() : QStringLiteral(" and joins"),
+                        org == m_otherOrg ? QStringLiteral(" to the second organisation") : QString()));
         CompanyDevice &device = this->device(i);
+        if (member.admin)
+            select(org);
         device.signIn(m_server.baseUrl(), member.email);
         if (!member.joined) {
             test::await(device.controller().joinByInvite(m_server.createInvite(m_adminToken)));
@@ -112,6 +268,7 @@ public:
         }
         device.getReady();
         member.signedIn = true;
+        member.org = org;
     }
 
     // A run; false when it reported a conflict that no waiting company work explains.
@@ -127,12 +284,12 @@ public:
         const int conflicts = device.lastSummary().conflicts;
         log(i, QStringLiteral("synchronises (%1 conflicts)").arg(conflicts));
         for (const QString &sent : companiesSent(requestsBefore)) {
-            const bool givesTheRow = member.admin && sent == m_orgRow;
+            const bool givesTheRow = member.admin && sent == companyIdForServerCompany(member.org);
             if (!member.touched.contains(sent) && !givesTheRow)
                 m_unexplained.append(m_steps.constLast() + QStringLiteral(": sent the company ") + sent +
                                      QStringLiteral(" nobody edited there"));
         }
-        if (device.waiting() == 0) {
+        if (device.waiting() == device.lastSummary().held) {
             member.companyWorkWaits = false;
             member.touched.clear();
         }
@@ -149,20 +306,35 @@ public:
     QStringList silentlyLostEdits(const QHash<QString, test::CompanyValues> &onServer)
     {
         QStringList lost;
+        QList<QString> became;
+        for (const Edit &edit : std::as_const(m_edits)) {
+            CompanyDevice &device = this->device(edit.device);
+            device.use();
+            became.append(test::await(device.app.db.run(
+                [company = edit.company](SqlConnection &c) { return currentCompanyIdIn(c, company); })));
+        }
         for (qsizetype e = 0; e < m_edits.size(); ++e) {
             const Edit &edit = m_edits.at(e);
-            if (!onServer.contains(edit.company) ||
-                onServer.value(edit.company).value(QStringLiteral("phone")) == edit.phone)
+            if (onServer.value(became.at(e)).value(QStringLiteral("phone")) == edit.phone)
                 continue;
             bool superseded = false;
             for (qsizetype later = e + 1; later < m_edits.size(); ++later)
-                superseded = superseded || m_edits.at(later).company == edit.company;
+                superseded = superseded || became.at(later) == became.at(e);
             if (superseded)
                 continue;
-            device(edit.device).use();
-            if (device(edit.device).syncJournal().join(QLatin1Char('\n')).contains(edit.phone))
+            CompanyDevice &device = this->device(edit.device);
+            device.use();
+            if (device.syncJournal().join(QLatin1Char('\n')).contains(edit.phone))
                 continue;
-            lost.append(QStringLiteral("%1 typed %2 into %3").arg(m_members[edit.device].email, edit.phone, edit.company));
+            const QList<JoinedCompany> told = test::await(device.store().companiesJoined());
+            const bool named = std::any_of(told.cbegin(), told.cend(), [&edit](const JoinedCompany &company) {
+                return std::any_of(company.setAside.cbegin(), company.setAside.cend(),
+                                   [&edit](const SetAsideValue &value) { return value.value == edit.phone; });
+            });
+            if (named)
+                continue;
+            lost.append(QStringLiteral("%1 (device %2) typed %3 into %4")
+                            .arg(m_members[edit.device].email).arg(edit.device).arg(edit.phone, edit.company));
         }
         return lost;
     }
@@ -170,6 +342,12 @@ public:
     int conflictsOfLastRun(int i) { return device(i).lastSummary().conflicts; }
 
 private:
+    // A session of the administrator's account with `org`, which the next sign-in takes.
+    QString select(const QString &org)
+    {
+        return test::await(SyncApiClient(m_server.baseUrl(), m_adminToken).selectCompany(org)).accessToken;
+    }
+
     // The ids of the company rows pushed since the `from`-th request.
     QStringList companiesSent(qsizetype from) const
     {
@@ -189,7 +367,25 @@ private:
         return ids;
     }
 
-    void log(int i, const QString &what) { m_steps.append(QStringLiteral("%1 %2").arg(m_members[i].email, what)); }
+    void log(int i, const QString &what)
+    {
+        m_steps.append(QStringLiteral("%1 (device %2) %3").arg(m_members[i].email).arg(i).arg(what));
+    }
+
+    void violation(const QString &what) { m_violations.append(m_steps.constLast() + QStringLiteral(": ") + what); }
+
+    // Company work that may reach the organisation's row: a company made or edited here
+    // may become it, filling its empty fields.
+    void companyWork(int i, const QString &company)
+    {
+        Member &member = m_members[i];
+        member.companyWorkWaits = true;
+        member.touched.insert(company);
+        member.touched.insert(orgRow());
+        member.touched.insert(otherRow());
+    }
+
+    QString newPhone() { return QStringLiteral("+7 9%1").arg(m_random.bounded(1000000), 6, 10, QLatin1Char('0')); }
 
     void makeCompany(int i)
     {
@@ -197,23 +393,51 @@ private:
         const bool active = m_random.bounded(2) == 0;
         QString name;
         std::optional<QString> inn;
-        switch (m_random.bounded(3)) {
+        switch (m_random.bounded(6)) {
         case 0:
             name = QStringLiteral(" ромашка ");
             break;
         case 1:
+            // The organisation's tax number, written apart.
             name = QStringLiteral("ООО «Ромашка-Сервис»");
             inn = QStringLiteral("77-07 083 893");
+            break;
+        case 2:
+            // Matched by the tax number alone.
+            name = QStringLiteral("Ромашка Трейд");
+            inn = kInn;
+            break;
+        case 3:
+            // The organisation's name, but a tax number of nine digits: another company.
+            name = QStringLiteral("Ромашка");
+            inn = QStringLiteral("770708389");
+            break;
+        case 4:
+            // A typo of eleven digits: another company too.
+            name = QStringLiteral("Ромашка");
+            inn = QStringLiteral("77070838931");
             break;
         default:
             name = QStringLiteral("ИП Иванов %1-%2").arg(i).arg(++member.made);
             break;
         }
-        log(i, QStringLiteral("makes \"%1\"%2%3")
-                   .arg(name, inn ? QStringLiteral(" with the tax number") : QString(),
+        const bool withPhone = m_random.bounded(2) == 0;
+        const QString phone = withPhone ? newPhone() : QString();
+        log(i, QStringLiteral("makes \"%1\"%2%3%4")
+                   .arg(name, inn ? QStringLiteral(" with the tax number ") + *inn : QString(),
+                        withPhone ? QStringLiteral(" and the phone ") + phone : QString(),
                         active ? QStringLiteral(", active") : QString()));
-        member.touched.insert(device(i).makeCompany(name, inn, active));
-        member.companyWorkWaits = true;
+        CompanyDevice &device = this->device(i);
+        device.use();
+        CompanyProfileChanges changes;
+        changes.inn = inn;
+        changes.makeActive = active;
+        if (withPhone)
+            changes.phone = phone;
+        const QString id = test::await(device.companies().save(std::nullopt, name, changes));
+        companyWork(i, id);
+        if (withPhone)
+            m_edits.append({i, id, phone});
     }
 
     void signOut(int i)
@@ -232,25 +456,42 @@ private:
             return;
         CompanyDevice &device = this->device(i);
         device.use();
-        if (!test::await(device.companies().byId(m_orgRow)))
+        if (!test::await(device.companies().byId(orgRow())))
             return;
         log(i, QStringLiteral("removes the organisation's company while signed out"));
-        device.removeCompany(m_orgRow);
-        m_members[i].touched.insert(m_orgRow);
+        device.removeCompany(orgRow());
+        companyWork(i, orgRow());
     }
 
+    // The phone of a company, or now and then the name of a company that is not the
+    // organisation's, changed to the organisation's.
     void editCompany(int i)
     {
         const QList<CompanyProfile> companies = device(i).liveCompanies();
         if (companies.isEmpty())
             return;
         const CompanyProfile &company = companies.at(int(m_random.bounded(int(companies.size()))));
-        const QString phone = QStringLiteral("+7 9%1").arg(m_random.bounded(1000000), 6, 10, QLatin1Char('0'));
-        log(i, QStringLiteral("edits the phone of \"%1\" to %2").arg(company.name, phone));
-        device(i).editPhone(company.id, phone);
-        m_members[i].companyWorkWaits = true;
-        m_members[i].touched.insert(company.id);
-        m_edits.append({i, company.id, phone});
+        if (company.isDemo)
+            return;
+        const bool rename = m_random.bounded(4) == 0 && company.id != orgRow() && company.id != otherRow();
+        const QString phone = rename ? company.phone.value_or(QString()) : newPhone();
+        const QString name = rename ? QStringLiteral("Ромашка") : company.name;
+        log(i, rename ? QStringLiteral("renames \"%1\" to \"%2\"").arg(company.name, name)
+                      : QStringLiteral("edits the phone of \"%1\" to %2").arg(company.name, phone));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        CompanyProfileChanges changes;
+        changes.inn = company.inn;
+        changes.address = company.address;
+        changes.phone = phone;
+        changes.email = company.email;
+        changes.website = company.website;
+        changes.brandPrimaryColor = company.brandPrimaryColor;
+        changes.brandAccentColor = company.brandAccentColor;
+        test::await(device.companies().save(company.id, name, changes));
+        companyWork(i, company.id);
+        if (!rename)
+            m_edits.append({i, company.id, phone});
     }
 
     void makeActive(int i)
@@ -263,29 +504,212 @@ private:
         device(i).makeActive(company.id);
     }
 
+    // A new document: never another device's draft, never a number the device holds.
     void makeDocument(int i)
     {
-        log(i, QStringLiteral("makes a document"));
-        device(i).newDocument(m_random.bounded(2) ? DocumentType::DefectReport : DocumentType::WorkOrder);
+        static const DocumentType types[] = {DocumentType::DefectReport, DocumentType::InspectionAct,
+                                             DocumentType::WorkOrder, DocumentType::WorkCompletionAct};
+        const DocumentType type = types[m_random.bounded(4)];
+        log(i, QStringLiteral("makes a %1%2")
+                   .arg(documentTypeStorage(type), m_members[i].signedIn ? QString() : QStringLiteral(", signed out")));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const QHash<QString, QString> before = documentNumbers(device);
+        const QString id = device.newDocument(type);
+        Member &member = m_members[i];
+        if (before.contains(id)) {
+            if (!member.documentsMadeHere.contains(id))
+                violation(QStringLiteral("the new document %1 is another device's draft").arg(id));
+            return;
+        }
+        member.documentsMadeHere.insert(id);
+        const QString number = documentNumbers(device).value(id);
+        const QStringList held = before.values();
+        if (held.contains(number))
+            violation(QStringLiteral("the new document took the number %1 the device held").arg(number));
+    }
+
+    // The direct exchange between two devices that work for the same organisation. Each
+    // then may send what the other had edited.
+    std::optional<int> exchange(int i)
+    {
+        const int other = int(m_random.bounded(kDevices));
+        const Member &a = m_members[i];
+        const Member &b = m_members[other];
+        if (other == i || !a.signedIn || !b.signedIn || a.org != b.org)
+            return std::nullopt;
+        log(i, QStringLiteral("opens access and device %1 exchanges with it on the local network").arg(other));
+        const PeerLinkState exchanged = test::exchangeOnLan(device(i), device(other));
+        if (exchanged.error)
+            violation(QStringLiteral("the exchange failed: ") + *exchanged.error);
+        const bool waits = a.companyWorkWaits || b.companyWorkWaits;
+        const QSet<QString> touched = a.touched + b.touched;
+        for (Member *member : {&m_members[i], &m_members[other]}) {
+            member->companyWorkWaits = waits;
+            member->touched = touched;
+        }
+        return other;
+    }
+
+    // The company form opened on a company and left open.
+    void openForm(int i)
+    {
+        const QList<CompanyProfile> companies = device(i).liveCompanies();
+        if (companies.isEmpty() || m_members[i].form)
+            return;
+        const CompanyProfile &company = companies.at(int(m_random.bounded(int(companies.size()))));
+        if (company.isDemo)
+            return;
+        log(i, QStringLiteral("opens \"%1\" in the company form").arg(company.name));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        CompanyFormService &form = device.app.providers.companies.companyFormServiceProvider.read();
+        m_members[i].form = OpenForm{company.id, test::await(form.load(company.id))};
+    }
+
+    // The form left open gets a phone typed into it and is saved, whatever happened to its
+    // company meanwhile.
+    void saveForm(int i)
+    {
+        std::optional<OpenForm> open = std::exchange(m_members[i].form, std::nullopt);
+        if (!open)
+            return;
+        const QString phone = newPhone();
+        log(i, QStringLiteral("types %1 into the open company form and saves it").arg(phone));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        CompanyFormService &form = device.app.providers.companies.companyFormServiceProvider.read();
+        CompanySaveRequest request;
+        request.companyId = open->company;
+        request.primaryEmployeeId = open->content.primaryEmployeeId;
+        request.savedTexts = open->content.texts;
+        request.texts = open->content.texts;
+        request.texts.insert(QStringLiteral("phone"), phone);
+        const CompanySaveResult saved = test::await(form.save(request));
+        companyWork(i, saved.companyId);
+        m_edits.append({i, open->company, phone});
+    }
+
+    // A document number typed by hand into one of the device's own documents.
+    void typeNumber(int i)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const QStringList own = m_members[i].documentsMadeHere.values();
+        if (own.isEmpty())
+            return;
+        const QString id = own.at(int(m_random.bounded(int(own.size()))));
+        const std::optional<DocumentRecord> document = test::await(device.app.repositories.documents().byId(id));
+        if (!document)
+            return;
+        const QString typed = formatDocumentNumber({documentTypeStorage(document->documentType),
+                                                    QDate::currentDate().year(), qint64(m_random.bounded(1, 30))});
+        log(i, QStringLiteral("types the number %1 into a document").arg(typed));
+        ColumnMap changes;
+        changes.set(QStringLiteral("document_number"), typed);
+        test::await(device.app.repositories.documents().autosave(id, changes));
+    }
+
+    void toggleDemoData(int i)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        DemoDataService &demo = device.app.repositories.demoData();
+        if (test::await(demo.exists())) {
+            log(i, QStringLiteral("removes the demo data"));
+            test::await(demo.deleteDemoData());
+        } else {
+            log(i, QStringLiteral("creates the demo data"));
+            test::await(demo.createDemoData());
+        }
+    }
+
+    // A primary employee for a company of the device, as the company form writes one.
+    void addPrimaryEmployee(int i)
+    {
+        const QList<CompanyProfile> companies = device(i).liveCompanies();
+        if (companies.isEmpty())
+            return;
+        const CompanyProfile &company = companies.at(int(m_random.bounded(int(companies.size()))));
+        if (company.isDemo)
+            return;
+        const QString name = QStringLiteral("Сотрудник %1-%2").arg(i).arg(++m_employees);
+        log(i, QStringLiteral("makes %1 the primary employee of \"%2\"").arg(name, company.name));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        test::await(device.app.repositories.directories().savePrimaryEmployee(company.id, {name, {}, {}, {}},
+                                                                               std::nullopt));
+        if (company.id == orgRow())
+            m_primariesSetOnTheRow.insert(name);
+    }
+
+    // Every device's flagged companies, each id followed to the row it became.
+    QStringList flaggedEverywhere()
+    {
+        QStringList flagged;
+        for (int i = 0; i < kDevices; ++i) {
+            CompanyDevice &device = this->device(i);
+            device.use();
+            QStringList ids = flaggedCompanies(device);
+            for (QString &id : ids)
+                id = test::await(device.app.db.run([id](SqlConnection &c) { return currentCompanyIdIn(c, id); }));
+            flagged.append(ids.join(QLatin1Char(',')));
+        }
+        return flagged;
+    }
+
+    // Only a device's own steps choose its active company; the exchange is no such step.
+    void checkFlagsKept(const QStringList &before, int acted, std::optional<int> exchangedWith)
+    {
+        const QStringList after = flaggedEverywhere();
+        for (int i = 0; i < kDevices; ++i) {
+            const bool own = i == acted && !exchangedWith;
+            if (!own && after.at(i) != before.at(i))
+                violation(QStringLiteral("device %1's active company changed from %2 to %3")
+                              .arg(i)
+                              .arg(before.at(i), after.at(i)));
+        }
     }
 
     QRandomGenerator m_random;
     test::TestSyncServer m_server;
-    std::array<std::unique_ptr<CompanyDevice>, 3> m_devices{std::make_unique<CompanyDevice>(m_server.baseUrl()),
-                                                          std::make_unique<CompanyDevice>(m_server.baseUrl()),
-                                                          std::make_unique<CompanyDevice>(m_server.baseUrl())};
-    std::array<Member, 3> m_members;
+    std::array<std::unique_ptr<CompanyDevice>, kDevices> m_devices{
+        std::make_unique<CompanyDevice>(m_server.baseUrl()), std::make_unique<CompanyDevice>(m_server.baseUrl()),
+        std::make_unique<CompanyDevice>(m_server.baseUrl()), std::make_unique<CompanyDevice>(m_server.baseUrl())};
+    std::array<Member, kDevices> m_members;
     QString m_adminToken;
-    QString m_orgRow;
+    QString m_org;
+    QString m_otherOrg;
+    QString m_otherToken;
     QStringList m_steps;
     QStringList m_unexplained;
+    QStringList m_violations;
     struct Edit {
         int device = 0;
         QString company;
         QString phone;
     };
     QList<Edit> m_edits;
+    int m_employees = 0;
+    QSet<QString> m_primariesSetOnTheRow;
 };
+
+// The companies of `onServer` that are the same company as the row `row`, but the row.
+QStringList sameCompanyAs(const QString &row, const QHash<QString, test::CompanyValues> &companies)
+{
+    QStringList same;
+    const test::CompanyValues values = companies.value(row);
+    const auto innOf = [](const test::CompanyValues &company) {
+        const QString inn = company.value(QStringLiteral("inn"));
+        return inn.isEmpty() ? std::nullopt : std::optional<QString>(inn);
+    };
+    for (auto it = companies.cbegin(); it != companies.cend(); ++it) {
+        if (it.key() != row && isSameCompany(innOf(it.value()), it.value().value(QStringLiteral("name")), innOf(values),
+                                             values.value(QStringLiteral("name"))))
+            same.append(it.key());
+    }
+    return same;
+}
 
 } // namespace
 
@@ -301,9 +725,7 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow_data()
 {
     QTest::addColumn<quint64>("seed");
     QTest::addColumn<int>("stepCount");
-    // 108: an administrator's row made from the profile, removed while signed out and
-    // restored, met a member's version on the server.
-    for (const quint64 seed : {1u, 2u, 3u, 4u, 5u, 6u, 108u})
+    for (const quint64 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
         QTest::addRow("seed %llu", seed) << seed << kDefaultSteps;
     bool given = false;
     const quint64 seed = qEnvironmentVariable("KELMOR_COMPANY_SEED").toULongLong(&given);
@@ -326,28 +748,73 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow()
 
     for (int step = 0; step < stepCount; ++step)
         team.randomStep();
-    // Each signs in and synchronises twice; the second round has nothing left to settle.
-    for (int i = 0; i < 3; ++i)
-        team.signIn(i);
-    for (int i = 0; i < 3; ++i)
+    QVERIFY2(team.violations().isEmpty(), qPrintable(team.violations().join(QStringLiteral("\n"))));
+
+    // The administrator's devices work for the second organisation once more, then every
+    // device signs in to the first and synchronises twice; the second round has nothing
+    // left to settle.
+    for (const int admin : {kPhone, kLaptop})
+        team.workFor(admin, team.otherOrg());
+    for (int round = 0; round < 2; ++round) {
+        for (const int admin : {kPhone, kLaptop})
+            team.sync(admin);
+    }
+    for (int i = 0; i < kDevices; ++i)
+        team.workFor(i, team.org());
+    for (int i = 0; i < kDevices; ++i)
         team.sync(i);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kDevices; ++i) {
         team.sync(i);
         QCOMPARE(team.conflictsOfLastRun(i), 0);
     }
     QVERIFY2(team.unexplainedConflicts().isEmpty(), qPrintable(team.unexplainedConflicts().join(QStringLiteral("; "))));
 
-    const QHash<QString, test::CompanyValues> onServer = test::serverCompanyValues(team.baseUrl(), team.adminToken());
-    QVERIFY(onServer.contains(team.orgRow()));
+    const ServerRows first = serverRows(team.baseUrl(), team.adminToken());
+    const ServerRows second = serverRows(team.baseUrl(), team.otherToken());
+    const QString row = team.orgRow();
+    QVERIFY(first.companies.contains(row));
+    // The row keeps the organisation's name and tax number, and is the only one of its
+    // company; the published profile keeps its name too.
+    QCOMPARE(first.companies.value(row).value(QStringLiteral("name")), QStringLiteral("Ромашка"));
+    QCOMPARE(first.companies.value(row).value(QStringLiteral("inn")), kInn);
+    QCOMPARE(sameCompanyAs(row, first.companies), QStringList());
+    for (const CompanySummary &company :
+         test::await(SyncApiClient(team.baseUrl(), team.adminToken()).accountInfo()).companies) {
+        if (company.orgId == team.org())
+            QCOMPARE(company.name, QStringLiteral("Ромашка"));
+    }
+    // No server holds a document of another organisation's company.
+    for (const ServerRows *rows : {&first, &second}) {
+        for (auto it = rows->documentCompanies.cbegin(); it != rows->documentCompanies.cend(); ++it)
+            QVERIFY2(it.value().isEmpty() || rows->allCompanies.contains(it.value()),
+                     qPrintable(QStringLiteral("document %1 under the company %2").arg(it.key(), it.value())));
+    }
+    QVERIFY(!first.allCompanies.contains(team.otherRow()));
+    QVERIFY(!second.allCompanies.contains(row));
+
+    QHash<QString, test::CompanyValues> onServer = first.companies;
+    onServer.insert(second.companies);
     const QStringList lost = team.silentlyLostEdits(onServer);
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
-    for (int i = 0; i < 3; ++i) {
+
+    std::optional<QString> primary;
+    for (int i = 0; i < kDevices; ++i) {
         CompanyDevice &device = team.device(i);
         device.use();
-        QCOMPARE(device.companyValues(), onServer);
-        QCOMPARE(device.boundRow(), std::optional<QString>(team.orgRow()));
+        QCOMPARE(companiesOf(device, team.org()), first.companies);
+        QCOMPARE(companiesOf(device, team.otherOrg()),
+                 team.member(i).admin ? second.companies : QHash<QString, test::CompanyValues>());
+        QCOMPARE(device.boundRow(), std::optional<QString>(row));
         QCOMPARE(device.documentsWithoutTheirCompany(), QStringList());
         QCOMPARE(device.waiting(), 0);
+        // Whoever fills the organisation's documents, an edit of the row chose them.
+        const std::optional<DirectoryEntity> employee =
+            test::await(device.app.repositories.directories().primaryEmployee(row));
+        const QString name = employee ? employee->values.value(QStringLiteral("full_name")).toString() : QString();
+        QVERIFY2(name.isEmpty() || team.primariesSetOnTheRow().contains(name), qPrintable(name));
+        if (i == 0)
+            primary = name;
+        QCOMPARE(name, *primary);
     }
 }
 
