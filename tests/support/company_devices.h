@@ -109,20 +109,14 @@ struct CompanyDevice {
         return await(companies().save(std::nullopt, name, changes));
     }
 
-    // The company form's save of the company with another phone.
+    // The company form's save of the company with another phone: the one value its user
+    // changed.
     void editPhone(const QString &id, const QString &phone)
     {
         use();
-        const CompanyProfile company = await(companies().byId(id)).value();
         CompanyProfileChanges changes;
-        changes.inn = company.inn;
-        changes.address = company.address;
         changes.phone = phone;
-        changes.email = company.email;
-        changes.website = company.website;
-        changes.brandPrimaryColor = company.brandPrimaryColor;
-        changes.brandAccentColor = company.brandAccentColor;
-        await(companies().save(id, company.name, changes));
+        await(companies().save(id, std::nullopt, changes));
     }
 
     // The company list's "make active".

@@ -101,6 +101,7 @@ private slots:
     void taxNumberOnlyWarns();
     void clearedColoursStoreTheDefaults();
     void primaryEmployeeIsWrittenOnlyWithAName();
+    void saveWritesOnlyWhatTheUserChanged();
     void employeesLeaveThePrimaryOut();
     void addEmployeeSavesFirstAndComesBack();
     void failedSaveStaysBeforeTheEmployeeForm();
@@ -285,6 +286,56 @@ void TestCompanyEditScreen::primaryEmployeeIsWrittenOnlyWithAName()
     QCOMPARE(f.column("employees", employee, "full_name").toString(), QStringLiteral("Иван Петров"));
     QCOMPARE(f.column("employees", employee, "position").toString(), QStringLiteral("Механик"));
     QVERIFY(!f.isDeleted(QStringLiteral("employees"), employee));
+}
+
+// The form writes what its user changed since it was read or last saved, never the rest
+// of its texts over values another writer stored meanwhile.
+void TestCompanyEditScreen::saveWritesOnlyWhatTheUserChanged()
+{
+    Fixture f;
+    f.showWindow();
+    const QString company = f.activeCompanyWithEmployee();
+    const QString employee = f.scalar(QStringLiteral("SELECT id FROM employees")).toString();
+    CompanyEditScreen *screen = openForm(f, company);
+    QVERIFY(screen);
+    QCOMPARE(screen->primaryEmployeeId(), std::optional<QString>(employee));
+    const auto queued = [&f](const char *table) {
+        return f
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity_table = ?"), {QLatin1String(table)})
+            .toInt();
+    };
+    const auto saveAndStay = [screen] {
+        screen->makeActiveButton()->click();
+        return waitIdle(screen);
+    };
+
+    // Another writer changes the row and the employee while the form is open.
+    f.exec(QStringLiteral("UPDATE companies SET name = 'ООО Сервис', address = 'Москва' WHERE id = ?"), {company});
+    f.exec(QStringLiteral("UPDATE employees SET position = 'Директор' WHERE id = ?"), {employee});
+    f.exec(QStringLiteral("DELETE FROM sync_outbox"));
+    type(screen, QStringLiteral("phone"), QStringLiteral("+7 900 000-00-00"));
+    QVERIFY(saveAndStay());
+    QCOMPARE(companyColumn(f, company, "phone").toString(), QStringLiteral("+7 900 000-00-00"));
+    QCOMPARE(companyColumn(f, company, "name").toString(), QStringLiteral("ООО Сервис"));
+    QCOMPARE(companyColumn(f, company, "address").toString(), QStringLiteral("Москва"));
+    QCOMPARE(queued("companies"), 1);
+    // The employee section was not touched: nothing written, nothing queued.
+    QCOMPARE(f.column("employees", employee, "position").toString(), QStringLiteral("Директор"));
+    QCOMPARE(queued("employees"), 0);
+
+    // What was saved is the form's new base: saved again unchanged, nothing goes out.
+    f.exec(QStringLiteral("DELETE FROM sync_outbox"));
+    QVERIFY(saveAndStay());
+    QCOMPARE(queued("companies") + queued("employees"), 0);
+
+    // An employee's field alone is written alone.
+    type(screen, QStringLiteral("emp_phone"), QStringLiteral("+7 911 111-11-11"));
+    QVERIFY(saveAndStay());
+    QCOMPARE(f.column("employees", employee, "phone").toString(), QStringLiteral("+7 911 111-11-11"));
+    QCOMPARE(f.column("employees", employee, "position").toString(), QStringLiteral("Директор"));
+    QCOMPARE(queued("companies"), 0);
+    QCOMPARE(queued("employees"), 1);
+    QVERIFY(!screen->hasUnsavedEdits());
 }
 
 void TestCompanyEditScreen::employeesLeaveThePrimaryOut()

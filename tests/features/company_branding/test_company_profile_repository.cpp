@@ -64,7 +64,8 @@ private Q_SLOTS:
     void deletedCompanyIsNeverActive();
     void boundCompanyIsNotDeleted();
     void writesFollowAMovedCompany();
-    void savingWithoutColoursWritesTheDefaults();
+    void blankColoursWriteTheDefaults();
+    void updateWritesOnlyTheValuesGiven();
     void logoPathsAreKeptStoredRelativeAndCleared();
     void innFallsBackOnlyForNull();
     void blankNameWritesNothing();
@@ -242,20 +243,52 @@ void TestCompanyProfileRepository::deletedCompanyIsNeverActive()
     QVERIFY(!f.queued(b));
 }
 
-void TestCompanyProfileRepository::savingWithoutColoursWritesTheDefaults()
+void TestCompanyProfileRepository::blankColoursWriteTheDefaults()
 {
     Fixture f;
+    const QString plain = test::await(f.repo.save(std::nullopt, "Plain"));
+    QCOMPARE(test::await(f.repo.byId(plain))->brandPrimaryColor, std::optional<QString>("#071B3A"));
+    QCOMPARE(f.column(plain, "secondary_color").toString(), QStringLiteral("#1E88E5"));
     const QString id = test::await(
         f.repo.save(std::nullopt, "Alpha", {.brandPrimaryColor = "#112233", .brandAccentColor = " #445566 "}));
     QCOMPARE(f.column(id, "brand_primary_color").toString(), QStringLiteral("#112233"));
     QCOMPARE(f.column(id, "secondary_color").toString(), QStringLiteral("#445566"));
+    // A blank colour is the default; one not given stays.
     test::await(f.repo.save(id, "Alpha", {.brandAccentColor = "  "}));
     for (const char *column : {"brand_primary_color", "primary_color"})
-        QCOMPARE(f.column(id, column).toString(), QStringLiteral("#071B3A"));
+        QCOMPARE(f.column(id, column).toString(), QStringLiteral("#112233"));
     for (const char *column : {"brand_accent_color", "secondary_color"})
         QCOMPARE(f.column(id, column).toString(), QStringLiteral("#1E88E5"));
-    const auto profile = test::await(f.repo.byId(id));
-    QCOMPARE(profile->brandPrimaryColor, std::optional<QString>("#071B3A"));
+}
+
+void TestCompanyProfileRepository::updateWritesOnlyTheValuesGiven()
+{
+    Fixture f;
+    const QString id = test::await(f.repo.save(
+        std::nullopt, "Alpha", {.inn = "7707083893", .address = "Kazan", .phone = "+7 111", .email = "a@example.ru"}));
+    f.exec("DELETE FROM sync_outbox");
+    const QString updated = f.column(id, "updated_at").toString();
+
+    // Nothing given, or only what is stored: nothing is written or queued.
+    test::await(f.repo.save(id, std::nullopt));
+    test::await(f.repo.save(id, std::nullopt, {.address = " Kazan "}));
+    QVERIFY(!f.queued(id));
+    QCOMPARE(f.column(id, "updated_at").toString(), updated);
+
+    // The phone alone; a blank e-mail clears it; the name and the rest stay.
+    test::await(f.repo.save(id, std::nullopt, {.phone = "+7 222", .email = " "}));
+    QVERIFY(f.queued(id));
+    QCOMPARE(f.column(id, "phone").toString(), QStringLiteral("+7 222"));
+    QVERIFY(!f.column(id, "email").isValid());
+    QCOMPARE(f.column(id, "name").toString(), QStringLiteral("Alpha"));
+    QCOMPARE(f.column(id, "inn").toString(), QStringLiteral("7707083893"));
+    QCOMPARE(f.column(id, "registration_number").toString(), QStringLiteral("7707083893"));
+    QCOMPARE(f.column(id, "address").toString(), QStringLiteral("Kazan"));
+
+    // A new row needs its name.
+    QVERIFY_THROWS_EXCEPTION(InvalidArgumentError, test::await(f.repo.save(std::nullopt, std::nullopt)));
+    QVERIFY_THROWS_EXCEPTION(InvalidArgumentError, test::await(f.repo.save(QStringLiteral("unknown"), std::nullopt)));
+    QCOMPARE(f.scalar("SELECT COUNT(*) FROM companies").toLongLong(), 1);
 }
 
 void TestCompanyProfileRepository::logoPathsAreKeptStoredRelativeAndCleared()

@@ -670,6 +670,8 @@ void TestDirectoryEditScreen::failedSaveIsJournalledAndTheFormStays()
             form->deleteRow();
             Fixture::answerConfirmation(form, true);
         } else {
+            // An edit: a form saved unchanged writes nothing.
+            type(form, QStringLiteral("name"), QStringLiteral("Фильтр масляный"));
             form->save();
         }
         QVERIFY(!f.awaitMessage(form).isEmpty());

@@ -289,13 +289,13 @@ public:
                 m_unexplained.append(m_steps.constLast() + QStringLiteral(": sent the company ") + sent +
                                      QStringLiteral(" nobody edited there"));
         }
-        if (device.waiting() == device.lastSummary().held) {
+        if (device.waiting() == 0) {
             member.companyWorkWaits = false;
             member.touched.clear();
         }
         if (conflicts == 0 || workWaited)
             return true;
-        m_unexplained.append(m_steps.constLast());
+        m_unexplained.append(m_steps.constLast() + QStringLiteral(": ") + device.syncJournal().join(QStringLiteral("; ")));
         return false;
     }
 
@@ -335,6 +335,12 @@ public:
                 continue;
             lost.append(QStringLiteral("%1 (device %2) typed %3 into %4")
                             .arg(m_members[edit.device].email).arg(edit.device).arg(edit.phone, edit.company));
+            if (qEnvironmentVariableIsSet("KELMOR_COMPANY_DEBUG")) {
+                for (int d = 0; d < kDevices; ++d) {
+                    this->device(d).use();
+                    qWarning().noquote() << "journal of device" << d << this->device(d).syncJournal();
+                }
+            }
         }
         return lost;
     }
@@ -383,6 +389,25 @@ private:
         member.touched.insert(company);
         member.touched.insert(orgRow());
         member.touched.insert(otherRow());
+    }
+
+    // A live company of the device at random, the demo company only when `withDemo`.
+    std::optional<CompanyProfile> pickCompany(int i, bool withDemo = false)
+    {
+        CompanyDevice &device = this->device(i);
+        QList<CompanyProfile> companies = device.liveCompanies();
+        if (!withDemo) {
+            const QStringList demo = test::await(device.app.db.run([](SqlConnection &c) {
+                QStringList ids;
+                for (const SqlRow &row : c.query(QStringLiteral("SELECT id FROM companies WHERE is_demo = 1")))
+                    ids.append(row.text(QStringLiteral("id")));
+                return ids;
+            }));
+            companies.removeIf([&demo](const CompanyProfile &company) { return demo.contains(company.id); });
+        }
+        if (companies.isEmpty())
+            return std::nullopt;
+        return companies.at(int(m_random.bounded(int(companies.size()))));
     }
 
     QString newPhone() { return QStringLiteral("+7 9%1").arg(m_random.bounded(1000000), 6, 10, QLatin1Char('0')); }
@@ -467,12 +492,10 @@ private:
     // organisation's, changed to the organisation's.
     void editCompany(int i)
     {
-        const QList<CompanyProfile> companies = device(i).liveCompanies();
-        if (companies.isEmpty())
+        const std::optional<CompanyProfile> picked = pickCompany(i);
+        if (!picked)
             return;
-        const CompanyProfile &company = companies.at(int(m_random.bounded(int(companies.size()))));
-        if (company.isDemo)
-            return;
+        const CompanyProfile &company = *picked;
         const bool rename = m_random.bounded(4) == 0 && company.id != orgRow() && company.id != otherRow();
         const QString phone = rename ? company.phone.value_or(QString()) : newPhone();
         const QString name = rename ? QStringLiteral("Ромашка") : company.name;
@@ -496,10 +519,10 @@ private:
 
     void makeActive(int i)
     {
-        const QList<CompanyProfile> companies = device(i).liveCompanies();
-        if (companies.isEmpty())
+        const std::optional<CompanyProfile> picked = pickCompany(i, true);
+        if (!picked)
             return;
-        const CompanyProfile &company = companies.at(int(m_random.bounded(int(companies.size()))));
+        const CompanyProfile &company = *picked;
         log(i, QStringLiteral("makes \"%1\" active").arg(company.name));
         device(i).makeActive(company.id);
     }
@@ -554,12 +577,12 @@ private:
     // The company form opened on a company and left open.
     void openForm(int i)
     {
-        const QList<CompanyProfile> companies = device(i).liveCompanies();
-        if (companies.isEmpty() || m_members[i].form)
+        if (m_members[i].form)
             return;
-        const CompanyProfile &company = companies.at(int(m_random.bounded(int(companies.size()))));
-        if (company.isDemo)
+        const std::optional<CompanyProfile> picked = pickCompany(i);
+        if (!picked)
             return;
+        const CompanyProfile &company = *picked;
         log(i, QStringLiteral("opens \"%1\" in the company form").arg(company.name));
         CompanyDevice &device = this->device(i);
         device.use();
@@ -627,12 +650,10 @@ private:
     // A primary employee for a company of the device, as the company form writes one.
     void addPrimaryEmployee(int i)
     {
-        const QList<CompanyProfile> companies = device(i).liveCompanies();
-        if (companies.isEmpty())
+        const std::optional<CompanyProfile> picked = pickCompany(i);
+        if (!picked)
             return;
-        const CompanyProfile &company = companies.at(int(m_random.bounded(int(companies.size()))));
-        if (company.isDemo)
-            return;
+        const CompanyProfile &company = *picked;
         const QString name = QStringLiteral("Сотрудник %1-%2").arg(i).arg(++m_employees);
         log(i, QStringLiteral("makes %1 the primary employee of \"%2\"").arg(name, company.name));
         CompanyDevice &device = this->device(i);
@@ -802,8 +823,8 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow()
         CompanyDevice &device = team.device(i);
         device.use();
         QCOMPARE(companiesOf(device, team.org()), first.companies);
-        QCOMPARE(companiesOf(device, team.otherOrg()),
-                 team.member(i).admin ? second.companies : QHash<QString, test::CompanyValues>());
+        const QHash<QString, test::CompanyValues> none;
+        QCOMPARE(companiesOf(device, team.otherOrg()), team.member(i).admin ? second.companies : none);
         QCOMPARE(device.boundRow(), std::optional<QString>(row));
         QCOMPARE(device.documentsWithoutTheirCompany(), QStringList());
         QCOMPARE(device.waiting(), 0);

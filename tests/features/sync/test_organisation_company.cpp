@@ -2,12 +2,17 @@
 // in whatever order: each case walks devices of one company through the services the
 // screens call, on the development server.
 
+#include "app/app_routes.h"
+#include "core/routing/router.h"
 #include "core/sync/bound_company.h"
+#include "core/widgets/labeled_text_field.h"
 #include "features/company_branding/application/company_form_service.h"
 #include "features/company_branding/data/logo_storage_service.h"
 #include "features/data_maintenance/application/demo_data_service.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
+#include "features/directories/presentation/directory_edit_screen.h"
+#include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/sync/application/organisation_company.h"
 #include "features/sync/peer/peer_repository.h"
 #include "support/company_devices.h"
@@ -16,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace kelmor;
@@ -105,6 +112,65 @@ QString prefilledEmployee(CompanyDevice &device)
     }));
 }
 
+QVariant employeeColumn(CompanyDevice &device, const QString &employee, const QString &column)
+{
+    return test::await(device.app.db.run([employee, column](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT %1 FROM employees WHERE id = ?").arg(column), {employee});
+    }));
+}
+
+// The company form as its screen calls the form's service, opened on `company`.
+struct CompanyForm {
+    CompanyFormService &service;
+    CompanySaveRequest request;
+
+    CompanyForm(CompanyDevice &device, const QString &company)
+        : service(device.app.providers.companies.companyFormServiceProvider.read())
+    {
+        device.use();
+        const CompanyFormContent content = test::await(service.load(company));
+        request.companyId = content.profile.value().id;
+        request.primaryEmployeeId = content.primaryEmployeeId;
+        request.texts = content.texts;
+        request.savedTexts = content.texts;
+    }
+    CompanySaveResult save() { return test::await(service.save(request)); }
+};
+
+// The directory form of a stored row, opened through the device's route table.
+struct DirectoryForm {
+    Router router;
+    QPointer<DirectoryEditScreen> screen;
+
+    DirectoryForm(CompanyDevice &device, const QString &table, const QString &id)
+        : router(appRouteTable(device.app.providers), Router::Redirect{})
+    {
+        device.use();
+        router.push(QStringLiteral("/directory/%1/%2/edit").arg(table, id));
+        screen = qobject_cast<DirectoryEditScreen *>(router.currentScreen());
+    }
+    // The form shows the row read.
+    bool opened()
+    {
+        return screen &&
+               QTest::qWaitFor([this] { return screen->state() == DirectoryEditScreen::State::Form; }, 20'000) &&
+               !screen->value(QStringLiteral("full_name")).isEmpty();
+    }
+    // Types as the user would: the field reports the edit.
+    void type(const QString &column, const QString &text)
+    {
+        QLineEdit *line = screen->textField(column)->field()->lineEdit();
+        line->setText(text);
+        Q_EMIT line->textEdited(text);
+    }
+    // Saves and waits until the form has left.
+    bool save()
+    {
+        screen->save();
+        return QTest::qWaitFor([this] { return router.currentScreen() != screen.data(); }, 20'000);
+    }
+};
+
 } // namespace
 
 class TestOrganisationCompany : public QObject {
@@ -125,6 +191,11 @@ private Q_SLOTS:
     void twoDevicesOfOneAdministratorMeetNoConflict();
     void boundCompanyIsGuardedOnEveryPath();
     void foldingKeepsOnePrimaryEmployeeAndMovesTheLogo();
+    void companyFormOpenedBeforeAFoldingWritesOnlyItsEdit_data();
+    void companyFormOpenedBeforeAFoldingWritesOnlyItsEdit();
+    void employeeFormOpenedBeforeAFoldingWritesOnlyItsEdit();
+    void formsSavedUnchangedSendNothing_data();
+    void formsSavedUnchangedSendNothing();
     void bindingThatCannotSettleSaysSo();
     void foldingKeepsWhatTheUserTyped_data();
     void foldingKeepsWhatTheUserTyped();
@@ -559,6 +630,126 @@ void TestOrganisationCompany::foldingKeepsOnePrimaryEmployeeAndMovesTheLogo()
     o.join(o.engineer, kEngineer);
     o.engineer.sync();
     QCOMPARE(primaryEmployees(o.engineer, o.orgRow), 1);
+}
+
+void TestOrganisationCompany::companyFormOpenedBeforeAFoldingWritesOnlyItsEdit_data()
+{
+    QTest::addColumn<bool>("onTheAdministratorsDevice");
+    // The save publishes the profile, as the row now stands.
+    QTest::newRow("the administrator's device") << true;
+    QTest::newRow("the engineer's device") << false;
+}
+
+void TestOrganisationCompany::companyFormOpenedBeforeAFoldingWritesOnlyItsEdit()
+{
+    QFETCH(bool, onTheAdministratorsDevice);
+    Organisation o;
+    o.bothOnTheCompany();
+    const QString address = QStringLiteral("Казань, ул. Баумана, 1");
+    o.admin.use();
+    test::await(o.admin.companies().save(o.orgRow, std::nullopt, {.address = address}));
+    o.admin.sync();
+    o.engineer.sync();
+    CompanyDevice &device = onTheAdministratorsDevice ? o.admin : o.engineer;
+    CompanyDevice &other = onTheAdministratorsDevice ? o.engineer : o.admin;
+
+    // A copy of the company, opened in the form; the next run folds it into the row.
+    const QString copy = device.makeCompany(QStringLiteral("ромашка"), std::nullopt, false);
+    CompanyForm form(device, copy);
+    device.sync();
+    QCOMPARE(device.onlyCompany().id, o.orgRow);
+
+    form.request.texts.insert(QStringLiteral("phone"), kEngineerPhone);
+    QCOMPARE(form.save().companyId, o.orgRow);
+    device.sync();
+    other.sync();
+
+    test::CompanyValues expected{{QStringLiteral("name"), QStringLiteral("Ромашка")},
+                                 {QStringLiteral("inn"), kInn},
+                                 {QStringLiteral("address"), address},
+                                 {QStringLiteral("phone"), kEngineerPhone}};
+    const auto shared = [&expected](const test::CompanyValues &values) {
+        test::CompanyValues kept;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            kept.insert(it.key(), values.value(it.key()));
+        return kept;
+    };
+    const QHash<QString, test::CompanyValues> onServer = test::serverCompanyValues(o.server.baseUrl(), o.adminToken);
+    QCOMPARE(onServer.keys(), QStringList{o.orgRow});
+    QCOMPARE(shared(onServer.value(o.orgRow)), expected);
+    for (CompanyDevice *each : {&o.admin, &o.engineer}) {
+        QCOMPARE(shared(each->companyValues().value(o.orgRow)), expected);
+        QCOMPARE(each->waiting(), 0);
+    }
+    // The published profile keeps its name; an administrator's save published the row.
+    const CompanySummary published =
+        test::await(SyncApiClient(o.server.baseUrl(), o.adminToken).accountInfo()).companies.first();
+    QCOMPARE(published.name, QStringLiteral("Ромашка"));
+    QCOMPARE(published.inn.value_or(QString()), kInn);
+    QCOMPARE(published.phone.value_or(QString()), onTheAdministratorsDevice ? kEngineerPhone : QString());
+    QCOMPARE(published.address.value_or(QString()), onTheAdministratorsDevice ? address : QString());
+}
+
+void TestOrganisationCompany::employeeFormOpenedBeforeAFoldingWritesOnlyItsEdit()
+{
+    Organisation o;
+    o.bothOnTheCompany();
+    const QString primary = savePrimaryEmployee(o.admin, o.orgRow, QStringLiteral("Иванов"));
+    // A copy of the company with its own primary employee, whose form is open when the
+    // next run folds the copy into the row and the employee stops being primary.
+    const QString copy = o.admin.makeCompany(QStringLiteral("ромашка"), std::nullopt, false);
+    const QString employee = savePrimaryEmployee(o.admin, copy, QStringLiteral("Петров"));
+    DirectoryForm form(o.admin, QStringLiteral("employees"), employee);
+    QVERIFY(form.opened());
+    o.admin.sync();
+    QCOMPARE(employeeColumn(o.admin, employee, QStringLiteral("company_id")).toString(), o.orgRow);
+    QCOMPARE(employeeColumn(o.admin, employee, QStringLiteral("is_primary")).toInt(), 0);
+
+    form.type(QStringLiteral("phone"), kAdminPhone);
+    QVERIFY(form.save());
+    o.admin.sync();
+    o.engineer.sync();
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        QCOMPARE(employeeColumn(*device, employee, QStringLiteral("phone")).toString(), kAdminPhone);
+        QCOMPARE(employeeColumn(*device, employee, QStringLiteral("full_name")).toString(), QStringLiteral("Петров"));
+        QCOMPARE(employeeColumn(*device, employee, QStringLiteral("company_id")).toString(), o.orgRow);
+        QCOMPARE(employeeColumn(*device, employee, QStringLiteral("is_primary")).toInt(), 0);
+        QCOMPARE(employeeColumn(*device, primary, QStringLiteral("is_primary")).toInt(), 1);
+        QCOMPARE(primaryEmployees(*device, o.orgRow), 1);
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+void TestOrganisationCompany::formsSavedUnchangedSendNothing_data()
+{
+    QTest::addColumn<bool>("companyForm");
+    // With its primary employee's section.
+    QTest::newRow("the company form") << true;
+    QTest::newRow("the employee form") << false;
+}
+
+void TestOrganisationCompany::formsSavedUnchangedSendNothing()
+{
+    QFETCH(bool, companyForm);
+    Organisation o;
+    o.bothOnTheCompany();
+    const QString employee = savePrimaryEmployee(o.admin, o.orgRow, QStringLiteral("Иванов"));
+    o.admin.sync();
+    o.engineer.sync();
+    QCOMPARE(o.engineer.waiting(), 0);
+
+    if (companyForm) {
+        CompanyForm form(o.engineer, o.orgRow);
+        QCOMPARE(form.request.primaryEmployeeId, std::optional<QString>(employee));
+        form.save();
+    } else {
+        DirectoryForm form(o.engineer, QStringLiteral("employees"), employee);
+        QVERIFY(form.opened());
+        QVERIFY(form.save());
+    }
+    QCOMPARE(o.engineer.waiting(), 0);
+    o.engineer.sync();
+    QCOMPARE(o.engineer.lastSummary().pushed, 0);
 }
 
 void TestOrganisationCompany::bindingThatCannotSettleSaysSo()

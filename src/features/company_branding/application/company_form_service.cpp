@@ -9,16 +9,40 @@ namespace kelmor {
 
 namespace {
 
+const QString kEmployeeTable = QStringLiteral("employees");
+
 QString companyTextOrEmpty(const std::optional<QString> &value)
 {
     return value ? *value : QString();
 }
 
-CompanyProfileTexts publishedTexts(const CompanyFormTexts &texts)
+// The primary employee's form keys and their columns.
+const QList<QPair<QString, QString>> &employeeFields()
 {
-    const auto trimmed = [&texts](const char *key) { return texts.value(QLatin1String(key)).trimmed(); };
-    return {trimmed("name"),  trimmed("inn"),     trimmed("address"),             trimmed("phone"),
-            trimmed("email"), trimmed("website"), trimmed("brand_primary_color"), trimmed("brand_accent_color")};
+    static const QList<QPair<QString, QString>> fields{{QStringLiteral("emp_full_name"), QStringLiteral("full_name")},
+                                                       {QStringLiteral("emp_position"), QStringLiteral("position")},
+                                                       {QStringLiteral("emp_phone"), QStringLiteral("phone")},
+                                                       {QStringLiteral("emp_email"), QStringLiteral("email")}};
+    return fields;
+}
+
+// The user changed the text since the form was read or last saved.
+bool textChanged(const CompanySaveRequest &request, const QString &key)
+{
+    return request.texts.contains(key) && request.texts.value(key).trimmed() != request.savedTexts.value(key).trimmed();
+}
+
+// The profile as the row holds it, as a publication sends it.
+CompanyProfileTexts publishedTexts(const CompanyProfile &profile)
+{
+    return {profile.name.trimmed(),
+            companyTextOrEmpty(profile.inn).trimmed(),
+            companyTextOrEmpty(profile.address).trimmed(),
+            companyTextOrEmpty(profile.phone).trimmed(),
+            companyTextOrEmpty(profile.email).trimmed(),
+            companyTextOrEmpty(profile.website).trimmed(),
+            profile.brandPrimaryColor.value_or(QString::fromLatin1(kDefaultBrandPrimaryColor)).trimmed(),
+            profile.brandAccentColor.value_or(QString::fromLatin1(kDefaultBrandAccentColor)).trimmed()};
 }
 
 } // namespace
@@ -76,11 +100,15 @@ QCoro::Task<CompanyLogoResult> CompanyFormService::replaceLogo(CompanySaveReques
 {
     // The files go into the folder of the row the company stands for now.
     auto resolving = m_companies.currentId(request.companyId.value_or(QString()));
-    const QString id = co_await std::move(resolving);
-    request.companyId = id;
-    auto replacing = replaceCompanyLogo(&m_logos, id, std::move(sourcePath),
-                                        [this, request](StoredLogo logo) { return writeLogoRow(request, logo); });
+    const QString folderId = co_await std::move(resolving);
+    request.companyId = folderId;
+    // The row the logo was written to: what follows (the publication too) concerns it.
+    auto written = std::make_shared<QString>(folderId);
+    auto replacing =
+        replaceCompanyLogo(&m_logos, folderId, std::move(sourcePath),
+                           [this, request, written](StoredLogo logo) { return writeLogoRow(request, logo, written); });
     const StoredLogo stored = co_await std::move(replacing);
+    const QString id = *written;
     CompanyLogoResult result;
     result.tooSmall = stored.analysis.isTooSmall;
     auto finishing = finishSave(std::move(request), id);
@@ -108,55 +136,95 @@ QCoro::Task<CompanyFormService::LogoRemoval> CompanyFormService::deleteLogo(QStr
 
 QCoro::Task<QString> CompanyFormService::writeCompany(CompanySaveRequest request, std::optional<StoredLogo> logo)
 {
-    const CompanyFormTexts &texts = request.texts;
+    const bool isNew = !request.companyId;
+    // A new company is written whole; a stored one only with what its user changed.
+    const auto given = [&request, isNew](const char *key) -> std::optional<QString> {
+        const QString name = QLatin1String(key);
+        if (isNew || textChanged(request, name))
+            return request.texts.value(name);
+        return std::nullopt;
+    };
     CompanyProfileChanges changes;
-    changes.inn = texts.value(QStringLiteral("inn"));
-    changes.address = texts.value(QStringLiteral("address"));
-    changes.phone = texts.value(QStringLiteral("phone"));
-    changes.email = texts.value(QStringLiteral("email"));
-    changes.website = texts.value(QStringLiteral("website"));
-    changes.brandPrimaryColor = texts.value(QStringLiteral("brand_primary_color"));
-    changes.brandAccentColor = texts.value(QStringLiteral("brand_accent_color"));
+    changes.inn = given("inn");
+    changes.address = given("address");
+    changes.phone = given("phone");
+    changes.email = given("email");
+    changes.website = given("website");
+    changes.brandPrimaryColor = given("brand_primary_color");
+    changes.brandAccentColor = given("brand_accent_color");
     changes.makeActive = request.makeActive;
-    changes.logoType = request.logoType;
     if (logo) {
         changes.logoOriginalPath = logo->originalPath;
         changes.logoOptimizedPath = logo->optimizedPath;
         changes.logoType = logo->analysis.type;
     }
-    auto saving = m_companies.save(request.companyId, texts.value(QStringLiteral("name")), changes);
+    auto saving = m_companies.save(request.companyId, given("name"), changes);
     const QString id = co_await std::move(saving);
     if (request.companyWritten)
         request.companyWritten(id);
     co_return id;
 }
 
-QCoro::Task<> CompanyFormService::writeLogoRow(CompanySaveRequest request, StoredLogo logo)
+QCoro::Task<> CompanyFormService::writeLogoRow(CompanySaveRequest request, StoredLogo logo,
+                                               std::shared_ptr<QString> writtenId)
 {
     auto writing = writeCompany(std::move(request), std::move(logo));
-    co_await std::move(writing);
+    *writtenId = co_await std::move(writing);
+}
+
+QCoro::Task<std::optional<QString>> CompanyFormService::writePrimaryEmployee(CompanySaveRequest request,
+                                                                             QString companyId)
+{
+    const CompanyFormTexts &texts = request.texts;
+    if (!request.primaryEmployeeId) {
+        const PrimaryEmployee employee{texts.value(QStringLiteral("emp_full_name")).trimmed(),
+                                       texts.value(QStringLiteral("emp_position")).trimmed(),
+                                       texts.value(QStringLiteral("emp_phone")).trimmed(),
+                                       texts.value(QStringLiteral("emp_email")).trimmed()};
+        auto writing = m_directories.savePrimaryEmployee(companyId, employee, std::nullopt);
+        std::optional<QString> id = co_await std::move(writing);
+        co_return id;
+    }
+    // A stored employee gets only what the user changed: one a folding moved to another
+    // company and made an ordinary employee stays so, and nothing goes out when nothing
+    // changed.
+    ColumnMap changed;
+    for (const auto &[key, column] : employeeFields()) {
+        if (textChanged(request, key))
+            changed.set(column, texts.value(key).trimmed());
+    }
+    if (changed.isEmpty())
+        co_return request.primaryEmployeeId;
+    auto writing = m_directories.saveChanges(kEmployeeTable, *request.primaryEmployeeId, std::move(changed));
+    std::optional<QString> id = co_await std::move(writing);
+    co_return id;
 }
 
 QCoro::Task<CompanySaveResult> CompanyFormService::finishSave(CompanySaveRequest request, QString companyId)
 {
-    const CompanyFormTexts &texts = request.texts;
     CompanySaveResult result;
     result.companyId = companyId;
     result.primaryEmployeeId = request.primaryEmployeeId;
-    const PrimaryEmployee employee{texts.value(QStringLiteral("emp_full_name")).trimmed(),
-                                   texts.value(QStringLiteral("emp_position")).trimmed(),
-                                   texts.value(QStringLiteral("emp_phone")).trimmed(),
-                                   texts.value(QStringLiteral("emp_email")).trimmed()};
-    // A blank name writes no employee and leaves a stored primary employee as it is.
-    if (!employee.fullName.isEmpty()) {
-        auto writing = m_directories.savePrimaryEmployee(companyId, employee, request.primaryEmployeeId);
+    result.savedTexts = request.texts;
+    // A blank name writes no employee and leaves a stored primary employee as it is; its
+    // texts are not saved either.
+    if (request.texts.value(QStringLiteral("emp_full_name")).trimmed().isEmpty()) {
+        for (const auto &[key, column] : employeeFields()) {
+            if (request.texts.contains(key))
+                result.savedTexts.insert(key, request.savedTexts.value(key));
+        }
+    } else {
+        auto writing = writePrimaryEmployee(request, companyId);
         result.primaryEmployeeId = co_await std::move(writing);
     }
-    auto publishing = m_server.publishProfile(companyId, publishedTexts(texts));
-    const CompanyPublication published = co_await std::move(publishing);
-    result.profileNotPublished = published == CompanyPublication::Failed;
     auto reading = m_companies.byId(companyId);
     result.profile = co_await std::move(reading);
+    if (result.profile) {
+        // The row as it now stands: a form older than the row never renames the company.
+        auto publishing = m_server.publishProfile(companyId, publishedTexts(*result.profile));
+        const CompanyPublication published = co_await std::move(publishing);
+        result.profileNotPublished = published == CompanyPublication::Failed;
+    }
     if (result.profile && result.profile->isActive)
         m_server.activeCompanySaved();
     co_return result;

@@ -33,13 +33,11 @@ QVariant storedLogoPath(const std::optional<QString> &path)
     return path ? QVariant(AppPaths::store(*path)) : QVariant();
 }
 
-// Whether `row` holds what `existing` holds, the change time and the active flag apart:
-// such a save changes nothing another device holds.
-bool sameContent(const ColumnMap &row, const SqlRow &existing)
+// Whether `existing` already holds every value of `given`: writing them would change
+// nothing another device holds.
+bool sameContent(const ColumnMap &given, const SqlRow &existing)
 {
-    for (const auto &[column, value] : row.entries()) {
-        if (column == QLatin1String("updated_at") || column == QLatin1String("is_active"))
-            continue;
+    for (const auto &[column, value] : given.entries()) {
         if (existing.value(column) != value)
             return false;
     }
@@ -166,28 +164,52 @@ QCoro::Task<bool> CompanyProfileRepository::isBound(QString id)
     return m_database.run([id](SqlConnection &c) { return boundCompanyRowIn(c) == currentCompanyIdIn(c, id); });
 }
 
-QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, QString name,
+QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, std::optional<QString> name,
                                                     CompanyProfileChanges changes)
 {
-    const QString trimmedName = name.trimmed();
-    if (trimmedName.isEmpty())
+    const std::optional<QString> trimmedName = name ? std::optional<QString>(name->trimmed()) : std::nullopt;
+    if (trimmedName && trimmedName->isEmpty())
         throw InvalidArgumentError(QStringLiteral("name"), QStringLiteral("Company name is required"));
     const QString now = localIsoNow();
     const bool idGiven = id.has_value();
     const QString givenId = idGiven ? *id : newUuidV4();
 
-    // Stored forms of the arguments; NULL stands for "keep the stored value" where the
-    // existing row can supply one.
-    const QVariant innValue = blankToNull(changes.inn);
-    const QVariant originalPath = storedLogoPath(changes.logoOriginalPath);
-    const QVariant optimizedPath = storedLogoPath(changes.logoOptimizedPath);
-    const QVariant logoType = changes.logoType ? QVariant(companyLogoTypeStorage(*changes.logoType)) : QVariant();
-    const QVariant primaryColor = colorOrDefault(changes.brandPrimaryColor, kDefaultBrandPrimaryColor);
-    const QVariant accentColor = colorOrDefault(changes.brandAccentColor, kDefaultBrandAccentColor);
-    const QVariant address = blankToNull(changes.address);
-    const QVariant phone = blankToNull(changes.phone);
-    const QVariant email = blankToNull(changes.email);
-    const QVariant website = blankToNull(changes.website);
+    // The values given, in their stored forms; a column left out keeps what the row holds.
+    ColumnMap given;
+    if (trimmedName)
+        given.set(QStringLiteral("name"), *trimmedName);
+    if (changes.inn) {
+        const QVariant inn = blankToNull(changes.inn);
+        given.set(QStringLiteral("registration_number"), inn);
+        given.set(QStringLiteral("inn"), inn);
+    }
+    const auto setText = [&given](const char *column, const std::optional<QString> &text) {
+        if (text)
+            given.set(QString::fromLatin1(column), blankToNull(text));
+    };
+    setText("address", changes.address);
+    setText("phone", changes.phone);
+    setText("email", changes.email);
+    setText("website", changes.website);
+    if (changes.logoOriginalPath)
+        given.set(QStringLiteral("logo_original_path"), storedLogoPath(changes.logoOriginalPath));
+    if (changes.logoOptimizedPath) {
+        given.set(QStringLiteral("logo_optimized_path"), storedLogoPath(changes.logoOptimizedPath));
+        // `logo_path` mirrors the optimised logo for older readers.
+        given.set(QStringLiteral("logo_path"), storedLogoPath(changes.logoOptimizedPath));
+    }
+    if (changes.logoType)
+        given.set(QStringLiteral("logo_type"), companyLogoTypeStorage(*changes.logoType));
+    if (changes.brandPrimaryColor) {
+        const QVariant color = colorOrDefault(changes.brandPrimaryColor, kDefaultBrandPrimaryColor);
+        given.set(QStringLiteral("brand_primary_color"), color);
+        given.set(QStringLiteral("primary_color"), color);
+    }
+    if (changes.brandAccentColor) {
+        const QVariant color = colorOrDefault(changes.brandAccentColor, kDefaultBrandAccentColor);
+        given.set(QStringLiteral("brand_accent_color"), color);
+        given.set(QStringLiteral("secondary_color"), color);
+    }
     const bool makeActive = changes.makeActive;
     const bool queueForSync = changes.queueForSync;
     const ChangeRecorder recorder = m_recorder;
@@ -199,46 +221,40 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, Q
         std::optional<SqlRow> existing;
         if (idGiven)
             existing = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ? LIMIT 1"), {rowId});
-        auto kept = [&existing](const char *column) {
-            return existing ? existing->value(QString::fromLatin1(column)) : QVariant();
-        };
 
-        ColumnMap row;
-        row.set(QStringLiteral("name"), trimmedName);
-        row.set(QStringLiteral("registration_number"), innValue);
-        row.set(QStringLiteral("inn"), innValue);
-        row.set(QStringLiteral("address"), address);
-        row.set(QStringLiteral("phone"), phone);
-        row.set(QStringLiteral("email"), email);
-        row.set(QStringLiteral("website"), website);
-        row.set(QStringLiteral("logo_original_path"), firstSet({originalPath, kept("logo_original_path")}));
-        row.set(QStringLiteral("logo_optimized_path"), firstSet({optimizedPath, kept("logo_optimized_path")}));
-        // `logo_path` mirrors the optimised logo for older readers.
-        row.set(QStringLiteral("logo_path"), firstSet({optimizedPath, kept("logo_optimized_path"), kept("logo_path")}));
-        row.set(QStringLiteral("logo_type"),
-                firstSet({logoType, kept("logo_type"), QVariant(QStringLiteral("unknown"))}));
-        row.set(QStringLiteral("brand_primary_color"), primaryColor);
-        row.set(QStringLiteral("primary_color"), primaryColor);
-        row.set(QStringLiteral("brand_accent_color"), accentColor);
-        row.set(QStringLiteral("secondary_color"), accentColor);
-        row.set(QStringLiteral("updated_at"), now);
-        row.set(QStringLiteral("is_active"),
-                makeActive ? QVariant(qint64(1)) : firstSet({kept("is_active"), qint64(0)}));
-
-        // A save that changes nothing but the active flag (the form's "make active" on an
+        // A save that changes nothing the row holds (the form's "make active" on an
         // untouched company) writes the flag alone: nothing goes out, no time moves.
-        const bool unchanged = existing && sameContent(row, *existing);
+        bool changed = !existing;
         if (!existing) {
+            if (!given.contains(QStringLiteral("name")))
+                throw InvalidArgumentError(QStringLiteral("name"), QStringLiteral("Company name is required"));
+            ColumnMap row;
             row.set(QStringLiteral("id"), rowId);
+            for (const char *column : {"name", "registration_number", "inn", "address", "phone", "email", "website",
+                                       "logo_original_path", "logo_optimized_path", "logo_path"})
+                row.set(QString::fromLatin1(column), given.value(QString::fromLatin1(column)));
+            row.set(QStringLiteral("logo_type"),
+                    firstSet({given.value(QStringLiteral("logo_type")), QVariant(QStringLiteral("unknown"))}));
+            const QVariant primary(QString::fromLatin1(kDefaultBrandPrimaryColor));
+            const QVariant accent(QString::fromLatin1(kDefaultBrandAccentColor));
+            for (const char *column : {"brand_primary_color", "primary_color"})
+                row.set(QString::fromLatin1(column), firstSet({given.value(QString::fromLatin1(column)), primary}));
+            for (const char *column : {"brand_accent_color", "secondary_color"})
+                row.set(QString::fromLatin1(column), firstSet({given.value(QString::fromLatin1(column)), accent}));
+            row.set(QStringLiteral("is_active"), qint64(makeActive ? 1 : 0));
             row.set(QStringLiteral("created_at"), now);
+            row.set(QStringLiteral("updated_at"), now);
             insertRow(c, kCompanies, row);
-        } else if (!unchanged) {
+        } else if (!sameContent(given, *existing)) {
+            ColumnMap row = given;
+            row.set(QStringLiteral("updated_at"), now);
             updateRow(c, kCompanies, rowId, row);
+            changed = true;
         }
         // The flag is this device's own: the other companies lose it without being queued.
         if (makeActive)
             activateCompanyIn(c, rowId);
-        if (queueForSync && !unchanged)
+        if (queueForSync && changed)
             recorder.markUpsert(c, kCompanies, rowId);
         return rowId;
     });

@@ -26,9 +26,11 @@ void activateCompanyIn(SqlConnection &connection, const QString &id);
 // a server company.
 std::optional<SqlRow> companyInUseIn(SqlConnection &connection);
 
-// What a company is saved with besides its name. A colour that is none or blank is saved
-// as its default colour, so an edit passes the current colours; a logo path or type that
-// is none keeps the stored one.
+// What a company is saved with besides its name. For a row that exists, a value that is
+// none keeps the stored one, so a caller names only what it changes (the company form
+// passes the fields its user changed, a logo change the logo alone); a new row takes none
+// as no value, its colours as the defaults and its logo type as "unknown". A text given
+// blank is stored as none, a colour given blank as its default colour.
 struct CompanyProfileChanges {
     std::optional<QString> inn = std::nullopt;
     std::optional<QString> address = std::nullopt;
@@ -76,9 +78,13 @@ public:
     // delete it for the whole company.
     QCoro::Task<bool> isBound(QString id);
     // Inserts (no id, or an id without a row) or updates a company and returns its id, the
-    // row the id stands for now. Throws InvalidArgumentError ("name", "Company name is
-    // required") for a blank name.
-    QCoro::Task<QString> save(std::optional<QString> id, QString name, CompanyProfileChanges changes = {});
+    // row the id stands for now. An update writes only the values given (the name too:
+    // none keeps it) onto that row; when they hold what it holds, nothing is written and
+    // nothing queued (with `makeActive` the flag alone, as `activateCompanyIn`). Throws
+    // InvalidArgumentError ("name", "Company name is required") for a blank name, or none
+    // for a new row.
+    QCoro::Task<QString> save(std::optional<QString> id, std::optional<QString> name,
+                              CompanyProfileChanges changes = {});
     // Points the row at its logo files after they moved to another folder: the paths are
     // this device's own, so nothing is queued and `updated_at` stays.
     QCoro::Task<> relocateLogo(QString id, std::optional<QString> originalPath, std::optional<QString> optimizedPath);

@@ -475,8 +475,9 @@ CompanySaveRequest CompanyEditScreen::saveRequest(bool makeActive)
     request.companyId = m_companyId;
     request.primaryEmployeeId = m_primaryEmployeeId;
     request.texts = texts();
+    // Only what the user changed since the form was read or last saved is written.
+    request.savedTexts = m_savedTexts;
     request.makeActive = makeActive || m_savesActive;
-    request.logoType = m_profile ? m_profile->logoType : CompanyLogoType::Unknown;
     // From then on the form has a company, and the employees section shows.
     request.companyWritten = [self = QPointer<CompanyEditScreen>(this)](const QString &id) {
         if (self)
@@ -485,9 +486,9 @@ CompanySaveRequest CompanyEditScreen::saveRequest(bool makeActive)
     return request;
 }
 
-void CompanyEditScreen::showSaved(const CompanySaveResult &saved, const CompanyFormTexts &written)
+void CompanyEditScreen::showSaved(const CompanySaveResult &saved)
 {
-    m_savedTexts = written;
+    m_savedTexts = saved.savedTexts;
     m_companyId = saved.companyId;
     m_primaryEmployeeId = saved.primaryEmployeeId;
     m_profile = saved.profile;
@@ -504,12 +505,11 @@ QCoro::Task<> CompanyEditScreen::saveForm(QPointer<CompanyEditScreen> self, Comp
     // Only a warning: the number is stored as typed.
     if (!inn.isEmpty() && !isValidInn(inn))
         self->showMessage(kInnWarning, 4000);
-    const CompanyFormTexts written = request.texts;
     auto saving = self->formService().save(std::move(request));
     const CompanySaveResult saved = co_await std::move(saving);
     if (!self)
         co_return;
-    self->showSaved(saved, written);
+    self->showSaved(saved);
     if (popAfter)
         self->m_navigator.goInHomeShell(QStringLiteral("/settings/companies"));
 }
@@ -532,13 +532,11 @@ QCoro::Task<> CompanyEditScreen::storeLogo(QPointer<CompanyEditScreen> self, QSt
     co_await std::move(saving);
     if (!self)
         co_return;
-    CompanySaveRequest request = self->saveRequest(false);
-    const CompanyFormTexts written = request.texts;
-    auto replacing = self->formService().replaceLogo(std::move(request), source);
+    auto replacing = self->formService().replaceLogo(self->saveRequest(false), source);
     const CompanyLogoResult logo = co_await std::move(replacing);
     if (!self)
         co_return;
-    self->showSaved(logo.saved, written);
+    self->showSaved(logo.saved);
     if (logo.tooSmall)
         self->showMessage(AppLocalizations::text(QStringLiteral("logo_too_small_warning")));
     if (logo.logoNotPublished)

@@ -119,8 +119,8 @@ private:
     // A save of the form as it stands now.
     CompanySaveRequest saveRequest(bool makeActive);
     void loadFinished(CompanyFormContent content);
-    // `written`: the texts the save wrote, the form's new unedited state.
-    void showSaved(const CompanySaveResult &saved, const CompanyFormTexts &written);
+    // The saved texts become the form's new unedited state.
+    void showSaved(const CompanySaveResult &saved);
     CompanyFormTexts texts() const;
     void showMessage(const QString &text, int durationMs = 4000);
     void setBusy(bool busy);

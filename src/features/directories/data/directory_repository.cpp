@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/record_deleted_error.h"
 #include "core/database/row_writes.h"
 #include "core/sync/bound_company.h"
 #include "features/directories/domain/directory_argument_error.h"
@@ -204,6 +205,57 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
                 demoteOtherPrimaries(c, recorder, companyId, rowId, now);
             return rowId;
         });
+    const QString savedId = co_await std::move(write);
+    co_return savedId;
+}
+
+QCoro::Task<QString> DirectoryRepository::saveChanges(QString table, QString id, ColumnMap changes)
+{
+    const DirectoryDefinition &definition = directoryDefinition(table);
+    const QString now = localIsoNow();
+    const bool isEmployee = definition.table == kEmployees;
+    ColumnMap given;
+    for (const DirectoryField &f : definition.fields) {
+        if (!changes.contains(f.key))
+            continue;
+        if (isEmployee && f.key == QLatin1String("is_primary"))
+            given.set(f.key, qint64(directoryFlagIsTrue(changes.value(f.key)) ? 1 : 0));
+        else
+            given.set(f.key, changes.value(f.key));
+    }
+
+    const QString tableName = definition.table;
+    const ChangeRecorder recorder = m_recorder;
+    auto write = m_database.transaction([given, tableName, givenId = id, recorder, isEmployee, now](SqlConnection &c) {
+        const QString rowId = tableName == QLatin1String("companies") ? currentCompanyIdIn(c, givenId) : givenId;
+        const std::optional<SqlRow> stored = c.queryOne(
+            QStringLiteral("SELECT * FROM %1 WHERE id = ? AND deleted_at IS NULL LIMIT 1").arg(tableName), {rowId});
+        if (!stored)
+            throw RecordDeletedError(tableName, rowId);
+        ColumnMap row;
+        for (const auto &[column, value] : given.entries()) {
+            QVariant written = value;
+            if (column == QLatin1String("company_id") && value.isValid() && !value.isNull())
+                written = currentCompanyIdIn(c, value.toString());
+            if (stored->value(column) != written)
+                row.set(column, written);
+        }
+        if (row.isEmpty())
+            return rowId;
+        row.set(QStringLiteral("updated_at"), now);
+        // An edited built-in repair object type is the user's own from then on.
+        if (tableName == QLatin1String("repair_object_types"))
+            row.set(QStringLiteral("builtin_key"), QVariant());
+        updateRow(c, tableName, rowId, row);
+        recorder.markUpsert(c, tableName, rowId);
+        if (isEmployee && row.value(QStringLiteral("is_primary")) == QVariant(qint64(1))) {
+            const QVariant companyId = row.contains(QStringLiteral("company_id"))
+                                           ? row.value(QStringLiteral("company_id"))
+                                           : stored->value(QStringLiteral("company_id"));
+            demoteOtherPrimaries(c, recorder, companyId, rowId, now);
+        }
+        return rowId;
+    });
     const QString savedId = co_await std::move(write);
     co_return savedId;
 }

@@ -55,6 +55,14 @@ public:
     // (the row's own, or an employee's company) that was folded or re-keyed is written as
     // the row it became, and that row's id is answered.
     QCoro::Task<QString> save(QString table, ColumnMap values, std::optional<QString> id = std::nullopt);
+    // Writes only `changes` (the fields of the definition among them; other keys are
+    // ignored) onto the stored row `id`, as a form writes what its user changed: a value
+    // the row already holds is left out, and when nothing is left nothing is written or
+    // queued. Ids follow a folded or re-keyed company as `save`'s do. An employee is
+    // made primary, demoting the others of its company, only when `is_primary` is among
+    // the changes and turns on. Answers the row's id; throws RecordDeletedError when no
+    // live row has it.
+    QCoro::Task<QString> saveChanges(QString table, QString id, ColumnMap changes);
 
     // Soft-deletes the row; rows that point at it are left alone. The company this device
     // is bound to on the sync server is refused (BoundCompanyDeletion).

@@ -393,9 +393,16 @@ void DirectoryEditScreen::save()
         firstError->setFocus();
         return;
     }
+    // A new row is written whole; a stored one only with what the user changed since it
+    // was read or last saved, so values another writer changed meanwhile (a folding that
+    // moved an employee and took its primary flag, another device) stay as they are.
+    const bool stored = m_savedId.has_value();
     ColumnMap values;
-    for (const DirectoryField &field : m_definition->fields)
-        values.set(field.key, storedText(m_values.value(field.key)));
+    for (const DirectoryField &field : m_definition->fields) {
+        const QString text = storedText(m_values.value(field.key));
+        if (!stored || text != storedText(m_savedValues.value(field.key)))
+            values.set(field.key, text);
+    }
     runDetached(runSave(this, std::move(values), m_values));
 }
 
@@ -410,7 +417,8 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
     std::optional<QString> error;
     QString savedId;
     try {
-        auto saving = directories->save(params.table, std::move(values), self->m_savedId);
+        auto saving = self->m_savedId ? directories->saveChanges(params.table, *self->m_savedId, std::move(values))
+                                      : directories->save(params.table, std::move(values));
         savedId = co_await std::move(saving);
     } catch (...) {
         error = errorText(std::current_exception());

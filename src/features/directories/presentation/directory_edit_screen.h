@@ -46,7 +46,8 @@ struct DirectoryFormParams {
 
 // The add-and-edit form of a row of any directory table ("/directory/:table/new",
 // "/directory/:table/:id/edit"). Its fields come from the table's definition; every
-// control reads and writes its column's text. Save writes every field trimmed and then
+// control reads and writes its column's text. Save writes a new row's every field
+// trimmed, a stored row's only those changed since it was read or last saved, and then
 // returns to the calling document's block (after writing the row into it) or goes to
 // the return route or the table's list. Delete asks first, as the list's bulk delete
 // does. Back (the arrow, Esc, Alt+Left, the mouse's back button) with edits not saved

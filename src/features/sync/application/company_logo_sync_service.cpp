@@ -157,21 +157,14 @@ QCoro::Task<bool> CompanyLogoSyncService::adopt(CompanySummary summary, QString 
         const StoredLogo stored = co_await std::move(storing);
         auto readingCompany = m_companies.byId(companyId);
         const std::optional<CompanyProfile> company = co_await std::move(readingCompany);
+        // Only the logo: the row's other values stay as they are stored.
         CompanyProfileChanges changes;
-        if (company) {
-            changes.inn = company->inn;
-            changes.address = company->address;
-            changes.phone = company->phone;
-            changes.email = company->email;
-            changes.website = company->website;
-            changes.brandPrimaryColor = company->brandPrimaryColor;
-            changes.brandAccentColor = company->brandAccentColor;
-        }
         changes.logoOriginalPath = stored.originalPath;
         changes.logoOptimizedPath = stored.optimizedPath;
         changes.logoType = stored.analysis.type;
         changes.queueForSync = false; // every device takes the same logo from the server
-        auto saving = m_companies.save(companyId, company ? company->name : summary.name, changes);
+        auto saving =
+            m_companies.save(companyId, company ? std::nullopt : std::optional<QString>(summary.name), changes);
         co_await std::move(saving);
         auto remembering = m_store.setLogoContentHash(hash);
         co_await std::move(remembering);

@@ -246,6 +246,17 @@ QList<SetAsideValue> takeProfile(SqlConnection &c, const QString &id, const Comp
 
 // ---- folding ------------------------------------------------------------------------------
 
+// The change time of an edit of the row `id`: now, but never its creation time, which
+// reads as a row made from the profile and untouched (`isMadeFromProfile`), as a row made
+// in the same millisecond would.
+QString editTime(SqlConnection &c, const QString &id, const QString &now)
+{
+    const QString created = c.scalar(QStringLiteral("SELECT created_at FROM companies WHERE id = ?"), {id}).toString();
+    if (created != now)
+        return now;
+    return toLocalIso(parseIsoDateTime(now).addMSecs(1));
+}
+
 void dropOutbox(SqlConnection &c, const QString &id)
 {
     c.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = 'companies' AND entity_id = ?"), {id});
@@ -309,7 +320,7 @@ void fold(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &co
     const std::optional<SqlRow> row = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {to});
     JoinedCompany joined{copy.name, {}};
     if (copyRow && row && writeFields(c, to, merged(fieldsOf(*row), fieldsOf(*copyRow), &joined.setAside))) {
-        c.execute(QStringLiteral("UPDATE companies SET updated_at = ? WHERE id = ?"), {now, to});
+        c.execute(QStringLiteral("UPDATE companies SET updated_at = ? WHERE id = ?"), {editTime(c, to, now), to});
         recorder.markUpsertAt(c, kCompaniesTable, to, now);
     }
     dropCopy(c, recorder, copy, to, orgId, now);
@@ -358,7 +369,7 @@ void rekey(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &s
         c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {source.id});
     ColumnMap row = ColumnMap::fromRow(*full);
     row.set(QStringLiteral("id"), id);
-    row.set(QStringLiteral("updated_at"), now);
+    row.set(QStringLiteral("updated_at"), editTime(c, source.id, now));
     row.set(QStringLiteral("server_rev"), QVariant());
     row.set(QStringLiteral("dirty"), qint64(0));
     row.set(QStringLiteral("last_synced_at"), QVariant());
