@@ -1,14 +1,17 @@
 // Database benchmark: reopening a large v30 file, upgrading a large file of the first
-// schema version (with the copy taken before it), and the cost of recorded writes
-// against plain inserts. Prints the figures; it is not a test.
+// schema version (with the copy taken before it), making a document on the large file
+// against an empty one, and the cost of recorded writes against plain inserts. Prints
+// the figures; it is not a test.
 
 #include "bench_median.h"
 #include "core/common/local_time.h"
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
+#include "core/database/document_numbers.h"
 #include "core/database/pre_migration_backup.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/change_recorder.h"
+#include "features/documents/data/document_repository.h"
 #include "peak_memory.h"
 #include "support/older_schema.h"
 
@@ -30,16 +33,19 @@ namespace {
 
 constexpr int kDocuments = 10'000;
 constexpr int kWrites = 10'000;
+constexpr int kCreations = 200;
 
+// Defect reports numbered in this year, as the numbers a new one must pass.
 void fillDocuments(AppDatabase &db)
 {
     QCoro::waitFor(db.transaction([](SqlConnection &c) {
         const QString now = localIsoNow();
+        const int year = localNow().date().year();
         for (int i = 0; i < kDocuments; ++i) {
             const QString id = QStringLiteral("doc-%1").arg(i);
             c.execute(QStringLiteral("INSERT INTO documents (id, document_type, document_number, status, language, "
                                      "created_at, updated_at) VALUES (?, 'defect_report', ?, 'draft', 'ru', ?, ?)"),
-                      {id, QStringLiteral("DV-2026-%1").arg(i, 6, 10, QLatin1Char('0')), now, now});
+                      {id, QStringLiteral("DV-%1-%2").arg(year).arg(i + 1, 6, 10, QLatin1Char('0')), now, now});
             for (int k = 0; k < 3; ++k) {
                 c.execute(QStringLiteral("INSERT INTO defects (id, document_id, number, description, sort_order, "
                                          "created_at, updated_at) VALUES (?, ?, ?, 'Leak at the seal', ?, ?, ?)"),
@@ -100,6 +106,38 @@ double reopenMs(const QString &path)
         QCoro::waitFor(db.close());
     }
     return bench::median(samples);
+}
+
+// The median time of making a defect report, each awaited as the type screen awaits it;
+// `lastNumber` is the number the last one was given.
+double creationMs(AppDatabase &db, QString &lastNumber)
+{
+    DocumentRepository documents(db);
+    QCoro::waitFor(db.instance());
+    std::vector<double> samples;
+    QString id;
+    for (int i = 0; i < kCreations; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        id = QCoro::waitFor(documents.create(DocumentType::DefectReport, std::nullopt));
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    lastNumber = QCoro::waitFor(documents.byId(id))->documentNumber;
+    return bench::median(samples);
+}
+
+// The mean time of taking a defect report's number alone, many in one transaction.
+double numberMicros(AppDatabase &db)
+{
+    constexpr int kTakes = 2'000;
+    return QCoro::waitFor(db.transaction([](SqlConnection &c) {
+        const QDateTime now = localNow();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kTakes; ++i)
+            takeNextDocumentNumber(c, QStringLiteral("defect_report"), now);
+        return double(timer.nsecsElapsed()) / 1e3 / kTakes;
+    }));
 }
 
 // Each write is its own awaited transaction, as a repository save is.
@@ -170,6 +208,22 @@ int main(int argc, char *argv[])
         std::printf("open of that file: copy, upgrade 1 -> 30 and verify (%d documents): %.1f ms, peak memory "
                     "+%.1f MiB\n",
                     kDocuments, upgradeMs, peakGrowth);
+    }
+
+    {
+        AppDatabase big(AppDatabase::Options{bigFile, {}});
+        AppDatabase empty(AppDatabase::Options{dir.filePath(QStringLiteral("empty.sqlite")), {}});
+        QString bigNumber;
+        QString emptyNumber;
+        const double onBig = creationMs(big, bigNumber);
+        const double onEmpty = creationMs(empty, emptyNumber);
+        std::printf("making a defect report, median of %d: %.3f ms beside %d of its type and year (last %s), "
+                    "%.3f ms in an empty file: %.2fx (target <= 1.2x)\n",
+                    kCreations, onBig, kDocuments, qPrintable(bigNumber), onEmpty, onBig / onEmpty);
+        std::printf("of which the number: %.1f us beside them, %.1f us in the empty file\n", numberMicros(big),
+                    numberMicros(empty));
+        QCoro::waitFor(big.close());
+        QCoro::waitFor(empty.close());
     }
 
     AppDatabase plainDb(AppDatabase::Options{dir.filePath(QStringLiteral("plain.sqlite")), {}});

@@ -31,6 +31,43 @@ QString typeKeyOfPrefix(QStringView prefix)
     return QString();
 }
 
+// The counter's digits: six at least, as the format pads it, and at most the nineteen of
+// the largest counter there is.
+constexpr int kFewestCounterDigits = 6;
+constexpr int kMostCounterDigits = 19;
+
+// The highest counter of a number of the type and year that `documents` holds, 0 when it
+// holds none. Of two such numbers the longer has the larger counter, and of two of one
+// length the later text, so the index on the numbers' lengths and texts
+// (`idx_documents_number`) is looked up once per length, longest first, from the top of
+// the range the numbers' head opens. A text there that is not a number of the format
+// ("DV-2026-00000a") is passed over, the one below it looked up.
+qint64 highestHeldCounter(SqlConnection &connection, const QString &typeKey, int year)
+{
+    static const QString kHighestOfLength = QStringLiteral(
+        "SELECT document_number FROM documents WHERE length(document_number) = ? AND document_number > ? "
+        "AND document_number < ? ORDER BY document_number DESC LIMIT 1");
+    if (documentNumberPrefix(typeKey).isEmpty())
+        return 0;
+    // "DV-2026-": every number of the type and year starts so, and sorts below "DV-2026.".
+    const QString head = formatDocumentNumber({typeKey, year, 0}).chopped(kFewestCounterDigits);
+    const QString afterHead = head.chopped(1) + QLatin1Char('.');
+    for (int digits = kMostCounterDigits; digits >= kFewestCounterDigits; --digits) {
+        QString below = afterHead;
+        for (;;) {
+            const QVariant found = connection.scalar(kHighestOfLength, {head.size() + digits, head, below});
+            if (!found.isValid())
+                break;
+            below = found.toString();
+            const std::optional<DocumentNumberParts> parts = parseDocumentNumber(below);
+            // A counter with no next one could never be passed.
+            if (parts && parts->counter < std::numeric_limits<qint64>::max())
+                return parts->counter;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 QString documentNumberPrefix(const QString &typeKey)
@@ -77,37 +114,13 @@ QString takeNextDocumentNumber(SqlConnection &connection, const QString &typeKey
     const QVariant last = connection.scalar(
         QStringLiteral("SELECT last_number FROM document_counters WHERE document_type = ? AND year = ? LIMIT 1"),
         {typeKey, year});
-    const qint64 counter = last.isValid() ? last.toLongLong() + 1 : 1;
+    const qint64 counter =
+        std::max(last.isValid() ? last.toLongLong() : 0, highestHeldCounter(connection, typeKey, year)) + 1;
     connection.execute(QStringLiteral("INSERT INTO document_counters (document_type, year, last_number, updated_at) "
                                       "VALUES (?, ?, ?, ?) ON CONFLICT(document_type, year) DO UPDATE SET "
                                       "last_number = excluded.last_number, updated_at = excluded.updated_at"),
                        {typeKey, year, counter, toLocalIso(time)});
     return formatDocumentNumber({typeKey, year, counter});
-}
-
-void ReceivedDocumentNumbers::add(QStringView number)
-{
-    const std::optional<DocumentNumberParts> parts = parseDocumentNumber(number);
-    // A counter with no next one could never be passed.
-    if (!parts || parts->counter == std::numeric_limits<qint64>::max())
-        return;
-    qint64 &highest = m_highest[{parts->typeKey, parts->year}];
-    highest = std::max(highest, parts->counter);
-}
-
-void ReceivedDocumentNumbers::moveCountersPast(SqlConnection &connection) const
-{
-    if (m_highest.empty())
-        return;
-    const QString now = localIsoNow();
-    for (const auto &[typeAndYear, counter] : m_highest) {
-        connection.execute(
-            QStringLiteral("INSERT INTO document_counters (document_type, year, last_number, updated_at) "
-                           "VALUES (?, ?, ?, ?) ON CONFLICT(document_type, year) DO UPDATE SET "
-                           "last_number = excluded.last_number, updated_at = excluded.updated_at "
-                           "WHERE excluded.last_number > document_counters.last_number"),
-            {typeAndYear.first, typeAndYear.second, counter, now});
-    }
 }
 
 } // namespace kelmor

@@ -4,9 +4,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <map>
 #include <optional>
-#include <utility>
 
 namespace kelmor {
 
@@ -32,26 +30,11 @@ QString formatDocumentNumber(const DocumentNumberParts &parts);
 // other text ("IA-7", "DV-2025-7", "DEMO-DV-2026-001", a prefix of no type).
 std::optional<DocumentNumberParts> parseDocumentNumber(QStringView text);
 
-// Raises the counter of the type for the local year of `time` by one (from 0 when the year
-// has none yet) and gives the number it makes.
+// Gives the next number of the type for the local year of `time` and stores its counter.
+// The number is past the stored counter and past every number of that type and year that
+// `documents` holds, in any row (deleted, typed in by hand, received from another device,
+// or written by an earlier version), so no number this device holds is given again. The
+// counter never goes back. A text of another shape moves nothing.
 QString takeNextDocumentNumber(SqlConnection &connection, const QString &typeKey, const QDateTime &time);
-
-// The numbers of documents received from other devices of the company, kept as the highest
-// counter of each type and year, so that the counters can be moved past them: a number
-// this device has seen is never given here again.
-class ReceivedDocumentNumbers {
-public:
-    // Notes a document's number; a number of another shape is passed over.
-    void add(QStringView number);
-    void clear() { m_highest.clear(); }
-
-    // Moves each type's counter of a year that stands below the highest number noted for
-    // it up to that number, so the next document of that type and year takes the one after
-    // it; a counter already there or further stays. One statement per type and year.
-    void moveCountersPast(SqlConnection &connection) const;
-
-private:
-    std::map<std::pair<QString, int>, qint64> m_highest;
-};
 
 } // namespace kelmor

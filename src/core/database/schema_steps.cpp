@@ -285,8 +285,12 @@ void createIndexes(SqlConnection &connection)
         const QStringList &columns = columnsByTable[table];
         const QString columnText = QString::fromLatin1(index.columns);
         bool allPresent = true;
-        for (const QString &name : columnText.split(QLatin1Char(','))) {
-            if (!columns.contains(name.trimmed())) {
+        for (const QString &term : columnText.split(QLatin1Char(','))) {
+            // A function of a column names it between its parentheses.
+            const qsizetype open = term.indexOf(QLatin1Char('('));
+            const QString name =
+                open < 0 ? term.trimmed() : term.sliced(open + 1, term.indexOf(QLatin1Char(')')) - open - 1).trimmed();
+            if (!columns.contains(name)) {
                 allPresent = false;
                 break;
             }

@@ -602,6 +602,8 @@ const std::vector<IndexDefinition> kIndexes{
     {"idx_error_logs_category", "error_logs", "category"},
     {"idx_sync_outbox_created", "sync_outbox", "created_at"},
     {"idx_documents_dirty", "documents", "dirty"},
+    // The highest number of a type and year, looked up per length (document_numbers.cpp).
+    {"idx_documents_number", "documents", "length(document_number), document_number"},
     {"idx_defects_dirty", "defects", "dirty"},
     {"idx_photos_dirty", "document_photos", "dirty"},
 };

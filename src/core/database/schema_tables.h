@@ -21,7 +21,9 @@ const QStringList &tableNames();
 struct IndexDefinition {
     const char *name;
     const char *table;
-    const char *columns; // column text exactly as it stands in CREATE INDEX
+    // The key exactly as it stands in CREATE INDEX: columns, or a function of one column
+    // ("length(document_number)").
+    const char *columns;
 };
 
 // Creation statements of a new file (plain CREATE TABLE).

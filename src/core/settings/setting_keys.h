@@ -42,6 +42,10 @@ inline constexpr const char *kSyncStoredTokenRevoked = "sync_stored_token_revoke
 inline constexpr const char *kDeviceOwnerAccount = "device_owner_account";
 // Followed by the user id, or by "anonymous".
 inline constexpr const char *kForeignDocumentsCleanedPrefix = "foreign_documents_cleaned:";
+// Followed by a document type's stored name: the id of the last draft of that type this
+// device made to be handed out again as a new document while it stays untouched. Rows
+// carry no device, and this row never travels, so a received draft is never named here.
+inline constexpr const char *kReusableDraftPrefix = "reusable_draft:";
 inline constexpr const char *kDiagnosticWriteProbe = "__diagnostic_write_probe__";
 
 // The credential store's entry of the sync access token.

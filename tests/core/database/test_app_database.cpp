@@ -226,7 +226,7 @@ void TestAppDatabase::newFileHasTheWholeSchema()
                 unique << row.text("name");
         }
     }
-    QCOMPARE(indexes.size(), 48);
+    QCOMPARE(indexes.size(), 49);
     QVERIFY(indexes.contains("idx_wom_part"));
     QVERIFY(indexes.contains("idx_defect_templates_duplicate"));
     QCOMPARE(unique, QStringList{"idx_sync_outbox_entity"});

@@ -1,29 +1,41 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
+#include "core/settings/setting_keys.h"
+#include "core/settings/settings_table.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/application/document_creation_service.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/work_order_repository.h"
+#include "features/sync/peer/peer_repository.h"
 #include "support/await_task.h"
 #include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
 #include <QTest>
 
-
 using namespace kelmor;
 
 namespace {
 
-struct Fixture {
+struct DataRoot {
     test::TempDataRoot root;
+};
+
+// One device's database with the services that make its documents.
+struct Device {
     AppDatabase db;
     DocumentRepository documents{db};
     WorkOrderRepository workOrders{db, documents};
     CompanyProfileRepository companies{db};
     DirectoryRepository directories{db};
     DocumentCreationService service{documents, companies, workOrders, directories};
+
+    explicit Device(AppDatabase::Options options = {}) : db(std::move(options)) {}
+};
+
+// This device, in a data root of its own.
+struct Fixture : DataRoot, Device {
 
     QVariant column(const QString &id, const QString &column)
     {
@@ -66,8 +78,8 @@ private Q_SLOTS:
     void workOrderFamilyIsNeverReused_data();
     void workOrderFamilyIsNeverReused();
     void demoDraftIsNeverReused();
-    void anotherUsersDraftIsNeverReused_data();
-    void anotherUsersDraftIsNeverReused();
+    void draftReceivedByTheLocalExchangeIsNeverReused_data();
+    void draftReceivedByTheLocalExchangeIsNeverReused();
     void withoutCompanyNothingIsPrefilled();
     void primaryEmployeeOfActiveCompanyIsPrefilled();
     void derivedDocumentCopiesTheParties();
@@ -121,27 +133,40 @@ void TestDocumentCreationService::demoDraftIsNeverReused()
     QCOMPARE(test::await(f.service.create(DocumentType::DefectReport)), created);
 }
 
-void TestDocumentCreationService::anotherUsersDraftIsNeverReused_data()
+void TestDocumentCreationService::draftReceivedByTheLocalExchangeIsNeverReused_data()
 {
-    QTest::addColumn<QString>("creator");
-    QTest::addColumn<bool>("reused");
-    QTest::newRow("this user's draft") << "me" << true;
-    QTest::newRow("a draft made before any sign-in") << "" << true;
-    // Received from a colleague's device: theirs to fill in, not a blank one for this user.
-    QTest::newRow("a colleague's draft") << "colleague" << false;
+    QTest::addColumn<QString>("colleague"); // the user signed in on the colleague's device; empty: none
+    // Made signed out, the draft names no author: it is still the colleague's.
+    QTest::newRow("made signed out") << QString();
+    QTest::newRow("made signed in") << QStringLiteral("colleague");
 }
 
-void TestDocumentCreationService::anotherUsersDraftIsNeverReused()
+void TestDocumentCreationService::draftReceivedByTheLocalExchangeIsNeverReused()
 {
-    QFETCH(QString, creator);
-    QFETCH(bool, reused);
+    QFETCH(QString, colleague);
     Fixture f;
-    f.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_user_id', 'me', '')");
-    const QString draft = test::await(f.service.create(DocumentType::DefectReport));
-    f.exec("UPDATE documents SET created_by_user_id = ? WHERE id = ?",
-           {creator.isEmpty() ? QVariant() : QVariant(creator), draft});
-    const QString next = test::await(f.service.create(DocumentType::DefectReport));
-    QCOMPARE(next == draft, reused);
+    Device theirs(AppDatabase::Options{f.root.filePath(QStringLiteral("colleague.sqlite")), {}});
+    if (!colleague.isEmpty()) {
+        test::await(theirs.db.run([colleague](SqlConnection &c) {
+            writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncUserId), colleague);
+        }));
+    }
+    const QString draft = test::await(theirs.service.create(DocumentType::DefectReport));
+
+    // Every row of the colleague's device, as the exchange carries it here.
+    PeerRepository from(theirs.db);
+    PeerRepository here(f.db);
+    QList<PeerKey> keys;
+    const PeerManifest manifest = test::await(from.manifest());
+    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
+        keys.append(PeerKey::parse(it.key()));
+    test::await(here.applyRows(test::await(from.rowsFor(keys))));
+    QCOMPARE(f.column(draft, "updated_at"), f.column(draft, "created_at"));
+    QCOMPARE(f.column(draft, "created_by_user_id"), colleague.isEmpty() ? QVariant() : QVariant(colleague));
+
+    const QString mine = test::await(f.service.create(DocumentType::DefectReport));
+    QVERIFY(mine != draft);
+    QCOMPARE(test::await(f.service.create(DocumentType::DefectReport)), mine);
 }
 
 void TestDocumentCreationService::withoutCompanyNothingIsPrefilled()

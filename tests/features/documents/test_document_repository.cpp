@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 using namespace kelmor;
 
 namespace {
@@ -74,7 +73,9 @@ private Q_SLOTS:
     void failedCreationConsumesNoNumber();
     void createFillsTheNewRow();
     void createRefusesUnknownColumns();
-    void reusableDraftIsTheNewestUntouched();
+    void reusableDraftIsTheLastOneMadeForReuse();
+    void reusableDraftStaysUntouched_data();
+    void reusableDraftStaysUntouched();
     void autosaveAppliesThePostPdfRule_data();
     void autosaveAppliesThePostPdfRule();
     void autosaveOfDeletedDocumentChangesNothing();
@@ -183,27 +184,52 @@ void TestDocumentRepository::createRefusesUnknownColumns()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(repository.autosave(id, ColumnMap{{"dirty", 0}})));
 }
 
-void TestDocumentRepository::reusableDraftIsTheNewestUntouched()
+void TestDocumentRepository::reusableDraftIsTheLastOneMadeForReuse()
 {
     test::TempDataRoot root;
     AppDatabase db;
     DocumentRepository repository(db);
     QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>());
-    const QString older = test::await(repository.create(DocumentType::DefectReport, std::nullopt));
-    const QString newer = test::await(repository.create(DocumentType::DefectReport, std::nullopt));
-    test::await(repository.create(DocumentType::InspectionAct, std::nullopt));
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>(newer));
-
-    test::await(repository.touch(newer));
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>(older));
-    test::await(repository.deleteDocument(older));
+    // A document made by `create` is never handed out again.
+    test::await(repository.create(DocumentType::DefectReport, std::nullopt));
     QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>());
-    QVERIFY(!test::await(repository.byId(older)));
 
-    // A never-edited draft that is no longer a draft is not reused either.
-    const QString ready = test::await(repository.create(DocumentType::WorkOrder, std::nullopt));
-    exec(db, "UPDATE documents SET status = 'ready_for_review' WHERE id = ?", {ready});
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::WorkOrder)), std::optional<QString>());
+    const QString older = test::await(repository.createReusableDraft(DocumentType::DefectReport, std::nullopt));
+    const QString newer = test::await(repository.createReusableDraft(DocumentType::DefectReport, std::nullopt));
+    const QString act = test::await(repository.createReusableDraft(DocumentType::InspectionAct, std::nullopt));
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>(newer));
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::InspectionAct)), std::optional<QString>(act));
+    // The last one made takes the place of the one before, touched or not.
+    test::await(repository.touch(newer));
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>());
+    QVERIFY(test::await(repository.byId(older)));
+}
+
+void TestDocumentRepository::reusableDraftStaysUntouched_data()
+{
+    // A statement run on the draft (its id bound), then whether it is still handed out.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("reusable");
+    QTest::newRow("as made") << QString() << true;
+    QTest::newRow("edited") << "UPDATE documents SET updated_at = '2099-01-01T00:00:00.000' WHERE id = ?" << false;
+    QTest::newRow("deleted") << "UPDATE documents SET deleted_at = updated_at WHERE id = ?" << false;
+    // Never edited, and still no draft.
+    QTest::newRow("ready for review") << "UPDATE documents SET status = 'ready_for_review' WHERE id = ?" << false;
+    QTest::newRow("demo") << "UPDATE documents SET is_demo = 1 WHERE id = ?" << false;
+}
+
+void TestDocumentRepository::reusableDraftStaysUntouched()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, reusable);
+    test::TempDataRoot root;
+    AppDatabase db;
+    DocumentRepository repository(db);
+    const QString draft = test::await(repository.createReusableDraft(DocumentType::DefectReport, std::nullopt));
+    if (!change.isEmpty())
+        exec(db, change, {draft});
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)),
+             reusable ? std::optional<QString>(draft) : std::nullopt);
 }
 
 void TestDocumentRepository::autosaveAppliesThePostPdfRule_data()

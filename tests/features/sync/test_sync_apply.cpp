@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/document_numbers.h"
 #include "core/diagnostics/error_log_service.h"
 #include "features/sync/application/sync_apply_service.h"
 #include "features/sync/data/credential_store.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
     void existingFileRowKeepsItsBlobState();
     void tablesOutsideTheListAreIgnored();
     void refusedValuesSkipOnlyTheirChange();
-    void aRefusedDocumentMovesNoCounter();
+    void nextNumberPassesOnlyTheDocumentsWritten();
     void cursorMovesOnlyAfterTheCommit();
 };
 
@@ -267,9 +268,9 @@ void TestSyncApply::refusedValuesSkipOnlyTheirChange()
         QCOMPARE(entry.category, QStringLiteral("sync"));
 }
 
-// A document the table refuses is not held here: its number moves no counter, while the
-// page's other documents move theirs.
-void TestSyncApply::aRefusedDocumentMovesNoCounter()
+// A document the table refuses is not held here: the next number passes the page's other
+// documents, not its number.
+void TestSyncApply::nextNumberPassesOnlyTheDocumentsWritten()
 {
     Fixture f;
     SyncJson written = documentRow("d1");
@@ -280,11 +281,10 @@ void TestSyncApply::aRefusedDocumentMovesNoCounter()
     f.apply(page({change("documents", written), change("documents", refused)}));
     QVERIFY(!f.row("documents", "d2"));
     QCOMPARE(f.service.refusedInLastPage(), 1);
-    const QVariant counter = test::await(f.db.run([](SqlConnection &c) {
-        return c.scalar(QStringLiteral(
-            "SELECT last_number FROM document_counters WHERE document_type = 'defect_report' AND year = 2025"));
-    }));
-    QCOMPARE(counter.toLongLong(), qint64(3));
+    const QDateTime june(QDate(2025, 6, 1), QTime(12, 0));
+    const QString next = test::await(f.db.transaction(
+        [june](SqlConnection &c) { return takeNextDocumentNumber(c, QStringLiteral("defect_report"), june); }));
+    QCOMPARE(next, QStringLiteral("DV-2025-000004"));
 }
 
 void TestSyncApply::cursorMovesOnlyAfterTheCommit()

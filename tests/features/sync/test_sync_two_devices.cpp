@@ -4,6 +4,7 @@
 
 #include "../documents/photo_test_support.h"
 #include "app/app_repositories.h"
+#include "core/database/document_numbers.h"
 #include "core/diagnostics/error_log_service.h"
 #include "core/network/http_call.h"
 #include "core/storage/app_paths.h"
@@ -337,8 +338,8 @@ void TestSyncTwoDevices::editsOfAPendingDocumentOnTwoDevicesStillConflict()
     }
 }
 
-// Each device numbers its documents by its own yearly counters; what it receives moves
-// them past the numbers it now holds. The clock stands in 2025.
+// Each device numbers its documents by its own yearly counters; its next number passes the
+// numbers it holds, those it received too. The clock stands in 2025.
 void TestSyncTwoDevices::aReceivedNumberIsNotGivenAgain()
 {
     TwoDevices d; // device A already holds the inspection act "IA-7"
@@ -363,10 +364,10 @@ void TestSyncTwoDevices::aReceivedNumberIsNotGivenAgain()
     QCOMPARE(create(d.b, DocumentType::DefectReport), QStringLiteral("DV-2025-000003"));
     QCOMPARE(create(d.b, DocumentType::WorkOrder), QStringLiteral("WO-2025-000004"));
     QCOMPARE(create(d.b, DocumentType::InspectionAct), QStringLiteral("IA-2025-000001"));
-    QCOMPARE(d.b.scalar(QStringLiteral("SELECT last_number FROM document_counters WHERE document_type = "
-                                       "'defect_report' AND year = 2024"))
-                 .toLongLong(),
-             qint64(40));
+    const QString lastYears = test::await(d.b.db.transaction([](SqlConnection &c) {
+        return takeNextDocumentNumber(c, QStringLiteral("defect_report"), QDateTime(QDate(2024, 12, 1), QTime(12, 0)));
+    }));
+    QCOMPARE(lastYears, QStringLiteral("DV-2024-000041"));
 
     d.b.sync();
     d.a.sync();

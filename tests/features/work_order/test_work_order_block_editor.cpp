@@ -117,6 +117,7 @@ private Q_SLOTS:
     void multiLineFieldsGrowWithTheirText_data();
     void multiLineFieldsGrowWithTheirText();
     void everyMainInfoFieldMovesOn();
+    void typedNumberIsNeverGivenAgain();
     void titleIsTheBlocksWhileTheDocumentLoads();
 };
 
@@ -645,6 +646,29 @@ void TestWorkOrderBlockEditor::everyMainInfoFieldMovesOn()
     // Past the phone's contact picker to the next input.
     QTest::keyClick(phone, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), inputOf(screen, QStringLiteral("responsible_person_email")));
+}
+
+// A number typed over the one given counts as the device's own: the next work order takes
+// the number after it.
+void TestWorkOrderBlockEditor::typedNumberIsNeverGivenAgain()
+{
+    Fixture f;
+    const QString id = f.create(DocumentType::WorkOrder);
+    const QString given = f.documentColumn(id, QStringLiteral("document_number")).toString();
+    QVERIFY(given.endsWith(QLatin1String("-000001")));
+    const QString head = given.chopped(6);
+    auto *screen = f.openBlock(id, QStringLiteral("workOrderMainInfo"));
+    QVERIFY(screen);
+    f.showWindow();
+    QWidget *number = inputOf(screen, QStringLiteral("document_number"));
+    QVERIFY(number);
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(number, head + QStringLiteral("000002"));
+    QVERIFY(f.waitForColumn(id, QStringLiteral("document_number"), head + QStringLiteral("000002")));
+
+    const QString next = f.create(DocumentType::WorkOrder);
+    QCOMPARE(f.documentColumn(next, QStringLiteral("document_number")).toString(), head + QStringLiteral("000003"));
 }
 
 // Until the document is read the bar names the block (as a work order's); then the

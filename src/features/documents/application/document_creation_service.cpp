@@ -18,8 +18,10 @@ QCoro::Task<QString> DocumentCreationService::create(DocumentType type, std::opt
 {
     // Work orders and completion acts are made with their standard cost lines, so they are
     // never untouched drafts, even when the lines' touch falls in the creation's millisecond.
-    const bool draftsReused = type == DocumentType::DefectReport || type == DocumentType::InspectionAct;
-    if (!sourceDocumentId && draftsReused) {
+    // A derived document is never reused either: it carries its source's parties.
+    const bool reusable =
+        !sourceDocumentId && (type == DocumentType::DefectReport || type == DocumentType::InspectionAct);
+    if (reusable) {
         auto findDraft = m_documents.findReusableDraft(type);
         const std::optional<QString> draftId = co_await std::move(findDraft);
         if (draftId) {
@@ -83,7 +85,8 @@ QCoro::Task<QString> DocumentCreationService::create(DocumentType type, std::opt
                 DocumentRepository::touchIn(c, recorder, documentId);
         };
     }
-    auto insert = m_documents.create(type, companyId, extra, seed);
+    auto insert = reusable ? m_documents.createReusableDraft(type, companyId, extra)
+                           : m_documents.create(type, companyId, extra, seed);
     const QString id = co_await std::move(insert);
     co_return id;
 }

@@ -15,9 +15,11 @@ class DirectoryRepository;
 class DocumentRepository;
 class WorkOrderRepository;
 
-// Makes the document a type screen or the preview opens: the newest never-edited draft
-// of the type when there is one, else a new numbered document prefilled from the active
-// company and its primary employee and, when derived, from its source document.
+// Makes the document a type screen or the preview opens: for a defect report or an
+// inspection act, the never-edited draft of the type that this device made last when there
+// is one (never a draft received from another device), else a new numbered document
+// prefilled from the active company and its primary employee and, when derived, from its
+// source document.
 class DocumentCreationService {
 public:
     DocumentCreationService(DocumentRepository &documents, CompanyProfileRepository &companies,

@@ -7,6 +7,7 @@
 #include "core/database/document_numbers.h"
 #include "core/database/row_writes.h"
 #include "core/settings/setting_keys.h"
+#include "core/settings/settings_table.h"
 
 #include <QDebug>
 
@@ -65,6 +66,11 @@ DocumentGlance glanceFromRow(const SqlRow &row)
     glance.isPdfOutdated = columns::flag(map, QStringLiteral("is_pdf_outdated"));
     glance.updatedAt = columns::requiredTime(map, QStringLiteral("updated_at"));
     return glance;
+}
+
+QString reusableDraftKey(DocumentType type)
+{
+    return QString::fromLatin1(setting_keys::kReusableDraftPrefix) + documentTypeStorage(type);
 }
 
 // The post-PDF rule: any edit of a document that has a PDF makes that PDF outdated.
@@ -147,18 +153,25 @@ QCoro::Task<QString> DocumentRepository::create(DocumentType type, std::optional
     co_return id;
 }
 
+QCoro::Task<QString> DocumentRepository::createReusableDraft(DocumentType type, std::optional<QString> companyId,
+                                                             ColumnMap extraColumns)
+{
+    const QString key = reusableDraftKey(type);
+    return create(type, std::move(companyId), std::move(extraColumns),
+                  [key](SqlConnection &c, const ChangeRecorder &, const QString &documentId) {
+                      writeSettingIn(c, key, documentId);
+                  });
+}
+
 QCoro::Task<std::optional<QString>> DocumentRepository::findReusableDraft(DocumentType type)
 {
+    const QString key = reusableDraftKey(type);
     const QString typeKey = documentTypeStorage(type);
-    auto read = m_database.run([typeKey](SqlConnection &c) {
-        // A draft received from a colleague's device is theirs, however untouched.
-        return c.scalar(QStringLiteral("SELECT id FROM documents WHERE document_type = ? AND status = ? "
-                                       "AND updated_at = created_at AND deleted_at IS NULL AND is_demo = 0 "
-                                       "AND (created_by_user_id IS NULL OR created_by_user_id = "
-                                       "(SELECT value FROM app_settings WHERE key = ?)) "
-                                       "ORDER BY created_at DESC LIMIT 1"),
-                        {typeKey, documentStatusStorageValue(DocumentStatus::Draft),
-                         QString::fromLatin1(setting_keys::kSyncUserId)});
+    auto read = m_database.run([key, typeKey](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT d.id FROM app_settings s JOIN documents d ON d.id = s.value "
+                                       "WHERE s.key = ? AND d.document_type = ? AND d.status = ? "
+                                       "AND d.updated_at = d.created_at AND d.deleted_at IS NULL AND d.is_demo = 0"),
+                        {key, typeKey, documentStatusStorageValue(DocumentStatus::Draft)});
     });
     const QVariant id = co_await std::move(read);
     if (!id.isValid())

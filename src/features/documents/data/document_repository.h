@@ -80,8 +80,14 @@ public:
     QCoro::Task<QString> create(DocumentType type, std::optional<QString> companyId, ColumnMap extraColumns = {},
                                 ChildRowsWriter alsoWrite = {});
 
-    // The newest live draft of the type that was never edited (updated_at = created_at),
-    // made on this device or by the signed-in user, never one received from a colleague.
+    // `create` of a draft that a later `findReusableDraft` of its type may hand out again:
+    // in the same transaction this device notes it as the type's reusable draft, in its
+    // own settings, which never travel.
+    QCoro::Task<QString> createReusableDraft(DocumentType type, std::optional<QString> companyId,
+                                             ColumnMap extraColumns = {});
+    // The draft of the type `createReusableDraft` made last on this device, while it is
+    // still live, a draft, never edited (updated_at = created_at) and no demo document.
+    // A draft received from another device, by the server or the local network, never is.
     QCoro::Task<std::optional<QString>> findReusableDraft(DocumentType type);
 
     // The live document; throws RecordReadError when its row cannot be read.

@@ -2,7 +2,6 @@
 
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
-#include "core/database/document_numbers.h"
 #include "core/sync/bound_company.h"
 #include "core/sync/change_recorder.h"
 #include "core/sync/synced_tables.h"
@@ -33,8 +32,6 @@ struct PulledPageWriter {
     InsertStatements inserts;
     // The company row this device is bound to: a deletion of it never lands here.
     std::optional<QString> boundCompany;
-    // The numbers of the documents written, for the counters to move past.
-    ReceivedDocumentNumbers documentNumbers;
 
     // Whether the table holds the row, and whether it has an unsent change.
     struct LocalState {
@@ -112,11 +109,6 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
         }
         if (keepsBoundCompany)
             ChangeRecorder().markUpsertAt(connection, change.table, id, now);
-        if (change.table == QLatin1String("documents")) {
-            const auto number = change.data.find("document_number");
-            if (number != change.data.end() && number->is_string())
-                writer.documentNumbers.add(QString::fromStdString(number->get_ref<const std::string &>()));
-        }
     };
     if (!guarded) {
         write();
@@ -128,14 +120,12 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
 
 // Applies a page. A savepoint per change costs as much as the change itself, so the
 // page goes through without them first; only a page with a change the table refuses
-// is undone and applied again change by change. Last, the yearly document counters move
-// past the numbers of the documents written, so that a document made here never takes
-// a number this device holds.
+// is undone and applied again change by change.
 QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::ColumnCache &cache,
                                const QList<PullChange> &ordered, const QString &now)
 {
     QList<RefusedChange> refused;
-    PulledPageWriter writer{connection, cache, {}, {}, {}, boundCompanyRowIn(connection), {}};
+    PulledPageWriter writer{connection, cache, {}, {}, {}, boundCompanyRowIn(connection)};
     bool refusedSome = false;
     connection.exec(QStringLiteral("SAVEPOINT sync_page"));
     try {
@@ -150,12 +140,9 @@ QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::Colu
     if (refusedSome) {
         connection.exec(QStringLiteral("ROLLBACK TO sync_page"));
         connection.exec(QStringLiteral("RELEASE sync_page"));
-        // The first pass is undone: only the documents this pass writes count.
-        writer.documentNumbers.clear();
         for (const PullChange &change : ordered)
             applyChange(writer, change, now, true, refused);
     }
-    writer.documentNumbers.moveCountersPast(connection);
     return refused;
 }
 

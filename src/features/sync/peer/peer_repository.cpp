@@ -2,7 +2,6 @@
 
 #include "core/common/off_loop.h"
 #include "core/database/app_database.h"
-#include "core/database/document_numbers.h"
 #include "core/database/scoped_pragma.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
@@ -310,11 +309,9 @@ struct NewRowPlan {
 struct MemberColumns {
     std::vector<std::string> names;
     std::vector<std::optional<QString>> columns;
-    // Where the members "is_demo" and "org_id" stand among the names, when they are there,
-    // and a document's "document_number".
+    // Where the members "is_demo" and "org_id" stand among the names, when they are there.
     std::optional<std::size_t> demoAt;
     std::optional<std::size_t> orgAt;
-    std::optional<std::size_t> numberAt;
 
     // How a new row with these members is bound; made when the first one is inserted.
     std::optional<NewRowPlan> newRow;
@@ -369,8 +366,6 @@ struct ApplyContext {
     InsertStatements inserts{InsertStatements::TakenId::LeftBe};
     QHash<QString, NewRowColumns> newRowColumns;
     NewRowValues newRow;
-    // The numbers of the documents written, for the counters to move past.
-    ReceivedDocumentNumbers documentNumbers;
 };
 
 const NewRowColumns &newRowColumnsOf(ApplyContext &context, const QString &table, const TableColumns &columns)
@@ -404,16 +399,12 @@ MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, cons
     known.columns.clear();
     known.demoAt.reset();
     known.orgAt.reset();
-    known.numberAt.reset();
     known.newRow.reset();
-    const bool documents = table == QLatin1String("documents");
     for (it = data.begin(); it != data.end(); ++it) {
         if (it.key() == "is_demo")
             known.demoAt = known.names.size();
         else if (it.key() == "org_id")
             known.orgAt = known.names.size();
-        else if (documents && it.key() == "document_number")
-            known.numberAt = known.names.size();
         known.names.push_back(it.key());
         const QString column = QString::fromStdString(it.key());
         const bool written =
@@ -646,11 +637,7 @@ bool applyRow(ApplyContext &context, const PeerRow &row)
         if (deletedAt != row.data.end() && !deletedAt->is_null())
             return false;
     }
-    if (!writeReceivedRow(context, row, columns, members))
-        return false;
-    if (const SyncJson *number = members.memberAt(row.data, members.numberAt); number && number->is_string())
-        context.documentNumbers.add(QString::fromStdString(number->get_ref<const std::string &>()));
-    return true;
+    return writeReceivedRow(context, row, columns, members);
 }
 
 const QString kLiveFileRows = QStringLiteral("content_hash IS NOT NULL AND deleted_at IS NULL");
@@ -758,8 +745,6 @@ int applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const
         if (applyRow(context, row))
             ++applied;
     }
-    // A document made here never takes a number this device holds.
-    context.documentNumbers.moveCountersPast(c);
     return applied;
 }
 

@@ -431,8 +431,8 @@ private Q_SLOTS:
         QCOMPARE(status(host.device(), "photo-h"), QStringLiteral("local"));
     }
 
-    // Each side numbers its documents by its own yearly counters; the documents it receives
-    // move them past the numbers it now holds, on the host as on the client.
+    // Each side numbers its documents by its own yearly counters; its next number passes the
+    // numbers it holds, those it received too, on the host as on the client.
     void aReceivedNumberIsNotGivenAgainOnEitherSide()
     {
         test::startSteppingClock(); // in 2025
@@ -457,7 +457,7 @@ private Q_SLOTS:
         QCOMPARE(create(*m_here, DocumentType::DefectReport), QStringLiteral("DV-2025-000003"));
         host.stop();
         QCOMPARE(create(host.device(), DocumentType::WorkOrder), QStringLiteral("WO-2025-000004"));
-        // The client's DV-2025-000001 leaves the host's counter where it stood.
+        // The client's DV-2025-000001 is below the host's own.
         QCOMPARE(create(host.device(), DocumentType::DefectReport), QStringLiteral("DV-2025-000003"));
     }
 
