@@ -165,7 +165,7 @@ void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &com
             core.connectivityProvider.read());
     });
     sync.peerRepositoryProvider.setFactory(
-        [&core] { return std::make_unique<PeerRepository>(core.appDatabaseProvider.read()); });
+        [&core] { return std::make_unique<PeerRepository>(core.appDatabaseProvider.read(), &core.errorLogServiceProvider.read()); });
     sync.peerHostControllerProvider.setFactory([&sync, &core] {
         return std::make_unique<PeerHostController>(
             [&sync](PeerHost::OnApplied onApplied) {

@@ -4,6 +4,7 @@
 #include "core/common/uuid.h"
 #include "core/database/sql_connection.h"
 #include "core/settings/setting_keys.h"
+#include "core/sync/row_organisation.h"
 #include "core/sync/synced_tables.h"
 
 #include <QHash>
@@ -11,16 +12,25 @@
 namespace kelmor {
 namespace {
 
-// What a change sets on the row itself; a document-owned row also gets the signed-in
-// user, once.
-constexpr const char *kBump = "rev = rev + 1, dirty = 1";
-constexpr const char *kDocumentOwnedBump =
-    "rev = rev + 1, dirty = 1, created_by_user_id = COALESCE(created_by_user_id, ?)";
+// What a change sets on the row itself: its revision and its dirty mark; a row that hangs
+// off no other also its organisation (the one it has, else the one the device works for:
+// a `?`), a document-owned row the signed-in user, once (a `?`). A row that hangs off
+// another belongs where that one does.
+QString bumpOf(const QString &table)
+{
+    QString bump = QStringLiteral("rev = rev + 1, dirty = 1");
+    if (!hangsOffAnotherRow(table))
+        bump += QStringLiteral(", org_id = COALESCE(%1, ?)").arg(rowOrganisationSql(table, table));
+    if (isDocumentOwnedTable(table))
+        bump += QStringLiteral(", created_by_user_id = COALESCE(created_by_user_id, ?)");
+    return bump;
+}
 
 // The recorder's statements for one synchronised table, put into text once for the
 // process: a batch of rows then hands the connection the very same texts row after row.
 struct RecorderTexts {
     QString name;
+    QString assignments;
     QString bump;
     QString softDelete;
     QString queue;
@@ -42,8 +52,8 @@ const RecorderTexts &textsOf(const QString &table)
         for (const QString &name : syncedTables()) {
             RecorderTexts table;
             table.name = name;
-            table.bump = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
-                             .arg(name, QLatin1String(isDocumentOwnedTable(name) ? kDocumentOwnedBump : kBump));
+            table.assignments = bumpOf(name);
+            table.bump = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(name, table.assignments);
             table.softDelete =
                 QStringLiteral("UPDATE %1 SET deleted_at = ?, rev = rev + 1, dirty = 1 WHERE id = ?").arg(name);
             table.queue = queue.arg(QStringLiteral("(SELECT server_rev FROM %1 WHERE id = ?)").arg(name));
@@ -81,10 +91,7 @@ void ChangeRecorder::markUpsertAt(SqlConnection &transaction, const QString &tab
                                   const QString &now, const QString &outboxId) const
 {
     const RecorderTexts &texts = textsOf(table);
-    if (isDocumentOwnedTable(texts.name))
-        transaction.execute(texts.bump, {signedInUserId(transaction), id});
-    else
-        transaction.execute(texts.bump, {id});
+    transaction.execute(texts.bump, bumpValues(transaction, texts.name) << id);
     writeOutbox(transaction, texts, id, QStringLiteral("upsert"), now, outboxId);
 }
 
@@ -92,6 +99,10 @@ ChangeRecorder::NewRowStamps ChangeRecorder::newRowStamps(SqlConnection &transac
 {
     const RecorderTexts &texts = textsOf(table);
     NewRowStamps stamps{{QStringLiteral("rev"), QStringLiteral("dirty")}, {1, 1}};
+    if (!hangsOffAnotherRow(texts.name)) {
+        stamps.columns.append(QStringLiteral("org_id"));
+        stamps.values.append(boundOrganisation(transaction));
+    }
     if (isDocumentOwnedTable(texts.name)) {
         stamps.columns.append(QStringLiteral("created_by_user_id"));
         stamps.values.append(signedInUserId(transaction));
@@ -110,9 +121,7 @@ void ChangeRecorder::markInsertedAt(SqlConnection &transaction, const QString &t
 ChangeRecorder::UpdateStamps ChangeRecorder::updateStamps(SqlConnection &transaction, const QString &table) const
 {
     const RecorderTexts &texts = textsOf(table);
-    if (isDocumentOwnedTable(texts.name))
-        return UpdateStamps{QString::fromLatin1(kDocumentOwnedBump), {signedInUserId(transaction)}};
-    return UpdateStamps{QString::fromLatin1(kBump), {}};
+    return UpdateStamps{texts.assignments, bumpValues(transaction, texts.name)};
 }
 
 void ChangeRecorder::markUpdatedAt(SqlConnection &transaction, const QString &table, const QString &id,
@@ -134,6 +143,23 @@ void ChangeRecorder::queuePending(SqlConnection &transaction, const QString &tab
 {
     writeOutbox(transaction, textsOf(table), id, deleted ? QStringLiteral("delete") : QStringLiteral("upsert"),
                 localIsoNow());
+}
+
+QVariantList ChangeRecorder::bumpValues(SqlConnection &transaction, const QString &table) const
+{
+    QVariantList values;
+    if (!hangsOffAnotherRow(table))
+        values.append(boundOrganisation(transaction));
+    if (isDocumentOwnedTable(table))
+        values.append(signedInUserId(transaction));
+    return values;
+}
+
+QVariant ChangeRecorder::boundOrganisation(SqlConnection &transaction) const
+{
+    const QVariant value = transaction.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"),
+                                              {QString::fromLatin1(setting_keys::kSyncOrgId)});
+    return value.isValid() && !value.toString().isEmpty() ? value : QVariant();
 }
 
 QString ChangeRecorder::signedInUserId(SqlConnection &transaction) const

@@ -24,8 +24,9 @@ public:
 // Each record keeps exactly one outbox row; later changes rewrite it.
 class ChangeRecorder {
 public:
-    // Bumps `rev`, marks the row dirty, stamps the signed-in user once on document-owned
-    // rows, and queues "upsert".
+    // Bumps `rev`, marks the row dirty, gives a row that hangs off no other and belongs to
+    // no organisation yet the one the device works for (`row_organisation.h`), stamps the
+    // signed-in user once on document-owned rows, and queues "upsert".
     void markUpsert(SqlConnection &transaction, const QString &table, const QString &id) const;
     // The same with the outbox row stamped `now` (local ISO time), for a batch of rows
     // written at one instant: reading the clock costs more than the statements. A row
@@ -68,6 +69,10 @@ public:
     void queuePending(SqlConnection &transaction, const QString &table, const QString &id, bool deleted) const;
 
 private:
+    // What the bump binds before the row's id: the organisation the device works for on a
+    // row that hangs off no other, the signed-in user on document-owned rows.
+    QVariantList bumpValues(SqlConnection &transaction, const QString &table) const;
+    QVariant boundOrganisation(SqlConnection &transaction) const;
     QString signedInUserId(SqlConnection &transaction) const;
 };
 

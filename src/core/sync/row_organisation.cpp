@@ -50,6 +50,11 @@ QString organisationSql(const QString &table, const QString &alias)
 
 } // namespace
 
+bool hangsOffAnotherRow(const QString &table)
+{
+    return holderOf(table).has_value();
+}
+
 std::optional<QString> organisationOfValue(const QString &stored)
 {
     if (stored.isEmpty() || stored == kLocalDefault)
@@ -60,6 +65,13 @@ std::optional<QString> organisationOfValue(const QString &stored)
 bool mayJoinOrganisation(const std::optional<QString> &rowOrganisation, const std::optional<QString> &organisation)
 {
     return !rowOrganisation || rowOrganisation == organisation;
+}
+
+QString rowOrganisationSql(const QString &table, const QString &alias)
+{
+    if (!isSyncedTable(table))
+        throw std::invalid_argument("Not a synchronised table");
+    return organisationSql(table, alias);
 }
 
 QString mayJoinOrganisationSql(const QString &table, const QString &alias)

@@ -13,7 +13,8 @@
 // organisations and synchronised twice: every device holds exactly its organisations'
 // live companies with the server's values and works for the organisation's row; the row
 // keeps the organisation's name and tax number, and no other live row is the same company;
-// its primary employee is one an edit made so; no document points at a company its device
+// its primary employee is one an edit of the row made so (or the administrator's own, when
+// the administrator's company became the row); no document points at a company its device
 // lacks, and no server holds a document of another organisation; nothing waits; no run
 // reported a conflict that no edit explains, nor sent a company nobody edited there; and
 // every typed phone is on the server, or a later edit of its company came after it, or
@@ -283,6 +284,12 @@ public:
         device.sync();
         const int conflicts = device.lastSummary().conflicts;
         log(i, QStringLiteral("synchronises (%1 conflicts)").arg(conflicts));
+        if (qEnvironmentVariableIsSet("KELMOR_COMPANY_DEBUG")) {
+            for (const SqlRow &row : test::await(device.app.db.run([](SqlConnection &c) {
+                     return c.query(QStringLiteral("SELECT id, name, org_id, deleted_at, dirty, server_rev FROM companies"));
+                 })))
+                qWarning() << i << row.values();
+        }
         for (const QString &sent : companiesSent(requestsBefore)) {
             const bool givesTheRow = member.admin && sent == companyIdForServerCompany(member.org);
             if (!member.touched.contains(sent) && !givesTheRow)
@@ -660,7 +667,9 @@ private:
         device.use();
         test::await(device.app.repositories.directories().savePrimaryEmployee(company.id, {name, {}, {}, {}},
                                                                                std::nullopt));
-        if (company.id == orgRow())
+        // The administrator's own company may become the row itself, its people with it;
+        // an engineer's folds into the row and never chooses who fills its documents.
+        if (company.id == orgRow() || m_members[i].admin)
             m_primariesSetOnTheRow.insert(name);
     }
 
@@ -714,6 +723,29 @@ private:
     int m_employees = 0;
     QSet<QString> m_primariesSetOnTheRow;
 };
+
+// What tells two sets of companies apart, company by company; empty when they agree.
+QString difference(const QHash<QString, test::CompanyValues> &here, const QHash<QString, test::CompanyValues> &there)
+{
+    QStringList lines;
+    QSet<QString> ids(here.keyBegin(), here.keyEnd());
+    ids.unite(QSet<QString>(there.keyBegin(), there.keyEnd()));
+    const auto text = [](const std::optional<test::CompanyValues> &values) {
+        if (!values)
+            return QStringLiteral("none");
+        QStringList fields;
+        for (auto it = values->cbegin(); it != values->cend(); ++it)
+            fields.append(it.key() + QLatin1Char('=') + it.value());
+        return fields.join(QLatin1Char(' '));
+    };
+    for (const QString &id : std::as_const(ids)) {
+        const auto mine = here.contains(id) ? std::optional(here.value(id)) : std::nullopt;
+        const auto theirs = there.contains(id) ? std::optional(there.value(id)) : std::nullopt;
+        if (mine != theirs)
+            lines.append(QStringLiteral("%1: here %2; on the server %3").arg(id, text(mine), text(theirs)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 // The companies of `onServer` that are the same company as the row `row`, but the row.
 QStringList sameCompanyAs(const QString &row, const QHash<QString, test::CompanyValues> &companies)
@@ -822,9 +854,21 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow()
     for (int i = 0; i < kDevices; ++i) {
         CompanyDevice &device = team.device(i);
         device.use();
-        QCOMPARE(companiesOf(device, team.org()), first.companies);
-        const QHash<QString, test::CompanyValues> none;
-        QCOMPARE(companiesOf(device, team.otherOrg()), team.member(i).admin ? second.companies : none);
+        const QString inFirst = difference(companiesOf(device, team.org()), first.companies);
+        if (!inFirst.isEmpty() && qEnvironmentVariableIsSet("KELMOR_COMPANY_DEBUG")) {
+            for (const SqlRow &row : test::await(device.app.db.run([](SqlConnection &c) {
+                     return c.query(QStringLiteral("SELECT id, name, org_id, deleted_at, dirty, server_rev FROM companies"));
+                 })))
+                qWarning() << row.values();
+            for (const SqlRow &row : test::await(device.app.db.run([](SqlConnection &c) {
+                     return c.query(QStringLiteral("SELECT key, value FROM app_settings WHERE key LIKE 'company_moved%'"));
+                 })))
+                qWarning() << row.values();
+        }
+        QVERIFY2(inFirst.isEmpty(), qPrintable(QStringLiteral("device %1:\n").arg(i) + inFirst));
+        const QString inSecond =
+            difference(companiesOf(device, team.otherOrg()), team.member(i).admin ? second.companies : QHash<QString, test::CompanyValues>());
+        QVERIFY2(inSecond.isEmpty(), qPrintable(QStringLiteral("device %1:\n").arg(i) + inSecond));
         QCOMPARE(device.boundRow(), std::optional<QString>(row));
         QCOMPARE(device.documentsWithoutTheirCompany(), QStringList());
         QCOMPARE(device.waiting(), 0);

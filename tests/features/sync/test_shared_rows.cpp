@@ -128,8 +128,9 @@ void TestSharedRows::rowsOfAnotherOrganisationAreNeverExchanged()
                   {elsewhere});
     }));
     const QString report = o.engineer.newDocument(DocumentType::DefectReport);
+    // Made under that company while the device worked for no organisation.
     test::await(o.engineer.app.db.run([report, elsewhere](SqlConnection &c) {
-        c.execute(QStringLiteral("UPDATE documents SET company_id = ? WHERE id = ?"), {elsewhere, report});
+        c.execute(QStringLiteral("UPDATE documents SET company_id = ?, org_id = NULL WHERE id = ?"), {elsewhere, report});
     }));
     QCOMPARE(test::await(o.engineer.app.db.run([report](SqlConnection &c) {
                  return rowOrganisationIn(c, QStringLiteral("documents"), report);

@@ -93,6 +93,13 @@ bool sameAsServer(const CompanyRow &row, const CompanySummary &summary)
     return isSameCompany(row.inn, row.name, summary.inn, summary.name);
 }
 
+// The company in use at binding becomes the organisation's row, unless its tax number
+// says it is another company: that one stays an ordinary company of the organisation.
+bool mayBecomeTheRow(const CompanyRow &inUse, const CompanySummary &summary)
+{
+    return !inUse.serverKnown && (!innDigits(inUse.inn) || sameAsServer(inUse, summary));
+}
+
 // The organisation's row on this device: the one carrying the company's id, else the
 // oldest row of this organisation that came from the server before rows carried it, the
 // same on every device.
@@ -330,10 +337,18 @@ void fold(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &co
 
 // The user's own documents and employees made under demo companies belong to the
 // organisation's row: the demo company is never sent, so no other device would have it.
+// So do those whose company is gone from this device (the demo data removed while they
+// named its company): no device could show them their company.
 void moveWorkOffDemoCompanies(SqlConnection &c, const ChangeRecorder &recorder, const QString &to,
                               const QString &orgId, const QString &now)
 {
-    for (const SqlRow &row : c.query(QStringLiteral("SELECT id FROM companies WHERE is_demo = 1")))
+    const std::vector<SqlRow> companies = c.query(QStringLiteral(
+        "SELECT id FROM companies WHERE is_demo = 1 UNION "
+        "SELECT company_id FROM documents d WHERE company_id IS NOT NULL AND "
+        "NOT EXISTS (SELECT 1 FROM companies c WHERE c.id = d.company_id) UNION "
+        "SELECT company_id FROM employees e WHERE company_id IS NOT NULL AND "
+        "NOT EXISTS (SELECT 1 FROM companies c WHERE c.id = e.company_id)"));
+    for (const SqlRow &row : companies)
         moveReferences(c, recorder, row.text(QStringLiteral("id")), to, orgId, now);
 }
 
@@ -457,7 +472,7 @@ SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
                 if (!source && row.live && sameAsServer(row, summary))
                     source = row;
             }
-            if (!source && inUseBefore && !inUseBefore->serverKnown)
+            if (!source && inUseBefore && mayBecomeTheRow(*inUseBefore, summary))
                 source = inUseBefore;
         }
         if (source) {
@@ -486,7 +501,7 @@ SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
         if (row.id == settled.id || !row.live)
             continue;
         const bool wasInUse = inUseBefore && inUseBefore->id == row.id;
-        if (sameAsServer(row, summary) || (kept && row.sameAs(*kept)) || (wasInUse && !row.serverKnown))
+        if (sameAsServer(row, summary) || (kept && row.sameAs(*kept)) || (wasInUse && mayBecomeTheRow(row, summary)))
             fold(c, recorder, row, settled.id, orgId, now, settled.fold);
     }
     moveWorkOffDemoCompanies(c, recorder, settled.id, orgId, now);

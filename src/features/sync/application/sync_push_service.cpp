@@ -57,27 +57,6 @@ void baseOnServerRevision(SqlConnection &connection, const QString &table, const
                        {serverRev, table, id});
 }
 
-// The local row's values that the server's row is about to replace, where they differ;
-// the bookkeeping of synchronisation and the change and creation times are no one's text.
-SyncJson valuesLosing(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &serverRow)
-{
-    static const QStringList bookkeeping{QStringLiteral("org_id"),     QStringLiteral("rev"),
-                                         QStringLiteral("server_rev"), QStringLiteral("dirty"),
-                                         QStringLiteral("updated_at"), QStringLiteral("created_at"),
-                                         QStringLiteral("created_by_user_id")};
-    SyncJson lost = SyncJson::object();
-    const std::optional<SqlRow> local =
-        connection.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
-    if (!local)
-        return lost;
-    for (const auto &[column, value] : serverRow) {
-        const SyncJson mine = jsonFromSqlValue(local->value(column));
-        if (!bookkeeping.contains(column) && mine != jsonFromSqlValue(value))
-            lost[column.toStdString()] = mine;
-    }
-    return lost;
-}
-
 // The organisation this device is bound to, as the server stamps its rows.
 std::optional<QString> boundOrganisation(SqlConnection &connection)
 {

@@ -38,6 +38,27 @@ const QStringList &localPathColumns()
     return columns;
 }
 
+SyncJson valuesLosing(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &replacement)
+{
+    static const QStringList bookkeeping{QStringLiteral("org_id"),     QStringLiteral("rev"),
+                                         QStringLiteral("server_rev"), QStringLiteral("dirty"),
+                                         QStringLiteral("updated_at"), QStringLiteral("created_at"),
+                                         QStringLiteral("created_by_user_id"), QStringLiteral("last_synced_at")};
+    SyncJson lost = SyncJson::object();
+    if (!isSyncedTable(table))
+        return lost;
+    const std::optional<SqlRow> local =
+        connection.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+    if (!local)
+        return lost;
+    for (const auto &[column, value] : replacement) {
+        const SyncJson mine = jsonFromSqlValue(local->value(column));
+        if (!bookkeeping.contains(column) && mine != jsonFromSqlValue(value))
+            lost[column.toStdString()] = mine;
+    }
+    return lost;
+}
+
 QString filePathColumnOf(const QString &table)
 {
     if (table == QLatin1String("document_photos"))

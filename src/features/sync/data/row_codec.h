@@ -41,6 +41,12 @@ const QStringList &localPathColumns();
 // The column of a file table that names the row's file; empty for other tables.
 QString filePathColumnOf(const QString &table);
 
+// The local row's values that `replacement` (column values about to be written over the
+// row `id` of the synchronised table `table`) replaces, where they differ: what this
+// device loses when another device's version of the row stands. The bookkeeping of
+// synchronisation and the change and creation times are no one's text.
+SyncJson valuesLosing(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &replacement);
+
 // The server row reduced to the columns of the local table, without the local-only and
 // path columns, booleans as 1 or 0. Throws UnsupportedSyncValue for an object or list.
 LocalRow serverRowToLocal(const SyncJson &serverRow, const QSet<QString> &columns);

@@ -16,6 +16,7 @@
 #include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_apply_service.h"
 #include "features/sync/application/sync_blob_service.h"
+#include "features/sync/application/sync_journal.h"
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/domain/synced_tables.h"
 #include "features/sync/peer/peer_merge.h"
@@ -357,6 +358,8 @@ struct ApplyContext {
     // The company row this device is bound to: the other device's deletion of it is not
     // taken, since it would delete the company for every device.
     std::optional<QString> boundCompany;
+    // This device's unsent versions that a newer version of the other device replaced.
+    QList<PeerLostVersion> lost;
     // By table, the statement that reads a local row's time stamps.
     QHash<QString, QString> stampSelects;
     // By table, for the member names last met in that table.
@@ -416,7 +419,14 @@ MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, cons
 
 // The local row's time stamp, none when there is no local row. Read as each row is
 // applied: a key met twice in a list reads the row as the first copy left it.
-std::optional<QString> localStampOf(ApplyContext &context, const TableColumns &columns, const PeerRow &row)
+// The local row's time stamp and whether it holds a change not sent yet; none when there
+// is no local row.
+struct LocalStamp {
+    QString stamp;
+    bool dirty = false;
+};
+
+std::optional<LocalStamp> localStampOf(ApplyContext &context, const TableColumns &columns, const PeerRow &row)
 {
     QString &select = context.stampSelects[row.table];
     if (select.isEmpty()) {
@@ -425,14 +435,16 @@ std::optional<QString> localStampOf(ApplyContext &context, const TableColumns &c
         };
         // The company row's stamp also needs its creation time and organisation.
         const bool company = row.table == QLatin1String("companies");
-        select = QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE id = ?")
+        select = QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE id = ?")
                      .arg(columnOrNull(QStringLiteral("updated_at")), columnOrNull(QStringLiteral("deleted_at")),
                           company ? QStringLiteral("created_at") : QStringLiteral("NULL"),
-                          company ? QStringLiteral("org_id") : QStringLiteral("NULL"), row.table);
+                          company ? QStringLiteral("org_id") : QStringLiteral("NULL"),
+                          columnOrNull(QStringLiteral("dirty")), row.table);
     }
-    std::optional<QString> stamp;
+    std::optional<LocalStamp> stamp;
     context.connection.forEachRow(select, {row.id}, [&stamp, &row](const SqlRowView &local) {
-        stamp = exchangeStamp(row.table, row.id, local.text(3), local.text(2), local.text(0), local.text(1));
+        stamp = LocalStamp{exchangeStamp(row.table, row.id, local.text(3), local.text(2), local.text(0), local.text(1)),
+                           local.flag(4)};
     });
     return stamp;
 }
@@ -446,9 +458,10 @@ bool parentIsHere(SqlConnection &connection, const ParentLink &link, const QVari
     return connection.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(link.parentTable), {value}).isValid();
 }
 
-// Writes a received row over the local one. False when its parent is not here.
+// Writes a received row over the local one. False when its parent is not here. A local
+// change not sent yet that it replaces is kept in `context.lost`, to be told.
 bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
-                       const MemberColumns &members)
+                       const MemberColumns &members, bool localDirty)
 {
     SqlConnection &connection = context.connection;
     LocalRow values;
@@ -474,6 +487,11 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
         }
     }
 
+    if (localDirty) {
+        SyncJson lost = valuesLosing(connection, row.table, row.id, values);
+        if (!lost.empty())
+            context.lost.append({row.table, row.id, std::move(lost)});
+    }
     updateRowById(connection, row.table, row.id, values);
     if (row.dirty) {
         bool deleted = false;
@@ -614,10 +632,11 @@ bool writeReceivedRow(ApplyContext &context, const PeerRow &row, const TableColu
     const Insertion insertion = insertReceivedRow(context, row, columns, members);
     if (insertion != Insertion::IdTaken)
         return insertion == Insertion::Inserted;
-    const std::optional<QString> local = localStampOf(context, columns, row);
-    if (!local || !incomingWins(*local, row.updatedAt))
+    const std::optional<LocalStamp> local = localStampOf(context, columns, row);
+    if (!local || !incomingWins(local->stamp, row.updatedAt))
         return false;
-    return updateReceivedRow(context, row, columns, members);
+    // A row made from the server's profile holds nothing of the user's to lose.
+    return updateReceivedRow(context, row, columns, members, local->dirty && local->stamp != kEpochStamp);
 }
 
 bool applyRow(ApplyContext &context, const PeerRow &row)
@@ -699,7 +718,10 @@ const QStringList &peerStrippedColumns()
     return columns;
 }
 
-PeerRepository::PeerRepository(AppDatabase &database) : m_database(database) {}
+PeerRepository::PeerRepository(AppDatabase &database, ErrorLogService *journal)
+    : m_database(database), m_journal(journal)
+{
+}
 
 QCoro::Task<PeerManifest> PeerRepository::manifest()
 {
@@ -733,18 +755,19 @@ QCoro::Task<QList<PeerRow>> PeerRepository::rowsFor(QList<PeerKey> keys)
 
 namespace {
 
-int applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const QList<PeerRow> &ordered)
+PeerApplied applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const QList<PeerRow> &ordered)
 {
     const QVariant org = c.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
                                   {QString::fromLatin1(setting_keys::kSyncOrgId)});
     ApplyContext context{c, cache, ChangeRecorder(),
                          org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt,
                          boundCompanyRowIn(c)};
-    int applied = 0;
+    PeerApplied applied;
     for (const PeerRow &row : ordered) {
         if (applyRow(context, row))
-            ++applied;
+            ++applied.rows;
     }
+    applied.lost = std::move(context.lost);
     return applied;
 }
 
@@ -759,8 +782,10 @@ QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
     std::shared_ptr<ColumnCache> cache = m_columns;
     auto applying = m_database.transaction(
         [ordered, cache](SqlConnection &c) { return applyOrderedRows(c, *cache, ordered); });
-    const int applied = co_await applying;
-    co_return applied;
+    const PeerApplied applied = co_await applying;
+    auto telling = tellLost(applied.lost);
+    co_await std::move(telling);
+    co_return applied.rows;
 }
 
 QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<WritesInTurn> turns,
@@ -782,10 +807,8 @@ QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::share
             if (!syncToDisk && !turns->failed)
                 c.startLogSync();
         });
-        if (turns->failed)
-            return 0;
-        if (ordered.isEmpty())
-            return 0;
+        if (turns->failed || ordered.isEmpty())
+            return PeerApplied{};
         // In WAL mode a commit under "NORMAL" skips the sync of the log; the next commit
         // under the connection's usual setting syncs the log, and with it every list
         // written before. The setting is put back before any other work runs.
@@ -803,8 +826,22 @@ QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::share
             throw;
         }
     });
-    const int applied = co_await applying;
-    co_return applied;
+    const PeerApplied applied = co_await applying;
+    auto telling = tellLost(applied.lost);
+    co_await std::move(telling);
+    co_return applied.rows;
+}
+
+QCoro::Task<> PeerRepository::tellLost(QList<PeerLostVersion> lost)
+{
+    for (const PeerLostVersion &version : lost) {
+        auto logging = journalSyncProblem(m_journal, QStringLiteral("peer_conflict"),
+                                          QStringLiteral("%1 %2: the other device's newer version stands; this "
+                                                         "device's values that lost: %3")
+                                              .arg(version.table, version.id,
+                                                   QString::fromStdString(version.values.dump())));
+        co_await std::move(logging);
+    }
 }
 
 QCoro::Task<QMap<QString, QString>> PeerRepository::localBlobs()

@@ -18,6 +18,21 @@
 namespace kelmor {
 
 class AppDatabase;
+class ErrorLogService;
+
+// An unsent version of a row here that a newer version of the other device replaced: the
+// values it lost.
+struct PeerLostVersion {
+    QString table;
+    QString id;
+    SyncJson values;
+};
+
+// What one list of received rows did.
+struct PeerApplied {
+    int rows = 0;
+    QList<PeerLostVersion> lost;
+};
 
 // The database and file side of the exchange with another device, the same on the host
 // and on the client. Rows travel with their own revisions and dirty mark and are written
@@ -31,7 +46,9 @@ class AppDatabase;
 // columns, file state). Never written: rows of another company than this device's.
 class PeerRepository {
 public:
-    explicit PeerRepository(AppDatabase &database);
+    // Unsent changes here that the other device's newer versions replace are told in
+    // `journal` ("sync", "peer_conflict"), when there is one.
+    explicit PeerRepository(AppDatabase &database, ErrorLogService *journal = nullptr);
 
     // Every row of every synchronised table, deleted ones included, by "table|id".
     QCoro::Task<PeerManifest> manifest();
@@ -39,7 +56,8 @@ public:
     // first appear; keys of other tables and of missing rows give nothing.
     QCoro::Task<QList<PeerRow>> rowsFor(QList<PeerKey> keys);
     // Writes the rows that are newer than the local ones, parents first, in one
-    // transaction: any failure writes none of them. Answers the number written.
+    // transaction: any failure writes none of them. Answers the number written. A change
+    // here not sent yet that a newer row replaces goes with a word in the journal.
     QCoro::Task<int> applyRows(QList<PeerRow> rows);
     // What lists written one after another (applyRowsInTurn) share. Read and changed only
     // on the database's thread, where those writes run.
@@ -85,8 +103,10 @@ private:
     // Points the rows of `hash` that lack their file at `file`; those "remote" become
     // "uploaded", the state of a row whose file is here.
     QCoro::Task<> linkToBlob(QString hash, QString file);
+    QCoro::Task<> tellLost(QList<PeerLostVersion> lost);
 
     AppDatabase &m_database;
+    ErrorLogService *m_journal;
     // Filled and read only inside database closures, one at a time.
     std::shared_ptr<ColumnCache> m_columns = std::make_shared<ColumnCache>();
 };
