@@ -29,6 +29,9 @@ inline constexpr const char *kSyncCompanyToAdopt = "sync_company_to_adopt";
 // whenever a session with a company is stored, settled by the binding, gone at sign-out.
 // While it names a row, that row cannot be deleted on this device.
 inline constexpr const char *kSyncCompanyRowId = "sync_company_row_id";
+// The company in use on the device when its session with a company was stored, before the
+// pull that may bring newer companies: the one that becomes the company's row.
+inline constexpr const char *kSyncCompanyInUseAtBinding = "sync_company_in_use_at_binding";
 // This device's companies that became the bound company's row, with their values the row
 // did not take (a JSON list), until the sync screen has told the user.
 inline constexpr const char *kSyncCompaniesJoinedNote = "sync_companies_joined_note";

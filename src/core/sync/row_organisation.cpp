@@ -82,6 +82,18 @@ QString mayJoinOrganisationSql(const QString &table, const QString &alias)
     return QStringLiteral("IFNULL(%1, '') IN ('', ?)").arg(organisationSql(table, alias));
 }
 
+void claimUnsentRowsIn(SqlConnection &connection, const QString &organisation)
+{
+    for (const QString &table : syncedTables()) {
+        if (hangsOffAnotherRow(table))
+            continue;
+        connection.execute(QStringLiteral("UPDATE %1 SET org_id = ?1 WHERE (org_id IS NULL OR org_id IN ('', '%2')) "
+                                          "AND id IN (SELECT entity_id FROM sync_outbox WHERE entity_table = ?2)")
+                               .arg(table, kLocalDefault),
+                           {organisation, table});
+    }
+}
+
 std::optional<QString> rowOrganisationIn(SqlConnection &connection, const QString &table, const QString &id)
 {
     if (!isSyncedTable(table))

@@ -32,7 +32,6 @@
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/data/document_repository.h"
 #include "features/sync/application/organisation_company.h"
-#include "features/sync/application/sync_company_matcher.h"
 #include "support/company_devices.h"
 #include "support/test_sync_server.h"
 
@@ -76,10 +75,36 @@ struct Member {
     // company rows this device has reason to send.
     QSet<QString> touched;
     int made = 0;
+    // By organisation, how much company work of the team had gone to its server at this
+    // device's last run there: a conflict needs an edit of another device that this device
+    // had not seen yet.
+    QHash<QString, qsizetype> workSeen;
     std::optional<OpenForm> form;
     // Documents made on this device: the only drafts a new document may be.
     QSet<QString> documentsMadeHere;
 };
+
+// Two companies are one when their tax numbers have the same digits, or, where one of
+// them has none, the same name: written here again, so that the test does not take its
+// rule from the code it checks.
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digits.append(c);
+    }
+    return digits;
+}
+
+bool sameCompany(const QString &innA, const QString &nameA, const QString &innB, const QString &nameB)
+{
+    const QString a = digitsOf(innA);
+    const QString b = digitsOf(innB);
+    if (!a.isEmpty() && !b.isEmpty())
+        return a == b;
+    return !nameA.trimmed().isEmpty() && nameA.trimmed().compare(nameB.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 // The live companies of one organisation (or of none yet) on a device, with their values.
 QHash<QString, test::CompanyValues> companiesOf(CompanyDevice &device, const QString &org)
@@ -191,53 +216,117 @@ public:
         const int i = int(m_random.bounded(kDevices));
         const QStringList flaggedBefore = flaggedEverywhere();
         std::optional<int> exchangedWith;
-        switch (m_random.bounded(16)) {
-        case 0:
-        case 1:
+        // Each step by its weight.
+        enum Step { Make, SignIn, SignOut, Remove, Edit, Rename, Activate, Document, Exchange, OpenForm, SaveForm,
+                    TypeNumber, Demo, Employee, Sync };
+        static const std::pair<Step, int> weights[] = {
+            {Make, 2},     {SignIn, 2},   {SignOut, 1},  {Remove, 1},     {Edit, 1},
+            {Rename, 1},   {Activate, 1}, {Document, 2}, {Exchange, 2},   {OpenForm, 1},
+            {SaveForm, 2}, {TypeNumber, 1}, {Demo, 1},  {Employee, 1},   {Sync, 3}};
+        int total = 0;
+        for (const auto &[step, weight] : weights)
+            total += weight;
+        int pick = int(m_random.bounded(total));
+        Step step = Sync;
+        for (const auto &[candidate, weight] : weights) {
+            if (pick < weight) {
+                step = candidate;
+                break;
+            }
+            pick -= weight;
+        }
+        switch (step) {
+        case Make:
             makeCompany(i);
             break;
-        case 2:
+        case SignIn:
             signIn(i, m_random.bounded(3) == 0 ? m_otherOrg : m_org);
             break;
-        case 3:
+        case SignOut:
             signOut(i);
             break;
-        case 4:
+        case Remove:
             removeCompany(i);
             break;
-        case 5:
-            editCompany(i);
+        case Edit:
+            editCompany(i, false);
             break;
-        case 6:
+        case Rename:
+            editCompany(i, true);
+            break;
+        case Activate:
             makeActive(i);
             break;
-        case 7:
+        case Document:
             makeDocument(i);
             break;
-        case 8:
+        case Exchange:
             exchangedWith = exchange(i);
             break;
-        case 9:
+        case OpenForm:
             openForm(i);
             break;
-        case 10:
+        case SaveForm:
             saveForm(i);
             break;
-        case 11:
+        case TypeNumber:
             typeNumber(i);
             break;
-        case 12:
+        case Demo:
             toggleDemoData(i);
             break;
-        case 13:
+        case Employee:
             addPrimaryEmployee(i);
             break;
-        default:
+        case Sync:
             sync(i);
             break;
         }
         checkFlagsKept(flaggedBefore, i, exchangedWith);
     }
+
+    // Every device makes one document of each kind: none may be another device's draft or
+    // take a number its device holds.
+    void everyDeviceMakesEachDocument()
+    {
+        for (int i = 0; i < kDevices; ++i) {
+            for (const DocumentType type : allDocumentTypes())
+                makeDocument(i, type);
+        }
+    }
+
+    // The company in use on a signed-out device that its binding to `org` must make the
+    // organisation's row: the flagged one, else the one edited last (the dashboard's), when
+    // it is the user's own, of that organisation or of none, not on the server yet, and not
+    // another company by its tax number.
+    std::optional<QString> companyThatJoins(int i, const QString &org)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const std::optional<CompanyProfile> inUse = test::await(device.companies().active());
+        if (!inUse)
+            return std::nullopt;
+        const std::optional<SqlRow> row = test::await(device.app.db.run([id = inUse->id](SqlConnection &c) {
+            return c.queryOne(QStringLiteral("SELECT is_demo, org_id, server_rev FROM companies WHERE id = ?"), {id});
+        }));
+        const QString rowOrg = row->text(QStringLiteral("org_id"));
+        const QString inn = digitsOf(inUse->inn.value_or(QString()));
+        if (row->flag(QStringLiteral("is_demo")) || !row->isNull(QStringLiteral("server_rev")) ||
+            !(rowOrg.isEmpty() || rowOrg == QLatin1String("local-default") || rowOrg == org) ||
+            !(inn.isEmpty() || (org == m_org && inn == kInn)))
+            return std::nullopt;
+        return inUse->id;
+    }
+
+    QString currentIdOf(int i, const QString &company)
+    {
+        device(i).use();
+        return test::await(device(i).app.db.run([company](SqlConnection &c) { return currentCompanyIdIn(c, company); }));
+    }
+
+    // Companies made with a tax number of other digits than the organisation's: they are
+    // other companies and never become its row.
+    const QList<std::pair<int, QString>> &otherCompanies() const { return m_otherCompanies; }
 
     // Signed in and working for `org` (the engineers always for the first organisation),
     // signing out first from another.
@@ -260,6 +349,7 @@ public:
                    .arg(member.joined ? QString() : QStringLiteral(" and joins"),
                         org == m_otherOrg ? QStringLiteral(" to the second organisation") : QString()));
         CompanyDevice &device = this->device(i);
+        const std::optional<QString> joins = companyThatJoins(i, org);
         if (member.admin)
             select(org);
         device.signIn(m_server.baseUrl(), member.email);
@@ -270,9 +360,15 @@ public:
         device.getReady();
         member.signedIn = true;
         member.org = org;
+        // The company the device worked with, flagged or not, is the organisation's now.
+        if (joins && currentIdOf(i, *joins) != companyIdForServerCompany(org))
+            violation(QStringLiteral("the company in use %1 did not become the organisation's row").arg(*joins));
     }
 
-    // A run; false when it reported a conflict that no waiting company work explains.
+    // A run; false when it reported a conflict where no two different edits met: it needs
+    // company work of this device waiting, company work of another device sent since this
+    // one last ran, and a loss of more than the time of a deletion (two deletions of one
+    // row are one outcome).
     bool sync(int i)
     {
         Member &member = m_members[i];
@@ -281,16 +377,24 @@ public:
         CompanyDevice &device = this->device(i);
         const bool workWaited = member.companyWorkWaits;
         const qsizetype requestsBefore = m_server.requests().size();
+        const QStringList journalBefore = device.syncJournal();
         device.sync();
         const int conflicts = device.lastSummary().conflicts;
         log(i, QStringLiteral("synchronises (%1 conflicts)").arg(conflicts));
+        bool othersWorkSent = false;
+        for (qsizetype w = member.workSeen.value(member.org); w < m_workSentBy.size(); ++w)
+            othersWorkSent = othersWorkSent || (m_workSentBy.at(w).first != i && m_workSentBy.at(w).second == member.org);
+        if (workWaited && !rowsSent(requestsBefore, {QStringLiteral("companies"), QStringLiteral("employees")}).isEmpty())
+            m_workSentBy.append({i, member.org});
+        member.workSeen.insert(member.org, m_workSentBy.size());
+        const bool onlyDeletionTimes = lostOnlyDeletionTimes(device.syncJournal(), journalBefore);
         if (qEnvironmentVariableIsSet("KELMOR_COMPANY_DEBUG")) {
             for (const SqlRow &row : test::await(device.app.db.run([](SqlConnection &c) {
                      return c.query(QStringLiteral("SELECT id, name, org_id, deleted_at, dirty, server_rev FROM companies"));
                  })))
                 qWarning() << i << row.values();
         }
-        for (const QString &sent : companiesSent(requestsBefore)) {
+        for (const QString &sent : rowsSent(requestsBefore, {QStringLiteral("companies")})) {
             const bool givesTheRow = member.admin && sent == companyIdForServerCompany(member.org);
             if (!member.touched.contains(sent) && !givesTheRow)
                 m_unexplained.append(m_steps.constLast() + QStringLiteral(": sent the company ") + sent +
@@ -300,9 +404,24 @@ public:
             member.companyWorkWaits = false;
             member.touched.clear();
         }
-        if (conflicts == 0 || workWaited)
+        if (conflicts == 0 || (workWaited && othersWorkSent && !onlyDeletionTimes))
             return true;
         m_unexplained.append(m_steps.constLast() + QStringLiteral(": ") + device.syncJournal().join(QStringLiteral("; ")));
+        return false;
+    }
+
+    // Whether a conflict the journal gained lost nothing but the time of its deletion.
+    static bool lostOnlyDeletionTimes(const QStringList &journal, const QStringList &before)
+    {
+        const QString marker = QStringLiteral("values that lost: ");
+        for (const QString &entry : journal) {
+            if (before.contains(entry) || !entry.contains(marker))
+                continue;
+            const nlohmann::json lost =
+                nlohmann::json::parse(entry.mid(entry.indexOf(marker) + marker.size()).toStdString(), nullptr, false);
+            if (lost.is_object() && lost.size() == 1 && lost.contains("deleted_at"))
+                return true;
+        }
         return false;
     }
 
@@ -361,8 +480,8 @@ private:
         return test::await(SyncApiClient(m_server.baseUrl(), m_adminToken).selectCompany(org)).accessToken;
     }
 
-    // The ids of the company rows pushed since the `from`-th request.
-    QStringList companiesSent(qsizetype from) const
+    // The ids of the rows of `tables` pushed since the `from`-th request.
+    QStringList rowsSent(qsizetype from, const QStringList &tables) const
     {
         QStringList ids;
         const QList<test::RecordedRequest> &requests = m_server.requests();
@@ -373,7 +492,7 @@ private:
             if (!body.is_object() || !body.contains("events"))
                 continue;
             for (const nlohmann::json &event : body["events"]) {
-                if (event.value("table", std::string()) == "companies")
+                if (tables.contains(QString::fromStdString(event.value("table", std::string()))))
                     ids.append(QString::fromStdString(event.value("id", std::string())));
             }
         }
@@ -468,6 +587,8 @@ private:
             changes.phone = phone;
         const QString id = test::await(device.companies().save(std::nullopt, name, changes));
         companyWork(i, id);
+        if (inn && digitsOf(*inn) != kInn)
+            m_otherCompanies.append({i, id});
         if (withPhone)
             m_edits.append({i, id, phone});
     }
@@ -495,15 +616,14 @@ private:
         companyWork(i, orgRow());
     }
 
-    // The phone of a company, or now and then the name of a company that is not the
-    // organisation's, changed to the organisation's.
-    void editCompany(int i)
+    // The phone of a company, or the name of a company that is not the organisation's
+    // changed to the organisation's: it becomes a copy of the row.
+    void editCompany(int i, bool rename)
     {
         const std::optional<CompanyProfile> picked = pickCompany(i);
-        if (!picked)
+        if (!picked || (rename && (picked->id == orgRow() || picked->id == otherRow())))
             return;
         const CompanyProfile &company = *picked;
-        const bool rename = m_random.bounded(4) == 0 && company.id != orgRow() && company.id != otherRow();
         const QString phone = rename ? company.phone.value_or(QString()) : newPhone();
         const QString name = rename ? QStringLiteral("Ромашка") : company.name;
         log(i, rename ? QStringLiteral("renames \"%1\" to \"%2\"").arg(company.name, name)
@@ -537,9 +657,11 @@ private:
     // A new document: never another device's draft, never a number the device holds.
     void makeDocument(int i)
     {
-        static const DocumentType types[] = {DocumentType::DefectReport, DocumentType::InspectionAct,
-                                             DocumentType::WorkOrder, DocumentType::WorkCompletionAct};
-        const DocumentType type = types[m_random.bounded(4)];
+        makeDocument(i, allDocumentTypes().at(int(m_random.bounded(int(allDocumentTypes().size())))));
+    }
+
+    void makeDocument(int i, DocumentType type)
+    {
         log(i, QStringLiteral("makes a %1%2")
                    .arg(documentTypeStorage(type), m_members[i].signedIn ? QString() : QStringLiteral(", signed out")));
         CompanyDevice &device = this->device(i);
@@ -563,11 +685,16 @@ private:
     // then may send what the other had edited.
     std::optional<int> exchange(int i)
     {
-        const int other = int(m_random.bounded(kDevices));
         const Member &a = m_members[i];
-        const Member &b = m_members[other];
-        if (other == i || !a.signedIn || !b.signedIn || a.org != b.org)
+        QList<int> partners;
+        for (int other = 0; other < kDevices; ++other) {
+            if (other != i && a.signedIn && m_members[other].signedIn && m_members[other].org == a.org)
+                partners.append(other);
+        }
+        if (partners.isEmpty())
             return std::nullopt;
+        const int other = partners.at(int(m_random.bounded(int(partners.size()))));
+        const Member &b = m_members[other];
         log(i, QStringLiteral("opens access and device %1 exchanges with it on the local network").arg(other));
         const PeerLinkState exchanged = test::exchangeOnLan(device(i), device(other));
         if (exchanged.error)
@@ -667,6 +794,7 @@ private:
         device.use();
         test::await(device.app.repositories.directories().savePrimaryEmployee(company.id, {name, {}, {}, {}},
                                                                                std::nullopt));
+        companyWork(i, company.id);
         // The administrator's own company may become the row itself, its people with it;
         // an engineer's folds into the row and never chooses who fills its documents.
         if (company.id == orgRow() || m_members[i].admin)
@@ -714,6 +842,9 @@ private:
     QStringList m_steps;
     QStringList m_unexplained;
     QStringList m_violations;
+    // The devices whose runs sent company work, with the organisation they sent it to, in
+    // order.
+    QList<std::pair<int, QString>> m_workSentBy;
     struct Edit {
         int device = 0;
         QString company;
@@ -721,6 +852,7 @@ private:
     };
     QList<Edit> m_edits;
     int m_employees = 0;
+    QList<std::pair<int, QString>> m_otherCompanies;
     QSet<QString> m_primariesSetOnTheRow;
 };
 
@@ -752,13 +884,10 @@ QStringList sameCompanyAs(const QString &row, const QHash<QString, test::Company
 {
     QStringList same;
     const test::CompanyValues values = companies.value(row);
-    const auto innOf = [](const test::CompanyValues &company) {
-        const QString inn = company.value(QStringLiteral("inn"));
-        return inn.isEmpty() ? std::nullopt : std::optional<QString>(inn);
-    };
     for (auto it = companies.cbegin(); it != companies.cend(); ++it) {
-        if (it.key() != row && isSameCompany(innOf(it.value()), it.value().value(QStringLiteral("name")), innOf(values),
-                                             values.value(QStringLiteral("name"))))
+        if (it.key() != row &&
+            sameCompany(it.value().value(QStringLiteral("inn")), it.value().value(QStringLiteral("name")),
+                        values.value(QStringLiteral("inn")), values.value(QStringLiteral("name"))))
             same.append(it.key());
     }
     return same;
@@ -821,6 +950,12 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow()
         QCOMPARE(team.conflictsOfLastRun(i), 0);
     }
     QVERIFY2(team.unexplainedConflicts().isEmpty(), qPrintable(team.unexplainedConflicts().join(QStringLiteral("; "))));
+    for (const auto &[i, company] : team.otherCompanies()) {
+        team.device(i).use();
+        QVERIFY2(team.currentIdOf(i, company) == company &&
+                     test::await(team.device(i).companies().byId(company)).has_value(),
+                 qPrintable(QStringLiteral("device %1's company %2, of another tax number, went").arg(i).arg(company)));
+    }
 
     const ServerRows first = serverRows(team.baseUrl(), team.adminToken());
     const ServerRows second = serverRows(team.baseUrl(), team.otherToken());
@@ -881,6 +1016,9 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow()
             primary = name;
         QCOMPARE(name, *primary);
     }
+    // With every device holding the organisation's documents, each makes one of each kind.
+    team.everyDeviceMakesEachDocument();
+    QVERIFY2(team.violations().isEmpty(), qPrintable(team.violations().join(QStringLiteral("\n"))));
 }
 
 QTEST_MAIN(TestCompanyRowRandom)

@@ -416,6 +416,11 @@ void markOrganisationRow(SqlConnection &c, const QString &id, const QString &org
 
 void protectIn(SqlConnection &c, const CompanySummary &summary)
 {
+    claimUnsentRowsIn(c, summary.orgId);
+    // The pull that follows may bring companies changed later than the one in use.
+    const std::optional<SqlRow> inUse = companyInUseIn(c);
+    writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyInUseAtBinding),
+                   inUse ? inUse->text(QStringLiteral("id")) : QString());
     const QString id = companyIdForServerCompany(summary.orgId);
     const std::optional<CompanyRow> org = organisationRow(readCompanies(c, summary.orgId), id, summary);
     if (org && org->removedHere())
@@ -423,13 +428,15 @@ void protectIn(SqlConnection &c, const CompanySummary &summary)
     writeSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyRowId), org ? org->id : id);
 }
 
-// The company in use (the dashboard's, the new documents'), when it is one of `companies`.
+// The company in use (the dashboard's, the new documents') when the session was stored,
+// when it is one of `companies`.
 std::optional<CompanyRow> companyInUse(SqlConnection &c, const QList<CompanyRow> &companies)
 {
-    const std::optional<SqlRow> inUse = companyInUseIn(c);
-    if (!inUse)
+    const std::optional<QString> inUse =
+        readSettingIn(c, QString::fromLatin1(setting_keys::kSyncCompanyInUseAtBinding));
+    if (!inUse || inUse->isEmpty())
         return std::nullopt;
-    std::optional<CompanyRow> row = rowWithId(companies, inUse->text(QStringLiteral("id")));
+    std::optional<CompanyRow> row = rowWithId(companies, currentCompanyIdIn(c, *inUse));
     return row && row->live ? row : std::nullopt;
 }
 

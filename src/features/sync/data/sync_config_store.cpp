@@ -320,7 +320,7 @@ QCoro::Task<> SyncConfigStore::clearSession()
     }
     for (const char *name : {kSyncDeviceId, kSyncOrgId, kSyncUserId, kSyncCursor, kSyncAccountEmail,
                              kSyncMustChangePassword, kSyncIsAdmin, kSyncIsManager, kSyncLogoContentHash,
-                             kSyncCompanyToAdopt, kSyncCompanyRowId}) {
+                             kSyncCompanyToAdopt, kSyncCompanyRowId, kSyncCompanyInUseAtBinding}) {
         auto removing = remove(key(name));
         co_await std::move(removing);
     }
