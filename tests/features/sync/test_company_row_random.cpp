@@ -217,12 +217,12 @@ public:
         const QStringList flaggedBefore = flaggedEverywhere();
         std::optional<int> exchangedWith;
         // Each step by its weight.
-        enum Step { Make, SignIn, SignOut, Remove, Edit, Rename, Activate, Document, Exchange, OpenForm, SaveForm,
-                    TypeNumber, Demo, Employee, Sync };
+        enum Step { Make, SignIn, SignOut, Remove, Edit, Rename, RenameTwice, Activate, Document, Exchange, OpenForm,
+                    SaveForm, FormAcrossRun, TypeNumber, Demo, Employee, Sync };
         static const std::pair<Step, int> weights[] = {
-            {Make, 2},     {SignIn, 2},   {SignOut, 1},  {Remove, 1},     {Edit, 1},
-            {Rename, 1},   {Activate, 1}, {Document, 2}, {Exchange, 2},   {OpenForm, 1},
-            {SaveForm, 2}, {TypeNumber, 1}, {Demo, 1},  {Employee, 1},   {Sync, 3}};
+            {Make, 2},        {SignIn, 2},     {SignOut, 1},       {Remove, 1},     {Edit, 1},    {Rename, 1},
+            {RenameTwice, 1}, {Activate, 1},   {Document, 2},      {Exchange, 3},   {OpenForm, 1}, {SaveForm, 1},
+            {FormAcrossRun, 1}, {TypeNumber, 1}, {Demo, 1},        {Employee, 1},   {Sync, 3}};
         int total = 0;
         for (const auto &[step, weight] : weights)
             total += weight;
@@ -253,6 +253,17 @@ public:
             break;
         case Rename:
             editCompany(i, true);
+            break;
+        case RenameTwice:
+            renameOnTwoDevices(i);
+            break;
+        case FormAcrossRun:
+            // The form opened on a company, a run meanwhile, then the save.
+            if (!m_members[i].form && m_members[i].signedIn) {
+                openForm(i);
+                sync(i);
+                saveForm(i);
+            }
             break;
         case Activate:
             makeActive(i);
@@ -706,6 +717,35 @@ private:
             member->touched = touched;
         }
         return other;
+    }
+
+    // Two colleagues each give the same company of the organisation its name on their own
+    // devices: both make it a copy of the organisation's row, and both runs fold it.
+    void renameOnTwoDevices(int i)
+    {
+        if (!m_members[i].signedIn)
+            return;
+        const std::optional<CompanyProfile> picked = pickCompany(i);
+        if (!picked || picked->id == orgRow() || picked->id == otherRow())
+            return;
+        QList<int> holders;
+        for (int other = 0; other < kDevices; ++other) {
+            if (other == i || !m_members[other].signedIn || m_members[other].org != m_members[i].org)
+                continue;
+            device(other).use();
+            if (test::await(device(other).companies().byId(picked->id)))
+                holders.append(other);
+        }
+        if (holders.isEmpty())
+            return;
+        const int other = holders.at(int(m_random.bounded(int(holders.size()))));
+        for (const int d : {i, other}) {
+            log(d, QStringLiteral("renames \"%1\" to \"Ромашка\"").arg(picked->name));
+            device(d).use();
+            CompanyProfileChanges unchanged;
+            test::await(device(d).companies().save(picked->id, QStringLiteral("Ромашка"), unchanged));
+            companyWork(d, picked->id);
+        }
     }
 
     // The company form opened on a company and left open.

@@ -424,6 +424,8 @@ MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, cons
 struct LocalStamp {
     QString stamp;
     bool dirty = false;
+    // The server's revision this device knows the row at.
+    std::optional<qint64> serverRev;
 };
 
 std::optional<LocalStamp> localStampOf(ApplyContext &context, const TableColumns &columns, const PeerRow &row)
@@ -435,16 +437,18 @@ std::optional<LocalStamp> localStampOf(ApplyContext &context, const TableColumns
         };
         // The company row's stamp also needs its creation time and organisation.
         const bool company = row.table == QLatin1String("companies");
-        select = QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE id = ?")
+        select = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM %7 WHERE id = ?")
                      .arg(columnOrNull(QStringLiteral("updated_at")), columnOrNull(QStringLiteral("deleted_at")),
                           company ? QStringLiteral("created_at") : QStringLiteral("NULL"),
                           company ? QStringLiteral("org_id") : QStringLiteral("NULL"),
-                          columnOrNull(QStringLiteral("dirty")), row.table);
+                          columnOrNull(QStringLiteral("dirty")), columnOrNull(QStringLiteral("server_rev")), row.table);
     }
     std::optional<LocalStamp> stamp;
     context.connection.forEachRow(select, {row.id}, [&stamp, &row](const SqlRowView &local) {
         stamp = LocalStamp{exchangeStamp(row.table, row.id, local.text(3), local.text(2), local.text(0), local.text(1)),
-                           local.flag(4)};
+                           local.flag(4),
+                           local.type(5) == SqlRowView::Type::Null ? std::nullopt
+                                                                    : std::optional<qint64>(local.integer(5, 0))};
     });
     return stamp;
 }
@@ -459,9 +463,11 @@ bool parentIsHere(SqlConnection &connection, const ParentLink &link, const QVari
 }
 
 // Writes a received row over the local one. False when its parent is not here. A local
-// change not sent yet that it replaces is kept in `context.lost`, to be told.
+// change not sent yet that it replaces is kept in `context.lost`, to be told. The row keeps
+// the later of the two server revisions: the newer version replaces what this device knew
+// of the server's, so it goes there on that revision, not as a row the server never had.
 bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
-                       const MemberColumns &members, bool localDirty)
+                       const MemberColumns &members, bool localDirty, std::optional<qint64> localServerRev)
 {
     SqlConnection &connection = context.connection;
     LocalRow values;
@@ -475,8 +481,9 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
     setColumn(values, QStringLiteral("id"), row.id);
     if (columns.nameSet.contains(QStringLiteral("rev")))
         setColumn(values, QStringLiteral("rev"), row.rev);
+    const std::optional<qint64> serverRev = std::max(row.serverRev, localServerRev);
     if (columns.nameSet.contains(QStringLiteral("server_rev")))
-        setColumn(values, QStringLiteral("server_rev"), row.serverRev ? QVariant(*row.serverRev) : QVariant());
+        setColumn(values, QStringLiteral("server_rev"), serverRev ? QVariant(*serverRev) : QVariant());
     if (columns.nameSet.contains(QStringLiteral("dirty")))
         setColumn(values, QStringLiteral("dirty"), qint64(row.dirty ? 1 : 0));
 
@@ -636,7 +643,8 @@ bool writeReceivedRow(ApplyContext &context, const PeerRow &row, const TableColu
     if (!local || !incomingWins(local->stamp, row.updatedAt))
         return false;
     // A row made from the server's profile holds nothing of the user's to lose.
-    return updateReceivedRow(context, row, columns, members, local->dirty && local->stamp != kEpochStamp);
+    return updateReceivedRow(context, row, columns, members, local->dirty && local->stamp != kEpochStamp,
+                             local->serverRev);
 }
 
 bool applyRow(ApplyContext &context, const PeerRow &row)
