@@ -216,6 +216,8 @@ public:
         const int i = int(m_random.bounded(kDevices));
         const QStringList flaggedBefore = flaggedEverywhere();
         std::optional<int> exchangedWith;
+        // A colleague that took part in the step with steps of their own.
+        std::optional<int> alsoActed;
         // Each step by its weight.
         enum Step { Make, SignIn, SignOut, Remove, Edit, Rename, RenameTwice, Activate, Document, Exchange, OpenForm,
                     SaveForm, FormAcrossRun, TypeNumber, Demo, Employee, Sync };
@@ -255,15 +257,10 @@ public:
             editCompany(i, true);
             break;
         case RenameTwice:
-            renameOnTwoDevices(i);
+            alsoActed = renameOnTwoDevices(i);
             break;
         case FormAcrossRun:
-            // The form opened on a company, a run meanwhile, then the save.
-            if (!m_members[i].form && m_members[i].signedIn) {
-                openForm(i);
-                sync(i);
-                saveForm(i);
-            }
+            formOpenAcrossRun(i);
             break;
         case Activate:
             makeActive(i);
@@ -293,7 +290,7 @@ public:
             sync(i);
             break;
         }
-        checkFlagsKept(flaggedBefore, i, exchangedWith);
+        checkFlagsKept(flaggedBefore, i, alsoActed, exchangedWith);
     }
 
     // Every device makes one document of each kind: none may be another device's draft or
@@ -719,33 +716,67 @@ private:
         return other;
     }
 
-    // Two colleagues each give the same company of the organisation its name on their own
-    // devices: both make it a copy of the organisation's row, and both runs fold it.
-    void renameOnTwoDevices(int i)
+    // Two colleagues each give the same company of the organisation, one the server has,
+    // its name on their own devices, then each synchronises: both make it a copy of the
+    // organisation's row, and both runs fold it, deleting it on the server.
+    std::optional<int> renameOnTwoDevices(int i)
     {
         if (!m_members[i].signedIn)
-            return;
-        const std::optional<CompanyProfile> picked = pickCompany(i);
-        if (!picked || picked->id == orgRow() || picked->id == otherRow())
-            return;
-        QList<int> holders;
-        for (int other = 0; other < kDevices; ++other) {
-            if (other == i || !m_members[other].signedIn || m_members[other].org != m_members[i].org)
+            return std::nullopt;
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const QStringList known = test::await(device.app.db.run([](SqlConnection &c) {
+            QStringList ids;
+            for (const SqlRow &row : c.query(QStringLiteral("SELECT id FROM companies WHERE deleted_at IS NULL AND "
+                                                            "is_demo = 0 AND server_rev IS NOT NULL")))
+                ids.append(row.text(QStringLiteral("id")));
+            return ids;
+        }));
+        QList<std::pair<int, QString>> candidates;
+        for (const QString &company : known) {
+            if (company == orgRow() || company == otherRow())
                 continue;
-            device(other).use();
-            if (test::await(device(other).companies().byId(picked->id)))
-                holders.append(other);
+            for (int other = 0; other < kDevices; ++other) {
+                if (other == i || !m_members[other].signedIn || m_members[other].org != m_members[i].org)
+                    continue;
+                this->device(other).use();
+                if (test::await(this->device(other).companies().byId(company)))
+                    candidates.append({other, company});
+            }
         }
-        if (holders.isEmpty())
-            return;
-        const int other = holders.at(int(m_random.bounded(int(holders.size()))));
+        if (candidates.isEmpty())
+            return std::nullopt;
+        const auto [other, company] = candidates.at(int(m_random.bounded(int(candidates.size()))));
         for (const int d : {i, other}) {
-            log(d, QStringLiteral("renames \"%1\" to \"Ромашка\"").arg(picked->name));
-            device(d).use();
-            CompanyProfileChanges unchanged;
-            test::await(device(d).companies().save(picked->id, QStringLiteral("Ромашка"), unchanged));
-            companyWork(d, picked->id);
+            log(d, QStringLiteral("renames the company %1 to \"Ромашка\"").arg(company));
+            this->device(d).use();
+            test::await(this->device(d).companies().save(company, QStringLiteral("Ромашка"), CompanyProfileChanges{}));
+            companyWork(d, company);
         }
+        sync(i);
+        sync(other);
+        return other;
+    }
+
+    // A copy of the organisation's company made and opened in the company form; a run
+    // meanwhile folds it into the organisation's row; then a phone is typed into the form
+    // and it is saved.
+    void formOpenAcrossRun(int i)
+    {
+        Member &member = m_members[i];
+        if (member.form || !member.signedIn)
+            return;
+        log(i, QStringLiteral("makes \" ромашка \""));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const QString copy =
+            test::await(device.companies().save(std::nullopt, QStringLiteral(" ромашка "), CompanyProfileChanges{}));
+        companyWork(i, copy);
+        log(i, QStringLiteral("opens it in the company form"));
+        CompanyFormService &form = device.app.providers.companies.companyFormServiceProvider.read();
+        member.form = OpenForm{copy, test::await(form.load(copy))};
+        sync(i);
+        saveForm(i);
     }
 
     // The company form opened on a company and left open.
@@ -857,11 +888,12 @@ private:
     }
 
     // Only a device's own steps choose its active company; the exchange is no such step.
-    void checkFlagsKept(const QStringList &before, int acted, std::optional<int> exchangedWith)
+    void checkFlagsKept(const QStringList &before, int acted, std::optional<int> alsoActed,
+                        std::optional<int> exchangedWith)
     {
         const QStringList after = flaggedEverywhere();
         for (int i = 0; i < kDevices; ++i) {
-            const bool own = i == acted && !exchangedWith;
+            const bool own = (i == acted || i == alsoActed) && !exchangedWith;
             if (!own && after.at(i) != before.at(i))
                 violation(QStringLiteral("device %1's active company changed from %2 to %3")
                               .arg(i)

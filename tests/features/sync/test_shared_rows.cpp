@@ -76,6 +76,8 @@ private Q_SLOTS:
     void rowsOfAnotherOrganisationAreNeverExchanged();
     void activeCompanyStaysOnItsDevice();
     void twoDeletionsOfOneRowAreNoConflict();
+    void editReplacedOnTheLocalNetworkIsTold();
+    void rowPassedOnTheLocalNetworkAfterItsPushMeetsNoConflict();
 };
 
 void TestSharedRows::workForOneOrganisationStaysWithIt()
@@ -199,6 +201,52 @@ void TestSharedRows::twoDeletionsOfOneRowAreNoConflict()
         QVERIFY2(!device->syncJournal().join(QLatin1Char('\n')).contains(QStringLiteral("server's version stands")),
                  qPrintable(device->syncJournal().join(QLatin1Char('\n'))));
         QCOMPARE(device->liveCompanies().size(), 1);
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+void TestSharedRows::editReplacedOnTheLocalNetworkIsTold()
+{
+    Organisation o;
+    o.bothOnTheCompany();
+    // Both edit the organisation's row without synchronising; the administrator's edit is
+    // the later one and wins the exchange.
+    const QString engineersPhone = QStringLiteral("+7 222 222-22-22");
+    o.engineer.editPhone(o.orgRow, engineersPhone);
+    o.admin.editPhone(o.orgRow, QStringLiteral("+7 111 111-11-11"));
+    const PeerLinkState exchanged = test::exchangeOnLan(o.admin, o.engineer);
+    QVERIFY2(!exchanged.error, qPrintable(exchanged.error.value_or(QString())));
+
+    o.engineer.use();
+    QCOMPARE(test::await(o.engineer.companies().byId(o.orgRow)).value().phone.value_or(QString()),
+             QStringLiteral("+7 111 111-11-11"));
+    const QString journal = o.engineer.syncJournal().join(QLatin1Char('\n'));
+    QVERIFY2(journal.contains(engineersPhone), qPrintable(journal));
+    // The administrator lost nothing and is told nothing.
+    o.admin.use();
+    QCOMPARE(o.admin.syncJournal(), QStringList());
+}
+
+void TestSharedRows::rowPassedOnTheLocalNetworkAfterItsPushMeetsNoConflict()
+{
+    Organisation o;
+    o.bothOnTheCompany();
+    // The administrator's new company reaches the engineer directly, and the engineer's
+    // run sends it; the administrator's later edit of it comes the same way.
+    const QString company = o.admin.makeCompany(QStringLiteral("Сервис"), std::nullopt, false);
+    QVERIFY(!test::exchangeOnLan(o.admin, o.engineer).error);
+    o.engineer.sync();
+    const QString phone = QStringLiteral("+7 333 333-33-33");
+    o.admin.editPhone(company, phone);
+    QVERIFY(!test::exchangeOnLan(o.admin, o.engineer).error);
+    o.engineer.sync();
+    o.admin.sync();
+
+    QCOMPARE(test::serverCompanies(o.server.baseUrl(), o.adminToken).value(company), phone);
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(device->lastSummary().conflicts, 0);
+        QCOMPARE(device->syncJournal(), QStringList());
         QCOMPARE(device->waiting(), 0);
     }
 }
