@@ -73,11 +73,13 @@ class TestSharedRows : public QObject {
 
 private Q_SLOTS:
     void workForOneOrganisationStaysWithIt();
+    void rowMadeSignedOutBelongsWhereTheDeviceFirstBinds();
     void rowsOfAnotherOrganisationAreNeverExchanged();
     void activeCompanyStaysOnItsDevice();
     void twoDeletionsOfOneRowAreNoConflict();
     void editReplacedOnTheLocalNetworkIsTold();
     void rowPassedOnTheLocalNetworkAfterItsPushMeetsNoConflict();
+    void rowPassedOnTheLocalNetworkBeforeItsPushIsRemovedEverywhere();
 };
 
 void TestSharedRows::workForOneOrganisationStaysWithIt()
@@ -113,6 +115,30 @@ void TestSharedRows::workForOneOrganisationStaysWithIt()
     QVERIFY(serverDocuments(o.server.baseUrl(), o.adminToken).contains(report));
     QCOMPARE(o.admin.lastSummary().held, 0);
     QCOMPARE(o.admin.waiting(), 0);
+}
+
+void TestSharedRows::rowMadeSignedOutBelongsWhereTheDeviceFirstBinds()
+{
+    Organisation o;
+    o.admin.signIn(o.server.baseUrl(), kAdmin);
+    o.admin.getReady();
+    o.admin.sync();
+    // Made signed out, the company is nobody's until the device binds to "Ромашка"; it is
+    // "Ромашка"'s from then on, sent or not, and waits while the device works for "Лютик".
+    o.admin.signOut();
+    const QString service = o.admin.makeCompany(QStringLiteral("Сервис"), std::nullopt, false);
+    o.admin.signIn(o.server.baseUrl(), kAdmin);
+    o.admin.getReady();
+    o.admin.signOut();
+    const QString lutik = o.server.createCompanyFor(o.adminToken, QStringLiteral("Лютик"));
+    const QString lutikToken = test::await(SyncApiClient(o.server.baseUrl(), o.adminToken).selectCompany(lutik)).accessToken;
+    o.admin.signIn(o.server.baseUrl(), kAdmin);
+    o.admin.getReady();
+    o.admin.sync();
+
+    QCOMPARE(o.admin.boundRow(), companyIdForServerCompany(lutik));
+    QVERIFY(!test::serverCompanyRows(o.server.baseUrl(), lutikToken).contains(service));
+    QCOMPARE(o.admin.lastSummary().held, 1);
 }
 
 void TestSharedRows::rowsOfAnotherOrganisationAreNeverExchanged()
@@ -246,6 +272,30 @@ void TestSharedRows::rowPassedOnTheLocalNetworkAfterItsPushMeetsNoConflict()
     for (CompanyDevice *device : {&o.admin, &o.engineer}) {
         device->use();
         QCOMPARE(device->lastSummary().conflicts, 0);
+        QCOMPARE(device->syncJournal(), QStringList());
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+void TestSharedRows::rowPassedOnTheLocalNetworkBeforeItsPushIsRemovedEverywhere()
+{
+    Organisation o;
+    o.bothOnTheCompany();
+    // The administrator's new company reaches the engineer directly before any run sends
+    // it; the administrator's run sends it, and the engineer removes it before the next.
+    const QString company = o.admin.makeCompany(QStringLiteral("Сервис"), std::nullopt, false);
+    QVERIFY(!test::exchangeOnLan(o.admin, o.engineer).error);
+    o.admin.sync();
+    o.engineer.removeCompany(company);
+    o.engineer.sync();
+    QCOMPARE(o.engineer.lastSummary().conflicts, 0);
+    o.engineer.sync();
+    o.admin.sync();
+
+    QVERIFY(!test::serverCompanies(o.server.baseUrl(), o.adminToken).contains(company));
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QVERIFY(!test::await(device->companies().byId(company)));
         QCOMPARE(device->syncJournal(), QStringList());
         QCOMPARE(device->waiting(), 0);
     }

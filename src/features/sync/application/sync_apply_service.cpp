@@ -70,11 +70,7 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
     const QString id = QString::fromStdString(idValue->get<std::string>());
     const PulledPageWriter::LocalState local = writer.localState(change.table, id);
     if (local.dirty) {
-        // The change made here stands until its push; but the server has the row (another
-        // device sent it, maybe one this device gave it to directly), so removing it here
-        // must reach the server too.
-        connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ? WHERE id = ? AND server_rev IS NULL").arg(change.table),
-                           {change.serverRev, id});
+        // The change made here stands until its push.
         return;
     }
     // Some device deleted the organisation's company row for everyone: it stays here and

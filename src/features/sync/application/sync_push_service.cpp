@@ -127,6 +127,19 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         }
     }
 
+    if (conflict && !ownVersion && local && !editedMeanwhile && result.serverRow && !jsonDeleted(*result.serverRow) &&
+        !local->isNull(QStringLiteral("deleted_at"))) {
+        // A removal of the very version the server holds (the row came directly from another
+        // device before that one sent it) meets no other edit: it goes out on the server's
+        // revision.
+        const SyncJson lost =
+            valuesLosing(connection, table, result.id, serverRowToLocal(*result.serverRow, columns.nameSet));
+        if (lost.size() == 1 && lost.contains("deleted_at")) {
+            baseOnServerRevision(connection, table, result.id, result.serverRev);
+            return Verdict::SendAgain;
+        }
+    }
+
     if (conflict && !ownVersion) {
         // Another device's write stands, also over an edit made here while the batch was
         // on its way; what this device had goes to the journal, not silently away. Where no
