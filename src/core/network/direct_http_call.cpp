@@ -272,6 +272,9 @@ struct DirectExchange {
     QByteArray bodyBytes;
     QIODevice *bodyDevice;
     qint64 bodySize;
+    // The head is on its way: the body may follow. (Over TLS the handshake's writes
+    // already signal written bytes.)
+    bool headSent = false;
     qint64 bodySent = 0;
     // Why the body device gave fewer bytes than its size.
     QString bodyFailure;
@@ -327,7 +330,8 @@ qint64 directBytesUnsent(QTcpSocket *socket)
 // Tops up the socket with pieces of the body while it holds less than the window.
 void feedDirectBody(QTcpSocket *socket, DirectExchange *state)
 {
-    while (!state->finished && !state->bodyQueued() && directBytesUnsent(socket) < kDirectSendWindow) {
+    while (state->headSent && !state->finished && !state->bodyQueued() &&
+           directBytesUnsent(socket) < kDirectSendWindow) {
         QByteArray piece;
         if (!state->takeBodyPiece(piece, kDirectBodyPiece))
             return;
@@ -343,6 +347,7 @@ void sendDirectWithoutDelay(QTcpSocket *socket, DirectExchange *state)
     if (!state->takeBodyPiece(first, kDirectBodyPiece))
         return;
     socket->write(first);
+    state->headSent = true;
     feedDirectBody(socket, state);
 }
 
