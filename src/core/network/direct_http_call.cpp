@@ -355,6 +355,10 @@ void startDirectExchange(QTcpSocket *socket, const std::shared_ptr<DirectExchang
 {
     DirectExchange *state = exchange.get();
     QObject *context = &state->done;
+    // An answer that goes to a device is taken from the system a window at a time: after a
+    // pause of the event loop the socket would otherwise read all the system holds (some
+    // megabytes) at once.
+    socket->setReadBufferSize(state->reader.writesToDevice() ? kDirectSendWindow : 0);
     QObject::connect(socket, &QIODevice::readyRead, context, [socket, state] {
         if (state->reader.take(socket->readAll()) != HttpAnswerReader::State::Reading)
             state->finish();

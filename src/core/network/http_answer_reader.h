@@ -40,6 +40,8 @@ public:
     bool keepsConnection() const { return m_keepAlive && m_rest.isEmpty(); }
     // Failed because the body is longer than the limit.
     bool tooLarge() const { return m_tooLarge; }
+    // Whether a 2xx answer's body would go to a device.
+    bool writesToDevice() const { return m_answerDevice != nullptr; }
     // Failed because the answer device refused a write.
     bool deviceFailed() const { return m_deviceFailed; }
     QString failure() const { return m_failure; }
