@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QIODevice>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslSocket>
@@ -172,7 +173,8 @@ bool isSendableHeaderText(const QByteArray &text)
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
 }
 
-QByteArray directRequestBytes(const HttpRequest &request)
+// The request's head; the body follows it apart (DirectExchange).
+QByteArray directRequestHead(const HttpRequest &request, qint64 bodySize)
 {
     const QUrl &url = request.url;
     const QString scheme = url.scheme().toLower();
@@ -194,19 +196,31 @@ QByteArray directRequestBytes(const HttpRequest &request)
     if (url.port(defaultPort) != defaultPort)
         host += ':' + QByteArray::number(url.port());
 
-    QByteArray bytes;
-    bytes.reserve(256 + request.body.size());
-    bytes += request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    QByteArray head;
+    head.reserve(256);
+    head += request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     for (const auto &[name, value] : request.headers) {
         if (name.isEmpty() || !isSendableHeaderText(name) || name.contains(':') || !isSendableHeaderText(value))
             throw std::invalid_argument("Header not sendable: " + name.left(80).toStdString());
-        bytes += name + ": " + value + "\r\n";
+        head += name + ": " + value + "\r\n";
     }
-    if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT")
-        bytes += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
-    bytes += "\r\n";
-    bytes += request.body;
-    return bytes;
+    if (bodySize > 0 || request.method == "POST" || request.method == "PUT")
+        head += "Content-Length: " + QByteArray::number(bodySize) + "\r\n";
+    head += "\r\n";
+    return head;
+}
+
+// Refuses devices that a request cannot be sent with or answered into.
+void checkDirectDevices(const HttpRequest &request)
+{
+    if (const QIODevice *body = request.bodyDevice.get()) {
+        if (!body->isOpen() || !body->isReadable() || body->isSequential())
+            throw std::invalid_argument("A request's body device must be open for reading and random-access");
+    }
+    if (const QIODevice *answer = request.answerDevice.get()) {
+        if (!answer->isOpen() || !answer->isWritable())
+            throw std::invalid_argument("An answer device must be open for writing");
+    }
 }
 
 // The network access manager's code for a socket failure, so that callers see the same
@@ -233,15 +247,37 @@ int directNetworkErrorOf(QAbstractSocket::SocketError error)
     }
 }
 
+// The body goes out a piece at a time, the next piece only while the socket holds less
+// than the window: neither the socket's buffer nor, over TLS, the encrypted copy ever
+// holds a large body whole. The head and the first piece go in one write, so a body of
+// up to one piece (a push) leaves in one segment.
+constexpr qint64 kDirectBodyPiece = 256 * 1024;
+constexpr qint64 kDirectSendWindow = 1024 * 1024;
+
 // One request on one connection, driven by the socket's signals.
 struct DirectExchange {
-    DirectExchange(bool headRequest, std::optional<qint64> maxAnswer) : reader(headRequest, maxAnswer) {}
+    DirectExchange(const HttpRequest &request, QByteArray head, qint64 bodySize)
+        : reader(request.method == "HEAD", request.maxAnswerBytes, request.answerDevice.get()), head(std::move(head)),
+          bodyBytes(request.body), bodyDevice(request.bodyDevice.get()), bodySize(bodySize)
+    {
+    }
 
     detail::SettledSignal done;
     bool finished = false;
     HttpAnswerReader reader;
     int networkError = QNetworkReply::NoError;
     QString errorText;
+
+    QByteArray head;
+    QByteArray bodyBytes;
+    QIODevice *bodyDevice;
+    qint64 bodySize;
+    // The head is on its way: the body may follow. (Over TLS the handshake's writes
+    // already signal written bytes.)
+    bool headSent = false;
+    qint64 bodySent = 0;
+    // Why the body device gave fewer bytes than its size.
+    QString bodyFailure;
 
     void finish()
     {
@@ -250,20 +286,79 @@ struct DirectExchange {
         finished = true;
         Q_EMIT done.settled();
     }
+
+    bool bodyQueued() const { return bodySent == bodySize; }
+
+    // Appends the next piece of the body, at most `limit` bytes, to `into`; false when the
+    // body device failed (the exchange is finished then).
+    bool takeBodyPiece(QByteArray &into, qint64 limit)
+    {
+        const qint64 size = qMin(limit, bodySize - bodySent);
+        if (size <= 0)
+            return true;
+        if (!bodyDevice) {
+            into.append(bodyBytes.constData() + bodySent, qsizetype(size));
+            bodySent += size;
+            return true;
+        }
+        const qsizetype start = into.size();
+        into.resize(start + qsizetype(size));
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 read = bodyDevice->read(into.data() + start + got, size - got);
+            if (read <= 0) {
+                bodyFailure = read < 0 ? bodyDevice->errorString()
+                                       : QStringLiteral("the body ended before its %1 bytes").arg(bodySize);
+                finish();
+                return false;
+            }
+            got += read;
+        }
+        bodySent += size;
+        return true;
+    }
 };
 
-void sendDirectWithoutDelay(QTcpSocket *socket, const QByteArray &bytes)
+qint64 directBytesUnsent(QTcpSocket *socket)
+{
+    qint64 unsent = socket->bytesToWrite();
+    if (const auto *secure = qobject_cast<QSslSocket *>(socket))
+        unsent += secure->encryptedBytesToWrite();
+    return unsent;
+}
+
+// Tops up the socket with pieces of the body while it holds less than the window.
+void feedDirectBody(QTcpSocket *socket, DirectExchange *state)
+{
+    while (state->headSent && !state->finished && !state->bodyQueued() &&
+           directBytesUnsent(socket) < kDirectSendWindow) {
+        QByteArray piece;
+        if (!state->takeBodyPiece(piece, kDirectBodyPiece))
+            return;
+        socket->write(piece);
+    }
+}
+
+void sendDirectWithoutDelay(QTcpSocket *socket, DirectExchange *state)
 {
     // Set once connected: an unconnected socket has nothing to set it on.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->write(bytes);
+    QByteArray first = std::move(state->head);
+    if (!state->takeBodyPiece(first, kDirectBodyPiece))
+        return;
+    socket->write(first);
+    state->headSent = true;
+    feedDirectBody(socket, state);
 }
 
-void startDirectExchange(QTcpSocket *socket, const std::shared_ptr<DirectExchange> &exchange, const QByteArray &bytes,
-                   bool connected)
+void startDirectExchange(QTcpSocket *socket, const std::shared_ptr<DirectExchange> &exchange, bool connected)
 {
     DirectExchange *state = exchange.get();
     QObject *context = &state->done;
+    // An answer that goes to a device is taken from the system a window at a time: after a
+    // pause of the event loop the socket would otherwise read all the system holds (some
+    // megabytes) at once.
+    socket->setReadBufferSize(state->reader.writesToDevice() ? kDirectSendWindow : 0);
     QObject::connect(socket, &QIODevice::readyRead, context, [socket, state] {
         if (state->reader.take(socket->readAll()) != HttpAnswerReader::State::Reading)
             state->finish();
@@ -285,14 +380,20 @@ void startDirectExchange(QTcpSocket *socket, const std::shared_ptr<DirectExchang
                      [ended](QAbstractSocket::SocketError error) { ended(directNetworkErrorOf(error)); });
     QObject::connect(socket, &QAbstractSocket::disconnected, context,
                      [ended] { ended(QNetworkReply::RemoteHostClosedError); });
+    if (!state->bodyQueued()) {
+        const auto feed = [socket, state] { feedDirectBody(socket, state); };
+        QObject::connect(socket, &QIODevice::bytesWritten, context, feed);
+        if (auto *secure = qobject_cast<QSslSocket *>(socket))
+            QObject::connect(secure, &QSslSocket::encryptedBytesWritten, context, feed);
+    }
     if (connected) {
-        sendDirectWithoutDelay(socket, bytes);
+        sendDirectWithoutDelay(socket, state);
         return;
     }
     if (auto *secure = qobject_cast<QSslSocket *>(socket))
-        QObject::connect(secure, &QSslSocket::encrypted, context, [secure, bytes] { sendDirectWithoutDelay(secure, bytes); });
+        QObject::connect(secure, &QSslSocket::encrypted, context, [secure, state] { sendDirectWithoutDelay(secure, state); });
     else
-        QObject::connect(socket, &QAbstractSocket::connected, context, [socket, bytes] { sendDirectWithoutDelay(socket, bytes); });
+        QObject::connect(socket, &QAbstractSocket::connected, context, [socket, state] { sendDirectWithoutDelay(socket, state); });
 }
 
 void dropDirectConnection(QTcpSocket *socket)
@@ -356,19 +457,24 @@ QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request)
 
 QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request, std::shared_ptr<DirectConnections> connections)
 {
-    const QByteArray bytes = directRequestBytes(request);
+    checkDirectDevices(request);
+    const qint64 bodySize = request.bodyDevice ? request.bodyDevice->size() : request.body.size();
+    const QByteArray head = directRequestHead(request, bodySize);
     const QString server = directServerKey(request.url);
     const QDeadlineTimer deadline(request.timeout);
     if (!connections->m_pool)
         throw HttpTransportError(QNetworkReply::OperationCanceledError, QStringLiteral("connections ended"));
     DirectConnectionPool &pool = *poolOf(connections->m_pool);
     for (;;) {
+        // Each try sends the body from its first byte.
+        if (request.bodyDevice && !request.bodyDevice->seek(0))
+            throw HttpDeviceError("Cannot read the request's body: " + request.bodyDevice->errorString().toStdString());
         QTcpSocket *socket = pool.takeIdle(server);
         const bool reused = socket != nullptr;
         if (!socket)
             socket = pool.open(request.url);
-        auto exchange = std::make_shared<DirectExchange>(request.method == "HEAD", request.maxAnswerBytes);
-        startDirectExchange(socket, exchange, bytes, reused);
+        auto exchange = std::make_shared<DirectExchange>(request, head, bodySize);
+        startDirectExchange(socket, exchange, reused);
         if (!exchange->finished) {
             const auto left = std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime()));
             auto waiting = qCoro(&exchange->done, &detail::SettledSignal::settled, left);
@@ -380,8 +486,14 @@ QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request, std::shared
             dropDirectConnection(socket);
             throw HttpTimeoutError(request.timeout);
         }
+        if (!exchange->bodyFailure.isEmpty()) {
+            dropDirectConnection(socket);
+            throw HttpDeviceError("Cannot read the request's body: " + exchange->bodyFailure.toStdString());
+        }
         if (reader.state() == HttpAnswerReader::State::Complete) {
-            if (reader.keepsConnection() && socket->state() == QAbstractSocket::ConnectedState)
+            // An answer that came before the whole body was handed over (an early refusal)
+            // leaves the connection in the middle of the request.
+            if (reader.keepsConnection() && exchange->bodyQueued() && socket->state() == QAbstractSocket::ConnectedState)
                 pool.keep(server, socket);
             else
                 dropDirectConnection(socket);
@@ -390,6 +502,8 @@ QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request, std::shared
         dropDirectConnection(socket);
         if (reader.tooLarge())
             throw HttpAnswerTooLargeError(*request.maxAnswerBytes);
+        if (reader.deviceFailed())
+            throw HttpDeviceError(reader.failure().toStdString());
         // A kept connection that the server closed while it was idle: once more on a new one.
         if (reused && !reader.started() && exchange->networkError == QNetworkReply::RemoteHostClosedError)
             continue;

@@ -10,14 +10,18 @@ namespace kelmor {
 
 // Sends one request as sendHttpRequest does (the same errors, whole-call time limit and
 // answer cap; redirects are not followed), over a connection of its own that is kept open
-// for the next request to the same server. The head and body go out in one write with
-// Nagle's algorithm off. The network access manager writes them apart, in pieces of
-// 16 KB, with Nagle on, so a body of more than one piece waits for the server's delayed
-// acknowledgement (some 40 ms a request); use this for a run of requests with larger
-// bodies. https connections verify the server's certificate and name as the network
-// access manager does; the caller decides whether the address is acceptable. A kept
-// connection that the server closed in the meantime is replaced once, as the network
-// access manager does. For the main thread only.
+// for the next request to the same server. The head and the body's first 256 KiB go out
+// in one write with Nagle's algorithm off; a larger body follows a piece at a time as the
+// connection takes it, and may come from the request's body device. The network access
+// manager writes head and body apart, in pieces of 16 KB, with Nagle on, so a body of more
+// than one piece waits for the server's delayed acknowledgement (some 40 ms a request);
+// use this for a run of requests with larger bodies. The body of a 2xx answer goes to the
+// request's answer device when it has one. A body device that cannot be read, or an
+// answer device that refuses a write, throws HttpDeviceError. https connections verify
+// the server's certificate and name as the network access manager does; the caller
+// decides whether the address is acceptable. A kept connection that the server closed in
+// the meantime is replaced once, as the network access manager does. For the main thread
+// only.
 QCoro::Task<HttpResponse> sendHttpRequestDirect(HttpRequest request);
 
 // Kept connections of one client's own, apart from the process's: a client whose

@@ -1,5 +1,6 @@
 #include "core/network/http_answer_reader.h"
 
+#include <QIODevice>
 #include <QList>
 
 namespace kelmor {
@@ -36,8 +37,8 @@ bool answerHasToken(const QByteArray &list, const QByteArray &token)
 
 } // namespace
 
-HttpAnswerReader::HttpAnswerReader(bool headRequest, std::optional<qint64> maxBodyBytes)
-    : m_headRequest(headRequest), m_maxBody(maxBodyBytes)
+HttpAnswerReader::HttpAnswerReader(bool headRequest, std::optional<qint64> maxBodyBytes, QIODevice *answerDevice)
+    : m_headRequest(headRequest), m_maxBody(maxBodyBytes), m_answerDevice(answerDevice)
 {
 }
 
@@ -85,9 +86,17 @@ HttpAnswerReader::State HttpAnswerReader::tooLong()
 
 HttpAnswerReader::State HttpAnswerReader::appendBody(QByteArrayView bytes)
 {
-    if (m_maxBody && m_body.size() + bytes.size() > *m_maxBody)
+    if (m_maxBody && m_bodyBytes + bytes.size() > *m_maxBody)
         return tooLong();
-    m_body.append(bytes);
+    m_bodyBytes += bytes.size();
+    if (!m_toDevice) {
+        m_body.append(bytes);
+        return m_state;
+    }
+    if (m_answerDevice->write(bytes.data(), bytes.size()) != bytes.size()) {
+        m_deviceFailed = true;
+        return fail(QStringLiteral("the answer could not be written: %1").arg(m_answerDevice->errorString()));
+    }
     return m_state;
 }
 
@@ -126,6 +135,7 @@ bool HttpAnswerReader::readHead()
         return true; // an interim answer: the real one follows
     }
     m_status = status;
+    m_toDevice = m_answerDevice && status <= 299;
 
     const QByteArray connection = answerHeaderValue(headers, "connection");
     m_keepAlive = version == "HTTP/1.1" ? !answerHasToken(connection, "close") : answerHasToken(connection, "keep-alive");
@@ -164,7 +174,8 @@ bool HttpAnswerReader::readHead()
         return false;
     }
     // One block for the whole body instead of one grown copy after another.
-    m_body.reserve(qsizetype(qMin(size, kMaxBodyReserve)));
+    if (!m_toDevice)
+        m_body.reserve(qsizetype(qMin(size, kMaxBodyReserve)));
     m_left = size;
     m_part = Part::SizedBody;
     return true;
@@ -218,7 +229,7 @@ HttpAnswerReader::State HttpAnswerReader::step()
                 m_part = Part::Trailer;
                 break;
             }
-            if (m_maxBody && m_body.size() + size > *m_maxBody)
+            if (m_maxBody && m_bodyBytes + size > *m_maxBody)
                 return tooLong();
             m_left = size;
             m_part = Part::ChunkData;

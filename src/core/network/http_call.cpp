@@ -82,6 +82,8 @@ QNetworkReply *startReply(const HttpRequest &request)
 
 QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request)
 {
+    if (request.bodyDevice || request.answerDevice)
+        throw std::invalid_argument("Body and answer devices are for direct calls only");
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(startReply(request));
     // The limit covers the whole call: a timer aborts the reply (a transfer time-out
     // would only limit the pauses between bytes).

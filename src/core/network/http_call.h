@@ -9,9 +9,11 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace kelmor {
@@ -43,6 +45,13 @@ public:
     explicit HttpAnswerTooLargeError(qint64 limit);
 };
 
+// A request's body device could not be read, or an answer device refused the answer's
+// bytes: a failure on this side, not of the connection or the server.
+class HttpDeviceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct HttpRequest {
     QByteArray method; // "GET", "POST", "PUT", "HEAD"
     QUrl url;
@@ -53,6 +62,13 @@ struct HttpRequest {
     // The most answer bytes taken in; a longer answer (or one that announces itself as
     // longer) is aborted as soon as that shows. None takes any length.
     std::optional<qint64> maxAnswerBytes;
+    // Direct calls only (sendHttpRequestDirect): the body read from this open, random-access
+    // device in place of `body`, from its start to its size, a piece at a time as the
+    // connection takes it, so that a large file is never held whole.
+    std::shared_ptr<QIODevice> bodyDevice;
+    // Direct calls only: the body of a 2xx answer written to this open device as it
+    // arrives, in place of HttpResponse::body. Other answers keep their body in memory.
+    std::shared_ptr<QIODevice> answerDevice;
 };
 
 struct HttpResponse {
@@ -63,7 +79,8 @@ struct HttpResponse {
 // Sends one request and awaits the whole answer. Any HTTP status is an answer (400 too);
 // only a time-out (HttpTimeoutError), a transport failure (HttpTransportError) or an
 // answer above the request's size limit (HttpAnswerTooLargeError) throws.
-// Redirects are not followed.
+// Redirects are not followed. A request with a body or answer device is refused
+// (std::invalid_argument): those go through sendHttpRequestDirect.
 QCoro::Task<HttpResponse> sendHttpRequest(HttpRequest request);
 
 } // namespace kelmor

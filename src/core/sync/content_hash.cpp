@@ -22,8 +22,13 @@ std::optional<QString> sha256OfFileNow(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    return sha256OfDeviceNow(file);
+}
+
+std::optional<QString> sha256OfDeviceNow(QIODevice &device)
+{
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    if (!hash.addData(&device))
         return std::nullopt;
     return QString::fromLatin1(hash.result().toHex());
 }

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 namespace kelmor {
 
 // Files are identified across devices by the lower-case hexadecimal SHA-256 of their bytes.
@@ -18,5 +20,9 @@ QCoro::Task<std::optional<QString>> sha256OfFile(QString path);
 
 // The same, synchronously (for code that already runs on a worker).
 std::optional<QString> sha256OfFileNow(const QString &path);
+
+// The content hash of the device's bytes from its position to its end, read in pieces;
+// none when a read fails.
+std::optional<QString> sha256OfDeviceNow(QIODevice &device);
 
 } // namespace kelmor

@@ -3,6 +3,8 @@
 #include "support/await_task.h"
 #include "support/test_sync_server.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QScopeGuard>
 #include <QNetworkReply>
@@ -12,6 +14,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace kelmor;
@@ -66,6 +69,71 @@ QByteArray bodyOf(qsizetype size)
     return "{\"text\":\"" + text + "\"}";
 }
 
+// Bytes that differ from one position to the next, so that a piece sent twice or out of
+// order shows.
+QByteArray patternOf(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+// An open file holding `bytes`, left at its end: a body device is read from its start.
+std::shared_ptr<QTemporaryFile> fileHolding(const QByteArray &bytes)
+{
+    auto file = std::make_shared<QTemporaryFile>();
+    if (!file->open() || file->write(bytes) != bytes.size())
+        qFatal("Cannot write a test file");
+    return file;
+}
+
+std::shared_ptr<QBuffer> bufferFor(const QByteArray &bytes, QIODevice::OpenMode mode)
+{
+    auto buffer = std::make_shared<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(mode);
+    return buffer;
+}
+
+// A random-access device of `size` bytes that fails once `failAt` bytes went through it:
+// a disk that stops part way, whether read from or written to.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(qint64 size, qint64 failAt) : m_size(size), m_failAt(failAt)
+    {
+        open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        if (pos() >= m_failAt) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 count = qMin(max, m_failAt - pos());
+        std::fill(data, data + count, 'b');
+        return count;
+    }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (m_written + size > m_failAt) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        m_written += size;
+        return size;
+    }
+
+private:
+    qint64 m_size;
+    qint64 m_failAt;
+    qint64 m_written = 0;
+};
+
 QByteArray testFile(const char *name)
 {
     QFile file(QStringLiteral(KELMOR_NETWORK_TEST_DIR "/") + QLatin1String(name));
@@ -97,6 +165,47 @@ public:
             qFatal("TLS test server cannot listen");
     }
     quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QSslServer m_server;
+};
+
+// A TLS server on 127.0.0.1 with the "localhost" certificate that answers each request
+// with its own body, once the whole body (by its Content-Length) has arrived.
+class TlsEchoServer {
+public:
+    TlsEchoServer()
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(testFile("localhost_test.crt"), QSsl::Pem));
+        configuration.setPrivateKey(QSslKey(testFile("localhost_test.key"), QSsl::Rsa, QSsl::Pem));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(configuration);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto held = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QIODevice::readyRead, socket, [socket, held] {
+                    held->append(socket->readAll());
+                    const qsizetype headEnd = held->indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        return;
+                    const QByteArray head = held->left(headEnd).toLower();
+                    const qsizetype field = head.indexOf("content-length:");
+                    const qint64 length =
+                        field < 0 ? 0 : head.mid(field + 15).split('\r').first().trimmed().toLongLong();
+                    if (held->size() - headEnd - 4 < length)
+                        return;
+                    const QByteArray body = held->mid(headEnd + 4, length);
+                    held->clear();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+                    socket->write(body);
+                });
+            }
+        });
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            qFatal("TLS echo server cannot listen");
+    }
+    QString url() const { return QStringLiteral("https://localhost:%1/echo").arg(m_server.serverPort()); }
 
 private:
     QSslServer m_server;
@@ -151,12 +260,20 @@ private Q_SLOTS:
     void requestArrivesWholeOnAKeptConnection();
     void failuresMatchTheSharedClient_data();
     void failuresMatchTheSharedClient();
+    void bodyDeviceIsSentFromItsStart_data();
+    void bodyDeviceIsSentFromItsStart();
+    void answerDeviceTakesOnlySuccessfulBodies_data();
+    void answerDeviceTakesOnlySuccessfulBodies();
+    void failingDeviceDropsTheConnection_data();
+    void failingDeviceDropsTheConnection();
+    void droppedAnswerOnAKeptConnectionIsSentAgain_data();
     void droppedAnswerOnAKeptConnectionIsSentAgain();
     void openedConnectionsServeTheRequestsThatFollow();
     void ownConnectionsEndWhenClosed();
     void headerLinesCannotBeInjected();
     void httpsVerifiesTheServer_data();
     void httpsVerifiesTheServer();
+    void largeBodiesOverTls();
 
 private:
     std::unique_ptr<test::TestSyncServer> m_server;
@@ -269,8 +386,131 @@ void TestDirectHttpCall::failuresMatchTheSharedClient()
         QCOMPARE(test::await(sendHttpRequestDirect(postTo(url(QStringLiteral("/no/such")), "{}"))).status, 404);
 }
 
+void TestDirectHttpCall::bodyDeviceIsSentFromItsStart_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("empty") << qsizetype(0);
+    QTest::newRow("within the first write") << qsizetype(10);
+    QTest::newRow("exactly one piece") << qsizetype(256 * 1024);
+    QTest::newRow("a photograph of several pieces") << qsizetype(5 * 1024 * 1024 + 3);
+}
+
+void TestDirectHttpCall::bodyDeviceIsSentFromItsStart()
+{
+    QFETCH(qsizetype, size);
+    ScriptedReply ok;
+    ok.status = 200;
+    ok.body = "{}";
+    m_server->script("PUT", QStringLiteral("/blobs/file"), ok, -1);
+    const QByteArray bytes = patternOf(size);
+    HttpRequest request = postTo(url(QStringLiteral("/blobs/file")), QByteArray());
+    request.method = "PUT";
+    request.bodyDevice = fileHolding(bytes);
+    // Twice over one kept connection: the second send reads the file from its start again.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(test::await(sendHttpRequestDirect(request)).status, 200);
+        const test::RecordedRequest &arrived = m_server->requests().last();
+        QCOMPARE(arrived.header("Content-Length"), QByteArray::number(size));
+        QVERIFY(arrived.body == bytes);
+    }
+    QCOMPARE(m_server->requests().size(), 2);
+    QCOMPARE(keptDirectConnections(request.url), 1);
+}
+
+void TestDirectHttpCall::answerDeviceTakesOnlySuccessfulBodies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("toDevice");
+
+    QTest::newRow("a file arrives") << 200 << patternOf(3 * 1024 * 1024 + 5) << true;
+    QTest::newRow("a refusal stays in memory") << 404 << QByteArray("{\"detail\":\"Blob not found\"}") << false;
+    QTest::newRow("a server error stays in memory") << 503 << QByteArray("down") << false;
+}
+
+void TestDirectHttpCall::answerDeviceTakesOnlySuccessfulBodies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, toDevice);
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body;
+    m_server->script("GET", QStringLiteral("/blobs/file"), reply, -1);
+
+    HttpRequest request;
+    request.method = "GET";
+    request.url = QUrl(url(QStringLiteral("/blobs/file")));
+    auto device = bufferFor(QByteArray(), QIODevice::WriteOnly);
+    request.answerDevice = device;
+    const HttpResponse response = test::await(sendHttpRequestDirect(request));
+    QCOMPARE(response.status, status);
+    QVERIFY(device->data() == (toDevice ? body : QByteArray()));
+    QVERIFY(response.body == (toDevice ? QByteArray() : body));
+
+    // The cap counts the bytes that went to the device too.
+    request.maxAnswerBytes = body.size() - 1;
+    request.answerDevice = bufferFor(QByteArray(), QIODevice::WriteOnly);
+    QVERIFY_THROWS_EXCEPTION(HttpAnswerTooLargeError, test::await(sendHttpRequestDirect(request)));
+}
+
+void TestDirectHttpCall::failingDeviceDropsTheConnection_data()
+{
+    QTest::addColumn<bool>("bodyFails"); // else the answer's device fails
+    QTest::newRow("body unreadable part way") << true;
+    QTest::newRow("answer unwritable part way") << false;
+}
+
+void TestDirectHttpCall::failingDeviceDropsTheConnection()
+{
+    QFETCH(bool, bodyFails);
+    constexpr qint64 kSize = 1024 * 1024;
+    ScriptedReply answer;
+    answer.status = 200;
+    answer.body = patternOf(kSize);
+    m_server->script("PUT", QStringLiteral("/blobs/file"), answer, -1);
+    m_server->script("GET", QStringLiteral("/blobs/file"), answer, -1);
+    const QString address = url(QStringLiteral("/blobs/file"));
+    // A connection kept from an answered request, which the failing one takes.
+    HttpRequest warm;
+    warm.method = "GET";
+    warm.url = QUrl(address);
+    QCOMPARE(test::await(sendHttpRequestDirect(warm)).status, 200);
+    QCOMPARE(keptDirectConnections(warm.url), 1);
+    m_server->clearRequests();
+
+    HttpRequest request = postTo(address, QByteArray());
+    if (bodyFails) {
+        request.method = "PUT";
+        request.bodyDevice = std::make_shared<FailingDevice>(kSize, 300 * 1024);
+    } else {
+        request.method = "GET";
+        request.answerDevice = std::make_shared<FailingDevice>(0, 100 * 1024);
+    }
+    try {
+        test::await(sendHttpRequestDirect(request));
+        QFAIL("a failing device must fail the call");
+    } catch (const HttpDeviceError &error) {
+        QVERIFY2(QByteArray(error.what()).contains(bodyFails ? "Input/output error" : "No space left on device"),
+                 error.what());
+    }
+    // Half a request, or the rest of an answer, is never left on a kept connection.
+    QCOMPARE(keptDirectConnections(warm.url), 0);
+    if (bodyFails)
+        QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(test::await(sendHttpRequestDirect(warm)).body, answer.body);
+}
+
+void TestDirectHttpCall::droppedAnswerOnAKeptConnectionIsSentAgain_data()
+{
+    QTest::addColumn<bool>("fromDevice");
+    QTest::newRow("body in memory") << false;
+    QTest::newRow("body from a device") << true;
+}
+
 void TestDirectHttpCall::droppedAnswerOnAKeptConnectionIsSentAgain()
 {
+    QFETCH(bool, fromDevice);
     const QString push = url(QStringLiteral("/sync/push"));
     ScriptedReply ok;
     ok.status = 200;
@@ -284,7 +524,12 @@ void TestDirectHttpCall::droppedAnswerOnAKeptConnectionIsSentAgain()
     m_server->clearScripts();
     m_server->script("POST", QStringLiteral("/sync/push"), drop, 1);
     m_server->script("POST", QStringLiteral("/sync/push"), ok, -1);
-    QCOMPARE(test::await(sendHttpRequestDirect(postTo(push, "{\"n\":2}"))).status, 200);
+    HttpRequest again = postTo(push, "{\"n\":2}");
+    if (fromDevice) {
+        again.bodyDevice = bufferFor(again.body, QIODevice::ReadOnly);
+        again.body.clear();
+    }
+    QCOMPARE(test::await(sendHttpRequestDirect(again)).status, 200);
     QCOMPARE(m_server->requests().size(), 3);
     QCOMPARE(m_server->requests().at(1).body, QByteArray("{\"n\":2}"));
     QCOMPARE(m_server->requests().at(2).body, QByteArray("{\"n\":2}"));
@@ -395,6 +640,30 @@ void TestDirectHttpCall::httpsVerifiesTheServer()
     HttpRequest request = postTo(QStringLiteral("https://%1:%2/sync/push").arg(host).arg(server.port()), "{}");
     for (const Client client : {Client::Shared, Client::Direct})
         QCOMPARE(outcomeOf(client, request), expected);
+}
+
+void TestDirectHttpCall::largeBodiesOverTls()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("No TLS backend");
+    QSslConfiguration withTestAuthority = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration before = withTestAuthority;
+    const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+    withTestAuthority.addCaCertificate(QSslCertificate(testFile("localhost_test.crt"), QSsl::Pem));
+    QSslConfiguration::setDefaultConfiguration(withTestAuthority);
+
+    // A body of many pieces goes out as the encrypted bytes leave, and comes back into a
+    // device; both whole.
+    TlsEchoServer server;
+    const QByteArray bytes = patternOf(3 * 1024 * 1024 + 11);
+    HttpRequest request = postTo(server.url(), QByteArray());
+    request.method = "PUT";
+    request.bodyDevice = fileHolding(bytes);
+    auto answer = bufferFor(QByteArray(), QIODevice::WriteOnly);
+    request.answerDevice = answer;
+    QCOMPARE(test::await(sendHttpRequestDirect(request)).status, 200);
+    QCOMPARE(answer->data().size(), bytes.size());
+    QVERIFY(answer->data() == bytes);
 }
 
 QTEST_GUILESS_MAIN(TestDirectHttpCall)

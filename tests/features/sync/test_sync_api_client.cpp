@@ -1,3 +1,4 @@
+#include "core/network/direct_http_call.h"
 #include "core/network/http_call.h"
 #include "core/network/service_url.h"
 #include "core/sync/content_hash.h"
@@ -6,6 +7,9 @@
 #include "support/await_task.h"
 #include "support/test_sync_server.h"
 
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace kelmor;
@@ -22,6 +26,47 @@ ScriptedReply answer(int status, QByteArray body = {})
     return reply;
 }
 
+std::shared_ptr<QBuffer> emptyBuffer()
+{
+    auto buffer = std::make_shared<QBuffer>();
+    buffer->open(QIODevice::WriteOnly);
+    return buffer;
+}
+
+// What a file call came to, in words the rows of a table can name.
+QString fileCallOutcome(const SyncApiClient &api, const QString &call, const QString &hash, const QByteArray &bytes)
+{
+    try {
+        if (call == QLatin1String("exists"))
+            return test::await(api.blobExists(hash)) ? QStringLiteral("held") : QStringLiteral("not held");
+        if (call == QLatin1String("put")) {
+            auto file = std::make_shared<QBuffer>();
+            file->setData(bytes);
+            file->open(QIODevice::ReadOnly);
+            test::await(api.putBlobFrom(hash, file));
+            return QStringLiteral("stored");
+        }
+        if (call == QLatin1String("get"))
+            return QStringLiteral("received %1 bytes").arg(test::await(api.getBlob(hash)).size());
+        const auto target = emptyBuffer();
+        try {
+            test::await(api.getBlobInto(hash, target));
+        } catch (...) {
+            // A refusal's body never goes into the file.
+            if (!target->data().isEmpty())
+                return QStringLiteral("refusal written into the file");
+            throw;
+        }
+        return QStringLiteral("received %1 bytes").arg(target->data().size());
+    } catch (const SyncApiException &error) {
+        return QStringLiteral("refused %1").arg(error.statusCode());
+    } catch (const HttpTimeoutError &) {
+        return QStringLiteral("time-out");
+    } catch (const HttpTransportError &) {
+        return QStringLiteral("transport error");
+    }
+}
+
 } // namespace
 
 class TestSyncApiClient : public QObject {
@@ -35,6 +80,9 @@ private Q_SLOTS:
     void trailingSlashIsDropped();
     void headersFollowTheCall();
     void blobCalls();
+    void fileCallOutcomes_data();
+    void fileCallOutcomes();
+    void largeFileTravelsWholeOverAKeptConnection();
     void logoutAcceptsEmptyNoContent();
     void sessionRecords();
     void answersOfTheWrongShapeFail_data();
@@ -159,6 +207,93 @@ void TestSyncApiClient::blobCalls()
     }
 }
 
+void TestSyncApiClient::fileCallOutcomes_data()
+{
+    QTest::addColumn<QString>("call");      // exists, put (from a file), get, getInto (into a file)
+    QTest::addColumn<QString>("situation"); // what the server makes of it
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("missing file: exists") << "exists" << "missing" << "not held";
+    QTest::newRow("missing file: get") << "get" << "missing" << "refused 404";
+    QTest::newRow("missing file: get into a file") << "getInto" << "missing" << "refused 404";
+    QTest::newRow("stored file: put") << "put" << "stored" << "stored";
+    QTest::newRow("stored file: exists") << "exists" << "stored" << "held";
+    QTest::newRow("stored file: get into a file") << "getInto" << "stored" << "received 5000 bytes";
+    QTest::newRow("refused token: exists") << "exists" << "refused token" << "refused 401";
+    QTest::newRow("refused token: put") << "put" << "refused token" << "refused 401";
+    QTest::newRow("refused token: get") << "get" << "refused token" << "refused 401";
+    QTest::newRow("refused token: get into a file") << "getInto" << "refused token" << "refused 401";
+    QTest::newRow("forbidden: put") << "put" << "forbidden" << "refused 403";
+    QTest::newRow("server error: put") << "put" << "server error" << "refused 503";
+    QTest::newRow("server error: get into a file") << "getInto" << "server error" << "refused 503";
+    QTest::newRow("no answer: put") << "put" << "no answer" << "time-out";
+    QTest::newRow("no answer: get into a file") << "getInto" << "no answer" << "time-out";
+    QTest::newRow("dropped: exists") << "exists" << "dropped" << "transport error";
+    QTest::newRow("dropped: get into a file") << "getInto" << "dropped" << "transport error";
+}
+
+void TestSyncApiClient::fileCallOutcomes()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, situation);
+    QFETCH(QString, expected);
+    const QByteArray bytes(5000, 'f');
+    const QString hash = sha256OfBytes(bytes);
+    const QString path = QStringLiteral("/blobs/") + hash;
+    SyncApiClient api = client();
+    if (situation == QLatin1String("stored"))
+        test::await(api.putBlob(hash, bytes));
+    if (situation == QLatin1String("refused token"))
+        api.setToken(QStringLiteral("not-a-session"));
+    const QByteArray method = call == QLatin1String("exists") ? "HEAD" : call == QLatin1String("put") ? "PUT" : "GET";
+    ScriptedReply script;
+    if (situation == QLatin1String("forbidden"))
+        script = answer(403, R"({"detail":"Forbidden"})");
+    if (situation == QLatin1String("server error"))
+        script = answer(503, R"({"detail":"down"})");
+    script.hang = situation == QLatin1String("no answer");
+    script.drop = situation == QLatin1String("dropped");
+    // Every try: a kept connection that closes unanswered is tried once more.
+    m_server->script(method, path, script, -1);
+    if (script.hang)
+        api.setTimeouts({milliseconds(300), milliseconds(300)});
+
+    QCOMPARE(fileCallOutcome(api, call, hash, bytes), expected);
+    QVERIFY(!m_server->requests().isEmpty());
+    QCOMPARE(m_server->requests().last().method, method);
+}
+
+void TestSyncApiClient::largeFileTravelsWholeOverAKeptConnection()
+{
+    // A photograph of several megabytes, of bytes that differ throughout.
+    QByteArray bytes(6 * 1024 * 1024 + 7, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QString hash = sha256OfBytes(bytes);
+    auto photo = std::make_shared<QTemporaryFile>();
+    QVERIFY(photo->open());
+    QCOMPARE(photo->write(bytes), bytes.size());
+
+    const SyncApiClient api = client();
+    QVERIFY(!test::await(api.blobExists(hash)));
+    // The server checks the body against its hash before it answers 201.
+    test::await(api.putBlobFrom(hash, photo));
+    QCOMPARE(m_server->requests().last().header("Content-Length"), QByteArray::number(bytes.size()));
+    QVERIFY(test::await(api.blobExists(hash)));
+
+    auto received = std::make_shared<QTemporaryFile>();
+    QVERIFY(received->open());
+    test::await(api.getBlobInto(hash, received));
+    QVERIFY(received->seek(0));
+    QCOMPARE(sha256OfDeviceNow(*received), std::optional<QString>(hash));
+    QCOMPARE(received->size(), bytes.size());
+    QVERIFY(test::await(api.getBlob(hash)) == bytes);
+
+    // Every call went over the one connection kept for the server, none through the
+    // network access manager.
+    QCOMPARE(m_server->requests().size(), 5);
+    QCOMPARE(keptDirectConnections(QUrl(m_server->baseUrl())), 1);
+}
+
 void TestSyncApiClient::logoutAcceptsEmptyNoContent()
 {
     const SyncApiClient api = client();
@@ -249,6 +384,8 @@ void TestSyncApiClient::badHashesAreRefusedBeforeSending()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.blobExists(hash)));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.getBlob(hash)));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.putBlob(hash, "x")));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.putBlobFrom(hash, std::make_shared<QBuffer>())));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, test::await(api.getBlobInto(hash, emptyBuffer())));
     QVERIFY(m_server->requests().isEmpty());
 }
 

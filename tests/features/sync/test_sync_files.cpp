@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/diagnostics/error_log_service.h"
+#include "core/network/http_call.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "features/sync/application/document_pdf_linker.h"
@@ -9,12 +10,15 @@
 #include "support/test_sync_server.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelmor;
 using devserver::ScriptedReply;
+using std::chrono::milliseconds;
 
 namespace {
 
@@ -98,6 +102,60 @@ struct Fixture {
     }
 };
 
+// A photograph of `size` bytes that differ throughout.
+QByteArray photographOf(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// The names in the folder, hidden ones too.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// What a run of the blob service came to, in words the rows of a table can name.
+QString failureOf(const std::function<void()> &run)
+{
+    try {
+        run();
+        return QStringLiteral("no failure");
+    } catch (const SyncApiException &error) {
+        return QStringLiteral("refused %1").arg(error.statusCode());
+    } catch (const HttpTimeoutError &) {
+        return QStringLiteral("time-out");
+    } catch (const HttpTransportError &) {
+        return QStringLiteral("transport error");
+    }
+}
+
+// The situations of a failed file transfer: a script for the server, or a refused token.
+void addTransferFailures()
+{
+    QTest::addColumn<int>("status");  // 0: the server's own answer
+    QTest::addColumn<bool>("refusedToken");
+    QTest::addColumn<bool>("hang");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("refused token") << 0 << true << false << false << "refused 401";
+    QTest::newRow("forbidden") << 403 << false << false << false << "refused 403";
+    QTest::newRow("server error") << 500 << false << false << false << "refused 500";
+    QTest::newRow("no answer") << 0 << false << true << false << "time-out";
+    QTest::newRow("connection dropped") << 0 << false << false << true << "transport error";
+}
+
+ScriptedReply transferFailure(int status, bool hang, bool drop)
+{
+    ScriptedReply reply;
+    if (status != 0)
+        reply.status = status;
+    reply.hang = hang;
+    reply.drop = drop;
+    return reply;
+}
+
 } // namespace
 
 class TestSyncFiles : public QObject {
@@ -114,6 +172,12 @@ private Q_SLOTS:
     void fileHereUnderAnotherHash();
     void wrongBytesFromTheServerAreDiscardedAndJournalled();
     void serverFailureEndsTheDownload();
+    void largePhotographTravelsBothWaysWhole();
+    void failedUploadLeavesTheRowLocal_data();
+    void failedUploadLeavesTheRowLocal();
+    void failedDownloadLeavesNoFile_data();
+    void failedDownloadLeavesNoFile();
+    void downloadsCutShortEarlierAreRemoved();
     void pdfRelinking_data();
     void pdfRelinking();
 };
@@ -337,6 +401,108 @@ void TestSyncFiles::serverFailureEndsTheDownload()
     SyncBlobService service = f.blobs();
     QVERIFY_THROWS_EXCEPTION(SyncApiException, test::await(service.downloadMissing()));
     QCOMPARE(f.photoStatus(QStringLiteral("p")), QStringLiteral("remote"));
+}
+
+void TestSyncFiles::largePhotographTravelsBothWaysWhole()
+{
+    Fixture f;
+    const QByteArray bytes = photographOf(7 * 1024 * 1024 + 9, 3);
+    const QString hash = sha256OfBytes(bytes);
+    writeBytes(f.root.filePath(QStringLiteral("photos/large.jpg")), bytes);
+    f.addPhoto(QStringLiteral("p"), QStringLiteral("photos/large.jpg"), hash, QStringLiteral("local"));
+
+    SyncBlobService upload = f.blobs();
+    QCOMPARE(test::await(upload.uploadPending()), 1);
+    const QList<test::RecordedRequest> sent = f.server.requestsTo(QStringLiteral("/blobs/") + hash);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.at(1).body == bytes);
+    QCOMPARE(f.photoStatus(QStringLiteral("p")), QStringLiteral("uploaded"));
+
+    // As on a device that has the row but not the file.
+    f.exec(QStringLiteral("UPDATE document_photos SET original_path = NULL, blob_status = 'remote', blob_key = NULL"));
+    SyncBlobService download = f.blobs();
+    QCOMPARE(test::await(download.downloadMissing()), 1);
+    const QString stored = QDir(f.blobFolder()).filePath(hash);
+    QCOMPARE(QFileInfo(stored).size(), bytes.size());
+    QVERIFY(readBytes(stored) == bytes);
+    QCOMPARE(filesIn(f.blobFolder()), QStringList{hash});
+    QCOMPARE(f.photoStatus(QStringLiteral("p")), QStringLiteral("uploaded"));
+}
+
+void TestSyncFiles::failedUploadLeavesTheRowLocal_data() { addTransferFailures(); }
+
+void TestSyncFiles::failedUploadLeavesTheRowLocal()
+{
+    QFETCH(int, status);
+    QFETCH(bool, refusedToken);
+    QFETCH(bool, hang);
+    QFETCH(bool, drop);
+    QFETCH(QString, expected);
+    Fixture f;
+    const QByteArray bytes = photographOf(600 * 1024, 5);
+    const QString hash = sha256OfBytes(bytes);
+    writeBytes(f.root.filePath(QStringLiteral("photos/p.jpg")), bytes);
+    f.addPhoto(QStringLiteral("p"), QStringLiteral("photos/p.jpg"), hash, QStringLiteral("local"));
+    // The file's own request fails: the token at its question, the rest at its upload.
+    f.server.script(refusedToken ? "HEAD" : "PUT", QStringLiteral("/blobs/") + hash, transferFailure(status, hang, drop), -1);
+    if (refusedToken)
+        f.client.setToken(QStringLiteral("not-a-session"));
+    if (hang)
+        f.client.setTimeouts({milliseconds(300), milliseconds(300)});
+
+    SyncBlobService service = f.blobs();
+    QCOMPARE(failureOf([&] { test::await(service.uploadPending()); }), expected);
+    QCOMPARE(f.photoStatus(QStringLiteral("p")), QStringLiteral("local"));
+    f.client.setToken(f.token);
+    QVERIFY(!test::await(f.client.blobExists(hash)));
+}
+
+void TestSyncFiles::failedDownloadLeavesNoFile_data() { addTransferFailures(); }
+
+void TestSyncFiles::failedDownloadLeavesNoFile()
+{
+    QFETCH(int, status);
+    QFETCH(bool, refusedToken);
+    QFETCH(bool, hang);
+    QFETCH(bool, drop);
+    QFETCH(QString, expected);
+    Fixture f;
+    const QByteArray bytes = photographOf(600 * 1024, 6);
+    const QString hash = sha256OfBytes(bytes);
+    f.putOnServer(bytes);
+    f.addPhoto(QStringLiteral("p"), QString(), hash, QStringLiteral("remote"));
+    f.server.script("GET", QStringLiteral("/blobs/") + hash, transferFailure(status, hang, drop), -1);
+    if (refusedToken)
+        f.client.setToken(QStringLiteral("not-a-session"));
+    if (hang)
+        f.client.setTimeouts({milliseconds(300), milliseconds(300)});
+
+    SyncBlobService service = f.blobs();
+    QCOMPARE(failureOf([&] { test::await(service.downloadMissing()); }), expected);
+    QCOMPARE(f.photoStatus(QStringLiteral("p")), QStringLiteral("remote"));
+    QVERIFY(f.row(QStringLiteral("SELECT original_path FROM document_photos WHERE id = 'p'"))->isNull(QStringLiteral("original_path")));
+    // Nothing of the file stays: neither under its name nor under the download's.
+    QCOMPARE(filesIn(f.blobFolder()), QStringList());
+}
+
+void TestSyncFiles::downloadsCutShortEarlierAreRemoved()
+{
+    Fixture f;
+    // What a process ended in the middle of a download leaves where the names stay visible.
+    const QString leftover = QDir(f.blobFolder()).filePath(QStringLiteral(".download-Ab12Cd"));
+    writeBytes(leftover, "the first half of a photograph");
+    const QString unrelated = QDir(f.blobFolder()).filePath(QStringLiteral("notes.txt"));
+    writeBytes(unrelated, "kept");
+    const QByteArray bytes("the photograph");
+    const QString hash = sha256OfBytes(bytes);
+    f.putOnServer(bytes);
+    f.addPhoto(QStringLiteral("p"), QString(), hash, QStringLiteral("remote"));
+
+    SyncBlobService service = f.blobs();
+    QCOMPARE(test::await(service.downloadMissing()), 1);
+    QStringList expected{hash, QStringLiteral("notes.txt")};
+    expected.sort();
+    QCOMPARE(filesIn(f.blobFolder()), expected);
 }
 
 void TestSyncFiles::pdfRelinking_data()

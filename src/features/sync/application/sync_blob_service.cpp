@@ -1,40 +1,80 @@
 #include "features/sync/application/sync_blob_service.h"
 
+#include "core/common/off_loop.h"
 #include "core/database/app_database.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_writes.h"
+#include "core/storage/whole_write_file.h"
 #include "core/sync/content_hash.h"
 #include "core/sync/synced_tables.h"
 #include "features/sync/application/sync_journal.h"
 #include "features/sync/data/row_codec.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QTemporaryFile>
 
-#include <QCoro/QCoroFuture>
+#include <memory>
 
 namespace kelmor {
 namespace {
 
-struct ReadFile {
-    QByteArray bytes;
+// A file opened for upload and the hash of its bytes, read through the one handle that
+// then sends them: what goes out is what was hashed, even when the file is replaced in
+// the meantime, and a large photograph is never held whole.
+struct OpenedFile {
+    std::shared_ptr<QFile> file;
     QString hash;
 };
 
-// The bytes and their hash, read off the event loop; none when the file cannot be read.
-std::optional<ReadFile> readWhole(const QString &path)
+// Hashes the whole file and sets it back to its start; none when a read fails.
+std::optional<QString> hashFromStart(const std::shared_ptr<QFile> &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QString> hash = sha256OfDeviceNow(*file);
+    if (!hash || !file->seek(0))
         return std::nullopt;
-    ReadFile read;
-    read.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    read.hash = sha256OfBytes(read.bytes);
-    return read;
+    return hash;
+}
+
+// Opens the file and hashes it off the event loop; none when it cannot be read.
+QCoro::Task<std::optional<OpenedFile>> openHashed(QString path)
+{
+    auto file = std::make_shared<QFile>(path);
+    // The upload reads pieces of its own size: a buffer of the device's would copy each.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        co_return std::nullopt;
+    auto hashing = runOffLoop(&hashFromStart, file);
+    const std::optional<QString> hash = co_await std::move(hashing);
+    if (!hash)
+        co_return std::nullopt;
+    co_return OpenedFile{std::move(file), *hash};
+}
+
+// A file being downloaded, in the blob folder under a name of its own until its bytes
+// hash to the name it is meant to take. It removes itself unless put in place. Where the
+// system allows, the file has no name until it is asked for one, so a process ended
+// part way leaves nothing behind.
+using DownloadFile = WholeWrites<QTemporaryFile>;
+
+const QString kDownloadPrefix = QStringLiteral(".download-");
+
+// What became of a downloaded file.
+struct Placement {
+    bool otherBytes = false; // they hash to something else: left where they are
+    QString error;           // why it could not be read or put in place
+};
+
+// Puts the downloaded file at `target` when its bytes hash to `hash`.
+Placement placeIfHashed(const QString &downloaded, const QString &target, const QString &hash)
+{
+    const std::optional<QString> actual = sha256OfFileNow(downloaded);
+    if (!actual)
+        return {false, QStringLiteral("Cannot read %1").arg(downloaded)};
+    if (*actual != hash)
+        return {true, {}};
+    return {false, replaceFile(downloaded, target)};
 }
 
 bool fileExists(const std::optional<QString> &path) { return path && QFileInfo(*path).isFile(); }
@@ -126,14 +166,14 @@ QCoro::Task<int> SyncBlobService::uploadPending(UploadProgress onUploadProgress)
         try {
             const std::optional<QString> path = resolveInsideRoot(row.path);
             if (fileExists(path)) {
-                QFuture<std::optional<ReadFile>> loading = QtConcurrent::run(&readWhole, *path);
-                const std::optional<ReadFile> file = co_await loading;
+                auto opening = openHashed(*path);
+                const std::optional<OpenedFile> file = co_await std::move(opening);
                 // A file that changed after its hash was taken waits for its new hash.
                 if (file && file->hash == row.hash) {
                     auto asking = m_client.blobExists(row.hash);
                     const bool known = co_await std::move(asking);
                     if (!known) {
-                        auto sending = m_client.putBlob(row.hash, file->bytes);
+                        auto sending = m_client.putBlobFrom(row.hash, file->file);
                         co_await std::move(sending);
                     }
                     auto marking = m_database.run([row](SqlConnection &c) { markUploaded(c, row, std::nullopt); });
@@ -182,16 +222,26 @@ QCoro::Task<int> SyncBlobService::downloadMissing()
             replacesFile = true;
         }
 
-        QByteArray bytes;
+        if (!folder) {
+            auto preparing = ensureCacheDir();
+            folder = co_await std::move(preparing);
+        }
+        auto download = std::make_shared<DownloadFile>(QDir(*folder).filePath(kDownloadPrefix + QStringLiteral("XXXXXX")));
+        if (!download->open())
+            throw std::runtime_error(QStringLiteral("Cannot write into %1: %2").arg(*folder, download->errorString()).toStdString());
         try {
-            auto fetching = m_client.getBlob(row.hash);
-            bytes = co_await std::move(fetching);
+            auto fetching = m_client.getBlobInto(row.hash, download);
+            co_await std::move(fetching);
         } catch (const SyncApiException &error) {
             if (error.statusCode() == 404)
                 continue;
             throw;
         }
-        if (sha256OfBytes(bytes) != row.hash) {
+        download->close();
+        const QString target = QDir(*folder).filePath(row.hash);
+        auto placing = runOffLoop(&placeIfHashed, QFileInfo(download->fileName()).absoluteFilePath(), target, row.hash);
+        const Placement placed = co_await std::move(placing);
+        if (placed.otherBytes) {
             // Not the file asked for: nothing is stored and the row stays as it was.
             auto logging = journalSyncProblem(
                 m_journal, QStringLiteral("download_file"),
@@ -199,16 +249,9 @@ QCoro::Task<int> SyncBlobService::downloadMissing()
             co_await std::move(logging);
             continue;
         }
-
-        if (!folder) {
-            auto preparing = ensureCacheDir();
-            folder = co_await std::move(preparing);
-        }
-        const QString target = QDir(*folder).filePath(row.hash);
-        QFuture<QString> writing = QtConcurrent::run(&writeFileAtomically, target, bytes);
-        const QString writeError = co_await writing;
-        if (!writeError.isEmpty())
-            throw std::runtime_error(writeError.toStdString());
+        if (!placed.error.isEmpty())
+            throw std::runtime_error(placed.error.toStdString());
+        download->setAutoRemove(false); // it is the file at `target` now
 
         const QString stored = AppPaths::store(target);
         auto marking = m_database.run(
@@ -225,6 +268,10 @@ QCoro::Task<QString> SyncBlobService::ensureCacheDir()
     const QString folder = co_await std::move(asking);
     if (!QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+    // What a download cut short by the end of the process left: one cycle downloads at a time.
+    QDirIterator leftovers(folder, {kDownloadPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    while (leftovers.hasNext())
+        QFile::remove(leftovers.next());
     co_return folder;
 }
 

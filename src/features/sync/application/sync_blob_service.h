@@ -25,7 +25,8 @@ using BlobDirectory = std::function<QCoro::Task<QString>()>;
 // Moves the files of photographs, signature images and PDFs between this device and the
 // server, addressed by the SHA-256 of their bytes. Rows are marked without the change
 // recorder: where a file lives is this device's business, not a change to send. A file
-// is only read or written inside the data root. One object serves one sync cycle.
+// is only read or written inside the data root, and goes either way a piece at a time,
+// never held whole. One object serves one sync cycle.
 class SyncBlobService {
 public:
     SyncBlobService(AppDatabase &database, SyncApiClient client, BlobDirectory blobDirectory,
@@ -43,8 +44,9 @@ public:
     // another device) has that one file hashed; other bytes are fetched the same way.
     // Bytes whose SHA-256 is not the hash asked for are discarded and journalled
     // (category "sync", with the row's table and id); the row stays as it was. A file
-    // the server does not have yet (404) is asked for again next time. Returns the
-    // number of files stored.
+    // the server does not have yet (404) is asked for again next time. The bytes arrive
+    // in a ".download-*" file of the blob folder, renamed once they hash right. Returns
+    // the number of files stored.
     QCoro::Task<int> downloadMissing();
 
 private:

@@ -57,27 +57,35 @@ QString blobPath(const QString &hash)
 
 std::string utf8(const QString &text) { return text.toStdString(); }
 
-// How a call reaches the server. The push, a run of bodies of some 25 KB each, goes over
-// a connection of its own that sends without delay (sendHttpRequestDirect); the other
-// calls share the process's network access manager.
+// How a call reaches the server. The push (a run of bodies of some 25 KB each) and the
+// files go over kept connections that send without delay (sendHttpRequestDirect); the
+// other calls share the process's network access manager.
 enum class SyncConnection { Shared, Own };
 
-QCoro::Task<HttpResponse> send(Context context, QByteArray method, QString path, bool json, QByteArray body,
-                               QList<QPair<QByteArray, QByteArray>> extraHeaders = {},
-                               qint64 maxAnswer = SyncApiClient::kMaxJsonAnswer,
-                               SyncConnection connection = SyncConnection::Shared)
+HttpRequest makeRequest(const Context &context, QByteArray method, const QString &path, bool json)
 {
     HttpRequest request;
-    request.method = method;
     request.url = uri(context, path);
     request.headers = headers(context, json);
-    request.headers.append(extraHeaders);
-    request.body = std::move(body);
     request.timeout = method == "PUT" ? context.timeouts.upload : context.timeouts.standard;
-    request.maxAnswerBytes = maxAnswer;
-    auto sending = connection == SyncConnection::Own ? sendHttpRequestDirect(std::move(request))
-                                                     : sendHttpRequest(std::move(request));
-    HttpResponse response = co_await sending;
+    request.maxAnswerBytes = SyncApiClient::kMaxJsonAnswer;
+    request.method = std::move(method);
+    return request;
+}
+
+QCoro::Task<HttpResponse> sendOn(SyncConnection connection, HttpRequest request)
+{
+    return connection == SyncConnection::Own ? sendHttpRequestDirect(std::move(request))
+                                             : sendHttpRequest(std::move(request));
+}
+
+QCoro::Task<HttpResponse> send(Context context, QByteArray method, QString path, bool json, QByteArray body,
+                               SyncConnection connection = SyncConnection::Shared)
+{
+    HttpRequest request = makeRequest(context, std::move(method), path, json);
+    request.body = std::move(body);
+    auto sending = sendOn(connection, std::move(request));
+    HttpResponse response = co_await std::move(sending);
     co_return response;
 }
 
@@ -96,8 +104,8 @@ SyncJson decodeAnswer(const HttpResponse &response)
 QCoro::Task<SyncJson> postJson(Context context, QString path, SyncJson body,
                                SyncConnection connection = SyncConnection::Shared)
 {
-    auto posting = send(std::move(context), "POST", std::move(path), true, QByteArray::fromStdString(body.dump()), {},
-                        SyncApiClient::kMaxJsonAnswer, connection);
+    auto posting = send(std::move(context), "POST", std::move(path), true, QByteArray::fromStdString(body.dump()),
+                        connection);
     const HttpResponse response = co_await posting;
     SyncJson json = decodeAnswer(response);
     co_return json;
@@ -281,7 +289,7 @@ QCoro::Task<QStringList> ownedDocumentIdsCall(Context context)
 
 QCoro::Task<bool> blobExistsCall(Context context, QString path)
 {
-    auto asking = send(std::move(context), "HEAD", std::move(path), false, QByteArray());
+    auto asking = send(std::move(context), "HEAD", std::move(path), false, QByteArray(), SyncConnection::Own);
     const HttpResponse response = co_await asking;
     if (response.status == 200)
         co_return true;
@@ -290,24 +298,38 @@ QCoro::Task<bool> blobExistsCall(Context context, QString path)
     throw SyncApiException(response.status, QString::fromUtf8(response.body));
 }
 
-QCoro::Task<> putBlobCall(Context context, QString path, QByteArray bytes)
+// Sends `bytes`, or the file's bytes when a file is given.
+QCoro::Task<> putBlobCall(Context context, QString path, QByteArray bytes, std::shared_ptr<QIODevice> file)
 {
+    HttpRequest request = makeRequest(context, "PUT", path, false);
     // Only the bearer token and the octet-stream type: no JSON header on an upload.
-    auto putting = send(std::move(context), "PUT", std::move(path), false, std::move(bytes),
-                        {qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream"))});
-    const HttpResponse response = co_await putting;
+    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    request.body = std::move(bytes);
+    request.bodyDevice = std::move(file);
+    auto putting = sendOn(SyncConnection::Own, std::move(request));
+    const HttpResponse response = co_await std::move(putting);
     if (response.status != 200 && response.status != 201)
         throw SyncApiException(response.status, QString::fromUtf8(response.body));
 }
 
-QCoro::Task<QByteArray> getBlobCall(Context context, QString path)
+// Answers the bytes, or writes them into `target` when one is given.
+QCoro::Task<QByteArray> getBlobCall(Context context, QString path, std::shared_ptr<QIODevice> target)
 {
-    auto getting = send(std::move(context), "GET", std::move(path), false, QByteArray(), {},
-                        SyncApiClient::kMaxFileAnswer);
-    HttpResponse response = co_await getting;
+    HttpRequest request = makeRequest(context, "GET", path, false);
+    request.maxAnswerBytes = SyncApiClient::kMaxFileAnswer;
+    request.answerDevice = std::move(target);
+    auto getting = sendOn(SyncConnection::Own, std::move(request));
+    HttpResponse response = co_await std::move(getting);
     if (response.status != 200)
         throw SyncApiException(response.status, QString::fromUtf8(response.body));
     co_return std::move(response.body);
+}
+
+QCoro::Task<> getBlobIntoCall(Context context, QString path, std::shared_ptr<QIODevice> target)
+{
+    auto getting = getBlobCall(std::move(context), std::move(path), std::move(target));
+    const QByteArray held = co_await std::move(getting);
+    Q_UNUSED(held); // empty: the bytes went to the target
 }
 
 } // namespace
@@ -431,9 +453,26 @@ QCoro::Task<bool> SyncApiClient::blobExists(QString hash) const { return blobExi
 
 QCoro::Task<> SyncApiClient::putBlob(QString hash, QByteArray bytes) const
 {
-    return putBlobCall(context(), blobPath(hash), std::move(bytes));
+    return putBlobCall(context(), blobPath(hash), std::move(bytes), nullptr);
 }
 
-QCoro::Task<QByteArray> SyncApiClient::getBlob(QString hash) const { return getBlobCall(context(), blobPath(hash)); }
+QCoro::Task<> SyncApiClient::putBlobFrom(QString hash, std::shared_ptr<QIODevice> file) const
+{
+    if (!file)
+        throw std::invalid_argument("No file to upload");
+    return putBlobCall(context(), blobPath(hash), QByteArray(), std::move(file));
+}
+
+QCoro::Task<QByteArray> SyncApiClient::getBlob(QString hash) const
+{
+    return getBlobCall(context(), blobPath(hash), nullptr);
+}
+
+QCoro::Task<> SyncApiClient::getBlobInto(QString hash, std::shared_ptr<QIODevice> target) const
+{
+    if (!target)
+        throw std::invalid_argument("No file to download into");
+    return getBlobIntoCall(context(), blobPath(hash), std::move(target));
+}
 
 } // namespace kelmor

@@ -11,7 +11,10 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+
+class QIODevice;
 
 namespace kelmor {
 
@@ -30,9 +33,9 @@ struct SyncApiTimeouts {
 //
 // Each call takes a copy of the address, token and time-outs when it starts, so the
 // client may be replaced or destroyed while calls run, and a new token affects only
-// calls started afterwards. The push goes over a kept connection of its own that sends
-// without delay (sendHttpRequestDirect); the other calls share the process's one network
-// access manager.
+// calls started afterwards. The push and the file calls go over kept connections that
+// send without delay (sendHttpRequestDirect); the other calls share the process's one
+// network access manager.
 class SyncApiClient {
 public:
     static constexpr int kPullLimit = 500;
@@ -82,7 +85,13 @@ public:
     // The hash must be 64 lower-case hexadecimal characters (std::invalid_argument otherwise).
     QCoro::Task<bool> blobExists(QString hash) const;
     QCoro::Task<> putBlob(QString hash, QByteArray bytes) const;
+    // Sends the file's bytes from its start to its size, a piece at a time: a large
+    // photograph is never held whole. The file must stay open until the call ends.
+    QCoro::Task<> putBlobFrom(QString hash, std::shared_ptr<QIODevice> file) const;
     QCoro::Task<QByteArray> getBlob(QString hash) const;
+    // Writes the file's bytes into `target` as they arrive. A refusal (404 too) throws
+    // SyncApiException as getBlob does; whatever `target` holds then is no file.
+    QCoro::Task<> getBlobInto(QString hash, std::shared_ptr<QIODevice> target) const;
 
     // What one call works with, copied when it starts.
     struct CallContext {
