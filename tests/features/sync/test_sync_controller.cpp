@@ -107,6 +107,7 @@ private Q_SLOTS:
     void bindingOnItsOwnLeavesItsOutcome();
     void runsStartedTogetherRunOneAfterTheOther();
     void signOutResetsTheStateEvenWhenTheServerFails();
+    void signInStartsWithoutAnOutcome();
     void lateBindingDoesNotTouchTheNextSession();
     void updateStatusIsAskedForUntilTheFeedWasRead();
     void updateCheckWaitsAnHourOnlyAfterTheFeedWasRead();
@@ -344,6 +345,19 @@ void TestSyncController::signOutResetsTheStateEvenWhenTheServerFails()
     QVERIFY(!f.controller.state().error);
     QVERIFY(!f.controller.state().summary);
     QVERIFY(!test::await(f.store.accessToken()));
+}
+
+void TestSyncController::signInStartsWithoutAnOutcome()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("again@example.com"));
+    f.syncNowFailure(); // no active company: error state
+    QCOMPARE(f.controller.state().lastRun, SyncRunOutcome::Failed);
+
+    test::await(f.controller.signIn(f.server.baseUrl(), QStringLiteral("again@example.com"), kPassword));
+    QCOMPARE(f.controller.state().phase, SyncPhase::Idle);
+    QCOMPARE(f.controller.state().lastRun, SyncRunOutcome::None);
+    QVERIFY(!f.controller.state().error);
 }
 
 void TestSyncController::lateBindingDoesNotTouchTheNextSession()

@@ -390,6 +390,9 @@ QCoro::Task<AuthSession> SyncController::signIn(QString baseUrl, QString email, 
     ++m_sessionGeneration;
     auto signing = m_service.signIn(baseUrl, m_hostName(), email, password);
     AuthSession session = co_await std::move(signing);
+    // A new session has no outcome yet: what the state told belongs to the one before
+    // (the membership it ended, another account's last run).
+    setState(SyncState{});
     invalidateAccount();
     // The session's company may have become the active local one.
     Q_EMIT activeCompanyInvalidated();

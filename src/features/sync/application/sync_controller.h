@@ -84,6 +84,7 @@ public:
     // Asks for a new update check, at most once an hour after one that read the feed.
     void refreshUpdateStatus();
 
+    // The state is reset once signed in.
     QCoro::Task<AuthSession> signIn(QString baseUrl, QString email, QString password);
     QCoro::Task<SignupResponse> signup(QString email);
     // The state is reset whatever the outcome.
