@@ -19,6 +19,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/date_picker_dialog.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/transient_message_bar.h"
 #include "features/work_order/presentation/work_order_times.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/company_branding/presentation/company_edit_screen.h"
@@ -78,6 +79,7 @@
 #include "features/sync/presentation/review_queue_screen.h"
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_settings_screen.h"
+#include "features/sync/presentation/sync_status_card.h"
 #include "features/work_order/presentation/work_order_block_edit_screen.h"
 #include "features/work_order/presentation/work_order_edit_screen.h"
 #include "features/work_order/presentation/work_order_item_edit_screen.h"
@@ -720,6 +722,7 @@ int main(int argc, char *argv[])
     // administrator of a company with a long name signs in (after the sign-in form's
     // pictures), syncs once and finds two documents waiting for review.
     std::unique_ptr<test::TestSyncServer> syncServer;
+    QString chiefToken;
     const QString reviewPath = QStringLiteral("/auth/documents/pending-review");
     const auto syncAccount = [&] {
         if (syncServer)
@@ -730,6 +733,7 @@ int main(int argc, char *argv[])
         const QString email = QStringLiteral("chief@example.ru");
         const QString password = QStringLiteral("chief-pass-1");
         const QString token = syncServer->createCompanyAccount(email, password, name, inn);
+        chiefToken = token;
         test::await(repositories.companyProfiles().save(std::nullopt, name, {.inn = inn, .makeActive = true}));
         SyncController &controller = providers.sync.syncControllerProvider.read();
         controller.setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 3)); });
@@ -785,26 +789,67 @@ int main(int argc, char *argv[])
         return screen;
     };
     bool newcomer = false;
-    // An account in no company signs in on the device whose active company has the tax
-    // number of the sample company on the server: its run is refused.
+    const QString newcomerEmail = QStringLiteral("ivan.petrov@example.ru");
+    const QString newcomerPassword = QStringLiteral("ivan-pass-1");
+    // The sync settings once the screen's preparation has ended, with `shown` holding.
+    const auto preparedSyncSettings = [&](const std::function<bool(SyncSettingsScreen *)> &shown) -> QWidget * {
+        auto *screen = new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
+        const auto prepared = std::make_shared<bool>(false);
+        QObject::connect(screen, &SyncSettingsScreen::prepared, screen, [prepared] { *prepared = true; });
+        waitFor([&] {
+            return *prepared && screen->body() == SyncSettingsScreen::Body::SignedIn && screen->modeCard()->isLoaded() &&
+                   screen->photoCard()->isLoaded() && screen->companyLabel() != QStringLiteral("Загрузка…") &&
+                   shown(screen);
+        });
+        return screen;
+    };
+    // An account in no company signs in on a device whose active company, its own, has the
+    // tax number of the sample company on the server: the binding as the screen opens is
+    // refused.
     const auto companyTaken = [&]() -> QWidget * {
         syncAccount();
-        const QString email = QStringLiteral("ivan.petrov@example.ru");
-        const QString password = QStringLiteral("ivan-pass-1");
         SyncController &controller = providers.sync.syncControllerProvider.read();
         if (!newcomer) {
-            syncServer->createAccount(email, password);
+            syncServer->createAccount(newcomerEmail, newcomerPassword);
+            test::await(repositories.companyProfiles().save(std::nullopt, QStringLiteral("ООО «СЗ Гидросервис»"),
+                                                            {.inn = QStringLiteral("7707083893"), .makeActive = true}));
             newcomer = true;
         }
-        test::await(controller.signIn(syncServer->baseUrl(), email, password));
-        try {
-            test::await(controller.syncNow());
-        } catch (...) {
+        test::await(controller.signIn(syncServer->baseUrl(), newcomerEmail, newcomerPassword));
+        return preparedSyncSettings(
+            [](SyncSettingsScreen *screen) { return screen->statusCard()->askToJoinButton()->isVisibleTo(screen); });
+    };
+    // The sample company took the newcomer's request: the binding as the screen opens
+    // replaces the refusal, and the device's own company has become the organisation's.
+    std::optional<QList<JoinedCompany>> joinedOnAcceptance;
+    const auto requestAccepted = [&]() -> QWidget * {
+        SyncController &controller = providers.sync.syncControllerProvider.read();
+        SyncConfigStore &store = providers.sync.syncConfigStoreProvider.read();
+        if (!joinedOnAcceptance) {
+            test::await(controller.joinByInn(QStringLiteral("7707083893")));
+            syncServer->acceptJoinRequests(chiefToken);
+            test::await(controller.ensureSyncReady());
+            joinedOnAcceptance = test::await(store.companiesJoined());
         }
-        auto *screen = new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
+        // Each picture tells it once.
+        test::await(store.clearCompaniesJoined());
+        test::await(store.addCompaniesJoined(*joinedOnAcceptance));
+        return preparedSyncSettings([](SyncSettingsScreen *screen) {
+            return screen->companiesJoinedNote()->isVisibleTo(screen) &&
+                   screen->statusCard()->shownLines().value(0).startsWith(QStringLiteral("Готово"));
+        });
+    };
+    // The server behind a gateway cannot end the session: signed out here, the message says
+    // what stays.
+    const auto signedOutServerFailed = [&]() -> QWidget * {
+        SyncController &controller = providers.sync.syncControllerProvider.read();
+        if (!test::await(controller.account()).signedIn)
+            test::await(controller.signIn(syncServer->baseUrl(), newcomerEmail, newcomerPassword));
+        syncServer->script("POST", QStringLiteral("/auth/logout"), {503, "<html><body>Service Unavailable</body></html>"});
+        auto *screen = qobject_cast<SyncSettingsScreen *>(preparedSyncSettings([](SyncSettingsScreen *) { return true; }));
+        screen->signOut(false);
         waitFor([screen] {
-            return screen->body() == SyncSettingsScreen::Body::SignedIn && screen->modeCard()->isLoaded() &&
-                   screen->photoCard()->isLoaded() && screen->companyLabel() != QStringLiteral("Загрузка…");
+            return screen->body() == SyncSettingsScreen::Body::SignIn && TransientMessageBar::shownIn(screen);
         });
         return screen;
     };
@@ -849,6 +894,10 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("sync-settings-companies-joined-1400"), QSize(1400, 1350)},
                                      {QStringLiteral("sync-settings-company-taken-400"), QSize(400, 1500)},
                                      {QStringLiteral("sync-settings-company-taken-1400"), QSize(1400, 1250)},
+                                     {QStringLiteral("sync-settings-request-accepted-400"), QSize(400, 1600)},
+                                     {QStringLiteral("sync-settings-request-accepted-1400"), QSize(1400, 1350)},
+                                     {QStringLiteral("sync-settings-signed-out-server-failed-400"), QSize(400, 640)},
+                                     {QStringLiteral("sync-settings-signed-out-server-failed-1400"), QSize(1400, 640)},
                                      {QStringLiteral("review-queue-400"), QSize(400, 520)},
                                      {QStringLiteral("review-queue-1400"), QSize(1400, 520)},
                                      {QStringLiteral("review-queue-empty-400"), QSize(400, 520)},
@@ -1557,6 +1606,10 @@ int main(int argc, char *argv[])
         // After every other page that uses the sample account: another account signs in.
         {QStringLiteral("sync-settings-company-taken-400"), [&] { return companyTaken(); }},
         {QStringLiteral("sync-settings-company-taken-1400"), [&] { return companyTaken(); }},
+        {QStringLiteral("sync-settings-request-accepted-400"), [&] { return requestAccepted(); }},
+        {QStringLiteral("sync-settings-request-accepted-1400"), [&] { return requestAccepted(); }},
+        {QStringLiteral("sync-settings-signed-out-server-failed-400"), [&] { return signedOutServerFailed(); }},
+        {QStringLiteral("sync-settings-signed-out-server-failed-1400"), [&] { return signedOutServerFailed(); }},
     };
     for (const auto &[name, make] : screens) {
         if (!only.isEmpty() && !name.startsWith(only))

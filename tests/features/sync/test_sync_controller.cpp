@@ -75,9 +75,24 @@ struct Fixture {
 
 enum class Setup { NoSession, NoCompany, Unreachable, BindingTooSlow, Refused };
 
+// What came before the binding on its own, and how that binding ends.
+enum class Before { Nothing, RefusedBinding, RunRefusedAtBinding, RunFailedInPull, GoodRun };
+enum class Binding { Succeeds, Refused, NoAnswer, NoSession };
+
+const QString kAccountPath = QStringLiteral("/auth/account");
+
+ScriptedReply serverError(const char *detail)
+{
+    return ScriptedReply{500, QByteArray(R"({"detail":")") + detail + QByteArray(R"("})")};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(Binding)
+Q_DECLARE_METATYPE(SyncPhase)
+Q_DECLARE_METATYPE(SyncRunOutcome)
 
 class TestSyncController : public QObject {
     Q_OBJECT
@@ -88,8 +103,11 @@ private Q_SLOTS:
     void serverLabel_data();
     void serverLabel();
     void successfulRunKeepsTheSummary();
+    void bindingOnItsOwnLeavesItsOutcome_data();
+    void bindingOnItsOwnLeavesItsOutcome();
     void runsStartedTogetherRunOneAfterTheOther();
     void signOutResetsTheStateEvenWhenTheServerFails();
+    void signInStartsWithoutAnOutcome();
     void lateBindingDoesNotTouchTheNextSession();
     void updateStatusIsAskedForUntilTheFeedWasRead();
     void updateCheckWaitsAnHourOnlyAfterTheFeedWasRead();
@@ -189,6 +207,102 @@ void TestSyncController::successfulRunKeepsTheSummary()
     QVERIFY(f.checksRequested.count() >= 1);
 }
 
+void TestSyncController::bindingOnItsOwnLeavesItsOutcome_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<Binding>("binding");
+    QTest::addColumn<SyncPhase>("phase");
+    QTest::addColumn<QString>("error"); // empty: none
+    QTest::addColumn<SyncRunOutcome>("outcome");
+    QTest::addColumn<bool>("unreachable");
+    const QString noAnswer =
+        QStringLiteral("Не удалось связаться с 127.0.0.1. Проверьте интернет и адрес сервера в разделе «Синхронизация».");
+    QTest::newRow("refused") << Before::Nothing << Binding::Refused << SyncPhase::Error
+                             << QStringLiteral("account down") << SyncRunOutcome::Failed << false;
+    QTest::newRow("no answer") << Before::Nothing << Binding::NoAnswer << SyncPhase::Error << noAnswer
+                               << SyncRunOutcome::Failed << true;
+    QTest::newRow("refused after a good run") << Before::GoodRun << Binding::Refused << SyncPhase::Error
+                                              << QStringLiteral("account down") << SyncRunOutcome::Failed << false;
+    // A binding that succeeds makes good a binding's failure, whoever bound.
+    QTest::newRow("bound after a refused binding")
+        << Before::RefusedBinding << Binding::Succeeds << SyncPhase::Idle << QString() << SyncRunOutcome::None << false;
+    QTest::newRow("bound after a run refused at its binding")
+        << Before::RunRefusedAtBinding << Binding::Succeeds << SyncPhase::Idle << QString() << SyncRunOutcome::None
+        << false;
+    // A binding says nothing of the pull: the run's failure stands until the next run.
+    QTest::newRow("bound after a run that failed in its pull")
+        << Before::RunFailedInPull << Binding::Succeeds << SyncPhase::Error << QStringLiteral("pull down")
+        << SyncRunOutcome::Failed << false;
+    QTest::newRow("bound after a good run")
+        << Before::GoodRun << Binding::Succeeds << SyncPhase::Idle << QString() << SyncRunOutcome::Succeeded << false;
+    // Nothing to bind with: the screens show that themselves.
+    QTest::newRow("no session") << Before::Nothing << Binding::NoSession << SyncPhase::Idle << QString()
+                                << SyncRunOutcome::None << false;
+}
+
+// A binding outside a run (the sync screen opening, a sign-in, a company made active)
+// leaves its outcome in the state the card, the banner and the settings line read.
+void TestSyncController::bindingOnItsOwnLeavesItsOutcome()
+{
+    QFETCH(Before, before);
+    QFETCH(Binding, binding);
+    QFETCH(SyncPhase, phase);
+    QFETCH(QString, error);
+    QFETCH(SyncRunOutcome, outcome);
+    QFETCH(bool, unreachable);
+    Fixture f;
+    f.addActiveCompany();
+    if (binding != Binding::NoSession)
+        f.signInWithCompany(QStringLiteral("bind@example.com"));
+    switch (before) {
+    case Before::Nothing:
+        break;
+    case Before::RefusedBinding:
+        f.server.script("GET", kAccountPath, serverError("account down"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, test::await(f.controller.ensureSyncReady()));
+        QCOMPARE(f.controller.state().error, std::optional<QString>(QStringLiteral("account down")));
+        break;
+    case Before::RunRefusedAtBinding:
+        f.server.script("GET", kAccountPath, serverError("account down"));
+        QVERIFY(!f.syncNowFailure().isEmpty());
+        break;
+    case Before::RunFailedInPull:
+        // The first run's pull settles the binding made at sign-in: the second is the cycle's own.
+        QCOMPARE(f.syncNowFailure(), QString());
+        f.server.script("POST", QStringLiteral("/sync/pull"), serverError("pull down"));
+        QVERIFY(!f.syncNowFailure().isEmpty());
+        QCOMPARE(f.controller.state().error, std::optional<QString>(QStringLiteral("pull down")));
+        break;
+    case Before::GoodRun:
+        QCOMPARE(f.syncNowFailure(), QString());
+        break;
+    }
+    if (binding == Binding::Refused)
+        f.server.script("GET", kAccountPath, serverError("account down"));
+    if (binding == Binding::NoAnswer) {
+        // Every time: the network access manager sends a GET again once on a closed connection.
+        ScriptedReply drop;
+        drop.drop = true;
+        f.server.script("GET", kAccountPath, drop, -1);
+    }
+    const SyncState earlier = f.controller.state();
+    QSignalSpy recorded(&f.controller, &SyncController::outcomeRecorded);
+
+    try {
+        test::await(f.controller.ensureSyncReady());
+    } catch (const std::exception &) {
+    }
+    const SyncState state = f.controller.state();
+    QCOMPARE(state.phase, phase);
+    QCOMPARE(state.error.value_or(QString()), error);
+    QCOMPARE(state.lastRun, outcome);
+    QCOMPARE(state.serviceUnreachable, unreachable);
+    // The last good run's figures stay whatever the binding came to.
+    QCOMPARE(state.summary.has_value(), earlier.summary.has_value());
+    QCOMPARE(state.lastSyncedAt, earlier.lastSyncedAt);
+    QCOMPARE(recorded.count(), binding == Binding::NoSession ? 0 : 1);
+}
+
 void TestSyncController::runsStartedTogetherRunOneAfterTheOther()
 {
     Fixture f;
@@ -226,11 +340,24 @@ void TestSyncController::signOutResetsTheStateEvenWhenTheServerFails()
     failing.status = 500;
     f.server.script("POST", QStringLiteral("/auth/logout"), failing);
 
-    QCOMPARE(test::await(f.controller.signOut()), SignOutOutcome::Refused);
+    QCOMPARE(test::await(f.controller.signOut()), SignOutOutcome::ServerFailed);
     QCOMPARE(f.controller.state().phase, SyncPhase::Idle);
     QVERIFY(!f.controller.state().error);
     QVERIFY(!f.controller.state().summary);
     QVERIFY(!test::await(f.store.accessToken()));
+}
+
+void TestSyncController::signInStartsWithoutAnOutcome()
+{
+    Fixture f;
+    f.signInWithCompany(QStringLiteral("again@example.com"));
+    f.syncNowFailure(); // no active company: error state
+    QCOMPARE(f.controller.state().lastRun, SyncRunOutcome::Failed);
+
+    test::await(f.controller.signIn(f.server.baseUrl(), QStringLiteral("again@example.com"), kPassword));
+    QCOMPARE(f.controller.state().phase, SyncPhase::Idle);
+    QCOMPARE(f.controller.state().lastRun, SyncRunOutcome::None);
+    QVERIFY(!f.controller.state().error);
 }
 
 void TestSyncController::lateBindingDoesNotTouchTheNextSession()
@@ -259,6 +386,10 @@ void TestSyncController::lateBindingDoesNotTouchTheNextSession()
     // Whatever the late answer set going has ended.
     QVERIFY(test::waitForDetachedTasks());
     QCOMPARE(invalidations.count(), afterSignOut);
+    // Nor does it tell its outcome over the state the sign-out left.
+    QCOMPARE(f.controller.state().phase, SyncPhase::Idle);
+    QCOMPARE(f.controller.state().lastRun, SyncRunOutcome::None);
+    QVERIFY(!f.controller.state().error);
 }
 
 void TestSyncController::updateStatusIsAskedForUntilTheFeedWasRead()

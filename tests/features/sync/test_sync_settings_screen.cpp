@@ -6,6 +6,8 @@
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
+#include "features/dashboard/presentation/dashboard_screen.h"
+#include "features/dashboard/presentation/sync_status_banner.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/application/auto_sync_coordinator.h"
 #include "features/sync/application/sync_service.h"
@@ -27,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -97,6 +100,14 @@ struct SettingsFixture : test::AccountScreenFixture {
     }
 };
 
+// The home tab the router shows at "/dashboard".
+DashboardScreen *dashboardShown(test::AccountScreenFixture &f)
+{
+    f.router->go(QStringLiteral("/dashboard"));
+    QWidget *shown = f.router->currentScreen();
+    return shown ? shown->findChild<DashboardScreen *>() : nullptr;
+}
+
 } // namespace
 
 class TestSyncSettingsScreen : public QObject {
@@ -116,6 +127,9 @@ private Q_SLOTS:
     void joinScreenFromSettingsLeadsBack_data();
     void joinScreenFromSettingsLeadsBack();
     void refusedTaxNumberOffersTheRequest();
+    void acceptedRequestReplacesTheRefusal_data();
+    void acceptedRequestReplacesTheRefusal();
+    void runShowsWhatItDid();
     void joinedCompanyIsReadyToSync_data();
     void joinedCompanyIsReadyToSync();
     void syncNowShowsTheRun();
@@ -448,10 +462,12 @@ void TestSyncSettingsScreen::refusedTaxNumberOffersTheRequest()
     QVERIFY(screen->joinCompanyCard()->isVisible());
     SyncStatusCard *status = screen->statusCard();
     QTRY_VERIFY_WITH_TIMEOUT(status->syncButton()->isEnabled(), f.kWaitMs);
-    QVERIFY(status->askToJoinButton()->isHidden());
 
+    // The binding as the screen opened was refused so already; a run is refused the same way.
+    QSignalSpy finished(&f.controller(), &SyncController::visibleRunFinished);
     status->syncButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(f.controller().state().phase, SyncPhase::Error, f.kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, f.kWaitMs);
+    QCOMPARE(f.controller().state().phase, SyncPhase::Error);
     QCOMPARE(status->shownLines(),
              QStringList{QStringLiteral("Ошибка: Компания с таким ИНН уже зарегистрирована на сервере. Если это ваша "
                                         "организация, выберите её в аккаунте или обратитесь к администратору сервера.")});
@@ -480,6 +496,98 @@ void TestSyncSettingsScreen::refusedTaxNumberOffersTheRequest()
     QVERIFY(join);
     QTRY_COMPARE_WITH_TIMEOUT(join->pending().size(), 1, f.kWaitMs);
     QCOMPARE(join->pending().first().name, QStringLiteral("Ромашка"));
+}
+
+// How the refusal of the device's company came.
+enum class Refusal { BindingOnOpening, Run };
+
+void TestSyncSettingsScreen::acceptedRequestReplacesTheRefusal_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("by the binding as the screen opens") << int(Refusal::BindingOnOpening);
+    QTest::newRow("by a run") << int(Refusal::Run);
+}
+
+// The device's company has the tax number of a server company the account is not in.
+// However the refusal came, the card and the dashboard's banner tell it; once the company
+// has taken the account's request, the binding as the screen opens again replaces it: the
+// note tells what became of the device's company, and the card and the banner agree.
+void TestSyncSettingsScreen::acceptedRequestReplacesTheRefusal()
+{
+    QFETCH(int, refusal);
+    SettingsFixture f;
+    const QString admin = f.server.createCompanyAccount(QStringLiteral("boss@example.ru"), kPassword,
+                                                        QStringLiteral("Ромашка"), kInn);
+    test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("ООО Ромашка"),
+                                                      {.inn = kInn, .makeActive = true}));
+    f.signInWithoutCompany();
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    const QStringList refused{QStringLiteral("Ошибка: Компания с таким ИНН уже зарегистрирована на сервере. Если это "
+                                             "ваша организация, выберите её в аккаунте или обратитесь к "
+                                             "администратору сервера.")};
+    QTRY_COMPARE_WITH_TIMEOUT(screen->statusCard()->shownLines(), refused, f.kWaitMs);
+    QVERIFY(screen->statusCard()->askToJoinButton()->isVisible());
+    if (refusal == int(Refusal::Run)) {
+        QSignalSpy finished(&f.controller(), &SyncController::visibleRunFinished);
+        screen->statusCard()->syncButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, f.kWaitMs);
+        QCOMPARE(screen->statusCard()->shownLines(), refused);
+    }
+    DashboardScreen *dashboard = dashboardShown(f);
+    QVERIFY(dashboard);
+    QCOMPARE(dashboard->syncBanner()->status().headline, SyncBannerStatus::Headline::LastRunFailed);
+
+    test::await(f.controller().joinByInn(kInn));
+    f.server.acceptJoinRequests(admin);
+    screen = f.openSettings();
+    QVERIFY(screen);
+    CompaniesJoinedNote *note = screen->companiesJoinedNote();
+    QTRY_COMPARE_WITH_TIMEOUT(note->text(), QStringLiteral("Компания «ООО Ромашка» на этом устройстве стала компанией "
+                                                           "вашей организации «Ромашка»: её документы и сотрудники "
+                                                           "теперь в ней."),
+                              f.kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->statusCard()->shownLines(),
+                              QStringList{QStringLiteral("Готово к синхронизации с активной компанией")}, f.kWaitMs);
+    QVERIFY(screen->statusCard()->askToJoinButton()->isHidden());
+    dashboard = dashboardShown(f);
+    QVERIFY(dashboard);
+    QVERIFY(dashboard->syncBanner()->status().headline != SyncBannerStatus::Headline::LastRunFailed);
+}
+
+// A run started while the screen is open shows what it did when it ends: a copy of the
+// organisation's company, made active here since the binding, folds into the company's
+// row before the push. The note names the copy, the company line goes back to the row and
+// the card shows the run.
+void TestSyncSettingsScreen::runShowsWhatItDid()
+{
+    SettingsFixture f;
+    f.signInWithCompany(true);
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    const QString rowLabel = QStringLiteral("Ромашка · ИНН ") + kInn;
+    QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), rowLabel, f.kWaitMs);
+    // The binding made the device's own company the organisation's; the user has read it.
+    CompaniesJoinedNote *note = screen->companiesJoinedNote();
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), f.kWaitMs);
+    note->findChild<QPushButton *>(QStringLiteral("companiesJoinedDismiss"))->click();
+    QVERIFY(note->isHidden());
+
+    test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("ромашка"), {.makeActive = true}));
+    // As when the user comes back from the company list.
+    screen->refreshCompany();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), QStringLiteral("ромашка"), f.kWaitMs);
+
+    QSignalSpy finished(&f.controller(), &SyncController::visibleRunFinished);
+    screen->statusCard()->syncButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, f.kWaitMs);
+    QVERIFY(!f.controller().state().error);
+    QTRY_COMPARE_WITH_TIMEOUT(note->text(), QStringLiteral("Компания «ромашка» на этом устройстве стала компанией "
+                                                           "вашей организации «Ромашка»: её документы и сотрудники "
+                                                           "теперь в ней."),
+                              f.kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), rowLabel, f.kWaitMs);
+    QVERIFY(screen->statusCard()->shownLines().value(0).startsWith(QStringLiteral("Отправлено ")));
 }
 
 enum class Joining { Invitation, InvitationWithOwnCompany, TaxNumberAcceptedLater };
@@ -722,36 +830,55 @@ void TestSyncSettingsScreen::modeChangesAreStoredInOrder()
 }
 
 // How the server takes a sign-out.
-enum class SignOutServer { Answers, Down, Refuses, SessionEndedElsewhere };
+enum class SignOutServer { Answers, AnswersWith, NoAnswer, NoAnswerInTime, SessionEndedElsewhere };
 
 void TestSyncSettingsScreen::signOut_data()
 {
     QTest::addColumn<bool>("everywhere");
     QTest::addColumn<int>("server");
+    QTest::addColumn<int>("status"); // the answer's status with AnswersWith
     QTest::addColumn<QString>("message");
-    const QString unreachable = QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там "
-                                               "останется до истечения срока. Когда появится связь, выйдите на всех "
-                                               "устройствах.");
     const QString othersStay = QStringLiteral("Вышли на этом устройстве, но на других устройствах выход не выполнен: ");
     const QString signInAgain = QStringLiteral("Чтобы выйти везде, войдите снова и повторите «Выйти на всех устройствах».");
-    QTest::newRow("here") << false << int(SignOutServer::Answers) << QStringLiteral("Выход выполнен");
-    QTest::newRow("everywhere") << true << int(SignOutServer::Answers) << QStringLiteral("Вы вышли на всех устройствах");
-    QTest::newRow("here, server down") << false << int(SignOutServer::Down) << unreachable;
-    QTest::newRow("everywhere, server down")
-        << true << int(SignOutServer::Down)
-        << othersStay + QStringLiteral("сервер недоступен. Когда появится связь, войдите снова и повторите «Выйти на "
-                                       "всех устройствах».");
-    QTest::newRow("here, server refuses")
-        << false << int(SignOutServer::Refuses)
-        << QStringLiteral("Вышли на этом устройстве, но сервер отказал — доступ там останется до истечения срока.");
-    QTest::newRow("everywhere, server refuses")
-        << true << int(SignOutServer::Refuses) << othersStay + QStringLiteral("сервер отказал. ") + signInAgain;
+    const QString hereUnreachable = QStringLiteral("Вышли на этом устройстве, но сервер недоступен — доступ там "
+                                                   "останется до истечения срока. Когда появится связь, выйдите на "
+                                                   "всех устройствах.");
+    const QString everywhereUnreachable =
+        othersStay + QStringLiteral("сервер недоступен. Когда появится связь, войдите снова и повторите «Выйти на всех "
+                                    "устройствах».");
+    const QString hereFailed = QStringLiteral("Вышли на этом устройстве, но на сервере произошла ошибка — доступ там "
+                                              "останется до истечения срока. Позже выйдите на всех устройствах.");
+    const QString everywhereFailed = othersStay + QStringLiteral("на сервере произошла ошибка. Позже войдите снова и "
+                                                                 "повторите «Выйти на всех устройствах».");
+    const QString hereRefused =
+        QStringLiteral("Вышли на этом устройстве, но сервер отказал — доступ там останется до истечения срока.");
+    const QString everywhereRefused = othersStay + QStringLiteral("сервер отказал. ") + signInAgain;
+
+    QTest::newRow("here") << false << int(SignOutServer::Answers) << 0 << QStringLiteral("Выход выполнен");
+    QTest::newRow("everywhere") << true << int(SignOutServer::Answers) << 0
+                                << QStringLiteral("Вы вышли на всех устройствах");
+    // Only a 4xx is a refusal; a 5xx (the server's own, or a gateway's before it) is a failure.
+    for (const int status : {400, 403}) {
+        QTest::addRow("here, %d", status) << false << int(SignOutServer::AnswersWith) << status << hereRefused;
+        QTest::addRow("everywhere, %d", status) << true << int(SignOutServer::AnswersWith) << status
+                                                << everywhereRefused;
+    }
+    for (const int status : {500, 502, 503}) {
+        QTest::addRow("here, %d", status) << false << int(SignOutServer::AnswersWith) << status << hereFailed;
+        QTest::addRow("everywhere, %d", status) << true << int(SignOutServer::AnswersWith) << status
+                                                << everywhereFailed;
+    }
+    QTest::newRow("here, no answer") << false << int(SignOutServer::NoAnswer) << 0 << hereUnreachable;
+    QTest::newRow("everywhere, no answer") << true << int(SignOutServer::NoAnswer) << 0 << everywhereUnreachable;
+    QTest::newRow("here, no answer in time") << false << int(SignOutServer::NoAnswerInTime) << 0 << hereUnreachable;
+    QTest::newRow("everywhere, no answer in time")
+        << true << int(SignOutServer::NoAnswerInTime) << 0 << everywhereUnreachable;
     // The server answers, refusing the session another sign-in ended: nothing of it is left
     // there, but this token could end no other session.
     QTest::newRow("here, session ended elsewhere")
-        << false << int(SignOutServer::SessionEndedElsewhere) << QStringLiteral("Выход выполнен");
+        << false << int(SignOutServer::SessionEndedElsewhere) << 0 << QStringLiteral("Выход выполнен");
     QTest::newRow("everywhere, session ended elsewhere")
-        << true << int(SignOutServer::SessionEndedElsewhere)
+        << true << int(SignOutServer::SessionEndedElsewhere) << 0
         << othersStay + QStringLiteral("сервер больше не принимает сессию этого устройства. ") + signInAgain;
 }
 
@@ -759,6 +886,7 @@ void TestSyncSettingsScreen::signOut()
 {
     QFETCH(bool, everywhere);
     QFETCH(int, server);
+    QFETCH(int, status);
     QFETCH(QString, message);
     SettingsFixture f;
     f.signInWithCompany(false);
@@ -766,14 +894,34 @@ void TestSyncSettingsScreen::signOut()
     QVERIFY(screen);
     QCOMPARE(screen->body(), Body::SignedIn);
     const QString path = everywhere ? QStringLiteral("/auth/logout-all") : QStringLiteral("/auth/logout");
-    if (server == int(SignOutServer::Down)) {
+    // The sign-out gives up on a server that keeps silent after this long.
+    const auto timeouts = qScopeGuard([] { SyncApiClient::setDefaultTimeouts({}); });
+    switch (SignOutServer(server)) {
+    case SignOutServer::Answers:
+        break;
+    case SignOutServer::AnswersWith: {
+        // A gateway in front of the server answers 502 and 503 in HTML.
+        const bool gateway = status == 502 || status == 503;
+        f.server.script("POST", path,
+                        ScriptedReply{status, gateway ? QByteArrayLiteral("<html><body>Bad gateway</body></html>")
+                                                      : QByteArrayLiteral(R"({"detail":"Not allowed"})")},
+                        -1);
+        break;
+    }
+    case SignOutServer::NoAnswer: {
         ScriptedReply drop;
         drop.drop = true;
         f.server.script("POST", path, drop, -1);
+        break;
     }
-    if (server == int(SignOutServer::Refuses))
-        f.server.script("POST", path, ScriptedReply{500, R"({"detail":"Internal error"})"}, -1);
-    if (server == int(SignOutServer::SessionEndedElsewhere)) {
+    case SignOutServer::NoAnswerInTime: {
+        ScriptedReply hang;
+        hang.hang = true;
+        f.server.script("POST", path, hang, -1);
+        SyncApiClient::setDefaultTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+        break;
+    }
+    case SignOutServer::SessionEndedElsewhere: {
         // Another sign-in of the same account ends every session of it.
         SyncApiClient other(f.server.baseUrl());
         other.setToken(test::await(other.login(kEmail, kPassword)).accessToken);
@@ -781,6 +929,8 @@ void TestSyncSettingsScreen::signOut()
         const SyncApiClient device =
             test::await(buildSyncApiClient(f.providers.sync.syncConfigStoreProvider.read()));
         QVERIFY_THROWS_EXCEPTION(SyncApiException, test::await(device.accountInfo()));
+        break;
+    }
     }
     const int requestsBefore = f.requestCount(path);
     screen->signOutButton(everywhere)->click();

@@ -5,10 +5,10 @@ namespace kelmor {
 SyncBannerStatus syncBannerStatus(std::optional<bool> setUp, const SyncState &state, qint64 waiting)
 {
     using Headline = SyncBannerStatus::Headline;
-    // A failed run is told whatever the set-up: the run that binds a signed-in account to
-    // its company may be the one refused, and no company is stored then. A sign-out
-    // forgets the last run. A run under way keeps the last run's outcome, so the banner
-    // does not flicker with it.
+    // A failed run is told whatever the set-up: the run (or the binding on its own) that
+    // binds a signed-in account to its company may be the one refused, and no company is
+    // stored then. A sign-in and a sign-out forget the last run. A run under way keeps the
+    // last run's outcome, so the banner does not flicker with it.
     if (state.lastRun == SyncRunOutcome::Failed)
         return {Headline::LastRunFailed, waiting, state.serviceUnreachable};
     if (setUp == false)

@@ -17,7 +17,7 @@ struct SyncBannerStatus {
     enum class Headline {
         None,          // nothing known to say: no banner
         NotSetUp,      // "offlineMode" alone: there is no session with a company, and no run failed
-        LastRunFailed, // the last run was refused or did not reach the server, set up or not
+        LastRunFailed, // the last run or binding was refused or did not reach the server, set up or not
         Waiting,       // records wait to be sent
         AllSynced,
     };

@@ -45,6 +45,26 @@ bool couldNotReachService(std::exception_ptr failure)
     return false;
 }
 
+// The binding could not start: no session, a password to change first, no company to
+// bind, or the session changed under it. Each screen shows that by itself (the sign-in
+// form, the password card, the company hint); it is no outcome of a binding.
+bool bindingCouldNotStart(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SyncNotConfigured &) {
+        return true;
+    } catch (const SyncMustChangePassword &) {
+        return true;
+    } catch (const SyncNoActiveCompany &) {
+        return true;
+    } catch (const SyncSessionChanged &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool refusedForTakenInn(std::exception_ptr failure)
 {
     try {
@@ -106,17 +126,36 @@ void SyncController::invalidateAccount()
     Q_EMIT accountInvalidated();
 }
 
+QCoro::Task<SyncState> SyncController::failedState(std::exception_ptr failure, bool atBinding)
+{
+    auto labelling = serverLabel();
+    const QString label = co_await std::move(labelling);
+    SyncState failed = m_state.copyWith({.phase = SyncPhase::Error, .error = syncErrorMessage(failure, label)});
+    failed.serviceUnreachable = couldNotReachService(failure);
+    failed.companyInnTaken = refusedForTakenInn(failure);
+    failed.bindingFailed = atBinding;
+    failed.lastRun = SyncRunOutcome::Failed;
+    co_return failed;
+}
+
 template <typename T>
-QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action)
+QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action, bool bindFirst)
 {
     while (m_runPending)
         co_await qCoro(this, &SyncController::visibleRunFinished);
     m_runPending = true;
+    ++m_runsStarted;
     setState(m_state.copyWith({.phase = SyncPhase::Syncing, .uploadProcessed = 0, .uploadTotal = 0}));
 
     std::exception_ptr failure;
+    bool atBinding = bindFirst;
     std::optional<T> result;
     try {
+        if (bindFirst) {
+            auto checking = checkReady();
+            co_await std::move(checking);
+        }
+        atBinding = false;
         auto running = action();
         result = co_await std::move(running);
     } catch (...) {
@@ -124,13 +163,8 @@ QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action
     }
 
     if (failure) {
-        auto labelling = serverLabel();
-        const QString label = co_await std::move(labelling);
-        SyncState failed = m_state.copyWith({.phase = SyncPhase::Error, .error = syncErrorMessage(failure, label)});
-        failed.serviceUnreachable = couldNotReachService(failure);
-        failed.companyInnTaken = refusedForTakenInn(failure);
-        failed.lastRun = SyncRunOutcome::Failed;
-        setState(std::move(failed));
+        auto failing = failedState(failure, atBinding);
+        setState(co_await std::move(failing));
     } else if constexpr (std::is_same_v<T, SyncSummary>) {
         SyncState done;
         done.summary = *result;
@@ -141,11 +175,13 @@ QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action
         SyncState done = m_state.copyWith({.phase = SyncPhase::Idle, .lastSyncedAt = m_now()});
         done.serviceUnreachable = false;
         done.companyInnTaken = false;
+        done.bindingFailed = false;
         done.lastRun = SyncRunOutcome::Succeeded;
         setState(std::move(done));
     }
     m_runPending = false;
     Q_EMIT visibleRunFinished();
+    Q_EMIT outcomeRecorded();
     if (failure)
         std::rethrow_exception(failure);
     co_return std::move(*result);
@@ -163,8 +199,6 @@ QCoro::Task<> SyncController::checkReady()
 
 QCoro::Task<SyncSummary> SyncController::syncAction()
 {
-    auto checking = checkReady();
-    co_await std::move(checking);
     auto syncing = m_service.syncNow([this](int processed, int total) {
         setState(m_state.copyWith({.uploadProcessed = processed, .uploadTotal = total}));
     });
@@ -175,15 +209,17 @@ QCoro::Task<SyncSummary> SyncController::syncAction()
 
 QCoro::Task<> SyncController::syncNow()
 {
-    auto running = runVisible<SyncSummary>([this] { return syncAction(); });
+    auto running = runVisible<SyncSummary>([this] { return syncAction(); }, true);
     co_await std::move(running);
 }
 
 QCoro::Task<ApprovalRequest> SyncController::sendForApproval(QString documentId)
 {
+    // Bound before the run shows: a binding that fails tells its outcome as one on its own.
     auto checking = checkReady();
     co_await std::move(checking);
-    auto running = runVisible<ApprovalRequest>([this, documentId] { return m_service.sendForApproval(documentId); });
+    auto running =
+        runVisible<ApprovalRequest>([this, documentId] { return m_service.sendForApproval(documentId); }, false);
     co_return co_await std::move(running);
 }
 
@@ -227,6 +263,54 @@ QCoro::Task<> SyncController::settleBoundCompany(quint64 generation)
 }
 
 QCoro::Task<> SyncController::ensureSyncReady()
+{
+    // Inside a visible run the binding is its first step, and the run tells the outcome.
+    if (m_runPending) {
+        auto binding = bindAndSettle();
+        co_await std::move(binding);
+        co_return;
+    }
+    const quint64 generation = m_sessionGeneration;
+    const quint64 runs = m_runsStarted;
+    std::exception_ptr failure;
+    try {
+        auto binding = bindAndSettle();
+        co_await std::move(binding);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto recording = recordBinding(failure, generation, runs);
+    co_await std::move(recording);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SyncController::recordBinding(std::exception_ptr failure, quint64 generation, quint64 runs)
+{
+    if (failure && bindingCouldNotStart(failure))
+        co_return;
+    std::optional<SyncState> failed;
+    if (failure) {
+        auto failing = failedState(failure, true);
+        failed = co_await std::move(failing);
+    }
+    // A sign-in or sign-out, or a visible run, since the binding started has the later word.
+    if (generation != m_sessionGeneration || runs != m_runsStarted || m_runPending)
+        co_return;
+    if (failed) {
+        setState(std::move(*failed));
+    } else if (m_state.bindingFailed) {
+        SyncState bound = m_state.copyWith({.phase = SyncPhase::Idle});
+        bound.serviceUnreachable = false;
+        bound.companyInnTaken = false;
+        bound.bindingFailed = false;
+        bound.lastRun = SyncRunOutcome::None;
+        setState(std::move(bound));
+    }
+    Q_EMIT outcomeRecorded();
+}
+
+QCoro::Task<> SyncController::bindAndSettle()
 {
     auto checking = m_service.isSignedIn();
     if (!co_await std::move(checking))
@@ -306,6 +390,9 @@ QCoro::Task<AuthSession> SyncController::signIn(QString baseUrl, QString email, 
     ++m_sessionGeneration;
     auto signing = m_service.signIn(baseUrl, m_hostName(), email, password);
     AuthSession session = co_await std::move(signing);
+    // A new session has no outcome yet: what the state told belongs to the one before
+    // (the membership it ended, another account's last run).
+    setState(SyncState{});
     invalidateAccount();
     // The session's company may have become the active local one.
     Q_EMIT activeCompanyInvalidated();

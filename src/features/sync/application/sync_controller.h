@@ -48,8 +48,9 @@ public:
 };
 
 // The screens' one way into synchronisation. Visible runs (a sync, a send for approval)
-// run one after the other and leave their outcome in `state()`; account operations
-// keep the session gate and the account record current.
+// run one after the other and leave their outcome in `state()`, and so does a company
+// binding on its own; account operations keep the session gate and the account record
+// current.
 class SyncController : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +73,10 @@ public:
     // the account's server company is bound (SyncNoActiveCompany when there is none to
     // take). After a binding, a pull without push or files brings the company's rows and
     // decides its local company (`SyncService::settleBoundCompany`).
+    // Outside a visible run its outcome becomes the state's, unless a run, a sign-in or a
+    // sign-out came meanwhile: a failure is told as a run's (a refusal, no answer), and a
+    // success replaces a binding's failure. What it could not start (no session, a
+    // password to change first, no company to bind) is no outcome: the screens show it.
     QCoro::Task<> ensureSyncReady();
     // Starts `ensureSyncReady` and ignores how it ends.
     void ensureSyncReadyInBackground();
@@ -79,6 +84,7 @@ public:
     // Asks for a new update check, at most once an hour after one that read the feed.
     void refreshUpdateStatus();
 
+    // The state is reset once signed in.
     QCoro::Task<AuthSession> signIn(QString baseUrl, QString email, QString password);
     QCoro::Task<SignupResponse> signup(QString email);
     // The state is reset whatever the outcome.
@@ -100,14 +106,23 @@ Q_SIGNALS:
     // The active company may have changed.
     void activeCompanyInvalidated();
     void visibleRunFinished();
+    // A visible run or a binding on its own has ended and `state()` tells how. What it
+    // did may have changed the company in use and the companies that joined the
+    // organisation's.
+    void outcomeRecorded();
 
 private:
     QCoro::Task<SyncSummary> syncAction();
     QCoro::Task<> checkReady();
+    QCoro::Task<> bindAndSettle();
     QCoro::Task<> bindActiveCompany(quint64 generation);
     QCoro::Task<> settleBoundCompany(quint64 generation);
+    // `bindFirst`: the binding (`checkReady`) is the run's first step, so a failure there
+    // is a binding's.
     template <typename T>
-    QCoro::Task<T> runVisible(std::function<QCoro::Task<T>()> action);
+    QCoro::Task<T> runVisible(std::function<QCoro::Task<T>()> action, bool bindFirst);
+    QCoro::Task<SyncState> failedState(std::exception_ptr failure, bool atBinding);
+    QCoro::Task<> recordBinding(std::exception_ptr failure, quint64 generation, quint64 runs);
     QCoro::Task<QString> serverLabel();
     QString syncErrorMessage(std::exception_ptr failure, const QString &label) const;
     void setState(SyncState state);
@@ -121,6 +136,8 @@ private:
     HostName m_hostName;
     SyncState m_state;
     bool m_runPending = false;
+    // Visible runs started: a binding that a run started after has no say on the state.
+    quint64 m_runsStarted = 0;
     std::optional<QDateTime> m_lastUpdateCheck;
     std::chrono::milliseconds m_bindingLimit{15'000};
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };

@@ -343,10 +343,15 @@ QCoro::Task<SignOutOutcome> SyncService::signOut(bool everywhere)
     } catch (const SyncApiException &error) {
         // 401: the server answered but no longer accepts this session (it expired or was
         // ended from elsewhere). Nothing of it is left there, but it ends no other session.
-        if (error.statusCode() == 401)
+        // Any other 4xx is a refusal; any other answer (a 5xx, a gateway's 502 or 503)
+        // says the server failed to end it, which is no refusal.
+        const int status = error.statusCode();
+        if (status == 401)
             outcome = everywhere ? SignOutOutcome::OthersNotEnded : SignOutOutcome::Confirmed;
-        else
+        else if (status >= 400 && status < 500)
             outcome = SignOutOutcome::Refused;
+        else
+            outcome = SignOutOutcome::ServerFailed;
     } catch (...) {
     }
     auto clearing = signOutLocally();

@@ -75,10 +75,12 @@ enum class SignOutOutcome {
     // Everywhere: the server no longer accepts this session, so it could end no other
     // session of the account with it.
     OthersNotEnded,
-    // The server answered with a refusal: the session stays there until it expires (and,
-    // everywhere, the other sessions with it).
+    // The server refused (a 4xx answer but the 401 above): the session stays there until
+    // it expires (and, everywhere, the other sessions with it).
     Refused,
-    // The server could not be reached.
+    // The server answered with a failure of its own (5xx): what stays is as above.
+    ServerFailed,
+    // The server could not be reached or did not answer in time.
     Unreachable,
 };
 

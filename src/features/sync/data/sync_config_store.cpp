@@ -1,10 +1,9 @@
 #include "features/sync/data/sync_config_store.h"
 
+#include "core/database/app_database.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "features/sync/data/credential_store.h"
-
-#include <algorithm>
 
 namespace kelmor {
 namespace {
@@ -216,23 +215,31 @@ QCoro::Task<QList<JoinedCompany>> SyncConfigStore::companiesJoined()
 
 QCoro::Task<> SyncConfigStore::addCompaniesJoined(QList<JoinedCompany> companies)
 {
-    auto reading = companiesJoined();
-    QList<JoinedCompany> all = co_await std::move(reading);
-    for (const JoinedCompany &company : std::as_const(companies)) {
-        const QString name = company.name.simplified();
-        if (name.isEmpty())
-            continue;
-        auto told = std::find_if(all.begin(), all.end(), [&name](const JoinedCompany &c) { return c.name == name; });
-        if (told == all.end())
-            told = all.insert(all.end(), JoinedCompany{name, {}});
-        for (const SetAsideValue &value : company.setAside) {
-            if (!told->setAside.contains(value))
-                told->setAside.append(value);
-        }
-    }
-    auto writing = writeOrRemove(key(kSyncCompaniesJoinedNote),
-                                 all.isEmpty() ? std::nullopt : std::optional<QString>(joinedCompaniesText(all)));
-    co_await std::move(writing);
+    // Read and written in one transaction, so a note taken meanwhile loses nothing.
+    auto adding = m_database.transaction([companies](SqlConnection &c) {
+        const QString name = key(kSyncCompaniesJoinedNote);
+        const std::optional<QString> text = readSettingIn(c, name);
+        QList<JoinedCompany> all = text ? joinedCompaniesFromText(*text) : QList<JoinedCompany>();
+        mergeJoinedCompanies(all, companies);
+        if (all.isEmpty())
+            deleteSettingIn(c, name);
+        else
+            writeSettingIn(c, name, joinedCompaniesText(all));
+    });
+    co_await std::move(adding);
+}
+
+QCoro::Task<QList<JoinedCompany>> SyncConfigStore::takeCompaniesJoined()
+{
+    auto taking = m_database.transaction([](SqlConnection &c) {
+        const QString name = key(kSyncCompaniesJoinedNote);
+        const std::optional<QString> text = readSettingIn(c, name);
+        if (!text)
+            return QList<JoinedCompany>();
+        deleteSettingIn(c, name);
+        return joinedCompaniesFromText(*text);
+    });
+    co_return co_await std::move(taking);
 }
 
 QCoro::Task<> SyncConfigStore::clearCompaniesJoined()

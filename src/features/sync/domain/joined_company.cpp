@@ -2,9 +2,27 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace kelmor {
+
+void mergeJoinedCompanies(QList<JoinedCompany> &into, const QList<JoinedCompany> &added)
+{
+    for (const JoinedCompany &company : added) {
+        const QString name = company.name.simplified();
+        if (name.isEmpty())
+            continue;
+        auto listed = std::find_if(into.begin(), into.end(), [&name](const JoinedCompany &c) { return c.name == name; });
+        if (listed == into.end())
+            listed = into.insert(into.end(), JoinedCompany{name, {}});
+        for (const SetAsideValue &value : company.setAside) {
+            if (!listed->setAside.contains(value))
+                listed->setAside.append(value);
+        }
+    }
+}
 
 QString joinedCompaniesText(const QList<JoinedCompany> &companies)
 {

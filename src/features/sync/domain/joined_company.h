@@ -25,6 +25,10 @@ struct JoinedCompany {
     bool operator==(const JoinedCompany &) const = default;
 };
 
+// Adds `added` to `into`: a company by its name (blanks simplified; a blank name is
+// dropped), its values set aside to those already listed for that name.
+void mergeJoinedCompanies(QList<JoinedCompany> &into, const QList<JoinedCompany> &added);
+
 // The stored form: a JSON list of {"name", "set_aside": [[column, value], ...]}. A text of
 // plain lines (one name each, as older versions kept it) reads as those names.
 QString joinedCompaniesText(const QList<JoinedCompany> &companies);

@@ -1,5 +1,6 @@
 #include "features/sync/presentation/companies_joined_note.h"
 
+#include "core/diagnostics/detached_task.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "features/company_branding/data/company_profile_repository.h"
@@ -9,8 +10,11 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace kelmor {
 namespace {
@@ -25,8 +29,8 @@ struct JoinedCompanies {
 QCoro::Task<JoinedCompanies> takeJoined(SyncConfigStore *store, CompanyProfileRepository *companies)
 {
     JoinedCompanies joined;
-    auto reading = store->companiesJoined();
-    joined.companies = co_await std::move(reading);
+    auto taking = store->takeCompaniesJoined();
+    joined.companies = co_await std::move(taking);
     if (joined.companies.isEmpty())
         co_return joined;
     auto readingRow = store->companyRowId();
@@ -37,9 +41,16 @@ QCoro::Task<JoinedCompanies> takeJoined(SyncConfigStore *store, CompanyProfileRe
         if (company)
             joined.organisation = company->name;
     }
-    auto forgetting = store->clearCompaniesJoined();
-    co_await std::move(forgetting);
     co_return joined;
+}
+
+QCoro::Task<> showTaken(QPointer<CompaniesJoinedNote> note, SyncConfigStore *store, CompanyProfileRepository *companies,
+                        std::function<void(JoinedCompanies)> show)
+{
+    auto taking = takeJoined(store, companies);
+    JoinedCompanies joined = co_await std::move(taking);
+    if (note && !joined.companies.isEmpty())
+        show(std::move(joined));
 }
 
 QString quoted(const QString &name)
@@ -116,6 +127,7 @@ CompaniesJoinedNote::CompaniesJoinedNote(SyncConfigStore &store, CompanyProfileR
         // The focus stays on the screen instead of leaving it with the hidden card.
         if (m_dismiss->hasFocus())
             focusNextChild();
+        m_shown.clear();
         hide();
     });
     hide();
@@ -123,10 +135,8 @@ CompaniesJoinedNote::CompaniesJoinedNote(SyncConfigStore &store, CompanyProfileR
 
 void CompaniesJoinedNote::refresh()
 {
-    m_read.start<JoinedCompanies>(this, takeJoined(&m_store, &m_companies), [this](JoinedCompanies joined) {
-        if (!joined.companies.isEmpty())
-            show(joined.companies, joined.organisation);
-    });
+    runDetached(showTaken(this, &m_store, &m_companies,
+                          [this](JoinedCompanies joined) { show(joined.companies, joined.organisation); }));
 }
 
 QString CompaniesJoinedNote::text() const
@@ -136,7 +146,8 @@ QString CompaniesJoinedNote::text() const
 
 void CompaniesJoinedNote::show(const QList<JoinedCompany> &companies, const QString &organisation)
 {
-    m_text->setText(companiesJoinedText(companies, organisation));
+    mergeJoinedCompanies(m_shown, companies);
+    m_text->setText(companiesJoinedText(m_shown, organisation));
     m_text->setAccessibleName(m_text->text());
     QFrame::show();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/common/latest_read.h"
 #include "features/sync/domain/joined_company.h"
 
 #include <QFrame>
@@ -22,13 +21,15 @@ QString companiesJoinedText(const QList<JoinedCompany> &companies, const QString
 // A card on the sync screen that tells the user once which of this device's companies
 // became the organisation's company (their documents and employees moved into it) and
 // which of their values it did not take. They wait in the settings until the card has
-// shown them; "Понятно" hides it.
+// taken them; "Понятно" hides it.
 class CompaniesJoinedNote : public QFrame {
     Q_OBJECT
 public:
     CompaniesJoinedNote(SyncConfigStore &store, CompanyProfileRepository &companies, QWidget *parent = nullptr);
 
-    // Looks for companies not told yet; shows them and forgets them.
+    // Takes the companies not told yet and shows them beside those the card still shows.
+    // Every take is shown, also one that ends after a later one: what it took is no longer
+    // in the settings.
     void refresh();
     QString text() const;
 
@@ -39,7 +40,8 @@ private:
     CompanyProfileRepository &m_companies;
     QLabel *m_text = nullptr;
     QPushButton *m_dismiss = nullptr;
-    LatestRead m_read;
+    // What the card shows until "Понятно".
+    QList<JoinedCompany> m_shown;
 };
 
 } // namespace kelmor

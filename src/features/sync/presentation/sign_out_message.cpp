@@ -25,6 +25,11 @@ QString signOutMessage(SignOutOutcome outcome, bool everywhere)
         if (everywhere)
             return othersStaySignedIn(QStringLiteral("сервер отказал"), QStringLiteral("Чтобы выйти везде, "));
         return QStringLiteral("Вышли на этом устройстве, но сервер отказал — доступ там останется до истечения срока.");
+    case SignOutOutcome::ServerFailed:
+        if (everywhere)
+            return othersStaySignedIn(QStringLiteral("на сервере произошла ошибка"), QStringLiteral("Позже "));
+        return QStringLiteral("Вышли на этом устройстве, но на сервере произошла ошибка — доступ там останется до "
+                              "истечения срока. Позже выйдите на всех устройствах.");
     case SignOutOutcome::Unreachable:
         if (everywhere)
             return othersStaySignedIn(QStringLiteral("сервер недоступен"), QStringLiteral("Когда появится связь, "));

@@ -184,7 +184,12 @@ SyncSettingsScreen::SyncSettingsScreen(CoreProviders &core, CompanyProviders &co
 
     connect(&m_controller, &SyncController::accountInvalidated, this, &SyncSettingsScreen::refreshAccount);
     connect(&m_controller, &SyncController::activeCompanyInvalidated, this, &SyncSettingsScreen::refreshCompany);
+    // The status card shows the controller's state as it changes. When a run or a binding
+    // has ended, what it did is read again: it may have folded this device's companies
+    // into the organisation's (the note) and changed the company in use (the card's
+    // "can sync" and the company line).
     connect(&m_controller, &SyncController::stateChanged, this, &SyncSettingsScreen::updatePanel);
+    connect(&m_controller, &SyncController::outcomeRecorded, this, &SyncSettingsScreen::refreshCompany);
     refreshAccount();
     refreshCompany();
     // After the first frame.
