@@ -3,6 +3,7 @@
 #include "core/release/update_checker.h"
 #include "core/release/update_status_holder.h"
 #include "core/widgets/app_list_card.h"
+#include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/section_header.h"
 #include "core/widgets/status_chip.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 
@@ -233,6 +235,8 @@ private Q_SLOTS:
     void brandTitle_data();
     void brandTitle();
     void brandFollowsTheActiveCompany();
+    void titleTakesTheBarsRoom_data();
+    void titleTakesTheBarsRoom();
     void keyboardReachesEveryAction();
     void labelsElideAtTheNarrowestWidth();
     void numbersStatusesAndNoteStayWhole_data();
@@ -806,6 +810,70 @@ void TestDashboard::brandFollowsTheActiveCompany()
     }
 }
 
+void TestDashboard::titleTakesTheBarsRoom_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("refreshing");
+
+    QTest::newRow("1400 px") << 1400 << false;
+    QTest::newRow("1400 px, reading again") << 1400 << true;
+    QTest::newRow("400 px") << 400 << false;
+    QTest::newRow("400 px, reading again") << 400 << true;
+}
+
+// The company's name takes the width the bar leaves beside what else it holds: whole
+// when that room holds it, else elided to the room, never cut by what stands beside it.
+void TestDashboard::titleTakesTheBarsRoom()
+{
+    QFETCH(int, width);
+    QFETCH(bool, refreshing);
+
+    test::ScopedLanguage language;
+    language.set(QStringLiteral("ru"));
+    Fixture f;
+    const QString name = QStringLiteral("ООО «Северо-Западная сервисная компания гидравлического оборудования»");
+    test::await(f.repositories.companyProfiles().save(std::nullopt, name, {.makeActive = true}));
+    DashboardScreen *screen = f.open(width);
+    QVERIFY(screen);
+    if (refreshing) {
+        test::await(f.db.hold());
+        screen->createButton()->setFocus();
+        QTest::keyClick(screen->createButton(), Qt::Key_F5);
+        QVERIFY(screen->refreshIndicator()->isVisible());
+    }
+    KelmorAppBar *bar = screen->appBar();
+    ElidedLabel *title = screen->brandTitle()->textLabel();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->width() == screen->width() && title->width() > 0, Fixture::kWaitMs);
+    QCOMPARE(title->text(), name);
+
+    // The title's room: from where it starts to what stands after it in the bar.
+    const int left = title->mapTo(bar, QPoint(0, 0)).x();
+    const int right = left + title->width();
+    int end = bar->width() - bar->layout()->contentsMargins().right();
+    if (refreshing) {
+        QWidget *ring = screen->refreshIndicator();
+        QCOMPARE(ring->width(), ring->sizeHint().width());
+        end = ring->mapTo(bar, QPoint(0, 0)).x();
+    }
+    QVERIFY(right <= end);
+    const bool fits = wholeTextWidth(title->font(), name) <= end - left;
+    // 1400 px hold the name, 400 px do not: the rows test both.
+    QCOMPARE(fits, width == 1400);
+    if (fits) {
+        QVERIFY2(!title->isElided(), qPrintable(title->shownText()));
+        QCOMPARE(title->shownText(), name);
+    } else {
+        // Elided to the whole room: nothing but the spacing of the layouts after it.
+        const int spacing = bar->layout()->spacing() + screen->brandTitle()->layout()->spacing();
+        QVERIFY2(end - right <= spacing, qPrintable(QStringLiteral("%1 px unused").arg(end - right)));
+        QVERIFY(title->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(QFontMetrics(title->font()).horizontalAdvance(title->shownText()) <= title->contentsRect().width());
+    }
+    if (refreshing)
+        f.db.releaseHold();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), Fixture::kWaitMs);
+}
+
 void TestDashboard::keyboardReachesEveryAction()
 {
     Fixture f;
@@ -852,7 +920,7 @@ void TestDashboard::labelsElideAtTheNarrowestWidth()
     QTRY_VERIFY_WITH_TIMEOUT(screen->width() > 0 && screen->width() <= 400, Fixture::kWaitMs);
     const auto rightEdge = [screen](QWidget *widget) { return widget->mapTo(screen, QPoint(widget->width(), 0)).x(); };
     ElidedLabel *title = screen->brandTitle()->textLabel();
-    QVERIFY(title->width() <= DashboardBrandTitle::kMaxTextWidth);
+    QVERIFY(rightEdge(title) <= screen->width());
     QVERIFY(title->shownText().endsWith(QChar(0x2026)));
     for (StatCard *card : {screen->statRow()->drafts(), screen->statRow()->ready(), screen->statRow()->today()}) {
         QVERIFY(rightEdge(card) <= screen->width());

@@ -19,10 +19,11 @@ DashboardBrandTitle::DashboardBrandTitle(QWidget *parent) : QWidget(parent)
     m_logo->setObjectName(QStringLiteral("dashboardLogo"));
     m_text = new ElidedLabel(QString(), this);
     m_text->setObjectName(QStringLiteral("dashboardTitleText"));
-    m_text->setMaximumWidth(kMaxTextWidth);
     setTextStyle(m_text, TextStyle::TitleLarge);
     layout->addWidget(m_logo, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(m_text, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    // Not aligned, so that the label fills the row: the name shows whole wherever the bar
+    // has the room for it.
+    layout->addWidget(m_text, 1);
     layout->addStretch(0);
     refresh();
 }

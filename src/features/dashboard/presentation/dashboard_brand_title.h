@@ -13,14 +13,12 @@ namespace kelmor {
 class ElidedLabel;
 
 // The title of the dashboard's top bar: the company's logo fitted into the box of its
-// shape, or one line of text at most 180 pixels wide, cut with an ellipsis: the
-// company's name when it is not blank, else "dashboardTitle" (also while the brand is
-// read, and when the logo file does not decode).
+// shape, or one line of text that takes all the width the bar leaves it and is elided
+// only when that is too little: the company's name when it is not blank, else
+// "dashboardTitle" (also while the brand is read, and when the logo file does not decode).
 class DashboardBrandTitle : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxTextWidth = 180;
-
     explicit DashboardBrandTitle(QWidget *parent = nullptr);
 
     void setBrand(std::optional<DashboardBrand> brand);
