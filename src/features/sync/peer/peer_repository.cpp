@@ -820,8 +820,10 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
             key.append(table).append(QLatin1Char('|')).append(id);
             entries.emplace_back(std::move(key), std::move(stamp));
         });
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        // Stable: of two rows whose ids read as one text, the later in storage stands, as
+        // when each was put into the map in turn.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         PeerManifest manifest;
         for (auto &[key, stamp] : entries)
             manifest.insert(manifest.cend(), std::move(key), std::move(stamp));
@@ -865,20 +867,32 @@ QCoro::Task<QByteArray> PeerRepository::rowsAnswer(QList<PeerKey> keys)
 
 namespace {
 
-PeerApplied applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const QList<PeerRow> &ordered)
+// What the rows written in one transaction share: the organisation and the company row
+// this device is bound to, read once, and the statements and column plans made for the
+// first rows of each table.
+ApplyContext applyContextIn(SqlConnection &c, PeerRepository::ColumnCache &cache)
 {
     const QVariant org = c.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
                                   {QString::fromLatin1(setting_keys::kSyncOrgId)});
-    ApplyContext context{c, cache, ChangeRecorder(),
-                         org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt,
-                         boundCompanyRowIn(c)};
+    return ApplyContext{c, cache, ChangeRecorder(),
+                        org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt, boundCompanyRowIn(c)};
+}
+
+PeerApplied applyList(ApplyContext &context, const QList<PeerRow> &ordered)
+{
     PeerApplied applied;
     for (const PeerRow &row : ordered) {
         if (applyRow(context, row))
             ++applied.rows;
     }
-    applied.lost = std::move(context.lost);
+    applied.lost = std::exchange(context.lost, {});
     return applied;
+}
+
+PeerApplied applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const QList<PeerRow> &ordered)
+{
+    ApplyContext context = applyContextIn(c, cache);
+    return applyList(context, ordered);
 }
 
 // The lists of one write of several: each list written, and the failure of the list
@@ -897,8 +911,9 @@ ListsApplied applyListsTogether(SqlConnection &c, PeerRepository::ColumnCache &c
 {
     const auto applyFirst = [&c, &cache, &lists](qsizetype count, ListsApplied &applied) {
         c.transaction([&] {
+            ApplyContext context = applyContextIn(c, cache);
             for (qsizetype i = 0; i < count; ++i)
-                applied.lists.append(applyOrderedRows(c, cache, lists.at(i)));
+                applied.lists.append(applyList(context, lists.at(i)));
         });
     };
     ListsApplied applied;
