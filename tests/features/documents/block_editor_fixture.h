@@ -5,8 +5,8 @@
 
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
-#include "features/directories/data/directory_repository.h"
 #include "document_screen_fixture.h"
+#include "features/directories/data/directory_repository.h"
 #include "features/documents/presentation/block_field_set.h"
 #include "features/documents/presentation/directory_record_picker.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
@@ -60,11 +60,13 @@ struct BlockEditorFixture : DocumentScreenFixture {
     QString clientWithPersonAndMachine()
     {
         DirectoryRepository &directories = repositories.directories();
-        const QString client = await(directories.save(QStringLiteral("clients"), ColumnMap{{"name", QStringLiteral("ООО «Ромашка»")}}));
+        const QString client =
+            await(directories.save(QStringLiteral("clients"), ColumnMap{{"name", QStringLiteral("ООО «Ромашка»")}}));
         await(directories.save(QStringLiteral("responsibles"),
                                ColumnMap{{"client_id", client}, {"full_name", QStringLiteral("Пётр Петров")}}));
-        await(directories.save(QStringLiteral("equipment"),
-                               ColumnMap{{"client_id", client}, {"brand", QStringLiteral("Komatsu")}, {"model", QStringLiteral("PC200")}}));
+        await(directories.save(QStringLiteral("equipment"), ColumnMap{{"client_id", client},
+                                                                      {"brand", QStringLiteral("Komatsu")},
+                                                                      {"model", QStringLiteral("PC200")}}));
         return client;
     }
 

@@ -84,10 +84,11 @@ public:
     // the log again. When a list fails, the lists before it are kept and those after it
     // are not written; the failure is answered, not thrown, with the lists written before
     // it (it is thrown when nothing could be kept). A write that fails sets
-    // `turns.failed`, and a write that finds it set when its turn comes writes nothing. With `syncToDisk` false the commit does not wait for the disk: the rows
-    // reach it with the next commit that does (the run's last write), and a power cut
-    // before that loses only lists that the next run moves again. Every other write keeps
-    // waiting for the disk.
+    // `turns.failed`, and a write that finds it set when its turn comes writes nothing.
+    // With `syncToDisk` false the commit does not wait for the disk: the rows reach it
+    // with the next commit that does (the run's last write), and a power cut before that
+    // loses only lists that the next run moves again. Every other write keeps waiting for
+    // the disk.
     QCoro::Task<ListsWritten> applyListsInTurn(QList<QList<PeerRow>> lists, std::shared_ptr<WritesInTurn> turns,
                                                bool syncToDisk);
 

@@ -250,13 +250,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("spaces") << QByteArray(" { \"manifest\" : { \"clients|a\" : \"1\" , \"clients|b\":\"2\" } } \n");
-        QTest::newRow("escapes") << QByteArray("{\"manifest\":{\"clients|\\u0041\\\"b\":\"2025\\/03\",\"clients|\\ud83d\\ude00\":\"x\"}}");
+        QTest::newRow("escapes") << QByteArray("{\"manifest\":{\"clients|\\u0041\\\"b\":\"2025\\/03\","
+                                               "\"clients|\\ud83d\\ude00\":\"x\"}}");
         QTest::newRow("keys out of order") << QByteArray("{\"manifest\":{\"clients|b\":\"2\",\"clients|a\":\"1\"}}");
         QTest::newRow("a key twice") << QByteArray("{\"manifest\":{\"clients|a\":\"1\",\"clients|a\":\"2\"}}");
         QTest::newRow("other members around")
-            << QByteArray("{\"before\":{\"manifest\":{\"x|y\":\"z\"},\"list\":[1,{\"a\":\"b\"}]},\"manifest\":{\"clients|a\":\"1\"},\"after\":[[\"manifest\"]],\"n\":null}");
-        QTest::newRow("manifest twice, last stands") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"manifest\":{\"clients|b\":\"2\"}}");
-        QTest::newRow("a wrong manifest, then a right one") << QByteArray("{\"manifest\":{\"clients|a\":5},\"manifest\":{\"clients|b\":\"2\"}}");
+            << QByteArray("{\"before\":{\"manifest\":{\"x|y\":\"z\"},\"list\":[1,{\"a\":\"b\"}]},"
+                          "\"manifest\":{\"clients|a\":\"1\"},\"after\":[[\"manifest\"]],\"n\":null}");
+        QTest::newRow("manifest twice, last stands")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"manifest\":{\"clients|b\":\"2\"}}");
+        QTest::newRow("a wrong manifest, then a right one")
+            << QByteArray("{\"manifest\":{\"clients|a\":5},\"manifest\":{\"clients|b\":\"2\"}}");
         QTest::newRow("empty") << QByteArray("{\"manifest\":{}}");
         QTest::newRow("trailing member") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"x\":1}");
         QTest::newRow("no JSON") << QByteArray("manifest");

@@ -466,7 +466,8 @@ private Q_SLOTS:
         QCOMPARE(bool(written.failure), failing >= 0);
         QCOMPARE(turns->failed, failing >= 0);
         for (int list = 0; list < 3; ++list)
-            QCOMPARE(here().count(QStringLiteral("clients"), QStringLiteral("id LIKE ?"), {QStringLiteral("c-%1-%").arg(list)}),
+            QCOMPARE(here().count(QStringLiteral("clients"), QStringLiteral("id LIKE ?"),
+                                  {QStringLiteral("c-%1-%").arg(list)}),
                      list < kept ? 2 : 0);
         QCOMPARE(here().count(QStringLiteral("sync_outbox")), 2 * kept);
 
@@ -495,7 +496,8 @@ private Q_SLOTS:
         QCOMPARE(written.rows, (QList<int>{1, 1}));
         QVERIFY(written.failure);
         const QString next = await(here().database.run([](SqlConnection &c) {
-            return takeNextDocumentNumber(c, QStringLiteral("defect_report"), QDateTime(QDate(2025, 6, 1), QTime(12, 0)));
+            return takeNextDocumentNumber(c, QStringLiteral("defect_report"),
+                                          QDateTime(QDate(2025, 6, 1), QTime(12, 0)));
         }));
         QCOMPARE(next, QStringLiteral("DV-2025-000010"));
     }
@@ -504,19 +506,21 @@ private Q_SLOTS:
     // JSON writer writes of the rows rowsFor reads, for values of every kind.
     void rowsAnswersAreTheJsonWritersTextOfTheirRows()
     {
-        const QString insert = QStringLiteral("INSERT INTO clients (id, name, comment, inn, server_rev, rev, dirty, "
-                                              "created_at, updated_at, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const QString insert =
+            QStringLiteral("INSERT INTO clients (id, name, comment, inn, server_rev, rev, dirty, created_at, "
+                           "updated_at, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         here().exec(insert, {QStringLiteral("c-1"), QStringLiteral("ООО «Кавычки \"и\" \\ слэш»"),
                              QStringLiteral("строка\nвторая\tтаб\u0001\u001f/\u007f"), QVariant(), 3, 4, 1, kTen,
                              kTenThirty, QVariant()});
         here().exec(insert, {QStringLiteral("c-2"), QStringLiteral("удалён"), 2.5, qint64(-9223372036854775807LL - 1),
                              QVariant(), 0, 0, kTen, kTen, kEleven});
-        here().exec(insert, {QStringLiteral("c-3"), QStringLiteral("без времени"), QByteArray("\x00\xff", 2), QVariant(),
-                             QVariant(), 0, 0, QStringLiteral(""), QStringLiteral(""), QVariant()});
+        here().exec(insert, {QStringLiteral("c-3"), QStringLiteral("без времени"), QByteArray("\x00\xff", 2),
+                             QVariant(), QVariant(), 0, 0, QStringLiteral(""), QStringLiteral(""), QVariant()});
         here().exec(QStringLiteral("INSERT INTO clients (id, name, comment, created_at, updated_at) VALUES "
                                    "('c-4', CAST(x'efbbbf41' AS TEXT), CAST(x'41c328fe' AS TEXT), ?, ?)"),
                     {kTen, kTen});
-        here().exec(QStringLiteral("INSERT INTO companies (id, name, created_at, updated_at) VALUES ('co-1', 'Фирма', ?, ?)"),
+        here().exec(QStringLiteral("INSERT INTO companies (id, name, created_at, updated_at) VALUES "
+                                   "('co-1', 'Фирма', ?, ?)"),
                     {kTen, kTen});
         here().addDocument(QStringLiteral("doc-1"));
         QList<PeerKey> keys;
