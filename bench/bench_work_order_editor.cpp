@@ -6,7 +6,8 @@
 // stood still meanwhile; then, per keystroke into a text field, the time from the key
 // event to the repainted field, with the statements the database ran while typing (none
 // expected: a keystroke reads no directory and a burst writes once after its last key);
-// it is not a test.
+// it is not a test. Before each block the work the previous screen left going has ended,
+// so that the figures are the block's own.
 
 #include "app/app_repositories.h"
 #include "app/app_routes.h"
@@ -22,6 +23,7 @@
 #include "features/documents/presentation/directory_record_picker.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "peak_memory.h"
+#include "support/detached_work.h"
 #include "support/temp_data_root.h"
 
 #include <QApplication>
@@ -135,6 +137,13 @@ int main(int argc, char *argv[])
     for (const OpenedBlock &block : blocks) {
         router.go(QStringLiteral("/dashboard"));
         QApplication::processEvents();
+        // The home screen's tabs read what they show (the settings tab the sync account,
+        // through the system's key store) and those reads outlive the screen: they end
+        // before the block opens, so that its time and its statements are its own.
+        if (!test::waitForDetachedTasks()) {
+            std::fprintf(stderr, "the home screen's work did not end\n");
+            return 1;
+        }
         bench::resetPeakMemory();
         const double before = bench::residentMemoryMiB();
         // The longest time the event loop stood still while the block opened: a 1 ms timer

@@ -7,6 +7,7 @@
 #include "app/app_routes.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
+#include "core/database/statement_faults.h"
 #include "core/diagnostics/error_log_service.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/router.h"
@@ -31,7 +32,9 @@ namespace kelmor::test {
 
 struct DocumentScreenFixture {
     TempDataRoot root;
-    AppDatabase db;
+    // Counts the statements the screens run; a test may make one fail.
+    std::shared_ptr<StatementFaults> statements = std::make_shared<StatementFaults>();
+    AppDatabase db{AppDatabase::Options{.statementFaults = statements}};
     AppRepositories repositories{db};
     Providers providers{repositories};
     std::unique_ptr<Router> router;

@@ -52,7 +52,23 @@ private Q_SLOTS:
     void titlesAndLabelsFollowTheDocumentType();
     void missingDocumentKeepsWaiting();
     void listBlockShowsNothingAndWritesNothing();
+    void typingRunsNothingBeforeItsSave();
 };
+
+// Once the client block shows its document, the client's persons and the picker's
+// clients, typing reads nothing: the first statement after it is the save.
+void TestDocumentBlockEditor::typingRunsNothingBeforeItsSave()
+{
+    Fixture f;
+    const QString client = f.clientWithPersonAndMachine();
+    const QString id = f.create(DocumentType::InspectionAct);
+    test::await(f.repositories.documents().autosave(id, ColumnMap{{"client_id", client}}));
+    auto *screen = f.openReady(QStringLiteral("/documents/%1/block/client").arg(id));
+    QVERIFY(screen);
+    QVERIFY(screen->responsibles().requested);
+    f.showWindow();
+    f.checkTypingRunsNothingBeforeItsSave(screen, id, QStringLiteral("responsible_person_name"));
+}
 
 void TestDocumentBlockEditor::saveValuesFollowTheBlock_data()
 {

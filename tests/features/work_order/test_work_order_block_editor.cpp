@@ -119,7 +119,34 @@ private Q_SLOTS:
     void everyMainInfoFieldMovesOn();
     void typedNumberIsNeverGivenAgain();
     void titleIsTheBlocksWhileTheDocumentLoads();
+    void typingRunsNothingBeforeItsSave_data();
+    void typingRunsNothingBeforeItsSave();
 };
+
+// Once the block shows its document, persons and pickers, typing reads nothing: the
+// first statement after it is the save.
+void TestWorkOrderBlockEditor::typingRunsNothingBeforeItsSave_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("main information") << QStringLiteral("workOrderMainInfo") << QStringLiteral("document_number");
+    QTest::newRow("machine") << QStringLiteral("workOrderMachine") << QStringLiteral("work_order_brand");
+}
+
+void TestWorkOrderBlockEditor::typingRunsNothingBeforeItsSave()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, column);
+    Fixture f;
+    const QString client = f.clientWithPersonAndMachine();
+    const QString id = f.create(DocumentType::WorkOrder);
+    test::await(f.repositories.documents().autosave(
+        id, ColumnMap{{"work_order_customer_id", client}, {"client_id", client}, {"work_order_owner_id", client}}));
+    auto *screen = f.openReady(QStringLiteral("/documents/%1/work-order/block/%2").arg(id, block));
+    QVERIFY(screen);
+    f.showWindow();
+    f.checkTypingRunsNothingBeforeItsSave(screen, id, column);
+}
 
 void TestWorkOrderBlockEditor::inputsFollowTheType_data()
 {

@@ -4,6 +4,8 @@
 #include "features/excel/data/import_identity_index.h"
 #include "features/excel/data/import_repeat_index.h"
 
+#include <vector>
+
 namespace kelmor {
 
 QCoro::Task<ExcelImportPreview> DuplicateDetectionService::markDuplicates(ExcelImportPreview preview)
@@ -30,8 +32,27 @@ ExcelImportPreview DuplicateDetectionService::markWith(const ImportIdentityIndex
     if (!matchesStored && !matchesRepeats && preview.type != ExcelDataType::Equipment)
         return preview;
     QList<ExcelImportRow> &rows = preview.rows;
+    // The stored row each row duplicates is found first, its id kept in the row for the
+    // mark: a row that finds one is never looked up among the workbook's own rows, so the
+    // rows after the last that finds none need not be remembered for it (a workbook that
+    // updates stored rows remembers none).
+    std::vector<bool> found(size_t(rows.size()), false);
+    qsizetype lastFindingNone = -1;
+    for (qsizetype place = 0; place < rows.size(); ++place) {
+        if (rows.at(place).status == ImportRowStatus::Error)
+            continue;
+        std::optional<QString> existing;
+        if (matchesStored)
+            existing = index.findExisting(rows.at(place).values);
+        if (existing) {
+            found[size_t(place)] = true;
+            rows[place].existingId = std::move(existing);
+        } else {
+            lastFindingNone = place;
+        }
+    }
     std::optional<ImportRepeatIndex> repeats;
-    if (matchesRepeats)
+    if (matchesRepeats && lastFindingNone >= 0)
         repeats.emplace(preview.type, rows);
     for (qsizetype place = 0; place < rows.size(); ++place) {
         ExcelImportRow &row = rows[place];
@@ -39,17 +60,14 @@ ExcelImportPreview DuplicateDetectionService::markWith(const ImportIdentityIndex
             continue;
         if (preview.type == ExcelDataType::Equipment)
             row = warnMissingEquipmentClient(row, index.clients());
-        std::optional<QString> existing;
-        if (matchesStored)
-            existing = index.findExisting(row.values);
-        if (existing) {
-            row = mark(row, preview.duplicateMode, *existing);
+        if (found[size_t(place)]) {
+            row = mark(row, preview.duplicateMode, *row.existingId);
         } else if (repeats) {
             if (const std::optional<qsizetype> earlier = repeats->find(place))
                 row = markRepeat(row, preview.duplicateMode, rows.at(*earlier), *earlier);
         }
         // A row the import writes is stored under its keys from then on; a skipped one is not.
-        if (repeats && row.status != ImportRowStatus::WillSkip)
+        if (repeats && place < lastFindingNone && row.status != ImportRowStatus::WillSkip)
             repeats->remember(place);
     }
     return preview;

@@ -1,5 +1,6 @@
 #include "features/excel/data/excel_import_service.h"
 
+#include "core/common/off_loop.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "features/excel/data/duplicate_detection_service.h"
 #include "features/excel/data/import_identity_index.h"
@@ -59,7 +60,11 @@ QCoro::Task<ExcelImportPreview> ExcelImportService::preview(QString filePath, Ex
             co_return validated;
         if (indexFailure)
             std::rethrow_exception(indexFailure);
-        co_return DuplicateDetectionService::markWith(*index, std::move(validated));
+        ExcelImportPreview marked = DuplicateDetectionService::markWith(*index, std::move(validated));
+        // The index of a large table is many small allocations: they are freed on the
+        // thread pool, not on the event loop that awaits the preview.
+        releaseOffLoop(std::move(*index));
+        co_return marked;
     } catch (const std::bad_alloc &) {
         throw ImportOutOfMemoryError();
     }

@@ -2,6 +2,7 @@
 
 #include "core/common/off_loop.h"
 #include "core/network/direct_http_call.h"
+#include "features/sync/peer/peer_manifest_text.h"
 
 #include <QUrl>
 
@@ -41,10 +42,9 @@ Json &member(Json &json, const char *key)
 
 PeerManifest manifestOfAnswer(const HttpResponse &response)
 {
-    // Read without the key order a SyncJson keeps, whose look-ups grow with the square of
-    // the host's rows.
-    nlohmann::json answer = decodePeerAnswerAs<nlohmann::json>(response);
-    return manifestFromJson(member(answer, "manifest"));
+    if (response.status < 200 || response.status > 299)
+        throw PeerException(response.status, response.body);
+    return manifestOfAnswerText(response.body);
 }
 
 QList<PeerRow> rowsOfAnswer(const HttpResponse &response)

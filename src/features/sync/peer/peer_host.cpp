@@ -5,6 +5,7 @@
 #include "core/network/http_method_name.h"
 #include "core/storage/app_paths.h"
 #include "features/sync/data/sync_api_client.h"
+#include "features/sync/peer/peer_manifest_text.h"
 #include "features/sync/peer/peer_repository.h"
 #include "features/sync/peer/peer_tcp_server.h"
 
@@ -97,27 +98,6 @@ void writeAnswer(QHttpServerResponder &responder, const PeerHost::Answer &answer
     }
     responder.write(answer.jsonText ? *answer.jsonText : QByteArray::fromStdString(answer.json.dump()),
                     "application/json; charset=utf-8", status);
-}
-
-// The text of the answer to a manifest request, {"manifest":{…}}.
-QByteArray manifestAnswerText(const PeerManifest &manifest)
-{
-    SyncJson json = SyncJson::object();
-    appendNewMember(json, "manifest", manifestToJson(manifest));
-    return QByteArray::fromStdString(json.dump());
-}
-
-// The text of the answer to a rows request, {"rows":[…]}. The rows' data is moved into
-// the JSON: taken by reference, so that the list runOffLoop holds is not copied first.
-QByteArray rowsAnswerText(QList<PeerRow> &rows)
-{
-    SyncJson list = SyncJson::array();
-    list.get_ref<SyncJson::array_t &>().reserve(std::size_t(rows.size()));
-    for (PeerRow &row : rows)
-        list.push_back(std::move(row).toJson());
-    SyncJson json = SyncJson::object();
-    appendNewMember(json, "rows", std::move(list));
-    return QByteArray::fromStdString(json.dump());
 }
 
 QCoro::Task<> serve(PeerHost::Request request, std::shared_ptr<QHttpServerResponder> responder,
@@ -298,8 +278,9 @@ QCoro::Task<PeerHost::Answer> PeerHost::route(Request request)
         Answer answer = co_await serving;
         co_return answer;
     }
-    // The two large answers are written on the thread pool: the event loop serves the
-    // other requests of the pull meanwhile.
+    // The two large answers are written off the event loop, which serves the other
+    // requests of the pull meanwhile: the manifest on the thread pool, the rows by the
+    // database as it reads them.
     if (method == "POST" && path == QLatin1String("/peer/manifest")) {
         auto reading = m_repository.manifest();
         PeerManifest manifest = co_await reading;
@@ -312,11 +293,9 @@ QCoro::Task<PeerHost::Answer> PeerHost::route(Request request)
         QList<PeerKey> keys;
         for (const QString &text : textList(listMember(readJson(request.body), "keys")))
             keys.append(PeerKey::parse(text));
-        auto reading = m_repository.rowsFor(keys);
-        QList<PeerRow> rows = co_await reading;
-        auto writing = runOffLoop(&rowsAnswerText, std::move(rows));
+        auto reading = m_repository.rowsAnswer(keys);
         Answer answer;
-        answer.jsonText = co_await writing;
+        answer.jsonText = co_await reading;
         co_return answer;
     }
     if (method == "POST" && path == QLatin1String("/peer/apply")) {

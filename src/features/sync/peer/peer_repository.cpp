@@ -19,6 +19,7 @@
 #include "features/sync/application/sync_journal.h"
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/domain/synced_tables.h"
+#include "features/sync/peer/peer_json_text.h"
 #include "features/sync/peer/peer_merge.h"
 
 #include <QFile>
@@ -84,6 +85,8 @@ QString exchangeStamp(const QString &table, const QString &id, const QString &or
 // Taken once per statement rather than once per row and column.
 struct ExportColumns {
     std::vector<std::optional<std::string>> names;
+    // The same as the text of a member's head, "name":, for answers written as text.
+    std::vector<QByteArray> heads;
     int id = -1;
     int updatedAt = -1;
     int deletedAt = -1;
@@ -112,6 +115,12 @@ ExportColumns exportColumnsOf(const QString &table, const SqlRowView &row)
                 columns.*field = i;
         }
         columns.names.push_back(travels(table, column) ? std::optional<std::string>(column.toStdString()) : std::nullopt);
+        QByteArray head;
+        if (columns.names.back()) {
+            appendJsonString(head, QByteArrayView(*columns.names.back()));
+            head.append(':');
+        }
+        columns.heads.push_back(std::move(head));
     }
     return columns;
 }
@@ -144,6 +153,65 @@ SyncJson jsonOfColumn(const SqlRowView &read, int index)
     return jsonFromSqlValue(read.value(index));
 }
 
+// A column's value as the JSON writer writes jsonOfColumn's value: NULL, integers and
+// text that reads back the same straight from the statement, the rest through JSON.
+void appendColumnText(QByteArray &out, const SqlRowView &read, int index)
+{
+    switch (read.type(index)) {
+    case SqlRowView::Type::Null:
+        out.append("null");
+        return;
+    case SqlRowView::Type::Integer:
+        out.append(QByteArray::number(read.integerValue(index)));
+        return;
+    case SqlRowView::Type::Text:
+        if (const QByteArrayView bytes = read.utf8(index); readsBackTheSame(bytes)) {
+            appendJsonString(out, bytes);
+            return;
+        }
+        break;
+    case SqlRowView::Type::Real:
+    case SqlRowView::Type::Blob:
+        break;
+    }
+    out.append(QByteArray::fromStdString(jsonOfColumn(read, index).dump()));
+}
+
+// The row as PeerRow::toJson makes it of peerRowOf's row and the JSON writer writes that,
+// written straight from the statement's columns.
+void appendRowText(QByteArray &out, const QString &table, const SqlRowView &read, const ExportColumns &columns)
+{
+    const auto textAt = [&read](int index) { return index < 0 ? QString() : read.text(index); };
+    const QString id = textAt(columns.id);
+    out.append("{\"table\":");
+    appendJsonString(out, table);
+    out.append(",\"id\":");
+    appendJsonString(out, id);
+    out.append(",\"updated_at\":");
+    appendJsonString(out, exchangeStamp(table, id, textAt(columns.orgId), textAt(columns.createdAt),
+                                        textAt(columns.updatedAt), textAt(columns.deletedAt)));
+    out.append(",\"rev\":").append(QByteArray::number(columns.rev < 0 ? 0 : read.integer(columns.rev, 0)));
+    out.append(",\"server_rev\":");
+    if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
+        out.append(QByteArray::number(read.integer(columns.serverRev)));
+    else
+        out.append("null");
+    out.append(",\"dirty\":").append(columns.dirty >= 0 && read.flag(columns.dirty) ? "true" : "false");
+    out.append(",\"data\":{");
+    bool first = true;
+    for (int i = 0; i < read.size(); ++i) {
+        const QByteArray &head = columns.heads[std::size_t(i)];
+        if (head.isEmpty())
+            continue;
+        if (!first)
+            out.append(',');
+        first = false;
+        out.append(head);
+        appendColumnText(out, read, i);
+    }
+    out.append("}}");
+}
+
 PeerRow peerRowOf(const QString &table, const SqlRowView &read, const ExportColumns &columns)
 {
     const auto textAt = [&read](int index) { return index < 0 ? QString() : read.text(index); };
@@ -170,6 +238,7 @@ PeerRow peerRowOf(const QString &table, const SqlRowView &read, const ExportColu
 struct ExportKeys {
     QStringList tableOrder;
     QHash<QString, QStringList> idsByTable;
+    int rowCount = 0;
 };
 
 ExportKeys exportKeysOf(const QList<PeerKey> &keys)
@@ -181,6 +250,7 @@ ExportKeys exportKeysOf(const QList<PeerKey> &keys)
         if (!grouped.idsByTable.contains(key.table))
             grouped.tableOrder.append(key.table);
         grouped.idsByTable[key.table].append(key.id);
+        ++grouped.rowCount;
     }
     return grouped;
 }
@@ -735,15 +805,28 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
 {
     std::shared_ptr<ColumnCache> cache = m_columns;
     return m_database.run([cache](SqlConnection &c) {
-        PeerManifest manifest;
-        forEachManifestRow(c, *cache, [&manifest](const QString &table, const SqlRowView &row,
-                                                  const ManifestColumns &columns) {
+        // Rows come in each table's storage order, not in the keys' order: they are sorted
+        // once and put into the map in order, each at its end, instead of being looked up
+        // one by one in the growing map.
+        std::vector<std::pair<QString, QString>> entries;
+        forEachManifestRow(c, *cache, [&entries](const QString &table, const SqlRowView &row,
+                                                 const ManifestColumns &columns) {
             const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
-            const QString id = row.text(columns.id);
-            manifest.insert(table + QLatin1Char('|') + id,
-                            exchangeStamp(table, id, textAt(columns.orgId), textAt(columns.createdAt),
-                                          textAt(columns.updatedAt), textAt(columns.deletedAt)));
+            QString id = row.text(columns.id);
+            QString stamp = exchangeStamp(table, id, textAt(columns.orgId), textAt(columns.createdAt),
+                                          textAt(columns.updatedAt), textAt(columns.deletedAt));
+            QString key;
+            key.reserve(table.size() + 1 + id.size());
+            key.append(table).append(QLatin1Char('|')).append(id);
+            entries.emplace_back(std::move(key), std::move(stamp));
         });
+        // Stable: of two rows whose ids read as one text, the later in storage stands, as
+        // when each was put into the map in turn.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        PeerManifest manifest;
+        for (auto &[key, stamp] : entries)
+            manifest.insert(manifest.cend(), std::move(key), std::move(stamp));
         return manifest;
     });
 }
@@ -761,22 +844,90 @@ QCoro::Task<QList<PeerRow>> PeerRepository::rowsFor(QList<PeerKey> keys)
     });
 }
 
+QCoro::Task<QByteArray> PeerRepository::rowsAnswer(QList<PeerKey> keys)
+{
+    std::shared_ptr<ColumnCache> cache = m_columns;
+    return m_database.run([cache, grouped = exportKeysOf(keys)](SqlConnection &c) {
+        // About the size of a client row's text.
+        QByteArray text;
+        text.reserve(600 * qsizetype(grouped.rowCount) + 16);
+        text.append("{\"rows\":[");
+        bool first = true;
+        forEachExportedRow(c, *cache, grouped,
+                           [&text, &first](const QString &table, const SqlRowView &row, const ExportColumns &columns) {
+                               if (!first)
+                                   text.append(',');
+                               first = false;
+                               appendRowText(text, table, row, columns);
+                           });
+        text.append("]}");
+        return text;
+    });
+}
+
 namespace {
 
-PeerApplied applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const QList<PeerRow> &ordered)
+// What the rows written in one transaction share: the organisation and the company row
+// this device is bound to, read once, and the statements and column plans made for the
+// first rows of each table.
+ApplyContext applyContextIn(SqlConnection &c, PeerRepository::ColumnCache &cache)
 {
     const QVariant org = c.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
                                   {QString::fromLatin1(setting_keys::kSyncOrgId)});
-    ApplyContext context{c, cache, ChangeRecorder(),
-                         org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt,
-                         boundCompanyRowIn(c)};
+    return ApplyContext{c, cache, ChangeRecorder(),
+                        org.isValid() ? std::optional<QString>(org.toString()) : std::nullopt, boundCompanyRowIn(c)};
+}
+
+PeerApplied applyList(ApplyContext &context, const QList<PeerRow> &ordered)
+{
     PeerApplied applied;
     for (const PeerRow &row : ordered) {
         if (applyRow(context, row))
             ++applied.rows;
     }
-    applied.lost = std::move(context.lost);
+    applied.lost = std::exchange(context.lost, {});
     return applied;
+}
+
+PeerApplied applyOrderedRows(SqlConnection &c, PeerRepository::ColumnCache &cache, const QList<PeerRow> &ordered)
+{
+    ApplyContext context = applyContextIn(c, cache);
+    return applyList(context, ordered);
+}
+
+// The lists of one write of several: each list written, and the failure of the list
+// after them.
+struct ListsApplied {
+    QList<PeerApplied> lists;
+    std::exception_ptr failure;
+};
+
+// Writes the lists in order in one transaction. A savepoint per list would cost a copy
+// of every page the list touches, so the lists go through without them first; only when
+// one fails is the transaction undone and the lists before it written again, in one
+// transaction of their own. A failure of that second write is thrown: nothing stays.
+ListsApplied applyListsTogether(SqlConnection &c, PeerRepository::ColumnCache &cache,
+                                const QList<QList<PeerRow>> &lists)
+{
+    const auto applyFirst = [&c, &cache, &lists](qsizetype count, ListsApplied &applied) {
+        c.transaction([&] {
+            ApplyContext context = applyContextIn(c, cache);
+            for (qsizetype i = 0; i < count; ++i)
+                applied.lists.append(applyList(context, lists.at(i)));
+        });
+    };
+    ListsApplied applied;
+    try {
+        applyFirst(lists.size(), applied);
+        return applied;
+    } catch (...) {
+        applied.failure = std::current_exception();
+    }
+    ListsApplied kept;
+    kept.failure = applied.failure;
+    if (!applied.lists.isEmpty())
+        applyFirst(applied.lists.size(), kept);
+    return kept;
 }
 
 } // namespace
@@ -796,27 +947,29 @@ QCoro::Task<int> PeerRepository::applyRows(QList<PeerRow> rows)
     co_return applied.rows;
 }
 
-QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<WritesInTurn> turns,
-                                                 bool syncToDisk)
+QCoro::Task<PeerRepository::ListsWritten> PeerRepository::applyListsInTurn(QList<QList<PeerRow>> lists,
+                                                                           std::shared_ptr<WritesInTurn> turns,
+                                                                           bool syncToDisk)
 {
+    for (QList<PeerRow> &list : lists)
+        list = orderedByDependency(std::move(list), [](const PeerRow &row) { return row.table; });
     std::shared_ptr<ColumnCache> cache = m_columns;
-    auto applying = m_database.run([ordered = orderedByDependency(std::move(rows), [](const PeerRow &row) { return row.table; }),
-                                    cache, turns, syncToDisk](SqlConnection &c) mutable {
+    auto applying = m_database.run([lists = std::move(lists), cache, turns, syncToDisk](SqlConnection &c) mutable {
         // Written rows, many small allocations of JSON, are freed on the thread pool,
         // neither on this thread nor on the event loop, both busy during a pull; and the
         // log written so far is synced there, so that the last commit's sync has little
         // left to flush. Both every few lists only: waking a pool thread
         // costs this thread more than the work it hands over.
         const auto handOver = qScopeGuard([&] {
-            turns->written.append(std::exchange(ordered, {}));
+            turns->written += std::exchange(lists, {});
             if (turns->written.size() < kListsPerHandOver && !syncToDisk && !turns->failed)
                 return;
             releaseOffLoop(std::exchange(turns->written, {}));
             if (!syncToDisk && !turns->failed)
                 c.startLogSync();
         });
-        if (turns->failed || ordered.isEmpty())
-            return PeerApplied{};
+        if (turns->failed || lists.isEmpty())
+            return ListsApplied{};
         // In WAL mode a commit under "NORMAL" skips the sync of the log; the next commit
         // under the connection's usual setting syncs the log, and with it every list
         // written before. The setting is put back before any other work runs.
@@ -828,16 +981,25 @@ QCoro::Task<int> PeerRepository::applyRowsInTurn(QList<PeerRow> rows, std::share
         // a copy each few megabytes. A copy never decides what is kept; the sync above does.
         ScopedPragma fewerCheckpoints(c, QStringLiteral("wal_autocheckpoint"), QStringLiteral("8192"));
         try {
-            return c.transaction([&] { return applyOrderedRows(c, *cache, ordered); });
+            ListsApplied applied = applyListsTogether(c, *cache, lists);
+            turns->failed = bool(applied.failure);
+            return applied;
         } catch (...) {
             turns->failed = true;
             throw;
         }
     });
-    const PeerApplied applied = co_await applying;
-    auto telling = tellLost(applied.lost);
+    const ListsApplied applied = co_await applying;
+    ListsWritten written;
+    written.failure = applied.failure;
+    QList<PeerLostVersion> lost;
+    for (const PeerApplied &list : applied.lists) {
+        written.rows.append(list.rows);
+        lost += list.lost;
+    }
+    auto telling = tellLost(std::move(lost));
     co_await std::move(telling);
-    co_return applied.rows;
+    co_return written;
 }
 
 QCoro::Task<> PeerRepository::tellLost(QList<PeerLostVersion> lost)

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -38,9 +39,10 @@ struct PeerApplied {
 // and on the client. Rows travel with their own revisions and dirty mark and are written
 // only when their time stamp is later than the local one; a row that arrives unsent is
 // queued here for the company server as well. Unlike the server pull, a list of rows is
-// written whole or not at all; with it the yearly document counters move past the
-// numbers of the documents written, as the server pull moves them. Files are kept by the SHA-256 of their bytes in the data
-// root's "sync_blobs". Lives for the process.
+// written whole or not at all. The numbers of received documents need nothing here: a new
+// number passes every number the documents table holds (takeNextDocumentNumber). Files
+// are kept by the SHA-256 of their bytes in the data root's "sync_blobs". Lives for the
+// process.
 //
 // Never exchanged: demo rows (`is_demo` 1), and where this device keeps files (path
 // columns, file state). Never written: rows of another company than this device's.
@@ -55,11 +57,14 @@ public:
     // The rows of those keys that exist here, table by table in the order the tables
     // first appear; keys of other tables and of missing rows give nothing.
     QCoro::Task<QList<PeerRow>> rowsFor(QList<PeerKey> keys);
+    // The answer to a rows request for those keys, {"rows":[…]}, as the JSON writer writes
+    // rowsFor's rows made JSON (PeerRow::toJson), written straight from the rows read.
+    QCoro::Task<QByteArray> rowsAnswer(QList<PeerKey> keys);
     // Writes the rows that are newer than the local ones, parents first, in one
     // transaction: any failure writes none of them. Answers the number written. A change
     // here not sent yet that a newer row replaces goes with a word in the journal.
     QCoro::Task<int> applyRows(QList<PeerRow> rows);
-    // What lists written one after another (applyRowsInTurn) share. Read and changed only
+    // What writes queued one after another (applyListsInTurn) share. Read and changed only
     // on the database's thread, where those writes run.
     struct WritesInTurn {
         // Set by a write that failed: the writes after it write nothing.
@@ -67,12 +72,25 @@ public:
         // Lists written and not yet handed to the thread pool to be freed.
         QList<QList<PeerRow>> written;
     };
-    // The same for one of several lists queued one after another: a write that fails sets
-    // `turns.failed`, and a write that finds it set when its turn comes writes nothing (0).
-    // With `syncToDisk` false the commit does not wait for the disk: the rows reach it with
-    // the next commit that does (the run's last list), and a power cut before that loses
-    // only lists that the next run moves again. Every other write keeps waiting for the disk.
-    QCoro::Task<int> applyRowsInTurn(QList<PeerRow> rows, std::shared_ptr<WritesInTurn> turns, bool syncToDisk);
+    // What one write of several lists did: the rows written of each list that was written,
+    // in order, and the failure of the list after them, when one failed.
+    struct ListsWritten {
+        QList<int> rows;
+        std::exception_ptr failure;
+    };
+    // Writes lists of rows, each whole or not at all as applyRows writes one, for a pull
+    // that queues its writes one after another. The lists share one transaction: a commit
+    // costs more than a list of 100 rows, since it writes every page the list touched to
+    // the log again. When a list fails, the lists before it are kept and those after it
+    // are not written; the failure is answered, not thrown, with the lists written before
+    // it (it is thrown when nothing could be kept). A write that fails sets
+    // `turns.failed`, and a write that finds it set when its turn comes writes nothing.
+    // With `syncToDisk` false the commit does not wait for the disk: the rows reach it
+    // with the next commit that does (the run's last write), and a power cut before that
+    // loses only lists that the next run moves again. Every other write keeps waiting for
+    // the disk.
+    QCoro::Task<ListsWritten> applyListsInTurn(QList<QList<PeerRow>> lists, std::shared_ptr<WritesInTurn> turns,
+                                               bool syncToDisk);
 
     // The files of live rows that are here, inside the data root, by content hash.
     QCoro::Task<QMap<QString, QString>> localBlobs();

@@ -31,12 +31,25 @@ QCoro::Task<int> PeerRowsPull::run()
         }
         if (fetchFailure)
             co_await endWith(fetchFailure, false);
-        m_writes.push_back(Write{m_repository.applyRowsInTurn(std::move(rows), m_turns, end == total), end});
-        // At most kBatchesAhead writes wait in the database's queue.
-        co_await settleWritesDownTo(PeerSyncService::kBatchesAhead);
+        m_waiting.rows.append(std::move(rows));
+        m_waiting.done.append(end);
+        co_await writeWaiting(end == total);
     }
     co_await settleWritesDownTo(0);
     co_return m_written;
+}
+
+QCoro::Task<> PeerRowsPull::writeWaiting(bool last)
+{
+    // Writes that have ended are told first: they make room in the queue.
+    while (!m_writes.empty() && m_writes.front().task.isReady())
+        co_await settleWritesDownTo(m_writes.size() - 1);
+    if (!last && m_writes.size() >= kWritesQueued && m_waiting.rows.size() < kMostBatchesPerWrite)
+        co_return;
+    co_await settleWritesDownTo(kWritesQueued - 1);
+    Batches batches = std::exchange(m_waiting, {});
+    m_writes.push_back(
+        Write{m_repository.applyListsInTurn(std::move(batches.rows), m_turns, last), std::move(batches.done)});
 }
 
 void PeerRowsPull::askMore()
@@ -48,14 +61,20 @@ void PeerRowsPull::askMore()
     }
 }
 
-// Waits for the oldest queued write and reports it.
+// Waits for the oldest queued write and reports each batch it wrote; throws the failure
+// of the batch that it could not write.
 QCoro::Task<> PeerRowsPull::settleOldestWrite()
 {
     Write oldest = std::move(m_writes.front());
     m_writes.pop_front();
-    m_written += co_await std::move(oldest.task);
-    if (m_progress)
-        m_progress(PeerSyncStage::Receiving, oldest.done, int(m_keys.size()));
+    const PeerRepository::ListsWritten written = co_await std::move(oldest.task);
+    for (qsizetype i = 0; i < written.rows.size(); ++i) {
+        m_written += written.rows.at(i);
+        if (m_progress)
+            m_progress(PeerSyncStage::Receiving, oldest.done.at(i), int(m_keys.size()));
+    }
+    if (written.failure)
+        std::rethrow_exception(written.failure);
 }
 
 // Waits for the oldest writes until at most `kept` are queued; a failed one ends the run.
@@ -76,12 +95,14 @@ QCoro::Task<> PeerRowsPull::settleWritesDownTo(std::size_t kept)
 // Ends the run with `failure` once everything under way has ended, so that nothing is
 // left going: the queued writes, then what was asked for and not read. After a failed
 // fetch the writes before it still count (a write's own failure goes first); after a
-// failed write those queued behind it write nothing and are not reported.
+// failed write those queued behind it write nothing and are not reported. Batches that
+// waited for a write are not written.
 QCoro::Task<> PeerRowsPull::endWith(std::exception_ptr failure, bool fromWrite)
 {
+    m_waiting = {};
     while (!m_writes.empty()) {
         if (fromWrite) {
-            QCoro::Task<int> left = std::move(m_writes.front().task);
+            QCoro::Task<PeerRepository::ListsWritten> left = std::move(m_writes.front().task);
             m_writes.pop_front();
             try {
                 co_await std::move(left);

@@ -45,10 +45,11 @@ public:
     explicit PeerSyncService(PeerRepository &repository);
 
     static constexpr int kBatchSize = 100;
-    // Batches under way at once while pulling: rows requests the host works on, and
-    // writes queued in the database. Eight keep the database writing through the host's
-    // pauses; their connections are made while the manifests are read.
-    static constexpr std::size_t kBatchesAhead = 8;
+    // Rows requests under way at once while pulling. The host reads them one after
+    // another and this side takes the answers in order: sixteen keep the host's database
+    // reading while the answers before are read and written here. Their connections are
+    // made while the manifests are read.
+    static constexpr std::size_t kBatchesAhead = 16;
 
     QCoro::Task<PeerSyncSummary> syncWith(std::shared_ptr<PeerClient> client, PeerSyncProgress progress);
 

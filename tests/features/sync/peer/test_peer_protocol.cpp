@@ -1,3 +1,4 @@
+#include "features/sync/peer/peer_manifest_text.h"
 #include "features/sync/peer/peer_merge.h"
 #include "features/sync/peer/peer_protocol.h"
 
@@ -6,7 +7,57 @@
 
 #include <time.h>
 
+#include <variant>
+
 using namespace kelmor;
+
+namespace {
+
+// What reading an answer's manifest gives, "manifest" or the error as "type: message".
+using ManifestOutcome = std::variant<PeerManifest, QString>;
+
+template <typename Read>
+ManifestOutcome outcomeOf(Read read)
+{
+    try {
+        return read();
+    } catch (const PeerFormatError &error) {
+        return QStringLiteral("format: ") + QString::fromUtf8(error.what());
+    } catch (const std::invalid_argument &error) {
+        return QStringLiteral("argument: ") + QString::fromUtf8(error.what());
+    }
+}
+
+// The answer read as a JSON document first, as the client read it before it read the
+// text straight.
+PeerManifest manifestOfDocument(const QByteArray &text)
+{
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text.cbegin(), text.cend());
+    } catch (const nlohmann::json::parse_error &) {
+        throw PeerFormatError(QStringLiteral("answer is not valid JSON"), QString());
+    }
+    if (!json.is_object())
+        throw PeerFormatError(QStringLiteral("answer is not a JSON object"), QString());
+    const auto manifest = json.find("manifest");
+    if (manifest == json.end())
+        throw PeerFormatError(QStringLiteral("answer without \"manifest\""), QString());
+    return manifestFromJson(*manifest);
+}
+
+QString describe(const ManifestOutcome &outcome)
+{
+    if (const QString *error = std::get_if<QString>(&outcome))
+        return *error;
+    QStringList pairs;
+    const PeerManifest &manifest = std::get<PeerManifest>(outcome);
+    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
+        pairs.append(it.key() + QLatin1Char('=') + it.value());
+    return pairs.join(QLatin1Char(' '));
+}
+
+} // namespace
 
 class PeerProtocolTest : public QObject {
     Q_OBJECT
@@ -171,6 +222,70 @@ private Q_SLOTS:
         const std::string wrong = "{\"clients|c-1\": 5}";
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, manifestFromJson(SyncJson::parse(wrong)));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, manifestFromJson(nlohmann::json::parse(wrong)));
+    }
+
+    // The host writes the manifest's text itself: byte for byte what the JSON writer
+    // writes, for keys that need escapes too, and it reads back as the map it was.
+    void manifestAnswerTextsAreTheJsonWritersText()
+    {
+        PeerManifest manifest{{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
+                              {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
+                              {QStringLiteral("clients|") + QChar(0xE000), QStringLiteral("2025-03-01T12:00:00.000")},
+                              {QStringLiteral("clients|") + QChar(0xD83D) + QChar(0xDE00), QStringLiteral("x")},
+                              {QStringLiteral("documents|d\"1\\\t\n\u0001\u001f/\u007f"), QString()}};
+        for (const PeerManifest &written : {PeerManifest(), manifest}) {
+            SyncJson json = SyncJson::object();
+            appendNewMember(json, "manifest", manifestToJson(written));
+            const QByteArray text = manifestAnswerText(written);
+            QCOMPARE(text, QByteArray::fromStdString(json.dump()));
+            const PeerManifest read = manifestOfAnswerText(text);
+            QCOMPARE(read, written);
+            QCOMPARE(read.keys(), written.keys());
+        }
+    }
+
+    // Answers of another shape than the host's own are read as the JSON document reader
+    // reads them: the same map, or the same error.
+    void manifestAnswersReadAsTheDocumentReaderReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("spaces") << QByteArray(" { \"manifest\" : { \"clients|a\" : \"1\" , \"clients|b\":\"2\" } } \n");
+        QTest::newRow("escapes") << QByteArray("{\"manifest\":{\"clients|\\u0041\\\"b\":\"2025\\/03\","
+                                               "\"clients|\\ud83d\\ude00\":\"x\"}}");
+        QTest::newRow("keys out of order") << QByteArray("{\"manifest\":{\"clients|b\":\"2\",\"clients|a\":\"1\"}}");
+        QTest::newRow("a key twice") << QByteArray("{\"manifest\":{\"clients|a\":\"1\",\"clients|a\":\"2\"}}");
+        QTest::newRow("other members around")
+            << QByteArray("{\"before\":{\"manifest\":{\"x|y\":\"z\"},\"list\":[1,{\"a\":\"b\"}]},"
+                          "\"manifest\":{\"clients|a\":\"1\"},\"after\":[[\"manifest\"]],\"n\":null}");
+        QTest::newRow("manifest twice, last stands")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"manifest\":{\"clients|b\":\"2\"}}");
+        QTest::newRow("a wrong manifest, then a right one")
+            << QByteArray("{\"manifest\":{\"clients|a\":5},\"manifest\":{\"clients|b\":\"2\"}}");
+        QTest::newRow("empty") << QByteArray("{\"manifest\":{}}");
+        QTest::newRow("trailing member") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"x\":1}");
+        QTest::newRow("no JSON") << QByteArray("manifest");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("cut short") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"");
+        QTest::newRow("text after the answer") << QByteArray("{\"manifest\":{}}x");
+        QTest::newRow("bad UTF-8") << QByteArray("{\"manifest\":{\"clients|\xC3\x28\":\"1\"}}");
+        QTest::newRow("control character in a key") << QByteArray("{\"manifest\":{\"clients|\x01\":\"1\"}}");
+        QTest::newRow("a list") << QByteArray("[{\"manifest\":{}}]");
+        QTest::newRow("a text") << QByteArray("\"manifest\"");
+        QTest::newRow("without manifest") << QByteArray("{\"manifests\":{}}");
+        QTest::newRow("manifest no object") << QByteArray("{\"manifest\":[\"clients|a\",\"1\"]}");
+        QTest::newRow("manifest null") << QByteArray("{\"manifest\":null}");
+        QTest::newRow("stamp a number") << QByteArray("{\"manifest\":{\"clients|a\":1}}");
+        QTest::newRow("stamp an object") << QByteArray("{\"manifest\":{\"clients|a\":{\"b\":\"c\"}}}");
+        QTest::newRow("stamp null") << QByteArray("{\"manifest\":{\"clients|a\":\"1\",\"clients|b\":null}}");
+        QTest::newRow("wrong stamp, then no JSON") << QByteArray("{\"manifest\":{\"clients|a\":1,");
+    }
+
+    void manifestAnswersReadAsTheDocumentReaderReadsThem()
+    {
+        QFETCH(QByteArray, text);
+        const ManifestOutcome expected = outcomeOf([&] { return manifestOfDocument(text); });
+        const ManifestOutcome read = outcomeOf([&] { return manifestOfAnswerText(text); });
+        QCOMPARE(describe(read), describe(expected));
     }
 
     void infoReadsMissingMembers()

@@ -1,3 +1,4 @@
+#include "core/database/document_numbers.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
 #include "peer_fixture.h"
@@ -430,6 +431,114 @@ private Q_SLOTS:
         QCOMPARE(here().count(QStringLiteral("clients")), 0);
         QCOMPARE(here().count(QStringLiteral("documents")), 0);
         QCOMPARE(here().count(QStringLiteral("sync_outbox")), 0);
+    }
+
+    // The lists a pull writes together share a transaction: a list that fails leaves those
+    // before it written, once each (also their outbox rows), and none after it; a write
+    // queued behind the failure writes nothing.
+    void listsOfOneWriteKeepThoseBeforeAFailedOne_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::newRow("none fails") << -1;
+        QTest::newRow("first fails") << 0;
+        QTest::newRow("middle fails") << 1;
+        QTest::newRow("last fails") << 2;
+    }
+
+    void listsOfOneWriteKeepThoseBeforeAFailedOne()
+    {
+        QFETCH(int, failing);
+        QList<QList<PeerRow>> lists;
+        for (int list = 0; list < 3; ++list) {
+            QList<PeerRow> rows{clientRow(QStringLiteral("c-%1-a").arg(list), kTen),
+                                clientRow(QStringLiteral("c-%1-b").arg(list), kTen)};
+            for (PeerRow &row : rows)
+                row.dirty = true;
+            if (list == failing)
+                rows.last().data["name"] = nullptr;
+            lists.append(rows);
+        }
+        auto turns = std::make_shared<PeerRepository::WritesInTurn>();
+        const PeerRepository::ListsWritten written =
+            await(here().repository.applyListsInTurn(lists, turns, true));
+        const int kept = failing < 0 ? 3 : failing;
+        QCOMPARE(written.rows, QList<int>(kept, 2));
+        QCOMPARE(bool(written.failure), failing >= 0);
+        QCOMPARE(turns->failed, failing >= 0);
+        for (int list = 0; list < 3; ++list)
+            QCOMPARE(here().count(QStringLiteral("clients"), QStringLiteral("id LIKE ?"),
+                                  {QStringLiteral("c-%1-%").arg(list)}),
+                     list < kept ? 2 : 0);
+        QCOMPARE(here().count(QStringLiteral("sync_outbox")), 2 * kept);
+
+        const PeerRepository::ListsWritten later =
+            await(here().repository.applyListsInTurn({{clientRow(QStringLiteral("later"), kTen)}}, turns, true));
+        QCOMPARE(later.rows.size(), failing < 0 ? 1 : 0);
+        QCOMPARE(bool(here().row(QStringLiteral("clients"), QStringLiteral("later"))), failing < 0);
+    }
+
+    // A new number passes the numbers of documents received in a write of several lists,
+    // not those of a list that failed and was not written.
+    void aNewNumberPassesTheNumbersOfTheListsWritten()
+    {
+        const auto document = [](const QString &id, const char *number) {
+            PeerRow row = documentRow(id);
+            row.data["document_number"] = number;
+            return row;
+        };
+        PeerRow refused = clientRow(QStringLiteral("c-refused"), kTen);
+        refused.data["name"] = nullptr;
+        const QList<QList<PeerRow>> lists{{document(QStringLiteral("d-1"), "DV-2025-000005")},
+                                          {document(QStringLiteral("d-2"), "DV-2025-000009")},
+                                          {document(QStringLiteral("d-3"), "DV-2025-000012"), refused}};
+        const PeerRepository::ListsWritten written = await(
+            here().repository.applyListsInTurn(lists, std::make_shared<PeerRepository::WritesInTurn>(), true));
+        QCOMPARE(written.rows, (QList<int>{1, 1}));
+        QVERIFY(written.failure);
+        const QString next = await(here().database.run([](SqlConnection &c) {
+            return takeNextDocumentNumber(c, QStringLiteral("defect_report"),
+                                          QDateTime(QDate(2025, 6, 1), QTime(12, 0)));
+        }));
+        QCOMPARE(next, QStringLiteral("DV-2025-000010"));
+    }
+
+    // The host answers a rows request with text it writes itself: byte for byte what the
+    // JSON writer writes of the rows rowsFor reads, for values of every kind.
+    void rowsAnswersAreTheJsonWritersTextOfTheirRows()
+    {
+        const QString insert =
+            QStringLiteral("INSERT INTO clients (id, name, comment, inn, server_rev, rev, dirty, created_at, "
+                           "updated_at, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        here().exec(insert, {QStringLiteral("c-1"), QStringLiteral("ООО «Кавычки \"и\" \\ слэш»"),
+                             QStringLiteral("строка\nвторая\tтаб\u0001\u001f/\u007f"), QVariant(), 3, 4, 1, kTen,
+                             kTenThirty, QVariant()});
+        here().exec(insert, {QStringLiteral("c-2"), QStringLiteral("удалён"), 2.5, qint64(-9223372036854775807LL - 1),
+                             QVariant(), 0, 0, kTen, kTen, kEleven});
+        here().exec(insert, {QStringLiteral("c-3"), QStringLiteral("без времени"), QByteArray("\x00\xff", 2),
+                             QVariant(), QVariant(), 0, 0, QStringLiteral(""), QStringLiteral(""), QVariant()});
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, comment, created_at, updated_at) VALUES "
+                                   "('c-4', CAST(x'efbbbf41' AS TEXT), CAST(x'41c328fe' AS TEXT), ?, ?)"),
+                    {kTen, kTen});
+        here().exec(QStringLiteral("INSERT INTO companies (id, name, created_at, updated_at) VALUES "
+                                   "('co-1', 'Фирма', ?, ?)"),
+                    {kTen, kTen});
+        here().addDocument(QStringLiteral("doc-1"));
+        QList<PeerKey> keys;
+        for (const QString &key : await(here().repository.manifest()).keys())
+            keys.append(PeerKey::parse(key));
+        keys.append(PeerKey{QStringLiteral("clients"), QStringLiteral("missing")});
+        keys.append(PeerKey{QStringLiteral("app_settings"), QStringLiteral("sync_org_id")});
+
+        const QList<PeerRow> rows = await(here().repository.rowsFor(keys));
+        QVERIFY(rows.size() >= 6);
+        SyncJson list = SyncJson::array();
+        for (const PeerRow &row : rows)
+            list.push_back(row.toJson());
+        SyncJson answer = SyncJson::object();
+        appendNewMember(answer, "rows", std::move(list));
+        QCOMPARE(await(here().repository.rowsAnswer(keys)), QByteArray::fromStdString(answer.dump()));
+        QCOMPARE(await(here().repository.rowsAnswer({PeerKey{QStringLiteral("clients"), QStringLiteral("missing")}})),
+                 QByteArray("{\"rows\":[]}"));
     }
 
     void rowsOfOtherTablesAreNotApplied()
