@@ -843,7 +843,12 @@ void TestDashboard::titleTakesTheBarsRoom()
     }
     KelmorAppBar *bar = screen->appBar();
     ElidedLabel *title = screen->brandTitle()->textLabel();
+    // Without a refresh asked for, the ring of the first load has gone before the room is
+    // measured; the bar's layout then has to settle around what it still holds.
+    if (!refreshing)
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && !screen->refreshIndicator()->isVisible(), Fixture::kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(bar->width() == screen->width() && title->width() > 0, Fixture::kWaitMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCOMPARE(title->text(), name);
 
     // The title's room: from where it starts to what stands after it in the bar.
