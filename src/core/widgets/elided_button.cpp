@@ -1,29 +1,43 @@
 #include "core/widgets/elided_button.h"
 
+#include "core/widgets/clamped_label.h"
+
 #include <QEvent>
 #include <QStyleOptionButton>
 
 namespace kelmor {
 
+namespace {
+
+// The space QPushButton leaves between its icon and its label.
+constexpr int kIconSpacing = 4;
+
+} // namespace
+
 ElidedButton::ElidedButton(const QString &label, QWidget *parent) : QPushButton(label, parent), m_label(label)
 {
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ElidedButton::setLabel(const QString &label)
 {
     m_label = label;
+    updateGeometry();
+    updateShownLabel();
+}
+
+void ElidedButton::setMaxLines(int lines)
+{
+    m_maxLines = qMax(1, lines);
+    updateGeometry();
     updateShownLabel();
 }
 
 QSize ElidedButton::sizeHint() const
 {
-    QSize hint = QPushButton::sizeHint();
-    if (text() != m_label) {
-        const QFontMetrics metrics = fontMetrics();
-        hint.rwidth() += metrics.size(Qt::TextShowMnemonic, m_label).width() -
-                         metrics.size(Qt::TextShowMnemonic, text()).width();
-    }
-    return hint;
+    return sizeFor(m_label);
 }
 
 QSize ElidedButton::minimumSizeHint() const
@@ -33,6 +47,18 @@ QSize ElidedButton::minimumSizeHint() const
     initStyleOption(&option);
     option.text.clear();
     return style()->sizeFromContents(QStyle::CT_PushButton, &option, option.iconSize, this);
+}
+
+int ElidedButton::heightForWidth(int width) const
+{
+    return sizeFor(labelFor(width, m_maxLines)).height();
+}
+
+bool ElidedButton::showsWholeLabel() const
+{
+    QString shown = text();
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return shown.simplified() == m_label.simplified();
 }
 
 void ElidedButton::resizeEvent(QResizeEvent *event)
@@ -51,28 +77,76 @@ void ElidedButton::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
     // A style sheet or font change moves the room the label has.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
         updateShownLabel();
+    }
 }
 
-int ElidedButton::labelRoom() const
+int ElidedButton::labelRoom(int width) const
 {
     // The box the style draws the contents in (inside margin, border and padding), less
     // the icon beside the label.
     QStyleOptionButton option;
     initStyleOption(&option);
+    option.rect.setWidth(width);
     int room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
     if (!icon().isNull())
-        room -= iconSize().width() + 4;
+        room -= iconSize().width() + kIconSpacing;
     return qMax(0, room);
+}
+
+QString ElidedButton::labelFor(int width, int lines) const
+{
+    const int room = labelRoom(width);
+    const QStringList broken = lines > 1 ? clampedLines(m_label, font(), room, lines) : QStringList();
+    // One line, or no room at all: the label elided on one line.
+    if (broken.size() < 2)
+        return fontMetrics().elidedText(m_label, Qt::ElideRight, room);
+    return broken.join(QLatin1Char('\n'));
+}
+
+QSize ElidedButton::sizeFor(const QString &shown) const
+{
+    // As QPushButton sizes its own text (which may hold several lines): the icon and the
+    // text side by side, the frame and padding of the style around them.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = shown;
+    int width = 0;
+    int height = 0;
+    if (!icon().isNull()) {
+        width += option.iconSize.width() + kIconSpacing;
+        height = option.iconSize.height();
+    }
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, shown.isEmpty() ? QStringLiteral("XXXX") : shown);
+    if (!shown.isEmpty() || width == 0)
+        width += text.width();
+    if (!shown.isEmpty() || height == 0)
+        height = qMax(height, text.height());
+    option.rect.setSize(QSize(width, height));
+    if (menu())
+        width += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this);
 }
 
 void ElidedButton::updateShownLabel()
 {
-    const QString shown = isVisible() ? fontMetrics().elidedText(m_label, Qt::ElideRight, labelRoom()) : m_label;
-    if (shown != text())
+    QString shown = m_label;
+    if (isVisible()) {
+        // As many lines as the width needs and the height the row gave holds.
+        for (int lines = m_maxLines; lines >= 1; --lines) {
+            shown = labelFor(width(), lines);
+            if (lines == 1 || sizeFor(shown).height() <= height())
+                break;
+        }
+    }
+    if (shown != text()) {
         setText(shown);
-    setToolTip(shown == m_label ? QString() : m_label);
+        // Another number of lines asks for another height.
+        updateGeometry();
+    }
+    setToolTip(showsWholeLabel() ? QString() : m_label);
 }
 
 } // namespace kelmor
