@@ -47,6 +47,21 @@ QStringList clampedLines(const QString &source, const QFont &font, int width, in
     return lines;
 }
 
+QString clampedText(const QString &text, const QFont &font, int width, int maxLines)
+{
+    const QStringList lines = maxLines > 1 ? clampedLines(text, font, width, maxLines) : QStringList();
+    if (lines.size() < 2)
+        return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool showsWholeText(const QString &shown, const QString &text)
+{
+    QString joined = shown;
+    joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return joined.simplified() == text.simplified();
+}
+
 ClampedLabel::ClampedLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(std::max(1, maxLines))
 {
     setTextFormat(Qt::PlainText);

@@ -14,6 +14,13 @@ namespace kelmor {
 // line instead of eliding are broken (labels, buttons).
 QStringList clampedLines(const QString &text, const QFont &font, int width, int maxLines);
 
+// `text` as a control shows it in `width` pixels of `font` on at most `maxLines` lines: the
+// lines of clampedLines joined by "\n", or one line elided when one line is all it may
+// take (or gets, having no width).
+QString clampedText(const QString &text, const QFont &font, int width, int maxLines);
+// Whether `shown` (lines joined by "\n") holds all of `text`.
+bool showsWholeText(const QString &shown, const QString &text);
+
 // Text wrapped at word boundaries onto at most `maxLines` lines; when it needs more, the
 // last line shown ends in an ellipsis and the tooltip shows the whole text. Line breaks
 // in the text are kept. Each line is placed by the label's horizontal alignment. Its text

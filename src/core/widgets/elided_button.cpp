@@ -56,9 +56,7 @@ int ElidedButton::heightForWidth(int width) const
 
 bool ElidedButton::showsWholeLabel() const
 {
-    QString shown = text();
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return shown.simplified() == m_label.simplified();
+    return showsWholeText(text(), m_label);
 }
 
 void ElidedButton::resizeEvent(QResizeEvent *event)
@@ -98,12 +96,7 @@ int ElidedButton::labelRoom(int width) const
 
 QString ElidedButton::labelFor(int width, int lines) const
 {
-    const int room = labelRoom(width);
-    const QStringList broken = lines > 1 ? clampedLines(m_label, font(), room, lines) : QStringList();
-    // One line, or no room at all: the label elided on one line.
-    if (broken.size() < 2)
-        return fontMetrics().elidedText(m_label, Qt::ElideRight, room);
-    return broken.join(QLatin1Char('\n'));
+    return clampedText(m_label, font(), labelRoom(width), lines);
 }
 
 QSize ElidedButton::sizeFor(const QString &shown) const
