@@ -16,7 +16,9 @@ constexpr int kIconSpacing = 4;
 
 ElidedButton::ElidedButton(const QString &label, QWidget *parent) : QPushButton(label, parent), m_label(label)
 {
-    QSizePolicy policy = sizePolicy();
+    // A push button may not shrink below its whole label unless told (or given a least
+    // width by the style sheet); this one gives way.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed, QSizePolicy::PushButton);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -37,7 +39,12 @@ void ElidedButton::setMaxLines(int lines)
 
 QSize ElidedButton::sizeHint() const
 {
-    return sizeFor(m_label);
+    QSize hint = sizeFor(m_label);
+    // Laid out once, the height of the lines its width needs: a row that lets it grow
+    // gives it that height (a fixed vertical policy keeps a widget at its hint's height).
+    if (testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible))
+        hint.setHeight(heightForWidth(width()));
+    return hint;
 }
 
 QSize ElidedButton::minimumSizeHint() const
@@ -63,6 +70,9 @@ void ElidedButton::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
     updateShownLabel();
+    // Another width may need another number of lines: ask for the height that follows.
+    if (heightForWidth(width()) != height())
+        updateGeometry();
 }
 
 void ElidedButton::showEvent(QShowEvent *event)

@@ -23,8 +23,9 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return m_maxLines; }
 
-    // Asks for the whole label's room on one line, whatever is shown now: an elided or
-    // broken label goes back to one line once the window gives it room.
+    // Asks for the whole label's room on one line, whatever is shown now (an elided or
+    // broken label goes back to one line once the window gives it room), and for the
+    // height of the lines its present width needs.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -24,7 +24,12 @@ void ElidedCheckBox::setLabel(const QString &label)
 
 QSize ElidedCheckBox::sizeHint() const
 {
-    return sizeFor(m_label);
+    QSize hint = sizeFor(m_label);
+    // Laid out once, the height of the lines its width needs: a row that lets it grow
+    // gives it that height (a fixed vertical policy keeps a widget at its hint's height).
+    if (testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible))
+        hint.setHeight(heightForWidth(width()));
+    return hint;
 }
 
 QSize ElidedCheckBox::minimumSizeHint() const
@@ -46,6 +51,9 @@ void ElidedCheckBox::resizeEvent(QResizeEvent *event)
 {
     QCheckBox::resizeEvent(event);
     updateShownLabel();
+    // Another width may need another number of lines: ask for the height that follows.
+    if (heightForWidth(width()) != height())
+        updateGeometry();
 }
 
 void ElidedCheckBox::showEvent(QShowEvent *event)

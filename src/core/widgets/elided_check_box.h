@@ -16,7 +16,8 @@ public:
     void setLabel(const QString &label);
     QString label() const { return m_label; }
 
-    // The whole label on one line.
+    // The whole label's width on one line, and the height of the lines its present width
+    // needs.
     QSize sizeHint() const override;
     // The indicator; the label gives way.
     QSize minimumSizeHint() const override;

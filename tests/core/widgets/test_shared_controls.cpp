@@ -7,6 +7,7 @@
 #include "core/widgets/busy_button.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_button.h"
+#include "core/widgets/elided_check_box.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -17,6 +18,7 @@
 #include "core/widgets/transient_message_bar.h"
 #include "support/scoped_language.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void sectionHeader();
     void brandBadgeSize();
     void elidedButtonFollowsItsWidth();
+    void labelTakesASecondLineInAColumn_data();
+    void labelTakesASecondLineInAColumn();
     void messageBarBreaksAPath_data();
     void messageBarBreaksAPath();
     void elidedLabelKeepsItsEnd_data();
@@ -325,6 +329,50 @@ void TestSharedControls::elidedButtonFollowsItsWidth()
     QCOMPARE(button.text(), label);
     QCOMPARE(button.label(), label);
     QCOMPARE(button.sizeHint().height(), oneLine);
+}
+
+void TestSharedControls::labelTakesASecondLineInAColumn_data()
+{
+    QTest::addColumn<bool>("checkBox"); // else a push button
+    QTest::newRow("push button") << false;
+    QTest::newRow("check box") << true;
+}
+
+// In a column, which lets it grow, a label too long for the width takes a second line and
+// shows whole; the control never asks for its whole label's width, and goes back to one
+// line when the column is wide again.
+void TestSharedControls::labelTakesASecondLineInAColumn()
+{
+    QFETCH(bool, checkBox);
+    const QString label = QStringLiteral("Alpha Bravo Charly Delta Echo Foxtrot");
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    QAbstractButton *control = checkBox ? static_cast<QAbstractButton *>(new ElidedCheckBox(label, &column))
+                                        : new ElidedButton(label, &column);
+    const auto whole = [control, checkBox] {
+        return checkBox ? static_cast<ElidedCheckBox *>(control)->showsWholeLabel()
+                        : static_cast<ElidedButton *>(control)->showsWholeLabel();
+    };
+    layout->addWidget(control);
+    layout->addStretch();
+    column.resize(900, 300);
+    column.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&column));
+    QTRY_COMPARE(control->text(), label);
+    const int oneLine = control->height();
+
+    const int labelWidth = control->fontMetrics().horizontalAdvance(label);
+    QVERIFY(control->minimumSizeHint().width() < labelWidth / 2);
+    const QMargins margins = layout->contentsMargins();
+    column.resize(control->sizeHint().width() - labelWidth / 4 + margins.left() + margins.right(), 300);
+    QTRY_COMPARE(control->text().count(QLatin1Char('\n')), 1);
+    QVERIFY(whole());
+    QVERIFY(control->toolTip().isEmpty());
+    QTRY_VERIFY(control->height() > oneLine);
+
+    column.resize(900, 300);
+    QTRY_COMPARE(control->text(), label);
+    QTRY_COMPARE(control->height(), oneLine);
 }
 
 void TestSharedControls::messageBarBreaksAPath_data()
