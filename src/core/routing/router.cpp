@@ -75,7 +75,9 @@ bool isBackButtonEvent(const QEvent *event)
 Router::Router(RouteTable table, Redirect redirect, QWidget *parent)
     : QStackedWidget(parent), m_table(std::move(table)), m_redirect(std::move(redirect))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // The router holds the focus only while its screen has no control for it (Esc still
+    // goes back); Tab passes it by, since it shows no focus of its own.
+    setFocusPolicy(Qt::ClickFocus);
     // The mouse's back button acts wherever the pointer is, also over widgets that
     // would take the click themselves.
     qApp->installEventFilter(this);
