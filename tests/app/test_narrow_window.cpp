@@ -171,8 +171,8 @@ const QObject *tabStopOf(const QWidget *widget)
 }
 
 // The shown controls of `screen` that Tab should stop at but that Tab, pressed over and
-// over from where the focus is, never reaches; and those it reaches out of view (a page
-// scrolls to the control that takes the focus).
+// over from where the focus is, never reaches; those it reaches out of view (a page
+// scrolls to the control that takes the focus); and stops outside the screen.
 QStringList unreachableByTab(QWidget *screen)
 {
     QHash<const QObject *, QWidget *> wanted;
@@ -187,8 +187,13 @@ QStringList unreachableByTab(QWidget *screen)
             return {QStringLiteral("no widget has the focus")};
         QTest::keyClick(focus, Qt::Key_Tab);
         focus = QApplication::focusWidget();
-        if (!focus || !screen->isAncestorOf(focus))
+        if (!focus)
+            return {QStringLiteral("Tab leaves no widget with the focus")};
+        // Nothing outside the screen shows focus: Tab would stop where nobody sees it.
+        if (!screen->isAncestorOf(focus)) {
+            found.append(QStringLiteral("Tab stops at %1, outside the screen").arg(describe(focus)));
             continue;
+        }
         reached.insert(tabStopOf(focus));
         if (focus->visibleRegion().isEmpty())
             found.append(QStringLiteral("%1 takes the focus out of view").arg(describe(focus)));
