@@ -874,6 +874,12 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("draft-preview"), QSize(420, 1400)},
                                      {QStringLiteral("draft-preview-wide"), QSize(1280, 1500)},
                                      {QStringLiteral("photo-annotation-burnt"), QSize(1400, 640)},
+                                     {QStringLiteral("photo-annotation-400"), QSize(400, 720)},
+                                     {QStringLiteral("photo-annotation-1400"), QSize(1400, 720)},
+                                     {QStringLiteral("document-edit-400"), QSize(400, 1100)},
+                                     {QStringLiteral("document-edit-1400"), QSize(1400, 1000)},
+                                     {QStringLiteral("draft-preview-400"), QSize(400, 1500)},
+                                     {QStringLiteral("draft-preview-1400"), QSize(1400, 1500)},
                                      {QStringLiteral("account-welcome-400"), QSize(400, 720)},
                                      {QStringLiteral("account-welcome-1400"), QSize(1400, 800)},
                                      {QStringLiteral("account-welcome-signup-400"), QSize(400, 720)},
@@ -1033,6 +1039,24 @@ int main(int argc, char *argv[])
                                                                     providers.documents, providers.pdf},
                                               navigator);
         waitFor([screen] { return screen->state().has_value(); });
+        return screen;
+    };
+
+    // The sample report's overview once read.
+    const auto overview = [&]() -> QWidget * {
+        if (defectReport.isEmpty())
+            defectReport = sampleDefectReport(repositories);
+        auto *screen = new DocumentEditScreen(defectReport, providers.core, providers.documents, navigator, {});
+        waitFor([screen] { return screen->overview().has_value(); });
+        return screen;
+    };
+    // The first sample photograph in the annotation editor, its arrow chosen.
+    const auto annotation = [&]() -> QWidget * {
+        samplePhotos();
+        auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers.core,
+                                                 providers.documents, navigator);
+        waitFor([screen] { return screen->isLoaded() && !screen->canvas()->picture().isNull(); });
+        screen->session()->selectNext(false);
         return screen;
     };
 
@@ -1310,14 +1334,9 @@ int main(int argc, char *argv[])
          [&] { return new DocumentTypeSelectScreen(std::nullopt, providers.core, providers.documents, navigator); }},
         {QStringLiteral("document-type-select-1400"),
          [&] { return new DocumentTypeSelectScreen(std::nullopt, providers.core, providers.documents, navigator); }},
-        {QStringLiteral("document-edit"),
-         [&] {
-             if (defectReport.isEmpty())
-                 defectReport = sampleDefectReport(repositories);
-             auto *screen = new DocumentEditScreen(defectReport, providers.core, providers.documents, navigator, {});
-             waitFor([screen] { return screen->overview().has_value(); });
-             return screen;
-         }},
+        {QStringLiteral("document-edit"), [&] { return overview(); }},
+        {QStringLiteral("document-edit-400"), [&] { return overview(); }},
+        {QStringLiteral("document-edit-1400"), [&] { return overview(); }},
         {QStringLiteral("document-block-client"), [&] { return blockEditor(DocumentBlock::Client); }},
         {QStringLiteral("document-block-employee"), [&] { return blockEditor(DocumentBlock::Employee); }},
         {QStringLiteral("document-block-repair-object"), [&] { return blockEditor(DocumentBlock::RepairObject); }},
@@ -1347,15 +1366,9 @@ int main(int argc, char *argv[])
              waitFor([screen] { return screen->isPictureLoaded(); });
              return screen;
          }},
-        {QStringLiteral("photo-annotation"),
-         [&]() -> QWidget * {
-             samplePhotos();
-             auto *screen = new PhotoAnnotationScreen({defectReport}, photoIds.first(), providers.core,
-                                                      providers.documents, navigator);
-             waitFor([screen] { return screen->isLoaded() && !screen->canvas()->picture().isNull(); });
-             screen->session()->selectNext(false);
-             return screen;
-         }},
+        {QStringLiteral("photo-annotation"), [&] { return annotation(); }},
+        {QStringLiteral("photo-annotation-400"), [&] { return annotation(); }},
+        {QStringLiteral("photo-annotation-1400"), [&] { return annotation(); }},
         {QStringLiteral("photo-annotation-burnt"),
          [&]() -> QWidget * {
              samplePhotos();
@@ -1545,6 +1558,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("company-edit-logo-400"), [&] { return companyForm(true); }},
         {QStringLiteral("company-edit-logo-1400"), [&] { return companyForm(true); }},
         {QStringLiteral("draft-preview"), [&] { return preview(false); }},
+        {QStringLiteral("draft-preview-400"), [&] { return preview(false); }},
+        {QStringLiteral("draft-preview-1400"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-wide"), [&] { return preview(true); }},
         {QStringLiteral("excel-hub-400"), [&] { return new ImportExportScreen(providers.excel, navigator); }},
         {QStringLiteral("excel-hub-1400"), [&] { return new ImportExportScreen(providers.excel, navigator); }},

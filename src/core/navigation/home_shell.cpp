@@ -6,8 +6,11 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayoutItem>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelmor {
 
@@ -163,6 +166,12 @@ void HomeShell::updateLabelsAndIcons()
         m_railButtons.at(i)->setLabel(rail.at(i).label);
         m_railButtons.at(i)->setIcon(rail.at(i).icon.toggleIcon(kTabIconSize, off, on));
     }
+}
+
+QSize HomeShell::minimumSizeHint() const
+{
+    const int compact = std::max(QWidgetItem(m_stack).minimumSize().width(), m_bottomBar->minimumSizeHint().width());
+    return {compact, QWidget::minimumSizeHint().height()};
 }
 
 void HomeShell::resizeEvent(QResizeEvent *event)

@@ -41,6 +41,11 @@ public:
     const QList<NavButton *> &barButtons() const { return m_barButtons; }
     const QList<NavButton *> &railButtons() const { return m_railButtons; }
 
+    // The room of the tab over the bottom bar, whichever shows now: a window narrower than
+    // the rail's width class gets that form (updateLayout), so the rail never holds the
+    // window wider.
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void selectedTabChanged(NavTab tab);
 

@@ -7,13 +7,16 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTextEdit>
 
 namespace kelmor {
@@ -72,10 +75,25 @@ bool isBackButtonEvent(const QEvent *event)
 Router::Router(RouteTable table, Redirect redirect, QWidget *parent)
     : QStackedWidget(parent), m_table(std::move(table)), m_redirect(std::move(redirect))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // The router holds the focus only while its screen has no control for it (Esc still
+    // goes back); Tab passes it by, since it shows no focus of its own.
+    setFocusPolicy(Qt::ClickFocus);
     // The mouse's back button acts wherever the pointer is, also over widgets that
     // would take the click themselves.
     qApp->installEventFilter(this);
+    // Another screen on top brings its own minimum to the window.
+    connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+}
+
+QSize Router::minimumSizeHint() const
+{
+    QWidget *shown = currentWidget();
+    if (!shown)
+        return QStackedWidget::minimumSizeHint();
+    const QMargins frame = contentsMargins();
+    // As a layout takes the widget: its own minimum size, else what its size policy lets
+    // it shrink to.
+    return QWidgetItem(shown).minimumSize().grownBy(frame);
 }
 
 Router::~Router()
@@ -369,6 +387,19 @@ bool Router::eventFilter(QObject *watched, QEvent *event)
         if (button && button->hasFocus() && !qobject_cast<QCheckBox *>(button) &&
             !qobject_cast<QRadioButton *>(button) && isAncestorOf(button) && clickOnReturnPress(button, event))
             return true;
+    }
+    // A control Tab reaches from outside the page it scrolls in (from the top bar, or round
+    // from the last control) comes into view as well: Qt scrolls a page only for Tab
+    // within it.
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *widget = static_cast<QWidget *>(watched);
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && isAncestorOf(widget)) {
+            for (QWidget *parent = widget->parentWidget(); parent && parent != this; parent = parent->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(parent); area && area->widget() &&
+                                                                    area->widget()->isAncestorOf(widget))
+                    area->ensureWidgetVisible(widget);
+        }
     }
     if ((isBackButtonEvent(event) || isAltLeftPress(event)) && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);

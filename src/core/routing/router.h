@@ -52,6 +52,11 @@ public:
     // The platform's back request.
     void handleSystemBack();
 
+    // How small the shown screen may be. The screens under it do not count: each is laid
+    // out again for the window's size when it shows again (a page of the stack keeps the
+    // geometry and layout it was last shown with, however wide that was).
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void locationChanged(const QString &location);
 

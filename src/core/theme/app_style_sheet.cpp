@@ -157,9 +157,10 @@ QPushButton[kind="chip"]:hover { background: {chipHover}; }
 QPushButton[kind="chip"]:checked { background: {secondaryContainer}; color: {onSecondaryContainer}; border-color: {secondaryContainer}; }
 QPushButton[kind="chip"]:focus { border-color: {primary}; }
 
-/* Segmented buttons */
+/* Segmented buttons: a row of them shares the width it has (a button's 46 px of least
+   width would make five of them wider than a 400 px window); each label gives way. */
 QPushButton[kind="segment"] {
-  min-height: 38px; padding: 0 10px; border-radius: 0; margin: 0;
+  min-height: 38px; min-width: 0; padding: 0 10px; border-radius: 0; margin: 0;
   background: {surface}; color: {onSurfaceVariant}; border: 1px solid {border};
 }
 QPushButton[kind="segment"]:hover { background: {segmentHover}; }

@@ -1,6 +1,7 @@
 #include "core/widgets/app_list_card.h"
 
 #include "core/theme/theme_roles.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/trailing_wrap_layout.h"
 
@@ -107,7 +108,13 @@ AppListCard::AppListCard(Options options, QWidget *parent)
     texts->setSpacing(2);
     texts->addWidget(m_title);
     if (options.subtitle && !options.subtitle->isEmpty()) {
-        m_subtitle = new ElidedLabel(*options.subtitle, this);
+        if (options.subtitleLines > 1) {
+            auto *wrapped = new ClampedLabel(options.subtitleLines, this);
+            wrapped->setText(*options.subtitle);
+            m_subtitle = wrapped;
+        } else {
+            m_subtitle = new ElidedLabel(*options.subtitle, this);
+        }
         m_subtitle->setObjectName(QStringLiteral("cardSubtitle"));
         setTextStyle(m_subtitle, TextStyle::BodySmall);
         texts->addWidget(m_subtitle);
@@ -167,6 +174,24 @@ void AppListCard::applyAccent()
     tile->icon = m_icon.pixmap(kCardIconSize, m_accent.main, m_iconFilled, devicePixelRatioF());
     m_bar->update();
     m_tile->update();
+}
+
+ElidedLabel *AppListCard::subtitleLabel() const
+{
+    return qobject_cast<ElidedLabel *>(m_subtitle);
+}
+
+ClampedLabel *AppListCard::wrappedSubtitleLabel() const
+{
+    return qobject_cast<ClampedLabel *>(m_subtitle);
+}
+
+void AppListCard::setSubtitle(const QString &subtitle)
+{
+    if (!m_subtitle)
+        return;
+    m_subtitle->setText(subtitle);
+    setAccessibleDescription(subtitle);
 }
 
 bool AppListCard::isTrailingBelow() const

@@ -7,15 +7,18 @@
 
 #include <functional>
 
+class QLabel;
 class QTimer;
 
 namespace kelmor {
 
+class ClampedLabel;
 class ElidedLabel;
 class TrailingWrapLayout;
 
 // One row of a list: an accent bar, an icon tile, a title with an optional subtitle
-// (each one line, cut with an ellipsis) and a trailing control. The whole card reacts
+// (each one line, cut with an ellipsis; a subtitle that describes the row rather than a
+// record may take more lines, `subtitleLines`) and a trailing control. The whole card reacts
 // to a click and to a long press (holding the button, or the right button). A card with
 // an action takes focus (Tab or click): Return, Enter and Space tap it, the Menu key and
 // Shift+F10 long-press it.
@@ -35,6 +38,8 @@ public:
         std::function<void()> onTap;
         std::function<void()> onLongPress;
         bool keepTitleWhole = false;
+        // Lines the subtitle takes before it elides.
+        int subtitleLines = 1;
     };
 
     explicit AppListCard(Options options, QWidget *parent = nullptr);
@@ -43,7 +48,12 @@ public:
     // The icon drawn solid instead of as an outline (a signed slot's pen).
     void setIconFilled(bool filled);
     ElidedLabel *titleLabel() const { return m_title; }
-    ElidedLabel *subtitleLabel() const { return m_subtitle; }
+    // The subtitle of one line; none when the card has none or gives it more lines.
+    ElidedLabel *subtitleLabel() const;
+    // The subtitle as a card of more subtitle lines shows it; none otherwise.
+    ClampedLabel *wrappedSubtitleLabel() const;
+    // Changes the subtitle of a card built with one.
+    void setSubtitle(const QString &subtitle);
     // The trailing control; none when the card has none.
     QWidget *trailing() const { return m_trailing; }
     // Whether the trailing control stands under the texts at the current width.
@@ -70,7 +80,7 @@ private:
     QWidget *m_bar = nullptr;
     QWidget *m_tile = nullptr;
     ElidedLabel *m_title = nullptr;
-    ElidedLabel *m_subtitle = nullptr;
+    QLabel *m_subtitle = nullptr;
     QWidget *m_trailing = nullptr;
     TrailingWrapLayout *m_texts = nullptr;
     QTimer *m_hold = nullptr;

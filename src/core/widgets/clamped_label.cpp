@@ -11,22 +11,15 @@
 
 namespace kelmor {
 
-ClampedLabel::ClampedLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(std::max(1, maxLines))
+QStringList clampedLines(const QString &source, const QFont &font, int width, int maxLines)
 {
-    setTextFormat(Qt::PlainText);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-QStringList ClampedLabel::linesFor(int width) const
-{
-    QString text = this->text();
+    QString text = source;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     if (text.isEmpty() || width <= 0)
         return {};
-    const QFontMetrics metrics = fontMetrics();
-    QTextLayout layout(text, font());
+    maxLines = std::max(1, maxLines);
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -37,17 +30,44 @@ QStringList ClampedLabel::linesFor(int width) const
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
+        if (lines.size() == maxLines - 1) {
             // The last line that may be shown takes the rest of the text, cut to fit.
             QString rest = text.mid(line.textStart());
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator));
+        // Without the space the line broke at, which would only widen it.
+        QString shown = text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+        while (shown.endsWith(QLatin1Char(' ')))
+            shown.chop(1);
+        lines.append(shown);
     }
     layout.endLayout();
     return lines;
+}
+
+QString clampedText(const QString &text, const QFont &font, int width, int maxLines)
+{
+    const QStringList lines = maxLines > 1 ? clampedLines(text, font, width, maxLines) : QStringList();
+    if (lines.size() < 2)
+        return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool showsWholeText(const QString &shown, const QString &text)
+{
+    QString joined = shown;
+    joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return joined.simplified() == text.simplified();
+}
+
+ClampedLabel::ClampedLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(std::max(1, maxLines))
+{
+    setTextFormat(Qt::PlainText);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 int ClampedLabel::heightForWidth(int width) const

@@ -7,6 +7,7 @@
 #include "core/widgets/busy_button.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_button.h"
+#include "core/widgets/elided_check_box.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -17,6 +18,7 @@
 #include "core/widgets/transient_message_bar.h"
 #include "support/scoped_language.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void sectionHeader();
     void brandBadgeSize();
     void elidedButtonFollowsItsWidth();
+    void labelTakesASecondLineInAColumn_data();
+    void labelTakesASecondLineInAColumn();
     void messageBarBreaksAPath_data();
     void messageBarBreaksAPath();
     void elidedLabelKeepsItsEnd_data();
@@ -270,29 +274,105 @@ void TestSharedControls::brandBadgeSize()
 
 void TestSharedControls::elidedButtonFollowsItsWidth()
 {
-    const QString label = QStringLiteral("A label far too long for a narrow button");
+    // Six words, none of them a quarter of the whole: three quarters of the label's width
+    // hold it on two lines.
+    const QString label = QStringLiteral("Alpha Bravo Charly Delta Echo Foxtrot");
     ElidedButton button(label);
     button.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    button.resize(900, 40);
+    const int oneLine = button.sizeHint().height();
+    button.resize(900, oneLine);
     button.show();
     QCOMPARE(button.text(), label);
+    QVERIFY(button.showsWholeLabel());
     QVERIFY(button.toolTip().isEmpty());
+    QCOMPARE(button.heightForWidth(900), oneLine);
 
-    button.resize(90, 40);
+    // Too narrow for one line: the label asks for a second line and, given it, shows whole
+    // on two, each within the button.
+    const int labelWidth = button.fontMetrics().horizontalAdvance(label);
+    const int narrow = button.sizeHint().width() - labelWidth / 4;
+    const int twoLines = button.heightForWidth(narrow);
+    QVERIFY(twoLines > oneLine);
+    button.resize(narrow, twoLines);
+    QCOMPARE(button.text().count(QLatin1Char('\n')), 1);
+    QVERIFY(button.showsWholeLabel());
+    QVERIFY(button.toolTip().isEmpty());
+    for (const QString &line : button.text().split(QLatin1Char('\n')))
+        QVERIFY2(button.fontMetrics().horizontalAdvance(line.trimmed()) <= labelWidth * 3 / 4, qPrintable(line));
+
+    // A row that keeps it one line high: one line, elided.
+    button.resize(narrow, oneLine);
+    QVERIFY(!button.text().contains(QLatin1Char('\n')));
     QVERIFY(button.text().endsWith(QChar(0x2026)));
-    QVERIFY(button.text().size() < label.size());
-    QVERIFY(button.fontMetrics().horizontalAdvance(button.text()) < 90);
+    QCOMPARE(button.toolTip(), label);
+
+    // Too narrow even for two lines: the second ends elided.
+    button.resize(90, button.heightForWidth(90));
+    QCOMPARE(button.text().count(QLatin1Char('\n')), 1);
+    QVERIFY(button.text().endsWith(QChar(0x2026)));
+    QVERIFY(!button.showsWholeLabel());
     QCOMPARE(button.toolTip(), label);
     QVERIFY(button.minimumSizeHint().width() < 90);
+
+    // A button held to one line elides as before.
+    button.setMaxLines(1);
+    QVERIFY(!button.text().contains(QLatin1Char('\n')));
+    QVERIFY(button.fontMetrics().horizontalAdvance(button.text()) < 90);
+    button.setMaxLines(2);
 
     button.setLabel(QStringLiteral("OK"));
     QCOMPARE(button.text(), QStringLiteral("OK"));
     QVERIFY(button.toolTip().isEmpty());
 
     button.setLabel(label);
-    button.resize(900, 40);
+    button.resize(900, oneLine);
     QCOMPARE(button.text(), label);
     QCOMPARE(button.label(), label);
+    QCOMPARE(button.sizeHint().height(), oneLine);
+}
+
+void TestSharedControls::labelTakesASecondLineInAColumn_data()
+{
+    QTest::addColumn<bool>("checkBox"); // else a push button
+    QTest::newRow("push button") << false;
+    QTest::newRow("check box") << true;
+}
+
+// In a column, which lets it grow, a label too long for the width takes a second line and
+// shows whole; the control never asks for its whole label's width, and goes back to one
+// line when the column is wide again.
+void TestSharedControls::labelTakesASecondLineInAColumn()
+{
+    QFETCH(bool, checkBox);
+    const QString label = QStringLiteral("Alpha Bravo Charly Delta Echo Foxtrot");
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    QAbstractButton *control = checkBox ? static_cast<QAbstractButton *>(new ElidedCheckBox(label, &column))
+                                        : new ElidedButton(label, &column);
+    const auto whole = [control, checkBox] {
+        return checkBox ? static_cast<ElidedCheckBox *>(control)->showsWholeLabel()
+                        : static_cast<ElidedButton *>(control)->showsWholeLabel();
+    };
+    layout->addWidget(control);
+    layout->addStretch();
+    column.resize(900, 300);
+    column.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&column));
+    QTRY_COMPARE(control->text(), label);
+    const int oneLine = control->height();
+
+    const int labelWidth = control->fontMetrics().horizontalAdvance(label);
+    QVERIFY(control->minimumSizeHint().width() < labelWidth / 2);
+    const QMargins margins = layout->contentsMargins();
+    column.resize(control->sizeHint().width() - labelWidth / 4 + margins.left() + margins.right(), 300);
+    QTRY_COMPARE(control->text().count(QLatin1Char('\n')), 1);
+    QVERIFY(whole());
+    QVERIFY(control->toolTip().isEmpty());
+    QTRY_VERIFY(control->height() > oneLine);
+
+    column.resize(900, 300);
+    QTRY_COMPARE(control->text(), label);
+    QTRY_COMPARE(control->height(), oneLine);
 }
 
 void TestSharedControls::messageBarBreaksAPath_data()

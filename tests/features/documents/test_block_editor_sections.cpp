@@ -90,9 +90,10 @@ QString wholeLabel(const QPushButton *button)
     return elided ? elided->label() : button->text();
 }
 
-// The first shown button of the editor's body whose text is cut: not whole and not
-// ended by an ellipsis, wider than its room beside the icon, or reaching past the body's
-// right edge; or, with `whole`, any label not shown whole. Empty when none is.
+// The first shown button of the editor's body whose text is cut: neither whole (on one
+// line or broken onto more) nor ended by an ellipsis, a line wider than its room beside
+// the icon, or reaching past the body's right edge; or, with `whole`, any label not shown
+// whole. Empty when none is.
 QString cutButtonIn(DocumentBlockEditScreen *screen, bool whole)
 {
     QWidget *body = screen->body();
@@ -104,7 +105,9 @@ QString cutButtonIn(DocumentBlockEditScreen *screen, bool whole)
             continue;
         const QString label = wholeLabel(button);
         const QString shown = button->text();
-        if (shown != label && (whole || !shown.endsWith(QChar(0x2026)) || shown.size() <= 1))
+        const auto *elided = qobject_cast<const ElidedButton *>(button);
+        const bool shownWhole = elided ? elided->showsWholeLabel() : shown == label;
+        if (!shownWhole && (whole || !shown.endsWith(QChar(0x2026)) || shown.size() <= 1))
             return QStringLiteral("%1 shown as %2").arg(label, shown);
         QStyleOptionButton option;
         option.initFrom(button);
@@ -114,8 +117,9 @@ QString cutButtonIn(DocumentBlockEditScreen *screen, bool whole)
         int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
         if (!button->icon().isNull())
             room -= button->iconSize().width() + 4;
-        if (button->fontMetrics().horizontalAdvance(shown) > room)
-            return QStringLiteral("%1 does not fit in %2 px").arg(shown).arg(room);
+        for (const QString &line : shown.split(QLatin1Char('\n')))
+            if (button->fontMetrics().horizontalAdvance(line) > room)
+                return QStringLiteral("%1 does not fit in %2 px").arg(line).arg(room);
         const int right = button->mapTo(view, QPoint(button->width(), 0)).x();
         if (right > view->width())
             return QStringLiteral("%1 ends at %2 of %3 px").arg(shown).arg(right).arg(view->width());
@@ -159,10 +163,10 @@ private Q_SLOTS:
     void deletingTheChosenRepairKindEmptiesTheDocument();
 
     void agreementChoiceAndComment();
-    void agreementLabelsAreElidedNotCut_data();
-    void agreementLabelsAreElidedNotCut();
-    void partyButtonsAreElidedNotCut_data();
-    void partyButtonsAreElidedNotCut();
+    void agreementLabelsGiveWayNotCut_data();
+    void agreementLabelsGiveWayNotCut();
+    void partyButtonsGiveWayNotCut_data();
+    void partyButtonsGiveWayNotCut();
     void agreementAnswerKeepsAnApprovalStatus_data();
     void agreementAnswerKeepsAnApprovalStatus();
 };
@@ -658,7 +662,7 @@ void TestBlockEditorSections::deletingTheChosenRepairKindEmptiesTheDocument()
     QTRY_COMPARE_WITH_TIMEOUT(fields->kindCombo()->findData(QStringLiteral("gearbox")), -1, kWait);
 }
 
-void TestBlockEditorSections::agreementLabelsAreElidedNotCut_data()
+void TestBlockEditorSections::agreementLabelsGiveWayNotCut_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("width");
@@ -669,7 +673,7 @@ void TestBlockEditorSections::agreementLabelsAreElidedNotCut_data()
     QTest::newRow("en 1400") << QStringLiteral("en") << 1400 << true;
 }
 
-void TestBlockEditorSections::agreementLabelsAreElidedNotCut()
+void TestBlockEditorSections::agreementLabelsGiveWayNotCut()
 {
     QFETCH(QString, locale);
     QFETCH(int, width);
@@ -696,9 +700,10 @@ void TestBlockEditorSections::agreementLabelsAreElidedNotCut()
         option.iconSize = button->iconSize();
         const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         const int room = contents.width() - button->iconSize().width() - 4;
-        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= room,
-                 qPrintable(QStringLiteral("%1 does not fit in %2 px").arg(button->text()).arg(room)));
-        if (button->text() == button->label()) {
+        for (const QString &line : button->text().split(QLatin1Char('\n')))
+            QVERIFY2(button->fontMetrics().horizontalAdvance(line) <= room,
+                     qPrintable(QStringLiteral("%1 does not fit in %2 px").arg(line).arg(room)));
+        if (button->showsWholeLabel()) {
             QVERIFY(button->toolTip().isEmpty());
         } else {
             QVERIFY(button->text().endsWith(QChar(0x2026)));
@@ -710,7 +715,7 @@ void TestBlockEditorSections::agreementLabelsAreElidedNotCut()
     }
 }
 
-void TestBlockEditorSections::partyButtonsAreElidedNotCut_data()
+void TestBlockEditorSections::partyButtonsGiveWayNotCut_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("block");
@@ -725,9 +730,9 @@ void TestBlockEditorSections::partyButtonsAreElidedNotCut_data()
 }
 
 // The buttons under the directory pickers and the party's fields (add, save, delete,
-// create, edit, external employee) give way to a narrow window with an ellipsis, never
-// by being cut at the window's edge.
-void TestBlockEditorSections::partyButtonsAreElidedNotCut()
+// create, edit, external employee) give way to a narrow window on a second line or with
+// an ellipsis, never by being cut at the window's edge.
+void TestBlockEditorSections::partyButtonsGiveWayNotCut()
 {
     QFETCH(QString, locale);
     QFETCH(QString, block);
@@ -761,11 +766,12 @@ void TestBlockEditorSections::partyButtonsAreElidedNotCut()
         QVERIFY(longest > 0);
         f.router->resize(longest + 40, 1000);
         QTRY_COMPARE_WITH_TIMEOUT(cutButtonIn(screen, false), QString(), kWait);
-        // The narrow width was narrow enough to make the longest label give way.
-        bool elided = false;
+        // The narrow width was narrow enough to make the longest label give way: onto a
+        // second line or elided.
+        bool gaveWay = false;
         for (QPushButton *button : screen->body()->findChildren<QPushButton *>())
-            elided = elided || (button->isVisibleTo(screen) && button->text().endsWith(QChar(0x2026)));
-        QVERIFY(elided);
+            gaveWay = gaveWay || (button->isVisibleTo(screen) && button->text() != wholeLabel(button));
+        QVERIFY(gaveWay);
         // Room again: every label whole once more.
         f.router->resize(1400, 1000);
         QTRY_COMPARE_WITH_TIMEOUT(cutButtonIn(screen, true), QString(), kWait);

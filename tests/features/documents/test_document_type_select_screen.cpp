@@ -1,6 +1,6 @@
 #include "core/navigation/nav_button.h"
 #include "core/navigation/nav_tab.h"
-#include "core/widgets/elided_label.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/transient_message_bar.h"
 #include "document_screen_fixture.h"

@@ -275,7 +275,7 @@ private Q_SLOTS:
     void employeeIsARequiredCardThatCountsOnceNamed();
     void missingPdfFileIsReported();
     void createBasedOnOpensTheNewDocumentAboveThePreview();
-    void longActionLabelsAreElidedInANarrowWindow();
+    void longActionLabelsWrapInANarrowWindow();
     void approvalNeedsSyncAccountAndCompany();
     void sendForApprovalAnswers_data();
     void sendForApprovalAnswers();
@@ -1052,9 +1052,9 @@ void TestDraftPreviewScreen::createBasedOnOpensTheNewDocumentAboveThePreview()
              QStringLiteral("Created from: Inspection act ") + f.documentColumn(actId, "document_number").toString());
 }
 
-// At 400 px the long labels of the actions give way with an ellipsis inside the screen;
-// no button grows past the screen's sides.
-void TestDraftPreviewScreen::longActionLabelsAreElidedInANarrowWindow()
+// At 400 px the long labels of the actions take a second line inside the screen and show
+// whole; no button grows past the screen's sides.
+void TestDraftPreviewScreen::longActionLabelsWrapInANarrowWindow()
 {
     const test::ScopedLanguage russian(QStringLiteral("ru"));
     Fixture f;
@@ -1065,8 +1065,9 @@ void TestDraftPreviewScreen::longActionLabelsAreElidedInANarrowWindow()
     QVERIFY(screen && screen->createBasedOnButton());
     BusyButton *button = screen->createBasedOnButton();
     QCOMPARE(button->label(), QStringLiteral("Создать на основе: Дефектная ведомость"));
-    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->shownText().endsWith(QChar(0x2026)), kWait);
-    QCOMPARE(button->toolTip(), button->label());
+    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->shownText().contains(QLatin1Char('\n')), kWait);
+    QVERIFY2(button->showsWholeLabel(), qPrintable(button->shownText()));
+    QVERIFY(button->toolTip().isEmpty());
     QCOMPARE(button->accessibleName(), button->label());
     for (QPushButton *action : {static_cast<QPushButton *>(button), screen->findChild<QPushButton *>(
                                                                          QStringLiteral("backToDocumentButton"))}) {

@@ -9,7 +9,7 @@
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/theme/theme_controller.h"
-#include "core/widgets/elided_label.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/company_branding/presentation/company_list_row.h"
@@ -206,6 +206,8 @@ private Q_SLOTS:
     void signOutLandsOnWelcome();
     void keyboardWalksTheCardsInOrder();
     void textsElideAtTheNarrowestWidth();
+    void longRowTextsTakeASecondLine_data();
+    void longRowTextsTakeASecondLine();
 };
 
 void TestSettingsScreen::statusLine_data()
@@ -879,16 +881,52 @@ void TestSettingsScreen::textsElideAtTheNarrowestWidth()
     for (SettingsActionTile *row : screen->findChildren<SettingsActionTile *>()) {
         if (!row->isVisible())
             continue;
-        for (ElidedLabel *label : {row->titleLabel(), row->subtitleLabel()}) {
+        for (ClampedLabel *label : {row->titleLabel(), row->subtitleLabel()}) {
             if (!label->isVisible())
                 continue;
             const int left = label->mapTo(screen, QPoint(0, 0)).x();
             QVERIFY2(left >= 0 && left + label->width() <= screen->width(), qPrintable(label->text()));
         }
     }
-    ElidedLabel *email = screen->row(QStringLiteral("accountEmail"))->titleLabel();
-    QVERIFY(email->shownText() != email->text());
-    QVERIFY(email->shownText().endsWith(QChar(0x2026)));
+    // An address too long for two lines: the second ends elided.
+    ClampedLabel *email = screen->row(QStringLiteral("accountEmail"))->titleLabel();
+    QCOMPARE(email->shownLines().size(), 2);
+    QVERIFY(email->shownLines().last().endsWith(QChar(0x2026)));
+}
+
+void TestSettingsScreen::longRowTextsTakeASecondLine_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("subtitle"); // else the title
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("local sync subtitle, 400") << "localSync" << true << 400 << 2;
+    QTest::newRow("local sync subtitle, 1400") << "localSync" << true << 1400 << 1;
+    QTest::newRow("restore title, 400") << "restoreBackup" << false << 400 << 2;
+    QTest::newRow("restore title, 1400") << "restoreBackup" << false << 1400 << 1;
+    QTest::newRow("import subtitle, 400") << "importExport" << true << 400 << 2;
+}
+
+// A row's text longer than a 400 px window leaves it breaks onto a second line and shows
+// whole; the row grows to hold it.
+void TestSettingsScreen::longRowTextsTakeASecondLine()
+{
+    QFETCH(QString, row);
+    QFETCH(bool, subtitle);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    test::ScopedLanguage language(QStringLiteral("ru"));
+    Fixture f;
+    SettingsScreen *screen = f.openPage(width);
+    QVERIFY(screen);
+    SettingsActionTile *tile = screen->row(row);
+    QVERIFY(tile);
+    ClampedLabel *label = subtitle ? tile->subtitleLabel() : tile->titleLabel();
+    QVERIFY(label->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(label->shownLines().size(), lines, kWait);
+    QCOMPARE(label->shownLines().join(QLatin1Char(' ')), label->text());
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QVERIFY(label->mapTo(screen, QPoint(label->width(), 0)).x() <= screen->width());
 }
 
 QTEST_MAIN(TestSettingsScreen)

@@ -1,6 +1,8 @@
 #include "account_screen_fixture.h"
 
 #include "core/settings/setting_keys.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_applier.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/busy_button.h"
 #include "core/widgets/elided_button.h"
@@ -119,6 +121,8 @@ private Q_SLOTS:
     void storedAddressPrefillsTheForm_data();
     void storedAddressPrefillsTheForm();
     void plainHttpAddressSendsNothing();
+    void registerLabelTakesASecondLineWhenNarrow_data();
+    void registerLabelTakesASecondLineWhenNarrow();
     void signIn_data();
     void signIn();
     void withoutCompanyOnlySyncWaits();
@@ -242,6 +246,46 @@ void TestSyncSettingsScreen::storedAddressPrefillsTheForm()
 
     screen->registerButton()->click();
     QCOMPARE(f.router->currentLocation(), QStringLiteral("/settings/sync/register"));
+}
+
+void TestSyncSettingsScreen::registerLabelTakesASecondLineWhenNarrow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("400") << 400 << 2;
+    QTest::newRow("1400") << 1400 << 1;
+}
+
+// The sign-in form's "register the organisation" label is longer than a 400 px window
+// leaves it: it breaks onto a second line there and shows whole, inside the card.
+void TestSyncSettingsScreen::registerLabelTakesASecondLineWhenNarrow()
+{
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    // In the application's looks, which set the widths and heights the texts need; the
+    // other tests of this file check colours set on widgets that its style sheet would
+    // replace, so the looks go again at the end.
+    const QString styleSheet = qApp->styleSheet();
+    const QPalette palette = QApplication::palette();
+    ThemeApplier::apply(AppTheme::light());
+    const auto restoreLooks = qScopeGuard([&] {
+        qApp->setStyleSheet(styleSheet);
+        QApplication::setPalette(palette);
+    });
+    SettingsFixture f;
+    f.router->resize(width, 800);
+    f.router->show();
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    QCOMPARE(screen->body(), Body::SignIn);
+    ElidedButton *button = screen->registerButton();
+    QCOMPARE(button->label(), QStringLiteral("Зарегистрировать организацию по коду"));
+    QTRY_COMPARE_WITH_TIMEOUT(button->shownText().count(QLatin1Char('\n')) + 1, lines, f.kWaitMs);
+    QVERIFY2(button->showsWholeLabel(), qPrintable(button->shownText()));
+    QVERIFY(button->toolTip().isEmpty());
+    // As high as its lines: the row gave it the height they need.
+    QCOMPARE(button->height(), button->heightForWidth(button->width()));
+    QVERIFY(button->mapTo(screen, QPoint(button->width(), 0)).x() <= screen->width());
 }
 
 void TestSyncSettingsScreen::plainHttpAddressSendsNothing()

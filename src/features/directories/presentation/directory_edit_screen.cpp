@@ -19,6 +19,7 @@
 #include "core/widgets/clamped_label.h"
 #include "core/widgets/delete_question.h"
 #include "core/widgets/discard_question.h"
+#include "core/widgets/elided_check_box.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/icon_tool_button.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -294,7 +295,8 @@ QWidget *DirectoryEditScreen::control(const DirectoryField &field, bool last, QW
                 [this, column](const QString &value) { m_values.insert(column, value); });
         return m_severity;
     case DirectoryFieldControl::PrimarySwitch:
-        m_primary = new QCheckBox(AppLocalizations::text(QStringLiteral("set_as_primary_executor")), parent);
+        // A label longer than a narrow window: it takes a second line.
+        m_primary = new ElidedCheckBox(AppLocalizations::text(QStringLiteral("set_as_primary_executor")), parent);
         m_primary->setObjectName(QStringLiteral("primaryExecutor"));
         m_primary->setChecked(text.trimmed() == QLatin1String("1"));
         connect(m_primary, &QCheckBox::toggled, this, [this, column](bool on) {

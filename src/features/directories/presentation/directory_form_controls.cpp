@@ -5,6 +5,7 @@
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/labeled_combo_box.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -26,7 +27,9 @@ DirectoryRowDropdown::DirectoryRowDropdown(const QString &label, std::optional<Q
 {
     auto *caption = new ElidedLabel(label, this);
     caption->setProperty("fieldLabel", true);
-    m_combo = new QComboBox(this);
+    // A long entry (a company's full name) ends in an ellipsis instead of running past the
+    // box.
+    m_combo = new ElidedComboBox(this);
     m_combo->setObjectName(QStringLiteral("directoryRowCombo"));
     m_combo->setAccessibleName(label);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -8,6 +8,7 @@
 #include "core/theme/shown_theme.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/labeled_combo_box.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 
@@ -149,7 +150,7 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
 
     auto *label = new ElidedLabel(AppLocalizations::text(pickerLabelKey(m_options.block)), this);
     label->setProperty("fieldLabel", true);
-    m_combo = new QComboBox(this);
+    m_combo = new ElidedComboBox(this);
     m_combo->setObjectName(QStringLiteral("pickerCombo"));
     m_combo->setAccessibleName(label->text());
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -12,7 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
-#include "core/widgets/elided_label.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/progress_ring.h"
 #include "features/documents/application/document_creation_service.h"
@@ -125,7 +125,7 @@ DocumentTypeTile::DocumentTypeTile(DocumentType type, std::function<void()> onTa
     m_bar = new AccentStripe(this);
     m_tile = new IconTile(48, 12, 26, this);
     m_tile->setIcon(documentTypeIcon(type));
-    m_title = new ElidedLabel(QString(), this);
+    m_title = new ClampedLabel(2, this);
     m_title->setObjectName(QStringLiteral("typeTitle"));
     setTextStyle(m_title, TextStyle::TitleMedium);
     m_plus = new IconTile(24, 0, 24, this);

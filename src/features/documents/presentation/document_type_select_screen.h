@@ -13,7 +13,7 @@ class QScrollArea;
 
 namespace kelmor {
 
-class ElidedLabel;
+class ClampedLabel;
 class ErrorDetailsDialog;
 class IconTile;
 class KelmorAppBar;
@@ -22,15 +22,15 @@ class Navigator;
 struct CoreProviders;
 struct DocumentProviders;
 
-// One choice of the type list: an accent bar, the type's icon tile, its title and a
-// plus. A click, Return, Enter or Space runs the action while the tile is enabled.
+// One choice of the type list: an accent bar, the type's icon tile, its title (on two
+// lines when one is too narrow) and a plus. A click, Return, Enter or Space runs the action while the tile is enabled.
 class DocumentTypeTile : public TappableFrame {
     Q_OBJECT
 public:
     DocumentTypeTile(DocumentType type, std::function<void()> onTap, QWidget *parent = nullptr);
 
     DocumentType type() const { return m_type; }
-    ElidedLabel *titleLabel() const { return m_title; }
+    ClampedLabel *titleLabel() const { return m_title; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -41,7 +41,7 @@ private:
     DocumentType m_type;
     QWidget *m_bar = nullptr;
     IconTile *m_tile = nullptr;
-    ElidedLabel *m_title = nullptr;
+    ClampedLabel *m_title = nullptr;
     IconTile *m_plus = nullptr;
 };
 

@@ -285,6 +285,12 @@ void DocumentsHistoryScreen::restoreCurrentRow()
     }
 }
 
+QSize DocumentsHistoryScreen::minimumSizeHint() const
+{
+    // The column's own layout, not the list width it is held to beside the preview.
+    return {m_column->minimumSizeHint().width(), QWidget::minimumSizeHint().height()};
+}
+
 void DocumentsHistoryScreen::updateLayout()
 {
     m_wide = layoutSizeOf(this) == LayoutSize::Expanded;

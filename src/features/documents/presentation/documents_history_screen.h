@@ -70,6 +70,11 @@ public:
     // The preview shown beside the list, none while nothing is chosen.
     QWidget *preview() const { return m_preview; }
 
+    // The room of the list alone, also while the preview stands beside it: a window
+    // narrower than the wide layout's width class shows the list alone (updateLayout), so
+    // the wide layout never holds the window wider.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -12,6 +12,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/labeled_combo_box.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/wrap_layout.h"
@@ -291,7 +292,7 @@ void PartySection::addDirectoryChoice(QVBoxLayout *layout, bool responsible, boo
                                                                      : QStringLiteral("select_employee_from_company")),
                                   this);
     label->setProperty("fieldLabel", true);
-    auto *combo = new QComboBox(this);
+    auto *combo = new ElidedComboBox(this);
     combo->setAccessibleName(label->text());
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);

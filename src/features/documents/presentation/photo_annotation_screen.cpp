@@ -15,6 +15,7 @@
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/transient_message_bar.h"
+#include "core/widgets/wrap_layout.h"
 #include "features/documents/application/photo_annotation_service.h"
 #include "features/documents/data/photo_repository.h"
 #include "features/documents/document_providers.h"
@@ -32,7 +33,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -204,17 +204,13 @@ QWidget *PhotoAnnotationScreen::buildEditor(const AnnotationLoadState &state)
 
 QWidget *PhotoAnnotationScreen::buildToolbar()
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("annotationToolbar"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The tools wrap onto a second row when the window is narrower than all of them: each
+    // keeps the width of its label, and all stay in view.
     auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("annotationToolbar"));
     setSurfaceRole(row, SurfaceRole::Page);
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new WrapLayout(row, 8);
     layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(8);
 
     auto button = [row, layout](const QString &name, ButtonKind kind) {
         auto *b = new QPushButton(row);
@@ -229,7 +225,6 @@ QWidget *PhotoAnnotationScreen::buildToolbar()
     m_colorButton = button(QStringLiteral("annotationColor"), ButtonKind::Outlined);
     m_deleteButton = button(QStringLiteral("deleteSelected"), ButtonKind::Outlined);
     m_resetButton = button(QStringLiteral("resetAnnotation"), ButtonKind::Text);
-    layout->addStretch();
     connect(m_arrowButton, &QPushButton::clicked, this, &PhotoAnnotationScreen::addArrow);
     connect(m_rectangleButton, &QPushButton::clicked, this, &PhotoAnnotationScreen::addRectangle);
     connect(m_deleteButton, &QPushButton::clicked, this, &PhotoAnnotationScreen::deleteSelected);
@@ -245,10 +240,8 @@ QWidget *PhotoAnnotationScreen::buildToolbar()
     }
     m_colorButton->setMenu(m_colorMenu);
 
-    scroll->setWidget(row);
-    scroll->setFixedHeight(row->sizeHint().height() + 14);
     retranslate();
-    return scroll;
+    return row;
 }
 
 void PhotoAnnotationScreen::addArrow()

@@ -6,6 +6,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/icon_tool_button.h"
+#include "core/widgets/labeled_combo_box.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/text_prompt_dialog.h"
 #include "core/widgets/transient_message_bar.h"
@@ -104,7 +105,7 @@ RepairObjectFields::RepairObjectFields(BlockFieldSet &fields, DirectoryRepositor
     setObjectName(QStringLiteral("RepairObjectFields"));
     auto *label = new ElidedLabel(AppLocalizations::text(QStringLiteral("repair_object_type")), this);
     label->setProperty("fieldLabel", true);
-    m_combo = new QComboBox(this);
+    m_combo = new ElidedComboBox(this);
     m_combo->setObjectName(QStringLiteral("repairKindCombo"));
     m_combo->setAccessibleName(label->text());
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -54,7 +54,10 @@ AppListCard *makeExcelActionCard(const AppIcon &icon, const QString &title, cons
 {
     auto *chevron = new QLabel;
     chevron->setPixmap(AppIcons::chevronRight().pixmap(22, shownTheme(parent).scheme.onSurfaceVariant));
-    return new AppListCard({excelCardAccent(parent), icon, title, subtitle, chevron, std::move(onTap), {}}, parent);
+    AppListCard::Options options{excelCardAccent(parent), icon, title, subtitle, chevron, std::move(onTap), {}};
+    // The subtitle says what the action does: a narrow window shows it on two lines.
+    options.subtitleLines = 2;
+    return new AppListCard(std::move(options), parent);
 }
 
 AppAccent excelCardAccent(const QWidget *widget)

@@ -91,7 +91,7 @@ void ExportScreen::retranslate()
     m_appBar->setTitle(AppLocalizations::text(QStringLiteral("exportData")));
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
         it.value()->titleLabel()->setText(excelTypeLabel(it.key()));
-        it.value()->subtitleLabel()->setText(AppLocalizations::text(QStringLiteral("exportExcelSubtitle")));
+        it.value()->setSubtitle(AppLocalizations::text(QStringLiteral("exportExcelSubtitle")));
     }
 }
 

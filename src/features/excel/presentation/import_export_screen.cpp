@@ -121,14 +121,14 @@ void ImportExportScreen::retranslate()
     m_templateSection->setText(AppLocalizations::text(QStringLiteral("downloadTemplates")));
     for (auto it = m_importCards.cbegin(); it != m_importCards.cend(); ++it) {
         it.value()->titleLabel()->setText(excelTypeLabel(it.key()));
-        it.value()->subtitleLabel()->setText(AppLocalizations::text(QStringLiteral("importExcelSubtitle")));
+        it.value()->setSubtitle(AppLocalizations::text(QStringLiteral("importExcelSubtitle")));
     }
     for (auto it = m_templateButtons.cbegin(); it != m_templateButtons.cend(); ++it)
         it.value()->setText(excelTypeLabel(it.key()));
     m_exportCard->titleLabel()->setText(AppLocalizations::text(QStringLiteral("exportData")));
-    m_exportCard->subtitleLabel()->setText(AppLocalizations::text(QStringLiteral("exportExcelSubtitle")));
+    m_exportCard->setSubtitle(AppLocalizations::text(QStringLiteral("exportExcelSubtitle")));
     m_logCard->titleLabel()->setText(AppLocalizations::text(QStringLiteral("importLog")));
-    m_logCard->subtitleLabel()->setText(AppLocalizations::text(QStringLiteral("importLogSubtitle")));
+    m_logCard->setSubtitle(AppLocalizations::text(QStringLiteral("importLogSubtitle")));
 }
 
 } // namespace kelmor

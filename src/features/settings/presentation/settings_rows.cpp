@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 
@@ -65,13 +66,11 @@ SettingsActionTile::SettingsActionTile(Options options, QWidget *parent)
 
     m_leading = new QLabel(this);
     m_leading->setFixedSize(kSettingsRowIconSize, kSettingsRowIconSize);
-    m_title = new ElidedLabel(options.title, this);
+    m_title = new ClampedLabel(2, this);
     m_title->setObjectName(QStringLiteral("settingsRowTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     setTextStyle(m_title, TextStyle::BodyLarge);
-    m_subtitle = new ElidedLabel(QString(), this);
+    m_subtitle = new ClampedLabel(2, this);
     m_subtitle->setObjectName(QStringLiteral("settingsRowSubtitle"));
-    m_subtitle->setTextFormat(Qt::PlainText);
     setTextStyle(m_subtitle, TextStyle::BodySmall);
     m_chevron = new QLabel(this);
     m_chevron->setVisible(m_hasAction);

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace kelmor {
 
+class ClampedLabel;
 class ElidedButton;
 class ElidedLabel;
 
@@ -35,8 +36,9 @@ private:
 };
 
 // One row of a settings card: a leading icon, the title, a subtitle when one is given and
-// a chevron. Without an action it is plain text: no chevron, no focus, no taps. A
-// destructive row draws its text and icon in the error colour.
+// a chevron. Title and subtitle each take a second line when the row is too narrow for
+// them, and only then elide. Without an action it is plain text: no chevron, no focus, no
+// taps. A destructive row draws its text and icon in the error colour.
 class SettingsActionTile : public TappableFrame {
     Q_OBJECT
 public:
@@ -52,8 +54,8 @@ public:
 
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
-    ElidedLabel *titleLabel() const { return m_title; }
-    ElidedLabel *subtitleLabel() const { return m_subtitle; }
+    ClampedLabel *titleLabel() const { return m_title; }
+    ClampedLabel *subtitleLabel() const { return m_subtitle; }
     bool hasAction() const { return m_hasAction; }
 
 protected:
@@ -67,8 +69,8 @@ private:
     bool m_destructive = false;
     QLabel *m_leading = nullptr;
     QLabel *m_chevron = nullptr;
-    ElidedLabel *m_title = nullptr;
-    ElidedLabel *m_subtitle = nullptr;
+    ClampedLabel *m_title = nullptr;
+    ClampedLabel *m_subtitle = nullptr;
 };
 
 // A full-width selector of segments, one chosen. It is one Tab stop (the chosen segment);

@@ -4,7 +4,6 @@
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/clamped_label.h"
-#include "core/widgets/elided_label.h"
 #include "features/documents/presentation/widgets/document_icons.h"
 #include "features/documents/presentation/widgets/icon_tile.h"
 
@@ -23,7 +22,7 @@ BlockListTile::BlockListTile(Options options, QWidget *parent)
     m_tile = new IconTile(40, 11, 20, this);
     m_tile->setObjectName(QStringLiteral("blockStatusTile"));
 
-    m_title = new ElidedLabel(QString(), this);
+    m_title = new ClampedLabel(2, this);
     m_title->setObjectName(QStringLiteral("blockTitle"));
     setTextStyle(m_title, TextStyle::TitleSmall);
 

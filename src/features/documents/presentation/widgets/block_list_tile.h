@@ -10,7 +10,6 @@
 namespace kelmor {
 
 class ClampedLabel;
-class ElidedLabel;
 class IconTile;
 
 // The card of one block: a status tile (the icon in the given colour on that colour at
@@ -37,7 +36,8 @@ public:
     void showOptions(const Options &options);
 
     IconTile *statusTile() const { return m_tile; }
-    ElidedLabel *titleLabel() const { return m_title; }
+    // The block's name, on a second line when the card is too narrow for one.
+    ClampedLabel *titleLabel() const { return m_title; }
     // None when the summary is empty.
     ClampedLabel *summaryLabel() const;
     QString statusLabel() const { return m_statusLabel; }
@@ -50,7 +50,7 @@ private:
 
     QString m_statusLabel;
     IconTile *m_tile = nullptr;
-    ElidedLabel *m_title = nullptr;
+    ClampedLabel *m_title = nullptr;
     ClampedLabel *m_summary = nullptr;
     IconTile *m_chevron = nullptr;
 };

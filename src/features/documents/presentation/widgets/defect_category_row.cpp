@@ -7,6 +7,7 @@
 #include "core/widgets/delete_question.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/icon_tool_button.h"
+#include "core/widgets/labeled_combo_box.h"
 #include "core/widgets/text_prompt_dialog.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/presentation/widgets/document_icons.h"
@@ -31,7 +32,7 @@ DefectCategoryRow::DefectCategoryRow(DirectoryRepository &directories, QWidget *
     setObjectName(QStringLiteral("DefectCategoryRow"));
     m_label = new ElidedLabel(QString(), this);
     m_label->setProperty("fieldLabel", true);
-    m_combo = new QComboBox(this);
+    m_combo = new ElidedComboBox(this);
     m_combo->setObjectName(QStringLiteral("categoryCombo"));
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setMinimumContentsLength(8);

@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/labeled_combo_box.h"
 #include "features/documents/domain/defect_severity.h"
 
 #include <QComboBox>
@@ -15,7 +16,7 @@ SeverityPicker::SeverityPicker(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("SeverityPicker"));
     m_label = new ElidedLabel(QString(), this);
     m_label->setProperty("fieldLabel", true);
-    m_combo = new QComboBox(this);
+    m_combo = new ElidedComboBox(this);
     m_combo->setObjectName(QStringLiteral("severityCombo"));
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setMinimumContentsLength(8);
