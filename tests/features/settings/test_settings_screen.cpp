@@ -925,7 +925,8 @@ void TestSettingsScreen::longRowTextsTakeASecondLine()
     QVERIFY(label->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(label->shownLines().size(), lines, kWait);
     QCOMPARE(label->shownLines().join(QLatin1Char(' ')), label->text());
-    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    // The row grows once its layout has taken the second line.
+    QTRY_VERIFY_WITH_TIMEOUT(label->height() >= label->heightForWidth(label->width()), kWait);
     QVERIFY(label->mapTo(screen, QPoint(label->width(), 0)).x() <= screen->width());
 }
 
