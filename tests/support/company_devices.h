@@ -8,6 +8,7 @@
 #include "app/app_repositories.h"
 #include "app/providers.h"
 #include "core/sync/change_recorder.h"
+#include "core/sync/untouched_rows.h"
 #include "features/company_branding/company_providers.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/documents/application/document_creation_service.h"
@@ -254,6 +255,23 @@ inline void joinByInvitation(CompanyDevice &device, TestSyncServer &server, cons
     device.use();
     await(device.controller().joinByInvite(server.createInvite(adminToken)));
 }
+
+// `CompanyOnServer` with its organisation's id and row.
+struct Organisation : CompanyOnServer {
+    QString orgId = await(SyncApiClient(server.baseUrl(), adminToken).accountInfo()).companies.first().orgId;
+    QString orgRow = companyIdForServerCompany(orgId);
+
+    // The administrator signs in, then the engineer joins; each synchronises once.
+    void bothOnTheCompany()
+    {
+        admin.signIn(server.baseUrl(), kCompanyAdmin);
+        admin.getReady();
+        admin.sync();
+        joinByInvitation(engineer, server, kCompanyEngineer, adminToken);
+        engineer.getReady();
+        engineer.sync();
+    }
+};
 
 // The live company rows the server holds for the company of the session `token`, by id,
 // with their shared values.

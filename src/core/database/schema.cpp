@@ -4,6 +4,7 @@
 #include "core/database/schema_steps.h"
 #include "core/database/schema_tables.h"
 #include "core/database/sql_connection.h"
+#include "core/sync/untouched_rows.h"
 
 namespace kelmor {
 namespace {
@@ -49,6 +50,7 @@ void createSchema(SqlConnection &connection)
     createSyncTables(connection);
     seedBuiltinRepairObjectTypes(connection);
     createIndexes(connection);
+    settleUntouchedBuiltInRowsIn(connection);
 }
 
 void verifySchema(SqlConnection &connection)
@@ -73,6 +75,7 @@ void verifySchema(SqlConnection &connection)
     createSyncTables(connection);
     seedBuiltinRepairObjectTypes(connection);
     createIndexes(connection);
+    settleUntouchedBuiltInRowsIn(connection);
 }
 
 } // namespace kelmor

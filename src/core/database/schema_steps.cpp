@@ -263,7 +263,7 @@ void seedBuiltinRepairObjectTypes(SqlConnection &connection)
         const QString key = QString::fromLatin1(type.key);
         connection.execute(QStringLiteral("INSERT OR IGNORE INTO repair_object_types "
                                           "(id, name, builtin_key, created_at, updated_at, rev, dirty, deleted_at) "
-                                          "VALUES (?, ?, ?, ?, ?, 0, 1, NULL)"),
+                                          "VALUES (?, ?, ?, ?, ?, 0, 0, NULL)"),
                            {QStringLiteral("builtin_repair_object_") + key, type.name, key, seedTime, seedTime});
     }
 }

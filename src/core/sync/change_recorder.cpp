@@ -4,6 +4,7 @@
 #include "core/common/uuid.h"
 #include "core/database/sql_connection.h"
 #include "core/settings/setting_keys.h"
+#include "core/sync/demo_rows.h"
 #include "core/sync/row_organisation.h"
 #include "core/sync/synced_tables.h"
 
@@ -43,10 +44,11 @@ const RecorderTexts &textsOf(const QString &table)
     static const QHash<QString, RecorderTexts> texts = [] {
         QHash<QString, RecorderTexts> all;
         // One statement either way: a row already queued is rewritten in place (it keeps
-        // its id and base revision), else a new one is queued.
+        // its id and base revision), else a new one is queued. A demo row is never queued:
+        // it never leaves the device.
         const QString queue = QStringLiteral(
             "INSERT INTO sync_outbox (id, entity_table, entity_id, operation, base_rev, created_at, attempts) "
-            "VALUES (?, ?, ?, ?, %1, ?, 0) "
+            "SELECT ?, ?, ?, ?, %1, ?, 0 FROM (SELECT 1) LEFT JOIN %2 r ON r.id = ? WHERE NOT COALESCE(%3, 0) "
             "ON CONFLICT (entity_table, entity_id) DO UPDATE SET "
             "operation = excluded.operation, created_at = excluded.created_at, attempts = 0, last_error = NULL");
         for (const QString &name : syncedTables()) {
@@ -56,9 +58,10 @@ const RecorderTexts &textsOf(const QString &table)
             table.bump = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(name, table.assignments);
             table.softDelete =
                 QStringLiteral("UPDATE %1 SET deleted_at = ?, rev = rev + 1, dirty = 1 WHERE id = ?").arg(name);
-            table.queue = queue.arg(QStringLiteral("(SELECT server_rev FROM %1 WHERE id = ?)").arg(name));
+            const QString notDemo = demoRowSql(name, QStringLiteral("r"));
+            table.queue = queue.arg(QStringLiteral("r.server_rev"), name, notDemo);
             // A row inserted in the same transaction has no server revision yet.
-            table.queueNew = queue.arg(QStringLiteral("NULL"));
+            table.queueNew = queue.arg(QStringLiteral("NULL"), name, notDemo);
             all.insert(name, table);
         }
         return all;
@@ -69,10 +72,10 @@ const RecorderTexts &textsOf(const QString &table)
     return found.value();
 }
 
-void writeOutbox(SqlConnection &transaction, const RecorderTexts &texts, const QString &id, const QString &operation,
-                 const QString &now, const QString &outboxId = QString())
+void writeOutbox(SqlConnection &transaction, const QString &statement, const RecorderTexts &texts, const QString &id,
+                 const QString &operation, const QString &now, const QString &outboxId = QString())
 {
-    transaction.execute(texts.queue, {outboxId.isNull() ? newUuidV4() : outboxId, texts.name, id, operation, id, now});
+    transaction.execute(statement, {outboxId.isNull() ? newUuidV4() : outboxId, texts.name, id, operation, now, id});
 }
 
 } // namespace
@@ -92,7 +95,7 @@ void ChangeRecorder::markUpsertAt(SqlConnection &transaction, const QString &tab
 {
     const RecorderTexts &texts = textsOf(table);
     transaction.execute(texts.bump, bumpValues(transaction, texts.name) << id);
-    writeOutbox(transaction, texts, id, QStringLiteral("upsert"), now, outboxId);
+    writeOutbox(transaction, texts.queue, texts, id, QStringLiteral("upsert"), now, outboxId);
 }
 
 ChangeRecorder::NewRowStamps ChangeRecorder::newRowStamps(SqlConnection &transaction, const QString &table) const
@@ -114,8 +117,7 @@ void ChangeRecorder::markInsertedAt(SqlConnection &transaction, const QString &t
                                     const QString &now, const QString &outboxId) const
 {
     const RecorderTexts &texts = textsOf(table);
-    transaction.execute(texts.queueNew,
-                        {outboxId.isNull() ? newUuidV4() : outboxId, texts.name, id, QStringLiteral("upsert"), now});
+    writeOutbox(transaction, texts.queueNew, texts, id, QStringLiteral("upsert"), now, outboxId);
 }
 
 ChangeRecorder::UpdateStamps ChangeRecorder::updateStamps(SqlConnection &transaction, const QString &table) const
@@ -127,21 +129,28 @@ ChangeRecorder::UpdateStamps ChangeRecorder::updateStamps(SqlConnection &transac
 void ChangeRecorder::markUpdatedAt(SqlConnection &transaction, const QString &table, const QString &id,
                                    const QString &now, const QString &outboxId) const
 {
-    writeOutbox(transaction, textsOf(table), id, QStringLiteral("upsert"), now, outboxId);
+    const RecorderTexts &texts = textsOf(table);
+    writeOutbox(transaction, texts.queue, texts, id, QStringLiteral("upsert"), now, outboxId);
 }
 
 void ChangeRecorder::markDelete(SqlConnection &transaction, const QString &table, const QString &id) const
 {
+    markDeleteAt(transaction, table, id, localIsoNow());
+}
+
+void ChangeRecorder::markDeleteAt(SqlConnection &transaction, const QString &table, const QString &id,
+                                  const QString &now) const
+{
     const RecorderTexts &texts = textsOf(table);
-    const QString now = localIsoNow();
     transaction.execute(texts.softDelete, {now, id});
-    writeOutbox(transaction, texts, id, QStringLiteral("delete"), now);
+    writeOutbox(transaction, texts.queue, texts, id, QStringLiteral("delete"), now);
 }
 
 void ChangeRecorder::queuePending(SqlConnection &transaction, const QString &table, const QString &id,
                                   bool deleted) const
 {
-    writeOutbox(transaction, textsOf(table), id, deleted ? QStringLiteral("delete") : QStringLiteral("upsert"),
+    const RecorderTexts &texts = textsOf(table);
+    writeOutbox(transaction, texts.queue, texts, id, deleted ? QStringLiteral("delete") : QStringLiteral("upsert"),
                 localIsoNow());
 }
 

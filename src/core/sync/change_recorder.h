@@ -21,7 +21,8 @@ public:
 // the row itself was written, on the same connection: the row change, its bookkeeping
 // and its outbox row then commit or roll back together.
 //
-// Each record keeps exactly one outbox row; later changes rewrite it.
+// Each record keeps exactly one outbox row; later changes rewrite it. A demo row
+// (`demo_rows.h`) is never queued: it never leaves the device.
 class ChangeRecorder {
 public:
     // Bumps `rev`, marks the row dirty, gives a row that hangs off no other and belongs to
@@ -65,6 +66,8 @@ public:
                        const QString &outboxId = QString()) const;
     // Soft-deletes the row (deleted_at), bumps `rev`, marks it dirty, and queues "delete".
     void markDelete(SqlConnection &transaction, const QString &table, const QString &id) const;
+    // The same at `now` (local ISO time): a deletion whose time other rows share.
+    void markDeleteAt(SqlConnection &transaction, const QString &table, const QString &id, const QString &now) const;
     // Queues a row that arrived still dirty from another device; the row is not touched.
     void queuePending(SqlConnection &transaction, const QString &table, const QString &id, bool deleted) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/database/sql_connection.h"
 #include "core/sync/synced_tables.h"
+#include "core/sync/table_sharing.h"
 
 #include <stdexcept>
 
@@ -16,43 +17,24 @@ QString ownOrganisationSql(const QString &alias)
     return QStringLiteral("NULLIF(NULLIF(%1.org_id, ''), '%2')").arg(alias, kLocalDefault);
 }
 
-// What a row of the table hangs off: the table and the column naming the row.
-struct Holder {
-    const char *table;
-    const char *column;
-};
-
-std::optional<Holder> holderOf(const QString &table)
-{
-    if (table == QLatin1String("documents") || table == QLatin1String("employees"))
-        return Holder{"companies", "company_id"};
-    if (table == QLatin1String("photo_annotations"))
-        return Holder{"document_photos", "photo_id"};
-    if (isDocumentOwnedTable(table) && table != QLatin1String("documents"))
-        return Holder{"documents", "document_id"};
-    return std::nullopt;
-}
-
 // The organisation of the row aliased `alias` as an SQL value, NULL when nobody's. The
 // holders' aliases are derived from `alias`, so nested lookups never shadow each other.
 QString organisationSql(const QString &table, const QString &alias)
 {
     const QString own = ownOrganisationSql(alias);
-    const std::optional<Holder> holder = holderOf(table);
+    const std::optional<TableSharing::Holder> &holder = sharingOf(table).holder;
     if (!holder)
         return own;
-    const QString holderTable = QString::fromLatin1(holder->table);
     const QString holderAlias = alias + QStringLiteral("_h");
     return QStringLiteral("COALESCE(%1, (SELECT %2 FROM %3 %4 WHERE %4.id = %5.%6))")
-        .arg(own, organisationSql(holderTable, holderAlias), holderTable, holderAlias, alias,
-             QString::fromLatin1(holder->column));
+        .arg(own, organisationSql(holder->table, holderAlias), holder->table, holderAlias, alias, holder->column);
 }
 
 } // namespace
 
 bool hangsOffAnotherRow(const QString &table)
 {
-    return holderOf(table).has_value();
+    return isSyncedTable(table) && sharingOf(table).holder.has_value();
 }
 
 std::optional<QString> organisationOfValue(const QString &stored)

@@ -243,9 +243,10 @@ void TestAppDatabase::newFileSeedsRows()
     QCOMPARE(categories.front().text("name"), QStringLiteral("Механические повреждения"));
     QCOMPARE(categories.back().text("id"), QStringLiteral("seed_defect_category_11"));
     QCOMPARE(categories.back().text("name"), QStringLiteral("Крепёж и соединения"));
+    // Built-in rows are no edits until a user edits them: nothing of them waits to be sent.
     for (const SqlRow &row : categories) {
         QCOMPARE(row.integer("rev"), 0);
-        QCOMPARE(row.integer("dirty"), 1);
+        QCOMPARE(row.integer("dirty"), 0);
         QCOMPARE(row.text("org_id"), QStringLiteral("local-default"));
     }
 

@@ -177,6 +177,7 @@ private Q_SLOTS:
     void generalPhotoCommentMovesToTheDocument();
     void oldRepairObjectSeedsMakeWayForBuiltins_data();
     void oldRepairObjectSeedsMakeWayForBuiltins();
+    void builtInRowsNobodyEditedAreNoEdits();
     void failedUpgradeKeepsTheOldFileAndItsCopy();
     void newerFileIsRefusedUntouched_data();
     void newerFileIsRefusedUntouched();
@@ -440,6 +441,35 @@ void TestSchemaUpgrade::oldRepairObjectSeedsMakeWayForBuiltins()
     QCOMPARE(builtins.front().text("builtin_key"), QStringLiteral("hydraulic_cylinder"));
     QCOMPARE(builtins.front().text("created_at"), QStringLiteral("2020-01-01T00:00:00.000Z"));
     QVERIFY(query(db, "PRAGMA table_info(employees)").back().text("name") == QStringLiteral("account_user_id"));
+}
+
+void TestSchemaUpgrade::builtInRowsNobodyEditedAreNoEdits()
+{
+    test::TempDataRoot root;
+    test::writeOlderDatabase(root.databasePath(), 29);
+    {
+        // As an earlier version left them: seeded as unsent edits, and queued by an exchange
+        // with another device; one of them renamed by the user.
+        auto c = SqlConnection::open(root.databasePath());
+        c->exec("INSERT INTO defect_categories (id, name, created_at, updated_at) VALUES "
+                "('seed_defect_category_0', 'Механические повреждения', 't0', 't0'),"
+                "('seed_defect_category_8', 'Ржавчина', 't0', 't1'),"
+                "('u1', 'Своя', 't0', 't0');");
+        c->exec("INSERT INTO sync_outbox (id, entity_table, entity_id, operation, created_at) VALUES "
+                "('o1', 'defect_categories', 'seed_defect_category_0', 'upsert', 't2'),"
+                "('o2', 'defect_categories', 'seed_defect_category_8', 'upsert', 't2'),"
+                "('o3', 'repair_object_types', 'builtin_repair_object_gearbox', 'upsert', 't2');");
+    }
+    AppDatabase db;
+    QCOMPARE(scalar(db, "SELECT group_concat(id || ':' || dirty, ',') FROM "
+                        "(SELECT id, dirty FROM defect_categories ORDER BY id)")
+                 .toString(),
+             QStringLiteral("seed_defect_category_0:0,seed_defect_category_8:1,u1:1"));
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM repair_object_types WHERE dirty <> 0 AND "
+                        "id LIKE 'builtin_repair_object_%'")
+                 .toInt(),
+             0);
+    QCOMPARE(scalar(db, "SELECT group_concat(id) FROM sync_outbox").toString(), QStringLiteral("o2"));
 }
 
 void TestSchemaUpgrade::failedUpgradeKeepsTheOldFileAndItsCopy()

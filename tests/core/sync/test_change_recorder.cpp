@@ -88,6 +88,8 @@ private Q_SLOTS:
     void baseRevisionComesFromServerRevision();
     void documentOwnedRowsStampTheUserOnce();
     void upsertOfMissingRowStillQueues();
+    void demoRowsAreNeverQueued_data();
+    void demoRowsAreNeverQueued();
     void queuePendingLeavesTheRowAlone();
     void twoChangesInOneTransaction();
     void upsertAtStampsTheGivenTime();
@@ -204,6 +206,41 @@ void TestChangeRecorder::upsertOfMissingRowStillQueues()
     QVERIFY(outbox);
     QCOMPARE(outbox->text("entity_id"), QStringLiteral("ghost"));
     QVERIFY(outbox->isNull("base_rev"));
+}
+
+void TestChangeRecorder::demoRowsAreNeverQueued_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("a demo client") << "clients" << "demo-c" << false;
+    QTest::newRow("a defect of a demo report") << "defects" << "x-demo" << false;
+    QTest::newRow("a mark of a demo report's photograph") << "photo_annotations" << "a-demo" << false;
+    QTest::newRow("a user's document under the demo company") << "documents" << "d-user" << true;
+    QTest::newRow("a defect of the user's document") << "defects" << "x-user" << true;
+}
+
+void TestChangeRecorder::demoRowsAreNeverQueued()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, id);
+    QFETCH(bool, queued);
+    test::TempDataRoot root;
+    AppDatabase db;
+    test::await(db.transaction([](SqlConnection &c) {
+        c.exec("INSERT INTO companies (id, name, is_demo, created_at, updated_at) VALUES ('demo-co', 'D', 1, 't', 't');"
+               "INSERT INTO clients (id, name, is_demo, created_at, updated_at) VALUES ('demo-c', 'C', 1, 't', 't');"
+               "INSERT INTO documents (id, document_type, document_number, company_id, status, language, is_demo, "
+               "created_at, updated_at) VALUES ('d-demo', 'defect_report', 'DEMO-1', 'demo-co', 'draft', 'ru', 1, 't', "
+               "'t'), ('d-user', 'defect_report', 'DV-1', 'demo-co', 'draft', 'ru', 0, 't', 't');"
+               "INSERT INTO defects (id, document_id, number, description, created_at, updated_at) VALUES "
+               "('x-demo', 'd-demo', 1, 'd', 't', 't'), ('x-user', 'd-user', 1, 'd', 't', 't');"
+               "INSERT INTO document_photos (id, document_id, created_at, updated_at) VALUES ('p-demo', 'd-demo', 't', 't');"
+               "INSERT INTO photo_annotations (id, photo_id, created_at, updated_at) VALUES ('a-demo', 'p-demo', 't', 't');");
+    }));
+    test::await(db.transaction([table, id](SqlConnection &c) { ChangeRecorder().markUpsert(c, table, id); }));
+    test::await(db.transaction([table, id](SqlConnection &c) { ChangeRecorder().markDelete(c, table, id); }));
+    QCOMPARE(scalar(db, "SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ?", {id}).toInt(), queued ? 1 : 0);
 }
 
 void TestChangeRecorder::queuePendingLeavesTheRowAlone()

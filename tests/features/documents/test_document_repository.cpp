@@ -456,11 +456,16 @@ void TestDocumentRepository::deleteSoftDeletesEveryChildRow()
                                                     {"photo_annotations", "ann-photo-live"},
                                                     {"photo_annotations", "ann-photo-old"},
                                                     {"documents", id}};
+    // Every row goes at the document's very time, and only the document's deletion is
+    // queued: it carries theirs, so a deletion that loses to an edit elsewhere takes none.
+    const QString deletedAt = scalar(db, "SELECT deleted_at FROM documents WHERE id = ?", {id}).toString();
+    QVERIFY(!deletedAt.isEmpty());
     for (const auto &[table, rowId] : deletedNow) {
         const QString what = table + "/" + rowId;
-        QVERIFY2(scalar(db, QString("SELECT deleted_at FROM %1 WHERE id = ?").arg(table), {rowId}).isValid(),
+        QVERIFY2(scalar(db, QString("SELECT deleted_at FROM %1 WHERE id = ?").arg(table), {rowId}).toString() ==
+                     deletedAt,
                  qPrintable(what));
-        QVERIFY2(outboxOperation(db, table, rowId) == "delete", qPrintable(what));
+        QVERIFY2(outboxOperation(db, table, rowId) == (table == "documents" ? "delete" : ""), qPrintable(what));
     }
     // The photo deleted before keeps its own deletion; the other document is untouched.
     QCOMPARE(scalar(db, "SELECT deleted_at FROM document_photos WHERE id = 'photo-old'").toString(),

@@ -162,7 +162,8 @@ void TestDocumentSnapshot::signatureSlots()
 
     const DocumentSnapshot first = test::await(reader.read(id, SignatureSlots(slotMode)));
     QCOMPARE(first.signatures.size(), created);
-    QCOMPARE(outboxCount(db, QStringLiteral("signatures")), created);
+    // The slots hold nothing of a user's: nothing waits to be sent for them.
+    QCOMPARE(outboxCount(db, QStringLiteral("signatures")), 0);
     // Reading again makes no second pair, and a read never marks the document edited.
     const DocumentSnapshot second = test::await(reader.read(id, SignatureSlots(slotMode)));
     QCOMPARE(second.signatures.size(), created);

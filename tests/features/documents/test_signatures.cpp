@@ -1,6 +1,7 @@
 #include "core/database/record_deleted_error.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
+#include "core/sync/untouched_rows.h"
 #include "features/documents/application/signature_storage_service.h"
 #include "features/documents/data/document_repository.h"
 #include "features/documents/data/signature_repository.h"
@@ -77,7 +78,10 @@ void TestSignatures::defaultsCreateExecutorThenCustomerOnce()
     QCOMPARE(first.at(1).signatureType, QStringLiteral("customer"));
     QCOMPARE(first.at(1).personName, QStringLiteral("Olga"));
     QCOMPARE(documentUpdatedAt(db, doc), touchedBefore);
-    QCOMPARE(outboxCount(db, "signatures"), 2);
+    // Made on opening, the same on every device: nothing of them is sent until edited.
+    QCOMPARE(first.at(0).id, defaultSignatureSlotId(doc, QStringLiteral("executor")));
+    QCOMPARE(first.at(1).id, defaultSignatureSlotId(doc, QStringLiteral("customer")));
+    QCOMPARE(outboxCount(db, "signatures"), 0);
 
     const QList<Signature> second = test::await(signatures.ensureDefaultSignatures(doc, {}));
     QCOMPARE(second.size(), 2);

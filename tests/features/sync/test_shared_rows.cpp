@@ -17,20 +17,7 @@ namespace {
 const QString &kAdmin = test::kCompanyAdmin;
 const QString &kEngineer = test::kCompanyEngineer;
 
-struct Organisation : test::CompanyOnServer {
-    QString orgId = test::await(SyncApiClient(server.baseUrl(), adminToken).accountInfo()).companies.first().orgId;
-    QString orgRow = companyIdForServerCompany(orgId);
-
-    void bothOnTheCompany()
-    {
-        admin.signIn(server.baseUrl(), kAdmin);
-        admin.getReady();
-        admin.sync();
-        test::joinByInvitation(engineer, server, kEngineer, adminToken);
-        engineer.getReady();
-        engineer.sync();
-    }
-};
+using test::Organisation;
 
 QString documentField(CompanyDevice &device, const QString &id, const QString &column)
 {

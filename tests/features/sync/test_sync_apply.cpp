@@ -172,9 +172,12 @@ void TestSyncApply::localColumnsStayLocal()
     document["pdf_path"] = "generated/d1/other.pdf";
     document["is_pdf_outdated"] = 1;
     document["server_document_number"] = "S-77";
-    SyncJson employee{{"id", "e1"}, {"full_name", "Ivanov"}, {"is_primary", false}, {"is_demo", true},
+    SyncJson employee{{"id", "e1"}, {"full_name", "Ivanov"}, {"is_primary", false}, {"is_active", false},
                       {"unknown_column", "x"}, {"created_at", kTime}, {"updated_at", kTime}};
-    f.apply(page({change("companies", company), change("documents", document), change("employees", employee)}));
+    SyncJson demoEmployee{{"id", "e2"}, {"full_name", "Demo"}, {"is_demo", true}, {"created_at", kTime},
+                          {"updated_at", kTime}};
+    f.apply(page({change("companies", company), change("documents", document), change("employees", employee),
+                  change("employees", demoEmployee)}));
 
     const std::optional<SqlRow> co = f.row("companies", "co1");
     QCOMPARE(co->integer("is_active"), 0);
@@ -186,8 +189,12 @@ void TestSyncApply::localColumnsStayLocal()
     QCOMPARE(doc->text("server_document_number"), QStringLiteral("S-77"));
     QCOMPARE(doc->integer("rev"), 2);
     const std::optional<SqlRow> emp = f.row("employees", "e1");
+    QVERIFY(emp);
     QCOMPARE(emp->value("is_primary"), QVariant(qint64(0)));
-    QCOMPARE(emp->value("is_demo"), QVariant(qint64(1)));
+    // Only the company's flag is this device's own: an employee's travels.
+    QCOMPARE(emp->value("is_active"), QVariant(qint64(0)));
+    // Another device's demonstration rows never land here.
+    QVERIFY(!f.row("employees", "e2"));
 
     // An update keeps the local company flag as well.
     f.exec("UPDATE companies SET is_active = 1 WHERE id = 'co1'");

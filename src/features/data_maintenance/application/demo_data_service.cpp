@@ -5,6 +5,9 @@
 #include "core/database/column_map.h"
 #include "core/database/row_writes.h"
 #include "core/storage/app_paths.h"
+#include "core/sync/demo_rows.h"
+#include "core/sync/synced_tables.h"
+#include "core/sync/table_sharing.h"
 
 #include <QStringList>
 
@@ -41,14 +44,6 @@ const QString kDemoResponsiblePosition = QStringLiteral("Главный инже
 const QStringList kDemoPresenceTables{QStringLiteral("companies"), QStringLiteral("clients"),
                                       QStringLiteral("equipment"), QStringLiteral("defect_templates"),
                                       QStringLiteral("documents")};
-// Deleted in this order, children first.
-const QStringList kDemoMarkedTablesDeleteOrder{QStringLiteral("documents"), QStringLiteral("employees"),
-                                               QStringLiteral("equipment"), QStringLiteral("clients"),
-                                               QStringLiteral("companies"), QStringLiteral("defect_templates")};
-const QStringList kDemoDocumentChildTables{QStringLiteral("defects"), QStringLiteral("inspection_stages"),
-                                           QStringLiteral("signatures"), QStringLiteral("document_photos"),
-                                           QStringLiteral("generated_files")};
-
 // Every row gets the creation's time as created_at and updated_at.
 void insertDemoStamped(SqlConnection &c, const QString &table, ColumnMap row, const QString &now)
 {
@@ -275,6 +270,14 @@ RemovedDemoRows deleteDemoRows(SqlConnection &c)
         removed.documentIds.append(row.value(QStringLiteral("id")).toString());
         removed.storedFiles.append(row.value(QStringLiteral("pdf_path")).toString());
     }
+    // Whatever an earlier version of the application queued of them goes as well: demo
+    // rows never leave the device.
+    for (const QString &table : syncedTables()) {
+        c.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id IN "
+                                 "(SELECT r.id FROM %1 r WHERE %2)")
+                      .arg(table, demoRowSql(table, QStringLiteral("r"))),
+                  {table});
+    }
     if (!removed.documentIds.isEmpty()) {
         const QString inIds = QStringLiteral("document_id IN (%1)").arg(sqlPlaceholders(removed.documentIds.size()));
         const QVariantList ids(removed.documentIds.cbegin(), removed.documentIds.cend());
@@ -284,10 +287,19 @@ RemovedDemoRows deleteDemoRows(SqlConnection &c)
                                  "(SELECT id FROM document_photos WHERE %1)")
                       .arg(inIds),
                   ids);
-        for (const QString &table : kDemoDocumentChildTables)
-            c.execute(QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + inIds, ids);
+        // Everything a user added to the demo documents goes with them.
+        for (const QString &table : documentOwnedTables()) {
+            if (table != QLatin1String("documents") && table != QLatin1String("photo_annotations"))
+                c.execute(QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + inIds, ids);
+        }
     }
-    for (const QString &table : kDemoMarkedTablesDeleteOrder)
+    // Children before what they hang off.
+    QStringList marked;
+    for (const QString &table : syncedTables()) {
+        if (sharingOf(table).demoFlag)
+            marked.prepend(table);
+    }
+    for (const QString &table : std::as_const(marked))
         removed.count += c.execute(QStringLiteral("DELETE FROM %1 WHERE is_demo = 1").arg(table));
     return removed;
 }

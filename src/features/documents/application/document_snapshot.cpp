@@ -29,7 +29,7 @@ bool completesSlots(SignatureSlots signatureSlots, DocumentType type)
     return false;
 }
 
-DocumentSnapshot readSnapshot(SqlConnection &c, const ChangeRecorder &recorder, const QString &documentId,
+DocumentSnapshot readSnapshot(SqlConnection &c, const QString &documentId,
                               SignatureSlots signatureSlots)
 {
     std::optional<DocumentRecord> record = DocumentRepository::byIdIn(c, documentId);
@@ -42,7 +42,7 @@ DocumentSnapshot readSnapshot(SqlConnection &c, const ChangeRecorder &recorder, 
     if (completesSlots(signatureSlots, d.documentType)) {
         const SignatureDefaults defaults =
             isWorkOrderFamily(d.documentType) ? workOrderSignatureDefaults(d) : employeeSignatureDefaults(d);
-        c.transaction([&] { SignatureRepository::ensureDefaultSignaturesIn(c, recorder, documentId, defaults); });
+        c.transaction([&] { SignatureRepository::ensureDefaultSignaturesIn(c, documentId, defaults); });
     }
     snapshot.signatures = SignatureRepository::listIn(c, documentId);
     snapshot.defects = DefectRepository::listIn(c, documentId);
@@ -106,8 +106,8 @@ DocumentSnapshotReader::DocumentSnapshotReader(AppDatabase &database) : m_databa
 
 QCoro::Task<DocumentSnapshot> DocumentSnapshotReader::read(QString documentId, SignatureSlots signatureSlots)
 {
-    return m_database.run([recorder = m_recorder, documentId, signatureSlots](SqlConnection &c) {
-        return readSnapshot(c, recorder, documentId, signatureSlots);
+    return m_database.run([documentId, signatureSlots](SqlConnection &c) {
+        return readSnapshot(c, documentId, signatureSlots);
     });
 }
 

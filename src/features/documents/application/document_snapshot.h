@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/sync/change_recorder.h"
 #include "features/documents/domain/child_records.h"
 #include "features/documents/domain/document_block.h"
 #include "features/documents/domain/document_display_names.h"
@@ -85,7 +84,6 @@ public:
 
 private:
     AppDatabase &m_database;
-    ChangeRecorder m_recorder;
 };
 
 // Marks the document edited (DocumentRepository::touch) only when it changed since it

@@ -8,6 +8,7 @@
 #include "core/database/row_writes.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
+#include "core/sync/document_deletion.h"
 
 #include <QDebug>
 
@@ -18,22 +19,6 @@ namespace kelmor {
 namespace {
 
 const QString kDocuments = QStringLiteral("documents");
-
-// Child tables whose rows point at the document through `document_id`, in the order
-// they are deleted; annotations (through their photo) come before the photos.
-const QStringList kChildTablesBeforePhotos{
-    QStringLiteral("defects"),
-    QStringLiteral("inspection_stages"),
-    QStringLiteral("work_order_operations"),
-    QStringLiteral("work_order_cost_lines"),
-    QStringLiteral("work_order_materials"),
-    QStringLiteral("work_order_periods"),
-    QStringLiteral("signatures"),
-};
-const QStringList kChildTablesAfterAnnotations{
-    QStringLiteral("document_photos"),
-    QStringLiteral("generated_files"),
-};
 
 // Older columns that records do not carry but callers may still write.
 const QStringList kLegacyColumns{
@@ -46,13 +31,6 @@ const QStringList kLegacyColumns{
     QStringLiteral("completion_cost"),
     QStringLiteral("completion_period"),
 };
-
-void markLiveRowsDeleted(SqlConnection &c, const ChangeRecorder &recorder, const QString &table, const QString &sql,
-                         const QString &documentId)
-{
-    for (const SqlRow &row : c.query(sql, {documentId}))
-        recorder.markDelete(c, table, row.text(QStringLiteral("id")));
-}
 
 // The columns of a glance, refused as DocumentRecord::fromMap refuses them.
 DocumentGlance glanceFromRow(const SqlRow &row)
@@ -345,22 +323,11 @@ QCoro::Task<DocumentFileRemovalReport> DocumentRepository::deleteDocument(QStrin
              c.query(QStringLiteral("SELECT file_path FROM generated_files WHERE document_id = ?"), {id}))
             paths.append(row.text(QStringLiteral("file_path")));
 
-        for (const QString &table : kChildTablesBeforePhotos) {
-            markLiveRowsDeleted(
-                c, recorder, table,
-                QStringLiteral("SELECT id FROM %1 WHERE document_id = ? AND deleted_at IS NULL").arg(table), id);
-        }
-        // Annotations of every photo of the document, also of photos deleted earlier.
-        markLiveRowsDeleted(c, recorder, QStringLiteral("photo_annotations"),
-                            QStringLiteral("SELECT id FROM photo_annotations WHERE deleted_at IS NULL AND photo_id IN "
-                                           "(SELECT id FROM document_photos WHERE document_id = ?)"),
-                            id);
-        for (const QString &table : kChildTablesAfterAnnotations) {
-            markLiveRowsDeleted(
-                c, recorder, table,
-                QStringLiteral("SELECT id FROM %1 WHERE document_id = ? AND deleted_at IS NULL").arg(table), id);
-        }
-        recorder.markDelete(c, kDocuments, id);
+        // The document's deletion carries its rows': they go with it, or stay with it when
+        // the deletion loses to an edit made elsewhere.
+        const QString now = localIsoNow();
+        deleteRowsWithDocumentIn(c, id, now);
+        recorder.markDeleteAt(c, kDocuments, id, now);
         return paths;
     });
     const QStringList paths = co_await std::move(write);

@@ -123,7 +123,8 @@ public:
     static void markPdfGeneratedIn(SqlConnection &connection, const ChangeRecorder &recorder, const QString &id,
                                    const QString &storedPdfPath, const QString &time);
 
-    // Soft-deletes the document and every live child row, each recorded for sync, then
+    // Soft-deletes the document and, at its very time, every live child row; only the
+    // document is recorded for sync, its deletion carrying theirs (`document_deletion.h`). Then
     // removes its PDF, signature images, generated files and its folders "documents/<id>"
     // and "generated/<id>" under the data root. Nothing outside the root is touched;
     // what was not removed is reported.

@@ -8,6 +8,7 @@
 #include "core/database/record_deleted_error.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/content_hash.h"
+#include "core/sync/untouched_rows.h"
 #include "core/database/row_writes.h"
 #include "features/documents/data/document_repository.h"
 
@@ -30,11 +31,22 @@ void insertSignature(SqlConnection &c, const ChangeRecorder &recorder, const Sig
     recorder.markUpsert(c, kSignaturesTable, signature.id);
 }
 
-Signature newSlot(const QString &documentId, const QString &type, const std::optional<QString> &name,
+// The id of a new default slot: the first generation no row here holds, deleted or not.
+QString freeSlotId(SqlConnection &c, const QString &documentId, const QString &type)
+{
+    for (int generation = 0; generation < kSignatureSlotGenerations; ++generation) {
+        const QString id = defaultSignatureSlotId(documentId, type, generation);
+        if (!c.scalar(QStringLiteral("SELECT 1 FROM signatures WHERE id = ?"), {id}).isValid())
+            return id;
+    }
+    return newUuidV4();
+}
+
+Signature newSlot(SqlConnection &c, const QString &documentId, const QString &type, const std::optional<QString> &name,
                   const std::optional<QString> &position)
 {
     Signature s;
-    s.id = newUuidV4();
+    s.id = freeSlotId(c, documentId, type);
     s.documentId = documentId;
     s.signatureType = type;
     s.personName = name.value_or(QStringLiteral(""));
@@ -42,6 +54,15 @@ Signature newSlot(const QString &documentId, const QString &type, const std::opt
     s.createdAt = localNow();
     s.updatedAt = s.createdAt;
     return s;
+}
+
+// A default slot as the device makes it on its own: clean and queued nowhere, since it
+// holds nothing of a user's.
+void writeDefaultSlot(SqlConnection &c, const Signature &slot)
+{
+    ColumnMap row = slot.toMap();
+    row.set(QStringLiteral("dirty"), qint64(0));
+    insertRow(c, kSignaturesTable, row);
 }
 
 } // namespace
@@ -222,18 +243,16 @@ QCoro::Task<> SignatureRepository::remove(QString documentId, QString id)
 QCoro::Task<QList<Signature>> SignatureRepository::ensureDefaultSignatures(QString documentId,
                                                                            SignatureDefaults defaults)
 {
-    const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([documentId, defaults, recorder](SqlConnection &c) {
-        ensureDefaultSignaturesIn(c, recorder, documentId, defaults);
-    });
+    auto write = m_database.transaction(
+        [documentId, defaults](SqlConnection &c) { ensureDefaultSignaturesIn(c, documentId, defaults); });
     co_await std::move(write);
     auto read = list(documentId);
     QList<Signature> signatures = co_await std::move(read);
     co_return signatures;
 }
 
-void SignatureRepository::ensureDefaultSignaturesIn(SqlConnection &c, const ChangeRecorder &recorder,
-                                                    const QString &documentId, const SignatureDefaults &defaults)
+void SignatureRepository::ensureDefaultSignaturesIn(SqlConnection &c, const QString &documentId,
+                                                    const SignatureDefaults &defaults)
 {
     QStringList types;
     for (const SqlRow &row :
@@ -249,11 +268,11 @@ void SignatureRepository::ensureDefaultSignaturesIn(SqlConnection &c, const Chan
         return false;
     };
     if (!hasAny(kExecutorTypes))
-        insertSignature(c, recorder,
-                        newSlot(documentId, QStringLiteral("executor"), defaults.executorName, defaults.executorPosition));
+        writeDefaultSlot(c, newSlot(c, documentId, QStringLiteral("executor"), defaults.executorName,
+                                    defaults.executorPosition));
     if (!hasAny(kCustomerTypes))
-        insertSignature(c, recorder,
-                        newSlot(documentId, QStringLiteral("customer"), defaults.customerName, defaults.customerPosition));
+        writeDefaultSlot(c, newSlot(c, documentId, QStringLiteral("customer"), defaults.customerName,
+                                    defaults.customerPosition));
 }
 
 QCoro::Task<QList<Signature>> SignatureRepository::ensureWorkOrderSignatures(QString documentId)

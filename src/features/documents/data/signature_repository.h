@@ -74,11 +74,14 @@ public:
 
     // Creates the missing executor and customer slots (in that order) and answers the
     // live signatures. The check and the inserts are one transaction, so overlapping
-    // calls for one document create one pair. Does not touch the document.
+    // calls for one document create one pair. Does not touch the document. The slots hold
+    // nothing of a user's until someone edits or signs them: every device makes them under
+    // the same ids and none queues them (`untouched_rows.h`), so a document opened on two
+    // devices has one pair.
     QCoro::Task<QList<Signature>> ensureDefaultSignatures(QString documentId, SignatureDefaults defaults);
     // The creation of the missing slots inside the caller's transaction.
-    static void ensureDefaultSignaturesIn(SqlConnection &connection, const ChangeRecorder &recorder,
-                                          const QString &documentId, const SignatureDefaults &defaults);
+    static void ensureDefaultSignaturesIn(SqlConnection &connection, const QString &documentId,
+                                          const SignatureDefaults &defaults);
     // The defaults of a work order: the service mechanic signs as executor, the
     // responsible person as customer.
     QCoro::Task<QList<Signature>> ensureWorkOrderSignatures(QString documentId);

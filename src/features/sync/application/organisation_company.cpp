@@ -15,15 +15,11 @@
 #include "features/sync/application/sync_company_matcher.h"
 
 #include <QMap>
-#include <QUuid>
 
 namespace kelmor {
 namespace {
 
 const QString kCompaniesTable = QStringLiteral("companies");
-
-// The namespace of the ids of companies made for a server company.
-const QUuid kServerCompanyIds(QStringLiteral("4121db91-62f2-45c6-badb-bac0dd46ba00"));
 
 // A company row as the binding weighs it.
 struct CompanyRow {
@@ -549,17 +545,6 @@ CompanyFold foldIn(SqlConnection &c, const QString &id)
 }
 
 } // namespace
-
-QString companyIdForServerCompany(const QString &orgId)
-{
-    return nameBasedUuid(kServerCompanyIds, orgId);
-}
-
-bool isMadeFromProfile(const QString &id, const QString &orgId, const QString &createdAt, const QString &updatedAt)
-{
-    return !orgId.isEmpty() && id == companyIdForServerCompany(orgId) && !createdAt.isEmpty() &&
-           createdAt == updatedAt;
-}
 
 OrganisationCompany::OrganisationCompany(AppDatabase &database) : m_database(database)
 {

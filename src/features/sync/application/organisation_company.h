@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sync/untouched_rows.h"
 #include "features/sync/domain/joined_company.h"
 #include "features/sync/domain/sync_dtos.h"
 
@@ -13,17 +14,6 @@
 namespace kelmor {
 
 class AppDatabase;
-
-// The id of the local company row of a server company: the same on every device, so
-// devices that bind to one company keep one row, not one each.
-QString companyIdForServerCompany(const QString &orgId);
-
-// Whether a version of a company row (its id, organisation and times) is the
-// organisation's row as a binding made it from the server's published profile, untouched
-// since. It holds nothing of a user's: a version that does (another device of the
-// administrator, a company of the user's that became the row) stands over it, whichever
-// reached the server or the other device first.
-bool isMadeFromProfile(const QString &id, const QString &orgId, const QString &createdAt, const QString &updatedAt);
 
 // What folding companies into the organisation's row did on this device.
 struct CompanyFold {

@@ -4,7 +4,10 @@
 #include "core/database/app_database.h"
 #include "core/sync/bound_company.h"
 #include "core/sync/change_recorder.h"
+#include "core/sync/demo_rows.h"
+#include "core/sync/document_deletion.h"
 #include "core/sync/synced_tables.h"
+#include "core/sync/table_sharing.h"
 #include "features/sync/application/sync_journal.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/domain/synced_tables.h"
@@ -32,25 +35,62 @@ struct PulledPageWriter {
     InsertStatements inserts;
     // The company row this device is bound to: a deletion of it never lands here.
     std::optional<QString> boundCompany;
+    // The documents whose rows the page wrote: settled once the page is in.
+    WrittenDocuments documents;
 
-    // Whether the table holds the row, and whether it has an unsent change.
+    // Whether the table holds the row, whether it has an unsent change, whether it is a
+    // demo row, and when it was deleted.
     struct LocalState {
         bool exists = false;
         bool dirty = false;
+        bool demo = false;
+        std::optional<QString> deletedAt;
     };
     LocalState localState(const QString &table, const QString &id)
     {
         auto query = dirtyQueries.find(table);
         if (query == dirtyQueries.end())
-            query = dirtyQueries.insert(table, QStringLiteral("SELECT dirty FROM %1 WHERE id = ?").arg(table));
+            query = dirtyQueries.insert(table, QStringLiteral("SELECT t.dirty, %1, t.deleted_at FROM %2 t WHERE t.id = ?")
+                                                   .arg(demoRowSql(table, QStringLiteral("t")), table));
         LocalState state;
         connection.forEachRow(*query, {id}, [&state](const SqlRowView &row) {
             state.exists = true;
             state.dirty = row.flag(0);
+            state.demo = row.flag(1);
+            if (row.type(2) != SqlRowView::Type::Null)
+                state.deletedAt = row.text(2);
         });
         return state;
     }
 };
+
+// Whether a server row is a demonstration row: its own mark, or what it hangs off here.
+// Another device's demo rows never land here.
+bool isDemoChange(SqlConnection &connection, const QString &table, const SyncJson &data)
+{
+    const auto mark = data.find("is_demo");
+    if (mark != data.end() && isSetFlag(*mark))
+        return true;
+    const std::optional<TableSharing::Holder> &holder = sharingOf(table).holder;
+    if (!holder || sharingOf(table).demoFlag)
+        return false;
+    const auto parent = data.find(holder->column.toStdString());
+    return parent != data.end() && parent->is_string() &&
+           hangsOffDemoRowIn(connection, table, QString::fromStdString(parent->get<std::string>()));
+}
+
+// Notes the document of a row just written, for the page's settling of documents.
+void noteDocumentWritten(PulledPageWriter &writer, const QString &table, const QString &id, const LocalRow &row,
+                         const std::optional<QString> &deletedBefore)
+{
+    const std::optional<TableSharing::Holder> &holder = sharingOf(table).holder;
+    QString holderId;
+    for (const auto &[column, value] : row) {
+        if (holder && column == holder->column)
+            holderId = value.toString();
+    }
+    writer.documents.note(writer.connection, table, id, holderId, deletedBefore);
+}
 
 // Applies one change. Guarded, a change the table refuses is undone alone under a
 // savepoint and listed in `refused`; unguarded, its failure is thrown.
@@ -73,6 +113,8 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
         // The change made here stands until its push.
         return;
     }
+    if (local.demo || isDemoChange(connection, change.table, change.data))
+        return;
     // Some device deleted the organisation's company row for everyone: it stays here and
     // goes out again, so it comes back for every device.
     const auto deletedAt = change.data.find("deleted_at");
@@ -80,7 +122,7 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
                                    deletedAt != change.data.end() && !deletedAt->is_null();
 
     const auto write = [&] {
-        LocalRow row = writer.readers[change.table].toLocal(change.data, columns.nameSet);
+        LocalRow row = writer.readers[change.table].toLocal(change.table, change.data, columns.nameSet);
         if (keepsBoundCompany)
             setColumn(row, QStringLiteral("deleted_at"), QVariant());
         setColumn(row, QStringLiteral("server_rev"), change.serverRev);
@@ -104,11 +146,12 @@ void applyChange(PulledPageWriter &writer, const PullChange &change, const QStri
         if (!local.exists) {
             if (fileTables().contains(change.table) && columns.nameSet.contains(QStringLiteral("blob_status")))
                 setColumn(row, QStringLiteral("blob_status"), QStringLiteral("remote"));
-            fillLocalPaths(row, columns);
+            fillDeviceColumns(change.table, row, columns);
             insertRow(connection, change.table, row, writer.inserts);
         } else {
             updateRowById(connection, change.table, id, row);
         }
+        noteDocumentWritten(writer, change.table, id, row, local.deletedAt);
         if (keepsBoundCompany)
             ChangeRecorder().markUpsertAt(connection, change.table, id, now);
     };
@@ -127,12 +170,13 @@ QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::Colu
                                const QList<PullChange> &ordered, const QString &now)
 {
     QList<RefusedChange> refused;
-    PulledPageWriter writer{connection, cache, {}, {}, {}, boundCompanyRowIn(connection)};
+    PulledPageWriter writer{connection, cache, {}, {}, {}, boundCompanyRowIn(connection), {}};
     bool refusedSome = false;
     connection.exec(QStringLiteral("SAVEPOINT sync_page"));
     try {
         for (const PullChange &change : ordered)
             applyChange(writer, change, now, false, refused);
+        writer.documents.settleIn(connection);
         connection.exec(QStringLiteral("RELEASE sync_page"));
     } catch (const std::exception &error) {
         if (!isSyncRowFault(error))
@@ -142,8 +186,10 @@ QList<RefusedChange> applyPage(SqlConnection &connection, SyncApplyService::Colu
     if (refusedSome) {
         connection.exec(QStringLiteral("ROLLBACK TO sync_page"));
         connection.exec(QStringLiteral("RELEASE sync_page"));
+        writer.documents.clear();
         for (const PullChange &change : ordered)
             applyChange(writer, change, now, true, refused);
+        writer.documents.settleIn(connection);
     }
     return refused;
 }
@@ -169,9 +215,9 @@ void setColumn(LocalRow &row, const QString &column, const QVariant &value)
     row.append({column, value});
 }
 
-void fillLocalPaths(LocalRow &row, const TableColumns &columns)
+void fillDeviceColumns(const QString &table, LocalRow &row, const TableColumns &columns)
 {
-    for (const QString &column : localPathColumns()) {
+    for (const QString &column : sharingOf(table).deviceColumns) {
         if (!columns.notNullWithoutDefault.contains(column))
             continue;
         bool present = false;

@@ -68,9 +68,9 @@ private:
 // The columns of a synchronised table, read once per cache; empty for any other table.
 const TableColumns &columnsOf(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const QString &table);
 
-// Gives the NOT NULL path columns without a default that a row to insert lacks an empty
-// text, since paths are never taken from the server.
-void fillLocalPaths(LocalRow &row, const TableColumns &columns);
+// Gives the NOT NULL device columns without a default (a file's path) that a row of
+// `table` to insert lacks an empty text, since they are never taken from elsewhere.
+void fillDeviceColumns(const QString &table, LocalRow &row, const TableColumns &columns);
 
 // Sets or replaces one column of a row to write.
 void setColumn(LocalRow &row, const QString &column, const QVariant &value);

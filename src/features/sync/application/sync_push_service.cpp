@@ -6,8 +6,12 @@
 #include "core/network/http_call.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
+#include "core/sync/demo_rows.h"
+#include "core/sync/document_deletion.h"
 #include "core/sync/row_organisation.h"
 #include "core/sync/synced_tables.h"
+#include "core/sync/table_sharing.h"
+#include "core/sync/untouched_rows.h"
 #include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_journal.h"
 
@@ -75,6 +79,40 @@ bool jsonDeleted(const SyncJson &row)
     return found != row.end() && !found->is_null();
 }
 
+// A read row, a column at a time.
+RowText localText(const SqlRow &row)
+{
+    return [&row](const QString &column) { return row.text(column); };
+}
+
+// A server row's text members, a column at a time (other members read as empty).
+RowText jsonTextOf(const SyncJson &row)
+{
+    return [&row](const QString &column) { return jsonText(row, column.toUtf8().constData()); };
+}
+
+// After the server's version of a row replaced this device's: a document's rows follow
+// the document as the server keeps it (`local` is the row as it stood before).
+void settleAfterServerVersion(SqlConnection &connection, const QString &table, const QString &id,
+                              const std::optional<SqlRow> &local)
+{
+    if (table == QLatin1String("documents")) {
+        const std::optional<QString> before =
+            local && !local->isNull(QStringLiteral("deleted_at"))
+                ? std::optional<QString>(local->text(QStringLiteral("deleted_at")))
+                : std::nullopt;
+        settleDocumentRowsIn(connection, id, before);
+        return;
+    }
+    if (!goesWithDocument(table))
+        return;
+    const QVariant holder =
+        connection.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(sharingOf(table).holder->column, table),
+                          {id});
+    if (const std::optional<QString> document = documentOfIn(connection, table, holder.toString()))
+        settleDocumentRowsIn(connection, *document, std::nullopt);
+}
+
 // Writes the server's verdict on one row.
 Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &cache, const PushResult &result,
                     std::optional<qint64> sentRev, const QString &sentPrint, const QString &now,
@@ -82,11 +120,8 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
 {
     const QString &table = result.table;
     const TableColumns &columns = columnsOf(connection, cache, table);
-    const bool company = table == QLatin1String("companies");
-    const std::optional<SqlRow> local = connection.queryOne(
-        QStringLiteral("SELECT rev, deleted_at, %1 FROM %2 WHERE id = ?")
-            .arg(company ? QStringLiteral("created_at, updated_at, org_id") : QStringLiteral("NULL AS org_id"), table),
-        {result.id});
+    const std::optional<SqlRow> local =
+        connection.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {result.id});
     const std::optional<qint64> current =
         local ? std::optional<qint64>(local->integer(QStringLiteral("rev"), 0)) : std::nullopt;
     const bool editedMeanwhile = current && sentRev && *current != *sentRev;
@@ -111,20 +146,14 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         // Otherwise the server holds exactly what was just sent: accepted.
     }
 
-    if (conflict && !ownVersion && company && local && !editedMeanwhile && result.serverRow) {
-        // A version made from the server's profile holds nothing of a user's: it never
-        // stands over a user's version, whichever reached the server first.
-        const SyncJson &server = *result.serverRow;
-        const bool serverFromProfile =
-            isMadeFromProfile(result.id, jsonText(server, "org_id"), jsonText(server, "created_at"),
-                              jsonText(server, "updated_at"));
-        const bool localFromProfile =
-            isMadeFromProfile(result.id, local->text(QStringLiteral("org_id")), local->text(QStringLiteral("created_at")),
-                              local->text(QStringLiteral("updated_at")));
-        if (serverFromProfile && !localFromProfile && !jsonDeleted(server)) {
-            baseOnServerRevision(connection, table, result.id, result.serverRev);
-            return Verdict::SendAgain;
-        }
+    // A version nobody edited (a built-in row, a default slot, the organisation's row as
+    // a binding made it) holds nothing of a user's: it never stands over a user's version,
+    // whichever reached the server first.
+    const bool localUntouched = local && isUntouchedRow(table, localText(*local));
+    if (conflict && !ownVersion && local && !editedMeanwhile && result.serverRow && !localUntouched &&
+        isUntouchedRow(table, jsonTextOf(*result.serverRow))) {
+        baseOnServerRevision(connection, table, result.id, result.serverRev);
+        return Verdict::SendAgain;
     }
 
     if (conflict && !ownVersion && local && !editedMeanwhile && result.serverRow && !jsonDeleted(*result.serverRow) &&
@@ -133,7 +162,7 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         // device before that one sent it) meets no other edit: it goes out on the server's
         // revision.
         const SyncJson lost =
-            valuesLosing(connection, table, result.id, serverRowToLocal(*result.serverRow, columns.nameSet));
+            valuesLosing(connection, table, result.id, serverRowToLocal(table, *result.serverRow, columns.nameSet));
         if (lost.size() == 1 && lost.contains("deleted_at")) {
             baseOnServerRevision(connection, table, result.id, result.serverRev);
             return Verdict::SendAgain;
@@ -144,28 +173,27 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         // Another device's write stands, also over an edit made here while the batch was
         // on its way; what this device had goes to the journal, not silently away. Where no
         // two edits met there is no conflict to tell: two versions that hold the same values
-        // (two devices made the same row), two deletions of the row, or a version made here
-        // from the server's profile, which holds nothing of the user's.
-        const bool madeFromProfile =
-            company && local && !editedMeanwhile &&
-            isMadeFromProfile(result.id, local->text(QStringLiteral("org_id")), local->text(QStringLiteral("created_at")),
-                              local->text(QStringLiteral("updated_at")));
+        // (two devices made the same row), two deletions of the row, or a version nobody
+        // edited here, which holds nothing of the user's.
+        const bool madeFromProfile = localUntouched && !editedMeanwhile;
         const bool bothDeleted = local && !local->isNull(QStringLiteral("deleted_at")) && result.serverRow &&
                                  jsonDeleted(*result.serverRow);
         SyncJson lost;
         const std::optional<QString> error = runUnderSavepoint(connection, [&] {
-            LocalRow row = serverRowToLocal(result.serverRow.value_or(SyncJson::object()), columns.nameSet);
+            LocalRow row = serverRowToLocal(table, result.serverRow.value_or(SyncJson::object()), columns.nameSet);
             lost = valuesLosing(connection, table, result.id, row);
             setColumn(row, QStringLiteral("server_rev"), result.serverRev);
             setColumn(row, QStringLiteral("dirty"), qint64(0));
             setColumn(row, QStringLiteral("last_synced_at"), now);
             if (updateRowById(connection, table, result.id, row) == 0) {
                 setColumn(row, QStringLiteral("id"), result.id);
-                fillLocalPaths(row, columns);
+                fillDeviceColumns(table, row, columns);
                 insertRow(connection, table, row);
             }
             connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"),
                                outboxKey);
+            // A document the server keeps, or keeps deleted, takes its rows with it here.
+            settleAfterServerVersion(connection, table, result.id, local);
         });
         if (error) {
             applied.refused.append({table, result.id, *error});
@@ -300,6 +328,17 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
                     ++removed;
                     continue;
                 }
+                // Demo rows never leave the device, and a version nobody edited is no change:
+                // an earlier version of the application may have queued either.
+                const bool demo = isDemoRowIn(connection, table, id);
+                if (demo || (!isSentUntouched(table) && isUntouchedRow(table, localText(*row)))) {
+                    connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE id = ?"),
+                                       {entry.value(QStringLiteral("id"))});
+                    if (!demo)
+                        connection.execute(QStringLiteral("UPDATE %1 SET dirty = 0 WHERE id = ?").arg(table), {id});
+                    ++removed;
+                    continue;
+                }
                 // A row of another organisation waits until the device works for it again.
                 if (!mayJoinOrganisation(rowOrganisationIn(connection, table, id), org))
                     continue;
@@ -310,7 +349,13 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
                 event.operation = entry.text(QStringLiteral("operation"));
                 if (!entry.isNull(QStringLiteral("base_rev")))
                     event.baseRev = entry.integer(QStringLiteral("base_rev"));
-                event.data = jsonFromSqlRow(*row);
+                event.data = sharedJsonOfRow(table, *row);
+                // A row deleted with its document travels as it stood: the document's
+                // deletion carries it.
+                if (deletedWithDocumentIn(connection, table, id)) {
+                    event.data["deleted_at"] = nullptr;
+                    event.operation = QStringLiteral("upsert");
+                }
                 // Remembered before it goes out, so that a version the server commits
                 // without the answer arriving is known as this device's own later on.
                 const QString print = syncRowFingerprint(event.data);

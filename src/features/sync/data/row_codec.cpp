@@ -5,6 +5,7 @@
 #include "core/sync/change_recorder.h"
 #include "core/sync/content_hash.h"
 #include "core/sync/synced_tables.h"
+#include "core/sync/table_sharing.h"
 
 #include <sqlite3.h>
 
@@ -16,26 +17,6 @@ namespace kelmor {
 UnsupportedSyncValue::UnsupportedSyncValue(const QString &column)
     : std::invalid_argument(QStringLiteral("Column \"%1\" cannot hold an object or a list").arg(column).toStdString())
 {
-}
-
-const QStringList &localOnlyColumns()
-{
-    static const QStringList columns{
-        QStringLiteral("is_active"), QStringLiteral("pdf_path"),  QStringLiteral("is_pdf_outdated"),
-        QStringLiteral("blob_status"), QStringLiteral("blob_key"), QStringLiteral("last_synced_at"),
-    };
-    return columns;
-}
-
-const QStringList &localPathColumns()
-{
-    static const QStringList columns{
-        QStringLiteral("original_path"),       QStringLiteral("optimized_path"),     QStringLiteral("annotated_path"),
-        QStringLiteral("thumbnail_path"),      QStringLiteral("signature_image_path"), QStringLiteral("file_path"),
-        QStringLiteral("pdf_path"),            QStringLiteral("logo_path"),          QStringLiteral("logo_original_path"),
-        QStringLiteral("logo_optimized_path"),
-    };
-    return columns;
 }
 
 SyncJson valuesLosing(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &replacement)
@@ -68,6 +49,11 @@ QString filePathColumnOf(const QString &table)
     if (table == QLatin1String("generated_files"))
         return QStringLiteral("file_path");
     return QString();
+}
+
+bool isSetFlag(const SyncJson &value)
+{
+    return (value.is_boolean() && value.get<bool>()) || (value.is_number() && value.get<double>() == 1.0);
 }
 
 QVariant sqlValueFromJson(const SyncJson &value, const QString &column)
@@ -119,6 +105,17 @@ SyncJson jsonFromSqlRow(const SqlRow &row)
     return json;
 }
 
+SyncJson sharedJsonOfRow(const QString &table, const SqlRow &row)
+{
+    SyncJson json = SyncJson::object();
+    for (int i = 0; i < row.size(); ++i) {
+        const QString &column = row.columns().at(i);
+        if (!isDeviceColumn(table, column))
+            json[column.toStdString()] = jsonFromSqlValue(row.at(i));
+    }
+    return json;
+}
+
 QString syncRowFingerprint(const SyncJson &row)
 {
     if (!row.is_object())
@@ -139,23 +136,21 @@ QString syncRowFingerprint(const SyncJson &row)
     return sha256OfBytes(text);
 }
 
-LocalRow serverRowToLocal(const SyncJson &serverRow, const QSet<QString> &columns)
+LocalRow serverRowToLocal(const QString &table, const SyncJson &serverRow, const QSet<QString> &columns)
 {
     LocalRow row;
     if (!serverRow.is_object())
         return row;
     for (auto it = serverRow.begin(); it != serverRow.end(); ++it) {
         const QString column = QString::fromStdString(it.key());
-        if (!columns.contains(column))
-            continue;
-        if (localOnlyColumns().contains(column) || localPathColumns().contains(column))
+        if (!columns.contains(column) || isDeviceColumn(table, column))
             continue;
         row.append({column, sqlValueFromJson(it.value(), column)});
     }
     return row;
 }
 
-LocalRow ServerRowReader::toLocal(const SyncJson &serverRow, const QSet<QString> &columns)
+LocalRow ServerRowReader::toLocal(const QString &table, const SyncJson &serverRow, const QSet<QString> &columns)
 {
     LocalRow row;
     if (!serverRow.is_object())
@@ -170,8 +165,7 @@ LocalRow ServerRowReader::toLocal(const SyncJson &serverRow, const QSet<QString>
         for (member = serverRow.begin(); member != serverRow.end(); ++member) {
             m_names.push_back(member.key());
             const QString column = QString::fromStdString(member.key());
-            const bool written = columns.contains(column) && !localOnlyColumns().contains(column) &&
-                                 !localPathColumns().contains(column);
+            const bool written = columns.contains(column) && !isDeviceColumn(table, column);
             m_columns.append(written ? column : QString());
         }
     }

@@ -33,11 +33,6 @@ public:
     explicit UnsupportedSyncValue(const QString &column);
 };
 
-// Columns that describe this device and are never taken from a server row.
-const QStringList &localOnlyColumns();
-// Where this device keeps a row's files: paths mean nothing on another machine, so
-// they are never taken from a server row either.
-const QStringList &localPathColumns();
 // The column of a file table that names the row's file; empty for other tables.
 QString filePathColumnOf(const QString &table);
 
@@ -47,16 +42,17 @@ QString filePathColumnOf(const QString &table);
 // synchronisation and the change and creation times are no one's text.
 SyncJson valuesLosing(SqlConnection &connection, const QString &table, const QString &id, const LocalRow &replacement);
 
-// The server row reduced to the columns of the local table, without the local-only and
-// path columns, booleans as 1 or 0. Throws UnsupportedSyncValue for an object or list.
-LocalRow serverRowToLocal(const SyncJson &serverRow, const QSet<QString> &columns);
+// The server row of the synchronised table `table` reduced to the columns of the local
+// table, without the device columns (`table_sharing.h`), booleans as 1 or 0. Throws
+// UnsupportedSyncValue for an object or list.
+LocalRow serverRowToLocal(const QString &table, const SyncJson &serverRow, const QSet<QString> &columns);
 
 // serverRowToLocal for rows of one table that come one after another with the same
 // members, as a page does: the column each member goes to is looked up once per list of
 // member names instead of once per row and member. For one table.
 class ServerRowReader {
 public:
-    LocalRow toLocal(const SyncJson &serverRow, const QSet<QString> &columns);
+    LocalRow toLocal(const QString &table, const SyncJson &serverRow, const QSet<QString> &columns);
 
 private:
     std::vector<std::string> m_names;
@@ -64,12 +60,18 @@ private:
     QStringList m_columns;
 };
 
+// Whether a flag's JSON value is set: true, or the number 1.
+bool isSetFlag(const SyncJson &value);
+
 // A JSON value as a value to bind (null as an invalid QVariant).
 QVariant sqlValueFromJson(const SyncJson &value, const QString &column);
 // A read column value as JSON (NULL as null).
 SyncJson jsonFromSqlValue(const QVariant &value);
 // Every column of a read row, in order.
 SyncJson jsonFromSqlRow(const SqlRow &row);
+// The columns of a read row of the synchronised table `table` that travel, in order: the
+// row as it goes to the server, without its device columns.
+SyncJson sharedJsonOfRow(const QString &table, const SqlRow &row);
 
 // Names one version of a row as the server keeps it: the SHA-256 of its columns and
 // values in name order, without the two the server writes itself (`server_rev`,

@@ -10,8 +10,12 @@
 #include "core/sync/bound_company.h"
 #include "core/sync/change_recorder.h"
 #include "core/sync/content_hash.h"
+#include "core/sync/demo_rows.h"
+#include "core/sync/document_deletion.h"
 #include "core/sync/row_organisation.h"
 #include "core/sync/synced_tables.h"
+#include "core/sync/table_sharing.h"
+#include "core/sync/untouched_rows.h"
 #include "features/sync/application/document_pdf_linker.h"
 #include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_apply_service.h"
@@ -41,26 +45,19 @@ constexpr int kIdsPerStatement = 200;
 // Lists written in turn whose rows are freed, and whose log is synced, at once.
 constexpr qsizetype kListsPerHandOver = 8;
 
-bool isStripped(const QString &column)
-{
-    static const QSet<QString> stripped(peerStrippedColumns().cbegin(), peerStrippedColumns().cend());
-    return stripped.contains(column);
-}
-
-// Whether a column of the table goes to the other device and is taken from it. Which
-// company is active is each device's own choice.
+// Whether a column of the table goes to the other device and is taken from it: every
+// column but the device's own (`table_sharing.h`).
 bool travels(const QString &table, const QString &column)
 {
-    return !isStripped(column) && !(table == QLatin1String("companies") && column == QLatin1String("is_active"));
+    return !isDeviceColumn(table, column);
 }
 
 // The rows an exchange offers: no demo rows, and only rows of the organisation the
 // device works for or of none yet; one `?` for that organisation (NULL: none).
-QString exchangedRows(const QString &table, const TableColumns &columns)
+QString exchangedRows(const QString &table)
 {
-    const QString notDemo = columns.nameSet.contains(QStringLiteral("is_demo")) ? QStringLiteral("r.is_demo IS NOT 1 AND ")
-                                                                                 : QString();
-    return notDemo + mayJoinOrganisationSql(table, QStringLiteral("r"));
+    return QStringLiteral("NOT %1 AND %2").arg(demoRowSql(table, QStringLiteral("r")),
+                                               mayJoinOrganisationSql(table, QStringLiteral("r")));
 }
 
 QVariant boundOrganisationIn(SqlConnection &c)
@@ -69,16 +66,60 @@ QVariant boundOrganisationIn(SqlConnection &c)
     return org ? QVariant(*org) : QVariant();
 }
 
-// The time a row is exchanged with: its effective stamp, but for the organisation's
-// company row as a binding made it from the profile, which holds nothing of a user's and
-// so is older than any version that does.
-QString exchangeStamp(const QString &table, const QString &id, const QString &org, const QString &created,
-                      const QString &updated, const QString &deleted)
-{
-    if (table == QLatin1String("companies") && deleted.isEmpty() && isMadeFromProfile(id, org, created, updated))
-        return kEpochStamp;
-    return effectiveStamp(updated, deleted, created);
-}
+// The columns of a row that decide the time it is exchanged with, by name, a row read
+// through a statement whose column positions `at` gives; the deletion time is the one
+// the row travels with (`travelledDeletedAtSql`).
+class StampColumns {
+public:
+    // The columns a statement over the table must read for the stamp, as SQL over the
+    // row aliased "r": the deletion time as it travels, named "deleted_at".
+    static QStringList selected(const QString &table, const TableColumns &columns)
+    {
+        QStringList wanted;
+        for (const QString &column : stampedColumns(table)) {
+            if (column == QLatin1String("deleted_at"))
+                wanted.append(travelledDeletedAtSql(table, QStringLiteral("r")) + QStringLiteral(" AS deleted_at"));
+            else if (columns.nameSet.contains(column))
+                wanted.append(QStringLiteral("r.") + column);
+        }
+        return wanted;
+    }
+
+    // Notes where a column that decides the stamp stands; `name` is its name in the result.
+    void place(const QString &name, int index) { m_at.insert(name, index); }
+
+    // The row's exchange stamp: its effective time, but the start of 1970 for a version
+    // nobody edited, which holds nothing of a user's (`untouched_rows.h`), so that every
+    // version that does wins on both sides.
+    QString stampOf(const QString &table, const SqlRowView &row) const
+    {
+        const RowText text = [this, &row](const QString &column) {
+            const int index = m_at.value(column, -1);
+            return index < 0 || row.type(index) == SqlRowView::Type::Null ? QString() : row.text(index);
+        };
+        return exchangeStamp(table, text);
+    }
+
+    static QString exchangeStamp(const QString &table, const RowText &text)
+    {
+        if (isUntouchedRow(table, text))
+            return kEpochStamp;
+        return effectiveStamp(text(QStringLiteral("updated_at")), text(QStringLiteral("deleted_at")),
+                              text(QStringLiteral("created_at")));
+    }
+
+    // What a stamp reads of the table: the id, the three times and what the rule of rows
+    // nobody edited reads.
+    static QStringList stampedColumns(const QString &table)
+    {
+        return QStringList{QStringLiteral("id"), QStringLiteral("updated_at"), QStringLiteral("deleted_at"),
+                           QStringLiteral("created_at")} +
+               untouchedRuleColumns(table);
+    }
+
+private:
+    QHash<QString, int> m_at;
+};
 
 // Where an export finds the fields of a row among its statement's columns (-1: not
 // there), and the JSON name of each column, none for a column that never travels.
@@ -88,14 +129,15 @@ struct ExportColumns {
     // The same as the text of a member's head, "name":, for answers written as text.
     std::vector<QByteArray> heads;
     int id = -1;
-    int updatedAt = -1;
-    int deletedAt = -1;
-    int createdAt = -1;
     int rev = -1;
     int serverRev = -1;
     int dirty = -1;
-    int orgId = -1;
+    StampColumns stamp;
 };
+
+// An export reads a row's columns and, after them, the deletion time the row travels
+// with under this name; it goes out as the row's "deleted_at".
+const QString kTravelledDeletedAt = QStringLiteral("travelled_deleted_at");
 
 ExportColumns exportColumnsOf(const QString &table, const SqlRowView &row)
 {
@@ -103,18 +145,28 @@ ExportColumns exportColumnsOf(const QString &table, const SqlRowView &row)
     const int count = row.size();
     columns.names.reserve(std::size_t(count));
     const std::pair<const char *, int ExportColumns::*> fields[] = {
-        {"id", &ExportColumns::id},         {"updated_at", &ExportColumns::updatedAt},
-        {"deleted_at", &ExportColumns::deletedAt}, {"created_at", &ExportColumns::createdAt},
-        {"rev", &ExportColumns::rev},       {"server_rev", &ExportColumns::serverRev},
-        {"dirty", &ExportColumns::dirty},   {"org_id", &ExportColumns::orgId},
+        {"id", &ExportColumns::id},
+        {"rev", &ExportColumns::rev},
+        {"server_rev", &ExportColumns::serverRev},
+        {"dirty", &ExportColumns::dirty},
     };
+    const QStringList stamped = StampColumns::stampedColumns(table);
     for (int i = 0; i < count; ++i) {
-        const QString column = row.columnName(i);
+        QString column = row.columnName(i);
         for (const auto &[name, field] : fields) {
             if (columns.*field < 0 && column == QLatin1String(name))
                 columns.*field = i;
         }
-        columns.names.push_back(travels(table, column) ? std::optional<std::string>(column.toStdString()) : std::nullopt);
+        bool sent = travels(table, column);
+        if (column == QLatin1String("deleted_at")) {
+            sent = false;
+        } else if (column == kTravelledDeletedAt) {
+            column = QStringLiteral("deleted_at");
+            sent = true;
+        }
+        if (stamped.contains(column))
+            columns.stamp.place(column, i);
+        columns.names.push_back(sent ? std::optional<std::string>(column.toStdString()) : std::nullopt);
         QByteArray head;
         if (columns.names.back()) {
             appendJsonString(head, QByteArrayView(*columns.names.back()));
@@ -181,15 +233,13 @@ void appendColumnText(QByteArray &out, const SqlRowView &read, int index)
 // written straight from the statement's columns.
 void appendRowText(QByteArray &out, const QString &table, const SqlRowView &read, const ExportColumns &columns)
 {
-    const auto textAt = [&read](int index) { return index < 0 ? QString() : read.text(index); };
-    const QString id = textAt(columns.id);
+    const QString id = columns.id < 0 ? QString() : read.text(columns.id);
     out.append("{\"table\":");
     appendJsonString(out, table);
     out.append(",\"id\":");
     appendJsonString(out, id);
     out.append(",\"updated_at\":");
-    appendJsonString(out, exchangeStamp(table, id, textAt(columns.orgId), textAt(columns.createdAt),
-                                        textAt(columns.updatedAt), textAt(columns.deletedAt)));
+    appendJsonString(out, columns.stamp.stampOf(table, read));
     out.append(",\"rev\":").append(QByteArray::number(columns.rev < 0 ? 0 : read.integer(columns.rev, 0)));
     out.append(",\"server_rev\":");
     if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
@@ -214,12 +264,10 @@ void appendRowText(QByteArray &out, const QString &table, const SqlRowView &read
 
 PeerRow peerRowOf(const QString &table, const SqlRowView &read, const ExportColumns &columns)
 {
-    const auto textAt = [&read](int index) { return index < 0 ? QString() : read.text(index); };
     PeerRow row;
     row.table = table;
-    row.id = textAt(columns.id);
-    row.updatedAt = exchangeStamp(table, row.id, textAt(columns.orgId), textAt(columns.createdAt),
-                                  textAt(columns.updatedAt), textAt(columns.deletedAt));
+    row.id = columns.id < 0 ? QString() : read.text(columns.id);
+    row.updatedAt = columns.stamp.stampOf(table, read);
     row.rev = columns.rev < 0 ? 0 : read.integer(columns.rev, 0);
     if (columns.serverRev >= 0 && read.type(columns.serverRev) != SqlRowView::Type::Null)
         row.serverRev = read.integer(columns.serverRev);
@@ -274,8 +322,9 @@ void forEachExportedRow(
             const qsizetype idCount = params.size();
             params.append(org);
             std::optional<ExportColumns> exported;
-            c.forEachRow(QStringLiteral("SELECT r.* FROM %1 r WHERE r.id IN (%2) AND %3")
-                             .arg(table, sqlPlaceholders(idCount), exchangedRows(table, columns)),
+            c.forEachRow(QStringLiteral("SELECT r.*, %1 AS %2 FROM %3 r WHERE r.id IN (%4) AND %5")
+                             .arg(travelledDeletedAtSql(table, QStringLiteral("r")), kTravelledDeletedAt, table,
+                                  sqlPlaceholders(idCount), exchangedRows(table)),
                          params, [&](const SqlRowView &row) {
                              if (!exported)
                                  exported = exportColumnsOf(table, row);
@@ -285,42 +334,26 @@ void forEachExportedRow(
     }
 }
 
-// Where a manifest finds a row's id and time stamps among its statement's columns
-// (-1: the table has no such column).
-struct ManifestColumns {
-    int id = 0;
-    int updatedAt = -1;
-    int deletedAt = -1;
-    int createdAt = -1;
-    int orgId = -1;
-};
-
-// Reads the id and time stamps of every row of every synchronised table that an exchange
-// offers (`exchangedRows`), and hands each row to `onRow`.
+// Reads the id and what decides the exchange stamp of every row of every synchronised
+// table that an exchange offers (`exchangedRows`), and hands each row to `onRow` with the
+// place of its columns; the id comes first.
 void forEachManifestRow(
     SqlConnection &c, PeerRepository::ColumnCache &cache,
-    const std::function<void(const QString &, const SqlRowView &, const ManifestColumns &)> &onRow)
+    const std::function<void(const QString &, const SqlRowView &, const StampColumns &)> &onRow)
 {
     for (const QString &table : syncedTables()) {
         const TableColumns &columns = columnsOf(c, cache, table);
         if (columns.names.isEmpty())
             continue;
-        QStringList wanted{QStringLiteral("r.id")};
-        ManifestColumns found;
-        for (const auto &[column, field] :
-             {std::pair{QStringLiteral("updated_at"), &ManifestColumns::updatedAt},
-              std::pair{QStringLiteral("deleted_at"), &ManifestColumns::deletedAt},
-              std::pair{QStringLiteral("created_at"), &ManifestColumns::createdAt},
-              std::pair{QStringLiteral("org_id"), &ManifestColumns::orgId}}) {
-            // Only the company row's stamp needs its organisation (`exchangeStamp`).
-            if (!columns.nameSet.contains(column) ||
-                (column == QLatin1String("org_id") && table != QLatin1String("companies")))
-                continue;
-            found.*field = int(wanted.size());
-            wanted.append(QStringLiteral("r.") + column);
+        const QStringList wanted = StampColumns::selected(table, columns);
+        StampColumns found;
+        int index = 0;
+        for (const QString &column : StampColumns::stampedColumns(table)) {
+            if (column == QLatin1String("deleted_at") || columns.nameSet.contains(column))
+                found.place(column, index++);
         }
         c.forEachRow(QStringLiteral("SELECT %1 FROM %2 r WHERE %3")
-                         .arg(wanted.join(QStringLiteral(", ")), table, exchangedRows(table, columns)),
+                         .arg(wanted.join(QStringLiteral(", ")), table, exchangedRows(table)),
                      {boundOrganisationIn(c)}, [&](const SqlRowView &row) { onRow(table, row, found); });
     }
 }
@@ -328,9 +361,7 @@ void forEachManifestRow(
 // Whether a row's "is_demo" member (null: none) marks a demo row.
 bool isDemoValue(const SyncJson *flag)
 {
-    if (!flag)
-        return false;
-    return (flag->is_boolean() && flag->get<bool>()) || (flag->is_number() && flag->get<double>() == 1.0);
+    return flag && isSetFlag(*flag);
 }
 
 // A row of another organisation than this device's is never written here, whatever the
@@ -430,8 +461,16 @@ struct ApplyContext {
     std::optional<QString> boundCompany;
     // This device's unsent versions that a newer version of the other device replaced.
     QList<PeerLostVersion> lost;
-    // By table, the statement that reads a local row's time stamps.
-    QHash<QString, QString> stampSelects;
+    // By table, the statement that reads a local row's time stamps, and where it finds
+    // what decides the stamp.
+    struct StampSelect {
+        QString text;
+        StampColumns columns;
+        int dirty = 0;
+    };
+    QHash<QString, StampSelect> stampSelects;
+    // The documents whose rows the list wrote: settled once the list is in.
+    WrittenDocuments documents;
     // By table, for the member names last met in that table.
     QHash<QString, MemberColumns> memberColumns;
     // A received row is inserted unless its id is taken here; a taken id leaves the row
@@ -450,7 +489,7 @@ const NewRowColumns &newRowColumnsOf(ApplyContext &context, const QString &table
     found.rev = columns.nameSet.contains(QStringLiteral("rev"));
     found.serverRev = columns.nameSet.contains(QStringLiteral("server_rev"));
     found.dirty = columns.nameSet.contains(QStringLiteral("dirty"));
-    for (const QString &column : peerStrippedColumns()) {
+    for (const QString &column : sharingOf(table).deviceColumns) {
         if (columns.notNullWithoutDefault.contains(column))
             found.requiredStripped.append(column);
     }
@@ -487,57 +526,102 @@ MemberColumns &memberColumnsOf(ApplyContext &context, const QString &table, cons
     return known;
 }
 
-// The local row's time stamp, none when there is no local row. Read as each row is
-// applied: a key met twice in a list reads the row as the first copy left it.
-// The local row's time stamp and whether it holds a change not sent yet; none when there
-// is no local row.
+// The local row's time stamp, whether it holds a change not sent yet, the server's
+// revision it knows and when the row itself was deleted; none when there is no local
+// row. Read as each row is applied: a key met twice in a list reads the row as the
+// first copy left it.
 struct LocalStamp {
     QString stamp;
     bool dirty = false;
     // The server's revision this device knows the row at.
     std::optional<qint64> serverRev;
+    std::optional<QString> deletedAt;
 };
 
 std::optional<LocalStamp> localStampOf(ApplyContext &context, const TableColumns &columns, const PeerRow &row)
 {
-    QString &select = context.stampSelects[row.table];
-    if (select.isEmpty()) {
+    ApplyContext::StampSelect &select = context.stampSelects[row.table];
+    if (select.text.isEmpty()) {
         const auto columnOrNull = [&columns](const QString &column) {
-            return columns.nameSet.contains(column) ? column : QStringLiteral("NULL");
+            return columns.nameSet.contains(column) ? QStringLiteral("r.") + column : QStringLiteral("NULL");
         };
-        // The company row's stamp also needs its creation time and organisation.
-        const bool company = row.table == QLatin1String("companies");
-        select = QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM %7 WHERE id = ?")
-                     .arg(columnOrNull(QStringLiteral("updated_at")), columnOrNull(QStringLiteral("deleted_at")),
-                          company ? QStringLiteral("created_at") : QStringLiteral("NULL"),
-                          company ? QStringLiteral("org_id") : QStringLiteral("NULL"),
-                          columnOrNull(QStringLiteral("dirty")), columnOrNull(QStringLiteral("server_rev")), row.table);
+        QStringList wanted = StampColumns::selected(row.table, columns);
+        int index = 0;
+        for (const QString &column : StampColumns::stampedColumns(row.table)) {
+            if (column == QLatin1String("deleted_at") || columns.nameSet.contains(column))
+                select.columns.place(column, index++);
+        }
+        select.dirty = int(wanted.size());
+        wanted << columnOrNull(QStringLiteral("dirty")) << columnOrNull(QStringLiteral("server_rev"))
+               << columnOrNull(QStringLiteral("deleted_at"));
+        select.text = QStringLiteral("SELECT %1 FROM %2 r WHERE r.id = ?").arg(wanted.join(QStringLiteral(", ")), row.table);
     }
     std::optional<LocalStamp> stamp;
-    context.connection.forEachRow(select, {row.id}, [&stamp, &row](const SqlRowView &local) {
-        stamp = LocalStamp{exchangeStamp(row.table, row.id, local.text(3), local.text(2), local.text(0), local.text(1)),
-                           local.flag(4),
-                           local.type(5) == SqlRowView::Type::Null ? std::nullopt
-                                                                    : std::optional<qint64>(local.integer(5, 0))};
+    context.connection.forEachRow(select.text, {row.id}, [&stamp, &row, &select](const SqlRowView &local) {
+        const int at = select.dirty;
+        stamp = LocalStamp{select.columns.stampOf(row.table, local), local.flag(at),
+                           local.type(at + 1) == SqlRowView::Type::Null ? std::nullopt
+                                                                        : std::optional<qint64>(local.integer(at + 1, 0)),
+                           local.type(at + 2) == SqlRowView::Type::Null ? std::nullopt
+                                                                        : std::optional<QString>(local.text(at + 2))};
     });
     return stamp;
 }
 
-// Whether the parent row a value of the table's link column names is here; a row
-// without a parent value needs none.
+// Whether the parent row a value of the table's link column names is here and no demo
+// row: another device's rows never land on this device's demo documents. A row without
+// a parent value needs none.
 bool parentIsHere(SqlConnection &connection, const ParentLink &link, const QVariant &value)
 {
     if (!value.isValid())
         return true;
-    return connection.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(link.parentTable), {value}).isValid();
+    const QVariant demo = connection.scalar(QStringLiteral("SELECT %1 FROM %2 p WHERE p.id = ?")
+                                                .arg(demoRowSql(link.parentTable, QStringLiteral("p")), link.parentTable),
+                                            {value});
+    return demo.isValid() && demo.toLongLong() == 0;
+}
+
+// What this device makes of a received row: the time it is compared with and whether it
+// holds a change the server still lacks. A version nobody edited (`untouched_rows.h`) is
+// dated to the start of 1970 and is no change to send, whatever an earlier version of the
+// application on the other device said of it.
+struct Received {
+    QString stamp;
+    bool dirty = false;
+};
+
+Received receivedOf(const PeerRow &row)
+{
+    const RowText text = [&row](const QString &column) {
+        const auto found = row.data.find(column.toStdString());
+        if (column == QLatin1String("id"))
+            return row.id;
+        return found != row.data.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                              : QString();
+    };
+    if (isUntouchedRow(row.table, text))
+        return Received{kEpochStamp, row.dirty && isSentUntouched(row.table)};
+    return Received{row.updatedAt, row.dirty};
+}
+
+// The value of the member that names what a received row of the table hangs off; empty
+// when it has none.
+QString holderIdOf(const PeerRow &row)
+{
+    const std::optional<TableSharing::Holder> &holder = sharingOf(row.table).holder;
+    if (!holder)
+        return QString();
+    const auto found = row.data.find(holder->column.toStdString());
+    return found != row.data.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                          : QString();
 }
 
 // Writes a received row over the local one. False when its parent is not here. A local
 // change not sent yet that it replaces is kept in `context.lost`, to be told. The row keeps
 // the later of the two server revisions: the newer version replaces what this device knew
 // of the server's, so it goes there on that revision, not as a row the server never had.
-bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
-                       const MemberColumns &members, bool localDirty, std::optional<qint64> localServerRev)
+bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const Received &received, const TableColumns &columns,
+                       const MemberColumns &members, bool localDirty, const LocalStamp &local)
 {
     SqlConnection &connection = context.connection;
     LocalRow values;
@@ -551,11 +635,11 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
     setColumn(values, QStringLiteral("id"), row.id);
     if (columns.nameSet.contains(QStringLiteral("rev")))
         setColumn(values, QStringLiteral("rev"), row.rev);
-    const std::optional<qint64> serverRev = std::max(row.serverRev, localServerRev);
+    const std::optional<qint64> serverRev = std::max(row.serverRev, local.serverRev);
     if (columns.nameSet.contains(QStringLiteral("server_rev")))
         setColumn(values, QStringLiteral("server_rev"), serverRev ? QVariant(*serverRev) : QVariant());
     if (columns.nameSet.contains(QStringLiteral("dirty")))
-        setColumn(values, QStringLiteral("dirty"), qint64(row.dirty ? 1 : 0));
+        setColumn(values, QStringLiteral("dirty"), qint64(received.dirty ? 1 : 0));
 
     if (const std::optional<ParentLink> link = parentLinkOf(row.table)) {
         for (const auto &[column, value] : values) {
@@ -570,12 +654,13 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
             context.lost.append({row.table, row.id, std::move(lost)});
     }
     updateRowById(connection, row.table, row.id, values);
-    if (row.dirty) {
+    if (received.dirty) {
         bool deleted = false;
         for (const auto &[column, value] : values)
             deleted = deleted || (column == QLatin1String("deleted_at") && value.isValid());
         context.recorder.queuePending(connection, row.table, row.id, deleted);
     }
+    context.documents.note(connection, row.table, row.id, holderIdOf(row), local.deletedAt);
     return true;
 }
 
@@ -653,8 +738,8 @@ NewRowPlan newRowPlanOf(ApplyContext &context, const QString &table, const Table
 // Inserts a received row, with the same columns and values as updateReceivedRow would
 // write, the columns a new row must fill and a file table's "remote" state, bound
 // without QVariants; nothing when its parent is not here or a row has its id here.
-Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
-                            MemberColumns &members)
+Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const Received &received,
+                            const TableColumns &columns, MemberColumns &members)
 {
     SqlConnection &connection = context.connection;
     if (!members.newRow)
@@ -677,7 +762,7 @@ Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const Tab
         values.values[std::size_t(plan.serverRevSlot)] =
             row.serverRev ? SqlBoundValue::ofInteger(*row.serverRev) : SqlBoundValue();
     if (plan.dirtySlot >= 0)
-        values.values[std::size_t(plan.dirtySlot)] = SqlBoundValue::ofInteger(row.dirty ? 1 : 0);
+        values.values[std::size_t(plan.dirtySlot)] = SqlBoundValue::ofInteger(received.dirty ? 1 : 0);
 
     if (plan.parentMember) {
         const std::optional<ParentLink> link = parentLinkOf(row.table);
@@ -692,11 +777,12 @@ Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const Tab
     if (plan.statement->runBound(connection, values.values) == 0)
         return Insertion::IdTaken;
 
-    if (row.dirty) {
+    if (received.dirty) {
         const bool deleted = plan.deletedAtSlot >= 0 &&
                              values.values[std::size_t(plan.deletedAtSlot)].kind != SqlBoundValue::Kind::Null;
         context.recorder.queuePending(connection, row.table, row.id, deleted);
     }
+    context.documents.note(connection, row.table, row.id, holderIdOf(row), std::nullopt);
     return Insertion::Inserted;
 }
 
@@ -706,15 +792,16 @@ bool writeReceivedRow(ApplyContext &context, const PeerRow &row, const TableColu
 {
     // A row that is not here goes in at once: the insert finds whether its id is taken.
     // A row without its parent is written neither way.
-    const Insertion insertion = insertReceivedRow(context, row, columns, members);
+    const Received received = receivedOf(row);
+    const Insertion insertion = insertReceivedRow(context, row, received, columns, members);
     if (insertion != Insertion::IdTaken)
         return insertion == Insertion::Inserted;
     const std::optional<LocalStamp> local = localStampOf(context, columns, row);
-    if (!local || !incomingWins(local->stamp, row.updatedAt))
+    if (!local || !incomingWins(local->stamp, received.stamp))
         return false;
-    // A row made from the server's profile holds nothing of the user's to lose.
-    return updateReceivedRow(context, row, columns, members, local->dirty && local->stamp != kEpochStamp,
-                             local->serverRev);
+    // A version nobody edited holds nothing of the user's to lose.
+    return updateReceivedRow(context, row, received, columns, members, local->dirty && local->stamp != kEpochStamp,
+                             *local);
 }
 
 bool applyRow(ApplyContext &context, const PeerRow &row)
@@ -786,16 +873,6 @@ std::optional<QByteArray> readBlobFile(const QString &path)
 
 } // namespace
 
-const QStringList &peerStrippedColumns()
-{
-    static const QStringList columns = [] {
-        QStringList list = localPathColumns();
-        list << QStringLiteral("blob_status") << QStringLiteral("blob_key") << QStringLiteral("last_synced_at");
-        return list;
-    }();
-    return columns;
-}
-
 PeerRepository::PeerRepository(AppDatabase &database, ErrorLogService *journal)
     : m_database(database), m_journal(journal)
 {
@@ -810,11 +887,9 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
         // one by one in the growing map.
         std::vector<std::pair<QString, QString>> entries;
         forEachManifestRow(c, *cache, [&entries](const QString &table, const SqlRowView &row,
-                                                 const ManifestColumns &columns) {
-            const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
-            QString id = row.text(columns.id);
-            QString stamp = exchangeStamp(table, id, textAt(columns.orgId), textAt(columns.createdAt),
-                                          textAt(columns.updatedAt), textAt(columns.deletedAt));
+                                                 const StampColumns &columns) {
+            QString id = row.text(0);
+            QString stamp = columns.stampOf(table, row);
             QString key;
             key.reserve(table.size() + 1 + id.size());
             key.append(table).append(QLatin1Char('|')).append(id);
@@ -885,6 +960,7 @@ PeerApplied applyList(ApplyContext &context, const QList<PeerRow> &ordered)
         if (applyRow(context, row))
             ++applied.rows;
     }
+    context.documents.settleIn(context.connection);
     applied.lost = std::exchange(context.lost, {});
     return applied;
 }

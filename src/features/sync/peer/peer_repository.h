@@ -44,8 +44,11 @@ struct PeerApplied {
 // are kept by the SHA-256 of their bytes in the data root's "sync_blobs". Lives for the
 // process.
 //
-// Never exchanged: demo rows (`is_demo` 1), and where this device keeps files (path
-// columns, file state). Never written: rows of another company than this device's.
+// Never exchanged: demo rows (`demo_rows.h`), and the device columns (`table_sharing.h`:
+// where this device keeps files, their state, its active company). Never written: rows of
+// another company than this device's. A version nobody edited (`untouched_rows.h`) is
+// dated to 1970 and never queued; a row deleted with its document travels as it stood, and
+// a document's rows follow it here (`document_deletion.h`).
 class PeerRepository {
 public:
     // Unsent changes here that the other device's newer versions replace are told in
@@ -128,8 +131,5 @@ private:
     // Filled and read only inside database closures, one at a time.
     std::shared_ptr<ColumnCache> m_columns = std::make_shared<ColumnCache>();
 };
-
-// Columns that describe this device and never travel to or from another one.
-const QStringList &peerStrippedColumns();
 
 } // namespace kelmor

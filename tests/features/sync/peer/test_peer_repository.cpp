@@ -321,12 +321,15 @@ private Q_SLOTS:
         row.serverRev = 4;
         row.dirty = false;
         row.data["is_pdf_outdated"] = true;
+        row.data["conclusion"] = "Годен";
         row.data["no_such_column"] = "ignored";
         row.data["pdf_path"] = "C:\\elsewhere\\x.pdf";
         row.data["rev"] = 99;
         QCOMPARE(apply({row}), 1);
         const SqlRow stored = *here().row(QStringLiteral("documents"), QStringLiteral("doc-1"));
-        QCOMPARE(stored.integer(QStringLiteral("is_pdf_outdated")), qint64(1));
+        QCOMPARE(stored.text(QStringLiteral("conclusion")), QStringLiteral("Годен"));
+        // Whether this device's own PDF is outdated is this device's to say, as on the pull.
+        QCOMPARE(stored.integer(QStringLiteral("is_pdf_outdated")), qint64(0));
         QCOMPARE(stored.integer(QStringLiteral("rev")), qint64(7));
         QCOMPARE(stored.integer(QStringLiteral("server_rev")), qint64(4));
         QCOMPARE(stored.integer(QStringLiteral("dirty")), qint64(0));
