@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
+#include <utility>
 
 namespace kelmor {
 namespace {
@@ -121,6 +123,47 @@ QString takeNextDocumentNumber(SqlConnection &connection, const QString &typeKey
                                       "last_number = excluded.last_number, updated_at = excluded.updated_at"),
                        {typeKey, year, counter, toLocalIso(time)});
     return formatDocumentNumber({typeKey, year, counter});
+}
+
+QList<DocumentNumberParts> reachedDocumentCounters(SqlConnection &connection)
+{
+    // Each type and year with its stored counter, 0 where it has only numbers.
+    std::map<std::pair<QString, int>, qint64> counters;
+    for (const SqlRow &row :
+         connection.query(QStringLiteral("SELECT document_type, year, last_number FROM document_counters"))) {
+        counters[{row.text(QStringLiteral("document_type")), row.value(QStringLiteral("year")).toInt()}] =
+            row.value(QStringLiteral("last_number")).toLongLong();
+    }
+    // A number is read here only for its type and year: the highest of them is the one the
+    // index look-up finds, by the rule every new number follows.
+    connection.forEachRow(
+        QStringLiteral("SELECT DISTINCT document_number FROM documents WHERE document_number IS NOT NULL"), {},
+        [&counters](const SqlRowView &row) {
+            const std::optional<DocumentNumberParts> parts = parseDocumentNumber(row.value(0).toString());
+            if (parts)
+                counters.try_emplace({parts->typeKey, parts->year}, 0);
+        });
+    QList<DocumentNumberParts> reached;
+    for (const auto &[typeYear, stored] : counters) {
+        const auto &[typeKey, year] = typeYear;
+        const qint64 counter = std::max(stored, highestHeldCounter(connection, typeKey, year));
+        if (counter > 0)
+            reached.append({typeKey, year, counter});
+    }
+    return reached;
+}
+
+void raiseDocumentCounters(SqlConnection &connection, const QList<DocumentNumberParts> &reached, const QDateTime &time)
+{
+    const QString now = toLocalIso(time);
+    for (const DocumentNumberParts &parts : reached) {
+        connection.execute(
+            QStringLiteral("INSERT INTO document_counters (document_type, year, last_number, updated_at) "
+                           "VALUES (?, ?, ?, ?) ON CONFLICT(document_type, year) DO UPDATE SET "
+                           "last_number = excluded.last_number, updated_at = excluded.updated_at "
+                           "WHERE excluded.last_number > document_counters.last_number"),
+            {parts.typeKey, parts.year, parts.counter, now});
+    }
 }
 
 } // namespace kelmor

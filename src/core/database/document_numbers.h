@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -36,5 +37,14 @@ std::optional<DocumentNumberParts> parseDocumentNumber(QStringView text);
 // or written by an earlier version), so no number this device holds is given again. The
 // counter never goes back. A text of another shape moves nothing.
 QString takeNextDocumentNumber(SqlConnection &connection, const QString &typeKey, const QDateTime &time);
+
+// The last counter the database has reached per type and year, for every type and year
+// that has a stored counter or a number in `documents`: the higher of the two, as
+// takeNextDocumentNumber weighs them. A restore reads them from the database it replaces.
+QList<DocumentNumberParts> reachedDocumentCounters(SqlConnection &connection);
+
+// Raises each type and year's stored counter to at least the counter given for it; a
+// higher one stays as it is.
+void raiseDocumentCounters(SqlConnection &connection, const QList<DocumentNumberParts> &reached, const QDateTime &time);
 
 } // namespace kelmor

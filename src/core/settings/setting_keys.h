@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 // The keys of `app_settings` rows, in one place: every reader and writer names a row
 // through these. The access token is no setting: it lives in the credential store under
 // kAccessToken and never enters the table.
@@ -42,6 +44,19 @@ inline constexpr const char *kCompanyMovedPrefix = "company_moved:";
 // at sign-out failed, or a newer token could only be kept in memory. A start then
 // ignores whatever token the store holds; the next token the store takes clears it.
 inline constexpr const char *kSyncStoredTokenRevoked = "sync_stored_token_revoked";
+// The device's session with the sync server, stated once: a sign-out removes the first two
+// groups, and a restore carries all three from the database it replaces into the restored
+// one (`SyncConfigStore::carrySessionIn`), since the token lives outside the database.
+// Who the device is signed in as, and for which organisation.
+inline constexpr std::array kSyncSessionAccountKeys{
+    kSyncOrgId, kSyncUserId, kSyncDeviceId, kSyncAccountEmail, kSyncIsAdmin, kSyncIsManager, kSyncMustChangePassword};
+// What the session knows of its organisation's rows in this database: where its pull
+// stands and which company row stands for the organisation.
+inline constexpr std::array kSyncSessionDataKeys{kSyncCursor, kSyncCompanyToAdopt, kSyncCompanyRowId,
+                                                 kSyncCompanyInUseAtBinding, kSyncLogoContentHash};
+// The server the token is for and whether the credential store's token is disowned: a
+// sign-out keeps them.
+inline constexpr std::array kSyncTokenKeys{kSyncBaseUrl, kSyncStoredTokenRevoked};
 inline constexpr const char *kDeviceOwnerAccount = "device_owner_account";
 // Followed by the user id, or by "anonymous".
 inline constexpr const char *kForeignDocumentsCleanedPrefix = "foreign_documents_cleaned:";

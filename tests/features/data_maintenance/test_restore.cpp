@@ -4,19 +4,24 @@
 #include "app/main_window.h"
 #include "app/providers.h"
 #include "core/database/app_database.h"
+#include "core/database/document_numbers.h"
 #include "core/routing/router.h"
 #include "core/settings/setting_keys.h"
 #include "core/storage/file_faults.h"
 #include "core/theme/theme_controller.h"
 #include "features/data_maintenance/application/backup_archive.h"
+#include "features/sync/application/organisation_company.h"
 #include "features/sync/application/sync_service.h"
 #include "features/sync/data/credential_store.h"
 #include "features/sync/data/sync_config_store.h"
 #include "features/sync/data/sync_session_gate.h"
 #include "support/await_task.h"
+#include "support/company_devices.h"
+#include "support/older_schema.h"
 #include "support/temp_data_root.h"
 #include "support/test_sync_server.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,6 +88,57 @@ QCoro::Task<> noteWhenDone(QCoro::Task<SyncSummary> task, bool *done)
     *done = true;
 }
 
+// The settings screen's "Создать резервную копию": the archive's path.
+QString backUp(test::CompanyDevice &device)
+{
+    device.use();
+    return test::await(device.app.providers.dataMaintenance.backupServiceProvider.read().createBackup()).path;
+}
+
+// The settings screen's "Восстановить из резервной копии".
+void restore(test::CompanyDevice &device, const QString &archive)
+{
+    device.use();
+    test::await(device.app.providers.dataMaintenance.restoreServiceProvider.read().restore(archive));
+}
+
+QString numberOn(test::CompanyDevice &device, const QString &documentId)
+{
+    device.use();
+    return test::await(device.app.db.run([documentId](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT document_number FROM documents WHERE id = ?"), {documentId}).toString();
+    }));
+}
+
+qint64 counterOf(const QString &number)
+{
+    const std::optional<DocumentNumberParts> parts = parseDocumentNumber(number);
+    return parts ? parts->counter : 0;
+}
+
+// The documents the server holds for the company of the session `token`: each one's
+// number by its id.
+QHash<QString, QString> serverDocumentNumbers(const QString &baseUrl, const QString &token)
+{
+    const SyncApiClient client(baseUrl, token);
+    QHash<QString, QString> numbers;
+    for (qint64 cursor = 0;;) {
+        const PullResponse page = test::await(client.pull(cursor));
+        for (const PullChange &change : page.changes) {
+            if (change.table != QLatin1String("documents"))
+                continue;
+            const auto number = change.data.find("document_number");
+            numbers.insert(QString::fromStdString(change.data["id"].get<std::string>()),
+                           number != change.data.end() && number->is_string()
+                               ? QString::fromStdString(number->get<std::string>())
+                               : QString());
+        }
+        cursor = page.nextCursor;
+        if (!page.hasMore)
+            return numbers;
+    }
+}
+
 } // namespace
 
 class TestRestore : public QObject {
@@ -102,6 +158,11 @@ private Q_SLOTS:
     void anotherOwnerSignsTheDeviceOut();
     void restoreWaitsForTheRunningSync();
     void windowReadsTheRestoredData();
+    void countersOutliveTheRestore_data();
+    void countersOutliveTheRestore();
+    void numbersGivenBeforeTheRestoreAreNotGivenAgain();
+    void signedOutDeviceStaysSignedOut();
+    void restoredWorkOfAnotherOrganisationWaitsForIt();
 
 private:
     // Nothing but the test's data roots in the temporary folder: no restore folder left,
@@ -312,21 +373,28 @@ void TestRestore::failedPlacementKeepsTheDatabase()
 void TestRestore::anotherOwnerSignsTheDeviceOut_data()
 {
     QTest::addColumn<QString>("restoredOwner");
+    QTest::addColumn<bool>("readable"); // whether the database before can be read
     QTest::addColumn<bool>("signedIn");
-    QTest::newRow("the same account") << kOwner << true;
-    QTest::newRow("another account") << QStringLiteral("other@example.ru") << false;
-    QTest::newRow("no account") << QString() << false;
+    QTest::newRow("the same account") << kOwner << true << true;
+    QTest::newRow("another account") << QStringLiteral("other@example.ru") << true << false;
+    QTest::newRow("no account") << QString() << true << false;
+    QTest::newRow("the data before cannot be read") << kOwner << false << false;
 }
 
 void TestRestore::anotherOwnerSignsTheDeviceOut()
 {
     QFETCH(QString, restoredOwner);
+    QFETCH(bool, readable);
     QFETCH(bool, signedIn);
     Fixture f;
     SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
     test::await(store.setAccessToken(QStringLiteral("token-of-this-device")));
     test::await(store.setOrgId(QStringLiteral("org-1")));
     test::await(store.writeSetting(QString::fromLatin1(setting_keys::kDeviceOwnerAccount), kOwner));
+    if (!readable) {
+        test::await(f.db.close());
+        test::writeFile(f.root.databasePath(), QByteArray(8192, '\xab'));
+    }
     QList<ArchiveEntry> entries = test::backupEntries("restored");
     entries[1].bytes =
         test::databaseBytes("restored", restoredOwner.isEmpty() ? std::nullopt : std::optional<QString>(restoredOwner),
@@ -387,6 +455,158 @@ void TestRestore::windowReadsTheRestoredData()
     QTRY_COMPARE_WITH_TIMEOUT(f.providers.core.themeModeProvider.read().mode(), ThemeMode::Dark, 20'000);
     // The start-up check runs on the restored data and leads on (no session here).
     QTRY_COMPARE_WITH_TIMEOUT(window.routes().currentLocation(), QStringLiteral("/auth/welcome"), 20'000);
+}
+
+void TestRestore::countersOutliveTheRestore_data()
+{
+    QTest::addColumn<int>("version"); // of the backup's database; 0: this build's
+    QTest::newRow("a backup of this version") << 0;
+    QTest::newRow("a backup of the first version") << 1;
+}
+
+// The numbers the device gave after the backup, typed in or taken, are never given again,
+// in whatever year and type they were; the backup's own database is upgraded first.
+void TestRestore::countersOutliveTheRestore()
+{
+    QFETCH(int, version);
+    Fixture f;
+    DocumentCreationService &creation = f.repositories.documentCreation();
+    test::await(creation.create(DocumentType::WorkOrder));
+    const QString typedIn = test::await(creation.create(DocumentType::WorkOrder));
+    const int year = QDate::currentDate().year();
+    f.exec("UPDATE documents SET document_number = ? WHERE id = ?",
+           {formatDocumentNumber({QStringLiteral("work_order"), year, 9}), typedIn});
+    f.exec("INSERT INTO document_counters (document_type, year, last_number, updated_at) "
+           "VALUES ('defect_report', 2020, 4, 't')");
+    QList<ArchiveEntry> entries = test::backupEntries("restored");
+    if (version > 0) {
+        QTemporaryDir dir;
+        test::writeOlderDatabase(dir.filePath("older.sqlite"), version);
+        entries[1].bytes = test::fileBytes(dir.filePath("older.sqlite"));
+    }
+    test::writeTestArchive(f.archive(), entries);
+
+    test::await(f.service().restore(f.archive()));
+
+    const QString made = test::await(creation.create(DocumentType::WorkOrder));
+    QCOMPARE(test::scalarOf(f.db, QStringLiteral("SELECT document_number FROM documents WHERE id = '%1'").arg(made))
+                 .toString(),
+             formatDocumentNumber({QStringLiteral("work_order"), year, 10}));
+    QCOMPARE(test::scalarOf(f.db, "SELECT last_number FROM document_counters WHERE document_type = 'defect_report' "
+                                  "AND year = 2020")
+                 .toLongLong(),
+             4);
+}
+
+// Work order 1, a run, the backup, work order 2, a run, the restore: the next work order is
+// the third, here and on the server, and the second comes back with the next run.
+void TestRestore::numbersGivenBeforeTheRestoreAreNotGivenAgain()
+{
+    test::CompanyOnServer company;
+    test::CompanyDevice &device = company.admin;
+    device.signIn(company.server.baseUrl(), test::kCompanyAdmin);
+    device.getReady();
+    const QString first = device.newDocument();
+    device.sync();
+    const QString backup = backUp(device);
+    const QString second = device.newDocument();
+    const QString secondNumber = numberOn(device, second);
+    device.sync();
+    QCOMPARE(counterOf(numberOn(device, first)), 1);
+    QCOMPARE(counterOf(secondNumber), 2);
+
+    restore(device, backup);
+    const QString third = device.newDocument();
+    const QString thirdNumber = numberOn(device, third);
+    device.sync();
+
+    QVERIFY2(counterOf(thirdNumber) >= 3, qPrintable(thirdNumber));
+    const QHash<QString, QString> onServer = serverDocumentNumbers(company.server.baseUrl(), company.adminToken);
+    QCOMPARE(onServer.value(second), secondNumber);
+    QCOMPARE(onServer.value(third), thirdNumber);
+    const QList<QString> numbers = onServer.values();
+    QCOMPARE(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), numbers.size());
+    // The restored data's pull goes on from where the backup's stood.
+    QCOMPARE(numberOn(device, second), secondNumber);
+}
+
+// Signed out after the backup, whose data were signed in: the restored settings bring back
+// no session, not even the token the sign-out could not delete from the credential store.
+void TestRestore::signedOutDeviceStaysSignedOut()
+{
+    Fixture f;
+    auto &credentials = static_cast<InMemoryCredentialStore &>(f.providers.sync.credentialStoreProvider.read());
+    credentials.set(QString::fromLatin1(setting_keys::kAccessToken), QStringLiteral("token-of-the-ended-session"));
+    SyncConfigStore &store = f.providers.sync.syncConfigStoreProvider.read();
+    test::await(store.writeSetting(QString::fromLatin1(setting_keys::kDeviceOwnerAccount), kOwner));
+    test::await(store.setBaseUrl(QStringLiteral("http://127.0.0.1:1")));
+    test::await(store.writeFlag(QString::fromLatin1(setting_keys::kSyncStoredTokenRevoked)));
+    SyncService &sync = f.providers.sync.syncServiceProvider.read();
+    QVERIFY(!test::await(sync.isSignedIn()));
+    QList<ArchiveEntry> entries = test::backupEntries("restored");
+    using namespace setting_keys;
+    entries[1].bytes = test::databaseBytes("restored", kOwner,
+                                           {{kSyncBaseUrl, QStringLiteral("http://127.0.0.1:1")},
+                                            {kSyncOrgId, QStringLiteral("org-1")},
+                                            {kSyncUserId, QStringLiteral("user-1")},
+                                            {kSyncAccountEmail, kOwner},
+                                            {kSyncCursor, QStringLiteral("42")},
+                                            {kSyncCompanyRowId, QStringLiteral("company-1")}});
+    test::writeTestArchive(f.archive(), entries);
+
+    test::await(f.service().restore(f.archive()));
+
+    QVERIFY(!test::await(sync.isSignedIn()));
+    for (const char *key : {kSyncOrgId, kSyncUserId, kSyncAccountEmail, kSyncCursor, kSyncCompanyRowId})
+        QVERIFY2(!f.setting(key), key);
+    QCOMPARE(f.marker(), QStringLiteral("restored"));
+}
+
+// A backup made while working for "Лютик", restored while signed in to "Ромашка": the
+// device goes on for Ромашка, whose rows get nothing of Лютик's; Лютик's work waits,
+// counted, and goes to Лютик once the device works for it again.
+void TestRestore::restoredWorkOfAnotherOrganisationWaitsForIt()
+{
+    test::TestSyncServer server;
+    const QString adminToken = server.createCompanyAccount(test::kCompanyAdmin, test::kDevicePassword,
+                                                           QStringLiteral("Ромашка"), test::kCompanyInn);
+    const QString romashka =
+        test::await(SyncApiClient(server.baseUrl(), adminToken).accountInfo()).companies.first().orgId;
+    const QString lyutik = server.createCompanyFor(adminToken, QStringLiteral("Лютик"));
+    // A session of the administrator's account with `org`, which the next sign-in takes.
+    const auto select = [&server, &adminToken](const QString &org) {
+        return test::await(SyncApiClient(server.baseUrl(), adminToken).selectCompany(org)).accessToken;
+    };
+    const QString lyutikToken = select(lyutik);
+    test::CompanyDevice device(server.baseUrl());
+    device.signIn(server.baseUrl(), test::kCompanyAdmin);
+    device.getReady();
+    device.sync();
+    const QString work = device.newDocument(); // Лютик's, not sent yet
+    const QString backup = backUp(device);
+    device.signOut();
+    const QString romashkaToken = select(romashka);
+    device.signIn(server.baseUrl(), test::kCompanyAdmin);
+    device.getReady();
+    device.sync();
+
+    restore(device, backup);
+    device.sync();
+
+    QVERIFY(!serverDocumentNumbers(server.baseUrl(), romashkaToken).contains(work));
+    QVERIFY(!test::serverCompanyRows(server.baseUrl(), romashkaToken).contains(companyIdForServerCompany(lyutik)));
+    QVERIFY(!serverDocumentNumbers(server.baseUrl(), lyutikToken).contains(work));
+    QVERIFY2(device.lastSummary().held > 0, qPrintable(QString::number(device.lastSummary().held)));
+    QCOMPARE(test::await(device.store().orgId()), std::optional<QString>(romashka));
+
+    device.signOut();
+    select(lyutik);
+    device.signIn(server.baseUrl(), test::kCompanyAdmin);
+    device.getReady();
+    device.sync();
+
+    QVERIFY(serverDocumentNumbers(server.baseUrl(), lyutikToken).contains(work));
+    QVERIFY(!serverDocumentNumbers(server.baseUrl(), romashkaToken).contains(work));
 }
 
 QTEST_MAIN(TestRestore)

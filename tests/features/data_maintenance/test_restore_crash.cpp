@@ -43,7 +43,8 @@ QMap<QString, QByteArray> dataFiles(char fill)
 } // namespace
 
 // A restore killed at any step leaves a data root whose database opens, checks clean
-// and is either the one before or a restored one, and whose files are each whole.
+// and is either the one before or a restored one that gives none of its numbers again,
+// and whose files are each whole.
 class TestRestoreCrash : public QObject {
     Q_OBJECT
 
@@ -62,6 +63,8 @@ void TestRestoreCrash::killedRestoreLeavesAWholeDatabase()
         test::await(db.run([](SqlConnection &c) {
             c.execute(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at) "
                                      "VALUES ('k-marker', 'before', 't', 't')"));
+            c.execute(QStringLiteral("INSERT INTO document_counters (document_type, year, last_number, updated_at) "
+                                     "VALUES ('work_order', 2024, 7, 't')"));
         }));
         test::await(db.close());
     }
@@ -101,6 +104,10 @@ void TestRestoreCrash::killedRestoreLeavesAWholeDatabase()
         QCOMPARE(test::scalarOf(db, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
         const QString marker = test::scalarOf(db, "SELECT name FROM clients WHERE id = 'k-marker'").toString();
         QVERIFY2(QStringList({"before", "first", "second"}).contains(marker),
+                 qPrintable(marker + QStringLiteral(" after ") + QString::fromUtf8(reached)));
+        QVERIFY2(test::scalarOf(db, "SELECT last_number FROM document_counters WHERE document_type = 'work_order' "
+                                    "AND year = 2024")
+                         .toLongLong() == 7,
                  qPrintable(marker + QStringLiteral(" after ") + QString::fromUtf8(reached)));
         test::await(db.close());
         for (int i = 0; i < kFiles; ++i) {

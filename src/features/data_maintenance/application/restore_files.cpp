@@ -4,7 +4,6 @@
 #include "core/database/app_database.h"
 #include "core/database/database_files.h"
 #include "core/database/schema.h"
-#include "core/settings/setting_keys.h"
 #include "core/storage/file_writes.h"
 #include "core/storage/whole_write_file.h"
 #include "core/storage/zip_reader.h"
@@ -164,8 +163,8 @@ void unpackEntry(ZipReader &archive, const QString &target)
 }
 
 // Opens the unpacked database for reading only: it must be whole and of a schema this
-// build can open, else the next start would fail on it. Returns the device's owner.
-std::optional<QString> checkDatabase(const QString &path)
+// build can open, else the next start would fail on it.
+void checkDatabase(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         throw BackupFormatError(QLatin1String(kBackupDatabaseMissingMessage));
@@ -179,18 +178,6 @@ std::optional<QString> checkDatabase(const QString &path)
         const qint64 version = connection->scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
         if (version < 1 || version > kSchemaVersion)
             invalidArchive();
-        const bool hasSettings =
-            connection
-                ->scalar(
-                    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'app_settings'"))
-                .toLongLong() > 0;
-        if (!hasSettings)
-            return std::nullopt;
-        const QVariant owner = connection->scalar(QStringLiteral("SELECT value FROM app_settings WHERE key = ?"),
-                                                  {QString::fromLatin1(setting_keys::kDeviceOwnerAccount)});
-        if (!owner.isValid())
-            return std::nullopt;
-        return owner.toString();
     } catch (const DatabaseException &) {
         invalidArchive();
     }
@@ -262,7 +249,7 @@ UnpackedBackup unpackBackup(const QString &path, const QString &folder, const QS
         unpackEntry(*archive, QDir(folder).filePath(unpacked.files.at(*known).staged));
         StepProbe::reach("restore: entry unpacked");
     }
-    unpacked.owner = checkDatabase(QDir(folder).filePath(QLatin1String(kDatabaseFileName)));
+    checkDatabase(QDir(folder).filePath(QLatin1String(kDatabaseFileName)));
     return unpacked;
 }
 

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace kelmor {
 
 // A backup unpacked into a temporary folder and checked, before anything of the data
@@ -19,8 +17,6 @@ struct UnpackedBackup {
         QString staged;
     };
     QList<File> files;
-    // The account that owned the device the backup was made on ("device_owner_account").
-    std::optional<QString> owner;
 };
 
 // Unpacks into `folder` only what a restore takes of the archive at `path`: the database

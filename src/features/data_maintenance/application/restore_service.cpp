@@ -3,15 +3,14 @@
 #include "core/common/off_loop.h"
 #include "core/common/step_probe.h"
 #include "core/database/app_database.h"
-#include "core/settings/setting_keys.h"
-#include "core/settings/settings_table.h"
 #include "core/storage/app_paths.h"
 #include "features/data_maintenance/application/backup_archive.h"
 #include "features/data_maintenance/application/backup_service.h"
-#include "features/data_maintenance/application/restore_folder.h"
+#include "features/data_maintenance/application/restore_carry.h"
 #include "features/data_maintenance/application/restore_files.h"
+#include "features/data_maintenance/application/restore_folder.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 #include <memory>
 #include <optional>
@@ -69,29 +68,31 @@ QCoro::Task<> RestoreService::replaceData(QString path)
         UnpackedBackup unpacked = co_await std::move(unpacking);
         StepProbe::reach("restore: unpacked");
 
-        // Read without creating a database where none is: then no one owned the data.
-        std::optional<QString> previousOwner;
-        bool ownerKnown = true;
-        auto looking = runOffLoop([](const QString &file) { return QFileInfo::exists(file); }, m_database.databasePath());
-        const bool databaseExists = co_await std::move(looking);
-        if (databaseExists) {
-            try {
-                auto reading = readSetting(m_database, QString::fromLatin1(setting_keys::kDeviceOwnerAccount));
-                previousOwner = co_await std::move(reading);
-            } catch (...) {
-                ownerKnown = false; // an unreadable database is a reason to restore
-            }
-        }
-
         auto holding = m_database.hold();
         co_await std::move(holding);
         StepProbe::reach("restore: database held");
+        bool sessionGoesOn = false;
         std::exception_ptr placingFailure;
         try {
             auto closing = m_database.close();
             co_await std::move(closing);
             closed = true;
             StepProbe::reach("restore: database closed");
+            // What left the device stays given: read once nothing can add to it.
+            std::optional<CarriedState> carried;
+            try {
+                auto reading = readCarriedState(m_database.databasePath());
+                carried = co_await std::move(reading);
+            } catch (...) {
+                // A database that cannot be read hands on nothing: the backup's counters
+                // stand, and the device goes on signed out.
+            }
+            // Written into the restored database before it takes its place, so that a
+            // restore killed at any point leaves either database whole with its numbers.
+            auto carrying =
+                carryStateInto(QDir(unpacked.folder).filePath(QLatin1String(kDatabaseFileName)), std::move(carried));
+            sessionGoesOn = co_await std::move(carrying);
+            StepProbe::reach("restore: state carried");
             auto placing = runOffLoop(putBackupInPlace, unpacked, root, m_database.databasePath());
             co_await std::move(placing);
         } catch (...) {
@@ -105,7 +106,7 @@ QCoro::Task<> RestoreService::replaceData(QString path)
             std::rethrow_exception(placingFailure);
         StepProbe::reach("restore: data replaced");
 
-        if ((!ownerKnown || previousOwner != unpacked.owner) && m_onOwnerChanged.function) {
+        if (!sessionGoesOn && m_onOwnerChanged.function) {
             auto signingOut = m_onOwnerChanged.function();
             co_await std::move(signingOut);
         }

@@ -13,14 +13,16 @@ namespace kelmor {
 class AppDatabase;
 class BackupService;
 
-// Puts the contents of a backup archive back into the data root.
+// Puts the contents of a backup archive back into the data root, but never what left the
+// device: the numbers it has given and its session with the sync server.
 //
 // The archive is checked and unpacked into a temporary folder first (see unpackBackup);
 // up to there nothing of the application's data has changed. Then, holding the database
-// (requests wait) and with the database closed, the files are copied in, the current
-// database is kept as "kelmor_v0_001.sqlite.before_restore" and the restored one takes
-// its place. Files of the data root that the archive lacks stay. The temporary folder
-// goes in every case. The next request opens (and upgrades) the restored database.
+// (requests wait) and with the database closed, the current database's document counters
+// and session are carried into the unpacked one (restore_carry.h), the files are copied
+// in, the current database is kept as "kelmor_v0_001.sqlite.before_restore" and the
+// restored one takes its place. Files of the data root that the archive lacks stay. The
+// temporary folder goes in every case. The next request opens the restored database.
 class RestoreService : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +36,9 @@ public:
     // Guards nest in the order they were added; the whole restore runs inside them.
     // `owner` names who added it, for `removeGuards`.
     void addGuard(const void *owner, Guard guard) { m_guards.push_back({owner, std::move(guard)}); }
-    // Runs, still inside the guards, when the restored data belong to another account
-    // than the data they replaced (or the old owner could not be read): the device's
-    // session must not go on under another account's company.
+    // Runs, still inside the guards, when the session does not go on in the restored data:
+    // they belong to another account than the data they replaced, or those could not be
+    // read. The restored database holds no session then; the hook ends it on the device.
     void setOnOwnerChanged(const void *owner, Hook hook) { m_onOwnerChanged = {owner, std::move(hook)}; }
     // Forgets the guards and the hook that `owner` added (it is going away).
     void removeGuards(const void *owner);

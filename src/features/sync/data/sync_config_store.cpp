@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
+#include "features/company_branding/data/company_profile_repository.h"
 #include "features/sync/data/credential_store.h"
 
 namespace kelmor {
@@ -13,6 +14,34 @@ using namespace setting_keys;
 QString key(const char *name)
 {
     return QString::fromLatin1(name);
+}
+
+// The keys of the groups of setting_keys' names, in order.
+template <typename... Groups>
+QStringList keysOf(const Groups &...groups)
+{
+    QStringList keys;
+    const auto add = [&keys](const auto &names) {
+        for (const char *name : names)
+            keys.append(key(name));
+    };
+    (add(groups), ...);
+    return keys;
+}
+
+QStringList sessionKeys()
+{
+    return keysOf(kSyncSessionAccountKeys, kSyncSessionDataKeys, kSyncTokenKeys);
+}
+
+// Copies the values `from` holds of `names` into `to`.
+void copyValues(const QStringList &names, const QHash<QString, QString> &from, QHash<QString, QString> &to)
+{
+    for (const QString &name : names) {
+        const auto value = from.constFind(name);
+        if (value != from.cend())
+            to.insert(name, *value);
+    }
 }
 
 } // namespace
@@ -325,13 +354,58 @@ QCoro::Task<> SyncConfigStore::clearSession()
         auto marking = write(key(kSyncStoredTokenRevoked), QStringLiteral("1"));
         co_await std::move(marking);
     }
-    for (const char *name : {kSyncDeviceId, kSyncOrgId, kSyncUserId, kSyncCursor, kSyncAccountEmail,
-                             kSyncMustChangePassword, kSyncIsAdmin, kSyncIsManager, kSyncLogoContentHash,
-                             kSyncCompanyToAdopt, kSyncCompanyRowId, kSyncCompanyInUseAtBinding}) {
-        auto removing = remove(key(name));
+    for (const QString &name : keysOf(kSyncSessionAccountKeys, kSyncSessionDataKeys)) {
+        auto removing = remove(name);
         co_await std::move(removing);
     }
     Q_EMIT sessionChanged();
+}
+
+SyncConfigStore::StoredSession SyncConfigStore::readSessionIn(SqlConnection &connection)
+{
+    StoredSession session;
+    for (const QString &name : sessionKeys()) {
+        if (const std::optional<QString> value = readSettingIn(connection, name))
+            session.values.insert(name, *value);
+    }
+    session.owner = readSettingIn(connection, key(kDeviceOwnerAccount));
+    return session;
+}
+
+bool SyncConfigStore::carrySessionIn(SqlConnection &connection, const std::optional<StoredSession> &session)
+{
+    const StoredSession restored = readSessionIn(connection);
+    QHash<QString, QString> carried;
+    copyValues(keysOf(kSyncTokenKeys), session ? session->values : restored.values, carried);
+    // Another account's data, or a session nobody could read: the device goes on signed out.
+    const bool goesOn = session && session->owner == restored.owner;
+    if (!goesOn) {
+        carried.insert(key(kSyncStoredTokenRevoked), QStringLiteral("1"));
+    } else {
+        copyValues(keysOf(kSyncSessionAccountKeys), session->values, carried);
+        // Signed in without a company, the session has nothing of any organisation's data.
+        const QString org = session->values.value(key(kSyncOrgId));
+        if (!org.isEmpty() && org == restored.values.value(key(kSyncOrgId))) {
+            copyValues(keysOf(kSyncSessionDataKeys), restored.values, carried);
+        } else if (!org.isEmpty()) {
+            // Worked for another organisation, or for none: nothing the restored database
+            // learnt of its rows counts for this one.
+            carried.insert(key(kSyncCursor), QStringLiteral("0"));
+            carried.insert(key(kSyncCompanyToAdopt), org);
+            copyValues({key(kSyncCompanyRowId)}, session->values, carried);
+            // As a session stored now notes it, for the settling to weigh.
+            const std::optional<SqlRow> inUse = companyInUseIn(connection);
+            carried.insert(key(kSyncCompanyInUseAtBinding), inUse ? inUse->text(QStringLiteral("id")) : QString());
+        }
+    }
+    for (const QString &name : sessionKeys()) {
+        const auto value = carried.constFind(name);
+        if (value == carried.cend())
+            deleteSettingIn(connection, name);
+        else
+            writeSettingIn(connection, name, *value);
+    }
+    return goesOn;
 }
 
 } // namespace kelmor

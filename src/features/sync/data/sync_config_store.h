@@ -4,6 +4,7 @@
 #include "features/sync/domain/joined_company.h"
 #include "features/sync/domain/sync_mode.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -87,10 +88,31 @@ public:
     QCoro::Task<std::optional<bool>> readFlag(QString key);
     QCoro::Task<> writeFlag(QString key);
 
-    // Removes the token and the session keys; keeps the server address, the sync mode
-    // and interval, the device owner, the one-shot markers and the preferences. When the
-    // credential store cannot confirm the token gone, the stored token is marked revoked.
+    // Removes the token and the session keys (setting_keys::kSyncSessionAccountKeys and
+    // kSyncSessionDataKeys); keeps the server address, the sync mode and interval, the
+    // device owner, the one-shot markers and the preferences. When the credential store
+    // cannot confirm the token gone, the stored token is marked revoked.
     QCoro::Task<> clearSession();
+
+    // The session as one database holds it: the values of the session's keys (the three
+    // groups of setting_keys) it has, and the device's owner.
+    struct StoredSession {
+        QHash<QString, QString> values;
+        std::optional<QString> owner;
+    };
+    // Read inside the caller's closure.
+    static StoredSession readSessionIn(SqlConnection &connection);
+    // Lets the database of `connection`, restored from a backup and not yet in use, go on
+    // with `session`, the session of the database it replaces (none: that could not be
+    // read), whatever the backup holds, since the token that goes with it never left the
+    // credential store. The token's keys are the replaced database's. The account's are
+    // too when the restored data are the same owner's; otherwise the restored database
+    // holds no session and the stored token is marked revoked. The data's keys stay the
+    // restored database's when it worked for the session's organisation; else its pull
+    // starts over at 0 and the company is settled again as after a new binding
+    // ("sync_company_to_adopt", the company in use noted), its row the one the session
+    // named. Answers whether the session goes on.
+    static bool carrySessionIn(SqlConnection &connection, const std::optional<StoredSession> &session);
 
 Q_SIGNALS:
     // The stored session (token, user, company or roles) changed.
