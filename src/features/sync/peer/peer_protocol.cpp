@@ -126,7 +126,7 @@ PeerKey PeerKey::parse(const QString &text)
     return PeerKey{text.left(bar), text.mid(bar + 1)};
 }
 
-SyncJson manifestToJson(const PeerManifest &manifest)
+SyncJson manifestToJson(const PeerStamps &manifest)
 {
     // The map's keys are unique already: members are appended without the ordered
     // object's look-up among all members before them, which grows with the square of
@@ -141,11 +141,11 @@ SyncJson manifestToJson(const PeerManifest &manifest)
 namespace {
 
 template <typename Json>
-PeerManifest manifestOf(const Json &json)
+PeerStamps manifestOf(const Json &json)
 {
     if (!json.is_object())
         throw std::invalid_argument("manifest is no object");
-    PeerManifest manifest;
+    PeerStamps manifest;
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (!it->is_string())
             throw std::invalid_argument("manifest stamp is no text");
@@ -159,9 +159,9 @@ PeerManifest manifestOf(const Json &json)
 
 } // namespace
 
-PeerManifest manifestFromJson(const SyncJson &json) { return manifestOf(json); }
+PeerStamps manifestFromJson(const SyncJson &json) { return manifestOf(json); }
 
-PeerManifest manifestFromJson(const nlohmann::json &json) { return manifestOf(json); }
+PeerStamps manifestFromJson(const nlohmann::json &json) { return manifestOf(json); }
 
 QString generatePairingCode()
 {

@@ -285,18 +285,19 @@ void forEachExportedRow(
     }
 }
 
-// Where a manifest finds a row's id and time stamps among its statement's columns
-// (-1: the table has no such column).
+// Where a manifest finds a row's id, time stamps and server revision among its
+// statement's columns (-1: the table has no such column).
 struct ManifestColumns {
     int id = 0;
     int updatedAt = -1;
     int deletedAt = -1;
     int createdAt = -1;
     int orgId = -1;
+    int serverRev = -1;
 };
 
-// Reads the id and time stamps of every row of every synchronised table that an exchange
-// offers (`exchangedRows`), and hands each row to `onRow`.
+// Reads the id, time stamps and server revision of every row of every synchronised table
+// that an exchange offers (`exchangedRows`), and hands each row to `onRow`.
 void forEachManifestRow(
     SqlConnection &c, PeerRepository::ColumnCache &cache,
     const std::function<void(const QString &, const SqlRowView &, const ManifestColumns &)> &onRow)
@@ -311,7 +312,8 @@ void forEachManifestRow(
              {std::pair{QStringLiteral("updated_at"), &ManifestColumns::updatedAt},
               std::pair{QStringLiteral("deleted_at"), &ManifestColumns::deletedAt},
               std::pair{QStringLiteral("created_at"), &ManifestColumns::createdAt},
-              std::pair{QStringLiteral("org_id"), &ManifestColumns::orgId}}) {
+              std::pair{QStringLiteral("org_id"), &ManifestColumns::orgId},
+              std::pair{QStringLiteral("server_rev"), &ManifestColumns::serverRev}}) {
             // Only the company row's stamp needs its organisation (`exchangeStamp`).
             if (!columns.nameSet.contains(column) ||
                 (column == QLatin1String("org_id") && table != QLatin1String("companies")))
@@ -323,6 +325,38 @@ void forEachManifestRow(
                          .arg(wanted.join(QStringLiteral(", ")), table, exchangedRows(table, columns)),
                      {boundOrganisationIn(c)}, [&](const SqlRowView &row) { onRow(table, row, found); });
     }
+}
+
+// One row of a manifest, as read.
+struct ManifestEntry {
+    QString key;
+    QString stamp;
+    std::optional<qint64> serverRev;
+};
+
+std::optional<qint64> serverRevAt(const SqlRowView &row, int index)
+{
+    if (index < 0 || row.type(index) == SqlRowView::Type::Null)
+        return std::nullopt;
+    return row.integer(index);
+}
+
+// The manifest of the rows read, which tells each row's server revision where it has one.
+PeerManifest manifestOfEntries(std::vector<ManifestEntry> entries)
+{
+    // Stable: of two rows whose ids read as one text, the later in storage stands, as
+    // when each was put into the map in turn.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+    PeerManifest manifest;
+    PeerServerRevs &revs = manifest.serverRevs.emplace();
+    for (ManifestEntry &entry : entries) {
+        if (entry.serverRev)
+            revs.insert(revs.cend(), entry.key, *entry.serverRev);
+        else if (!revs.isEmpty() && revs.lastKey() == entry.key)
+            revs.erase(std::prev(revs.cend()));
+        manifest.stamps.insert(manifest.stamps.cend(), std::move(entry.key), std::move(entry.stamp));
+    }
+    return manifest;
 }
 
 // Whether a row's "is_demo" member (null: none) marks a demo row.
@@ -532,14 +566,9 @@ bool parentIsHere(SqlConnection &connection, const ParentLink &link, const QVari
     return connection.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(link.parentTable), {value}).isValid();
 }
 
-// Writes a received row over the local one. False when its parent is not here. A local
-// change not sent yet that it replaces is kept in `context.lost`, to be told. The row keeps
-// the later of the two server revisions: the newer version replaces what this device knew
-// of the server's, so it goes there on that revision, not as a row the server never had.
-bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
-                       const MemberColumns &members, bool localDirty, std::optional<qint64> localServerRev)
+// The values of a received row's members by the columns they are written to.
+LocalRow receivedValues(const PeerRow &row, const MemberColumns &members)
 {
-    SqlConnection &connection = context.connection;
     LocalRow values;
     values.reserve(qsizetype(row.data.size()) + 4);
     auto member = row.data.begin();
@@ -548,6 +577,18 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableCol
             values.append({*column, sqlValueFromJson(member.value(), *column)});
         ++member;
     }
+    return values;
+}
+
+// Writes a received row over the local one. False when its parent is not here. A local
+// change not sent yet that it replaces is kept in `context.lost`, to be told. The row keeps
+// the later of the two server revisions: the newer version replaces what this device knew
+// of the server's, so it goes there on that revision, not as a row the server never had.
+bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
+                       const MemberColumns &members, bool localDirty, std::optional<qint64> localServerRev)
+{
+    SqlConnection &connection = context.connection;
+    LocalRow values = receivedValues(row, members);
     setColumn(values, QStringLiteral("id"), row.id);
     if (columns.nameSet.contains(QStringLiteral("rev")))
         setColumn(values, QStringLiteral("rev"), row.rev);
@@ -700,7 +741,36 @@ Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const Tab
     return Insertion::Inserted;
 }
 
-// Writes a received row when it is not here or newer than the local one.
+// A received row of the local row's own time stamp is the local version, and brings
+// only a server revision of it later than the one known here, when it does: the other
+// device sent it. The local row and its queued change take that revision, so that the
+// change goes to the server on it and meets no conflict there. A row that came sent and
+// holds the local values (bookkeeping apart) is the very version the server has: the
+// change here is the server's already, and the row is clean and leaves the outbox. Other
+// values stay as they are here. Answers whether the row took the revision.
+bool takeLaterServerRev(ApplyContext &context, const PeerRow &row, const MemberColumns &members,
+                        const LocalStamp &local)
+{
+    if (!row.serverRev || row.serverRev <= local.serverRev || incomingWins(row.updatedAt, local.stamp))
+        return false;
+    SqlConnection &connection = context.connection;
+    const SqlParams outboxKey{row.table, row.id};
+    if (!row.dirty && valuesLosing(connection, row.table, row.id, receivedValues(row, members)).empty()) {
+        connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ?, dirty = 0 WHERE id = ?").arg(row.table),
+                           {*row.serverRev, row.id});
+        connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"),
+                           outboxKey);
+    } else {
+        connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ? WHERE id = ?").arg(row.table),
+                           {*row.serverRev, row.id});
+        connection.execute(QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
+                           {*row.serverRev, row.table, row.id});
+    }
+    return true;
+}
+
+// Writes a received row when it is not here or newer than the local one, and takes a
+// later server revision of the local version (takeLaterServerRev).
 bool writeReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
                       MemberColumns &members)
 {
@@ -710,8 +780,10 @@ bool writeReceivedRow(ApplyContext &context, const PeerRow &row, const TableColu
     if (insertion != Insertion::IdTaken)
         return insertion == Insertion::Inserted;
     const std::optional<LocalStamp> local = localStampOf(context, columns, row);
-    if (!local || !incomingWins(local->stamp, row.updatedAt))
+    if (!local)
         return false;
+    if (!incomingWins(local->stamp, row.updatedAt))
+        return takeLaterServerRev(context, row, members, *local);
     // A row made from the server's profile holds nothing of the user's to lose.
     return updateReceivedRow(context, row, columns, members, local->dirty && local->stamp != kEpochStamp,
                              local->serverRev);
@@ -806,9 +878,9 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
     std::shared_ptr<ColumnCache> cache = m_columns;
     return m_database.run([cache](SqlConnection &c) {
         // Rows come in each table's storage order, not in the keys' order: they are sorted
-        // once and put into the map in order, each at its end, instead of being looked up
-        // one by one in the growing map.
-        std::vector<std::pair<QString, QString>> entries;
+        // once and put into the maps in order, each at its end, instead of being looked up
+        // one by one in the growing maps.
+        std::vector<ManifestEntry> entries;
         forEachManifestRow(c, *cache, [&entries](const QString &table, const SqlRowView &row,
                                                  const ManifestColumns &columns) {
             const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
@@ -818,16 +890,9 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
             QString key;
             key.reserve(table.size() + 1 + id.size());
             key.append(table).append(QLatin1Char('|')).append(id);
-            entries.emplace_back(std::move(key), std::move(stamp));
+            entries.push_back({std::move(key), std::move(stamp), serverRevAt(row, columns.serverRev)});
         });
-        // Stable: of two rows whose ids read as one text, the later in storage stands, as
-        // when each was put into the map in turn.
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        PeerManifest manifest;
-        for (auto &[key, stamp] : entries)
-            manifest.insert(manifest.cend(), std::move(key), std::move(stamp));
-        return manifest;
+        return manifestOfEntries(std::move(entries));
     });
 }
 

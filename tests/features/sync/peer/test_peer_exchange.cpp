@@ -504,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(rows.answer().first, 0);
         QVERIFY2(rows.next < 256, qPrintable(QString::number(rows.next)));
         // The same client goes on.
-        QVERIFY(await(client.manifest()).size() > 0);
+        QVERIFY(await(client.manifest()).stamps.size() > 0);
 
         host.stop();
         const QDir blobs(QDir(host.root()).filePath(QStringLiteral("sync_blobs")));
@@ -717,13 +717,13 @@ private Q_SLOTS:
 
     void diffMovesTheLaterSideParentsFirst()
     {
-        const PeerManifest local{{QStringLiteral("defects|b"), kLater},
-                                 {QStringLiteral("documents|z"), kLater},
-                                 {QStringLiteral("documents|a"), kLater},
-                                 {QStringLiteral("clients|same"), kStamp}};
-        const PeerManifest remote{{QStringLiteral("defects|b"), kStamp},
-                                  {QStringLiteral("clients|same"), kStamp},
-                                  {QStringLiteral("clients|new"), kStamp}};
+        const PeerManifest local{PeerStamps{{QStringLiteral("defects|b"), kLater},
+                                            {QStringLiteral("documents|z"), kLater},
+                                            {QStringLiteral("documents|a"), kLater},
+                                            {QStringLiteral("clients|same"), kStamp}}};
+        const PeerManifest remote{PeerStamps{{QStringLiteral("defects|b"), kStamp},
+                                             {QStringLiteral("clients|same"), kStamp},
+                                             {QStringLiteral("clients|new"), kStamp}}};
         const PeerManifestDiff diff = diffManifests(local, remote);
         QCOMPARE(diff.toPull.size(), 1);
         QCOMPARE(diff.toPull.first().text(), QStringLiteral("clients|new"));
@@ -732,24 +732,72 @@ private Q_SLOTS:
             pushed.append(key.text());
         QCOMPARE(pushed, (QStringList{QStringLiteral("documents|a"), QStringLiteral("documents|z"),
                                       QStringLiteral("defects|b")}));
-        QVERIFY_THROWS_EXCEPTION(PeerFormatError, diffManifests({{QStringLiteral("nokey"), kStamp}}, {}));
+        QVERIFY_THROWS_EXCEPTION(PeerFormatError, diffManifests({PeerStamps{{QStringLiteral("nokey"), kStamp}}}, {}));
+    }
+
+    // Of one version on both sides, the side that knows the later server revision of it
+    // brings it to the other; a peer of an older build tells no revisions, and then only
+    // the stamps decide. Revisions of keys without a stamp are passed over.
+    void diffMovesTheLaterServerRevisionOfOneVersion_data()
+    {
+        QTest::addColumn<bool>("remoteTells");
+        QTest::addColumn<QStringList>("pulled");
+        QTest::addColumn<QStringList>("pushed");
+        QTest::newRow("both tell") << true << QStringList{"clients|a", "clients|e"}
+                                   << QStringList{"clients|b", "clients|d", "clients|g"};
+        QTest::newRow("an older peer") << false << QStringList() << QStringList{"clients|g"};
+    }
+
+    void diffMovesTheLaterServerRevisionOfOneVersion()
+    {
+        PeerManifest local;
+        PeerManifest remote;
+        for (const char *id : {"a", "b", "c", "d", "e", "f", "g"}) {
+            local.stamps.insert(QStringLiteral("clients|") + QLatin1String(id), kStamp);
+            remote.stamps.insert(QStringLiteral("clients|") + QLatin1String(id), kStamp);
+        }
+        local.stamps[QStringLiteral("clients|g")] = kLater;
+        local.serverRevs = PeerServerRevs{{QStringLiteral("clients|b"), 5},
+                                          {QStringLiteral("clients|c"), 5},
+                                          {QStringLiteral("clients|d"), 7},
+                                          {QStringLiteral("clients|g"), 1}};
+        QFETCH(bool, remoteTells);
+        if (remoteTells) {
+            remote.serverRevs = PeerServerRevs{{QStringLiteral("clients|0"), 9}, {QStringLiteral("clients|a"), 3},
+                                               {QStringLiteral("clients|c"), 5}, {QStringLiteral("clients|d"), 6},
+                                               {QStringLiteral("clients|e"), 2}, {QStringLiteral("clients|g"), 9},
+                                               {QStringLiteral("clients|x"), 4}};
+        }
+        const PeerManifestDiff diff = diffManifests(local, remote);
+        const auto texts = [](const QList<PeerKey> &keys) {
+            QStringList list;
+            for (const PeerKey &key : keys)
+                list.append(key.text());
+            return list;
+        };
+        QTEST(texts(diff.toPull), "pulled");
+        QTEST(texts(diff.toPush), "pushed");
+        // The same seen from the other side.
+        const PeerManifestDiff mirrored = diffManifests(remote, local);
+        QTEST(texts(mirrored.toPush), "pulled");
+        QTEST(texts(mirrored.toPull), "pushed");
     }
 
     // Keys of one side only, of both, at either end of the other side's keys; equal times
     // written two ways; tables the dependency order does not know go last.
     void diffMeetsEveryKeyOfBothSides()
     {
-        const PeerManifest local{{QStringLiteral("clients|a"), kStamp},
-                                 {QStringLiteral("clients|c"), kLater},
-                                 {QStringLiteral("documents|x"), kStamp},
-                                 {QStringLiteral("photo_annotations|p"), kStamp},
-                                 {QStringLiteral("zz|1"), kStamp}};
-        const PeerManifest remote{{QStringLiteral("clients|b"), kStamp},
-                                  {QStringLiteral("clients|c"), kStamp},
-                                  {QStringLiteral("defects|d"), kStamp},
-                                  {QStringLiteral("documents|x"), QStringLiteral("2025-03-01T10:00:00")},
-                                  {QStringLiteral("documents|y"), kLater},
-                                  {QStringLiteral("zz|2"), kStamp}};
+        const PeerManifest local{PeerStamps{{QStringLiteral("clients|a"), kStamp},
+                                            {QStringLiteral("clients|c"), kLater},
+                                            {QStringLiteral("documents|x"), kStamp},
+                                            {QStringLiteral("photo_annotations|p"), kStamp},
+                                            {QStringLiteral("zz|1"), kStamp}}};
+        const PeerManifest remote{PeerStamps{{QStringLiteral("clients|b"), kStamp},
+                                             {QStringLiteral("clients|c"), kStamp},
+                                             {QStringLiteral("defects|d"), kStamp},
+                                             {QStringLiteral("documents|x"), QStringLiteral("2025-03-01T10:00:00")},
+                                             {QStringLiteral("documents|y"), kLater},
+                                             {QStringLiteral("zz|2"), kStamp}}};
         const PeerManifestDiff diff = diffManifests(local, remote);
         const auto texts = [](const QList<PeerKey> &keys) {
             QStringList list;

@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <limits>
 #include <variant>
 
 using namespace kelmor;
@@ -29,7 +30,7 @@ ManifestOutcome outcomeOf(Read read)
 }
 
 // The answer read as a JSON document first, as the client read it before it read the
-// text straight.
+// text straight, with its server revisions.
 PeerManifest manifestOfDocument(const QByteArray &text)
 {
     nlohmann::json json;
@@ -43,7 +44,22 @@ PeerManifest manifestOfDocument(const QByteArray &text)
     const auto manifest = json.find("manifest");
     if (manifest == json.end())
         throw PeerFormatError(QStringLiteral("answer without \"manifest\""), QString());
-    return manifestFromJson(*manifest);
+    PeerManifest read{manifestFromJson(*manifest), std::nullopt};
+    const auto revs = json.find("server_revs");
+    if (revs == json.end())
+        return read;
+    if (!revs->is_object())
+        throw std::invalid_argument("server_revs is no object");
+    PeerServerRevs &serverRevs = read.serverRevs.emplace();
+    for (auto it = revs->begin(); it != revs->end(); ++it) {
+        const bool fits = it->is_number_integer() &&
+                          (!it->is_number_unsigned() ||
+                           it->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max()));
+        if (!fits)
+            throw std::invalid_argument("server revision is no integer");
+        serverRevs.insert(QString::fromStdString(it.key()), it->get<qint64>());
+    }
+    return read;
 }
 
 QString describe(const ManifestOutcome &outcome)
@@ -52,8 +68,15 @@ QString describe(const ManifestOutcome &outcome)
         return *error;
     QStringList pairs;
     const PeerManifest &manifest = std::get<PeerManifest>(outcome);
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
+    for (auto it = manifest.stamps.cbegin(); it != manifest.stamps.cend(); ++it)
         pairs.append(it.key() + QLatin1Char('=') + it.value());
+    if (!manifest.serverRevs) {
+        pairs.append(QStringLiteral("; no revisions"));
+        return pairs.join(QLatin1Char(' '));
+    }
+    pairs.append(QStringLiteral("; revisions:"));
+    for (auto it = manifest.serverRevs->cbegin(); it != manifest.serverRevs->cend(); ++it)
+        pairs.append(it.key() + QLatin1Char('=') + QString::number(it.value()));
     return pairs.join(QLatin1Char(' '));
 }
 
@@ -206,7 +229,7 @@ private Q_SLOTS:
 
     void manifestsReadBackAsWritten()
     {
-        const PeerManifest manifest{{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
+        const PeerStamps manifest{{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
                                     {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
                                     {QStringLiteral("documents|d\"1\\"), QStringLiteral("2025-03-02T10:00:00.000")}};
         const std::string text = manifestToJson(manifest).dump();
@@ -225,23 +248,61 @@ private Q_SLOTS:
     }
 
     // The host writes the manifest's text itself: byte for byte what the JSON writer
-    // writes, for keys that need escapes too, and it reads back as the map it was.
+    // writes, for keys that need escapes too, and it reads back as the maps it was. A
+    // client of an older build reads the stamps of "manifest" and passes the revisions
+    // over.
     void manifestAnswerTextsAreTheJsonWritersText()
     {
-        PeerManifest manifest{{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
-                              {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
-                              {QStringLiteral("clients|") + QChar(0xE000), QStringLiteral("2025-03-01T12:00:00.000")},
-                              {QStringLiteral("clients|") + QChar(0xD83D) + QChar(0xDE00), QStringLiteral("x")},
-                              {QStringLiteral("documents|d\"1\\\t\n\u0001\u001f/\u007f"), QString()}};
-        for (const PeerManifest &written : {PeerManifest(), manifest}) {
+        const QString escaped = QStringLiteral("documents|d\"1\\\t\n\u0001\u001f/\u007f");
+        const PeerStamps stamps{{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
+                                {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
+                                {QStringLiteral("clients|") + QChar(0xE000), QStringLiteral("2025-03-01T12:00:00.000")},
+                                {QStringLiteral("clients|") + QChar(0xD83D) + QChar(0xDE00), QStringLiteral("x")},
+                                {escaped, QString()}};
+        const PeerServerRevs revs{{QStringLiteral("clients|Клиент «1»"), 0},
+                                  {QStringLiteral("clients|") + QChar(0xE000), 7},
+                                  {escaped, std::numeric_limits<qint64>::max()}};
+        for (const PeerManifest &written :
+             {PeerManifest(), PeerManifest{stamps, std::nullopt}, PeerManifest{{}, PeerServerRevs()},
+              PeerManifest{stamps, PeerServerRevs()}, PeerManifest{stamps, revs}}) {
             SyncJson json = SyncJson::object();
-            appendNewMember(json, "manifest", manifestToJson(written));
+            appendNewMember(json, "manifest", manifestToJson(written.stamps));
+            if (written.serverRevs) {
+                SyncJson revsJson = SyncJson::object();
+                for (auto it = written.serverRevs->cbegin(); it != written.serverRevs->cend(); ++it)
+                    appendNewMember(revsJson, it.key().toStdString(), it.value());
+                appendNewMember(json, "server_revs", std::move(revsJson));
+            }
             const QByteArray text = manifestAnswerText(written);
             QCOMPARE(text, QByteArray::fromStdString(json.dump()));
             const PeerManifest read = manifestOfAnswerText(text);
-            QCOMPARE(read, written);
-            QCOMPARE(read.keys(), written.keys());
+            QVERIFY(read == written);
+            QCOMPARE(read.stamps.keys(), written.stamps.keys());
+            QCOMPARE(manifestFromJson(nlohmann::json::parse(text.cbegin(), text.cend())["manifest"]), written.stamps);
         }
+    }
+
+    // A host of an older build answers with the stamps alone: its manifest tells no
+    // revisions, which is not a device whose rows the server never had.
+    void answersWithoutRevisionsTellNone_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("an older host's answer") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"}}") << false;
+        QTest::newRow("an older host's empty answer") << QByteArray("{\"manifest\":{}}") << false;
+        QTest::newRow("with other members") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"x\":{\"server_revs\":{}}}")
+                                            << false;
+        QTest::newRow("no row the server has") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{}}")
+                                               << true;
+    }
+
+    void answersWithoutRevisionsTellNone()
+    {
+        QFETCH(QByteArray, text);
+        const PeerManifest read = manifestOfAnswerText(text);
+        QTEST(read.serverRevs.has_value(), "told");
+        if (read.serverRevs)
+            QVERIFY(read.serverRevs->isEmpty());
     }
 
     // Answers of another shape than the host's own are read as the JSON document reader
@@ -278,6 +339,42 @@ private Q_SLOTS:
         QTest::newRow("stamp an object") << QByteArray("{\"manifest\":{\"clients|a\":{\"b\":\"c\"}}}");
         QTest::newRow("stamp null") << QByteArray("{\"manifest\":{\"clients|a\":\"1\",\"clients|b\":null}}");
         QTest::newRow("wrong stamp, then no JSON") << QByteArray("{\"manifest\":{\"clients|a\":1,");
+        QTest::newRow("revisions") << QByteArray("{\"manifest\":{\"clients|a\":\"1\",\"clients|b\":\"2\"},"
+                                                 "\"server_revs\":{\"clients|a\":7}}");
+        QTest::newRow("revisions empty") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{}}");
+        QTest::newRow("revisions first") << QByteArray("{\"server_revs\":{\"clients|a\":7},\"manifest\":{\"clients|a\":\"1\"}}");
+        QTest::newRow("revisions with spaces")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"}, \"server_revs\" : { \"clients|a\" : 7 } }");
+        QTest::newRow("revisions twice, last stands")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{\"clients|a\":7},"
+                          "\"server_revs\":{\"clients|a\":8}}");
+        QTest::newRow("a wrong revision, then right ones")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":\"7\"},\"server_revs\":{\"clients|a\":8}}");
+        QTest::newRow("a revision met twice")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{\"clients|a\":7,\"clients|a\":8}}");
+        QTest::newRow("revisions of keys out of order and of no stamp")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{\"clients|z\":1,\"clients|b\":2}}");
+        QTest::newRow("revisions zero, negative and the largest")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":0,\"clients|b\":-3,"
+                          "\"clients|c\":999999999999999999,\"clients|d\":1000000000000000000,"
+                          "\"clients|e\":9223372036854775807,\"clients|f\":-9223372036854775808}}");
+        QTest::newRow("revision past 64 bits")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":9223372036854775808}}");
+        QTest::newRow("revision with a leading zero") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":07}}");
+        QTest::newRow("revision with a fraction") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":7.0}}");
+        QTest::newRow("revision with an exponent") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":7e0}}");
+        QTest::newRow("revision a text") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":\"7\"}}");
+        QTest::newRow("revision null") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":null}}");
+        QTest::newRow("revision an object") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":{\"b\":1}}}");
+        QTest::newRow("revisions no object") << QByteArray("{\"manifest\":{},\"server_revs\":[7]}");
+        QTest::newRow("revisions null") << QByteArray("{\"manifest\":{},\"server_revs\":null}");
+        QTest::newRow("revisions without manifest") << QByteArray("{\"server_revs\":{\"clients|a\":7}}");
+        QTest::newRow("a wrong stamp and a wrong revision")
+            << QByteArray("{\"server_revs\":{\"clients|a\":\"7\"},\"manifest\":{\"clients|a\":1}}");
+        QTest::newRow("revisions, then text") << QByteArray("{\"manifest\":{},\"server_revs\":{}}x");
+        QTest::newRow("revisions cut short") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":7");
+        QTest::newRow("revisions, then another member")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":7},\"x\":1}");
     }
 
     void manifestAnswersReadAsTheDocumentReaderReadsThem()
