@@ -60,9 +60,9 @@ QStringList serverDocuments(const QString &baseUrl, const QString &token)
 bool companyQueued(CompanyDevice &device, const QString &id)
 {
     return test::await(device.app.db.run([id](SqlConnection &c) {
-        return c.scalar(QStringLiteral("SELECT 1 FROM sync_outbox WHERE entity_table = 'companies' AND entity_id = ?"),
-                        {id})
-            .isValid();
+        const QVariant queued = c.scalar(
+            QStringLiteral("SELECT 1 FROM sync_outbox WHERE entity_table = 'companies' AND entity_id = ?"), {id});
+        return queued.isValid();
     }));
 }
 

@@ -2,9 +2,14 @@
 
 #include "features/sync/peer/peer_json_text.h"
 
+#include <QAnyStringView>
+#include <QMap>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +27,9 @@ public:
     enum class Problem { None, NoObject, WrongValue };
 
     PeerManifest manifest;
+    // Kept apart until the end: "server_revs" may stand before "manifest", and either
+    // may come again.
+    QMap<QString, qint64> revs;
     bool topIsObject = false;
     bool hasManifest = false;
     Problem stampsProblem = Problem::None;
@@ -64,10 +72,11 @@ private:
         const Problem problem = isObject ? Problem::None : Problem::NoObject;
         if (m_next == Member::Stamps) {
             hasManifest = true;
-            manifest.stamps.clear();
+            manifest.rows.clear();
             stampsProblem = problem;
         } else {
-            manifest.serverRevs.emplace();
+            manifest.tellsServerRevs = true;
+            revs.clear();
             revsProblem = problem;
         }
     }
@@ -82,12 +91,13 @@ private:
                 stampsProblem = Problem::WrongValue;
             else if (stampsProblem == Problem::None)
                 // Keys come in the writer's map order: each goes at the end.
-                manifest.stamps.insert(manifest.stamps.cend(), m_key, QString::fromStdString(*text));
+                manifest.rows.insert(manifest.rows.cend(), m_key,
+                                     PeerManifestEntry{QString::fromStdString(*text), std::nullopt});
         } else if (m_in == Member::Revs && m_depth == 2) {
             if (!integer)
                 revsProblem = Problem::WrongValue;
             else if (revsProblem == Problem::None)
-                manifest.serverRevs->insert(manifest.serverRevs->cend(), m_key, *integer);
+                revs.insert(m_key, *integer);
         }
         return true;
     }
@@ -151,8 +161,8 @@ bool skipped(QByteArrayView text, qsizetype &from, QByteArrayView expected)
     return true;
 }
 
-// The integer at `from` as manifestAnswerText writes one (no sign, no leading zero, at
-// most 18 digits: no overflow); `from` moves past it.
+// The integer at `from` when it has no sign, no leading zero and at most 18 digits (so
+// no overflow), as manifestAnswerText writes the server's revisions; `from` moves past it.
 std::optional<qint64> plainInteger(QByteArrayView text, qsizetype &from)
 {
     qsizetype end = from;
@@ -188,8 +198,8 @@ bool plainMembers(QByteArrayView text, qsizetype &from, ReadValue readValue)
 
 // The manifest of an answer written exactly as manifestAnswerText writes one (valid
 // UTF-8, no spaces, no escapes, no other member), with or without "server_revs"; none
-// for any other text, which the JSON reader then reads. A key met twice: the last value
-// stands, as there.
+// for any other text, which the JSON reader then reads. A key met twice in "manifest":
+// the last stamp stands, as there.
 std::optional<PeerManifest> manifestOfPlainText(QByteArrayView text)
 {
     if (!text.isValidUtf8())
@@ -198,22 +208,30 @@ std::optional<PeerManifest> manifestOfPlainText(QByteArrayView text)
     if (!skipped(text, at, "{\"manifest\":{"))
         return std::nullopt;
     PeerManifest manifest;
-    PeerStamps &stamps = manifest.stamps;
+    QMap<QString, PeerManifestEntry> &rows = manifest.rows;
     const bool stampsRead = plainMembers(text, at, [&](QByteArrayView key) {
         const std::optional<QByteArrayView> stamp = plainString(text, at);
         if (stamp)
-            stamps.insert(stamps.cend(), QString::fromUtf8(key), QString::fromUtf8(*stamp));
+            rows.insert(rows.cend(), QString::fromUtf8(key),
+                        PeerManifestEntry{QString::fromUtf8(*stamp), std::nullopt});
         return stamp.has_value();
     });
     if (!stampsRead)
         return std::nullopt;
     if (skipped(text, at, ",\"server_revs\":{")) {
-        PeerServerRevs &revs = manifest.serverRevs.emplace();
+        manifest.tellsServerRevs = true;
+        // The writer's revisions follow the rows' order: each key is looked for from the
+        // one before on, and compared without a copy.
+        auto row = rows.begin();
         const bool revsRead = plainMembers(text, at, [&](QByteArrayView key) {
             const std::optional<qint64> rev = plainInteger(text, at);
-            if (rev)
-                revs.insert(revs.cend(), QString::fromUtf8(key), *rev);
-            return rev.has_value();
+            while (rev && row != rows.end() && !QAnyStringView::equal(row.key(), QUtf8StringView(key)))
+                ++row;
+            if (!rev || row == rows.end())
+                return false;
+            row->serverRev = *rev;
+            ++row;
+            return true;
         });
         if (!revsRead)
             return std::nullopt;
@@ -227,26 +245,34 @@ std::optional<PeerManifest> manifestOfPlainText(QByteArrayView text)
 
 QByteArray manifestAnswerText(const PeerManifest &manifest)
 {
+    const QMap<QString, PeerManifestEntry> &rows = manifest.rows;
     QByteArray text;
     // A key, its stamp of 23 characters, quotes, colon and comma; the key again with a
     // revision.
-    text.reserve(64 * manifest.stamps.size() + (manifest.serverRevs ? 40 * manifest.serverRevs->size() : 0) + 32);
+    text.reserve((manifest.tellsServerRevs ? 104 : 64) * rows.size() + 32);
     text.append("{\"manifest\":{");
-    for (auto it = manifest.stamps.cbegin(); it != manifest.stamps.cend(); ++it) {
-        if (it != manifest.stamps.cbegin())
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (it != rows.cbegin())
             text.append(',');
         appendJsonString(text, it.key());
         text.append(':');
-        appendJsonString(text, it.value());
+        appendJsonString(text, it.value().stamp);
     }
     text.append('}');
-    if (manifest.serverRevs) {
+    if (manifest.tellsServerRevs) {
         text.append(",\"server_revs\":{");
-        for (auto it = manifest.serverRevs->cbegin(); it != manifest.serverRevs->cend(); ++it) {
-            if (it != manifest.serverRevs->cbegin())
+        bool first = true;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            if (!it.value().serverRev)
+                continue;
+            if (!first)
                 text.append(',');
+            first = false;
             appendJsonString(text, it.key());
-            text.append(':').append(QByteArray::number(it.value()));
+            text.append(':');
+            char digits[24];
+            const auto written = std::to_chars(std::begin(digits), std::end(digits), *it.value().serverRev);
+            text.append(digits, written.ptr - digits);
         }
         text.append('}');
     }
@@ -278,6 +304,11 @@ PeerManifest manifestOfAnswerText(QByteArrayView text)
         throw std::invalid_argument("server_revs is no object");
     if (reader.revsProblem == ManifestReader::Problem::WrongValue)
         throw std::invalid_argument("server revision is no integer");
+    for (auto it = reader.revs.cbegin(); it != reader.revs.cend(); ++it) {
+        const auto row = reader.manifest.rows.find(it.key());
+        if (row != reader.manifest.rows.end())
+            row->serverRev = it.value();
+    }
     return std::move(reader.manifest);
 }
 

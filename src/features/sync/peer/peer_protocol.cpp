@@ -126,42 +126,43 @@ PeerKey PeerKey::parse(const QString &text)
     return PeerKey{text.left(bar), text.mid(bar + 1)};
 }
 
-SyncJson manifestToJson(const PeerStamps &manifest)
+SyncJson manifestToJson(const PeerManifest &manifest)
 {
     // The map's keys are unique already: members are appended without the ordered
     // object's look-up among all members before them, which grows with the square of
     // a device's rows.
     SyncJson json = SyncJson::object();
-    json.get_ref<SyncJson::object_t &>().reserve(std::size_t(manifest.size()));
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
-        appendNewMember(json, it.key().toStdString(), it.value().toStdString());
+    json.get_ref<SyncJson::object_t &>().reserve(std::size_t(manifest.rows.size()));
+    for (auto it = manifest.rows.cbegin(); it != manifest.rows.cend(); ++it)
+        appendNewMember(json, it.key().toStdString(), it.value().stamp.toStdString());
     return json;
 }
 
 namespace {
 
 template <typename Json>
-PeerStamps manifestOf(const Json &json)
+PeerManifest manifestOf(const Json &json)
 {
     if (!json.is_object())
         throw std::invalid_argument("manifest is no object");
-    PeerStamps manifest;
+    PeerManifest manifest;
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (!it->is_string())
             throw std::invalid_argument("manifest stamp is no text");
         // Keys mostly come in the map's order (a written manifest's): each is put at the end
         // without a search from the top.
-        manifest.insert(manifest.cend(), QString::fromStdString(it.key()),
-                        QString::fromStdString(it->template get_ref<const std::string &>()));
+        manifest.rows.insert(
+            manifest.rows.cend(), QString::fromStdString(it.key()),
+            PeerManifestEntry{QString::fromStdString(it->template get_ref<const std::string &>()), std::nullopt});
     }
     return manifest;
 }
 
 } // namespace
 
-PeerStamps manifestFromJson(const SyncJson &json) { return manifestOf(json); }
+PeerManifest manifestFromJson(const SyncJson &json) { return manifestOf(json); }
 
-PeerStamps manifestFromJson(const nlohmann::json &json) { return manifestOf(json); }
+PeerManifest manifestFromJson(const nlohmann::json &json) { return manifestOf(json); }
 
 QString generatePairingCode()
 {

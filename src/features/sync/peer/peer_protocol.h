@@ -74,28 +74,33 @@ struct PeerKey {
 // among all members before it (which grows with the square of the members).
 void appendNewMember(SyncJson &object, std::string key, SyncJson value);
 
-// Every row of a device by key text, with its effective time stamp.
-using PeerStamps = QMap<QString, QString>;
-// The server's revision of each row of a device that the server has, by key text.
-using PeerServerRevs = QMap<QString, qint64>;
+// What a device tells of one of its rows: its effective time stamp, and the server's
+// revision of the row where the server has it.
+struct PeerManifestEntry {
+    QString stamp;
+    std::optional<qint64> serverRev;
 
-// What a device tells the other of its rows before any of them moves.
+    friend bool operator==(const PeerManifestEntry &, const PeerManifestEntry &) = default;
+};
+
+// Every row of a device by key text.
 struct PeerManifest {
-    PeerStamps stamps;
-    // None from a peer of an older build, which tells no revisions: that says nothing of
-    // them, where an empty map says the server has none of the rows.
-    std::optional<PeerServerRevs> serverRevs;
+    QMap<QString, PeerManifestEntry> rows;
+    // A peer of an older build tells no server revisions: its rows' none says nothing of
+    // the server's.
+    bool tellsServerRevs = false;
 
     friend bool operator==(const PeerManifest &, const PeerManifest &) = default;
 };
 
-// The stamps as the member "manifest" holds them.
-SyncJson manifestToJson(const PeerStamps &stamps);
-// Throws std::invalid_argument when it is no object or a value is no text. A manifest
-// read from the wire comes as nlohmann::json: the parser of a SyncJson looks up each
-// member among all members before it, which grows with the square of a device's rows.
-PeerStamps manifestFromJson(const SyncJson &json);
-PeerStamps manifestFromJson(const nlohmann::json &json);
+// The rows' stamps as the member "manifest" holds them.
+SyncJson manifestToJson(const PeerManifest &manifest);
+// The stamps of the member "manifest", a manifest that tells no revisions. Throws
+// std::invalid_argument when it is no object or a value is no text. A manifest read from
+// the wire comes as nlohmann::json: the parser of a SyncJson looks up each member among
+// all members before it, which grows with the square of a device's rows.
+PeerManifest manifestFromJson(const SyncJson &json);
+PeerManifest manifestFromJson(const nlohmann::json &json);
 
 // Six decimal digits from the system's secure generator; leading zeros are kept.
 QString generatePairingCode();

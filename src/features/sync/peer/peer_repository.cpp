@@ -327,36 +327,11 @@ void forEachManifestRow(
     }
 }
 
-// One row of a manifest, as read.
-struct ManifestEntry {
-    QString key;
-    QString stamp;
-    std::optional<qint64> serverRev;
-};
-
 std::optional<qint64> serverRevAt(const SqlRowView &row, int index)
 {
     if (index < 0 || row.type(index) == SqlRowView::Type::Null)
         return std::nullopt;
     return row.integer(index);
-}
-
-// The manifest of the rows read, which tells each row's server revision where it has one.
-PeerManifest manifestOfEntries(std::vector<ManifestEntry> entries)
-{
-    // Stable: of two rows whose ids read as one text, the later in storage stands, as
-    // when each was put into the map in turn.
-    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
-    PeerManifest manifest;
-    PeerServerRevs &revs = manifest.serverRevs.emplace();
-    for (ManifestEntry &entry : entries) {
-        if (entry.serverRev)
-            revs.insert(revs.cend(), entry.key, *entry.serverRev);
-        else if (!revs.isEmpty() && revs.lastKey() == entry.key)
-            revs.erase(std::prev(revs.cend()));
-        manifest.stamps.insert(manifest.stamps.cend(), std::move(entry.key), std::move(entry.stamp));
-    }
-    return manifest;
 }
 
 // Whether a row's "is_demo" member (null: none) marks a demo row.
@@ -754,17 +729,17 @@ bool takeLaterServerRev(ApplyContext &context, const PeerRow &row, const MemberC
     if (!row.serverRev || row.serverRev <= local.serverRev || incomingWins(row.updatedAt, local.stamp))
         return false;
     SqlConnection &connection = context.connection;
-    const SqlParams outboxKey{row.table, row.id};
     if (!row.dirty && valuesLosing(connection, row.table, row.id, receivedValues(row, members)).empty()) {
         connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ?, dirty = 0 WHERE id = ?").arg(row.table),
                            {*row.serverRev, row.id});
         connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"),
-                           outboxKey);
+                           {row.table, row.id});
     } else {
         connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ? WHERE id = ?").arg(row.table),
                            {*row.serverRev, row.id});
-        connection.execute(QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
-                           {*row.serverRev, row.table, row.id});
+        connection.execute(
+            QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
+            {*row.serverRev, row.table, row.id});
     }
     return true;
 }
@@ -878,9 +853,9 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
     std::shared_ptr<ColumnCache> cache = m_columns;
     return m_database.run([cache](SqlConnection &c) {
         // Rows come in each table's storage order, not in the keys' order: they are sorted
-        // once and put into the maps in order, each at its end, instead of being looked up
-        // one by one in the growing maps.
-        std::vector<ManifestEntry> entries;
+        // once and put into the map in order, each at its end, instead of being looked up
+        // one by one in the growing map.
+        std::vector<std::pair<QString, PeerManifestEntry>> entries;
         forEachManifestRow(c, *cache, [&entries](const QString &table, const SqlRowView &row,
                                                  const ManifestColumns &columns) {
             const auto textAt = [&row](int index) { return index < 0 ? QString() : row.text(index); };
@@ -890,9 +865,18 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
             QString key;
             key.reserve(table.size() + 1 + id.size());
             key.append(table).append(QLatin1Char('|')).append(id);
-            entries.push_back({std::move(key), std::move(stamp), serverRevAt(row, columns.serverRev)});
+            entries.emplace_back(std::move(key),
+                                 PeerManifestEntry{std::move(stamp), serverRevAt(row, columns.serverRev)});
         });
-        return manifestOfEntries(std::move(entries));
+        // Stable: of two rows whose ids read as one text, the later in storage stands, as
+        // when each was put into the map in turn.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        PeerManifest manifest;
+        manifest.tellsServerRevs = true;
+        for (auto &[key, entry] : entries)
+            manifest.rows.insert(manifest.rows.cend(), std::move(key), std::move(entry));
+        return manifest;
     });
 }
 

@@ -67,26 +67,6 @@ private:
     QString m_table;
 };
 
-// One side's server revisions of the keys the walk of the manifests meets, in their
-// order: each look-up goes on from the one before.
-class ServerRevsInOrder {
-public:
-    explicit ServerRevsInOrder(const PeerServerRevs &revs) : m_at(revs.cbegin()), m_end(revs.cend()) {}
-
-    std::optional<qint64> of(const QString &key)
-    {
-        while (m_at != m_end && m_at.key() < key)
-            ++m_at;
-        if (m_at != m_end && m_at.key() == key)
-            return m_at.value();
-        return std::nullopt;
-    }
-
-private:
-    PeerServerRevs::const_iterator m_at;
-    PeerServerRevs::const_iterator m_end;
-};
-
 void report(const PeerSyncProgress &progress, PeerSyncStage stage, int done, int total)
 {
     if (progress)
@@ -97,46 +77,40 @@ void report(const PeerSyncProgress &progress, PeerSyncStage stage, int done, int
 
 PeerManifestDiff diffManifests(const PeerManifest &local, const PeerManifest &remote)
 {
-    // All maps hold their keys in the same order: one pass over the two manifests meets
-    // every key of either side once, without a look-up in the other map.
-    const PeerStamps &localStamps = local.stamps;
-    const PeerStamps &remoteStamps = remote.stamps;
-    WinnerList pull(remoteStamps.size());
-    WinnerList push(localStamps.size());
+    // Both maps hold their keys in the same order: one pass over the two meets every key
+    // of either side once, without a look-up in the other map.
+    const QMap<QString, PeerManifestEntry> &localRows = local.rows;
+    const QMap<QString, PeerManifestEntry> &remoteRows = remote.rows;
+    WinnerList pull(remoteRows.size());
+    WinnerList push(localRows.size());
     // Without the other side's revisions, every row here that the server has would go to
     // it in every run.
-    const bool revsTold = local.serverRevs && remote.serverRevs;
-    const PeerServerRevs noRevs;
-    ServerRevsInOrder localRevs(revsTold ? *local.serverRevs : noRevs);
-    ServerRevsInOrder remoteRevs(revsTold ? *remote.serverRevs : noRevs);
-    auto here = localStamps.cbegin();
-    auto there = remoteStamps.cbegin();
-    while (here != localStamps.cend() || there != remoteStamps.cend()) {
-        if (there == remoteStamps.cend() || (here != localStamps.cend() && here.key() < there.key())) {
-            if (incomingWins(std::nullopt, here.value()))
+    const bool revsTold = local.tellsServerRevs && remote.tellsServerRevs;
+    auto here = localRows.cbegin();
+    auto there = remoteRows.cbegin();
+    while (here != localRows.cend() || there != remoteRows.cend()) {
+        if (there == remoteRows.cend() || (here != localRows.cend() && here.key() < there.key())) {
+            if (incomingWins(std::nullopt, here.value().stamp))
                 push.add(here.key());
             ++here;
-        } else if (here == localStamps.cend() || there.key() < here.key()) {
-            if (incomingWins(std::nullopt, there.value()))
+        } else if (here == localRows.cend() || there.key() < here.key()) {
+            if (incomingWins(std::nullopt, there.value().stamp))
                 pull.add(there.key());
             ++there;
         } else {
-            const bool pulled = incomingWins(here.value(), there.value());
-            const bool pushed = incomingWins(there.value(), here.value());
+            const bool pulled = incomingWins(here.value().stamp, there.value().stamp);
+            const bool pushed = incomingWins(there.value().stamp, here.value().stamp);
             if (pulled)
                 pull.add(there.key());
             if (pushed)
                 push.add(here.key());
-            if (!pulled && !pushed && revsTold) {
-                // One version on both sides: the side that knows the later server revision
-                // of it tells the other, whose change of that version the server has then.
-                const std::optional<qint64> mine = localRevs.of(here.key());
-                const std::optional<qint64> theirs = remoteRevs.of(there.key());
-                if (theirs > mine)
-                    pull.add(there.key());
-                else if (mine > theirs)
-                    push.add(here.key());
-            }
+            // One version on both sides: the side that knows a later server revision of it
+            // tells the other, whose change of that version the server has then.
+            const bool sameStamp = !pulled && !pushed && revsTold;
+            if (sameStamp && there.value().serverRev > here.value().serverRev)
+                pull.add(there.key());
+            else if (sameStamp && here.value().serverRev > there.value().serverRev)
+                push.add(here.key());
             ++here;
             ++there;
         }

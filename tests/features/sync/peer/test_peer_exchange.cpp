@@ -29,6 +29,18 @@ namespace {
 const QString kStamp = QStringLiteral("2025-03-01T10:00:00.000");
 const QString kLater = QStringLiteral("2025-03-02T10:00:00.000");
 
+// A manifest of these keys and stamps that tells server revisions: those of `revs`.
+PeerManifest manifestOf(const QList<std::pair<QString, QString>> &stamps, const QMap<QString, qint64> &revs = {})
+{
+    PeerManifest manifest;
+    manifest.tellsServerRevs = true;
+    for (const auto &[key, stamp] : stamps)
+        manifest.rows.insert(key, PeerManifestEntry{stamp, std::nullopt});
+    for (auto it = revs.cbegin(); it != revs.cend(); ++it)
+        manifest.rows[it.key()].serverRev = it.value();
+    return manifest;
+}
+
 QString childProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/peer_host_child"); }
 
 // The seeded rows each database makes for itself, given the same stamps on every device
@@ -504,7 +516,7 @@ private Q_SLOTS:
         QCOMPARE(rows.answer().first, 0);
         QVERIFY2(rows.next < 256, qPrintable(QString::number(rows.next)));
         // The same client goes on.
-        QVERIFY(await(client.manifest()).stamps.size() > 0);
+        QVERIFY(await(client.manifest()).rows.size() > 0);
 
         host.stop();
         const QDir blobs(QDir(host.root()).filePath(QStringLiteral("sync_blobs")));
@@ -717,13 +729,13 @@ private Q_SLOTS:
 
     void diffMovesTheLaterSideParentsFirst()
     {
-        const PeerManifest local{PeerStamps{{QStringLiteral("defects|b"), kLater},
-                                            {QStringLiteral("documents|z"), kLater},
-                                            {QStringLiteral("documents|a"), kLater},
-                                            {QStringLiteral("clients|same"), kStamp}}};
-        const PeerManifest remote{PeerStamps{{QStringLiteral("defects|b"), kStamp},
-                                             {QStringLiteral("clients|same"), kStamp},
-                                             {QStringLiteral("clients|new"), kStamp}}};
+        const PeerManifest local = manifestOf({{QStringLiteral("defects|b"), kLater},
+                                               {QStringLiteral("documents|z"), kLater},
+                                               {QStringLiteral("documents|a"), kLater},
+                                               {QStringLiteral("clients|same"), kStamp}});
+        const PeerManifest remote = manifestOf({{QStringLiteral("defects|b"), kStamp},
+                                                {QStringLiteral("clients|same"), kStamp},
+                                                {QStringLiteral("clients|new"), kStamp}});
         const PeerManifestDiff diff = diffManifests(local, remote);
         QCOMPARE(diff.toPull.size(), 1);
         QCOMPARE(diff.toPull.first().text(), QStringLiteral("clients|new"));
@@ -732,13 +744,13 @@ private Q_SLOTS:
             pushed.append(key.text());
         QCOMPARE(pushed, (QStringList{QStringLiteral("documents|a"), QStringLiteral("documents|z"),
                                       QStringLiteral("defects|b")}));
-        QVERIFY_THROWS_EXCEPTION(PeerFormatError, diffManifests({PeerStamps{{QStringLiteral("nokey"), kStamp}}}, {}));
+        QVERIFY_THROWS_EXCEPTION(PeerFormatError, diffManifests(manifestOf({{QStringLiteral("nokey"), kStamp}}), {}));
     }
 
-    // Of one version on both sides, the side that knows the later server revision of it
+    // Of one stamp on both sides, the side that knows the later server revision of it
     // brings it to the other; a peer of an older build tells no revisions, and then only
-    // the stamps decide. Revisions of keys without a stamp are passed over.
-    void diffMovesTheLaterServerRevisionOfOneVersion_data()
+    // the stamps decide.
+    void diffMovesTheLaterServerRevisionOfOneStamp_data()
     {
         QTest::addColumn<bool>("remoteTells");
         QTest::addColumn<QStringList>("pulled");
@@ -748,26 +760,25 @@ private Q_SLOTS:
         QTest::newRow("an older peer") << false << QStringList() << QStringList{"clients|g"};
     }
 
-    void diffMovesTheLaterServerRevisionOfOneVersion()
+    void diffMovesTheLaterServerRevisionOfOneStamp()
     {
-        PeerManifest local;
-        PeerManifest remote;
-        for (const char *id : {"a", "b", "c", "d", "e", "f", "g"}) {
-            local.stamps.insert(QStringLiteral("clients|") + QLatin1String(id), kStamp);
-            remote.stamps.insert(QStringLiteral("clients|") + QLatin1String(id), kStamp);
-        }
-        local.stamps[QStringLiteral("clients|g")] = kLater;
-        local.serverRevs = PeerServerRevs{{QStringLiteral("clients|b"), 5},
-                                          {QStringLiteral("clients|c"), 5},
-                                          {QStringLiteral("clients|d"), 7},
-                                          {QStringLiteral("clients|g"), 1}};
+        QList<std::pair<QString, QString>> stamps;
+        for (const char *id : {"a", "b", "c", "d", "e", "f", "g"})
+            stamps.append({QStringLiteral("clients|") + QLatin1String(id), kStamp});
+        PeerManifest local = manifestOf(stamps, {{QStringLiteral("clients|b"), 5},
+                                                 {QStringLiteral("clients|c"), 5},
+                                                 {QStringLiteral("clients|d"), 7},
+                                                 {QStringLiteral("clients|g"), 1}});
+        local.rows[QStringLiteral("clients|g")].stamp = kLater;
+        PeerManifest remote = manifestOf(stamps, {{QStringLiteral("clients|a"), 3},
+                                                  {QStringLiteral("clients|c"), 5},
+                                                  {QStringLiteral("clients|d"), 6},
+                                                  {QStringLiteral("clients|e"), 2},
+                                                  {QStringLiteral("clients|g"), 9}});
         QFETCH(bool, remoteTells);
-        if (remoteTells) {
-            remote.serverRevs = PeerServerRevs{{QStringLiteral("clients|0"), 9}, {QStringLiteral("clients|a"), 3},
-                                               {QStringLiteral("clients|c"), 5}, {QStringLiteral("clients|d"), 6},
-                                               {QStringLiteral("clients|e"), 2}, {QStringLiteral("clients|g"), 9},
-                                               {QStringLiteral("clients|x"), 4}};
-        }
+        if (!remoteTells)
+            remote = manifestOf(stamps);
+        remote.tellsServerRevs = remoteTells;
         const PeerManifestDiff diff = diffManifests(local, remote);
         const auto texts = [](const QList<PeerKey> &keys) {
             QStringList list;
@@ -787,17 +798,17 @@ private Q_SLOTS:
     // written two ways; tables the dependency order does not know go last.
     void diffMeetsEveryKeyOfBothSides()
     {
-        const PeerManifest local{PeerStamps{{QStringLiteral("clients|a"), kStamp},
-                                            {QStringLiteral("clients|c"), kLater},
-                                            {QStringLiteral("documents|x"), kStamp},
-                                            {QStringLiteral("photo_annotations|p"), kStamp},
-                                            {QStringLiteral("zz|1"), kStamp}}};
-        const PeerManifest remote{PeerStamps{{QStringLiteral("clients|b"), kStamp},
-                                             {QStringLiteral("clients|c"), kStamp},
-                                             {QStringLiteral("defects|d"), kStamp},
-                                             {QStringLiteral("documents|x"), QStringLiteral("2025-03-01T10:00:00")},
-                                             {QStringLiteral("documents|y"), kLater},
-                                             {QStringLiteral("zz|2"), kStamp}}};
+        const PeerManifest local = manifestOf({{QStringLiteral("clients|a"), kStamp},
+                                               {QStringLiteral("clients|c"), kLater},
+                                               {QStringLiteral("documents|x"), kStamp},
+                                               {QStringLiteral("photo_annotations|p"), kStamp},
+                                               {QStringLiteral("zz|1"), kStamp}});
+        const PeerManifest remote = manifestOf({{QStringLiteral("clients|b"), kStamp},
+                                                {QStringLiteral("clients|c"), kStamp},
+                                                {QStringLiteral("defects|d"), kStamp},
+                                                {QStringLiteral("documents|x"), QStringLiteral("2025-03-01T10:00:00")},
+                                                {QStringLiteral("documents|y"), kLater},
+                                                {QStringLiteral("zz|2"), kStamp}});
         const PeerManifestDiff diff = diffManifests(local, remote);
         const auto texts = [](const QList<PeerKey> &keys) {
             QStringList list;

@@ -132,7 +132,7 @@ private Q_SLOTS:
         here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at) "
                                    "VALUES ('c-1', 'Удалённый', ?, ?, ?)"),
                     {kTen, kTen, kEleven});
-        QCOMPARE(await(here().repository.manifest()).stamps.value(QStringLiteral("clients|c-1")), kEleven);
+        QCOMPARE(await(here().repository.manifest()).rows.value(QStringLiteral("clients|c-1")).stamp, kEleven);
 
         QFETCH(QString, incoming);
         QFETCH(int, applied);
@@ -185,12 +185,17 @@ private Q_SLOTS:
                     {kTen, kTen, kTen, kTen, kEleven});
         here().exec(QStringLiteral("INSERT INTO app_settings (key, value, updated_at) VALUES ('k', 'v', ?)"), {kTen});
         const PeerManifest manifest = await(here().repository.manifest());
-        QCOMPARE(manifest.stamps.value(QStringLiteral("clients|live")), kTen);
-        QCOMPARE(manifest.stamps.value(QStringLiteral("clients|gone")), kEleven);
-        QVERIFY(manifest.serverRevs);
-        QCOMPARE(manifest.serverRevs->keys(), QStringList{QStringLiteral("clients|gone")});
-        QCOMPARE(manifest.serverRevs->value(QStringLiteral("clients|gone")), qint64(12));
-        for (const QString &key : manifest.stamps.keys())
+        QCOMPARE(manifest.rows.value(QStringLiteral("clients|live")).stamp, kTen);
+        QCOMPARE(manifest.rows.value(QStringLiteral("clients|gone")).stamp, kEleven);
+        QVERIFY(manifest.tellsServerRevs);
+        QStringList withRevision;
+        for (auto it = manifest.rows.cbegin(); it != manifest.rows.cend(); ++it) {
+            if (it.value().serverRev)
+                withRevision.append(it.key());
+        }
+        QCOMPARE(withRevision, QStringList{QStringLiteral("clients|gone")});
+        QCOMPARE(manifest.rows.value(QStringLiteral("clients|gone")).serverRev, std::optional<qint64>(12));
+        for (const QString &key : manifest.rows.keys())
             QVERIFY2(!key.startsWith(QStringLiteral("app_settings|")), qPrintable(key));
     }
 
@@ -446,7 +451,8 @@ private Q_SLOTS:
             << 3 << kTen << "Клиент" << false << 5 << 1 << 5 << false << -1;
         QTest::newRow("the same values, unsent there too") << 0 << kTen << "Клиент" << true << 5 << 1 << 5 << true << 5;
         QTest::newRow("other values") << 0 << kTen << "Другой" << false << 5 << 1 << 5 << true << 5;
-        QTest::newRow("other values over an older revision") << 3 << kTen << "Другой" << false << 5 << 1 << 5 << true << 5;
+        QTest::newRow("other values over an older revision")
+            << 3 << kTen << "Другой" << false << 5 << 1 << 5 << true << 5;
         QTest::newRow("a later revision here") << 7 << kTen << "Клиент" << false << 5 << 0 << 7 << true << 7;
         QTest::newRow("the same revision") << 5 << kTen << "Клиент" << false << 5 << 0 << 5 << true << 5;
         QTest::newRow("no revision there") << 0 << kTen << "Клиент" << false << 0 << 0 << 0 << true << 0;
@@ -585,7 +591,7 @@ private Q_SLOTS:
                     {kTen, kTen});
         here().addDocument(QStringLiteral("doc-1"));
         QList<PeerKey> keys;
-        for (const QString &key : await(here().repository.manifest()).stamps.keys())
+        for (const QString &key : await(here().repository.manifest()).rows.keys())
             keys.append(PeerKey::parse(key));
         keys.append(PeerKey{QStringLiteral("clients"), QStringLiteral("missing")});
         keys.append(PeerKey{QStringLiteral("app_settings"), QStringLiteral("sync_org_id")});
