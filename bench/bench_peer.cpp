@@ -128,23 +128,21 @@ int main(int argc, char **argv)
         PeerRepository repository(database);
         PeerLinkController link(store, repository);
 
-        QElapsedTimer clock;
-        clock.start();
-        QCoro::waitFor(link.connectAndSync(QStringLiteral("127.0.0.1:") + match.captured(1), match.captured(2)));
-        exchanges.push_back(clock.elapsed());
-        if (!link.state().summary) {
-            std::fprintf(stderr, "exchange failed: %s\n", qPrintable(link.state().error.value_or(QString())));
+        // One exchange with the host, timed into `times`; false when it failed.
+        const auto exchange = [&](std::vector<qint64> &times) {
+            QElapsedTimer clock;
+            clock.start();
+            QCoro::waitFor(link.connectAndSync(QStringLiteral("127.0.0.1:") + match.captured(1), match.captured(2)));
+            times.push_back(clock.elapsed());
+            if (!link.state().summary)
+                std::fprintf(stderr, "exchange failed: %s\n", qPrintable(link.state().error.value_or(QString())));
+            return link.state().summary.has_value();
+        };
+        if (!exchange(exchanges))
             return 1;
-        }
         const int received = link.state().summary->rowsReceived;
-
-        clock.restart();
-        QCoro::waitFor(link.connectAndSync(QStringLiteral("127.0.0.1:") + match.captured(1), match.captured(2)));
-        repeats.push_back(clock.elapsed());
-        if (!link.state().summary) {
-            std::fprintf(stderr, "second exchange failed: %s\n", qPrintable(link.state().error.value_or(QString())));
+        if (!exchange(repeats))
             return 1;
-        }
         const int moved = link.state().summary->rowsReceived + link.state().summary->rowsSent;
         std::printf("round %d: exchange %lld ms, plain inserts %lld ms, in transactions of %d rows %lld ms; "
                     "rows received %d of %d; again, manifests only: %lld ms, rows moved %d\n",

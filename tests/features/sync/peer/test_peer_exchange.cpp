@@ -8,6 +8,7 @@
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/peer/peer_messages.h"
 #include "peer_fixture.h"
+#include "peer_manifests.h"
 #include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
@@ -23,22 +24,19 @@
 
 using namespace kelmor;
 using test::await;
+using test::manifestOf;
 
 namespace {
 
 const QString kStamp = QStringLiteral("2025-03-01T10:00:00.000");
 const QString kLater = QStringLiteral("2025-03-02T10:00:00.000");
 
-// A manifest of these keys and stamps that tells server revisions: those of `revs`.
-PeerManifest manifestOf(const QList<std::pair<QString, QString>> &stamps, const QMap<QString, qint64> &revs = {})
+QStringList keyTexts(const QList<PeerKey> &keys)
 {
-    PeerManifest manifest;
-    manifest.tellsServerRevs = true;
-    for (const auto &[key, stamp] : stamps)
-        manifest.rows.insert(key, PeerManifestEntry{stamp, std::nullopt});
-    for (auto it = revs.cbegin(); it != revs.cend(); ++it)
-        manifest.rows[it.key()].serverRev = it.value();
-    return manifest;
+    QStringList texts;
+    for (const PeerKey &key : keys)
+        texts.append(key.text());
+    return texts;
 }
 
 QString childProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/peer_host_child"); }
@@ -780,18 +778,12 @@ private Q_SLOTS:
             remote = manifestOf(stamps);
         remote.tellsServerRevs = remoteTells;
         const PeerManifestDiff diff = diffManifests(local, remote);
-        const auto texts = [](const QList<PeerKey> &keys) {
-            QStringList list;
-            for (const PeerKey &key : keys)
-                list.append(key.text());
-            return list;
-        };
-        QTEST(texts(diff.toPull), "pulled");
-        QTEST(texts(diff.toPush), "pushed");
+        QTEST(keyTexts(diff.toPull), "pulled");
+        QTEST(keyTexts(diff.toPush), "pushed");
         // The same seen from the other side.
         const PeerManifestDiff mirrored = diffManifests(remote, local);
-        QTEST(texts(mirrored.toPush), "pulled");
-        QTEST(texts(mirrored.toPull), "pushed");
+        QTEST(keyTexts(mirrored.toPush), "pulled");
+        QTEST(keyTexts(mirrored.toPull), "pushed");
     }
 
     // Keys of one side only, of both, at either end of the other side's keys; equal times
@@ -810,15 +802,9 @@ private Q_SLOTS:
                                                 {QStringLiteral("documents|y"), kLater},
                                                 {QStringLiteral("zz|2"), kStamp}});
         const PeerManifestDiff diff = diffManifests(local, remote);
-        const auto texts = [](const QList<PeerKey> &keys) {
-            QStringList list;
-            for (const PeerKey &key : keys)
-                list.append(key.text());
-            return list;
-        };
-        QCOMPARE(texts(diff.toPull), (QStringList{QStringLiteral("clients|b"), QStringLiteral("documents|y"),
+        QCOMPARE(keyTexts(diff.toPull), (QStringList{QStringLiteral("clients|b"), QStringLiteral("documents|y"),
                                                   QStringLiteral("defects|d"), QStringLiteral("zz|2")}));
-        QCOMPARE(texts(diff.toPush), (QStringList{QStringLiteral("clients|a"), QStringLiteral("clients|c"),
+        QCOMPARE(keyTexts(diff.toPush), (QStringList{QStringLiteral("clients|a"), QStringLiteral("clients|c"),
                                                   QStringLiteral("photo_annotations|p"), QStringLiteral("zz|1")}));
         QCOMPARE(diff.toPull.at(1).table, QStringLiteral("documents"));
         QCOMPARE(diff.toPull.at(1).id, QStringLiteral("y"));

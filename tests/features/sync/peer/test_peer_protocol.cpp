@@ -1,6 +1,7 @@
 #include "features/sync/peer/peer_manifest_text.h"
 #include "features/sync/peer/peer_merge.h"
 #include "features/sync/peer/peer_protocol.h"
+#include "peer_manifests.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include <variant>
 
 using namespace kelmor;
+using test::manifestOf;
 
 namespace {
 
@@ -63,18 +65,6 @@ PeerManifest manifestOfDocument(const QByteArray &text)
             row->serverRev = it->get<qint64>();
     }
     return read;
-}
-
-// A manifest of these keys and stamps that tells server revisions: those of `revs`.
-PeerManifest manifestOf(const QList<std::pair<QString, QString>> &stamps, const QMap<QString, qint64> &revs = {})
-{
-    PeerManifest manifest;
-    manifest.tellsServerRevs = true;
-    for (const auto &[key, stamp] : stamps)
-        manifest.rows.insert(key, PeerManifestEntry{stamp, std::nullopt});
-    for (auto it = revs.cbegin(); it != revs.cend(); ++it)
-        manifest.rows[it.key()].serverRev = it.value();
-    return manifest;
 }
 
 QString describe(const ManifestOutcome &outcome)
