@@ -86,8 +86,8 @@ struct PeerManifestEntry {
 // Every row of a device by key text.
 struct PeerManifest {
     QMap<QString, PeerManifestEntry> rows;
-    // A peer of an older build tells no server revisions: its rows' none says nothing of
-    // the server's.
+    // A peer of an older build tells no server revisions: then a row without one says
+    // nothing of the server's.
     bool tellsServerRevs = false;
 
     friend bool operator==(const PeerManifest &, const PeerManifest &) = default;

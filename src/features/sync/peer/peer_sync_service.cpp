@@ -104,8 +104,8 @@ PeerManifestDiff diffManifests(const PeerManifest &local, const PeerManifest &re
                 pull.add(there.key());
             if (pushed)
                 push.add(here.key());
-            // One version on both sides: the side that knows a later server revision of it
-            // tells the other, whose change of that version the server has then.
+            // The same stamp on both sides: the side that knows a later server revision of
+            // the row brings it to the other.
             const bool sameStamp = !pulled && !pushed && revsTold;
             if (sameStamp && there.value().serverRev > here.value().serverRev)
                 pull.add(there.key());
