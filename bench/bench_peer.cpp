@@ -1,9 +1,11 @@
 // LAN exchange benchmark: 10,000 client rows move one way from a host in a second
 // process (the tests' peer_host_child) to an empty device, against plain inserts of the
 // same rows into an empty database in one transaction, and in transactions of 100 rows as
-// the exchange writes them. Each is measured in five rounds, one after the other; the
-// medians are compared: the exchange under 5 s and within three times the inserts in one
-// transaction. Prints every round and the verdict; it is not a test.
+// the exchange writes them. The rows carry the server revisions a synchronised device
+// holds. Each round then exchanges once more, when nothing moves: what the manifests
+// cost. Each is measured in five rounds, one after the other; the medians are compared:
+// the exchange under 5 s and within three times the inserts in one transaction. Prints
+// every round and the verdict; it is not a test.
 // Usage: bench_peer [path of peer_host_child]
 
 #include "bench_median.h"
@@ -39,11 +41,11 @@ void insertClients(SqlConnection &c, int from = 0, int to = kRows)
 {
     for (int i = from; i < to; ++i) {
         c.execute(QStringLiteral("INSERT INTO clients (id, client_type, name, inn, phone, email, address, created_at, "
-                                 "updated_at, dirty) VALUES (?, 'company', ?, ?, '+7 900 000 00 00', "
+                                 "updated_at, server_rev, dirty) VALUES (?, 'company', ?, ?, '+7 900 000 00 00', "
                                  "'client@example.ru', 'ул. Ленина, 1', '2025-03-01T10:00:00.000', "
-                                 "'2025-03-01T10:00:00.000', 0)"),
+                                 "'2025-03-01T10:00:00.000', ?, 0)"),
                   {QStringLiteral("client-%1").arg(i), QStringLiteral("ООО «Клиент %1»").arg(i),
-                   QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0'))});
+                   QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0')), i + 1});
     }
 }
 
@@ -103,10 +105,12 @@ int main(int argc, char **argv)
 
     // Each round: plain inserts of the same rows, the measure to compare with; the same
     // inserts in transactions of 100 rows, as the exchange writes them, which shows what
-    // its one commit per batch costs; and the exchange into a new, empty device.
+    // its one commit per batch costs; the exchange into a new, empty device; and a second
+    // exchange of the two, where only the manifests go.
     std::vector<qint64> inserts;
     std::vector<qint64> batched;
     std::vector<qint64> exchanges;
+    std::vector<qint64> repeats;
     for (int round = 1; round <= kRounds; ++round) {
         inserts.push_back(timedInserts(kRows));
         batched.push_back(timedInserts(kBatchRows));
@@ -124,20 +128,28 @@ int main(int argc, char **argv)
         PeerRepository repository(database);
         PeerLinkController link(store, repository);
 
-        QElapsedTimer clock;
-        clock.start();
-        QCoro::waitFor(link.connectAndSync(QStringLiteral("127.0.0.1:") + match.captured(1), match.captured(2)));
-        exchanges.push_back(clock.elapsed());
-        if (!link.state().summary) {
-            std::fprintf(stderr, "exchange failed: %s\n", qPrintable(link.state().error.value_or(QString())));
+        // One exchange with the host, timed into `times`; false when it failed.
+        const auto exchange = [&](std::vector<qint64> &times) {
+            QElapsedTimer clock;
+            clock.start();
+            QCoro::waitFor(link.connectAndSync(QStringLiteral("127.0.0.1:") + match.captured(1), match.captured(2)));
+            times.push_back(clock.elapsed());
+            if (!link.state().summary)
+                std::fprintf(stderr, "exchange failed: %s\n", qPrintable(link.state().error.value_or(QString())));
+            return link.state().summary.has_value();
+        };
+        if (!exchange(exchanges))
             return 1;
-        }
         const int received = link.state().summary->rowsReceived;
+        if (!exchange(repeats))
+            return 1;
+        const int moved = link.state().summary->rowsReceived + link.state().summary->rowsSent;
         std::printf("round %d: exchange %lld ms, plain inserts %lld ms, in transactions of %d rows %lld ms; "
-                    "rows received %d of %d\n",
+                    "rows received %d of %d; again, manifests only: %lld ms, rows moved %d\n",
                     round, static_cast<long long>(exchanges.back()), static_cast<long long>(inserts.back()), kBatchRows,
-                    static_cast<long long>(batched.back()), received, kRows);
-        if (received != kRows)
+                    static_cast<long long>(batched.back()), received, kRows, static_cast<long long>(repeats.back()),
+                    moved);
+        if (received != kRows || moved != 0)
             return 2;
     }
     process.kill();
@@ -154,5 +166,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(insertMs), double(exchangeMs) / double(insertMs), close ? "ok" : "SLOW");
     std::printf("plain inserts in transactions of %d rows: %lld ms; exchange / those = %.1f\n", kBatchRows,
                 static_cast<long long>(batchedMs), double(exchangeMs) / double(batchedMs));
+    std::printf("second exchange, manifests of %d rows only: %lld ms\n", kRows,
+                static_cast<long long>(bench::median(repeats)));
     return fast && close ? 0 : 2;
 }

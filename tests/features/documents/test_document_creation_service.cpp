@@ -158,7 +158,7 @@ void TestDocumentCreationService::draftReceivedByTheLocalExchangeIsNeverReused()
     PeerRepository here(f.db);
     QList<PeerKey> keys;
     const PeerManifest manifest = test::await(from.manifest());
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
+    for (auto it = manifest.rows.cbegin(); it != manifest.rows.cend(); ++it)
         keys.append(PeerKey::parse(it.key()));
     test::await(here.applyRows(test::await(from.rowsFor(keys))));
     QCOMPARE(f.column(draft, "updated_at"), f.column(draft, "created_at"));

@@ -43,6 +43,16 @@ QStringList serverDocuments(const QString &baseUrl, const QString &token)
     }
 }
 
+// Whether the device's outbox holds a change of the company row.
+bool companyQueued(CompanyDevice &device, const QString &id)
+{
+    return test::await(device.app.db.run([id](SqlConnection &c) {
+        const QVariant queued = c.scalar(
+            QStringLiteral("SELECT 1 FROM sync_outbox WHERE entity_table = 'companies' AND entity_id = ?"), {id});
+        return queued.isValid();
+    }));
+}
+
 QStringList activeCompanies(CompanyDevice &device)
 {
     return test::await(device.app.db.run([](SqlConnection &c) {
@@ -67,6 +77,8 @@ private Q_SLOTS:
     void editReplacedOnTheLocalNetworkIsTold();
     void rowPassedOnTheLocalNetworkAfterItsPushMeetsNoConflict();
     void rowPassedOnTheLocalNetworkBeforeItsPushIsRemovedEverywhere();
+    void rowThePeerPushedIsTheServersAfterTheNextExchange_data();
+    void rowThePeerPushedIsTheServersAfterTheNextExchange();
 };
 
 void TestSharedRows::workForOneOrganisationStaysWithIt()
@@ -283,6 +295,47 @@ void TestSharedRows::rowPassedOnTheLocalNetworkBeforeItsPushIsRemovedEverywhere(
     for (CompanyDevice *device : {&o.admin, &o.engineer}) {
         device->use();
         QVERIFY(!test::await(device->companies().byId(company)));
+        QCOMPARE(device->syncJournal(), QStringList());
+        QCOMPARE(device->waiting(), 0);
+    }
+}
+
+void TestSharedRows::rowThePeerPushedIsTheServersAfterTheNextExchange_data()
+{
+    QTest::addColumn<bool>("adminHosts");
+    QTest::newRow("maker hosts") << true;
+    QTest::newRow("maker connects") << false;
+}
+
+void TestSharedRows::rowThePeerPushedIsTheServersAfterTheNextExchange()
+{
+    QFETCH(bool, adminHosts);
+    Organisation o;
+    o.bothOnTheCompany();
+    CompanyDevice &host = adminHosts ? o.admin : o.engineer;
+    CompanyDevice &client = adminHosts ? o.engineer : o.admin;
+    // The administrator's new company reaches the engineer directly, unsent on both; the
+    // engineer's run sends it. The next exchange moves no edit (the version is the same on
+    // both), but tells the administrator's device that the server has it.
+    const QString company = o.admin.makeCompany(QStringLiteral("Сервис"), std::nullopt, false);
+    QVERIFY(!test::exchangeOnLan(host, client).error);
+    o.engineer.sync();
+    QVERIFY(!companyQueued(o.engineer, company));
+    QVERIFY(!test::exchangeOnLan(host, client).error);
+    QVERIFY(!companyQueued(o.admin, company));
+
+    // The administrator's edit goes out on the revision the engineer's run made: no two
+    // edits met.
+    const QString phone = QStringLiteral("+7 444 444-44-44");
+    o.admin.editPhone(company, phone);
+    o.admin.sync();
+    QCOMPARE(o.admin.lastSummary().conflicts, 0);
+    QCOMPARE(o.admin.syncJournal(), QStringList());
+    QCOMPARE(test::serverCompanies(o.server.baseUrl(), o.adminToken).value(company), phone);
+    o.engineer.sync();
+    for (CompanyDevice *device : {&o.admin, &o.engineer}) {
+        device->use();
+        QCOMPARE(test::await(device->companies().byId(company)).value().phone.value_or(QString()), phone);
         QCOMPARE(device->syncJournal(), QStringList());
         QCOMPARE(device->waiting(), 0);
     }

@@ -2,9 +2,15 @@
 
 #include "features/sync/peer/peer_json_text.h"
 
+#include <QAnyStringView>
+#include <QMap>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,26 +18,35 @@
 namespace kelmor {
 namespace {
 
-// Follows the parser through the answer and keeps the keys and stamps of its "manifest"
-// member. Values nested anywhere else are passed over by their depth. A value of the
-// wrong type is noted and the text read to its end, so that text that is no JSON is told
-// as such first, as the document reader tells it.
+// Follows the parser through the answer and keeps the keys and values of its "manifest"
+// and "server_revs" members. Values nested anywhere else are passed over by their depth.
+// A value of the wrong type is noted and the text read to its end, so that text that is
+// no JSON is told as such first, as the document reader tells it.
 class ManifestReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    enum class Problem { None, ManifestNoObject, StampNoText };
+    enum class Problem { None, NoObject, WrongValue };
 
     PeerManifest manifest;
+    // Kept apart until the end: "server_revs" may stand before "manifest", and either
+    // may come again.
+    QMap<QString, qint64> revs;
     bool topIsObject = false;
     bool hasManifest = false;
-    Problem problem = Problem::None;
+    Problem stampsProblem = Problem::None;
+    Problem revsProblem = Problem::None;
 
-    bool null() override { return scalar(nullptr); }
-    bool boolean(bool) override { return scalar(nullptr); }
-    bool number_integer(number_integer_t) override { return scalar(nullptr); }
-    bool number_unsigned(number_unsigned_t) override { return scalar(nullptr); }
-    bool number_float(number_float_t, const string_t &) override { return scalar(nullptr); }
-    bool string(string_t &value) override { return scalar(&value); }
-    bool binary(binary_t &) override { return scalar(nullptr); }
+    bool null() override { return scalar(nullptr, std::nullopt); }
+    bool boolean(bool) override { return scalar(nullptr, std::nullopt); }
+    bool number_integer(number_integer_t value) override { return scalar(nullptr, qint64(value)); }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        return scalar(nullptr, value <= number_unsigned_t(std::numeric_limits<qint64>::max())
+                                   ? std::optional<qint64>(qint64(value))
+                                   : std::nullopt);
+    }
+    bool number_float(number_float_t, const string_t &) override { return scalar(nullptr, std::nullopt); }
+    bool string(string_t &value) override { return scalar(&value, std::nullopt); }
+    bool binary(binary_t &) override { return scalar(nullptr, std::nullopt); }
     bool start_object(std::size_t) override { return open(true); }
     bool start_array(std::size_t) override { return open(false); }
     bool end_object() override { return close(); }
@@ -40,8 +55,8 @@ public:
     bool key(string_t &value) override
     {
         if (m_depth == 1)
-            m_nextIsManifest = value == "manifest";
-        else if (m_inManifest && m_depth == 2)
+            m_next = value == "manifest" ? Member::Stamps : value == "server_revs" ? Member::Revs : Member::Other;
+        else if (m_in != Member::Other && m_depth == 2)
             m_key = QString::fromStdString(value);
         return true;
     }
@@ -49,25 +64,40 @@ public:
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
 
 private:
-    // The member "manifest" starts again: of two, the last stands.
-    void startManifest(bool isObject)
+    enum class Member { Other, Stamps, Revs };
+
+    // A member read starts again: of two, the last stands.
+    void start(bool isObject)
     {
-        hasManifest = true;
-        manifest.clear();
-        problem = isObject ? Problem::None : Problem::ManifestNoObject;
-        m_nextIsManifest = false;
+        const Problem problem = isObject ? Problem::None : Problem::NoObject;
+        if (m_next == Member::Stamps) {
+            hasManifest = true;
+            manifest.rows.clear();
+            stampsProblem = problem;
+        } else {
+            manifest.tellsServerRevs = true;
+            revs.clear();
+            revsProblem = problem;
+        }
     }
 
-    bool scalar(const string_t *text)
+    bool scalar(const string_t *text, std::optional<qint64> integer)
     {
-        if (m_depth == 1 && m_nextIsManifest) {
-            startManifest(false);
-        } else if (m_inManifest && m_depth == 2) {
+        if (m_depth == 1 && m_next != Member::Other) {
+            start(false);
+            m_next = Member::Other;
+        } else if (m_in == Member::Stamps && m_depth == 2) {
             if (!text)
-                problem = Problem::StampNoText;
-            else if (problem == Problem::None)
+                stampsProblem = Problem::WrongValue;
+            else if (stampsProblem == Problem::None)
                 // Keys come in the writer's map order: each goes at the end.
-                manifest.insert(manifest.cend(), m_key, QString::fromStdString(*text));
+                manifest.rows.insert(manifest.rows.cend(), m_key,
+                                     PeerManifestEntry{QString::fromStdString(*text), std::nullopt});
+        } else if (m_in == Member::Revs && m_depth == 2) {
+            if (!integer)
+                revsProblem = Problem::WrongValue;
+            else if (revsProblem == Problem::None)
+                revs.insert(m_key, *integer);
         }
         return true;
     }
@@ -76,11 +106,14 @@ private:
     {
         if (m_depth == 0) {
             topIsObject = isObject;
-        } else if (m_depth == 1 && m_nextIsManifest) {
-            startManifest(isObject);
-            m_inManifest = isObject;
-        } else if (m_inManifest && m_depth == 2) {
-            problem = Problem::StampNoText;
+        } else if (m_depth == 1 && m_next != Member::Other) {
+            start(isObject);
+            m_in = isObject ? m_next : Member::Other;
+            m_next = Member::Other;
+        } else if (m_in == Member::Stamps && m_depth == 2) {
+            stampsProblem = Problem::WrongValue;
+        } else if (m_in == Member::Revs && m_depth == 2) {
+            revsProblem = Problem::WrongValue;
         }
         ++m_depth;
         return true;
@@ -90,13 +123,13 @@ private:
     {
         --m_depth;
         if (m_depth == 1)
-            m_inManifest = false;
+            m_in = Member::Other;
         return true;
     }
 
     int m_depth = 0;
-    bool m_nextIsManifest = false;
-    bool m_inManifest = false;
+    Member m_next = Member::Other;
+    Member m_in = Member::Other;
     QString m_key;
 };
 
@@ -128,9 +161,45 @@ bool skipped(QByteArrayView text, qsizetype &from, QByteArrayView expected)
     return true;
 }
 
+// The integer at `from` when it has no sign, no leading zero and at most 18 digits (so
+// no overflow), as manifestAnswerText writes the server's revisions; `from` moves past it.
+std::optional<qint64> plainInteger(QByteArrayView text, qsizetype &from)
+{
+    qsizetype end = from;
+    while (end < text.size() && end - from <= 18 && text.at(end) >= '0' && text.at(end) <= '9')
+        ++end;
+    const qsizetype digits = end - from;
+    if (digits == 0 || digits > 18 || (digits > 1 && text.at(from) == '0'))
+        return std::nullopt;
+    qint64 value = 0;
+    for (; from < end; ++from)
+        value = value * 10 + (text.at(from) - '0');
+    return value;
+}
+
+// The members of an object written as manifestAnswerText writes one, from just past its
+// "{" to just past its "}": `readValue` reads each key's value from `from` and keeps it.
+// False for any other text.
+template <typename ReadValue>
+bool plainMembers(QByteArrayView text, qsizetype &from, ReadValue readValue)
+{
+    if (skipped(text, from, "}"))
+        return true;
+    for (;;) {
+        const std::optional<QByteArrayView> key = plainString(text, from);
+        if (!key || !skipped(text, from, ":") || !readValue(*key))
+            return false;
+        if (skipped(text, from, "}"))
+            return true;
+        if (!skipped(text, from, ","))
+            return false;
+    }
+}
+
 // The manifest of an answer written exactly as manifestAnswerText writes one (valid
-// UTF-8, no spaces, no escapes, no other member); none for any other text, which the
-// JSON reader then reads. A key met twice: the last stamp stands, as there.
+// UTF-8, no spaces, no escapes, no other member), with or without "server_revs"; none
+// for any other text, which the JSON reader then reads. A key met twice in "manifest":
+// the last stamp stands, as there.
 std::optional<PeerManifest> manifestOfPlainText(QByteArrayView text)
 {
     if (!text.isValidUtf8())
@@ -139,39 +208,75 @@ std::optional<PeerManifest> manifestOfPlainText(QByteArrayView text)
     if (!skipped(text, at, "{\"manifest\":{"))
         return std::nullopt;
     PeerManifest manifest;
-    if (skipped(text, at, "}}"))
-        return at == text.size() ? std::optional(manifest) : std::nullopt;
-    for (;;) {
-        const std::optional<QByteArrayView> key = plainString(text, at);
-        if (!key || !skipped(text, at, ":"))
-            return std::nullopt;
+    QMap<QString, PeerManifestEntry> &rows = manifest.rows;
+    const bool stampsRead = plainMembers(text, at, [&](QByteArrayView key) {
         const std::optional<QByteArrayView> stamp = plainString(text, at);
-        if (!stamp)
-            return std::nullopt;
-        manifest.insert(manifest.cend(), QString::fromUtf8(*key), QString::fromUtf8(*stamp));
-        if (skipped(text, at, "}}"))
-            return at == text.size() ? std::optional(manifest) : std::nullopt;
-        if (!skipped(text, at, ","))
+        if (stamp)
+            rows.insert(rows.cend(), QString::fromUtf8(key),
+                        PeerManifestEntry{QString::fromUtf8(*stamp), std::nullopt});
+        return stamp.has_value();
+    });
+    if (!stampsRead)
+        return std::nullopt;
+    if (skipped(text, at, ",\"server_revs\":{")) {
+        manifest.tellsServerRevs = true;
+        // The writer's revisions follow the rows' order: each key is looked for from the
+        // one before on, and compared without a copy.
+        auto row = rows.begin();
+        const bool revsRead = plainMembers(text, at, [&](QByteArrayView key) {
+            const std::optional<qint64> rev = plainInteger(text, at);
+            while (rev && row != rows.end() && !QAnyStringView::equal(row.key(), QUtf8StringView(key)))
+                ++row;
+            if (!rev || row == rows.end())
+                return false;
+            row->serverRev = *rev;
+            ++row;
+            return true;
+        });
+        if (!revsRead)
             return std::nullopt;
     }
+    if (!skipped(text, at, "}") || at != text.size())
+        return std::nullopt;
+    return manifest;
 }
 
 } // namespace
 
 QByteArray manifestAnswerText(const PeerManifest &manifest)
 {
+    const QMap<QString, PeerManifestEntry> &rows = manifest.rows;
     QByteArray text;
-    // A key, its stamp of 23 characters, quotes, colon and comma.
-    text.reserve(64 * manifest.size() + 16);
+    // A key, its stamp of 23 characters, quotes, colon and comma; the key again with a
+    // revision.
+    text.reserve((manifest.tellsServerRevs ? 104 : 64) * rows.size() + 32);
     text.append("{\"manifest\":{");
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it) {
-        if (it != manifest.cbegin())
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (it != rows.cbegin())
             text.append(',');
         appendJsonString(text, it.key());
         text.append(':');
-        appendJsonString(text, it.value());
+        appendJsonString(text, it.value().stamp);
     }
-    text.append("}}");
+    text.append('}');
+    if (manifest.tellsServerRevs) {
+        text.append(",\"server_revs\":{");
+        bool first = true;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            if (!it.value().serverRev)
+                continue;
+            if (!first)
+                text.append(',');
+            first = false;
+            appendJsonString(text, it.key());
+            text.append(':');
+            char digits[24];
+            const auto written = std::to_chars(std::begin(digits), std::end(digits), *it.value().serverRev);
+            text.append(digits, written.ptr - digits);
+        }
+        text.append('}');
+    }
+    text.append('}');
     return text;
 }
 
@@ -191,10 +296,19 @@ PeerManifest manifestOfAnswerText(QByteArrayView text)
                               QString::fromUtf8(text.first(std::min<qsizetype>(text.size(), 200))));
     if (!reader.hasManifest)
         throw PeerFormatError(QStringLiteral("answer without \"manifest\""), QString());
-    if (reader.problem == ManifestReader::Problem::ManifestNoObject)
+    if (reader.stampsProblem == ManifestReader::Problem::NoObject)
         throw std::invalid_argument("manifest is no object");
-    if (reader.problem == ManifestReader::Problem::StampNoText)
+    if (reader.stampsProblem == ManifestReader::Problem::WrongValue)
         throw std::invalid_argument("manifest stamp is no text");
+    if (reader.revsProblem == ManifestReader::Problem::NoObject)
+        throw std::invalid_argument("server_revs is no object");
+    if (reader.revsProblem == ManifestReader::Problem::WrongValue)
+        throw std::invalid_argument("server revision is no integer");
+    for (auto it = reader.revs.cbegin(); it != reader.revs.cend(); ++it) {
+        const auto row = reader.manifest.rows.find(it.key());
+        if (row != reader.manifest.rows.end())
+            row->serverRev = it.value();
+    }
     return std::move(reader.manifest);
 }
 

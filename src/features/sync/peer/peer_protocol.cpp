@@ -132,9 +132,9 @@ SyncJson manifestToJson(const PeerManifest &manifest)
     // object's look-up among all members before them, which grows with the square of
     // a device's rows.
     SyncJson json = SyncJson::object();
-    json.get_ref<SyncJson::object_t &>().reserve(std::size_t(manifest.size()));
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
-        appendNewMember(json, it.key().toStdString(), it.value().toStdString());
+    json.get_ref<SyncJson::object_t &>().reserve(std::size_t(manifest.rows.size()));
+    for (auto it = manifest.rows.cbegin(); it != manifest.rows.cend(); ++it)
+        appendNewMember(json, it.key().toStdString(), it.value().stamp.toStdString());
     return json;
 }
 
@@ -151,8 +151,9 @@ PeerManifest manifestOf(const Json &json)
             throw std::invalid_argument("manifest stamp is no text");
         // Keys mostly come in the map's order (a written manifest's): each is put at the end
         // without a search from the top.
-        manifest.insert(manifest.cend(), QString::fromStdString(it.key()),
-                        QString::fromStdString(it->template get_ref<const std::string &>()));
+        manifest.rows.insert(
+            manifest.rows.cend(), QString::fromStdString(it.key()),
+            PeerManifestEntry{QString::fromStdString(it->template get_ref<const std::string &>()), std::nullopt});
     }
     return manifest;
 }

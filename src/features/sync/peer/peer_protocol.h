@@ -74,13 +74,31 @@ struct PeerKey {
 // among all members before it (which grows with the square of the members).
 void appendNewMember(SyncJson &object, std::string key, SyncJson value);
 
-// Every row of a device by key text, with its effective time stamp.
-using PeerManifest = QMap<QString, QString>;
+// What a device tells of one of its rows: its effective time stamp, and the server's
+// revision of the row where the server has it.
+struct PeerManifestEntry {
+    QString stamp;
+    std::optional<qint64> serverRev;
 
+    friend bool operator==(const PeerManifestEntry &, const PeerManifestEntry &) = default;
+};
+
+// Every row of a device by key text.
+struct PeerManifest {
+    QMap<QString, PeerManifestEntry> rows;
+    // A peer of an older build tells no server revisions: then a row without one says
+    // nothing of the server's.
+    bool tellsServerRevs = false;
+
+    friend bool operator==(const PeerManifest &, const PeerManifest &) = default;
+};
+
+// The rows' stamps as the member "manifest" holds them.
 SyncJson manifestToJson(const PeerManifest &manifest);
-// Throws std::invalid_argument when it is no object or a value is no text. A manifest
-// read from the wire comes as nlohmann::json: the parser of a SyncJson looks up each
-// member among all members before it, which grows with the square of a device's rows.
+// The stamps of the member "manifest", a manifest that tells no revisions. Throws
+// std::invalid_argument when it is no object or a value is no text. A manifest read from
+// the wire comes as nlohmann::json: the parser of a SyncJson looks up each member among
+// all members before it, which grows with the square of a device's rows.
 PeerManifest manifestFromJson(const SyncJson &json);
 PeerManifest manifestFromJson(const nlohmann::json &json);
 

@@ -334,28 +334,46 @@ void forEachExportedRow(
     }
 }
 
-// Reads the id and what decides the exchange stamp of every row of every synchronised
-// table that an exchange offers (`exchangedRows`), and hands each row to `onRow` with the
-// place of its columns; the id comes first.
+// Where a manifest finds what decides a row's exchange stamp, and its server revision
+// (-1: the table has no such column), among its statement's columns; the id comes first.
+struct ManifestColumns {
+    StampColumns stamp;
+    int serverRev = -1;
+};
+
+// Reads the id, what decides the exchange stamp and the server revision of every row of
+// every synchronised table that an exchange offers (`exchangedRows`), and hands each row
+// to `onRow` with the place of its columns.
 void forEachManifestRow(
     SqlConnection &c, PeerRepository::ColumnCache &cache,
-    const std::function<void(const QString &, const SqlRowView &, const StampColumns &)> &onRow)
+    const std::function<void(const QString &, const SqlRowView &, const ManifestColumns &)> &onRow)
 {
     for (const QString &table : syncedTables()) {
         const TableColumns &columns = columnsOf(c, cache, table);
         if (columns.names.isEmpty())
             continue;
-        const QStringList wanted = StampColumns::selected(table, columns);
-        StampColumns found;
+        QStringList wanted = StampColumns::selected(table, columns);
+        ManifestColumns found;
         int index = 0;
         for (const QString &column : StampColumns::stampedColumns(table)) {
             if (column == QLatin1String("deleted_at") || columns.nameSet.contains(column))
-                found.place(column, index++);
+                found.stamp.place(column, index++);
+        }
+        if (columns.nameSet.contains(QStringLiteral("server_rev"))) {
+            found.serverRev = int(wanted.size());
+            wanted.append(QStringLiteral("r.server_rev"));
         }
         c.forEachRow(QStringLiteral("SELECT %1 FROM %2 r WHERE %3")
                          .arg(wanted.join(QStringLiteral(", ")), table, exchangedRows(table)),
                      {boundOrganisationIn(c)}, [&](const SqlRowView &row) { onRow(table, row, found); });
     }
+}
+
+std::optional<qint64> serverRevAt(const SqlRowView &row, int index)
+{
+    if (index < 0 || row.type(index) == SqlRowView::Type::Null)
+        return std::nullopt;
+    return row.integer(index);
 }
 
 // Whether a row's "is_demo" member (null: none) marks a demo row.
@@ -616,14 +634,9 @@ QString holderIdOf(const PeerRow &row)
                                                           : QString();
 }
 
-// Writes a received row over the local one. False when its parent is not here. A local
-// change not sent yet that it replaces is kept in `context.lost`, to be told. The row keeps
-// the later of the two server revisions: the newer version replaces what this device knew
-// of the server's, so it goes there on that revision, not as a row the server never had.
-bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const Received &received, const TableColumns &columns,
-                       const MemberColumns &members, bool localDirty, const LocalStamp &local)
+// The values of a received row's members by the columns they are written to.
+LocalRow receivedValues(const PeerRow &row, const MemberColumns &members)
 {
-    SqlConnection &connection = context.connection;
     LocalRow values;
     values.reserve(qsizetype(row.data.size()) + 4);
     auto member = row.data.begin();
@@ -632,6 +645,18 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const Received
             values.append({*column, sqlValueFromJson(member.value(), *column)});
         ++member;
     }
+    return values;
+}
+
+// Writes a received row over the local one. False when its parent is not here. A local
+// change not sent yet that it replaces is kept in `context.lost`, to be told. The row keeps
+// the later of the two server revisions: the newer version replaces what this device knew
+// of the server's, so it goes there on that revision, not as a row the server never had.
+bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const Received &received, const TableColumns &columns,
+                       const MemberColumns &members, bool localDirty, const LocalStamp &local)
+{
+    SqlConnection &connection = context.connection;
+    LocalRow values = receivedValues(row, members);
     setColumn(values, QStringLiteral("id"), row.id);
     if (columns.nameSet.contains(QStringLiteral("rev")))
         setColumn(values, QStringLiteral("rev"), row.rev);
@@ -786,7 +811,36 @@ Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const Rec
     return Insertion::Inserted;
 }
 
-// Writes a received row when it is not here or newer than the local one.
+// A received row of the local row's own time stamp is the local version, and brings
+// only a server revision of it later than the one known here, when it does: the other
+// device sent it. The local row and its queued change take that revision, so that the
+// change goes to the server on it and meets no conflict there. A row that came sent and
+// holds the local values (bookkeeping apart) is the very version the server has: the
+// change here is the server's already, and the row is clean and leaves the outbox. Other
+// values stay as they are here. Answers whether the row took the revision.
+bool takeLaterServerRev(ApplyContext &context, const PeerRow &row, const Received &received,
+                        const MemberColumns &members, const LocalStamp &local)
+{
+    if (!row.serverRev || row.serverRev <= local.serverRev || incomingWins(received.stamp, local.stamp))
+        return false;
+    SqlConnection &connection = context.connection;
+    if (!received.dirty && valuesLosing(connection, row.table, row.id, receivedValues(row, members)).empty()) {
+        connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ?, dirty = 0 WHERE id = ?").arg(row.table),
+                           {*row.serverRev, row.id});
+        connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"),
+                           {row.table, row.id});
+    } else {
+        connection.execute(QStringLiteral("UPDATE %1 SET server_rev = ? WHERE id = ?").arg(row.table),
+                           {*row.serverRev, row.id});
+        connection.execute(
+            QStringLiteral("UPDATE sync_outbox SET base_rev = ? WHERE entity_table = ? AND entity_id = ?"),
+            {*row.serverRev, row.table, row.id});
+    }
+    return true;
+}
+
+// Writes a received row when it is not here or newer than the local one, and takes a
+// later server revision of the local version (takeLaterServerRev).
 bool writeReceivedRow(ApplyContext &context, const PeerRow &row, const TableColumns &columns,
                       MemberColumns &members)
 {
@@ -797,8 +851,10 @@ bool writeReceivedRow(ApplyContext &context, const PeerRow &row, const TableColu
     if (insertion != Insertion::IdTaken)
         return insertion == Insertion::Inserted;
     const std::optional<LocalStamp> local = localStampOf(context, columns, row);
-    if (!local || !incomingWins(local->stamp, received.stamp))
+    if (!local)
         return false;
+    if (!incomingWins(local->stamp, received.stamp))
+        return takeLaterServerRev(context, row, received, members, *local);
     // A version nobody edited holds nothing of the user's to lose.
     return updateReceivedRow(context, row, received, columns, members, local->dirty && local->stamp != kEpochStamp,
                              *local);
@@ -885,23 +941,25 @@ QCoro::Task<PeerManifest> PeerRepository::manifest()
         // Rows come in each table's storage order, not in the keys' order: they are sorted
         // once and put into the map in order, each at its end, instead of being looked up
         // one by one in the growing map.
-        std::vector<std::pair<QString, QString>> entries;
+        std::vector<std::pair<QString, PeerManifestEntry>> entries;
         forEachManifestRow(c, *cache, [&entries](const QString &table, const SqlRowView &row,
-                                                 const StampColumns &columns) {
+                                                 const ManifestColumns &columns) {
             QString id = row.text(0);
-            QString stamp = columns.stampOf(table, row);
+            QString stamp = columns.stamp.stampOf(table, row);
             QString key;
             key.reserve(table.size() + 1 + id.size());
             key.append(table).append(QLatin1Char('|')).append(id);
-            entries.emplace_back(std::move(key), std::move(stamp));
+            entries.emplace_back(std::move(key),
+                                 PeerManifestEntry{std::move(stamp), serverRevAt(row, columns.serverRev)});
         });
         // Stable: of two rows whose ids read as one text, the later in storage stands, as
         // when each was put into the map in turn.
         std::stable_sort(entries.begin(), entries.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         PeerManifest manifest;
-        for (auto &[key, stamp] : entries)
-            manifest.insert(manifest.cend(), std::move(key), std::move(stamp));
+        manifest.tellsServerRevs = true;
+        for (auto &[key, entry] : entries)
+            manifest.rows.insert(manifest.rows.cend(), std::move(key), std::move(entry));
         return manifest;
     });
 }

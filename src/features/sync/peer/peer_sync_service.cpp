@@ -79,23 +79,37 @@ PeerManifestDiff diffManifests(const PeerManifest &local, const PeerManifest &re
 {
     // Both maps hold their keys in the same order: one pass over the two meets every key
     // of either side once, without a look-up in the other map.
-    WinnerList pull(remote.size());
-    WinnerList push(local.size());
-    auto here = local.cbegin();
-    auto there = remote.cbegin();
-    while (here != local.cend() || there != remote.cend()) {
-        if (there == remote.cend() || (here != local.cend() && here.key() < there.key())) {
-            if (incomingWins(std::nullopt, here.value()))
+    const QMap<QString, PeerManifestEntry> &localRows = local.rows;
+    const QMap<QString, PeerManifestEntry> &remoteRows = remote.rows;
+    WinnerList pull(remoteRows.size());
+    WinnerList push(localRows.size());
+    // Without the other side's revisions, every row here that the server has would go to
+    // it in every run.
+    const bool revsTold = local.tellsServerRevs && remote.tellsServerRevs;
+    auto here = localRows.cbegin();
+    auto there = remoteRows.cbegin();
+    while (here != localRows.cend() || there != remoteRows.cend()) {
+        if (there == remoteRows.cend() || (here != localRows.cend() && here.key() < there.key())) {
+            if (incomingWins(std::nullopt, here.value().stamp))
                 push.add(here.key());
             ++here;
-        } else if (here == local.cend() || there.key() < here.key()) {
-            if (incomingWins(std::nullopt, there.value()))
+        } else if (here == localRows.cend() || there.key() < here.key()) {
+            if (incomingWins(std::nullopt, there.value().stamp))
                 pull.add(there.key());
             ++there;
         } else {
-            if (incomingWins(here.value(), there.value()))
+            const bool pulled = incomingWins(here.value().stamp, there.value().stamp);
+            const bool pushed = incomingWins(there.value().stamp, here.value().stamp);
+            if (pulled)
                 pull.add(there.key());
-            if (incomingWins(there.value(), here.value()))
+            if (pushed)
+                push.add(here.key());
+            // The same stamp on both sides: the side that knows a later server revision of
+            // the row brings it to the other.
+            const bool sameStamp = !pulled && !pushed && revsTold;
+            if (sameStamp && there.value().serverRev > here.value().serverRev)
+                pull.add(there.key());
+            else if (sameStamp && here.value().serverRev > there.value().serverRev)
                 push.add(here.key());
             ++here;
             ++there;

@@ -16,8 +16,10 @@ namespace kelmor {
 class PeerClient;
 class PeerRepository;
 
-// Which rows move where: the later effective time stamp wins, a tie moves nothing. Both
-// lists are ordered parents first, then by id.
+// Which rows move where: the later effective time stamp wins. Of one stamp on both sides,
+// the row goes from the side that knows a later server revision of it, when both sides
+// tell revisions (a peer of an older build tells none), else it stays. Both lists are
+// ordered parents first, then by id.
 struct PeerManifestDiff {
     QList<PeerKey> toPull;
     QList<PeerKey> toPush;

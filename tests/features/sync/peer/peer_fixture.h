@@ -67,7 +67,7 @@ struct PeerDevice {
     {
         const PeerManifest manifest = await(repository.manifest());
         QList<PeerKey> keys;
-        for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
+        for (auto it = manifest.rows.cbegin(); it != manifest.rows.cend(); ++it)
             keys.append(PeerKey::parse(it.key()));
         return await(repository.rowsFor(keys));
     }

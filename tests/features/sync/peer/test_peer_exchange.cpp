@@ -8,6 +8,7 @@
 #include "features/sync/peer/peer_controllers.h"
 #include "features/sync/peer/peer_messages.h"
 #include "peer_fixture.h"
+#include "peer_manifests.h"
 #include "support/stepping_clock.h"
 #include "support/temp_data_root.h"
 
@@ -23,11 +24,20 @@
 
 using namespace kelmor;
 using test::await;
+using test::manifestOf;
 
 namespace {
 
 const QString kStamp = QStringLiteral("2025-03-01T10:00:00.000");
 const QString kLater = QStringLiteral("2025-03-02T10:00:00.000");
+
+QStringList keyTexts(const QList<PeerKey> &keys)
+{
+    QStringList texts;
+    for (const PeerKey &key : keys)
+        texts.append(key.text());
+    return texts;
+}
 
 QString childProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/peer_host_child"); }
 
@@ -504,7 +514,7 @@ private Q_SLOTS:
         QCOMPARE(rows.answer().first, 0);
         QVERIFY2(rows.next < 256, qPrintable(QString::number(rows.next)));
         // The same client goes on.
-        QVERIFY(await(client.manifest()).size() > 0);
+        QVERIFY(await(client.manifest()).rows.size() > 0);
 
         host.stop();
         const QDir blobs(QDir(host.root()).filePath(QStringLiteral("sync_blobs")));
@@ -717,13 +727,13 @@ private Q_SLOTS:
 
     void diffMovesTheLaterSideParentsFirst()
     {
-        const PeerManifest local{{QStringLiteral("defects|b"), kLater},
-                                 {QStringLiteral("documents|z"), kLater},
-                                 {QStringLiteral("documents|a"), kLater},
-                                 {QStringLiteral("clients|same"), kStamp}};
-        const PeerManifest remote{{QStringLiteral("defects|b"), kStamp},
-                                  {QStringLiteral("clients|same"), kStamp},
-                                  {QStringLiteral("clients|new"), kStamp}};
+        const PeerManifest local = manifestOf({{QStringLiteral("defects|b"), kLater},
+                                               {QStringLiteral("documents|z"), kLater},
+                                               {QStringLiteral("documents|a"), kLater},
+                                               {QStringLiteral("clients|same"), kStamp}});
+        const PeerManifest remote = manifestOf({{QStringLiteral("defects|b"), kStamp},
+                                                {QStringLiteral("clients|same"), kStamp},
+                                                {QStringLiteral("clients|new"), kStamp}});
         const PeerManifestDiff diff = diffManifests(local, remote);
         QCOMPARE(diff.toPull.size(), 1);
         QCOMPARE(diff.toPull.first().text(), QStringLiteral("clients|new"));
@@ -732,34 +742,69 @@ private Q_SLOTS:
             pushed.append(key.text());
         QCOMPARE(pushed, (QStringList{QStringLiteral("documents|a"), QStringLiteral("documents|z"),
                                       QStringLiteral("defects|b")}));
-        QVERIFY_THROWS_EXCEPTION(PeerFormatError, diffManifests({{QStringLiteral("nokey"), kStamp}}, {}));
+        QVERIFY_THROWS_EXCEPTION(PeerFormatError, diffManifests(manifestOf({{QStringLiteral("nokey"), kStamp}}), {}));
+    }
+
+    // Of one stamp on both sides, the side that knows the later server revision of it
+    // brings it to the other; a peer of an older build tells no revisions, and then only
+    // the stamps decide.
+    void diffMovesTheLaterServerRevisionOfOneStamp_data()
+    {
+        QTest::addColumn<bool>("remoteTells");
+        QTest::addColumn<QStringList>("pulled");
+        QTest::addColumn<QStringList>("pushed");
+        QTest::newRow("both tell") << true << QStringList{"clients|a", "clients|e"}
+                                   << QStringList{"clients|b", "clients|d", "clients|g"};
+        QTest::newRow("an older peer") << false << QStringList() << QStringList{"clients|g"};
+    }
+
+    void diffMovesTheLaterServerRevisionOfOneStamp()
+    {
+        QList<std::pair<QString, QString>> stamps;
+        for (const char *id : {"a", "b", "c", "d", "e", "f", "g"})
+            stamps.append({QStringLiteral("clients|") + QLatin1String(id), kStamp});
+        PeerManifest local = manifestOf(stamps, {{QStringLiteral("clients|b"), 5},
+                                                 {QStringLiteral("clients|c"), 5},
+                                                 {QStringLiteral("clients|d"), 7},
+                                                 {QStringLiteral("clients|g"), 1}});
+        local.rows[QStringLiteral("clients|g")].stamp = kLater;
+        PeerManifest remote = manifestOf(stamps, {{QStringLiteral("clients|a"), 3},
+                                                  {QStringLiteral("clients|c"), 5},
+                                                  {QStringLiteral("clients|d"), 6},
+                                                  {QStringLiteral("clients|e"), 2},
+                                                  {QStringLiteral("clients|g"), 9}});
+        QFETCH(bool, remoteTells);
+        if (!remoteTells)
+            remote = manifestOf(stamps);
+        remote.tellsServerRevs = remoteTells;
+        const PeerManifestDiff diff = diffManifests(local, remote);
+        QTEST(keyTexts(diff.toPull), "pulled");
+        QTEST(keyTexts(diff.toPush), "pushed");
+        // The same seen from the other side.
+        const PeerManifestDiff mirrored = diffManifests(remote, local);
+        QTEST(keyTexts(mirrored.toPush), "pulled");
+        QTEST(keyTexts(mirrored.toPull), "pushed");
     }
 
     // Keys of one side only, of both, at either end of the other side's keys; equal times
     // written two ways; tables the dependency order does not know go last.
     void diffMeetsEveryKeyOfBothSides()
     {
-        const PeerManifest local{{QStringLiteral("clients|a"), kStamp},
-                                 {QStringLiteral("clients|c"), kLater},
-                                 {QStringLiteral("documents|x"), kStamp},
-                                 {QStringLiteral("photo_annotations|p"), kStamp},
-                                 {QStringLiteral("zz|1"), kStamp}};
-        const PeerManifest remote{{QStringLiteral("clients|b"), kStamp},
-                                  {QStringLiteral("clients|c"), kStamp},
-                                  {QStringLiteral("defects|d"), kStamp},
-                                  {QStringLiteral("documents|x"), QStringLiteral("2025-03-01T10:00:00")},
-                                  {QStringLiteral("documents|y"), kLater},
-                                  {QStringLiteral("zz|2"), kStamp}};
+        const PeerManifest local = manifestOf({{QStringLiteral("clients|a"), kStamp},
+                                               {QStringLiteral("clients|c"), kLater},
+                                               {QStringLiteral("documents|x"), kStamp},
+                                               {QStringLiteral("photo_annotations|p"), kStamp},
+                                               {QStringLiteral("zz|1"), kStamp}});
+        const PeerManifest remote = manifestOf({{QStringLiteral("clients|b"), kStamp},
+                                                {QStringLiteral("clients|c"), kStamp},
+                                                {QStringLiteral("defects|d"), kStamp},
+                                                {QStringLiteral("documents|x"), QStringLiteral("2025-03-01T10:00:00")},
+                                                {QStringLiteral("documents|y"), kLater},
+                                                {QStringLiteral("zz|2"), kStamp}});
         const PeerManifestDiff diff = diffManifests(local, remote);
-        const auto texts = [](const QList<PeerKey> &keys) {
-            QStringList list;
-            for (const PeerKey &key : keys)
-                list.append(key.text());
-            return list;
-        };
-        QCOMPARE(texts(diff.toPull), (QStringList{QStringLiteral("clients|b"), QStringLiteral("documents|y"),
+        QCOMPARE(keyTexts(diff.toPull), (QStringList{QStringLiteral("clients|b"), QStringLiteral("documents|y"),
                                                   QStringLiteral("defects|d"), QStringLiteral("zz|2")}));
-        QCOMPARE(texts(diff.toPush), (QStringList{QStringLiteral("clients|a"), QStringLiteral("clients|c"),
+        QCOMPARE(keyTexts(diff.toPush), (QStringList{QStringLiteral("clients|a"), QStringLiteral("clients|c"),
                                                   QStringLiteral("photo_annotations|p"), QStringLiteral("zz|1")}));
         QCOMPARE(diff.toPull.at(1).table, QStringLiteral("documents"));
         QCOMPARE(diff.toPull.at(1).id, QStringLiteral("y"));

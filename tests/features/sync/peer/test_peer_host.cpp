@@ -375,13 +375,13 @@ private Q_SLOTS:
         PeerClient client(url(QString()));
         await(client.pair(m_host->pairingCode()));
         const PeerManifest manifest = await(m_device->repository.manifest());
-        QVERIFY(manifest.size() >= 6);
+        QVERIFY(manifest.rows.size() >= 6);
         const PeerManifest received = await(client.manifest());
-        QCOMPARE(received, manifest);
-        QCOMPARE(received.keys(), manifest.keys());
+        QVERIFY(received == manifest);
+        QCOMPARE(received.rows.keys(), manifest.rows.keys());
 
         QList<PeerKey> keys;
-        for (const QString &key : manifest.keys())
+        for (const QString &key : manifest.rows.keys())
             keys.append(PeerKey::parse(key));
         keys.append(PeerKey{QStringLiteral("clients"), QStringLiteral("missing")});
         const QList<PeerRow> exported = await(m_device->repository.rowsFor(keys));

@@ -1,15 +1,18 @@
 #include "features/sync/peer/peer_manifest_text.h"
 #include "features/sync/peer/peer_merge.h"
 #include "features/sync/peer/peer_protocol.h"
+#include "peer_manifests.h"
 
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <time.h>
 
+#include <limits>
 #include <variant>
 
 using namespace kelmor;
+using test::manifestOf;
 
 namespace {
 
@@ -29,7 +32,7 @@ ManifestOutcome outcomeOf(Read read)
 }
 
 // The answer read as a JSON document first, as the client read it before it read the
-// text straight.
+// text straight, with its server revisions.
 PeerManifest manifestOfDocument(const QByteArray &text)
 {
     nlohmann::json json;
@@ -43,7 +46,25 @@ PeerManifest manifestOfDocument(const QByteArray &text)
     const auto manifest = json.find("manifest");
     if (manifest == json.end())
         throw PeerFormatError(QStringLiteral("answer without \"manifest\""), QString());
-    return manifestFromJson(*manifest);
+    PeerManifest read = manifestFromJson(*manifest);
+    const auto revs = json.find("server_revs");
+    if (revs == json.end())
+        return read;
+    if (!revs->is_object())
+        throw std::invalid_argument("server_revs is no object");
+    read.tellsServerRevs = true;
+    for (auto it = revs->begin(); it != revs->end(); ++it) {
+        const bool fits =
+            it->is_number_integer() && (!it->is_number_unsigned() ||
+                                        it->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max()));
+        if (!fits)
+            throw std::invalid_argument("server revision is no integer");
+        // The revision of a key without a stamp tells nothing.
+        const auto row = read.rows.find(QString::fromStdString(it.key()));
+        if (row != read.rows.end())
+            row->serverRev = it->get<qint64>();
+    }
+    return read;
 }
 
 QString describe(const ManifestOutcome &outcome)
@@ -52,8 +73,12 @@ QString describe(const ManifestOutcome &outcome)
         return *error;
     QStringList pairs;
     const PeerManifest &manifest = std::get<PeerManifest>(outcome);
-    for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
-        pairs.append(it.key() + QLatin1Char('=') + it.value());
+    for (auto it = manifest.rows.cbegin(); it != manifest.rows.cend(); ++it) {
+        const std::optional<qint64> rev = it.value().serverRev;
+        pairs.append(it.key() + QLatin1Char('=') + it.value().stamp +
+                     (rev ? QLatin1Char('@') + QString::number(*rev) : QString()));
+    }
+    pairs.append(manifest.tellsServerRevs ? QStringLiteral("(revisions told)") : QStringLiteral("(no revisions)"));
     return pairs.join(QLatin1Char(' '));
 }
 
@@ -206,18 +231,20 @@ private Q_SLOTS:
 
     void manifestsReadBackAsWritten()
     {
-        const PeerManifest manifest{{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
-                                    {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
-                                    {QStringLiteral("documents|d\"1\\"), QStringLiteral("2025-03-02T10:00:00.000")}};
+        PeerManifest manifest =
+            manifestOf({{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
+                        {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
+                        {QStringLiteral("documents|d\"1\\"), QStringLiteral("2025-03-02T10:00:00.000")}});
+        manifest.tellsServerRevs = false;
         const std::string text = manifestToJson(manifest).dump();
-        QCOMPARE(manifestFromJson(SyncJson::parse(text)), manifest);
-        QCOMPARE(manifestFromJson(nlohmann::json::parse(text)), manifest);
+        QVERIFY(manifestFromJson(SyncJson::parse(text)) == manifest);
+        QVERIFY(manifestFromJson(nlohmann::json::parse(text)) == manifest);
         // Written in the map's order, each key once.
         const SyncJson written = SyncJson::parse(text);
         QStringList keys;
         for (auto it = written.begin(); it != written.end(); ++it)
             keys.append(QString::fromStdString(it.key()));
-        QCOMPARE(keys, manifest.keys());
+        QCOMPARE(keys, manifest.rows.keys());
 
         const std::string wrong = "{\"clients|c-1\": 5}";
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, manifestFromJson(SyncJson::parse(wrong)));
@@ -225,23 +252,76 @@ private Q_SLOTS:
     }
 
     // The host writes the manifest's text itself: byte for byte what the JSON writer
-    // writes, for keys that need escapes too, and it reads back as the map it was.
+    // writes, for keys that need escapes too, and it reads back as the maps it was. A
+    // client of an older build reads the stamps of "manifest" and passes the revisions
+    // over.
     void manifestAnswerTextsAreTheJsonWritersText()
     {
-        PeerManifest manifest{{QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
-                              {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
-                              {QStringLiteral("clients|") + QChar(0xE000), QStringLiteral("2025-03-01T12:00:00.000")},
-                              {QStringLiteral("clients|") + QChar(0xD83D) + QChar(0xDE00), QStringLiteral("x")},
-                              {QStringLiteral("documents|d\"1\\\t\n\u0001\u001f/\u007f"), QString()}};
-        for (const PeerManifest &written : {PeerManifest(), manifest}) {
+        const QString escaped = QStringLiteral("documents|d\"1\\\t\n\u0001\u001f/\u007f");
+        const QList<std::pair<QString, QString>> stamps{
+            {QStringLiteral("clients|c-1"), QStringLiteral("2025-03-01T10:00:00.000")},
+            {QStringLiteral("clients|Клиент «1»"), QStringLiteral("2025-03-01T11:00:00.000")},
+            {QStringLiteral("clients|") + QChar(0xE000), QStringLiteral("2025-03-01T12:00:00.000")},
+            {QStringLiteral("clients|") + QChar(0xD83D) + QChar(0xDE00), QStringLiteral("x")},
+            {escaped, QString()}};
+        const QMap<QString, qint64> revs{{QStringLiteral("clients|Клиент «1»"), 0},
+                                         {QStringLiteral("clients|") + QChar(0xD83D) + QChar(0xDE00), 7},
+                                         {QStringLiteral("clients|") + QChar(0xE000), 8},
+                                         {escaped, std::numeric_limits<qint64>::max()}};
+        PeerManifest older = manifestOf(stamps);
+        older.tellsServerRevs = false;
+        // Without the key that needs escapes, the text the host writes is read straight.
+        QList<std::pair<QString, QString>> plainStamps = stamps;
+        plainStamps.removeLast();
+        QMap<QString, qint64> plainRevs = revs;
+        plainRevs.remove(escaped);
+        for (const PeerManifest &written : {PeerManifest(), manifestOf({}), older, manifestOf(stamps),
+                                            manifestOf(stamps, revs), manifestOf(plainStamps, plainRevs)}) {
             SyncJson json = SyncJson::object();
             appendNewMember(json, "manifest", manifestToJson(written));
+            if (written.tellsServerRevs) {
+                SyncJson revsJson = SyncJson::object();
+                for (auto it = written.rows.cbegin(); it != written.rows.cend(); ++it) {
+                    if (it.value().serverRev)
+                        appendNewMember(revsJson, it.key().toStdString(), *it.value().serverRev);
+                }
+                appendNewMember(json, "server_revs", std::move(revsJson));
+            }
             const QByteArray text = manifestAnswerText(written);
             QCOMPARE(text, QByteArray::fromStdString(json.dump()));
             const PeerManifest read = manifestOfAnswerText(text);
-            QCOMPARE(read, written);
-            QCOMPARE(read.keys(), written.keys());
+            QCOMPARE(describe(read), describe(written));
+            QVERIFY(read == written);
+            QCOMPARE(read.rows.keys(), written.rows.keys());
+            PeerManifest stampsAlone = written;
+            stampsAlone.tellsServerRevs = false;
+            for (PeerManifestEntry &entry : stampsAlone.rows)
+                entry.serverRev.reset();
+            QVERIFY(manifestFromJson(nlohmann::json::parse(text.cbegin(), text.cend())["manifest"]) == stampsAlone);
         }
+    }
+
+    // A host of an older build answers with the stamps alone: its manifest tells no
+    // revisions, which is not a device whose rows the server never had.
+    void answersWithoutRevisionsTellNone_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("an older host's answer") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"}}") << false;
+        QTest::newRow("an older host's empty answer") << QByteArray("{\"manifest\":{}}") << false;
+        QTest::newRow("with other members")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"x\":{\"server_revs\":{}}}") << false;
+        QTest::newRow("no row the server has")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{}}") << true;
+    }
+
+    void answersWithoutRevisionsTellNone()
+    {
+        QFETCH(QByteArray, text);
+        const PeerManifest read = manifestOfAnswerText(text);
+        QTEST(read.tellsServerRevs, "told");
+        for (const PeerManifestEntry &entry : read.rows)
+            QVERIFY(!entry.serverRev);
     }
 
     // Answers of another shape than the host's own are read as the JSON document reader
@@ -278,6 +358,55 @@ private Q_SLOTS:
         QTest::newRow("stamp an object") << QByteArray("{\"manifest\":{\"clients|a\":{\"b\":\"c\"}}}");
         QTest::newRow("stamp null") << QByteArray("{\"manifest\":{\"clients|a\":\"1\",\"clients|b\":null}}");
         QTest::newRow("wrong stamp, then no JSON") << QByteArray("{\"manifest\":{\"clients|a\":1,");
+        QTest::newRow("revisions") << QByteArray("{\"manifest\":{\"clients|a\":\"1\",\"clients|b\":\"2\"},"
+                                                 "\"server_revs\":{\"clients|a\":7}}");
+        QTest::newRow("revisions of Cyrillic keys")
+            << QByteArray("{\"manifest\":{\"clients|Клиент\":\"1\",\"clients|б\":\"2\",\"clients|в\":\"3\"},"
+                          "\"server_revs\":{\"clients|б\":3,\"clients|в\":4}}");
+        QTest::newRow("revisions empty") << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{}}");
+        QTest::newRow("revisions first") << QByteArray(
+            "{\"server_revs\":{\"clients|a\":7},\"manifest\":{\"clients|a\":\"1\"}}");
+        QTest::newRow("revisions with spaces")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"}, \"server_revs\" : { \"clients|a\" : 7 } }");
+        QTest::newRow("revisions twice, last stands")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{\"clients|a\":7},"
+                          "\"server_revs\":{\"clients|a\":8}}");
+        QTest::newRow("a wrong revision, then right ones")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":\"7\"},\"server_revs\":{\"clients|a\":8}}");
+        QTest::newRow("a revision met twice")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{\"clients|a\":7,\"clients|a\":8}}");
+        QTest::newRow("revisions of keys of no stamp")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{\"clients|z\":1,\"clients|b\":2}}");
+        QTest::newRow("revisions out of order") << QByteArray("{\"manifest\":{\"clients|a\":\"1\",\"clients|b\":\"2\"},"
+                                                              "\"server_revs\":{\"clients|b\":2,\"clients|a\":1}}");
+        QTest::newRow("revisions, then the manifest again")
+            << QByteArray("{\"manifest\":{\"clients|a\":\"1\"},\"server_revs\":{\"clients|a\":7},"
+                          "\"manifest\":{\"clients|a\":\"2\",\"clients|b\":\"3\"}}");
+        QTest::newRow("revisions zero, negative and the largest")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":0,\"clients|b\":-3,"
+                          "\"clients|c\":999999999999999999,\"clients|d\":1000000000000000000,"
+                          "\"clients|e\":9223372036854775807,\"clients|f\":-9223372036854775808}}");
+        QTest::newRow("revision past 64 bits")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":9223372036854775808}}");
+        QTest::newRow("revision with a leading zero")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":07}}");
+        QTest::newRow("revision with a fraction")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":7.0}}");
+        QTest::newRow("revision with an exponent")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":7e0}}");
+        QTest::newRow("revision a text") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":\"7\"}}");
+        QTest::newRow("revision null") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":null}}");
+        QTest::newRow("revision an object")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":{\"b\":1}}}");
+        QTest::newRow("revisions no object") << QByteArray("{\"manifest\":{},\"server_revs\":[7]}");
+        QTest::newRow("revisions null") << QByteArray("{\"manifest\":{},\"server_revs\":null}");
+        QTest::newRow("revisions without manifest") << QByteArray("{\"server_revs\":{\"clients|a\":7}}");
+        QTest::newRow("a wrong stamp and a wrong revision")
+            << QByteArray("{\"server_revs\":{\"clients|a\":\"7\"},\"manifest\":{\"clients|a\":1}}");
+        QTest::newRow("revisions, then text") << QByteArray("{\"manifest\":{},\"server_revs\":{}}x");
+        QTest::newRow("revisions cut short") << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":7");
+        QTest::newRow("revisions, then another member")
+            << QByteArray("{\"manifest\":{},\"server_revs\":{\"clients|a\":7},\"x\":1}");
     }
 
     void manifestAnswersReadAsTheDocumentReaderReadsThem()

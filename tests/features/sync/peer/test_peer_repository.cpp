@@ -132,7 +132,7 @@ private Q_SLOTS:
         here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at) "
                                    "VALUES ('c-1', 'Удалённый', ?, ?, ?)"),
                     {kTen, kTen, kEleven});
-        QCOMPARE(await(here().repository.manifest()).value(QStringLiteral("clients|c-1")), kEleven);
+        QCOMPARE(await(here().repository.manifest()).rows.value(QStringLiteral("clients|c-1")).stamp, kEleven);
 
         QFETCH(QString, incoming);
         QFETCH(int, applied);
@@ -178,16 +178,24 @@ private Q_SLOTS:
         QCOMPARE(here().count(QStringLiteral("clients")), 2);
     }
 
-    void manifestListsDeletedRowsWithTheirStamps()
+    void manifestListsDeletedRowsWithTheirStampsAndServerRevisions()
     {
-        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at) VALUES "
-                                   "('live', 'a', ?, ?, NULL), ('gone', 'b', ?, ?, ?)"),
+        here().exec(QStringLiteral("INSERT INTO clients (id, name, created_at, updated_at, deleted_at, server_rev) "
+                                   "VALUES ('live', 'a', ?, ?, NULL, NULL), ('gone', 'b', ?, ?, ?, 12)"),
                     {kTen, kTen, kTen, kTen, kEleven});
         here().exec(QStringLiteral("INSERT INTO app_settings (key, value, updated_at) VALUES ('k', 'v', ?)"), {kTen});
         const PeerManifest manifest = await(here().repository.manifest());
-        QCOMPARE(manifest.value(QStringLiteral("clients|live")), kTen);
-        QCOMPARE(manifest.value(QStringLiteral("clients|gone")), kEleven);
-        for (const QString &key : manifest.keys())
+        QCOMPARE(manifest.rows.value(QStringLiteral("clients|live")).stamp, kTen);
+        QCOMPARE(manifest.rows.value(QStringLiteral("clients|gone")).stamp, kEleven);
+        QVERIFY(manifest.tellsServerRevs);
+        QStringList withRevision;
+        for (auto it = manifest.rows.cbegin(); it != manifest.rows.cend(); ++it) {
+            if (it.value().serverRev)
+                withRevision.append(it.key());
+        }
+        QCOMPARE(withRevision, QStringList{QStringLiteral("clients|gone")});
+        QCOMPARE(manifest.rows.value(QStringLiteral("clients|gone")).serverRev, std::optional<qint64>(12));
+        for (const QString &key : manifest.rows.keys())
             QVERIFY2(!key.startsWith(QStringLiteral("app_settings|")), qPrintable(key));
     }
 
@@ -423,6 +431,65 @@ private Q_SLOTS:
                  qint64(dirty ? 1 : 0));
     }
 
+    // A row of the local row's very stamp brings only a later server revision: the other
+    // device sent that version. Where it holds the local values and was sent, the local
+    // change is the server's already; else the local values stay, queued on the later
+    // revision. Revision 0 stands for none, base -1 for no outbox row.
+    void aRowOfTheSameStampBringsItsServerRevision_data()
+    {
+        QTest::addColumn<int>("localServerRev");
+        QTest::addColumn<QString>("incomingStamp");
+        QTest::addColumn<QString>("incomingName");
+        QTest::addColumn<bool>("incomingDirty");
+        QTest::addColumn<int>("incomingServerRev");
+        QTest::addColumn<int>("applied");
+        QTest::addColumn<int>("serverRev");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<int>("baseRev");
+        const QString sameInstant = QStringLiteral("2025-03-01T10:00:00");
+        QTest::newRow("the version sent there") << 0 << kTen << "Клиент" << false << 5 << 1 << 5 << false << -1;
+        QTest::newRow("the version sent there, stamp written another way")
+            << 0 << sameInstant << "Клиент" << false << 5 << 1 << 5 << false << -1;
+        QTest::newRow("the version sent there over an older revision")
+            << 3 << kTen << "Клиент" << false << 5 << 1 << 5 << false << -1;
+        QTest::newRow("the same values, unsent there too") << 0 << kTen << "Клиент" << true << 5 << 1 << 5 << true << 5;
+        QTest::newRow("other values") << 0 << kTen << "Другой" << false << 5 << 1 << 5 << true << 5;
+        QTest::newRow("other values over an older revision")
+            << 3 << kTen << "Другой" << false << 5 << 1 << 5 << true << 5;
+        QTest::newRow("a later revision here") << 7 << kTen << "Клиент" << false << 5 << 0 << 7 << true << 7;
+        QTest::newRow("the same revision") << 5 << kTen << "Клиент" << false << 5 << 0 << 5 << true << 5;
+        QTest::newRow("no revision there") << 0 << kTen << "Клиент" << false << 0 << 0 << 0 << true << 0;
+    }
+
+    void aRowOfTheSameStampBringsItsServerRevision()
+    {
+        QFETCH(int, localServerRev);
+        PeerRow local = clientRow(QStringLiteral("c-1"), kTen, "Клиент");
+        local.dirty = true;
+        if (localServerRev)
+            local.serverRev = localServerRev;
+        QCOMPARE(apply({local}), 1);
+
+        QFETCH(QString, incomingStamp);
+        QFETCH(QString, incomingName);
+        QFETCH(int, incomingServerRev);
+        PeerRow incoming = clientRow(QStringLiteral("c-1"), incomingStamp, qPrintable(incomingName));
+        QFETCH(bool, incomingDirty);
+        incoming.dirty = incomingDirty;
+        if (incomingServerRev)
+            incoming.serverRev = incomingServerRev;
+        QTEST(apply({incoming}), "applied");
+
+        const std::optional<SqlRow> row = here().row(QStringLiteral("clients"), QStringLiteral("c-1"));
+        QCOMPARE(row->text(QStringLiteral("name")), QStringLiteral("Клиент"));
+        QTEST(int(row->integer(QStringLiteral("server_rev"), 0)), "serverRev");
+        QTEST(row->integer(QStringLiteral("dirty")) == 1, "dirty");
+        const QVariant base = here().scalar(QStringLiteral("SELECT COALESCE(base_rev, 0) FROM sync_outbox WHERE "
+                                                           "entity_table = 'clients' AND entity_id = 'c-1'"));
+        QTEST(base.isValid() ? base.toInt() : -1, "baseRev");
+        QCOMPARE(here().count(QStringLiteral("sync_outbox")), base.isValid() ? 1 : 0);
+    }
+
     void oneBadRowWritesNoneOfTheList()
     {
         PeerRow bad = clientRow(QStringLiteral("c-2"), kTen);
@@ -527,7 +594,7 @@ private Q_SLOTS:
                     {kTen, kTen});
         here().addDocument(QStringLiteral("doc-1"));
         QList<PeerKey> keys;
-        for (const QString &key : await(here().repository.manifest()).keys())
+        for (const QString &key : await(here().repository.manifest()).rows.keys())
             keys.append(PeerKey::parse(key));
         keys.append(PeerKey{QStringLiteral("clients"), QStringLiteral("missing")});
         keys.append(PeerKey{QStringLiteral("app_settings"), QStringLiteral("sync_org_id")});
