@@ -135,8 +135,7 @@ void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &com
             core.serviceBaseUrl(), &core.errorLogServiceProvider.read());
         CompanySyncHooks(core.appDatabaseProvider.read(), sync.syncConfigStoreProvider.read(),
                          companies.companyProfileRepositoryProvider.read(), companies.logoStorageServiceProvider.read(),
-                         [&sync]() -> CompanyLogoSyncService & { return sync.companyLogoSyncProvider.read(); },
-                         &core.errorLogServiceProvider.read())
+                         [&sync]() -> CompanyLogoSyncService & { return sync.companyLogoSyncProvider.read(); })
             .install(*service);
         return service;
     });

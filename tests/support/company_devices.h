@@ -305,6 +305,23 @@ inline QHash<QString, CompanyValues> serverCompanyValues(const QString &baseUrl,
     }
 }
 
+// The ids of the live documents the server holds for the company of the session `token`.
+inline QStringList serverDocuments(const QString &baseUrl, const QString &token)
+{
+    QStringList ids;
+    const SyncApiClient client(baseUrl, token);
+    for (qint64 cursor = 0;;) {
+        const PullResponse page = await(client.pull(cursor));
+        for (const PullChange &change : page.changes) {
+            if (change.table == QLatin1String("documents"))
+                ids.append(QString::fromStdString(change.data["id"].get<std::string>()));
+        }
+        cursor = page.nextCursor;
+        if (!page.hasMore)
+            return ids;
+    }
+}
+
 // The live company rows the server holds: each row's phone by its id.
 inline QHash<QString, QString> serverCompanies(const QString &baseUrl, const QString &token)
 {

@@ -60,7 +60,15 @@ QCoro::Task<ErrorLogEntry> ErrorLogService::log(ErrorLogRequest request)
 {
     auto ready = m_database.instance();
     co_await std::move(ready);
+    // Insert and trim commit together: a failure leaves the journal as it was and reaches
+    // the caller, never half of the write.
+    auto write = m_database.transaction([request](SqlConnection &c) { return logIn(c, request); });
+    ErrorLogEntry entry = co_await std::move(write);
+    co_return entry;
+}
 
+ErrorLogEntry ErrorLogService::logIn(SqlConnection &connection, const ErrorLogRequest &request)
+{
     ErrorLogEntry entry;
     entry.id = newUuidV4();
     entry.createdAt = localNow();
@@ -71,29 +79,16 @@ QCoro::Task<ErrorLogEntry> ErrorLogService::log(ErrorLogRequest request)
     entry.userMessage = request.userMessage;
     entry.technicalMessage = request.error;
     entry.stackTrace = request.stackTrace;
-
-    const SqlParams params{entry.id,
-                           toLocalIso(entry.createdAt),
-                           entry.level,
-                           entry.category,
-                           nullable(entry.screen),
-                           nullable(entry.action),
-                           nullable(entry.userMessage),
-                           nullable(entry.technicalMessage),
-                           nullable(entry.stackTrace)};
-    // Insert and trim commit together: a failure leaves the journal as it was and reaches
-    // the caller, never half of the write.
-    auto write = m_database.transaction([params](SqlConnection &c) {
-        c.execute(QStringLiteral("INSERT INTO error_logs (id, created_at, level, category, screen, action, "
-                                 "user_message, technical_message, stack_trace, document_id, extra_json) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL)"),
-                  params);
-        c.execute(QStringLiteral("DELETE FROM error_logs WHERE id NOT IN "
-                                 "(SELECT id FROM error_logs ORDER BY created_at DESC LIMIT ?)"),
-                  {kMaxEntries});
-    });
-    co_await std::move(write);
-    co_return entry;
+    connection.execute(QStringLiteral("INSERT INTO error_logs (id, created_at, level, category, screen, action, "
+                                      "user_message, technical_message, stack_trace, document_id, extra_json) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL)"),
+                       {entry.id, toLocalIso(entry.createdAt), entry.level, entry.category, nullable(entry.screen),
+                        nullable(entry.action), nullable(entry.userMessage), nullable(entry.technicalMessage),
+                        nullable(entry.stackTrace)});
+    connection.execute(QStringLiteral("DELETE FROM error_logs WHERE id NOT IN "
+                                      "(SELECT id FROM error_logs ORDER BY created_at DESC LIMIT ?)"),
+                       {kMaxEntries});
+    return entry;
 }
 
 QCoro::Task<std::optional<ErrorLogEntry>> ErrorLogService::logWithin(ErrorLogRequest request,

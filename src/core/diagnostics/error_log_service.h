@@ -13,6 +13,7 @@
 namespace kelmor {
 
 class AppDatabase;
+class SqlConnection;
 
 // What a caller journals; the fields follow the columns of `error_logs`.
 struct ErrorLogRequest {
@@ -39,6 +40,9 @@ public:
 
     // Inserts one entry, then trims the table to the newest kMaxEntries rows.
     QCoro::Task<ErrorLogEntry> log(ErrorLogRequest request);
+    // The same inside the caller's transaction: the entry commits or rolls back with the
+    // write it tells of, and a failure to write it fails that write.
+    static ErrorLogEntry logIn(SqlConnection &connection, const ErrorLogRequest &request);
 
     // `log` that waits at most `limit` and never fails: the entry when it was written in
     // time, nothing on failure or time-out. A write that is still waiting (for a database

@@ -2,6 +2,7 @@
 #include "core/database/app_database.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
+#include "core/sync/bound_company.h"
 #include "features/company_branding/data/company_profile_repository.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/documents/application/document_creation_service.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void workOrderFamilyIsNeverReused_data();
     void workOrderFamilyIsNeverReused();
     void demoDraftIsNeverReused();
+    void draftIsReusedOnlyWhereANewOneWouldGo_data();
+    void draftIsReusedOnlyWhereANewOneWouldGo();
     void draftReceivedByTheLocalExchangeIsNeverReused_data();
     void draftReceivedByTheLocalExchangeIsNeverReused();
     void withoutCompanyNothingIsPrefilled();
@@ -131,6 +134,69 @@ void TestDocumentCreationService::demoDraftIsNeverReused()
     QCOMPARE(f.column(created, "is_demo").toLongLong(), 0);
     // The user's own untouched draft is still reused afterwards.
     QCOMPARE(test::await(f.service.create(DocumentType::DefectReport)), created);
+}
+
+void TestDocumentCreationService::draftIsReusedOnlyWhereANewOneWouldGo_data()
+{
+    QTest::addColumn<QString>("change"); // what happens between the draft and the next new document
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("another company made active") << "another company" << false;
+    QTest::newRow("a company made while there was none") << "first company" << false;
+    // A company that became another row (a fold, a re-key) is that row.
+    QTest::newRow("its company became the row in use") << "company moved" << true;
+    QTest::newRow("the device works for another organisation") << "other organisation" << false;
+    // Signed out, the device works for none: a new draft of the company would wait for the
+    // company's organisation just as the draft does.
+    QTest::newRow("signed out, of the company's organisation") << "signed out" << true;
+}
+
+void TestDocumentCreationService::draftIsReusedOnlyWhereANewOneWouldGo()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, reused);
+    Fixture f;
+    const auto setting = [&f](const char *key, const QString &value) {
+        test::await(f.db.run([key, value](SqlConnection &c) { writeSettingIn(c, QString::fromLatin1(key), value); }));
+    };
+    std::optional<QString> company;
+    if (change != QLatin1String("first company"))
+        company = f.activeCompanyWithEmployee();
+    if (change == QLatin1String("signed out") || change == QLatin1String("other organisation")) {
+        setting(setting_keys::kSyncOrgId, QStringLiteral("org-a"));
+        f.exec("UPDATE companies SET org_id = 'org-a'");
+    }
+    const QString draft = test::await(f.service.create(DocumentType::DefectReport));
+    QCOMPARE(f.column(draft, "company_id"), company ? QVariant(*company) : QVariant());
+
+    std::optional<QString> inUse = company;
+    if (change == QLatin1String("another company") || change == QLatin1String("first company")) {
+        inUse = test::await(f.companies.save(std::nullopt, "Other Ltd", {.makeActive = true}));
+    } else if (change == QLatin1String("company moved")) {
+        // The draft still names the company that went, as a row of another organisation
+        // keeps it.
+        inUse = test::await(f.companies.save(std::nullopt, "Row Ltd", {.makeActive = true}));
+        const QString from = *company;
+        const QString to = *inUse;
+        test::await(f.db.run([from, to](SqlConnection &c) { recordCompanyMoveIn(c, from, to); }));
+    } else if (change == QLatin1String("other organisation")) {
+        // Sent while the device worked for the company's organisation, which stamped it.
+        f.exec("UPDATE documents SET org_id = 'org-a'");
+        f.exec("UPDATE companies SET org_id = NULL");
+        setting(setting_keys::kSyncOrgId, QStringLiteral("org-b"));
+    } else if (change == QLatin1String("signed out")) {
+        f.exec("UPDATE documents SET org_id = 'org-a'");
+        test::await(
+            f.db.run([](SqlConnection &c) { deleteSettingIn(c, QString::fromLatin1(setting_keys::kSyncOrgId)); }));
+    }
+
+    const QString next = test::await(f.service.create(DocumentType::DefectReport));
+    QCOMPARE(next == draft, reused);
+    if (!reused) {
+        // The new draft is of the company in use, and the one handed out from now on.
+        QCOMPARE(f.column(next, "company_id"), inUse ? QVariant(*inUse) : QVariant());
+        QCOMPARE(test::await(f.service.create(DocumentType::DefectReport)), next);
+    }
 }
 
 void TestDocumentCreationService::draftReceivedByTheLocalExchangeIsNeverReused_data()

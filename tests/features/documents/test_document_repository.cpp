@@ -189,19 +189,24 @@ void TestDocumentRepository::reusableDraftIsTheLastOneMadeForReuse()
     test::TempDataRoot root;
     AppDatabase db;
     DocumentRepository repository(db);
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>());
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport, std::nullopt)),
+             std::optional<QString>());
     // A document made by `create` is never handed out again.
     test::await(repository.create(DocumentType::DefectReport, std::nullopt));
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>());
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport, std::nullopt)),
+             std::optional<QString>());
 
     const QString older = test::await(repository.createReusableDraft(DocumentType::DefectReport, std::nullopt));
     const QString newer = test::await(repository.createReusableDraft(DocumentType::DefectReport, std::nullopt));
     const QString act = test::await(repository.createReusableDraft(DocumentType::InspectionAct, std::nullopt));
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>(newer));
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::InspectionAct)), std::optional<QString>(act));
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport, std::nullopt)),
+             std::optional<QString>(newer));
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::InspectionAct, std::nullopt)),
+             std::optional<QString>(act));
     // The last one made takes the place of the one before, touched or not.
     test::await(repository.touch(newer));
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)), std::optional<QString>());
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport, std::nullopt)),
+             std::optional<QString>());
     QVERIFY(test::await(repository.byId(older)));
 }
 
@@ -228,7 +233,7 @@ void TestDocumentRepository::reusableDraftStaysUntouched()
     const QString draft = test::await(repository.createReusableDraft(DocumentType::DefectReport, std::nullopt));
     if (!change.isEmpty())
         exec(db, change, {draft});
-    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport)),
+    QCOMPARE(test::await(repository.findReusableDraft(DocumentType::DefectReport, std::nullopt)),
              reusable ? std::optional<QString>(draft) : std::nullopt);
 }
 

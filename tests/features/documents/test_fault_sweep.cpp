@@ -10,9 +10,14 @@
 #include "core/database/app_database.h"
 #include "core/database/statement_faults.h"
 #include "core/diagnostics/error_log_service.h"
+#include "core/settings/setting_keys.h"
+#include "core/settings/settings_table.h"
 #include "core/storage/file_faults.h"
 #include "core/storage/file_writes.h"
 #include "features/company_branding/application/company_logo_changes.h"
+#include "features/sync/application/company_sync_hooks.h"
+#include "features/sync/data/credential_store.h"
+#include "features/sync/data/sync_config_store.h"
 #include "photo_test_support.h"
 #include "support/await_task.h"
 #include "support/temp_data_root.h"
@@ -116,6 +121,16 @@ QCoro::Task<> nameLogoInRow(CompanyProfileRepository *companies, QString id, Sto
     changes.logoType = logo.analysis.type;
     auto saving = companies->save(id, QStringLiteral("Logo Ltd"), changes);
     co_await std::move(saving);
+}
+
+// The copies of the bound company row `id` fold into it, as before a run's push.
+void foldCompanyCopies(SweepContext &c, const QString &id)
+{
+    InMemoryCredentialStore credentials;
+    SyncConfigStore store(c.repos.database(), credentials);
+    const CompanySyncHooks hooks(c.repos.database(), store, c.repos.companyProfiles(), c.repos.logoStorage(),
+                                 []() -> CompanyLogoSyncService & { throw std::logic_error("a fold takes no logo"); });
+    test::await(hooks.foldCompanyCopies(id));
 }
 
 const std::map<QString, SweepOperation> &operations()
@@ -334,6 +349,16 @@ const std::map<QString, SweepOperation> &operations()
                                                                                  &c.repos.logoStorage(), c.ids["row"]));
                                            },
                                            false, true};
+        ops["company fold"] = {
+            [](SweepContext &c) {
+                test::await(writeSetting(c.repos.database(), QString::fromLatin1(setting_keys::kSyncOrgId), "org-1"));
+                c.ids["row"] = test::await(
+                    c.repos.companyProfiles().save(std::nullopt, QStringLiteral("Ромашка"), {.phone = "+7 111"}));
+                // The same company: it fills the row's address, and its phone is set aside.
+                test::await(c.repos.companyProfiles().save(std::nullopt, QStringLiteral("ромашка"),
+                                                           {.address = "Казань", .phone = "+7 222"}));
+            },
+            [](SweepContext &c) { foldCompanyCopies(c, c.ids["row"]); }};
         ops["error journal write"] = {[](SweepContext &) {},
                                       [](SweepContext &c) {
                                           ErrorLogRequest request;

@@ -81,7 +81,8 @@ void TestWorkOrderRepository::seedAddsTheStandardLinesOnce()
     QVERIFY(!lines.at(0).quantity && !lines.at(0).unitPrice && !lines.at(0).totalPrice);
     // The seeding touched the document, so it is no reusable draft.
     QVERIFY(f.documentUpdatedAt() != created);
-    QCOMPARE(test::await(f.documents.findReusableDraft(DocumentType::WorkOrder)), std::optional<QString>());
+    QCOMPARE(test::await(f.documents.findReusableDraft(DocumentType::WorkOrder, std::nullopt)),
+             std::optional<QString>());
 
     test::await(f.lines.seedStandardCostLines(f.documentId));
     QCOMPARE(test::await(f.lines.costLines(f.documentId)).size(), 4);

@@ -203,6 +203,8 @@ private Q_SLOTS:
     void rowFromTheProfileNeverBeatsTheUsersValues();
     void foldedEmployeesFillNoColleaguesDocuments_data();
     void foldedEmployeesFillNoColleaguesDocuments();
+    void ownPersonFillsTheUsersNewDocuments_data();
+    void ownPersonFillsTheUsersNewDocuments();
     void companyInUseIsTheOneThatJoins();
 };
 
@@ -890,11 +892,78 @@ void TestOrganisationCompany::foldedEmployeesFillNoColleaguesDocuments()
     o.engineer.sync();
     o.admin.sync();
 
+    // The engineer's own person fills the engineer's documents only.
     const QString expected = organisationHasOne ? QStringLiteral("Иванов") : QString();
     for (CompanyDevice *device : {&o.admin, &o.engineer}) {
         device->use();
         QCOMPARE(primaryEmployees(*device, o.orgRow), organisationHasOne ? 1 : 0);
-        QCOMPARE(prefilledEmployee(*device), expected);
+        QCOMPARE(prefilledEmployee(*device), device == &o.engineer ? QStringLiteral("Сидоров") : expected);
+    }
+}
+
+void TestOrganisationCompany::ownPersonFillsTheUsersNewDocuments_data()
+{
+    QTest::addColumn<bool>("adminsOwnCompany");
+    // The administrator's company with its person becomes the row by a re-key.
+    QTest::newRow("the administrator's company becomes the row") << true;
+    QTest::newRow("the row made from the profile") << false;
+}
+
+void TestOrganisationCompany::ownPersonFillsTheUsersNewDocuments()
+{
+    QFETCH(bool, adminsOwnCompany);
+    Organisation o;
+    QString ivanov;
+    if (adminsOwnCompany) {
+        const QString own = o.admin.makeCompany(QStringLiteral("Ромашка"), kInn, true);
+        ivanov = savePrimaryEmployee(o.admin, own, QStringLiteral("Иванов"));
+        o.adminSignsIn();
+    } else {
+        o.adminSignsIn();
+        ivanov = savePrimaryEmployee(o.admin, o.orgRow, QStringLiteral("Иванов"));
+    }
+    o.admin.sync();
+    // The engineer typed their own person into their copy of the company before joining.
+    const QString own = o.engineer.makeCompany(QStringLiteral("Ромашка"), kInn, true);
+    const QString sidorov = savePrimaryEmployee(o.engineer, own, QStringLiteral("Сидоров"));
+    o.join(o.engineer, kEngineer);
+    o.engineer.sync();
+    o.admin.sync();
+    // A colleague who joins without a company of their own.
+    const QString colleagueEmail = QStringLiteral("eng2@example.ru");
+    o.server.createAccount(colleagueEmail, test::kDevicePassword);
+    CompanyDevice colleague(o.server.baseUrl());
+    o.join(colleague, colleagueEmail);
+    colleague.sync();
+
+    const QString engineerUser = test::await(o.engineer.store().userId()).value();
+    const QString adminUser = test::await(o.admin.store().userId()).value();
+    for (CompanyDevice *device : {&o.admin, &o.engineer, &colleague}) {
+        // The engineer's person travels linked to the engineer's account, and is never the
+        // row's primary employee.
+        QCOMPARE(employeeColumn(*device, sidorov, QStringLiteral("account_user_id")).toString(), engineerUser);
+        QCOMPARE(employeeColumn(*device, sidorov, QStringLiteral("company_id")).toString(), o.orgRow);
+        QCOMPARE(employeeColumn(*device, sidorov, QStringLiteral("is_primary")).toLongLong(), 0);
+        QCOMPARE(employeeColumn(*device, ivanov, QStringLiteral("account_user_id")),
+                 adminsOwnCompany ? QVariant(adminUser) : QVariant());
+        QCOMPARE(primaryEmployees(*device, o.orgRow), 1);
+
+        const QString person = device == &o.engineer ? QStringLiteral("Сидоров") : QStringLiteral("Иванов");
+        const QString personId = device == &o.engineer ? sidorov : ivanov;
+        for (const DocumentType type : {DocumentType::DefectReport, DocumentType::WorkOrder}) {
+            const QString document = device->newDocument(type);
+            const QString columns = type == DocumentType::WorkOrder
+                                        ? QStringLiteral("employee_id || '|' || employee_name || '|' || "
+                                                         "work_order_service_mechanic_id || '|' || "
+                                                         "work_order_service_mechanic_name")
+                                        : QStringLiteral("employee_id || '|' || employee_name");
+            const QString named = test::await(device->app.db.run([document, columns](SqlConnection &c) {
+                return c.scalar(QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(columns), {document})
+                    .toString();
+            }));
+            const QString one = personId + QLatin1Char('|') + person;
+            QCOMPARE(named, type == DocumentType::WorkOrder ? one + QLatin1Char('|') + one : one);
+        }
     }
 }
 

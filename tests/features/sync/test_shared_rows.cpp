@@ -11,6 +11,7 @@
 
 using namespace kelmor;
 using test::CompanyDevice;
+using test::serverDocuments;
 
 namespace {
 
@@ -24,23 +25,6 @@ QString documentField(CompanyDevice &device, const QString &id, const QString &c
     return test::await(device.app.db.run([id, column](SqlConnection &c) {
         return c.scalar(QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(column), {id}).toString();
     }));
-}
-
-// The ids of the live documents the server holds for the company of `token`.
-QStringList serverDocuments(const QString &baseUrl, const QString &token)
-{
-    QStringList ids;
-    const SyncApiClient client(baseUrl, token);
-    for (qint64 cursor = 0;;) {
-        const PullResponse page = test::await(client.pull(cursor));
-        for (const PullChange &change : page.changes) {
-            if (change.table == QLatin1String("documents"))
-                ids.append(QString::fromStdString(change.data["id"].get<std::string>()));
-        }
-        cursor = page.nextCursor;
-        if (!page.hasMore)
-            return ids;
-    }
 }
 
 // Whether the device's outbox holds a change of the company row.

@@ -5,6 +5,8 @@
 #include "core/database/app_database.h"
 #include "core/database/record_deleted_error.h"
 #include "core/database/row_writes.h"
+#include "core/settings/setting_keys.h"
+#include "core/settings/settings_table.h"
 #include "core/sync/bound_company.h"
 #include "features/directories/domain/directory_argument_error.h"
 
@@ -273,11 +275,32 @@ QCoro::Task<> DirectoryRepository::deleteRow(QString table, QString id)
 
 QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::primaryEmployee(QString companyId)
 {
+    auto read = m_database.run([companyId](SqlConnection &c) { return primaryEmployeeIn(c, companyId); });
+    const std::optional<SqlRow> row = co_await std::move(read);
+    if (!row)
+        co_return std::nullopt;
+    co_return DirectoryEntity::fromRow(directoryDefinition(kEmployees), ColumnMap::fromRow(*row));
+}
+
+std::optional<SqlRow> DirectoryRepository::primaryEmployeeIn(SqlConnection &connection, const QString &companyId)
+{
+    return connection.queryOne(QStringLiteral("SELECT * FROM employees WHERE company_id = ? AND is_primary = 1 "
+                                              "AND is_active = 1 AND deleted_at IS NULL "
+                                              "ORDER BY updated_at DESC LIMIT 1"),
+                               {companyId});
+}
+
+QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::employeeForNewDocuments(QString companyId)
+{
     auto read = m_database.run([companyId](SqlConnection &c) {
-        return c.queryOne(QStringLiteral("SELECT * FROM employees WHERE company_id = ? AND is_primary = 1 "
-                                         "AND is_active = 1 AND deleted_at IS NULL "
-                                         "ORDER BY updated_at DESC LIMIT 1"),
-                          {companyId});
+        const std::optional<QString> user = readSettingIn(c, QString::fromLatin1(setting_keys::kSyncUserId));
+        std::optional<SqlRow> row;
+        if (user && !user->isEmpty())
+            row = c.queryOne(QStringLiteral("SELECT * FROM employees WHERE company_id = ? AND account_user_id = ? "
+                                            "AND is_active = 1 AND deleted_at IS NULL "
+                                            "ORDER BY updated_at DESC LIMIT 1"),
+                             {companyId, *user});
+        return row ? row : primaryEmployeeIn(c, companyId);
     });
     const std::optional<SqlRow> row = co_await std::move(read);
     if (!row)

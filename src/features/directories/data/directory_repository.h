@@ -70,6 +70,12 @@ public:
 
     // The most recently updated live, active, primary employee of the company.
     QCoro::Task<std::optional<DirectoryEntity>> primaryEmployee(QString companyId);
+    // The same read inside the caller's closure on the database worker.
+    static std::optional<SqlRow> primaryEmployeeIn(SqlConnection &connection, const QString &companyId);
+    // Who a new document of the company names on this device: the most recently updated
+    // live, active employee of the company linked to the signed-in user's account
+    // (`account_user_id`), else its primary employee.
+    QCoro::Task<std::optional<DirectoryEntity>> employeeForNewDocuments(QString companyId);
     // Writes the company's primary employee (`is_primary` set) as `save` writes an
     // "employees" row: a new one without `id`. Answers the row's id.
     QCoro::Task<QString> savePrimaryEmployee(QString companyId, PrimaryEmployee employee,

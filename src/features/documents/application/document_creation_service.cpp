@@ -21,8 +21,12 @@ QCoro::Task<QString> DocumentCreationService::create(DocumentType type, std::opt
     // A derived document is never reused either: it carries its source's parties.
     const bool reusable =
         !sourceDocumentId && (type == DocumentType::DefectReport || type == DocumentType::InspectionAct);
+    auto readCompany = m_companies.active();
+    const std::optional<CompanyProfile> company = co_await std::move(readCompany);
+    std::optional<QString> companyId = company ? std::optional<QString>(company->id) : std::nullopt;
     if (reusable) {
-        auto findDraft = m_documents.findReusableDraft(type);
+        // Only a draft of the company in use, going where a new document would go.
+        auto findDraft = m_documents.findReusableDraft(type, companyId);
         const std::optional<QString> draftId = co_await std::move(findDraft);
         if (draftId) {
             auto readDraft = m_documents.byId(*draftId);
@@ -31,10 +35,6 @@ QCoro::Task<QString> DocumentCreationService::create(DocumentType type, std::opt
                 co_return *draftId;
         }
     }
-
-    auto readCompany = m_companies.active();
-    const std::optional<CompanyProfile> company = co_await std::move(readCompany);
-    std::optional<QString> companyId = company ? std::optional<QString>(company->id) : std::nullopt;
 
     ColumnMap extra;
     if (sourceDocumentId) {
@@ -57,9 +57,10 @@ QCoro::Task<QString> DocumentCreationService::create(DocumentType type, std::opt
     }
 
     // The employee always comes from the active company, also when the company id came
-    // from the source document.
+    // from the source document: the signed-in user's own person there, else its primary
+    // employee.
     if (company) {
-        auto readEmployee = m_directories.primaryEmployee(company->id);
+        auto readEmployee = m_directories.employeeForNewDocuments(company->id);
         const std::optional<DirectoryEntity> employee = co_await std::move(readEmployee);
         if (employee) {
             const ColumnMap &v = employee->values;

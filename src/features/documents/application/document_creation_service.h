@@ -17,9 +17,10 @@ class WorkOrderRepository;
 
 // Makes the document a type screen or the preview opens: for a defect report or an
 // inspection act, the never-edited draft of the type that this device made last when there
-// is one (never a draft received from another device), else a new numbered document
-// prefilled from the active company and its primary employee and, when derived, from its
-// source document.
+// is one of the company in use, going to the organisation a new one would go to (never a
+// draft received from another device), else a new numbered document prefilled from the
+// company in use and the person who fills its documents here (the signed-in user's own
+// employee, else the primary one) and, when derived, from its source document.
 class DocumentCreationService {
 public:
     DocumentCreationService(DocumentRepository &documents, CompanyProfileRepository &companies,

@@ -8,7 +8,9 @@
 #include "core/database/row_writes.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
+#include "core/sync/bound_company.h"
 #include "core/sync/document_deletion.h"
+#include "core/sync/row_organisation.h"
 
 #include <QDebug>
 
@@ -49,6 +51,26 @@ DocumentGlance glanceFromRow(const SqlRow &row)
 QString reusableDraftKey(DocumentType type)
 {
     return QString::fromLatin1(setting_keys::kReusableDraftPrefix) + documentTypeStorage(type);
+}
+
+// Whether the document `id` of the company `company` (empty: none) is as a new document
+// made now would be: of the company in use `inUse`, followed to the row it became, and
+// going to the organisation a new document of it would go to. A draft of another company,
+// or one that would wait for another organisation, would be opened by "Создать документ"
+// and, filled in, never reach the company or organisation the user works for now.
+bool isAsMadeNow(SqlConnection &c, const QString &id, const QString &company, const std::optional<QString> &inUse)
+{
+    const std::optional<QString> current =
+        company.isEmpty() ? std::nullopt : std::optional<QString>(currentCompanyIdIn(c, company));
+    if (current != inUse)
+        return false;
+    std::optional<QString> destination =
+        inUse ? rowOrganisationIn(c, QStringLiteral("companies"), *inUse) : std::nullopt;
+    if (!destination) {
+        const QString worksFor = readSettingIn(c, QString::fromLatin1(setting_keys::kSyncOrgId)).value_or(QString());
+        destination = organisationOfValue(worksFor);
+    }
+    return mayJoinOrganisation(rowOrganisationIn(c, kDocuments, id), destination);
 }
 
 // The post-PDF rule: any edit of a document that has a PDF makes that PDF outdated.
@@ -141,20 +163,26 @@ QCoro::Task<QString> DocumentRepository::createReusableDraft(DocumentType type, 
                   });
 }
 
-QCoro::Task<std::optional<QString>> DocumentRepository::findReusableDraft(DocumentType type)
+QCoro::Task<std::optional<QString>> DocumentRepository::findReusableDraft(DocumentType type,
+                                                                          std::optional<QString> companyId)
 {
     const QString key = reusableDraftKey(type);
     const QString typeKey = documentTypeStorage(type);
-    auto read = m_database.run([key, typeKey](SqlConnection &c) {
-        return c.scalar(QStringLiteral("SELECT d.id FROM app_settings s JOIN documents d ON d.id = s.value "
-                                       "WHERE s.key = ? AND d.document_type = ? AND d.status = ? "
-                                       "AND d.updated_at = d.created_at AND d.deleted_at IS NULL AND d.is_demo = 0"),
-                        {key, typeKey, documentStatusStorageValue(DocumentStatus::Draft)});
+    auto read = m_database.run([key, typeKey, companyId](SqlConnection &c) -> std::optional<QString> {
+        const std::optional<SqlRow> draft = c.queryOne(
+            QStringLiteral("SELECT d.id, d.company_id FROM app_settings s JOIN documents d ON d.id = s.value "
+                           "WHERE s.key = ? AND d.document_type = ? AND d.status = ? "
+                           "AND d.updated_at = d.created_at AND d.deleted_at IS NULL AND d.is_demo = 0"),
+            {key, typeKey, documentStatusStorageValue(DocumentStatus::Draft)});
+        if (!draft)
+            return std::nullopt;
+        const QString id = draft->text(QStringLiteral("id"));
+        if (!isAsMadeNow(c, id, draft->text(QStringLiteral("company_id")), companyId))
+            return std::nullopt;
+        return id;
     });
-    const QVariant id = co_await std::move(read);
-    if (!id.isValid())
-        co_return std::nullopt;
-    co_return id.toString();
+    std::optional<QString> id = co_await std::move(read);
+    co_return id;
 }
 
 QCoro::Task<std::optional<DocumentRecord>> DocumentRepository::byId(QString id)

@@ -88,7 +88,11 @@ public:
     // The draft of the type `createReusableDraft` made last on this device, while it is
     // still live, a draft, never edited (updated_at = created_at) and no demo document.
     // A draft received from another device, by the server or the local network, never is.
-    QCoro::Task<std::optional<QString>> findReusableDraft(DocumentType type);
+    // Nor is one that is not what a new document would be now: one of the company in use
+    // `companyId` (none: of no company; a company that became another row is that row),
+    // going to the organisation a new document of it goes to (the company's, else the one
+    // the device works for: `mayJoinOrganisation`).
+    QCoro::Task<std::optional<QString>> findReusableDraft(DocumentType type, std::optional<QString> companyId);
 
     // The live document; throws RecordReadError when its row cannot be read.
     QCoro::Task<std::optional<DocumentRecord>> byId(QString id);

@@ -5,16 +5,14 @@
 #include "features/company_branding/data/logo_storage_service.h"
 #include "features/sync/application/company_logo_sync_service.h"
 #include "features/sync/application/organisation_company.h"
-#include "features/sync/application/sync_journal.h"
 #include "features/sync/application/sync_service.h"
 #include "features/sync/data/sync_config_store.h"
 
 namespace kelmor {
 
 CompanySyncHooks::CompanySyncHooks(AppDatabase &database, SyncConfigStore &store, CompanyProfileRepository &companies,
-                                   LogoStorageService &logoFiles, LogoAccess logos, ErrorLogService *journal)
-    : m_database(database), m_store(store), m_companies(companies), m_logoFiles(logoFiles), m_logos(std::move(logos)),
-      m_journal(journal)
+                                   LogoStorageService &logoFiles, LogoAccess logos)
+    : m_database(database), m_store(store), m_companies(companies), m_logoFiles(logoFiles), m_logos(std::move(logos))
 {
 }
 
@@ -71,20 +69,6 @@ QCoro::Task<> CompanySyncHooks::finishFold(CompanyFold fold, QString id) const
             co_await std::move(removing);
         } catch (...) {
         }
-    }
-    auto noting = m_store.addCompaniesJoined(fold.joined);
-    co_await std::move(noting);
-    for (const JoinedCompany &joined : std::as_const(fold.joined)) {
-        if (joined.setAside.isEmpty())
-            continue;
-        QStringList values;
-        for (const SetAsideValue &value : joined.setAside)
-            values.append(value.column + QLatin1Char('=') + value.value);
-        auto logging = journalSyncProblem(m_journal, QStringLiteral("company_fold"),
-                                          QStringLiteral("companies %1: \"%2\" became this company row; its values "
-                                                         "that the row did not take: %3")
-                                              .arg(id, joined.name, values.join(QStringLiteral("; "))));
-        co_await std::move(logging);
     }
 }
 

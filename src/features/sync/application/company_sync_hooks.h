@@ -10,7 +10,6 @@ namespace kelmor {
 
 class AppDatabase;
 class CompanyLogoSyncService;
-class ErrorLogService;
 class CompanyProfileRepository;
 class LogoStorageService;
 class SyncConfigStore;
@@ -22,17 +21,15 @@ struct CompanyFold;
 // server company's one local row is settled (`OrganisationCompany`) and takes the
 // server's logo; before every push the copies of that row made since fold into it; after
 // every pull the only company becomes active when none is, and the bound company's
-// changed logo is published. Logo files follow their rows, and the device's companies that
-// became the organisation's are kept for the sync screen to tell, with their values the
-// row did not take, which the journal ("sync", "company_fold") keeps too.
+// changed logo is published. Logo files follow their rows once the fold committed (the
+// note of the companies that joined and the journal's entries commit with the fold).
 class CompanySyncHooks {
 public:
     // The logo service is reached only when a hook needs it.
     using LogoAccess = std::function<CompanyLogoSyncService &()>;
 
-    // `journal` may be null.
     CompanySyncHooks(AppDatabase &database, SyncConfigStore &store, CompanyProfileRepository &companies,
-                     LogoStorageService &logoFiles, LogoAccess logos, ErrorLogService *journal = nullptr);
+                     LogoStorageService &logoFiles, LogoAccess logos);
 
     // Installs the hooks; the service must not outlive the repository.
     void install(SyncService &service) const;
@@ -48,7 +45,7 @@ public:
     QCoro::Task<> afterPullPublishLogo() const;
 
 private:
-    // The files and the note of a fold into the row `id`, once its rows are committed.
+    // The logo files of a fold into the row `id`, once its rows are committed.
     QCoro::Task<> finishFold(CompanyFold fold, QString id) const;
 
     AppDatabase &m_database;
@@ -56,7 +53,6 @@ private:
     CompanyProfileRepository &m_companies;
     LogoStorageService &m_logoFiles;
     LogoAccess m_logos;
-    ErrorLogService *m_journal;
 };
 
 } // namespace kelmor

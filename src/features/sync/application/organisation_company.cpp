@@ -12,7 +12,10 @@
 #include "core/sync/row_organisation.h"
 #include "features/company_branding/data/company_profile.h"
 #include "features/company_branding/data/company_profile_repository.h"
+#include "features/directories/data/directory_repository.h"
 #include "features/sync/application/sync_company_matcher.h"
+#include "features/sync/application/sync_journal.h"
+#include "features/sync/data/sync_config_store.h"
 
 #include <QMap>
 
@@ -331,6 +334,47 @@ void fold(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &co
     result.droppedLogoFolders.append(copy.id);
 }
 
+// The person the user typed into a company of this device before it became the
+// organisation's row: its primary employee is linked to the signed-in user's account, so
+// that this user's new documents name them, while the row's primary employee stays whom
+// the organisation chose. Called before the company's employees move to the row, which
+// sends the link with them. A company the server had may be another device's; a person
+// linked already stays whose they are.
+void linkOwnPerson(SqlConnection &c, const CompanyRow &company, const QString &orgId)
+{
+    const std::optional<QString> user = readSettingIn(c, QString::fromLatin1(setting_keys::kSyncUserId));
+    if (company.serverKnown || !user || user->isEmpty())
+        return;
+    const std::optional<SqlRow> person = DirectoryRepository::primaryEmployeeIn(c, company.id);
+    if (!person || person->flag(QStringLiteral("is_demo")) ||
+        !mayJoinOrganisation(rowOrganisationIn(c, QStringLiteral("employees"), person->text(QStringLiteral("id"))),
+                             orgId))
+        return;
+    c.execute(QStringLiteral("UPDATE employees SET account_user_id = ? WHERE id = ? AND account_user_id IS NULL"),
+              {*user, person->text(QStringLiteral("id"))});
+}
+
+// What a fold set aside is kept in its own transaction, so that nothing a user typed goes
+// without a word whatever fails: the note the sync screen tells once, and the journal's
+// entry for each company whose values the row did not take.
+void noteFoldIn(SqlConnection &c, const QString &id, const CompanyFold &fold)
+{
+    if (fold.joined.isEmpty())
+        return;
+    SyncConfigStore::addCompaniesJoinedIn(c, fold.joined);
+    for (const JoinedCompany &joined : fold.joined) {
+        if (joined.setAside.isEmpty())
+            continue;
+        QStringList values;
+        for (const SetAsideValue &value : joined.setAside)
+            values.append(value.column + QLatin1Char('=') + value.value);
+        journalSyncProblemIn(c, QStringLiteral("company_fold"),
+                             QStringLiteral("companies %1: \"%2\" became this company row; its values that the row "
+                                            "did not take: %3")
+                                 .arg(id, joined.name, values.join(QStringLiteral("; "))));
+    }
+}
+
 // The user's own documents and employees made under demo companies belong to the
 // organisation's row: the demo company is never sent, so no other device would have it.
 // So do those whose company is gone from this device (the demo data removed while they
@@ -479,6 +523,7 @@ SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
                 source = inUseBefore;
         }
         if (source) {
+            linkOwnPerson(c, *source, orgId);
             rekey(c, recorder, *source, id, orgId, now);
             settled.fold.joined.append({source->name, takeProfile(c, id, summary)});
             if (source->holdsLogo)
@@ -504,8 +549,10 @@ SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
         if (row.id == settled.id || !row.live)
             continue;
         const bool wasInUse = inUseBefore && inUseBefore->id == row.id;
-        if (sameAsServer(row, summary) || (kept && row.sameAs(*kept)) || (wasInUse && mayBecomeTheRow(row, summary)))
+        if (sameAsServer(row, summary) || (kept && row.sameAs(*kept)) || (wasInUse && mayBecomeTheRow(row, summary))) {
+            linkOwnPerson(c, row, orgId);
             fold(c, recorder, row, settled.id, orgId, now, settled.fold);
+        }
     }
     moveWorkOffDemoCompanies(c, recorder, settled.id, orgId, now);
     // Another company of the organisation the device had flagged stays its choice.
@@ -516,6 +563,7 @@ SettledCompany settleIn(SqlConnection &c, const CompanySummary &summary)
     if (!choiceStays)
         activateCompanyIn(c, settled.id);
     settled.holdsLogo = kept && kept->holdsLogo;
+    noteFoldIn(c, settled.id, settled.fold);
     return settled;
 }
 
@@ -541,6 +589,7 @@ CompanyFold foldIn(SqlConnection &c, const QString &id)
     moveWorkOffDemoCompanies(c, recorder, id, orgId, now);
     if (copyWasActive)
         activateCompanyIn(c, id);
+    noteFoldIn(c, id, result);
     return result;
 }
 

@@ -53,6 +53,12 @@ struct SettledCompany {
 // become the organisation's; the user's own documents and employees made under them move
 // to its row. Employees that move to the row never become its primary employee: who
 // fills the organisation's new documents changes only by an edit of the row's employees.
+// The person a user typed into their own company before it joined is linked to their
+// account instead (`account_user_id`), and fills that user's new documents alone.
+//
+// What a fold sets aside is written in the fold's own transaction: the note of the
+// companies that joined ("sync_companies_joined_note") and the journal's entry ("sync",
+// "company_fold") commit with the row or not at all. Only the logo files follow after.
 class OrganisationCompany {
 public:
     explicit OrganisationCompany(AppDatabase &database);
@@ -73,8 +79,9 @@ public:
     // member's device makes the row from the profile and sends nothing. Then the company in
     // use until now (unless it is a row the server has) and every company that is the same
     // company fold into the row: they fill its empty fields, what names them moves to it,
-    // and they go. The row becomes active unless the device has chosen another company of
-    // the organisation.
+    // and they go. The primary employee of a company of this device that becomes the row
+    // (re-keyed or folded) is linked to the signed-in user. The row becomes active unless
+    // the device has chosen another company of the organisation.
     QCoro::Task<SettledCompany> settle(CompanySummary summary) const;
 
     // Before every push: folds into the row `id` the copies of it made since the binding

@@ -3,21 +3,34 @@
 #include "core/diagnostics/error_log_service.h"
 
 namespace kelmor {
+namespace {
+
+ErrorLogRequest syncProblemRequest(const QString &action, const QString &text)
+{
+    ErrorLogRequest request;
+    request.category = QStringLiteral("sync");
+    request.action = action;
+    request.error = text;
+    return request;
+}
+
+} // namespace
 
 QCoro::Task<> journalSyncProblem(ErrorLogService *journal, QString action, QString text)
 {
     if (!journal)
         co_return;
-    ErrorLogRequest request;
-    request.category = QStringLiteral("sync");
-    request.action = std::move(action);
-    request.error = std::move(text);
     try {
-        auto logging = journal->log(std::move(request));
+        auto logging = journal->log(syncProblemRequest(action, text));
         co_await std::move(logging);
     } catch (const std::exception &) {
         // Journal writes never fail their caller.
     }
+}
+
+void journalSyncProblemIn(SqlConnection &connection, const QString &action, const QString &text)
+{
+    ErrorLogService::logIn(connection, syncProblemRequest(action, text));
 }
 
 } // namespace kelmor

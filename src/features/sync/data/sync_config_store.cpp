@@ -244,18 +244,21 @@ QCoro::Task<QList<JoinedCompany>> SyncConfigStore::companiesJoined()
 
 QCoro::Task<> SyncConfigStore::addCompaniesJoined(QList<JoinedCompany> companies)
 {
-    // Read and written in one transaction, so a note taken meanwhile loses nothing.
-    auto adding = m_database.transaction([companies](SqlConnection &c) {
-        const QString name = key(kSyncCompaniesJoinedNote);
-        const std::optional<QString> text = readSettingIn(c, name);
-        QList<JoinedCompany> all = text ? joinedCompaniesFromText(*text) : QList<JoinedCompany>();
-        mergeJoinedCompanies(all, companies);
-        if (all.isEmpty())
-            deleteSettingIn(c, name);
-        else
-            writeSettingIn(c, name, joinedCompaniesText(all));
-    });
+    auto adding = m_database.transaction([companies](SqlConnection &c) { addCompaniesJoinedIn(c, companies); });
     co_await std::move(adding);
+}
+
+void SyncConfigStore::addCompaniesJoinedIn(SqlConnection &connection, const QList<JoinedCompany> &companies)
+{
+    // Read and written in one transaction, so a note taken meanwhile loses nothing.
+    const QString name = key(kSyncCompaniesJoinedNote);
+    const std::optional<QString> text = readSettingIn(connection, name);
+    QList<JoinedCompany> all = text ? joinedCompaniesFromText(*text) : QList<JoinedCompany>();
+    mergeJoinedCompanies(all, companies);
+    if (all.isEmpty())
+        deleteSettingIn(connection, name);
+    else
+        writeSettingIn(connection, name, joinedCompaniesText(all));
 }
 
 QCoro::Task<QList<JoinedCompany>> SyncConfigStore::takeCompaniesJoined()

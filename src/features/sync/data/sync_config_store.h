@@ -67,6 +67,8 @@ public:
     QCoro::Task<QList<JoinedCompany>> companiesJoined();
     // Adds companies not told yet; a company already waiting takes the values added.
     QCoro::Task<> addCompaniesJoined(QList<JoinedCompany> companies);
+    // The same inside the caller's transaction (the fold that joined them).
+    static void addCompaniesJoinedIn(SqlConnection &connection, const QList<JoinedCompany> &companies);
     // The companies not told yet, forgotten in the same transaction: two takes never
     // hand out one company twice, and a company added meanwhile waits for the next.
     QCoro::Task<QList<JoinedCompany>> takeCompaniesJoined();
