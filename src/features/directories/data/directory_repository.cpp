@@ -75,77 +75,87 @@ DirectoryRepository::DirectoryRepository(AppDatabase &database) : m_database(dat
 }
 
 QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::select(QString table, std::optional<QString> parentColumn,
-                                                                std::optional<QString> parentId)
+                                                                std::optional<QString> parentId, DirectoryScope scope)
 {
     const DirectoryDefinition &definition = directoryDefinition(table);
     if (parentColumn && !definition.hasField(*parentColumn))
         throw InvalidArgumentError(QStringLiteral("parentColumn"), QStringLiteral("Not a column of the directory"),
                                    *parentColumn);
     // Both names come from the definition, never from the caller's text.
-    QString sql = QStringLiteral("SELECT * FROM %1 WHERE deleted_at IS NULL").arg(definition.table);
-    SqlParams params;
-    if (parentColumn) {
-        sql += QStringLiteral(" AND %1 = ?").arg(*parentColumn);
-        params.append(parentId.value_or(QString()));
-    }
-    // Newest change first; rows saved within one millisecond by the order they were written.
-    sql += QStringLiteral(" ORDER BY updated_at DESC, rowid DESC");
-    auto read = m_database.run([sql, params](SqlConnection &c) { return c.query(sql, params); });
+    auto read = m_database.run([tableName = definition.table, parentColumn, parentId, scope](SqlConnection &c) {
+        QString sql = QStringLiteral("SELECT * FROM %1 r WHERE r.deleted_at IS NULL").arg(tableName);
+        SqlParams params;
+        if (parentColumn) {
+            sql += QStringLiteral(" AND r.%1 = ?").arg(*parentColumn);
+            params.append(parentId.value_or(QString()));
+        }
+        sql += QStringLiteral(" AND ") + scope.conditionIn(c, tableName, QStringLiteral("r"), params);
+        // Newest change first; rows saved within one millisecond by the order they were written.
+        sql += QStringLiteral(" ORDER BY r.updated_at DESC, r.rowid DESC");
+        return c.query(sql, params);
+    });
     const std::vector<SqlRow> rows = co_await std::move(read);
     co_return toEntities(definition, rows);
 }
 
-QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::list(QString table)
+QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::list(QString table, DirectoryScope scope)
 {
-    auto read = select(std::move(table), std::nullopt, std::nullopt);
+    auto read = select(std::move(table), std::nullopt, std::nullopt, std::move(scope));
     QList<DirectoryEntity> entities = co_await std::move(read);
     co_return entities;
 }
 
-QCoro::Task<QList<DirectoryRowTitle>> DirectoryRepository::listTitles(QString table)
+QCoro::Task<QList<DirectoryRowTitle>> DirectoryRepository::listTitles(QString table, DirectoryScope scope)
 {
     const DirectoryDefinition &definition = directoryDefinition(table);
     // Both names come from the definition; the order is `select`'s.
-    const QString sql = QStringLiteral("SELECT id, %1 FROM %2 WHERE deleted_at IS NULL "
-                                       "ORDER BY updated_at DESC, rowid DESC")
-                            .arg(definition.titleField, definition.table);
-    auto read = m_database.run([sql](SqlConnection &c) {
-        QList<DirectoryRowTitle> rows;
-        const QString untitled = untitledDirectoryRowTitle();
-        c.forEachRow(sql, {}, [&rows, &untitled](const SqlRowView &row) {
-            // A title as DirectoryEntity::fromRow makes it: only a text that is not blank.
-            QString title = row.type(1) == SqlRowView::Type::Text ? row.text(1) : QString();
-            rows.append({row.text(0), title.trimmed().isEmpty() ? untitled : std::move(title)});
+    auto read =
+        m_database.run([tableName = definition.table, titleField = definition.titleField, scope](SqlConnection &c) {
+            SqlParams params;
+            const QString shown = scope.conditionIn(c, tableName, QStringLiteral("r"), params);
+            const QString sql = QStringLiteral("SELECT r.id, r.%1 FROM %2 r WHERE r.deleted_at IS NULL AND %3 "
+                                               "ORDER BY r.updated_at DESC, r.rowid DESC")
+                                    .arg(titleField, tableName, shown);
+            QList<DirectoryRowTitle> rows;
+            const QString untitled = untitledDirectoryRowTitle();
+            c.forEachRow(sql, params, [&rows, &untitled](const SqlRowView &row) {
+                // A title as DirectoryEntity::fromRow makes it: only a text that is not blank.
+                QString title = row.type(1) == SqlRowView::Type::Text ? row.text(1) : QString();
+                rows.append({row.text(0), title.trimmed().isEmpty() ? untitled : std::move(title)});
+            });
+            return rows;
         });
-        return rows;
-    });
     QList<DirectoryRowTitle> rows = co_await std::move(read);
     co_return rows;
 }
 
 QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::listForParent(QString table, QString parentColumn,
-                                                                       QString parentId)
+                                                                       QString parentId, DirectoryScope scope)
 {
-    auto read = select(std::move(table), std::move(parentColumn), std::move(parentId));
+    auto read = select(std::move(table), std::move(parentColumn), std::move(parentId), std::move(scope));
     QList<DirectoryEntity> entities = co_await std::move(read);
     co_return entities;
 }
 
-QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::byId(QString table, QString id)
+QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::byId(QString table, QString id, DirectoryScope scope)
 {
     // An unknown table is refused before anything is queued.
     directoryDefinition(table);
-    auto read = m_database.run([table, id](SqlConnection &c) { return byIdIn(c, table, id); });
+    auto read = m_database.run([table, id, scope](SqlConnection &c) { return byIdIn(c, table, id, scope); });
     std::optional<DirectoryEntity> row = co_await std::move(read);
     co_return row;
 }
 
 std::optional<DirectoryEntity> DirectoryRepository::byIdIn(SqlConnection &connection, const QString &table,
-                                                           const QString &id)
+                                                           const QString &id, const DirectoryScope &scope)
 {
     const DirectoryDefinition &definition = directoryDefinition(table);
-    const std::optional<SqlRow> row = connection.queryOne(
-        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND deleted_at IS NULL LIMIT 1").arg(definition.table), {id});
+    SqlParams params{id};
+    const QString shown = scope.conditionIn(connection, definition.table, QStringLiteral("r"), params);
+    const std::optional<SqlRow> row =
+        connection.queryOne(QStringLiteral("SELECT * FROM %1 r WHERE r.id = ? AND r.deleted_at IS NULL AND %2 LIMIT 1")
+                                .arg(definition.table, shown),
+                            params);
     if (!row)
         return std::nullopt;
     return DirectoryEntity::fromRow(definition, ColumnMap::fromRow(*row));
@@ -274,10 +284,14 @@ QCoro::Task<> DirectoryRepository::deleteRow(QString table, QString id)
 QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::primaryEmployee(QString companyId)
 {
     auto read = m_database.run([companyId](SqlConnection &c) {
-        return c.queryOne(QStringLiteral("SELECT * FROM employees WHERE company_id = ? AND is_primary = 1 "
-                                         "AND is_active = 1 AND deleted_at IS NULL "
-                                         "ORDER BY updated_at DESC LIMIT 1"),
-                          {companyId});
+        SqlParams params{companyId};
+        const QString shown = DirectoryScope::namedBy(QStringLiteral("companies"), companyId)
+                                  .conditionIn(c, kEmployees, QStringLiteral("r"), params);
+        return c.queryOne(QStringLiteral("SELECT * FROM employees r WHERE r.company_id = ? AND r.is_primary = 1 "
+                                         "AND r.is_active = 1 AND r.deleted_at IS NULL AND %1 "
+                                         "ORDER BY r.updated_at DESC LIMIT 1")
+                              .arg(shown),
+                          params);
     });
     const std::optional<SqlRow> row = co_await std::move(read);
     if (!row)

@@ -3,6 +3,7 @@
 #include "core/database/column_map.h"
 #include "core/database/sql_connection.h"
 #include "core/sync/change_recorder.h"
+#include "features/directories/data/directory_scope.h"
 #include "features/directories/domain/directory_definition.h"
 
 #include <QList>
@@ -36,17 +37,22 @@ class DirectoryRepository {
 public:
     explicit DirectoryRepository(AppDatabase &database);
 
+    // Every read shows only the rows of its scope (`DirectoryScope`: the organisation's
+    // and nobody's rows, demo rows or not).
+
     // Live rows, most recently updated first.
-    QCoro::Task<QList<DirectoryEntity>> list(QString table);
+    QCoro::Task<QList<DirectoryEntity>> list(QString table, DirectoryScope scope);
     // The ids and titles of the live rows, in `list`'s order: what a picker shows. Made
     // on the database worker, so a table of 10,000 rows costs the event loop nothing.
-    QCoro::Task<QList<DirectoryRowTitle>> listTitles(QString table);
+    QCoro::Task<QList<DirectoryRowTitle>> listTitles(QString table, DirectoryScope scope);
     // Live rows whose `parentColumn` equals `parentId`. The column must be one of the
     // table's fields (InvalidArgumentError "parentColumn" otherwise).
-    QCoro::Task<QList<DirectoryEntity>> listForParent(QString table, QString parentColumn, QString parentId);
-    QCoro::Task<std::optional<DirectoryEntity>> byId(QString table, QString id);
+    QCoro::Task<QList<DirectoryEntity>> listForParent(QString table, QString parentColumn, QString parentId,
+                                                      DirectoryScope scope);
+    QCoro::Task<std::optional<DirectoryEntity>> byId(QString table, QString id, DirectoryScope scope);
     // The same read inside the caller's closure on the database worker.
-    static std::optional<DirectoryEntity> byIdIn(SqlConnection &connection, const QString &table, const QString &id);
+    static std::optional<DirectoryEntity> byIdIn(SqlConnection &connection, const QString &table, const QString &id,
+                                                 const DirectoryScope &scope);
 
     // Inserts a new row (no id) or updates the row with `id`, and returns the row's id.
     // Every field of the definition is written: a field missing from `values` is stored as
@@ -68,7 +74,8 @@ public:
     // is bound to on the sync server is refused (BoundCompanyDeletion).
     QCoro::Task<> deleteRow(QString table, QString id);
 
-    // The most recently updated live, active, primary employee of the company.
+    // The most recently updated live, active, primary employee of the company, among the
+    // employees the company may name (`DirectoryScope::namedBy`).
     QCoro::Task<std::optional<DirectoryEntity>> primaryEmployee(QString companyId);
     // Writes the company's primary employee (`is_primary` set) as `save` writes an
     // "employees" row: a new one without `id`. Answers the row's id.
@@ -77,7 +84,7 @@ public:
 
 private:
     QCoro::Task<QList<DirectoryEntity>> select(QString table, std::optional<QString> parentColumn,
-                                               std::optional<QString> parentId);
+                                               std::optional<QString> parentId, DirectoryScope scope);
 
     AppDatabase &m_database;
     ChangeRecorder m_recorder;
