@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 using namespace kelmor;
 
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void listOrderAndParentFilter();
     void titlesAreThoseOfTheList();
     void primaryEmployeeSkipsInactiveAndDeleted();
+    void scopeShowsOneOrganisationsRows_data();
+    void scopeShowsOneOrganisationsRows();
 };
 
 void TestDirectoryRepository::definitionsCoverTheNineTables()
@@ -414,6 +418,71 @@ void TestDirectoryRepository::primaryEmployeeSkipsInactiveAndDeleted()
     QCOMPARE(primary->id, QStringLiteral("old"));
     QCOMPARE(primary->title, QStringLiteral("Employee old"));
     QVERIFY(!test::await(f.repo.primaryEmployee("co3")));
+}
+
+void TestDirectoryRepository::scopeShowsOneOrganisationsRows_data()
+{
+    QTest::addColumn<QString>("working"); // the device's organisation, "" for none
+    QTest::addColumn<QString>("namedBy"); // the document whose pickers read, "" for the device's lists
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("shown");
+    const QString device;
+    QTest::newRow("the device's clients")
+        << "org-a" << device << "clients" << QStringList{"cl-a", "cl-none", "cl-demo"};
+    QTest::newRow("employees belong where their company does")
+        << "org-a" << device << "employees" << QStringList{"emp-a", "emp-none"};
+    QTest::newRow("working for none, every row")
+        << "" << device << "clients" << QStringList{"cl-a", "cl-b", "cl-none", "cl-demo"};
+    QTest::newRow("a document of the other organisation") << "org-a"
+                                                          << "doc-b"
+                                                          << "clients" << QStringList{"cl-b", "cl-none"};
+    QTest::newRow("a document of nobody's yet takes the device's") << "org-a"
+                                                                   << "doc-none"
+                                                                   << "clients" << QStringList{"cl-a", "cl-none"};
+    QTest::newRow("a document of nobody's on a device of none") << ""
+                                                                << "doc-none"
+                                                                << "clients" << QStringList{"cl-none"};
+    QTest::newRow("a demo document") << "org-a"
+                                     << "doc-demo"
+                                     << "clients" << QStringList{"cl-a", "cl-none", "cl-demo"};
+}
+
+void TestDirectoryRepository::scopeShowsOneOrganisationsRows()
+{
+    QFETCH(QString, working);
+    QFETCH(QString, namedBy);
+    QFETCH(QString, table);
+    QFETCH(QStringList, shown);
+    Fixture f;
+    if (!working.isEmpty())
+        f.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_org_id', ?, '2025-01-01T00:00:00.000')",
+               {working});
+    const auto stamped = [&f](const QString &sql, const SqlParams &params) {
+        f.exec(sql.arg("'2025-01-01T00:00:00.000', '2025-01-01T00:00:00.000'"), params);
+    };
+    for (const auto &[id, org] : {std::pair{"co-a", "org-a"}, {"co-b", "org-b"}, {"co-none", ""}})
+        stamped("INSERT INTO companies (id, name, org_id, created_at, updated_at) VALUES (?, ?, ?, %1)", {id, id, org});
+    for (const auto &[id, company] : {std::pair{"emp-a", "co-a"}, {"emp-b", "co-b"}, {"emp-none", "co-none"}})
+        stamped("INSERT INTO employees (id, company_id, full_name, created_at, updated_at) VALUES (?, ?, ?, %1)",
+                {id, company, id});
+    // "local-default" is how older files say nobody's.
+    for (const auto &[id, org] : {std::pair{"cl-a", "org-a"}, {"cl-b", "org-b"}, {"cl-none", "local-default"}})
+        stamped("INSERT INTO clients (id, name, org_id, created_at, updated_at) VALUES (?, ?, ?, %1)", {id, id, org});
+    stamped("INSERT INTO clients (id, name, is_demo, created_at, updated_at) VALUES ('cl-demo', 'demo', 1, %1)", {});
+    for (const auto &[id, company, demo] :
+         {std::tuple{"doc-b", "co-b", 0}, {"doc-none", "co-none", 0}, {"doc-demo", "co-none", 1}})
+        stamped("INSERT INTO documents (id, document_type, document_number, company_id, status, language, is_demo, "
+                "created_at, updated_at) VALUES (?, 'inspection_act', ?, ?, 'draft', 'ru', ?, %1)",
+                {id, id, company, demo});
+
+    const DirectoryScope scope =
+        namedBy.isEmpty() ? DirectoryScope::device() : DirectoryScope::namedBy(QStringLiteral("documents"), namedBy);
+    QStringList ids;
+    for (const DirectoryEntity &row : test::await(f.repo.list(table, scope)))
+        ids.append(row.id);
+    ids.sort();
+    shown.sort();
+    QCOMPARE(ids, shown);
 }
 
 QTEST_GUILESS_MAIN(TestDirectoryRepository)
