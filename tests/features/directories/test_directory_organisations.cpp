@@ -5,14 +5,18 @@
 
 #include "app/app_routes.h"
 #include "core/routing/router.h"
+#include "core/sync/row_organisation.h"
+#include "core/widgets/labeled_text_field.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/company_branding/presentation/company_list_row.h"
 #include "features/data_maintenance/application/demo_data_service.h"
 #include "features/directories/application/directory_list_model.h"
 #include "features/directories/data/directory_repository.h"
+#include "features/directories/presentation/directory_edit_screen.h"
 #include "features/directories/presentation/directory_list_screen.h"
 #include "features/documents/presentation/directory_record_picker.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
+#include "features/documents/presentation/widgets/required_text_field.h"
 #include "features/excel/data/excel_import_service.h"
 #include "features/excel/data/import_apply_service.h"
 #include "features/excel/data/xlsx_workbook_service.h"
@@ -21,6 +25,8 @@
 #include "support/company_devices.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -159,8 +165,8 @@ struct TwoOrganisations : test::CompanyOnServer {
         return offeredIds(read);
     }
 
-    // The clients the document's client block offers once its picker has read them.
-    QSet<QString> offeredByClientBlock(const QString &id)
+    // The document's client block's picker once it has read its rows.
+    DirectoryRecordPicker *clientPicker(const QString &id)
     {
         auto *screen = open<DocumentBlockEditScreen>(QStringLiteral("/documents/%1/block/client").arg(id));
         DirectoryRecordPicker *read = nullptr;
@@ -170,8 +176,22 @@ struct TwoOrganisations : test::CompanyOnServer {
                                return read && read->hasRead();
                            },
                            kWait))
-            return {QStringLiteral("<no picker>")};
-        return offeredIds(read);
+            return nullptr;
+        return read;
+    }
+
+    QSet<QString> offeredByClientBlock(const QString &id)
+    {
+        DirectoryRecordPicker *picker = clientPicker(id);
+        return picker ? offeredIds(picker) : QSet<QString>{QStringLiteral("<no picker>")};
+    }
+
+    QString documentClient(const QString &id)
+    {
+        laptop.use();
+        return test::await(laptop.app.db.run([id](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT client_id FROM documents WHERE id = ?"), {id}).toString();
+        }));
     }
 };
 
@@ -221,6 +241,29 @@ void TestDirectoryOrganisations::documentOfTheOtherOrganisationOffersItsOwnRows(
     TwoOrganisations o;
     QVERIFY(o.clientsArrived(o.laptop, {o.romashkaClient, o.lutikClient}));
     QCOMPARE(o.offeredByClientBlock(o.romashkaReport), (QSet<QString>{o.romashkaClient, o.nobodysClient}));
+
+    // A client made from its picker is "Ромашка"'s too: it waits with the report.
+    DirectoryRecordPicker *picker = o.clientPicker(o.romashkaReport);
+    QVERIFY(picker);
+    picker->createButton()->click();
+    auto *form = qobject_cast<DirectoryEditScreen *>(o.router->currentScreen());
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(form->state() == DirectoryEditScreen::State::Form, kWait);
+    QLineEdit *name = form->textField(QStringLiteral("name"))->field()->lineEdit();
+    name->setText(QStringLiteral("ООО «Ромашка-Новый»"));
+    Q_EMIT name->textEdited(name->text());
+    form->save();
+    QTRY_VERIFY_WITH_TIMEOUT(o.router->currentScreen() != form, kWait);
+    QString made;
+    QTRY_VERIFY_WITH_TIMEOUT(!(made = o.documentClient(o.romashkaReport)).isEmpty(), kWait);
+    QCOMPARE(test::await(o.laptop.app.db.run(
+                 [made](SqlConnection &c) { return rowOrganisationIn(c, QStringLiteral("clients"), made); })),
+             std::optional<QString>(o.romashka));
+    QCOMPARE(o.offeredByClientBlock(o.romashkaReport), (QSet<QString>{o.romashkaClient, o.nobodysClient, made}));
+    QVERIFY(!o.listedIds(QStringLiteral("clients")).contains(made));
+    o.laptop.sync();
+    o.phone.sync();
+    QVERIFY(!o.clientsArrived(o.phone, {made}));
 }
 
 void TestDirectoryOrganisations::importAddsTheOrganisationsOwnClient_data()

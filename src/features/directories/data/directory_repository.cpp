@@ -6,6 +6,7 @@
 #include "core/database/record_deleted_error.h"
 #include "core/database/row_writes.h"
 #include "core/sync/bound_company.h"
+#include "core/sync/row_organisation.h"
 #include "features/directories/domain/directory_argument_error.h"
 
 #include <vector>
@@ -161,7 +162,8 @@ std::optional<DirectoryEntity> DirectoryRepository::byIdIn(SqlConnection &connec
     return DirectoryEntity::fromRow(definition, ColumnMap::fromRow(*row));
 }
 
-QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, std::optional<QString> id)
+QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, std::optional<QString> id,
+                                               DirectoryScope madeFor)
 {
     const DirectoryDefinition &definition = directoryDefinition(table);
     const QString now = localIsoNow();
@@ -192,29 +194,33 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
     const QString tableName = definition.table;
     const QVariant companyId = row.value(QStringLiteral("company_id"));
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction(
-        [given = row, isNew, tableName, givenId = rowId, recorder, savedAsPrimary, givenCompany = companyId,
-         now](SqlConnection &c) {
-            // A company folded into another row or re-keyed since the form read it: the
-            // save goes to the row it became, and so does an employee of it.
-            ColumnMap row = given;
-            QString rowId = givenId;
-            if (tableName == QLatin1String("companies") && !isNew)
-                rowId = currentCompanyIdIn(c, givenId);
-            QVariant companyId = givenCompany;
-            if (companyId.isValid() && !companyId.isNull()) {
-                companyId = currentCompanyIdIn(c, companyId.toString());
-                row.set(QStringLiteral("company_id"), companyId);
-            }
-            if (isNew)
-                insertRow(c, tableName, row);
-            else
-                updateRow(c, tableName, rowId, row);
-            recorder.markUpsert(c, tableName, rowId);
-            if (savedAsPrimary)
-                demoteOtherPrimaries(c, recorder, companyId, rowId, now);
-            return rowId;
-        });
+    auto write = m_database.transaction([given = row, isNew, tableName, givenId = rowId, recorder, savedAsPrimary,
+                                         givenCompany = companyId, now, madeFor](SqlConnection &c) {
+        // A company folded into another row or re-keyed since the form read it: the
+        // save goes to the row it became, and so does an employee of it.
+        ColumnMap row = given;
+        QString rowId = givenId;
+        if (tableName == QLatin1String("companies") && !isNew)
+            rowId = currentCompanyIdIn(c, givenId);
+        QVariant companyId = givenCompany;
+        if (companyId.isValid() && !companyId.isNull()) {
+            companyId = currentCompanyIdIn(c, companyId.toString());
+            row.set(QStringLiteral("company_id"), companyId);
+        }
+        if (isNew && !hangsOffAnotherRow(tableName)) {
+            // The recorder keeps an organisation the row has.
+            if (const std::optional<QString> organisation = madeFor.organisationIn(c))
+                row.set(QStringLiteral("org_id"), *organisation);
+        }
+        if (isNew)
+            insertRow(c, tableName, row);
+        else
+            updateRow(c, tableName, rowId, row);
+        recorder.markUpsert(c, tableName, rowId);
+        if (savedAsPrimary)
+            demoteOtherPrimaries(c, recorder, companyId, rowId, now);
+        return rowId;
+    });
     const QString savedId = co_await std::move(write);
     co_return savedId;
 }

@@ -56,11 +56,15 @@ public:
 
     // Inserts a new row (no id) or updates the row with `id`, and returns the row's id.
     // Every field of the definition is written: a field missing from `values` is stored as
-    // NULL; keys that are no fields are ignored. Saving an employee as primary demotes
+    // NULL; keys that are no fields are ignored. A new row that hangs off no other belongs
+    // to the organisation of `madeFor` (`DirectoryScope::organisationIn`: a document's
+    // picker makes it the document's, whatever the device works for), so a document never
+    // names a row its organisation's devices cannot have. Saving an employee as primary demotes
     // the other primary employees of its company, each demotion recorded. A company id
     // (the row's own, or an employee's company) that was folded or re-keyed is written as
     // the row it became, and that row's id is answered.
-    QCoro::Task<QString> save(QString table, ColumnMap values, std::optional<QString> id = std::nullopt);
+    QCoro::Task<QString> save(QString table, ColumnMap values, std::optional<QString> id = std::nullopt,
+                              DirectoryScope madeFor = DirectoryScope::device());
     // Writes only `changes` (the fields of the definition among them; other keys are
     // ignored) onto the stored row `id`, as a form writes what its user changed: a value
     // the row already holds is left out, and when nothing is left nothing is written or

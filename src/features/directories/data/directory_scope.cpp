@@ -45,29 +45,31 @@ DirectoryScope DirectoryScope::everyRow()
     return DirectoryScope(Kind::EveryRow);
 }
 
-QString DirectoryScope::conditionIn(SqlConnection &connection, const QString &table, const QString &alias,
-                                    SqlParams &params) const
+std::optional<QString> DirectoryScope::organisationIn(SqlConnection &connection) const
 {
     switch (m_kind) {
     case Kind::EveryRow:
-        return QStringLiteral("1");
-    case Kind::Device: {
-        const std::optional<QString> working = workingOrganisationIn(connection);
-        if (!working)
-            return QStringLiteral("1");
-        params.append(*working);
-        return mayJoinOrganisationSql(table, alias);
-    }
+        return std::nullopt;
+    case Kind::Device:
+        return workingOrganisationIn(connection);
     case Kind::NamedBy:
         break;
     }
     // Refuses a table that is not synchronised before its name reaches any SQL text.
-    std::optional<QString> organisation = rowOrganisationIn(connection, m_table, m_id);
-    if (!organisation)
-        organisation = workingOrganisationIn(connection);
+    const std::optional<QString> organisation = rowOrganisationIn(connection, m_table, m_id);
+    return organisation ? organisation : workingOrganisationIn(connection);
+}
+
+QString DirectoryScope::conditionIn(SqlConnection &connection, const QString &table, const QString &alias,
+                                    SqlParams &params) const
+{
+    const std::optional<QString> organisation = organisationIn(connection);
+    // The device's lists while it works for no organisation: no organisation's row is another's.
+    if (m_kind == Kind::EveryRow || (m_kind == Kind::Device && !organisation))
+        return QStringLiteral("1");
     params.append(organisation ? QVariant(*organisation) : QVariant());
     QString condition = mayJoinOrganisationSql(table, alias);
-    if (connection.hasColumn(table, kDemoColumn) && !isDemoRowIn(connection, m_table, m_id))
+    if (m_kind == Kind::NamedBy && connection.hasColumn(table, kDemoColumn) && !isDemoRowIn(connection, m_table, m_id))
         condition += QStringLiteral(" AND %1.is_demo IS NOT 1").arg(alias);
     return condition;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kelmor {
 
 // Whose directory rows a reader is shown: the one rule for every reader that lists,
@@ -26,6 +28,10 @@ public:
     // Every row, whatever its organisation: what a document already names (its PDF, its
     // display names) and the sync's own steps, never a choice offered to the user.
     static DirectoryScope everyRow();
+
+    // The organisation the scope stands for: the device's, or the named row's (the
+    // device's while it is nobody's yet); none while there is none and for every row.
+    std::optional<QString> organisationIn(SqlConnection &connection) const;
 
     // The condition on the row aliased `alias` of the directory table `table` (a
     // synchronised table), with its parameters appended to `params`: read on the

@@ -424,7 +424,8 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
     QString savedId;
     try {
         auto saving = self->m_savedId ? directories->saveChanges(params.table, *self->m_savedId, std::move(values))
-                                      : directories->save(params.table, std::move(values));
+                                      : directories->save(params.table, std::move(values), std::nullopt,
+                                                          directoryFormScope(params.back));
         savedId = co_await std::move(saving);
     } catch (...) {
         error = errorText(std::current_exception());

@@ -240,7 +240,8 @@ QCoro::Task<> RepairObjectFields::addKind(QPointer<RepairObjectFields> fields, Q
     std::optional<QString> error;
     try {
         // No check for a kind of the same name: two rows of one name choose the same kind.
-        auto write = directories->save(QStringLiteral("repair_object_types"), ColumnMap{{"name", trimmed}});
+        auto write = directories->save(QStringLiteral("repair_object_types"), ColumnMap{{"name", trimmed}},
+                                       std::nullopt, fields->m_scope);
         co_await std::move(write);
     } catch (...) {
         error = errorText(std::current_exception());

@@ -143,7 +143,7 @@ QCoro::Task<> DefectCategoryRow::addCategory(QPointer<DefectCategoryRow> row, QS
     if (!row || trimmed.isEmpty())
         co_return;
     // A row of the same name is not looked for: two rows of one name choose the same text.
-    auto write = row->m_directories.save(kCategoriesTable, ColumnMap{{"name", trimmed}});
+    auto write = row->m_directories.save(kCategoriesTable, ColumnMap{{"name", trimmed}}, std::nullopt, row->m_scope);
     co_await std::move(write);
     if (!row)
         co_return;
