@@ -59,8 +59,8 @@ public:
     // NULL; keys that are no fields are ignored. A new row that hangs off no other belongs
     // to the organisation of `madeFor` (`DirectoryScope::organisationIn`: a document's
     // picker makes it the document's, whatever the device works for), so a document never
-    // names a row its organisation's devices cannot have. Saving an employee as primary demotes
-    // the other primary employees of its company, each demotion recorded. A company id
+    // names a row its organisation's devices cannot have. Saving an employee as primary
+    // demotes the other primary employees of its company, each demotion recorded. A company id
     // (the row's own, or an employee's company) that was folded or re-keyed is written as
     // the row it became, and that row's id is answered.
     QCoro::Task<QString> save(QString table, ColumnMap values, std::optional<QString> id = std::nullopt,
