@@ -19,6 +19,7 @@
 #include "features/directories/presentation/directory_toolbar.h"
 #include "keystroke_timing.h"
 #include "peak_memory.h"
+#include "working_organisation.h"
 #include "support/temp_data_root.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     AppRepositories repositories{db};
     Providers providers{repositories};
     QCoro::waitFor(db.instance());
+    bench::workForAnOrganisation(db);
     QElapsedTimer timer;
     timer.start();
     fillClients(db);

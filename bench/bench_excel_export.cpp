@@ -11,6 +11,7 @@
 #include "features/excel/data/excel_export_service.h"
 #include "bench_await.h"
 #include "peak_memory.h"
+#include "working_organisation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     AppPaths::initWithRoot(dir.path());
     AppDatabase db;
     AppRepositories repositories(db);
+    bench::workForAnOrganisation(db);
     insertClients(db);
 
     // The same rows the export writes, read once before timing.

@@ -21,6 +21,7 @@
 #include "features/excel/domain/excel_validation_service.h"
 #include "bench_await.h"
 #include "peak_memory.h"
+#include "working_organisation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -303,6 +304,7 @@ int main(int argc, char *argv[])
         AppDatabase db;
         AppRepositories repositories(db);
         awaitTask(db.run([](SqlConnection &) { return 0; })); // open before timing
+        bench::workForAnOrganisation(db);
 
         const QString path = dir.filePath(QStringLiteral("clients.xlsx"));
         writeXlsxWorkbook(path, {XlsxSheet{QStringLiteral("clients"), clientSheet(rows)}});

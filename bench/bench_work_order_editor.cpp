@@ -23,6 +23,7 @@
 #include "features/documents/presentation/directory_record_picker.h"
 #include "features/documents/presentation/document_block_edit_screen.h"
 #include "peak_memory.h"
+#include "working_organisation.h"
 #include "support/detached_work.h"
 #include "support/temp_data_root.h"
 
@@ -106,6 +107,7 @@ int main(int argc, char *argv[])
     AppRepositories repositories{db};
     Providers providers{repositories};
     QCoro::waitFor(db.instance());
+    bench::workForAnOrganisation(db);
     QElapsedTimer timer;
     timer.start();
     const QString customer = fill(db);

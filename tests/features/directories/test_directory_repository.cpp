@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 using namespace kelmor;
 
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void listOrderAndParentFilter();
     void titlesAreThoseOfTheList();
     void primaryEmployeeSkipsInactiveAndDeleted();
+    void scopeShowsOneOrganisationsRows_data();
+    void scopeShowsOneOrganisationsRows();
 };
 
 void TestDirectoryRepository::definitionsCoverTheNineTables()
@@ -107,7 +111,7 @@ void TestDirectoryRepository::definitionsCoverTheNineTables()
         for (const DirectoryField &field : d.fields)
             values.set(field.key, field.key == QLatin1String("is_primary") ? QVariant(0) : QVariant(field.key + "-v"));
         const QString id = test::await(f.repo.save(d.table, values));
-        const auto entity = test::await(f.repo.byId(d.table, id));
+        const auto entity = test::await(f.repo.byId(d.table, id, DirectoryScope::device()));
         QVERIFY2(entity.has_value(), qPrintable(d.table));
         QCOMPARE(entity->title, d.titleField + "-v");
         if (d.subtitleField)
@@ -133,10 +137,11 @@ void TestDirectoryRepository::unknownTableFailsBeforeSql()
     f.insertClient("c1", QVariant(), QVariant(), QVariant(), QVariant());
     const qint64 outboxBefore = f.outboxCount();
 
-    expectUnsupported([&] { test::await(f.repo.list(table)); }, table);
-    expectUnsupported([&] { test::await(f.repo.listTitles(table)); }, table);
-    expectUnsupported([&] { test::await(f.repo.listForParent(table, "client_id", "c1")); }, table);
-    expectUnsupported([&] { test::await(f.repo.byId(table, "c1")); }, table);
+    expectUnsupported([&] { test::await(f.repo.list(table, DirectoryScope::device())); }, table);
+    expectUnsupported([&] { test::await(f.repo.listTitles(table, DirectoryScope::device())); }, table);
+    expectUnsupported([&] { test::await(f.repo.listForParent(table, "client_id", "c1", DirectoryScope::device())); },
+                      table);
+    expectUnsupported([&] { test::await(f.repo.byId(table, "c1", DirectoryScope::device())); }, table);
     expectUnsupported([&] { test::await(f.repo.save(table, ColumnMap{{"name", "x"}})); }, table);
     expectUnsupported([&] { test::await(f.repo.deleteRow(table, "c1")); }, table);
 
@@ -148,7 +153,7 @@ void TestDirectoryRepository::parentColumnMustBeAField()
 {
     Fixture f;
     try {
-        test::await(f.repo.listForParent("responsibles", "1 = 1 OR client_id", "x"));
+        test::await(f.repo.listForParent("responsibles", "1 = 1 OR client_id", "x", DirectoryScope::device()));
         QFAIL("expected InvalidArgumentError");
     } catch (const InvalidArgumentError &error) {
         QCOMPARE(error.argument(), QStringLiteral("parentColumn"));
@@ -184,10 +189,10 @@ void TestDirectoryRepository::clientTypeIsNormalisedOnRead()
     QFETCH(QString, expected);
     Fixture f;
     f.insertClient("c1", stored, inn, person, position);
-    const auto entity = test::await(f.repo.byId("clients", "c1"));
+    const auto entity = test::await(f.repo.byId("clients", "c1", DirectoryScope::device()));
     QVERIFY(entity);
     QCOMPARE(entity->values.value("client_type").toString(), expected);
-    const auto listed = test::await(f.repo.list("clients"));
+    const auto listed = test::await(f.repo.list("clients", DirectoryScope::device()));
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.first().values.value("client_type").toString(), expected);
     // The stored row is left as it was.
@@ -199,8 +204,9 @@ void TestDirectoryRepository::titleAndSubtitle()
     Fixture f;
     f.insertClient("blank", QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("   "));
     f.insertClient("padded", QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("  Acme  "));
-    QCOMPARE(test::await(f.repo.byId("clients", "blank"))->title, QStringLiteral("Без названия"));
-    const auto padded = test::await(f.repo.byId("clients", "padded"));
+    QCOMPARE(test::await(f.repo.byId("clients", "blank", DirectoryScope::device()))->title,
+             QStringLiteral("Без названия"));
+    const auto padded = test::await(f.repo.byId("clients", "padded", DirectoryScope::device()));
     QCOMPARE(padded->title, QStringLiteral("  Acme  "));
     QVERIFY(!padded->subtitle); // contact_person is NULL
     QCOMPARE(padded->updatedAt, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
@@ -340,12 +346,15 @@ void TestDirectoryRepository::deleteIsSoftAndRecorded()
     const QString equipmentId =
         test::await(f.repo.save("equipment", ColumnMap{{"model", "PC200"}, {"client_id", clientId}}));
     test::await(f.repo.deleteRow("clients", clientId));
-    QVERIFY(test::await(f.repo.list("clients")).isEmpty());
-    QVERIFY(!test::await(f.repo.byId("clients", clientId)));
+    QVERIFY(test::await(f.repo.list("clients", DirectoryScope::device())).isEmpty());
+    QVERIFY(!test::await(f.repo.byId("clients", clientId, DirectoryScope::device())));
     QVERIFY(f.scalar("SELECT deleted_at FROM clients WHERE id = ?", {clientId}).isValid());
     QCOMPARE(f.outboxOperation("clients", clientId), QStringLiteral("delete"));
     // Rows pointing at the deleted one stay.
-    QCOMPARE(test::await(f.repo.byId("equipment", equipmentId))->values.value("client_id").toString(), clientId);
+    QCOMPARE(test::await(f.repo.byId("equipment", equipmentId, DirectoryScope::device()))
+                 ->values.value("client_id")
+                 .toString(),
+             clientId);
 }
 
 void TestDirectoryRepository::listOrderAndParentFilter()
@@ -355,19 +364,19 @@ void TestDirectoryRepository::listOrderAndParentFilter()
     const QString second = test::await(f.repo.save("responsibles", ColumnMap{{"full_name", "B"}, {"client_id", "c2"}}));
     const QString third = test::await(f.repo.save("responsibles", ColumnMap{{"full_name", "C"}, {"client_id", "c1"}}));
     QStringList ids;
-    for (const auto &e : test::await(f.repo.list("responsibles")))
+    for (const auto &e : test::await(f.repo.list("responsibles", DirectoryScope::device())))
         ids.append(e.id);
     QCOMPARE(ids, (QStringList{third, second, first}));
     // Re-saving the first makes it the most recent one.
     test::await(f.repo.save("responsibles", ColumnMap{{"full_name", "A2"}, {"client_id", "c1"}}, first));
     ids.clear();
-    for (const auto &e : test::await(f.repo.listForParent("responsibles", "client_id", "c1")))
+    for (const auto &e : test::await(f.repo.listForParent("responsibles", "client_id", "c1", DirectoryScope::device())))
         ids.append(e.id);
     QCOMPARE(ids, (QStringList{first, third}));
     // Saved within one millisecond: the later written first.
     f.exec("UPDATE responsibles SET updated_at = '2025-01-01T00:00:00.000'");
     ids.clear();
-    for (const auto &e : test::await(f.repo.list("responsibles")))
+    for (const auto &e : test::await(f.repo.list("responsibles", DirectoryScope::device())))
         ids.append(e.id);
     QCOMPARE(ids, (QStringList{third, second, first}));
 }
@@ -382,8 +391,8 @@ void TestDirectoryRepository::titlesAreThoseOfTheList()
     // Same updated_at: the order falls back to the order of writing.
     test::await(f.repo.save("clients", ColumnMap{{"name", "Newest"}}));
 
-    const QList<DirectoryRowTitle> titles = test::await(f.repo.listTitles("clients"));
-    const QList<DirectoryEntity> rows = test::await(f.repo.list("clients"));
+    const QList<DirectoryRowTitle> titles = test::await(f.repo.listTitles("clients", DirectoryScope::device()));
+    const QList<DirectoryEntity> rows = test::await(f.repo.list("clients", DirectoryScope::device()));
     QCOMPARE(titles.size(), rows.size());
     QCOMPARE(titles.size(), 3);
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -409,6 +418,71 @@ void TestDirectoryRepository::primaryEmployeeSkipsInactiveAndDeleted()
     QCOMPARE(primary->id, QStringLiteral("old"));
     QCOMPARE(primary->title, QStringLiteral("Employee old"));
     QVERIFY(!test::await(f.repo.primaryEmployee("co3")));
+}
+
+void TestDirectoryRepository::scopeShowsOneOrganisationsRows_data()
+{
+    QTest::addColumn<QString>("working"); // the device's organisation, "" for none
+    QTest::addColumn<QString>("namedBy"); // the document whose pickers read, "" for the device's lists
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("shown");
+    const QString device;
+    QTest::newRow("the device's clients")
+        << "org-a" << device << "clients" << QStringList{"cl-a", "cl-none", "cl-demo"};
+    QTest::newRow("employees belong where their company does")
+        << "org-a" << device << "employees" << QStringList{"emp-a", "emp-none"};
+    QTest::newRow("working for none, every row")
+        << "" << device << "clients" << QStringList{"cl-a", "cl-b", "cl-none", "cl-demo"};
+    QTest::newRow("a document of the other organisation") << "org-a"
+                                                          << "doc-b"
+                                                          << "clients" << QStringList{"cl-b", "cl-none"};
+    QTest::newRow("a document of nobody's yet takes the device's") << "org-a"
+                                                                   << "doc-none"
+                                                                   << "clients" << QStringList{"cl-a", "cl-none"};
+    QTest::newRow("a document of nobody's on a device of none") << ""
+                                                                << "doc-none"
+                                                                << "clients" << QStringList{"cl-none"};
+    QTest::newRow("a demo document") << "org-a"
+                                     << "doc-demo"
+                                     << "clients" << QStringList{"cl-a", "cl-none", "cl-demo"};
+}
+
+void TestDirectoryRepository::scopeShowsOneOrganisationsRows()
+{
+    QFETCH(QString, working);
+    QFETCH(QString, namedBy);
+    QFETCH(QString, table);
+    QFETCH(QStringList, shown);
+    Fixture f;
+    if (!working.isEmpty())
+        f.exec("INSERT INTO app_settings (key, value, updated_at) VALUES ('sync_org_id', ?, '2025-01-01T00:00:00.000')",
+               {working});
+    const auto stamped = [&f](const QString &sql, const SqlParams &params) {
+        f.exec(sql.arg("'2025-01-01T00:00:00.000', '2025-01-01T00:00:00.000'"), params);
+    };
+    for (const auto &[id, org] : {std::pair{"co-a", "org-a"}, {"co-b", "org-b"}, {"co-none", ""}})
+        stamped("INSERT INTO companies (id, name, org_id, created_at, updated_at) VALUES (?, ?, ?, %1)", {id, id, org});
+    for (const auto &[id, company] : {std::pair{"emp-a", "co-a"}, {"emp-b", "co-b"}, {"emp-none", "co-none"}})
+        stamped("INSERT INTO employees (id, company_id, full_name, created_at, updated_at) VALUES (?, ?, ?, %1)",
+                {id, company, id});
+    // "local-default" is how older files say nobody's.
+    for (const auto &[id, org] : {std::pair{"cl-a", "org-a"}, {"cl-b", "org-b"}, {"cl-none", "local-default"}})
+        stamped("INSERT INTO clients (id, name, org_id, created_at, updated_at) VALUES (?, ?, ?, %1)", {id, id, org});
+    stamped("INSERT INTO clients (id, name, is_demo, created_at, updated_at) VALUES ('cl-demo', 'demo', 1, %1)", {});
+    for (const auto &[id, company, demo] :
+         {std::tuple{"doc-b", "co-b", 0}, {"doc-none", "co-none", 0}, {"doc-demo", "co-none", 1}})
+        stamped("INSERT INTO documents (id, document_type, document_number, company_id, status, language, is_demo, "
+                "created_at, updated_at) VALUES (?, 'inspection_act', ?, ?, 'draft', 'ru', ?, %1)",
+                {id, id, company, demo});
+
+    const DirectoryScope scope =
+        namedBy.isEmpty() ? DirectoryScope::device() : DirectoryScope::namedBy(QStringLiteral("documents"), namedBy);
+    QStringList ids;
+    for (const DirectoryEntity &row : test::await(f.repo.list(table, scope)))
+        ids.append(row.id);
+    ids.sort();
+    shown.sort();
+    QCOMPARE(ids, shown);
 }
 
 QTEST_GUILESS_MAIN(TestDirectoryRepository)

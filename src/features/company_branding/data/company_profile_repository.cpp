@@ -135,10 +135,20 @@ QCoro::Task<bool> CompanyProfileRepository::isDeleted(QString id)
 
 QCoro::Task<QList<CompanyProfile>> CompanyProfileRepository::list()
 {
-    auto read = m_database.run([](SqlConnection &c) {
+    return list(DirectoryScope::everyRow());
+}
+
+QCoro::Task<QList<CompanyProfile>> CompanyProfileRepository::list(DirectoryScope scope)
+{
+    auto read = m_database.run([scope](SqlConnection &c) {
+        SqlParams params;
+        const QString shown = scope.conditionIn(c, QStringLiteral("companies"), QStringLiteral("r"), params);
         // Saves within one millisecond share their time: the later written goes first.
-        return c.query(QStringLiteral("SELECT * FROM companies WHERE deleted_at IS NULL "
-                                      "ORDER BY CASE WHEN is_active = 1 THEN 0 ELSE 1 END, updated_at DESC, rowid DESC"));
+        return c.query(QStringLiteral("SELECT * FROM companies r WHERE r.deleted_at IS NULL AND %1 "
+                                      "ORDER BY CASE WHEN r.is_active = 1 THEN 0 ELSE 1 END, r.updated_at DESC, "
+                                      "r.rowid DESC")
+                           .arg(shown),
+                       params);
     });
     const std::vector<SqlRow> rows = co_await std::move(read);
     QList<CompanyProfile> profiles;

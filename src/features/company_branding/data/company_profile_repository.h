@@ -2,6 +2,7 @@
 
 #include "core/sync/change_recorder.h"
 #include "features/company_branding/data/company_profile.h"
+#include "features/directories/data/directory_scope.h"
 
 #include <QList>
 #include <QString>
@@ -67,7 +68,10 @@ public:
     QCoro::Task<std::optional<CompanyProfile>> byId(QString id);
     // A soft-deleted row of this id is stored.
     QCoro::Task<bool> isDeleted(QString id);
-    // Live companies, the active one first, then the most recently updated first.
+    // Live companies of `scope` (the company list: `DirectoryScope::device()`), the active
+    // one first, then the most recently updated first.
+    QCoro::Task<QList<CompanyProfile>> list(DirectoryScope scope);
+    // Every live company, whatever its organisation (the sync's own steps).
     QCoro::Task<QList<CompanyProfile>> list();
 
     // Makes this company the only active one; nothing is queued.

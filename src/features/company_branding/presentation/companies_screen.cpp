@@ -126,7 +126,7 @@ void CompaniesScreen::refresh()
 {
     // A failed read shows as an empty list.
     m_read.start<QList<CompanyProfile>>(
-        this, m_companies.companyProfileRepositoryProvider.read().list(),
+        this, m_companies.companyProfileRepositoryProvider.read().list(DirectoryScope::device()),
         [this](QList<CompanyProfile> profiles) { showProfiles(std::move(profiles)); },
         [this](std::exception_ptr) { showProfiles({}); });
 }

@@ -27,7 +27,8 @@ const QString kEmployees = QStringLiteral("employees");
 QCoro::Task<QList<CompanyEmployeeCard>> readEmployees(DirectoryRepository *directories, QString companyId,
                                                       std::optional<QString> primaryId)
 {
-    auto reading = directories->listForParent(kEmployees, QStringLiteral("company_id"), companyId);
+    auto reading =
+        directories->listForParent(kEmployees, QStringLiteral("company_id"), companyId, DirectoryScope::device());
     const QList<DirectoryEntity> rows = co_await std::move(reading);
     QList<CompanyEmployeeCard> cards;
     for (const DirectoryEntity &row : rows) {

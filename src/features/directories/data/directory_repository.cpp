@@ -8,6 +8,7 @@
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "core/sync/bound_company.h"
+#include "core/sync/row_organisation.h"
 #include "features/directories/domain/directory_argument_error.h"
 
 #include <vector>
@@ -77,83 +78,94 @@ DirectoryRepository::DirectoryRepository(AppDatabase &database) : m_database(dat
 }
 
 QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::select(QString table, std::optional<QString> parentColumn,
-                                                                std::optional<QString> parentId)
+                                                                std::optional<QString> parentId, DirectoryScope scope)
 {
     const DirectoryDefinition &definition = directoryDefinition(table);
     if (parentColumn && !definition.hasField(*parentColumn))
         throw InvalidArgumentError(QStringLiteral("parentColumn"), QStringLiteral("Not a column of the directory"),
                                    *parentColumn);
     // Both names come from the definition, never from the caller's text.
-    QString sql = QStringLiteral("SELECT * FROM %1 WHERE deleted_at IS NULL").arg(definition.table);
-    SqlParams params;
-    if (parentColumn) {
-        sql += QStringLiteral(" AND %1 = ?").arg(*parentColumn);
-        params.append(parentId.value_or(QString()));
-    }
-    // Newest change first; rows saved within one millisecond by the order they were written.
-    sql += QStringLiteral(" ORDER BY updated_at DESC, rowid DESC");
-    auto read = m_database.run([sql, params](SqlConnection &c) { return c.query(sql, params); });
+    auto read = m_database.run([tableName = definition.table, parentColumn, parentId, scope](SqlConnection &c) {
+        QString sql = QStringLiteral("SELECT * FROM %1 r WHERE r.deleted_at IS NULL").arg(tableName);
+        SqlParams params;
+        if (parentColumn) {
+            sql += QStringLiteral(" AND r.%1 = ?").arg(*parentColumn);
+            params.append(parentId.value_or(QString()));
+        }
+        sql += QStringLiteral(" AND ") + scope.conditionIn(c, tableName, QStringLiteral("r"), params);
+        // Newest change first; rows saved within one millisecond by the order they were written.
+        sql += QStringLiteral(" ORDER BY r.updated_at DESC, r.rowid DESC");
+        return c.query(sql, params);
+    });
     const std::vector<SqlRow> rows = co_await std::move(read);
     co_return toEntities(definition, rows);
 }
 
-QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::list(QString table)
+QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::list(QString table, DirectoryScope scope)
 {
-    auto read = select(std::move(table), std::nullopt, std::nullopt);
+    auto read = select(std::move(table), std::nullopt, std::nullopt, std::move(scope));
     QList<DirectoryEntity> entities = co_await std::move(read);
     co_return entities;
 }
 
-QCoro::Task<QList<DirectoryRowTitle>> DirectoryRepository::listTitles(QString table)
+QCoro::Task<QList<DirectoryRowTitle>> DirectoryRepository::listTitles(QString table, DirectoryScope scope)
 {
     const DirectoryDefinition &definition = directoryDefinition(table);
     // Both names come from the definition; the order is `select`'s.
-    const QString sql = QStringLiteral("SELECT id, %1 FROM %2 WHERE deleted_at IS NULL "
-                                       "ORDER BY updated_at DESC, rowid DESC")
-                            .arg(definition.titleField, definition.table);
-    auto read = m_database.run([sql](SqlConnection &c) {
-        QList<DirectoryRowTitle> rows;
-        const QString untitled = untitledDirectoryRowTitle();
-        c.forEachRow(sql, {}, [&rows, &untitled](const SqlRowView &row) {
-            // A title as DirectoryEntity::fromRow makes it: only a text that is not blank.
-            QString title = row.type(1) == SqlRowView::Type::Text ? row.text(1) : QString();
-            rows.append({row.text(0), title.trimmed().isEmpty() ? untitled : std::move(title)});
+    auto read =
+        m_database.run([tableName = definition.table, titleField = definition.titleField, scope](SqlConnection &c) {
+            SqlParams params;
+            const QString shown = scope.conditionIn(c, tableName, QStringLiteral("r"), params);
+            const QString sql = QStringLiteral("SELECT r.id, r.%1 FROM %2 r WHERE r.deleted_at IS NULL AND %3 "
+                                               "ORDER BY r.updated_at DESC, r.rowid DESC")
+                                    .arg(titleField, tableName, shown);
+            QList<DirectoryRowTitle> rows;
+            const QString untitled = untitledDirectoryRowTitle();
+            c.forEachRow(sql, params, [&rows, &untitled](const SqlRowView &row) {
+                // A title as DirectoryEntity::fromRow makes it: only a text that is not blank.
+                QString title = row.type(1) == SqlRowView::Type::Text ? row.text(1) : QString();
+                rows.append({row.text(0), title.trimmed().isEmpty() ? untitled : std::move(title)});
+            });
+            return rows;
         });
-        return rows;
-    });
     QList<DirectoryRowTitle> rows = co_await std::move(read);
     co_return rows;
 }
 
 QCoro::Task<QList<DirectoryEntity>> DirectoryRepository::listForParent(QString table, QString parentColumn,
-                                                                       QString parentId)
+                                                                       QString parentId, DirectoryScope scope)
 {
-    auto read = select(std::move(table), std::move(parentColumn), std::move(parentId));
+    auto read = select(std::move(table), std::move(parentColumn), std::move(parentId), std::move(scope));
     QList<DirectoryEntity> entities = co_await std::move(read);
     co_return entities;
 }
 
-QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::byId(QString table, QString id)
+QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::byId(QString table, QString id, DirectoryScope scope)
 {
     // An unknown table is refused before anything is queued.
     directoryDefinition(table);
-    auto read = m_database.run([table, id](SqlConnection &c) { return byIdIn(c, table, id); });
+    auto read = m_database.run([table, id, scope](SqlConnection &c) { return byIdIn(c, table, id, scope); });
     std::optional<DirectoryEntity> row = co_await std::move(read);
     co_return row;
 }
 
 std::optional<DirectoryEntity> DirectoryRepository::byIdIn(SqlConnection &connection, const QString &table,
-                                                           const QString &id)
+                                                           const QString &id, const DirectoryScope &scope)
 {
     const DirectoryDefinition &definition = directoryDefinition(table);
-    const std::optional<SqlRow> row = connection.queryOne(
-        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND deleted_at IS NULL LIMIT 1").arg(definition.table), {id});
+    SqlParams params{id};
+    const QString shown = scope.conditionIn(connection, definition.table, QStringLiteral("r"), params);
+    const std::optional<SqlRow> row =
+        connection.queryOne(QStringLiteral("SELECT * FROM %1 r WHERE r.id = ? AND r.deleted_at IS NULL AND %2 LIMIT 1")
+                                .arg(definition.table, shown),
+                            params);
     if (!row)
         return std::nullopt;
     return DirectoryEntity::fromRow(definition, ColumnMap::fromRow(*row));
 }
 
-QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, std::optional<QString> id)
+QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, std::optional<QString> id,
+                                               DirectoryScope madeFor)
 {
     const DirectoryDefinition &definition = directoryDefinition(table);
     const QString now = localIsoNow();
@@ -184,29 +196,33 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
     const QString tableName = definition.table;
     const QVariant companyId = row.value(QStringLiteral("company_id"));
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction(
-        [given = row, isNew, tableName, givenId = rowId, recorder, savedAsPrimary, givenCompany = companyId,
-         now](SqlConnection &c) {
-            // A company folded into another row or re-keyed since the form read it: the
-            // save goes to the row it became, and so does an employee of it.
-            ColumnMap row = given;
-            QString rowId = givenId;
-            if (tableName == QLatin1String("companies") && !isNew)
-                rowId = currentCompanyIdIn(c, givenId);
-            QVariant companyId = givenCompany;
-            if (companyId.isValid() && !companyId.isNull()) {
-                companyId = currentCompanyIdIn(c, companyId.toString());
-                row.set(QStringLiteral("company_id"), companyId);
-            }
-            if (isNew)
-                insertRow(c, tableName, row);
-            else
-                updateRow(c, tableName, rowId, row);
-            recorder.markUpsert(c, tableName, rowId);
-            if (savedAsPrimary)
-                demoteOtherPrimaries(c, recorder, companyId, rowId, now);
-            return rowId;
-        });
+    auto write = m_database.transaction([given = row, isNew, tableName, givenId = rowId, recorder, savedAsPrimary,
+                                         givenCompany = companyId, now, madeFor](SqlConnection &c) {
+        // A company folded into another row or re-keyed since the form read it: the
+        // save goes to the row it became, and so does an employee of it.
+        ColumnMap row = given;
+        QString rowId = givenId;
+        if (tableName == QLatin1String("companies") && !isNew)
+            rowId = currentCompanyIdIn(c, givenId);
+        QVariant companyId = givenCompany;
+        if (companyId.isValid() && !companyId.isNull()) {
+            companyId = currentCompanyIdIn(c, companyId.toString());
+            row.set(QStringLiteral("company_id"), companyId);
+        }
+        if (isNew && !hangsOffAnotherRow(tableName)) {
+            // The recorder keeps an organisation the row has.
+            if (const std::optional<QString> organisation = madeFor.organisationIn(c))
+                row.set(QStringLiteral("org_id"), *organisation);
+        }
+        if (isNew)
+            insertRow(c, tableName, row);
+        else
+            updateRow(c, tableName, rowId, row);
+        recorder.markUpsert(c, tableName, rowId);
+        if (savedAsPrimary)
+            demoteOtherPrimaries(c, recorder, companyId, rowId, now);
+        return rowId;
+    });
     const QString savedId = co_await std::move(write);
     co_return savedId;
 }
@@ -284,10 +300,14 @@ QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::primaryEmployee
 
 std::optional<SqlRow> DirectoryRepository::primaryEmployeeIn(SqlConnection &connection, const QString &companyId)
 {
-    return connection.queryOne(QStringLiteral("SELECT * FROM employees WHERE company_id = ? AND is_primary = 1 "
-                                              "AND is_active = 1 AND deleted_at IS NULL "
-                                              "ORDER BY updated_at DESC LIMIT 1"),
-                               {companyId});
+    SqlParams params{companyId};
+    const QString shown = DirectoryScope::namedBy(QStringLiteral("companies"), companyId)
+                              .conditionIn(connection, kEmployees, QStringLiteral("r"), params);
+    return connection.queryOne(QStringLiteral("SELECT * FROM employees r WHERE r.company_id = ? AND r.is_primary = 1 "
+                                              "AND r.is_active = 1 AND r.deleted_at IS NULL AND %1 "
+                                              "ORDER BY r.updated_at DESC LIMIT 1")
+                                   .arg(shown),
+                               params);
 }
 
 QCoro::Task<std::optional<DirectoryEntity>> DirectoryRepository::employeeForNewDocuments(QString companyId)

@@ -66,12 +66,13 @@ QString fieldTextOf(const QVariant &value)
 }
 
 // Fills a drop-down with the live rows of `table`; a failed read leaves its fixed items.
-QCoro::Task<> fillDropdown(QPointer<DirectoryRowDropdown> dropdown, DirectoryRepository *directories, QString table)
+QCoro::Task<> fillDropdown(QPointer<DirectoryRowDropdown> dropdown, DirectoryRepository *directories, QString table,
+                           DirectoryScope scope)
 {
     QList<DirectoryEntity> rows;
     bool read = true;
     try {
-        auto reading = directories->list(table);
+        auto reading = directories->list(table, std::move(scope));
         rows = co_await std::move(reading);
     } catch (...) {
         read = false;
@@ -150,7 +151,9 @@ void DirectoryEditScreen::load()
     }
     if (m_params.id) {
         m_read.start<std::optional<DirectoryEntity>>(
-            this, m_directories.directoryRepositoryProvider.read().byId(m_params.table, *m_params.id),
+            this,
+            m_directories.directoryRepositoryProvider.read().byId(m_params.table, *m_params.id,
+                                                                  directoryFormScope(m_params.back)),
             [this](std::optional<DirectoryEntity> row) {
                 showRow(row ? std::optional<ColumnMap>(row->values) : std::nullopt);
             },
@@ -285,7 +288,8 @@ QWidget *DirectoryEditScreen::control(const DirectoryField &field, bool last, QW
         connect(m_rowDropdown, &DirectoryRowDropdown::valueChosen, this,
                 [this, column](const QString &value) { m_values.insert(column, value); });
         runDetached(fillDropdown(m_rowDropdown, &directories,
-                                 company ? QStringLiteral("companies") : QStringLiteral("clients")));
+                                 company ? QStringLiteral("companies") : QStringLiteral("clients"),
+                                 directoryFormScope(m_params.back)));
         return m_rowDropdown;
     }
     case DirectoryFieldControl::SeverityDropdown:
@@ -420,7 +424,8 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
     QString savedId;
     try {
         auto saving = self->m_savedId ? directories->saveChanges(params.table, *self->m_savedId, std::move(values))
-                                      : directories->save(params.table, std::move(values));
+                                      : directories->save(params.table, std::move(values), std::nullopt,
+                                                          directoryFormScope(params.back));
         savedId = co_await std::move(saving);
     } catch (...) {
         error = errorText(std::current_exception());
@@ -437,7 +442,8 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
     self->m_savedValues = texts;
     if (params.back.returnsToDocument()) {
         try {
-            auto choosing = documentColumnsForSavedRow(directories, *params.back.block, params.table, savedId);
+            auto choosing = documentColumnsForSavedRow(directories, *params.back.block, params.table, savedId,
+                                                       directoryFormScope(params.back));
             const std::optional<ColumnMap> columns = co_await std::move(choosing);
             if (columns) {
                 auto writing = documents->autosave(*params.back.documentId, *columns);

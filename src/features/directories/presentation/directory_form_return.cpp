@@ -32,6 +32,12 @@ QString documentBlockPath(const QString &documentId, const QString &block, bool 
     return path;
 }
 
+DirectoryScope directoryFormScope(const DirectoryFormReturn &back)
+{
+    return back.documentId ? DirectoryScope::namedBy(QStringLiteral("documents"), *back.documentId)
+                           : DirectoryScope::device();
+}
+
 void goToReturnBlock(Navigator &navigator, const DirectoryFormReturn &back)
 {
     navigator.go(documentBlockPath(*back.documentId, *back.block, back.fromPreview),
@@ -51,7 +57,7 @@ QString directoryFormBackRoute(const DirectoryFormReturn &back, const QString &t
 }
 
 QCoro::Task<std::optional<ColumnMap>> documentColumnsForSavedRow(DirectoryRepository *directories, QString block,
-                                                                 QString table, QString savedId)
+                                                                 QString table, QString savedId, DirectoryScope scope)
 {
     ColumnMap columns;
     if (block == QLatin1String("company")) {
@@ -66,7 +72,7 @@ QCoro::Task<std::optional<ColumnMap>> documentColumnsForSavedRow(DirectoryReposi
     } else if (block == QLatin1String("workOrderOwner")) {
         columns.set(QStringLiteral("work_order_owner_id"), savedId);
     } else if (block == QLatin1String("workOrderExecutor") && table == QLatin1String("employees")) {
-        auto reading = directories->byId(table, savedId);
+        auto reading = directories->byId(table, savedId, scope);
         const std::optional<DirectoryEntity> employee = co_await std::move(reading);
         const auto value = [&employee](const char *column) {
             return employee ? employee->values.value(QLatin1String(column)) : QVariant();
@@ -76,7 +82,7 @@ QCoro::Task<std::optional<ColumnMap>> documentColumnsForSavedRow(DirectoryReposi
         columns.set(QStringLiteral("work_order_service_mechanic_position"), value("position"));
         columns.set(QStringLiteral("work_order_service_mechanic_phone"), value("phone"));
     } else if (block == QLatin1String("workOrderMachine") && table == QLatin1String("equipment")) {
-        auto reading = directories->byId(table, savedId);
+        auto reading = directories->byId(table, savedId, scope);
         const std::optional<DirectoryEntity> equipment = co_await std::move(reading);
         columns.set(QStringLiteral("equipment_id"), savedId);
         if (equipment) {

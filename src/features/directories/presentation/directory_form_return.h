@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/column_map.h"
+#include "features/directories/data/directory_scope.h"
 
 #include <QString>
 
@@ -25,6 +26,10 @@ struct DirectoryFormReturn {
     bool returnsToDocument() const { return documentId && block; }
 };
 
+// The rows the form reads and offers: those the calling document may name, else the
+// device's.
+DirectoryScope directoryFormScope(const DirectoryFormReturn &back);
+
 // The editor of a document's block: "workOrderCustomer" and "workOrderOwner" are edited
 // on "workOrderMainInfo"; that block, "workOrderExecutor" and "workOrderMachine" live
 // under "/documents/<id>/work-order/block/", every other block under
@@ -45,8 +50,8 @@ QString directoryFormBackRoute(const DirectoryFormReturn &back, const QString &t
 // the block's column; for "workOrderExecutor" (employees only) also the employee's name,
 // position and phone read again (NULL when the row cannot be read); for
 // "workOrderMachine" (equipment only) also the machine fields of the equipment read
-// again. None for any other block or table.
+// again (in `scope`). None for any other block or table.
 QCoro::Task<std::optional<ColumnMap>> documentColumnsForSavedRow(DirectoryRepository *directories, QString block,
-                                                                 QString table, QString savedId);
+                                                                 QString table, QString savedId, DirectoryScope scope);
 
 } // namespace kelmor

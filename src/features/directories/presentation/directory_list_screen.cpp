@@ -205,7 +205,7 @@ void DirectoryListScreen::reload()
     m_model->setSelection(m_selection);
     updateMode();
     m_read.start<QList<DirectoryEntity>>(
-        this, m_directories.directoryRepositoryProvider.read().list(m_table),
+        this, m_directories.directoryRepositoryProvider.read().list(m_table, DirectoryScope::device()),
         [this](QList<DirectoryEntity> rows) { showRows(std::move(rows)); },
         [this](std::exception_ptr error) {
             runDetached(m_core.errorReportingProvider.read().logError(errorText(error), std::nullopt,

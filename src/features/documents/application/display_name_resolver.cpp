@@ -83,7 +83,7 @@ QCoro::Task<std::optional<DirectoryEntity>> DisplayNameResolver::lookup(QString 
     const QString key = table + QLatin1Char('/') + id;
     if (const auto known = lookups.constFind(key); known != lookups.constEnd())
         co_return *known;
-    auto read = m_directories.byId(table, id);
+    auto read = m_directories.byId(table, id, DirectoryScope::everyRow());
     std::optional<DirectoryEntity> row = co_await std::move(read);
     lookups.insert(key, row);
     co_return row;
@@ -113,11 +113,14 @@ DocumentDisplayNames DisplayNameResolver::resolveIn(SqlConnection &connection, c
     const std::optional<QString> clientId = namedClientId(document);
     NamedRows rows;
     if (isLookupId(document.companyId))
-        rows.company = DirectoryRepository::byIdIn(connection, QStringLiteral("companies"), *document.companyId);
+        rows.company = DirectoryRepository::byIdIn(connection, QStringLiteral("companies"), *document.companyId,
+                                                   DirectoryScope::everyRow());
     if (isLookupId(clientId))
-        rows.client = DirectoryRepository::byIdIn(connection, QStringLiteral("clients"), *clientId);
+        rows.client =
+            DirectoryRepository::byIdIn(connection, QStringLiteral("clients"), *clientId, DirectoryScope::everyRow());
     if (isLookupId(document.equipmentId))
-        rows.equipment = DirectoryRepository::byIdIn(connection, QStringLiteral("equipment"), *document.equipmentId);
+        rows.equipment = DirectoryRepository::byIdIn(connection, QStringLiteral("equipment"), *document.equipmentId,
+                                                     DirectoryScope::everyRow());
     return namesFrom(document, rows);
 }
 

@@ -52,7 +52,8 @@ DefectEditScreen::DefectEditScreen(QString documentId, std::optional<QString> de
                             std::move(documentId), std::move(defectId), fromPreview, core, documents, navigator, parent)
 {
     setObjectName(QStringLiteral("DefectEditScreen"));
-    m_category = new DefectCategoryRow(directories.directoryRepositoryProvider.read(), this);
+    m_category = new DefectCategoryRow(directories.directoryRepositoryProvider.read(),
+                                       DirectoryScope::namedBy(QStringLiteral("documents"), this->documentId()), this);
     m_description = defectField(QStringLiteral("description"), QStringLiteral("defectDescription"),
                                 TextInputAction::Next, true, this);
     m_severity = new SeverityPicker(this);

@@ -55,12 +55,13 @@ private:
     QList<DirectoryRowTitle> m_rows;
 };
 
-QCoro::Task<> readPickerRows(QPointer<DirectoryRecordPicker> picker, DirectoryRepository *directories, QString table)
+QCoro::Task<> readPickerRows(QPointer<DirectoryRecordPicker> picker, DirectoryRepository *directories, QString table,
+                             QString documentId)
 {
     QList<DirectoryRowTitle> rows;
     bool ok = true;
     try {
-        auto read = directories->listTitles(table);
+        auto read = directories->listTitles(table, DirectoryScope::namedBy(QStringLiteral("documents"), documentId));
         rows = co_await std::move(read);
     } catch (...) {
         ok = false;
@@ -205,7 +206,7 @@ DirectoryRecordPicker::DirectoryRecordPicker(Options options, DirectoryRepositor
 
     showRows(m_options.shownRows, false);
     if (m_options.ownRead)
-        runDetached(readPickerRows(this, &directories, m_table));
+        runDetached(readPickerRows(this, &directories, m_table, m_options.documentId));
     else
         m_read = m_options.rowsRead;
 }

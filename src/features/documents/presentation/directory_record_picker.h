@@ -36,9 +36,10 @@ QString directoryFormRoute(const QString &table, const QString &documentId, Docu
 QVariant pickerReturnArgument(DocumentBlock block);
 std::optional<DocumentBlock> pickerReturnFromArgument(const QVariant &argument);
 
-// The drop-down of a directory's live rows (most recently updated first) with the
-// buttons that open the directory form for a new row or for the chosen one. Choosing a
-// row hands its id to `onChosen`; the buttons hand the form's location to `onNavigate`.
+// The drop-down of a directory's live rows that the document may name (most recently
+// updated first; `DirectoryScope::namedBy`) with the buttons that open the directory form
+// for a new row or for the chosen one. Choosing a row hands its id to `onChosen`; the
+// buttons hand the form's location to `onNavigate`.
 class DirectoryRecordPicker : public QWidget {
     Q_OBJECT
 public:

@@ -179,6 +179,11 @@ DirectoryRepository &DocumentBlockEditScreen::directories() const
     return m_directories.directoryRepositoryProvider.read();
 }
 
+DirectoryScope DocumentBlockEditScreen::pickerScope() const
+{
+    return DirectoryScope::namedBy(QStringLiteral("documents"), m_documentId);
+}
+
 ErrorReporting &DocumentBlockEditScreen::errorReporting() const
 {
     return m_core.errorReportingProvider.read();
@@ -282,7 +287,7 @@ void DocumentBlockEditScreen::reloadDirectoryList(BlockDirectoryList &list, cons
     }
     BlockDirectoryList *target = &list;
     list.reads.start<QList<DirectoryEntity>>(
-        this, directories().listForParent(table, parentColumn, parentId->trimmed()),
+        this, directories().listForParent(table, parentColumn, parentId->trimmed(), pickerScope()),
         [this, target](QList<DirectoryEntity> rows) { showDirectoryList(*target, std::move(rows)); },
         [this, target](std::exception_ptr error) {
             // A list that cannot be read shows no entries.
@@ -599,7 +604,7 @@ void DocumentBlockEditScreen::buildBody(QVBoxLayout *layout)
         layout->addWidget(new PartySection(PartySection::Kind::Employee, *this));
         break;
     case DocumentBlock::RepairObject:
-        layout->addWidget(new RepairObjectFields(*m_fields, directories()));
+        layout->addWidget(new RepairObjectFields(*m_fields, directories(), pickerScope()));
         break;
     case DocumentBlock::Agreement:
         layout->addWidget(new AgreementFields(*m_fields, this));

@@ -2,6 +2,7 @@
 
 #include "core/common/latest_read.h"
 #include "core/routing/unsaved_work.h"
+#include "features/directories/data/directory_scope.h"
 #include "features/directories/domain/directory_definition.h"
 #include "features/documents/domain/block_edit_fields.h"
 #include "features/documents/domain/document_block.h"
@@ -84,6 +85,8 @@ public:
 
     // What the sections read and how they journal a failure.
     DirectoryRepository &directories() const;
+    // The directory rows the block's pickers and lists offer: those the document may name.
+    DirectoryScope pickerScope() const;
     ErrorReporting &errorReporting() const;
     Navigator &navigator() const { return m_navigator; }
     KelmorAppBar *appBar() const { return m_appBar; }

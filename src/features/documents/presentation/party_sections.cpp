@@ -122,7 +122,7 @@ QCoro::Task<> writeResponsible(QPointer<DocumentBlockEditScreen> screen, std::op
     bool saved = false;
     std::optional<QString> error;
     try {
-        auto write = directories->save(QStringLiteral("responsibles"), row, id);
+        auto write = directories->save(QStringLiteral("responsibles"), row, id, screen->pickerScope());
         const QString rowId = co_await std::move(write);
         if (!screen)
             co_return;
@@ -483,7 +483,7 @@ QCoro::Task<> PartySection::addEmployee(QPointer<DocumentBlockEditScreen> screen
     bool saved = false;
     std::optional<QString> error;
     try {
-        auto write = directories->save(QStringLiteral("employees"), row);
+        auto write = directories->save(QStringLiteral("employees"), row, std::nullopt, screen->pickerScope());
         const QString rowId = co_await std::move(write);
         if (!screen)
             co_return;

@@ -35,12 +35,12 @@ bool isBuiltinKey(const QString &key)
     return type && *type != RepairObjectType::Custom;
 }
 
-QCoro::Task<> readKinds(QPointer<RepairObjectFields> fields, DirectoryRepository *directories)
+QCoro::Task<> readKinds(QPointer<RepairObjectFields> fields, DirectoryRepository *directories, DirectoryScope scope)
 {
     QList<DirectoryEntity> rows;
     bool ok = true;
     try {
-        auto read = directories->list(QStringLiteral("repair_object_types"));
+        auto read = directories->list(QStringLiteral("repair_object_types"), std::move(scope));
         rows = co_await std::move(read);
     } catch (...) {
         ok = false;
@@ -99,8 +99,9 @@ QString missingLabel(const QString &value)
 
 } // namespace RepairKindChoice
 
-RepairObjectFields::RepairObjectFields(BlockFieldSet &fields, DirectoryRepository &directories, QWidget *parent)
-    : QWidget(parent), m_fields(fields), m_directories(directories)
+RepairObjectFields::RepairObjectFields(BlockFieldSet &fields, DirectoryRepository &directories, DirectoryScope scope,
+                                       QWidget *parent)
+    : QWidget(parent), m_fields(fields), m_directories(directories), m_scope(std::move(scope))
 {
     setObjectName(QStringLiteral("RepairObjectFields"));
     auto *label = new ElidedLabel(AppLocalizations::text(QStringLiteral("repair_object_type")), this);
@@ -160,7 +161,7 @@ RepairObjectFields::RepairObjectFields(BlockFieldSet &fields, DirectoryRepositor
 
 void RepairObjectFields::reload()
 {
-    runDetached(readKinds(this, &m_directories));
+    runDetached(readKinds(this, &m_directories, m_scope));
 }
 
 void RepairObjectFields::showRows(QList<DirectoryEntity> rows)
@@ -239,7 +240,8 @@ QCoro::Task<> RepairObjectFields::addKind(QPointer<RepairObjectFields> fields, Q
     std::optional<QString> error;
     try {
         // No check for a kind of the same name: two rows of one name choose the same kind.
-        auto write = directories->save(QStringLiteral("repair_object_types"), ColumnMap{{"name", trimmed}});
+        auto write = directories->save(QStringLiteral("repair_object_types"), ColumnMap{{"name", trimmed}},
+                                       std::nullopt, fields->m_scope);
         co_await std::move(write);
     } catch (...) {
         error = errorText(std::current_exception());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/directories/data/directory_scope.h"
 #include "features/directories/domain/directory_definition.h"
 
 #include <QPointer>
@@ -34,11 +35,13 @@ QString missingLabel(const QString &value);
 // The repair-object block: the kind drop-down over the "repair_object_types" directory
 // with buttons to add a kind and to delete the chosen one, the part number or name, and
 // a comment. The kind is stored as a key in the document, so a kind deleted from the
-// directory stays readable where it is used.
+// directory stays readable where it is used. It offers the kinds of `scope` (those the
+// document may name).
 class RepairObjectFields : public QWidget {
     Q_OBJECT
 public:
-    RepairObjectFields(BlockFieldSet &fields, DirectoryRepository &directories, QWidget *parent = nullptr);
+    RepairObjectFields(BlockFieldSet &fields, DirectoryRepository &directories, DirectoryScope scope,
+                       QWidget *parent = nullptr);
 
     QComboBox *kindCombo() const { return m_combo; }
     QToolButton *removeButton() const { return m_remove; }
@@ -65,6 +68,7 @@ private:
 
     BlockFieldSet &m_fields;
     DirectoryRepository &m_directories;
+    DirectoryScope m_scope;
     QList<DirectoryEntity> m_rows;
     bool m_read = false;
     QComboBox *m_combo = nullptr;

@@ -1,6 +1,7 @@
 #include "features/excel/data/duplicate_detection_service.h"
 
 #include "core/database/app_database.h"
+#include "features/directories/data/directory_scope.h"
 #include "features/excel/data/import_identity_index.h"
 #include "features/excel/data/import_repeat_index.h"
 
@@ -17,7 +18,8 @@ QCoro::Task<ExcelImportPreview> DuplicateDetectionService::markDuplicates(ExcelI
 
 QCoro::Task<ImportIdentityIndex> DuplicateDetectionService::readIndex(ExcelDataType type)
 {
-    auto read = m_database.run([type](SqlConnection &c) { return ImportIdentityIndex::read(c, type); });
+    auto read = m_database.run(
+        [type](SqlConnection &c) { return ImportIdentityIndex::read(c, type, DirectoryScope::device()); });
     ImportIdentityIndex index = co_await std::move(read);
     co_return index;
 }

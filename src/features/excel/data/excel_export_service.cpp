@@ -3,6 +3,7 @@
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
 #include "core/database/sql_connection.h"
+#include "features/directories/data/directory_scope.h"
 #include "features/excel/data/excel_output.h"
 #include "features/excel/data/xlsx_workbook_service.h"
 #include "features/excel/domain/excel_schema.h"
@@ -74,11 +75,11 @@ QStringList exportRowCells(const SqlRowView &row, qsizetype width, qsizetype equ
 
 // The header row, then the cells of each result row in the statement's order.
 QList<QStringList> exportCells(SqlConnection &connection, const QString &sql, const QStringList &header,
-                               qsizetype equipmentCell = -1)
+                               qsizetype equipmentCell = -1, const SqlParams &params = {})
 {
     QList<QStringList> out{header};
-    connection.forEachRow(sql, {},
-                          [&](const SqlRowView &row) { out.append(exportRowCells(row, header.size(), equipmentCell)); });
+    connection.forEachRow(
+        sql, params, [&](const SqlRowView &row) { out.append(exportRowCells(row, header.size(), equipmentCell)); });
     return out;
 }
 
@@ -96,8 +97,9 @@ QString directoryTable(ExcelDataType type)
     }
 }
 
-// The table's columns in header order, newest row first; a header column the table
-// lacks is selected as NULL, so its cells stay empty. The names come from the fixed
+// The table's rows that the device works with (`DirectoryScope::device()`: never another
+// organisation's), its columns in header order, newest row first; a header column the
+// table lacks is selected as NULL, so its cells stay empty. The names come from the fixed
 // schema.
 //
 // The rows are read in table order and sorted here on `updated_at`, whose text is the
@@ -116,15 +118,17 @@ QList<QStringList> directoryRows(SqlConnection &connection, ExcelDataType type)
     QStringList selected;
     for (const QString &name : header)
         selected.append(present.contains(name) ? QLatin1Char('"') + name + QLatin1Char('"') : QStringLiteral("NULL"));
-    const QString rows = QStringLiteral("SELECT %1, updated_at FROM %2 WHERE deleted_at IS NULL")
-                             .arg(selected.join(QStringLiteral(", ")), table);
+    SqlParams params;
+    const QString shown = DirectoryScope::device().conditionIn(connection, table, QStringLiteral("r"), params);
+    const QString rows = QStringLiteral("SELECT %1, updated_at FROM %2 r WHERE deleted_at IS NULL AND %3")
+                             .arg(selected.join(QStringLiteral(", ")), table, shown);
 
     const int keyColumn = int(header.size());
     QList<QStringList> unsorted;
     QByteArray keys;
     std::vector<qsizetype> keyEnds;
     bool textKeys = true;
-    connection.forEachRow(rows, {}, [&](const SqlRowView &row) {
+    connection.forEachRow(rows, params, [&](const SqlRowView &row) {
         if (!textKeys)
             return;
         if (row.type(keyColumn) != SqlRowView::Type::Text) {
@@ -136,7 +140,7 @@ QList<QStringList> directoryRows(SqlConnection &connection, ExcelDataType type)
         unsorted.append(exportRowCells(row, header.size(), -1));
     });
     if (!textKeys)
-        return exportCells(connection, rows + QStringLiteral(" ORDER BY updated_at DESC"), header);
+        return exportCells(connection, rows + QStringLiteral(" ORDER BY updated_at DESC"), header, -1, params);
 
     const auto key = [&](qsizetype index) {
         const qsizetype begin = index == 0 ? 0 : keyEnds[size_t(index - 1)];

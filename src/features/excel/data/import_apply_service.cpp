@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/row_writes.h"
 #include "core/database/scoped_pragma.h"
+#include "features/directories/data/directory_scope.h"
 #include "features/directories/domain/directory_argument_error.h"
 #include "features/excel/data/import_error_report_service.h"
 #include "features/excel/data/import_identity_index.h"
@@ -186,7 +187,7 @@ public:
           m_updateStamps(recorder.updateStamps(connection, m_table.name))
     {
         if (preview.type == ExcelDataType::Equipment)
-            m_clients = ClientIdentityIndex::read(connection);
+            m_clients = ClientIdentityIndex::read(connection, DirectoryScope::device());
         QStringList names{QStringLiteral("id")};
         for (const ImportedColumn &column : m_table.columns) {
             names.append(column.column);

@@ -1,6 +1,7 @@
 #include "features/excel/data/import_identity_index.h"
 
 #include "core/database/sql_connection.h"
+#include "features/directories/data/directory_scope.h"
 #include "features/directories/domain/directory_argument_error.h"
 
 #include <QStringList>
@@ -47,15 +48,19 @@ QString identityColumnText(const SqlRowView &row, int column)
     return isNullColumn(row, column) ? QString() : identityText(row, column);
 }
 
-// Calls `visit(row)` for every row of `table` that `filter` keeps, with its `columns`
+// Calls `visit(row)` for every live row of `table` in `scope`, with its `columns`
 // (numbered from 0 in `row`), in storage order. The rows are read in place as the
 // statement steps: a table of a hundred thousand rows is neither held whole beside the
 // index built from it nor copied into rows of variants first.
 template <typename Fn>
-void forEachIdentityRow(SqlConnection &connection, QStringView table, QStringView columns, QStringView filter, Fn visit)
+void forEachIdentityRow(SqlConnection &connection, const QString &table, QStringView columns,
+                        const DirectoryScope &scope, Fn visit)
 {
-    connection.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid").arg(columns, table, filter), {},
-                          visit);
+    SqlParams params;
+    const QString shown = scope.conditionIn(connection, table, QStringLiteral("r"), params);
+    connection.forEachRow(QStringLiteral("SELECT %1 FROM %2 r WHERE r.deleted_at IS NULL AND %3 ORDER BY r.rowid")
+                              .arg(columns, table, shown),
+                          params, visit);
 }
 
 QString filled(const ImportValues &values, const QString &key)
@@ -207,11 +212,11 @@ QString ImportIdentityIds::at(qsizetype number) const
     return QString(m_text.constData() + begin, length);
 }
 
-ClientIdentityIndex ClientIdentityIndex::read(SqlConnection &connection)
+ClientIdentityIndex ClientIdentityIndex::read(SqlConnection &connection, const DirectoryScope &scope)
 {
     ClientIdentityIndex index;
-    // Sized once: growing a table of a hundred thousand keys holds the old and the new
-    // one at the same time.
+    // Sized once, for every live client (the scope's are as many or fewer): growing a
+    // table of a hundred thousand keys holds the old and the new one at the same time.
     const qsizetype live = qsizetype(
         connection.scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE deleted_at IS NULL")).toLongLong());
     index.m_ids.reserve(live, 36 * live);
@@ -225,7 +230,7 @@ ClientIdentityIndex ClientIdentityIndex::read(SqlConnection &connection)
             ExcelDataType::Clients, [&row](int column) { return identityColumnText(row, 1 + column); },
             [&index, id](const IdentityKey &key) { remember(index.table(key.kind), key.text, id); });
     };
-    forEachIdentityRow(connection, u"clients", u"id, inn, name, phone", u"deleted_at IS NULL", rememberClient);
+    forEachIdentityRow(connection, QStringLiteral("clients"), u"id, inn, name, phone", scope, rememberClient);
     return index;
 }
 
@@ -268,7 +273,8 @@ std::optional<QString> ClientIdentityIndex::duplicateOf(const ImportValues &valu
     return lookup(*keys, m_ids, key->text);
 }
 
-ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDataType type)
+ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDataType type,
+                                              const DirectoryScope &scope)
 {
     ImportIdentityIndex index;
     index.m_type = type;
@@ -280,18 +286,17 @@ ImportIdentityIndex ImportIdentityIndex::read(SqlConnection &connection, ExcelDa
     };
     switch (type) {
     case ExcelDataType::Clients:
-        index.m_clients = ClientIdentityIndex::read(connection);
+        index.m_clients = ClientIdentityIndex::read(connection, scope);
         return index;
     case ExcelDataType::Equipment:
         // Equipment rows name their client, so the clients come along.
-        index.m_clients = ClientIdentityIndex::read(connection);
-        forEachIdentityRow(connection, u"equipment",
-                           u"id, vin, chassis_number, serial_number, brand, model, state_number", u"deleted_at IS NULL",
-                           rememberKeys);
+        index.m_clients = ClientIdentityIndex::read(connection, scope);
+        forEachIdentityRow(connection, QStringLiteral("equipment"),
+                           u"id, vin, chassis_number, serial_number, brand, model, state_number", scope, rememberKeys);
         return index;
     case ExcelDataType::DefectTemplates:
-        forEachIdentityRow(connection, u"defect_templates", u"id, category, defect_name, object_group",
-                           u"deleted_at IS NULL", rememberKeys);
+        forEachIdentityRow(connection, QStringLiteral("defect_templates"), u"id, category, defect_name, object_group",
+                           scope, rememberKeys);
         return index;
     case ExcelDataType::Documents:
     case ExcelDataType::DefectsReport:

@@ -15,6 +15,7 @@
 
 namespace kelmor {
 
+class DirectoryScope;
 class SqlConnection;
 
 // How identity values are compared: trimmed and Unicode case-folded on both sides, so
@@ -140,11 +141,12 @@ private:
     QList<std::pair<qsizetype, qsizetype>> m_spans;
 };
 
-// The clients an imported row may name: live clients by folded INN and by folded name,
-// the first stored row winning. Read once, matched in memory.
+// The clients an imported row may name: live clients of a scope (the device's: never
+// another organisation's) by folded INN and by folded name, the first stored row winning.
+// Read once, matched in memory.
 class ClientIdentityIndex {
 public:
-    static ClientIdentityIndex read(SqlConnection &connection);
+    static ClientIdentityIndex read(SqlConnection &connection, const DirectoryScope &scope);
 
     // The client an equipment row names: by INN first, then by name; none when neither
     // is filled or found.
@@ -166,13 +168,14 @@ private:
     const QHash<QString, qsizetype> *table(IdentityKeyKind kind) const;
 };
 
-// The live rows of one import table by their identity keys, read once so that a whole
-// workbook is matched in memory instead of with one table scan per row.
+// The live rows of one import table in a scope (the device's: an import never matches
+// another organisation's row) by their identity keys, read once so that a whole workbook
+// is matched in memory instead of with one table scan per row.
 class ImportIdentityIndex {
 public:
     // Throws InvalidArgumentError ("type", "Unsupported import type") for a kind that
     // cannot be imported.
-    static ImportIdentityIndex read(SqlConnection &connection, ExcelDataType type);
+    static ImportIdentityIndex read(SqlConnection &connection, ExcelDataType type, const DirectoryScope &scope);
 
     // The id of the live row that an imported row duplicates, or none when no key of
     // the row applies or its key matches nothing. Only the first key that applies is

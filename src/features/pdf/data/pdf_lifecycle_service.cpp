@@ -104,7 +104,8 @@ QCoro::Task<std::optional<DirectoryEntity>> PdfLifecycleService::directoryOrNull
 {
     if (!id || id->trimmed().isEmpty())
         co_return std::nullopt;
-    auto reading = m_directories.byId(table, *id);
+    // What the document names, whatever its organisation: the PDF shows it as it is.
+    auto reading = m_directories.byId(table, *id, DirectoryScope::everyRow());
     std::optional<DirectoryEntity> entity = co_await std::move(reading);
     co_return entity;
 }

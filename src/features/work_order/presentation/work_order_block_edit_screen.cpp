@@ -49,11 +49,12 @@ void addPartyHeader(QVBoxLayout *layout, const QString &key, const QString &name
 }
 
 QCoro::Task<> readWorkOrderPickerRows(QPointer<WorkOrderBlockEditScreen> screen, DirectoryRepository *directories,
-                             bool equipment)
+                                      bool equipment, DirectoryScope scope)
 {
     QList<DirectoryRowTitle> rows;
     try {
-        auto read = directories->listTitles(equipment ? QStringLiteral("equipment") : QStringLiteral("clients"));
+        auto read = directories->listTitles(equipment ? QStringLiteral("equipment") : QStringLiteral("clients"),
+                                            std::move(scope));
         rows = co_await std::move(read);
     } catch (...) {
         // Rows that cannot be read show no entries.
@@ -201,7 +202,7 @@ void WorkOrderBlockEditScreen::requestRows(bool equipment)
     if (rows.requested)
         return;
     rows.requested = true;
-    runDetached(readWorkOrderPickerRows(this, &directories(), equipment));
+    runDetached(readWorkOrderPickerRows(this, &directories(), equipment, pickerScope()));
 }
 
 void WorkOrderBlockEditScreen::showPickerRows(bool equipment, QList<DirectoryRowTitle> rows)
@@ -258,7 +259,7 @@ QCoro::Task<> WorkOrderBlockEditScreen::chooseEquipment(QPointer<WorkOrderBlockE
         co_return;
     std::optional<DirectoryEntity> row;
     try {
-        auto read = screen->directories().byId(QStringLiteral("equipment"), id);
+        auto read = screen->directories().byId(QStringLiteral("equipment"), id, screen->pickerScope());
         row = co_await std::move(read);
     } catch (...) {
         qWarning().noquote() << "Equipment row not read:" << errorText(std::current_exception());

@@ -259,6 +259,7 @@ void WorkOrderItemEditScreen::buildItemForm(QVBoxLayout *column)
         const QPointer<WorkOrderItemEditScreen> self(this);
         m_partPicker = new WorkOrderPartPicker(
             std::nullopt, m_directories.directoryRepositoryProvider.read(),
+            DirectoryScope::namedBy(QStringLiteral("documents"), m_documentId),
             [self](const std::optional<DirectoryEntity> &part) {
                 if (self)
                     self->applyPart(part);

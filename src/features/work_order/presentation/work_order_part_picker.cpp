@@ -17,11 +17,12 @@ namespace kelmor {
 
 namespace {
 
-QCoro::Task<> readCatalogueParts(QPointer<WorkOrderPartPicker> picker, DirectoryRepository *directories)
+QCoro::Task<> readCatalogueParts(QPointer<WorkOrderPartPicker> picker, DirectoryRepository *directories,
+                                 DirectoryScope scope)
 {
     QList<DirectoryEntity> parts;
     try {
-        auto read = directories->list(QStringLiteral("parts"));
+        auto read = directories->list(QStringLiteral("parts"), std::move(scope));
         parts = co_await std::move(read);
     } catch (...) {
         // A catalogue that cannot be read counts as an empty one.
@@ -40,7 +41,7 @@ QString partEntryText(const DirectoryEntity &part)
 } // namespace
 
 WorkOrderPartPicker::WorkOrderPartPicker(std::optional<QString> chosenId, DirectoryRepository &directories,
-                                         OnChosen onChosen, QWidget *parent)
+                                         DirectoryScope scope, OnChosen onChosen, QWidget *parent)
     : QWidget(parent), m_chosenId(std::move(chosenId)), m_onChosen(std::move(onChosen))
 {
     setObjectName(QStringLiteral("WorkOrderPartPicker"));
@@ -72,7 +73,7 @@ WorkOrderPartPicker::WorkOrderPartPicker(std::optional<QString> chosenId, Direct
     setFocusProxy(m_combo);
 
     fillEntries();
-    runDetached(readCatalogueParts(this, &directories));
+    runDetached(readCatalogueParts(this, &directories, std::move(scope)));
 }
 
 void WorkOrderPartPicker::showParts(QList<DirectoryEntity> parts)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/directories/data/directory_scope.h"
 #include "features/directories/domain/directory_definition.h"
 
 #include <QList>
@@ -20,14 +21,14 @@ class DirectoryRepository;
 // recently updated first. It reads the catalogue when it is built; while the read runs
 // the drop-down shows only the first entry. A read that finds no part, or fails, shows
 // the text that the catalogue is empty instead. Choosing an entry hands the part, or none,
-// to `onChosen`.
+// to `onChosen`. It lists the parts of `scope` (those the work order may name).
 class WorkOrderPartPicker : public QWidget {
     Q_OBJECT
 public:
     using OnChosen = std::function<void(const std::optional<DirectoryEntity> &part)>;
 
-    WorkOrderPartPicker(std::optional<QString> chosenId, DirectoryRepository &directories, OnChosen onChosen,
-                        QWidget *parent = nullptr);
+    WorkOrderPartPicker(std::optional<QString> chosenId, DirectoryRepository &directories, DirectoryScope scope,
+                        OnChosen onChosen, QWidget *parent = nullptr);
 
     QComboBox *comboBox() const { return m_combo; }
     QLabel *emptyLabel() const { return m_empty; }

@@ -26,8 +26,8 @@ const QString kCategoriesTable = QStringLiteral("defect_categories");
 
 } // namespace
 
-DefectCategoryRow::DefectCategoryRow(DirectoryRepository &directories, QWidget *parent)
-    : QWidget(parent), m_directories(directories)
+DefectCategoryRow::DefectCategoryRow(DirectoryRepository &directories, DirectoryScope scope, QWidget *parent)
+    : QWidget(parent), m_directories(directories), m_scope(std::move(scope))
 {
     setObjectName(QStringLiteral("DefectCategoryRow"));
     m_label = new ElidedLabel(QString(), this);
@@ -92,7 +92,8 @@ void DefectCategoryRow::reload()
 {
     // A read replaced by a later one ends unseen, so the rows always follow the last change.
     m_read.start<QList<DirectoryEntity>>(
-        this, m_directories.list(kCategoriesTable), [this](QList<DirectoryEntity> rows) { showRows(std::move(rows)); },
+        this, m_directories.list(kCategoriesTable, m_scope),
+        [this](QList<DirectoryEntity> rows) { showRows(std::move(rows)); },
         [this](std::exception_ptr error) {
             // The row then offers only the defect's own category.
             qWarning().noquote() << "Defect categories not read:" << errorText(error);
@@ -142,7 +143,7 @@ QCoro::Task<> DefectCategoryRow::addCategory(QPointer<DefectCategoryRow> row, QS
     if (!row || trimmed.isEmpty())
         co_return;
     // A row of the same name is not looked for: two rows of one name choose the same text.
-    auto write = row->m_directories.save(kCategoriesTable, ColumnMap{{"name", trimmed}});
+    auto write = row->m_directories.save(kCategoriesTable, ColumnMap{{"name", trimmed}}, std::nullopt, row->m_scope);
     co_await std::move(write);
     if (!row)
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_read.h"
+#include "features/directories/data/directory_scope.h"
 #include "features/directories/domain/directory_definition.h"
 
 #include <QList>
@@ -23,11 +24,12 @@ class ElidedLabel;
 // directory with buttons to add a category and to delete the chosen one. The category is
 // held as text, so a stored name that no row offers any more shows first, chosen, until
 // the user picks another. There is no empty choice: a category is emptied only by
-// deleting it from the directory.
+// deleting it from the directory. It offers the categories of `scope` (those the defect's
+// document may name).
 class DefectCategoryRow : public QWidget {
     Q_OBJECT
 public:
-    explicit DefectCategoryRow(DirectoryRepository &directories, QWidget *parent = nullptr);
+    DefectCategoryRow(DirectoryRepository &directories, DirectoryScope scope, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
     // Sets the text as the program; no textChosen.
@@ -70,6 +72,7 @@ private:
     void choose(const QString &text);
 
     DirectoryRepository &m_directories;
+    DirectoryScope m_scope;
     QString m_text;
     QList<DirectoryEntity> m_rows;
     LatestRead m_read;
