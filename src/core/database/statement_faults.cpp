@@ -12,6 +12,14 @@ void StatementFaults::failNth(int nth, int code)
     m_fired = false;
     m_code = code;
     m_failAt = nth;
+    m_fragment.clear();
+}
+
+void StatementFaults::failMatching(const QString &fragment, int skip, int code)
+{
+    failNth(0, code);
+    m_fragment = fragment;
+    m_matchesLeft = skip + 1;
 }
 
 void StatementFaults::countOnly()
@@ -22,7 +30,8 @@ void StatementFaults::countOnly()
 void StatementFaults::beforeStatement(const QString &sql)
 {
     const int seen = ++m_seen;
-    if (seen != m_failAt.load())
+    const bool matched = !m_fragment.isEmpty() && sql.contains(m_fragment) && --m_matchesLeft == 0;
+    if (!matched && seen != m_failAt.load())
         return;
     m_fired = true;
     const int code = m_code.load();

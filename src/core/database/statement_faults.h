@@ -14,6 +14,9 @@ class StatementFaults {
 public:
     // Counts from zero again; the `nth` statement from now (1-based) fails with `code`.
     void failNth(int nth, int code);
+    // Counts from zero again; the statement after `skip` others whose text holds
+    // `fragment` fails with `code`.
+    void failMatching(const QString &fragment, int skip, int code);
     // Counts from zero again and fails nothing.
     void countOnly();
 
@@ -31,6 +34,9 @@ private:
     std::atomic<int> m_failAt{0};
     std::atomic<int> m_code{0};
     std::atomic<bool> m_fired{false};
+    // Set while the worker is idle, read on it: the queue that hands it work orders them.
+    QString m_fragment;
+    std::atomic<int> m_matchesLeft{0};
 };
 
 } // namespace kelmor

@@ -199,7 +199,8 @@ private slots:
     void aSecondGenerationLeavesOneActualRow()
     {
         Fixture f;
-        // A PDF row deleted earlier is no longer actual either, but is not sent again.
+        // A PDF row deleted earlier stays as it was: a change without its record would pass
+        // on the local network for an edit the server never gets.
         exec(f.db,
              "INSERT INTO generated_files (id, document_id, file_type, file_path, created_at, updated_at, is_actual, "
              "deleted_at) VALUES ('old', ?, 'pdf', 'generated/x.pdf', '2025-01-01T00:00:00.000', "
@@ -222,11 +223,17 @@ private slots:
             scalar(f.db, "SELECT id FROM generated_files WHERE created_at = ?", {toLocalIso(first.createdAt)}).toString();
         QCOMPARE(scalar(f.db, "SELECT updated_at FROM generated_files WHERE id = ?", {olderId}).toString(),
                  toLocalIso(second.createdAt));
-        QCOMPARE(scalar(f.db, "SELECT is_actual FROM generated_files WHERE id = 'old'").toLongLong(), 0);
         QCOMPARE(scalar(f.db, "SELECT updated_at FROM generated_files WHERE id = 'old'").toString(),
-                 toLocalIso(second.createdAt));
+                 QStringLiteral("2025-01-01T00:00:00.000"));
         QCOMPARE(outboxRows(f.db, "generated_files", QStringLiteral("old")), 0);
-        QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM generated_files WHERE is_actual = 1").toLongLong(), 1);
+        // Every row whose change time moved waits to be sent.
+        QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM generated_files g WHERE g.updated_at > g.created_at AND NOT EXISTS "
+                              "(SELECT 1 FROM sync_outbox o WHERE o.entity_id = g.id)")
+                     .toLongLong(),
+                 0);
+        QCOMPARE(scalar(f.db, "SELECT COUNT(*) FROM generated_files WHERE is_actual = 1 AND deleted_at IS NULL")
+                     .toLongLong(),
+                 1);
     }
 
     void textsFollowTheDocumentsLanguage_data()

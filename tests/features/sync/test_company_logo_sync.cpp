@@ -255,6 +255,12 @@ void TestCompanyLogoSync::adopt()
     test::await(f.companies.save(id, QStringLiteral("Acme Service"), profile));
     const CompanyProfile before = f.company(id);
     const QByteArray oldLogo = fileBytes(before.logoOriginalPath.value());
+    const auto changeTime = [&f, id] {
+        return test::await(f.db.run([id](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT updated_at FROM companies WHERE id = ?"), {id}).toString();
+        }));
+    };
+    const QString changedBefore = changeTime();
 
     // A wide logo, so the new files and the new shape are told apart from the old ones.
     const QByteArray serverLogo = pngBytes(Qt::blue, QSize(120, 30));
@@ -301,6 +307,9 @@ void TestCompanyLogoSync::adopt()
     QCOMPARE(after.brandPrimaryColor, before.brandPrimaryColor);
     QCOMPARE(after.brandAccentColor, before.brandAccentColor);
     QCOMPARE(after.isActive, before.isActive);
+    // Taking the server's logo is no edit here: the row's change time stays, so that it
+    // never passes on the local network for one.
+    QCOMPARE(changeTime(), changedBefore);
 
     switch (setup) {
     case AdoptCase::SameHash:

@@ -5,7 +5,11 @@
 // match the organisation's and names that don't), making one active, a company form left
 // open across runs and saved later, signing in and out, runs, the direct exchange on the
 // local network, documents made signed in or out, document numbers typed by hand, demo
-// data, and the primary employees of companies.
+// data, and the primary employees of companies; beside the companies, the other rows
+// devices share: a rename of a built-in defect category, a document deleted on one device
+// while another edits its rows, a document opened on two devices, demo rows edited and
+// removed, backups made and restored (one made for the other organisation), a workbook
+// import, a client chosen in a picker, and a run that fails part way (a full disk).
 //
 // While the steps run: a device's active company changes only by its own steps (never by
 // the exchange, never by another device); a new document is never another device's draft
@@ -19,18 +23,36 @@
 // reported a conflict that no edit explains, nor sent a company nobody edited there; and
 // every typed phone is on the server, or a later edit of its company came after it, or
 // its device told its user (the journal, or the note on companies that became the
-// organisation's).
+// organisation's). And for every shared row: no live document misses a row nobody
+// deleted, no document has two default signature slots of one kind, no device gives a
+// number twice (two devices that work apart may, as the README says), no document names
+// a row its organisation's devices cannot have, no demo row leaves its device, no device
+// column reaches a server, a new document is of the company in use and names the user's
+// own employee where there is one, and the built-in rows agree with the server's.
 //
 // The suite runs a few fixed seeds. Any other: KELMOR_COMPANY_SEED=<seed> (and
 // KELMOR_COMPANY_STEPS=<count>) adds a row. A failing seed prints its steps.
 
 #include "core/database/document_numbers.h"
 #include "core/sync/bound_company.h"
+#include "core/sync/demo_rows.h"
 #include "core/sync/row_organisation.h"
+#include "core/sync/synced_tables.h"
+#include "core/sync/table_sharing.h"
+#include "core/sync/untouched_rows.h"
 #include "features/company_branding/application/company_form_service.h"
 #include "features/data_maintenance/application/demo_data_service.h"
+#include "features/data_maintenance/application/backup_service.h"
+#include "features/data_maintenance/application/restore_service.h"
+#include "features/data_maintenance/data_maintenance_providers.h"
 #include "features/directories/data/directory_repository.h"
+#include "features/directories/data/directory_scope.h"
+#include "features/documents/application/document_snapshot.h"
+#include "features/documents/data/defect_repository.h"
 #include "features/documents/data/document_repository.h"
+#include "features/excel/data/excel_import_service.h"
+#include "features/excel/data/import_apply_service.h"
+#include "features/excel/data/xlsx_writer.h"
 #include "features/sync/application/organisation_company.h"
 #include "support/company_devices.h"
 #include "support/test_sync_server.h"
@@ -38,9 +60,13 @@
 #include <nlohmann/json.hpp>
 
 #include <QDate>
+#include <QDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace kelmor;
 using test::CompanyDevice;
@@ -68,9 +94,9 @@ struct Member {
     bool joined = false;
     // The organisation the device works for while signed in.
     QString org;
-    // Company edits or companies made here that have not reached the server: the only
-    // thing that may meet another device's version of a row.
-    bool companyWorkWaits = false;
+    // The tables of shared rows edited or made here that have not reached the server: the
+    // only thing that may meet another device's version of a row.
+    QSet<QString> workWaitsIn;
     // The companies made, edited or removed here since they last went out: the only
     // company rows this device has reason to send.
     QSet<QString> touched;
@@ -82,6 +108,12 @@ struct Member {
     std::optional<OpenForm> form;
     // Documents made on this device: the only drafts a new document may be.
     QSet<QString> documentsMadeHere;
+    // The numbers this device gave its new documents: never one twice.
+    QSet<QString> numbersGiven;
+    // Backups made here, with the organisation the device worked for then ("" for none).
+    QList<std::pair<QString, QString>> backups;
+    // Defects added here to demo documents: they never reach another device.
+    QSet<QString> demoDefects;
 };
 
 // Two companies are one when their tax numbers have the same digits, or, where one of
@@ -179,6 +211,55 @@ ServerRows serverRows(const QString &baseUrl, const QString &token)
     }
 }
 
+// The newest version of every row a server holds for the company of `token`, deleted ones
+// included, by table and id.
+using ServerTables = QHash<QString, QHash<QString, SyncJson>>;
+
+ServerTables serverTables(const QString &baseUrl, const QString &token)
+{
+    ServerTables tables;
+    const SyncApiClient client(baseUrl, token);
+    for (qint64 cursor = 0;;) {
+        const PullResponse page = test::await(client.pull(cursor));
+        for (const PullChange &change : page.changes)
+            tables[change.table].insert(QString::fromStdString(change.data["id"].get<std::string>()), change.data);
+        cursor = page.nextCursor;
+        if (!page.hasMore)
+            return tables;
+    }
+}
+
+QString jsonText(const SyncJson &row, const char *member)
+{
+    const auto found = row.find(member);
+    return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
+}
+
+bool jsonLive(const SyncJson &row)
+{
+    return jsonText(row, "deleted_at").isEmpty();
+}
+
+// The tables of a document's rows whose deletion only a deletion of that row explains: the
+// walk never deletes one alone.
+const QStringList &rowsOfDocuments()
+{
+    static const QStringList tables{QStringLiteral("defects"), QStringLiteral("work_order_cost_lines"),
+                                    QStringLiteral("signatures")};
+    return tables;
+}
+
+// The columns of a document that name a directory row, with its table.
+const QList<std::pair<QString, QString>> &namedRows()
+{
+    static const QList<std::pair<QString, QString>> columns{
+        {QStringLiteral("client_id"), QStringLiteral("clients")},
+        {QStringLiteral("equipment_id"), QStringLiteral("equipment")},
+        {QStringLiteral("work_order_customer_id"), QStringLiteral("clients")},
+        {QStringLiteral("work_order_owner_id"), QStringLiteral("clients")}};
+    return columns;
+}
+
 class Team {
 public:
     explicit Team(quint64 seed) : m_random(seed)
@@ -220,11 +301,15 @@ public:
         std::optional<int> alsoActed;
         // Each step by its weight.
         enum Step { Make, SignIn, SignOut, Remove, Edit, Rename, RenameTwice, Activate, Document, Exchange, OpenForm,
-                    SaveForm, FormAcrossRun, TypeNumber, Demo, Employee, Sync };
+                    SaveForm, FormAcrossRun, TypeNumber, Demo, Employee, Sync, RenameCategory, DeleteWhileEdited,
+                    OpenTwice, EditDemo, Backup, Restore, Import, PickClient, FaultedRun };
         static const std::pair<Step, int> weights[] = {
-            {Make, 2},        {SignIn, 2},     {SignOut, 1},       {Remove, 1},     {Edit, 1},    {Rename, 1},
-            {RenameTwice, 1}, {Activate, 1},   {Document, 2},      {Exchange, 3},   {OpenForm, 1}, {SaveForm, 1},
-            {FormAcrossRun, 1}, {TypeNumber, 1}, {Demo, 1},        {Employee, 1},   {Sync, 3}};
+            {Make, 2},          {SignIn, 2},      {SignOut, 1},      {Remove, 1},          {Edit, 1},
+            {Rename, 1},        {RenameTwice, 1}, {Activate, 1},     {Document, 3},        {Exchange, 3},
+            {OpenForm, 1},      {SaveForm, 1},    {FormAcrossRun, 1}, {TypeNumber, 1},     {Demo, 1},
+            {Employee, 1},      {Sync, 4},        {RenameCategory, 1}, {DeleteWhileEdited, 2}, {OpenTwice, 1},
+            {EditDemo, 1},      {Backup, 1},      {Restore, 1},      {Import, 1},          {PickClient, 1},
+            {FaultedRun, 1}};
         int total = 0;
         for (const auto &[step, weight] : weights)
             total += weight;
@@ -288,6 +373,33 @@ public:
             break;
         case Sync:
             sync(i);
+            break;
+        case RenameCategory:
+            renameCategory(i);
+            break;
+        case DeleteWhileEdited:
+            alsoActed = deleteWhileEdited(i);
+            break;
+        case OpenTwice:
+            alsoActed = openOnTwoDevices(i);
+            break;
+        case EditDemo:
+            editDemoRows(i);
+            break;
+        case Backup:
+            backUp(i);
+            break;
+        case Restore:
+            restore(i);
+            break;
+        case Import:
+            importClient(i);
+            break;
+        case PickClient:
+            pickClient(i);
+            break;
+        case FaultedRun:
+            faultedRun(i);
             break;
         }
         checkFlagsKept(flaggedBefore, i, alsoActed, exchangedWith);
@@ -383,17 +495,31 @@ public:
         if (!member.signedIn)
             return true;
         CompanyDevice &device = this->device(i);
-        const bool workWaited = member.companyWorkWaits;
+        const QSet<QString> waited = member.workWaitsIn;
         const qsizetype requestsBefore = m_server.requests().size();
         const QStringList journalBefore = device.syncJournal();
-        device.sync();
-        const int conflicts = device.lastSummary().conflicts;
-        log(i, QStringLiteral("synchronises (%1 conflicts)").arg(conflicts));
-        bool othersWorkSent = false;
-        for (qsizetype w = member.workSeen.value(member.org); w < m_workSentBy.size(); ++w)
-            othersWorkSent = othersWorkSent || (m_workSentBy.at(w).first != i && m_workSentBy.at(w).second == member.org);
-        if (workWaited && !rowsSent(requestsBefore, {QStringLiteral("companies"), QStringLiteral("employees")}).isEmpty())
-            m_workSentBy.append({i, member.org});
+        bool threw = false;
+        try {
+            device.sync();
+        } catch (const std::exception &) {
+            // The screen tells a failed run; the walk goes on as the user does.
+            threw = true;
+        }
+        const bool failed = threw || device.controller().state().lastRun == SyncRunOutcome::Failed;
+        // A run that failed tells no counts of its own.
+        const int conflicts = failed ? 0 : device.lastSummary().conflicts;
+        log(i, failed ? QStringLiteral("synchronises, and the run fails")
+                      : QStringLiteral("synchronises (%1 conflicts)").arg(conflicts));
+        // By table, whether another device sent rows of it to this organisation since this
+        // one last ran.
+        QSet<QString> othersSent;
+        for (qsizetype w = member.workSeen.value(member.org); w < m_workSentBy.size(); ++w) {
+            if (m_workSentBy.at(w).device != i && m_workSentBy.at(w).org == member.org)
+                othersSent.unite(m_workSentBy.at(w).tables);
+        }
+        const QStringList sentIds = rowsSent(requestsBefore, {});
+        if (!waited.isEmpty() && !sentIds.isEmpty())
+            m_workSentBy.append({i, member.org, tablesSent(requestsBefore)});
         member.workSeen.insert(member.org, m_workSentBy.size());
         const bool onlyDeletionTimes = lostOnlyDeletionTimes(device.syncJournal(), journalBefore);
         if (qEnvironmentVariableIsSet("KELMOR_COMPANY_DEBUG")) {
@@ -409,13 +535,29 @@ public:
                                      QStringLiteral(" nobody edited there"));
         }
         if (device.waiting() == 0) {
-            member.companyWorkWaits = false;
+            member.workWaitsIn.clear();
             member.touched.clear();
         }
-        if (conflicts == 0 || (workWaited && othersWorkSent && !onlyDeletionTimes))
+        // Each conflict needs work of its table waiting here and work of another device
+        // sent in that table since.
+        bool explained = !onlyDeletionTimes && !waited.isEmpty() && !othersSent.isEmpty();
+        for (const QString &table : conflictTables(device.syncJournal(), journalBefore))
+            explained = explained && waited.contains(table) && othersSent.contains(table);
+        if (conflicts == 0 || explained)
             return true;
         m_unexplained.append(m_steps.constLast() + QStringLiteral(": ") + device.syncJournal().join(QStringLiteral("; ")));
         return false;
+    }
+
+    // The tables of the conflicts a run added to the journal.
+    static QSet<QString> conflictTables(const QStringList &journal, const QStringList &before)
+    {
+        QSet<QString> tables;
+        for (const QString &entry : journal) {
+            if (!before.contains(entry) && entry.contains(QLatin1String("the server's version stands")))
+                tables.insert(entry.section(QLatin1Char(' '), 0, 0));
+        }
+        return tables;
     }
 
     // Whether a conflict the journal gained lost nothing but the time of its deletion.
@@ -479,16 +621,186 @@ public:
         return lost;
     }
 
+    // What every device and both servers hold of the shared rows breaks none of the rules
+    // at the head of this file; the faults found, each named.
+    QStringList sharedRowFaults()
+    {
+        QStringList faults;
+        const ServerTables first = serverTables(m_server.baseUrl(), m_adminToken);
+        const ServerTables second = serverTables(m_server.baseUrl(), m_otherToken);
+        for (const auto &[name, server] : {std::pair{QStringLiteral("the first server"), &first},
+                                           std::pair{QStringLiteral("the second server"), &second}})
+            faults += serverFaults(name, *server);
+        for (int i = 0; i < kDevices; ++i)
+            faults += deviceFaults(i);
+        faults += builtInRowFaults(first);
+        return faults;
+    }
+
     int conflictsOfLastRun(int i) { return device(i).lastSummary().conflicts; }
 
 private:
+    QStringList serverFaults(const QString &name, const ServerTables &server)
+    {
+        QStringList faults;
+        const QHash<QString, SyncJson> documents = server.value(QStringLiteral("documents"));
+        // No row gone from a live document, no second default slot of a kind.
+        for (const QString &table : rowsOfDocuments()) {
+            QHash<QString, int> slotsOf;
+            for (const SyncJson &row : server.value(table)) {
+                const QString document = jsonText(row, "document_id");
+                if (!documents.contains(document) || !jsonLive(documents.value(document)))
+                    continue;
+                if (!jsonLive(row))
+                    faults.append(QStringLiteral("%1: %2 %3 of the live document %4 is deleted")
+                                      .arg(name, table, jsonText(row, "id"), document));
+                else if (table == QLatin1String("signatures"))
+                    ++slotsOf[document + QLatin1Char('|') + jsonText(row, "signature_type")];
+            }
+            for (auto it = slotsOf.cbegin(); it != slotsOf.cend(); ++it) {
+                if (it.value() > 1)
+                    faults.append(QStringLiteral("%1: %2 signature slots %3").arg(name).arg(it.value()).arg(it.key()));
+            }
+        }
+        for (auto table = server.cbegin(); table != server.cend(); ++table) {
+            for (const SyncJson &row : table.value()) {
+                const QString id = jsonText(row, "id");
+                // No demo row, nor a row of a demo document.
+                const auto demo = row.find("is_demo");
+                if ((demo != row.end() && ((demo->is_number() && demo->get<double>() == 1.0) ||
+                                           (demo->is_boolean() && demo->get<bool>()))) ||
+                    id.startsWith(QLatin1String("demo-")) || jsonText(row, "document_id").startsWith(QLatin1String("demo-")))
+                    faults.append(QStringLiteral("%1 holds the demo row %2 %3").arg(name, table.key(), id));
+                // No column of a device.
+                for (auto member = row.begin(); member != row.end(); ++member) {
+                    if (isDeviceColumn(table.key(), QString::fromStdString(member.key())))
+                        faults.append(QStringLiteral("%1 holds %2.%3 of %4")
+                                          .arg(name, table.key(), QString::fromStdString(member.key()), id));
+                }
+            }
+        }
+        // A document names only rows its organisation's devices can have.
+        QHash<QString, QStringList> numbersByDevice;
+        for (const SyncJson &document : documents) {
+            if (!jsonLive(document))
+                continue;
+            for (const auto &[column, table] : namedRows()) {
+                const QString named = jsonText(document, column.toUtf8().constData());
+                if (!named.isEmpty() && !server.value(table).contains(named))
+                    faults.append(QStringLiteral("%1: the document %2 names the %3 %4 it does not hold")
+                                      .arg(name, jsonText(document, "id"), table, named));
+            }
+            const QString id = jsonText(document, "id");
+            if (m_madeBy.contains(id))
+                numbersByDevice[QString::number(m_madeBy.value(id)) + jsonText(document, "document_number")].append(id);
+        }
+        // No device gives one number twice.
+        for (auto it = numbersByDevice.cbegin(); it != numbersByDevice.cend(); ++it) {
+            if (it.value().size() > 1)
+                faults.append(QStringLiteral("%1: one device's number on %2").arg(name, it.value().join(QLatin1Char(' '))));
+        }
+        return faults;
+    }
+
+    QStringList deviceFaults(int i)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        QStringList othersDemo;
+        for (int other = 0; other < kDevices; ++other) {
+            if (other != i)
+                othersDemo += m_members[other].demoDefects.values();
+        }
+        return test::await(device.app.db.run([i, othersDemo](SqlConnection &c) {
+            QStringList faults;
+            const QString who = QStringLiteral("device %1").arg(i);
+            for (const QString &table : rowsOfDocuments()) {
+                for (const SqlRow &row : c.query(QStringLiteral("SELECT r.id, r.document_id FROM %1 r JOIN documents d ON "
+                                                                "d.id = r.document_id WHERE d.deleted_at IS NULL AND "
+                                                                "r.deleted_at IS NOT NULL")
+                                                     .arg(table)))
+                    faults.append(QStringLiteral("%1: %2 %3 of the live document %4 is deleted")
+                                      .arg(who, table, row.text(QStringLiteral("id")), row.text(QStringLiteral("document_id"))));
+            }
+            for (const SqlRow &row : c.query(QStringLiteral(
+                     "SELECT s.document_id, s.signature_type, COUNT(*) AS n FROM signatures s JOIN documents d ON d.id = "
+                     "s.document_id WHERE d.deleted_at IS NULL AND s.deleted_at IS NULL GROUP BY s.document_id, "
+                     "s.signature_type HAVING COUNT(*) > 1")))
+                faults.append(QStringLiteral("%1: %2 %3 slots on %4")
+                                  .arg(who, row.text(QStringLiteral("n")), row.text(QStringLiteral("signature_type")),
+                                       row.text(QStringLiteral("document_id"))));
+            for (const QString &defect : othersDemo) {
+                if (c.scalar(QStringLiteral("SELECT 1 FROM defects WHERE id = ?"), {defect}).isValid())
+                    faults.append(QStringLiteral("%1 holds another device's demo defect %2").arg(who, defect));
+            }
+            for (const SqlRow &document :
+                 c.query(QStringLiteral("SELECT * FROM documents WHERE deleted_at IS NULL AND is_demo = 0"))) {
+                const QString id = document.text(QStringLiteral("id"));
+                const std::optional<QString> org = rowOrganisationIn(c, QStringLiteral("documents"), id);
+                for (const auto &[column, table] : namedRows()) {
+                    const QString named = document.text(column);
+                    if (named.isEmpty())
+                        continue;
+                    const bool demo = isDemoRowIn(c, table, named);
+                    const std::optional<QString> namedOrg = rowOrganisationIn(c, table, named);
+                    if (demo || (org && namedOrg && namedOrg != org))
+                        faults.append(QStringLiteral("%1: the document %2 of %3 names the %4 %5 of %6")
+                                          .arg(who, id, org.value_or(QStringLiteral("nobody")), table, named,
+                                               demo ? QStringLiteral("the demo data") : namedOrg.value_or(QString())));
+                }
+            }
+            return faults;
+        }));
+    }
+
+    // The built-in rows the engineers hold (they work for the first organisation alone)
+    // are the first server's where it has them, and alike on both where it has none.
+    QStringList builtInRowFaults(const ServerTables &first)
+    {
+        QStringList faults;
+        QList<QHash<QString, QString>> names;
+        for (const int i : {1, 2}) {
+            device(i).use();
+            names.append(test::await(device(i).app.db.run([](SqlConnection &c) {
+                QHash<QString, QString> byId;
+                for (const SqlRow &row :
+                     c.query(QStringLiteral("SELECT id, name FROM defect_categories WHERE id LIKE 'seed_defect_category_%'")))
+                    byId.insert(row.text(QStringLiteral("id")), row.text(QStringLiteral("name")));
+                return byId;
+            })));
+        }
+        const QHash<QString, SyncJson> onServer = first.value(QStringLiteral("defect_categories"));
+        for (auto it = names.at(0).cbegin(); it != names.at(0).cend(); ++it) {
+            const QString expected = onServer.contains(it.key()) ? jsonText(onServer.value(it.key()), "name") : it.value();
+            for (int e = 0; e < 2; ++e) {
+                if (names.at(e).value(it.key()) != expected)
+                    faults.append(QStringLiteral("engineer %1 names %2 \"%3\", not \"%4\"")
+                                      .arg(e + 1)
+                                      .arg(it.key(), names.at(e).value(it.key()), expected));
+            }
+        }
+        return faults;
+    }
+
     // A session of the administrator's account with `org`, which the next sign-in takes.
     QString select(const QString &org)
     {
         return test::await(SyncApiClient(m_server.baseUrl(), m_adminToken).selectCompany(org)).accessToken;
     }
 
-    // The ids of the rows of `tables` pushed since the `from`-th request.
+    // The tables of the rows pushed since the `from`-th request.
+    QSet<QString> tablesSent(qsizetype from) const
+    {
+        QSet<QString> tables;
+        for (const QString &table : syncedTables()) {
+            if (!rowsSent(from, {table}).isEmpty())
+                tables.insert(table);
+        }
+        return tables;
+    }
+
+    // The ids of the rows of `tables` (every table when none is named) pushed since the
+    // `from`-th request.
     QStringList rowsSent(qsizetype from, const QStringList &tables) const
     {
         QStringList ids;
@@ -500,7 +812,7 @@ private:
             if (!body.is_object() || !body.contains("events"))
                 continue;
             for (const nlohmann::json &event : body["events"]) {
-                if (tables.contains(QString::fromStdString(event.value("table", std::string()))))
+                if (tables.isEmpty() || tables.contains(QString::fromStdString(event.value("table", std::string()))))
                     ids.append(QString::fromStdString(event.value("id", std::string())));
             }
         }
@@ -519,17 +831,18 @@ private:
     void companyWork(int i, const QString &company)
     {
         Member &member = m_members[i];
-        member.companyWorkWaits = true;
+        member.workWaitsIn.unite({QStringLiteral("companies"), QStringLiteral("employees")});
         member.touched.insert(company);
         member.touched.insert(orgRow());
         member.touched.insert(otherRow());
     }
 
-    // A live company of the device at random, the demo company only when `withDemo`.
+    // A live company of the company tab at random, the demo company only when `withDemo`.
     std::optional<CompanyProfile> pickCompany(int i, bool withDemo = false)
     {
         CompanyDevice &device = this->device(i);
-        QList<CompanyProfile> companies = device.liveCompanies();
+        device.use();
+        QList<CompanyProfile> companies = test::await(device.companies().list(DirectoryScope::device()));
         if (!withDemo) {
             const QStringList demo = test::await(device.app.db.run([](SqlConnection &c) {
                 QStringList ids;
@@ -677,16 +990,54 @@ private:
         const QHash<QString, QString> before = documentNumbers(device);
         const QString id = device.newDocument(type);
         Member &member = m_members[i];
+        checkNewDocument(i, id);
         if (before.contains(id)) {
             if (!member.documentsMadeHere.contains(id))
                 violation(QStringLiteral("the new document %1 is another device's draft").arg(id));
             return;
         }
         member.documentsMadeHere.insert(id);
+        m_madeBy.insert(id, i);
         const QString number = documentNumbers(device).value(id);
         const QStringList held = before.values();
         if (held.contains(number))
             violation(QStringLiteral("the new document took the number %1 the device held").arg(number));
+        if (member.numbersGiven.contains(number))
+            violation(QStringLiteral("the device gave the number %1 a second time").arg(number));
+        member.numbersGiven.insert(number);
+    }
+
+    // A new document is of the company in use and of the organisation the device works
+    // for, and names the user's own employee of that company where there is one.
+    void checkNewDocument(int i, const QString &id)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const std::optional<CompanyProfile> inUse = test::await(device.companies().active());
+        const std::optional<SqlRow> document = test::await(device.app.db.run([id](SqlConnection &c) {
+            return c.queryOne(QStringLiteral("SELECT company_id, employee_id FROM documents WHERE id = ?"), {id});
+        }));
+        const QString company = document->text(QStringLiteral("company_id"));
+        if (inUse && company != inUse->id)
+            violation(QStringLiteral("the new document %1 is of the company %2, not of %3 in use").arg(id, company, inUse->id));
+        const Member &member = m_members[i];
+        if (member.signedIn) {
+            const std::optional<QString> org = test::await(device.app.db.run(
+                [id](SqlConnection &c) { return rowOrganisationIn(c, QStringLiteral("documents"), id); }));
+            if (!mayJoinOrganisation(org, member.org))
+                violation(QStringLiteral("the new document %1 is of the organisation %2").arg(id, org.value_or(QString())));
+        }
+        const QString own = test::await(device.app.db.run([company](SqlConnection &c) {
+            return c
+                .scalar(QStringLiteral("SELECT e.id FROM employees e JOIN app_settings s ON s.key = 'sync_user_id' "
+                                       "AND s.value = e.account_user_id WHERE e.company_id = ? AND e.is_active = 1 "
+                                       "AND e.deleted_at IS NULL ORDER BY e.updated_at DESC LIMIT 1"),
+                        {company})
+                .toString();
+        }));
+        if (!own.isEmpty() && document->text(QStringLiteral("employee_id")) != own)
+            violation(QStringLiteral("the new document %1 names the employee %2, not the user's own %3")
+                          .arg(id, document->text(QStringLiteral("employee_id")), own));
     }
 
     // The direct exchange between two devices that work for the same organisation. Each
@@ -707,10 +1058,10 @@ private:
         const PeerLinkState exchanged = test::exchangeOnLan(device(i), device(other));
         if (exchanged.error)
             violation(QStringLiteral("the exchange failed: ") + *exchanged.error);
-        const bool waits = a.companyWorkWaits || b.companyWorkWaits;
+        const QSet<QString> waits = a.workWaitsIn + b.workWaitsIn;
         const QSet<QString> touched = a.touched + b.touched;
         for (Member *member : {&m_members[i], &m_members[other]}) {
-            member->companyWorkWaits = waits;
+            member->workWaitsIn = waits;
             member->touched = touched;
         }
         return other;
@@ -846,10 +1197,275 @@ private:
         if (test::await(demo.exists())) {
             log(i, QStringLiteral("removes the demo data"));
             test::await(demo.deleteDemoData());
+            const qint64 left = test::await(device.app.db.run([](SqlConnection &c) {
+                qint64 rows = 0;
+                for (const QString &table : syncedTables())
+                    rows += c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 r WHERE %2")
+                                         .arg(table, demoRowSql(table, QStringLiteral("r"))))
+                                .toLongLong();
+                return rows;
+            }));
+            if (left != 0)
+                violation(QStringLiteral("%1 demo rows are left after the removal").arg(left));
+            m_members[i].demoDefects.clear();
         } else {
             log(i, QStringLiteral("creates the demo data"));
             test::await(demo.createDemoData());
         }
+    }
+
+    // Shared work of the tables waits on the device until a run sends it.
+    void sharedWork(int i, const QStringList &tables)
+    {
+        for (const QString &table : tables)
+            m_members[i].workWaitsIn.insert(table);
+    }
+
+    // The live documents of the device but its demo documents.
+    QSet<QString> liveDocuments(int i)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        return test::await(device.app.db.run([](SqlConnection &c) {
+            QSet<QString> ids;
+            for (const SqlRow &row :
+                 c.query(QStringLiteral("SELECT id FROM documents WHERE deleted_at IS NULL AND is_demo = 0")))
+                ids.insert(row.text(QStringLiteral("id")));
+            return ids;
+        }));
+    }
+
+    // A colleague and a live document both devices hold, at random; `sameOrganisation`
+    // asks for colleagues signed in to one organisation.
+    std::optional<std::pair<int, QString>> sharedDocument(int i, bool sameOrganisation)
+    {
+        QList<std::pair<int, QString>> candidates;
+        const QSet<QString> mine = liveDocuments(i);
+        for (int other = 0; other < kDevices; ++other) {
+            if (other == i)
+                continue;
+            if (sameOrganisation && (!m_members[i].signedIn || !m_members[other].signedIn ||
+                                     m_members[other].org != m_members[i].org))
+                continue;
+            QList<QString> common = (mine & liveDocuments(other)).values();
+            std::sort(common.begin(), common.end());
+            for (const QString &document : std::as_const(common))
+                candidates.append({other, document});
+        }
+        if (candidates.isEmpty())
+            return std::nullopt;
+        return candidates.at(int(m_random.bounded(int(candidates.size()))));
+    }
+
+    // A built-in defect category renamed in the directory form.
+    void renameCategory(int i)
+    {
+        const QString id = QStringLiteral("seed_defect_category_%1").arg(m_random.bounded(12));
+        const QString name = QStringLiteral("Категория %1-%2").arg(i).arg(++m_renames);
+        log(i, QStringLiteral("renames the defect category %1 to \"%2\"").arg(id, name));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        test::await(device.app.repositories.directories().saveChanges(QStringLiteral("defect_categories"), id,
+                                                                      ColumnMap{{QStringLiteral("name"), name}}));
+        sharedWork(i, {QStringLiteral("defect_categories")});
+    }
+
+    // One colleague deletes a document while another adds a defect to it and writes its
+    // conclusion, neither having seen the other's step.
+    std::optional<int> deleteWhileEdited(int i)
+    {
+        const std::optional<std::pair<int, QString>> shared = sharedDocument(i, true);
+        if (!shared)
+            return std::nullopt;
+        const auto [other, document] = *shared;
+        const auto remove = [this, i, document = document] {
+            log(i, QStringLiteral("deletes the document %1").arg(document));
+            this->device(i).use();
+            test::await(this->device(i).app.repositories.documents().deleteDocument(document));
+            sharedWork(i, {QStringLiteral("documents")});
+        };
+        const auto edit = [this, other = other, document = document] {
+            const QString conclusion = QStringLiteral("Заключение %1").arg(++m_conclusions);
+            log(other, QStringLiteral("adds a defect to the document %1 and writes \"%2\"").arg(document, conclusion));
+            CompanyDevice &device = this->device(other);
+            device.use();
+            DefectFields defect;
+            defect.description = conclusion;
+            test::await(device.app.repositories.defects().save(document, std::nullopt, defect));
+            test::await(device.app.repositories.documents().autosave(
+                document, ColumnMap{{QStringLiteral("conclusion"), conclusion}}));
+            sharedWork(other, {QStringLiteral("documents"), QStringLiteral("defects")});
+        };
+        if (m_random.bounded(2) == 0) {
+            remove();
+            edit();
+        } else {
+            edit();
+            remove();
+        }
+        return other;
+    }
+
+    // One document opened on two devices (its preview makes the default signature slots).
+    std::optional<int> openOnTwoDevices(int i)
+    {
+        const std::optional<std::pair<int, QString>> shared = sharedDocument(i, false);
+        if (!shared)
+            return std::nullopt;
+        const auto [other, document] = *shared;
+        for (const int d : {i, other}) {
+            log(d, QStringLiteral("opens the document %1 in its preview").arg(document));
+            CompanyDevice &device = this->device(d);
+            device.use();
+            DocumentSnapshotReader reader(device.app.db);
+            test::await(reader.read(document, SignatureSlots::Complete));
+        }
+        return other;
+    }
+
+    // The demo client's phone edited and a defect added to the demo report.
+    void editDemoRows(int i)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        if (!test::await(device.app.repositories.demoData().exists()))
+            return;
+        const std::optional<SqlRow> demo = test::await(device.app.db.run([](SqlConnection &c) {
+            return c.queryOne(QStringLiteral("SELECT (SELECT id FROM clients WHERE is_demo = 1 LIMIT 1) AS client, "
+                                             "(SELECT id FROM documents WHERE is_demo = 1 AND document_type = "
+                                             "'defect_report' LIMIT 1) AS report"));
+        }));
+        if (demo->isNull(QStringLiteral("client")) || demo->isNull(QStringLiteral("report")))
+            return;
+        log(i, QStringLiteral("edits the demo client and adds a defect to the demo report"));
+        test::await(device.app.repositories.directories().saveChanges(
+            QStringLiteral("clients"), demo->text(QStringLiteral("client")),
+            ColumnMap{{QStringLiteral("phone"), newPhone()}}));
+        DefectFields defect;
+        defect.description = QStringLiteral("Скол на демо-ковше");
+        m_members[i].demoDefects.insert(test::await(
+            device.app.repositories.defects().save(demo->text(QStringLiteral("report")), std::nullopt, defect)));
+    }
+
+    // Settings' "Создать резервную копию"; the archive is kept aside, as a user copies it.
+    void backUp(int i)
+    {
+        Member &member = m_members[i];
+        log(i, QStringLiteral("makes a backup"));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const QString made =
+            test::await(device.app.providers.dataMaintenance.backupServiceProvider.read().createBackup()).path;
+        const QString kept = m_archives.filePath(QStringLiteral("backup-%1-%2.zip").arg(i).arg(member.backups.size()));
+        if (!QFile::copy(made, kept))
+            violation(QStringLiteral("the backup %1 could not be kept").arg(made));
+        member.backups.append({kept, member.signedIn ? member.org : QString()});
+    }
+
+    // Settings' "Восстановить из резервной копии" with one of the device's backups.
+    void restore(int i)
+    {
+        Member &member = m_members[i];
+        if (member.backups.isEmpty())
+            return;
+        const auto [archive, org] = member.backups.at(int(m_random.bounded(int(member.backups.size()))));
+        log(i, QStringLiteral("restores a backup made %1")
+                   .arg(org.isEmpty() ? QStringLiteral("signed out")
+                                      : org == m_otherOrg ? QStringLiteral("for the second organisation")
+                                                          : QStringLiteral("for the first organisation")));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        test::await(device.app.providers.dataMaintenance.restoreServiceProvider.read().restore(archive));
+        test::waitForDetachedTasks();
+        // The screens are built afresh on the restored data; the session stays the device's.
+        member.form.reset();
+        if (device.signedIn() != member.signedIn)
+            violation(QStringLiteral("the restore changed whether the device is signed in"));
+        // Whatever the backup held unsent may go out again.
+        for (const QString &table : syncedTables())
+            member.workWaitsIn.insert(table);
+        for (const CompanyProfile &company : device.liveCompanies())
+            member.touched.insert(company.id);
+    }
+
+    // A workbook of one client imported: a new one, or one with the tax number of a client
+    // the device holds, in one of the three duplicate modes.
+    void importClient(int i)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const QStringList held = test::await(device.app.db.run([](SqlConnection &c) {
+            QStringList inns;
+            for (const SqlRow &row : c.query(QStringLiteral("SELECT inn FROM clients WHERE deleted_at IS NULL AND "
+                                                            "inn IS NOT NULL AND inn <> '' ORDER BY id")))
+                inns.append(row.text(QStringLiteral("inn")));
+            return inns;
+        }));
+        const bool known = !held.isEmpty() && m_random.bounded(2) == 0;
+        const QString inn = known ? held.at(int(m_random.bounded(int(held.size()))))
+                                  : QStringLiteral("50%1").arg(m_random.bounded(100000000), 8, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("Клиент %1-%2").arg(i).arg(++m_imports);
+        const DuplicateMode mode = allDuplicateModes().at(int(m_random.bounded(int(allDuplicateModes().size()))));
+        log(i, QStringLiteral("imports the client \"%1\" with the tax number %2 (%3)")
+                   .arg(name, inn, duplicateModeStorage(mode)));
+        const QString workbook = m_archives.filePath(QStringLiteral("clients-%1.xlsx").arg(m_imports));
+        writeXlsxWorkbook(workbook, {XlsxSheet{excelDataTypeStorage(ExcelDataType::Clients),
+                                               {{QStringLiteral("name"), QStringLiteral("inn"), QStringLiteral("phone")},
+                                                {name, inn, newPhone()}}}});
+        const ExcelImportPreview preview =
+            test::await(device.app.repositories.excelImport().preview(workbook, ExcelDataType::Clients, mode));
+        test::await(device.app.repositories.importApply().apply(preview));
+        sharedWork(i, {QStringLiteral("clients")});
+    }
+
+    // A client chosen in the picker of one of the device's documents.
+    void pickClient(int i)
+    {
+        QList<QString> documents = liveDocuments(i).values();
+        if (documents.isEmpty())
+            return;
+        std::sort(documents.begin(), documents.end());
+        const QString document = documents.at(int(m_random.bounded(int(documents.size()))));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        const QList<DirectoryRowTitle> offered = test::await(device.app.repositories.directories().listTitles(
+            QStringLiteral("clients"), DirectoryScope::namedBy(QStringLiteral("documents"), document)));
+        if (offered.isEmpty())
+            return;
+        const DirectoryRowTitle &client = offered.at(int(m_random.bounded(int(offered.size()))));
+        log(i, QStringLiteral("chooses the client \"%1\" for the document %2").arg(client.title, document));
+        test::await(device.app.repositories.documents().autosave(
+            document, ColumnMap{{QStringLiteral("client_id"), client.id}}));
+        sharedWork(i, {QStringLiteral("documents")});
+    }
+
+    // A copy of the organisation's company with a phone of its own, and a run during which
+    // the disk fills at one of its writes: the run fails, and the next one goes on.
+    void faultedRun(int i)
+    {
+        Member &member = m_members[i];
+        if (!member.signedIn)
+            return;
+        static const QStringList writes{QStringLiteral("INSERT INTO app_settings"), QStringLiteral("INSERT INTO error_logs"),
+                                        QStringLiteral("UPDATE companies"), QStringLiteral("INSERT INTO sync_outbox"),
+                                        QStringLiteral("DELETE FROM companies"), QStringLiteral("UPDATE documents")};
+        const QString write = writes.at(int(m_random.bounded(int(writes.size()))));
+        const int skip = int(m_random.bounded(3));
+        const QString phone = newPhone();
+        log(i, QStringLiteral("makes \" ромашка \" with the phone %1 and synchronises while the disk fills at "
+                              "\"%2\" (after %3 such)")
+                   .arg(phone, write)
+                   .arg(skip));
+        CompanyDevice &device = this->device(i);
+        device.use();
+        CompanyProfileChanges changes;
+        changes.phone = phone;
+        const QString copy = test::await(device.companies().save(std::nullopt, QStringLiteral(" ромашка "), changes));
+        companyWork(i, copy);
+        m_edits.append({i, copy, phone});
+        device.app.statements->failMatching(write, skip, SQLITE_FULL);
+        sync(i);
+        device.app.statements->countOnly();
     }
 
     // A primary employee for a company of the device, as the company form writes one.
@@ -914,9 +1530,14 @@ private:
     QStringList m_steps;
     QStringList m_unexplained;
     QStringList m_violations;
-    // The devices whose runs sent company work, with the organisation they sent it to, in
-    // order.
-    QList<std::pair<int, QString>> m_workSentBy;
+    // The runs that sent shared work, in order: the device, the organisation it sent it to
+    // and the tables of the rows it sent.
+    struct WorkSent {
+        int device = 0;
+        QString org;
+        QSet<QString> tables;
+    };
+    QList<WorkSent> m_workSentBy;
     struct Edit {
         int device = 0;
         QString company;
@@ -924,6 +1545,13 @@ private:
     };
     QList<Edit> m_edits;
     int m_employees = 0;
+    int m_renames = 0;
+    int m_conclusions = 0;
+    int m_imports = 0;
+    // Backups kept aside and workbooks written.
+    QTemporaryDir m_archives;
+    // The device each document was made on.
+    QHash<QString, int> m_madeBy;
     QList<std::pair<int, QString>> m_otherCompanies;
     QSet<QString> m_primariesSetOnTheRow;
 };
@@ -1093,6 +1721,8 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow()
             primary = name;
         QCOMPARE(name, *primary);
     }
+    const QStringList faults = team.sharedRowFaults();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     // With every device holding the organisation's documents, each makes one of each kind.
     team.everyDeviceMakesEachDocument();
     QVERIFY2(team.violations().isEmpty(), qPrintable(team.violations().join(QStringLiteral("\n"))));

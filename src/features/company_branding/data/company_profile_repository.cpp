@@ -257,7 +257,9 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, s
             insertRow(c, kCompanies, row);
         } else if (!sameContent(given, *existing)) {
             ColumnMap row = given;
-            row.set(QStringLiteral("updated_at"), now);
+            // What the server already holds is no edit here: its time stays.
+            if (queueForSync)
+                row.set(QStringLiteral("updated_at"), now);
             updateRow(c, kCompanies, rowId, row);
             changed = true;
         }
@@ -285,15 +287,18 @@ QCoro::Task<> CompanyProfileRepository::relocateLogo(QString id, std::optional<Q
     co_await std::move(write);
 }
 
-QCoro::Task<> CompanyProfileRepository::clearLogo(QString id)
+QCoro::Task<> CompanyProfileRepository::clearLogo(QString id, bool queueForSync)
 {
     const QString now = localIsoNow();
     const ChangeRecorder recorder = m_recorder;
-    auto write = m_database.transaction([id, now, recorder](SqlConnection &c) {
+    auto write = m_database.transaction([id, now, recorder, queueForSync](SqlConnection &c) {
         const QString rowId = currentCompanyIdIn(c, id);
         c.execute(QStringLiteral("UPDATE companies SET logo_original_path = NULL, logo_optimized_path = NULL, "
-                                 "logo_path = NULL, logo_type = 'unknown', updated_at = ? WHERE id = ?"),
-                  {now, rowId});
+                                 "logo_path = NULL, logo_type = 'unknown' WHERE id = ?"),
+                  {rowId});
+        if (!queueForSync)
+            return;
+        c.execute(QStringLiteral("UPDATE companies SET updated_at = ? WHERE id = ?"), {now, rowId});
         recorder.markUpsert(c, kCompanies, rowId);
     });
     co_await std::move(write);

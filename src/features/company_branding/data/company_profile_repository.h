@@ -45,7 +45,7 @@ struct CompanyProfileChanges {
     std::optional<QString> brandAccentColor = std::nullopt;
     bool makeActive = false;
     // False for what the company's server already holds (a logo taken from it): written
-    // on this device alone, with nothing queued to be sent.
+    // on this device alone, with nothing queued to be sent and `updated_at` as it was.
     bool queueForSync = true;
 };
 
@@ -92,8 +92,9 @@ public:
     // Points the row at its logo files after they moved to another folder: the paths are
     // this device's own, so nothing is queued and `updated_at` stays.
     QCoro::Task<> relocateLogo(QString id, std::optional<QString> originalPath, std::optional<QString> optimizedPath);
-    // Forgets the logo paths (type "unknown"); the files stay.
-    QCoro::Task<> clearLogo(QString id);
+    // Forgets the logo paths (type "unknown"); the files stay. Without `queueForSync`
+    // (the server's logo is gone already) nothing is queued and `updated_at` stays.
+    QCoro::Task<> clearLogo(QString id, bool queueForSync = true);
     // Soft-deletes the company; its logo files stay. Throws BoundCompanyDeletion for the
     // bound company.
     QCoro::Task<> deleteCompany(QString id);

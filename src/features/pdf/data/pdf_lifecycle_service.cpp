@@ -258,8 +258,10 @@ QCoro::Task<GeneratedFile> PdfLifecycleService::generate(QString documentId)
             QStringLiteral("SELECT id FROM generated_files WHERE document_id = ? AND file_type = ? AND is_actual = 1 "
                            "AND deleted_at IS NULL ORDER BY rowid"),
             {documentId, kPdf});
+        // Only the rows recorded below change: a row changed without its record would
+        // travel on the local network as an edit the server never gets.
         c.execute(QStringLiteral("UPDATE generated_files SET is_actual = 0, updated_at = ? "
-                                 "WHERE document_id = ? AND file_type = ?"),
+                                 "WHERE document_id = ? AND file_type = ? AND is_actual = 1 AND deleted_at IS NULL"),
                   {time, documentId, kPdf});
         for (const SqlRow &row : actual)
             recorder->markUpsert(c, kGeneratedFiles, row.text(QStringLiteral("id")));

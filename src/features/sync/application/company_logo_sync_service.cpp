@@ -134,7 +134,8 @@ QCoro::Task<bool> CompanyLogoSyncService::adopt(CompanySummary summary, QString 
         }
         auto deleting = m_logos.deleteLogoFiles(companyId);
         co_await std::move(deleting);
-        auto clearing = m_companies.clearLogo(companyId);
+        // The server holds no logo: nothing of this goes there.
+        auto clearing = m_companies.clearLogo(companyId, false);
         co_await std::move(clearing);
         auto forgetting = m_store.setLogoContentHash(std::nullopt);
         co_await std::move(forgetting);
