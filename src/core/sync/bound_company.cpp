@@ -1,5 +1,6 @@
 #include "core/sync/bound_company.h"
 
+#include "core/database/sql_connection.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 
@@ -34,6 +35,11 @@ QString currentCompanyIdIn(SqlConnection &connection, const QString &id)
 {
     QString current = id;
     for (int step = 0; step < kMaxMoves; ++step) {
+        // A live row is its own: a copy whose removal lost to another device's version on
+        // the server came back, and its edits are its own again.
+        if (connection.scalar(QStringLiteral("SELECT 1 FROM companies WHERE id = ? AND deleted_at IS NULL"), {current})
+                .isValid())
+            break;
         const std::optional<QString> next = readSettingIn(connection, movedKey(current));
         if (!next || next->isEmpty() || *next == current)
             break;

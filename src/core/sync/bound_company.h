@@ -26,7 +26,8 @@ void refuseDeletingBoundCompany(SqlConnection &connection, const QString &table,
 
 // The row a company id stands for now: a company folded into another row or re-keyed
 // leaves the id of the row it became, so a form still open on the old id writes there.
-// An id that never moved comes back as it is.
+// An id that never moved comes back as it is, and so does the id of a live row (a copy
+// whose removal lost to another device's version came back, and is its own again).
 QString currentCompanyIdIn(SqlConnection &connection, const QString &id);
 // Records that the company `from` became the row `to`.
 void recordCompanyMoveIn(SqlConnection &connection, const QString &from, const QString &to);

@@ -178,7 +178,11 @@ void TestDocumentCreationService::draftIsReusedOnlyWhereANewOneWouldGo()
         inUse = test::await(f.companies.save(std::nullopt, "Row Ltd", {.makeActive = true}));
         const QString from = *company;
         const QString to = *inUse;
-        test::await(f.db.run([from, to](SqlConnection &c) { recordCompanyMoveIn(c, from, to); }));
+        // As a fold leaves it: the company that went is deleted here, and names its row.
+        test::await(f.db.run([from, to](SqlConnection &c) {
+            recordCompanyMoveIn(c, from, to);
+            c.execute(QStringLiteral("UPDATE companies SET deleted_at = updated_at WHERE id = ?"), {from});
+        }));
     } else if (change == QLatin1String("other organisation")) {
         // Sent while the device worked for the company's organisation, which stamped it.
         f.exec("UPDATE documents SET org_id = 'org-a'");

@@ -74,7 +74,7 @@ using test::CompanyDevice;
 namespace {
 
 const QString kInn = QStringLiteral("7707083893");
-constexpr int kDefaultSteps = 40;
+constexpr int kDefaultSteps = 60;
 constexpr int kDevices = 4;
 // The administrator's two devices.
 constexpr int kPhone = 0;
@@ -110,8 +110,16 @@ struct Member {
     QSet<QString> documentsMadeHere;
     // The numbers this device gave its new documents: never one twice.
     QSet<QString> numbersGiven;
-    // Backups made here, with the organisation the device worked for then ("" for none).
-    QList<std::pair<QString, QString>> backups;
+    // Backups made here: the archive, the organisation the device worked for then ("" for
+    // none) and whether the device had an account's data by then.
+    struct Backup {
+        QString archive;
+        QString org;
+        bool owned = false;
+    };
+    QList<Backup> backups;
+    // The device has signed in once: its data are that account's from then on.
+    bool owned = false;
     // Defects added here to demo documents: they never reach another device.
     QSet<QString> demoDefects;
 };
@@ -431,7 +439,11 @@ public:
         }));
         const QString rowOrg = row->text(QStringLiteral("org_id"));
         const QString inn = digitsOf(inUse->inn.value_or(QString()));
+        // The server may have it though the device does not know it: a restored backup from
+        // before it went there.
+        const ServerRows onServer = serverRows(m_server.baseUrl(), org == m_org ? m_adminToken : m_otherToken);
         if (row->flag(QStringLiteral("is_demo")) || !row->isNull(QStringLiteral("server_rev")) ||
+            onServer.allCompanies.contains(inUse->id) ||
             !(rowOrg.isEmpty() || rowOrg == QLatin1String("local-default") || rowOrg == org) ||
             !(inn.isEmpty() || (org == m_org && inn == kInn)))
             return std::nullopt;
@@ -479,6 +491,7 @@ public:
         }
         device.getReady();
         member.signedIn = true;
+        member.owned = true;
         member.org = org;
         // The company the device worked with, flagged or not, is the organisation's now.
         if (joins && currentIdOf(i, *joins) != companyIdForServerCompany(org))
@@ -520,9 +533,12 @@ public:
         const QStringList sentIds = rowsSent(requestsBefore, {});
         if (!waited.isEmpty() && !sentIds.isEmpty())
             m_workSentBy.append({i, member.org, tablesSent(requestsBefore)});
-        member.workSeen.insert(member.org, m_workSentBy.size());
+        // A run that failed may have stopped before its pull: it saw nothing for sure.
+        if (!failed)
+            member.workSeen.insert(member.org, m_workSentBy.size());
         const bool onlyDeletionTimes = lostOnlyDeletionTimes(device.syncJournal(), journalBefore);
         if (qEnvironmentVariableIsSet("KELMOR_COMPANY_DEBUG")) {
+            qWarning() << "after step" << m_steps.size() << m_steps.constLast();
             for (const SqlRow &row : test::await(device.app.db.run([](SqlConnection &c) {
                      return c.query(QStringLiteral("SELECT id, name, org_id, deleted_at, dirty, server_rev FROM companies"));
                  })))
@@ -560,12 +576,14 @@ public:
         return tables;
     }
 
-    // Whether a conflict the journal gained lost nothing but the time of its deletion.
+    // Whether a conflict of a company the journal gained lost nothing but the time of its
+    // deletion: two deletions of one row are one outcome. (A document's deletion that meets
+    // an edit of its rows loses its time alone, and is a conflict.)
     static bool lostOnlyDeletionTimes(const QStringList &journal, const QStringList &before)
     {
         const QString marker = QStringLiteral("values that lost: ");
         for (const QString &entry : journal) {
-            if (before.contains(entry) || !entry.contains(marker))
+            if (before.contains(entry) || !entry.contains(marker) || !entry.startsWith(QLatin1String("companies ")))
                 continue;
             const nlohmann::json lost =
                 nlohmann::json::parse(entry.mid(entry.indexOf(marker) + marker.size()).toStdString(), nullptr, false);
@@ -591,7 +609,7 @@ public:
         }
         for (qsizetype e = 0; e < m_edits.size(); ++e) {
             const Edit &edit = m_edits.at(e);
-            if (onServer.value(became.at(e)).value(QStringLiteral("phone")) == edit.phone)
+            if (edit.undone || onServer.value(became.at(e)).value(QStringLiteral("phone")) == edit.phone)
                 continue;
             bool superseded = false;
             for (qsizetype later = e + 1; later < m_edits.size(); ++later)
@@ -990,7 +1008,7 @@ private:
         const QHash<QString, QString> before = documentNumbers(device);
         const QString id = device.newDocument(type);
         Member &member = m_members[i];
-        checkNewDocument(i, id);
+        checkNewDocument(i, id, !before.contains(id));
         if (before.contains(id)) {
             if (!member.documentsMadeHere.contains(id))
                 violation(QStringLiteral("the new document %1 is another device's draft").arg(id));
@@ -998,6 +1016,7 @@ private:
         }
         member.documentsMadeHere.insert(id);
         m_madeBy.insert(id, i);
+        sharedWork(i, {QStringLiteral("documents"), QStringLiteral("work_order_cost_lines")});
         const QString number = documentNumbers(device).value(id);
         const QStringList held = before.values();
         if (held.contains(number))
@@ -1008,8 +1027,9 @@ private:
     }
 
     // A new document is of the company in use and of the organisation the device works
-    // for, and names the user's own employee of that company where there is one.
-    void checkNewDocument(int i, const QString &id)
+    // for, and one made now names the user's own employee of that company where there is
+    // one (a draft handed out again keeps whom it named when it was made).
+    void checkNewDocument(int i, const QString &id, bool madeNow)
     {
         CompanyDevice &device = this->device(i);
         device.use();
@@ -1027,17 +1047,18 @@ private:
             if (!mayJoinOrganisation(org, member.org))
                 violation(QStringLiteral("the new document %1 is of the organisation %2").arg(id, org.value_or(QString())));
         }
-        const QString own = test::await(device.app.db.run([company](SqlConnection &c) {
-            return c
-                .scalar(QStringLiteral("SELECT e.id FROM employees e JOIN app_settings s ON s.key = 'sync_user_id' "
-                                       "AND s.value = e.account_user_id WHERE e.company_id = ? AND e.is_active = 1 "
-                                       "AND e.deleted_at IS NULL ORDER BY e.updated_at DESC LIMIT 1"),
-                        {company})
-                .toString();
+        const QStringList own = test::await(device.app.db.run([company](SqlConnection &c) {
+            QStringList ids;
+            for (const SqlRow &row : c.query(QStringLiteral(
+                     "SELECT e.id FROM employees e JOIN app_settings s ON s.key = 'sync_user_id' AND s.value = "
+                     "e.account_user_id WHERE e.company_id = ? AND e.is_active = 1 AND e.deleted_at IS NULL"),
+                                             {company}))
+                ids.append(row.text(QStringLiteral("id")));
+            return ids;
         }));
-        if (!own.isEmpty() && document->text(QStringLiteral("employee_id")) != own)
+        if (madeNow && !own.isEmpty() && !own.contains(document->text(QStringLiteral("employee_id"))))
             violation(QStringLiteral("the new document %1 names the employee %2, not the user's own %3")
-                          .arg(id, document->text(QStringLiteral("employee_id")), own));
+                          .arg(id, document->text(QStringLiteral("employee_id")), own.join(QLatin1Char(' '))));
     }
 
     // The direct exchange between two devices that work for the same organisation. Each
@@ -1187,6 +1208,7 @@ private:
         ColumnMap changes;
         changes.set(QStringLiteral("document_number"), typed);
         test::await(device.app.repositories.documents().autosave(id, changes));
+        sharedWork(i, {QStringLiteral("documents")});
     }
 
     void toggleDemoData(int i)
@@ -1253,8 +1275,31 @@ private:
                 candidates.append({other, document});
         }
         if (candidates.isEmpty())
-            return std::nullopt;
+            return sharedNewDocument(i, sameOrganisation);
         return candidates.at(int(m_random.bounded(int(candidates.size()))));
+    }
+
+    // A document made here that a colleague of the same organisation receives: both run.
+    std::optional<std::pair<int, QString>> sharedNewDocument(int i, bool sameOrganisation)
+    {
+        Q_UNUSED(sameOrganisation)
+        QList<int> colleagues;
+        for (int other = 0; other < kDevices; ++other) {
+            if (other != i && m_members[i].signedIn && m_members[other].signedIn &&
+                m_members[other].org == m_members[i].org)
+                colleagues.append(other);
+        }
+        if (colleagues.isEmpty())
+            return std::nullopt;
+        const int other = colleagues.at(int(m_random.bounded(int(colleagues.size()))));
+        makeDocument(i, m_random.bounded(2) == 0 ? DocumentType::DefectReport : DocumentType::WorkOrder);
+        sync(i);
+        sync(other);
+        QList<QString> common = (liveDocuments(i) & liveDocuments(other)).values();
+        if (common.isEmpty())
+            return std::nullopt;
+        std::sort(common.begin(), common.end());
+        return std::pair{other, common.at(int(m_random.bounded(int(common.size()))))};
     }
 
     // A built-in defect category renamed in the directory form.
@@ -1284,16 +1329,19 @@ private:
             test::await(this->device(i).app.repositories.documents().deleteDocument(document));
             sharedWork(i, {QStringLiteral("documents")});
         };
-        const auto edit = [this, other = other, document = document] {
-            const QString conclusion = QStringLiteral("Заключение %1").arg(++m_conclusions);
-            log(other, QStringLiteral("adds a defect to the document %1 and writes \"%2\"").arg(document, conclusion));
+        const bool withConclusion = m_random.bounded(2) == 0;
+        const auto edit = [this, other = other, document = document, withConclusion] {
+            const QString text = QStringLiteral("Заключение %1").arg(++m_conclusions);
+            log(other, withConclusion ? QStringLiteral("adds a defect to the document %1 and writes \"%2\"").arg(document, text)
+                                      : QStringLiteral("adds the defect \"%2\" to the document %1").arg(document, text));
             CompanyDevice &device = this->device(other);
             device.use();
             DefectFields defect;
-            defect.description = conclusion;
+            defect.description = text;
             test::await(device.app.repositories.defects().save(document, std::nullopt, defect));
-            test::await(device.app.repositories.documents().autosave(
-                document, ColumnMap{{QStringLiteral("conclusion"), conclusion}}));
+            if (withConclusion)
+                test::await(device.app.repositories.documents().autosave(
+                    document, ColumnMap{{QStringLiteral("conclusion"), text}}));
             sharedWork(other, {QStringLiteral("documents"), QStringLiteral("defects")});
         };
         if (m_random.bounded(2) == 0) {
@@ -1359,16 +1407,22 @@ private:
         const QString kept = m_archives.filePath(QStringLiteral("backup-%1-%2.zip").arg(i).arg(member.backups.size()));
         if (!QFile::copy(made, kept))
             violation(QStringLiteral("the backup %1 could not be kept").arg(made));
-        member.backups.append({kept, member.signedIn ? member.org : QString()});
+        member.backups.append({kept, member.signedIn ? member.org : QString(), member.owned});
     }
 
     // Settings' "Восстановить из резервной копии" with one of the device's backups.
     void restore(int i)
     {
         Member &member = m_members[i];
-        if (member.backups.isEmpty())
-            return;
-        const auto [archive, org] = member.backups.at(int(m_random.bounded(int(member.backups.size()))));
+        if (member.backups.isEmpty()) {
+            // A backup, work after it, then the way back to it.
+            backUp(i);
+            makeDocument(i, DocumentType::WorkOrder);
+            sync(i);
+        }
+        const Member::Backup backup = member.backups.at(int(m_random.bounded(int(member.backups.size()))));
+        const QString &archive = backup.archive;
+        const QString &org = backup.org;
         log(i, QStringLiteral("restores a backup made %1")
                    .arg(org.isEmpty() ? QStringLiteral("signed out")
                                       : org == m_otherOrg ? QStringLiteral("for the second organisation")
@@ -1377,15 +1431,42 @@ private:
         device.use();
         test::await(device.app.providers.dataMaintenance.restoreServiceProvider.read().restore(archive));
         test::waitForDetachedTasks();
-        // The screens are built afresh on the restored data; the session stays the device's.
+        // The screens are built afresh on the restored data; the session stays the device's,
+        // but over data of no account yet (a backup made before the first sign-in), which
+        // might have been any account's.
         member.form.reset();
+        if (!backup.owned) {
+            member.signedIn = false;
+            member.owned = false;
+        }
         if (device.signedIn() != member.signedIn)
             violation(QStringLiteral("the restore changed whether the device is signed in"));
-        // Whatever the backup held unsent may go out again.
+        // What the device had not sent when it went back to the backup is the user's choice to
+        // drop: its companies and typed phones that are not here any more are no one's loss.
+        m_otherCompanies.removeIf([this, i](const std::pair<int, QString> &company) {
+            return company.first == i && !test::await(this->device(i).companies().byId(company.second));
+        });
+        for (Edit &edit : m_edits) {
+            if (edit.device != i)
+                continue;
+            const std::optional<CompanyProfile> company = test::await(this->device(i).companies().byId(edit.company));
+            edit.undone = edit.undone || !company || company->phone.value_or(QString()) != edit.phone;
+        }
+        // Whatever the backup held unsent may go out again, and the device's own work sent
+        // since the backup is, to the restored data, another's that they have not seen.
         for (const QString &table : syncedTables())
             member.workWaitsIn.insert(table);
-        for (const CompanyProfile &company : device.liveCompanies())
-            member.touched.insert(company.id);
+        for (const QString &company : test::await(device.app.db.run([](SqlConnection &c) {
+                 QStringList ids;
+                 for (const SqlRow &row : c.query(QStringLiteral("SELECT id FROM companies")))
+                     ids.append(row.text(QStringLiteral("id")));
+                 return ids;
+             })))
+            member.touched.insert(company);
+        if (member.signedIn) {
+            const QList<QString> tables = syncedTables();
+            m_workSentBy.append({-1, member.org, QSet<QString>(tables.cbegin(), tables.cend())});
+        }
     }
 
     // A workbook of one client imported: a new one, or one with the tax number of a client
@@ -1542,6 +1623,8 @@ private:
         int device = 0;
         QString company;
         QString phone;
+        // Undone by a restore of an older backup on its device: the user's own choice.
+        bool undone = false;
     };
     QList<Edit> m_edits;
     int m_employees = 0;
@@ -1629,7 +1712,7 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow()
     QFETCH(int, stepCount);
     Team team(seed);
     const auto tellSteps = qScopeGuard([&team, seed] {
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed() || qEnvironmentVariableIsSet("KELMOR_COMPANY_STEPS_SHOWN"))
             qWarning().noquote() << "seed" << seed << "steps:\n  " + team.steps().join(QStringLiteral("\n  "));
     });
 

@@ -61,6 +61,9 @@ private Q_SLOTS:
     void editReplacedOnTheLocalNetworkIsTold();
     void rowPassedOnTheLocalNetworkAfterItsPushMeetsNoConflict();
     void rowPassedOnTheLocalNetworkBeforeItsPushIsRemovedEverywhere();
+    void copyThatComesBackIsItsOwnAgain();
+    void rowReceivedUnsentMeetsNoConflictOfItsMaker_data();
+    void rowReceivedUnsentMeetsNoConflictOfItsMaker();
     void rowThePeerPushedIsTheServersAfterTheNextExchange_data();
     void rowThePeerPushedIsTheServersAfterTheNextExchange();
 };
@@ -323,6 +326,71 @@ void TestSharedRows::rowThePeerPushedIsTheServersAfterTheNextExchange()
         QCOMPARE(device->syncJournal(), QStringList());
         QCOMPARE(device->waiting(), 0);
     }
+}
+
+void TestSharedRows::copyThatComesBackIsItsOwnAgain()
+{
+    Organisation o;
+    o.bothOnTheCompany();
+    // The administrator's company reaches the server through the engineer before the
+    // administrator runs; renamed to the organisation's name it folds into the row on the
+    // administrator's device, and the server's version brings it back.
+    const QString company = o.admin.makeCompany(QStringLiteral("Сервис"), std::nullopt, false);
+    QVERIFY(!test::exchangeOnLan(o.admin, o.engineer).error);
+    o.engineer.sync();
+    o.admin.use();
+    test::await(o.admin.companies().save(company, QStringLiteral("ромашка"), {}));
+    o.admin.sync();
+    o.admin.sync();
+    o.admin.use();
+    QVERIFY(test::await(o.admin.companies().byId(company)));
+
+    // Its edits are its own again, never the organisation's row's.
+    const QString phone = QStringLiteral("+7 444 444-44-44");
+    o.admin.editPhone(company, phone);
+    QCOMPARE(test::await(o.admin.companies().byId(company)).value().phone.value_or(QString()), phone);
+    const CompanyProfile row = test::await(o.admin.companies().byId(o.orgRow)).value();
+    QCOMPARE(row.name, QStringLiteral("Ромашка"));
+    QVERIFY(row.phone.value_or(QString()) != phone);
+}
+
+void TestSharedRows::rowReceivedUnsentMeetsNoConflictOfItsMaker_data()
+{
+    QTest::addColumn<bool>("editedHere");
+    // The engineer edits the row the administrator's run has sent meanwhile: the server
+    // holds the very version the edit began from.
+    QTest::newRow("edited after it came") << true;
+    // The engineer only passes it on, and the administrator's later edit reached the server
+    // first: the administrator made both versions, the engineer is told nothing.
+    QTest::newRow("passed on unchanged") << false;
+}
+
+void TestSharedRows::rowReceivedUnsentMeetsNoConflictOfItsMaker()
+{
+    QFETCH(bool, editedHere);
+    Organisation o;
+    o.bothOnTheCompany();
+    const QString company = o.admin.makeCompany(QStringLiteral("Сервис"), std::nullopt, false);
+    QVERIFY(!test::exchangeOnLan(o.admin, o.engineer).error);
+    const QString phone = QStringLiteral("+7 555 555-55-55");
+    if (editedHere) {
+        o.admin.sync();
+        o.engineer.editPhone(company, phone);
+    } else {
+        o.admin.editPhone(company, phone);
+        o.admin.sync();
+    }
+    o.engineer.sync();
+    o.admin.sync();
+
+    for (CompanyDevice *device : {&o.engineer, &o.admin}) {
+        device->use();
+        QCOMPARE(device->lastSummary().conflicts, 0);
+        QCOMPARE(device->syncJournal(), QStringList());
+        QCOMPARE(device->waiting(), 0);
+        QCOMPARE(test::await(device->companies().byId(company)).value().phone.value_or(QString()), phone);
+    }
+    QCOMPARE(test::serverCompanies(o.server.baseUrl(), o.adminToken).value(company), phone);
 }
 
 QTEST_MAIN(TestSharedRows)

@@ -233,12 +233,16 @@ void TestTableSharing::documentStaysOrGoesWhole_data()
     QTest::addColumn<bool>("overTheServer");
     QTest::addColumn<bool>("editIsLater");
     QTest::addColumn<bool>("adminHosts");
-    QTest::newRow("server, edit first") << true << true << false;
-    QTest::newRow("server, deletion first") << true << false << false;
-    QTest::newRow("local network, edit later, administrator hosts") << false << true << true;
-    QTest::newRow("local network, edit later, engineer hosts") << false << true << false;
-    QTest::newRow("local network, deletion later, administrator hosts") << false << false << true;
-    QTest::newRow("local network, deletion later, engineer hosts") << false << false << false;
+    QTest::addColumn<bool>("defectOnly");
+    QTest::newRow("server, edit first") << true << true << false << false;
+    // The engineer edits a defect alone: the report changes by its time only.
+    QTest::newRow("server, defect edited first") << true << true << false << true;
+    QTest::newRow("server, deletion first") << true << false << false << false;
+    QTest::newRow("local network, edit later, administrator hosts") << false << true << true << false;
+    QTest::newRow("local network, edit later, engineer hosts") << false << true << false << false;
+    QTest::newRow("local network, defect edited later") << false << true << false << true;
+    QTest::newRow("local network, deletion later, administrator hosts") << false << false << true << false;
+    QTest::newRow("local network, deletion later, engineer hosts") << false << false << false << false;
 }
 
 void TestTableSharing::documentStaysOrGoesWhole()
@@ -246,17 +250,28 @@ void TestTableSharing::documentStaysOrGoesWhole()
     QFETCH(bool, overTheServer);
     QFETCH(bool, editIsLater);
     QFETCH(bool, adminHosts);
+    QFETCH(bool, defectOnly);
     Organisation o;
     o.bothOnTheCompany();
     const SharedReport report = reportOnBothDevices(o);
     const QString conclusion = QStringLiteral("Машина исправна");
+    const auto edit = [&] {
+        if (!defectOnly) {
+            writeConclusion(o.engineer, report.id, conclusion);
+            return;
+        }
+        o.engineer.use();
+        DefectFields defect;
+        defect.description = conclusion;
+        test::await(o.engineer.app.repositories.defects().save(report.id, report.defects.first(), defect));
+    };
 
     // The engineer writes a conclusion while the administrator, not yet updated, deletes
     // the report: the one that comes later (over the server: reaches it first) stands.
     CompanyDevice &later = editIsLater ? o.engineer : o.admin;
     CompanyDevice &earlier = editIsLater ? o.admin : o.engineer;
     if (overTheServer) {
-        writeConclusion(o.engineer, report.id, conclusion);
+        edit();
         deleteDocument(o.admin, report.id);
         later.sync();
         earlier.sync();
@@ -268,7 +283,7 @@ void TestTableSharing::documentStaysOrGoesWhole()
     } else {
         const auto act = [&](CompanyDevice &device) {
             if (&device == &o.engineer)
-                writeConclusion(o.engineer, report.id, conclusion);
+                edit();
             else
                 deleteDocument(o.admin, report.id);
         };
@@ -299,8 +314,9 @@ void TestTableSharing::documentStaysOrGoesWhole()
                  qPrintable(QStringLiteral("%1: %2 live defects").arg(device == &o.admin ? "admin" : "engineer")
                                 .arg(liveDefects(*device, report.id))));
         if (editIsLater) {
-            QCOMPARE(textOn(*device, QStringLiteral("SELECT conclusion FROM documents WHERE id = ?"), {report.id}),
-                     conclusion);
+            const QString edited = defectOnly ? QStringLiteral("SELECT description FROM defects WHERE id = ?")
+                                              : QStringLiteral("SELECT conclusion FROM documents WHERE id = ?");
+            QCOMPARE(textOn(*device, edited, {defectOnly ? report.defects.first() : report.id}), conclusion);
         }
         device->use();
         QCOMPARE(device->waiting(), 0);

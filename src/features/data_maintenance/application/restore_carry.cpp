@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/database_exception.h"
 #include "core/database/sql_connection.h"
+#include "core/sync/synced_tables.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -15,13 +16,45 @@
 namespace kelmor {
 namespace {
 
+// The rows of the synchronised tables whose last change here the server took.
+QSet<QString> sentRowsIn(SqlConnection &connection)
+{
+    QSet<QString> sent;
+    for (const QString &table : syncedTables()) {
+        if (!connection.hasColumn(table, QStringLiteral("server_rev")) || !connection.hasColumn(table, QStringLiteral("dirty")))
+            continue;
+        connection.forEachRow(QStringLiteral("SELECT id FROM %1 WHERE server_rev IS NOT NULL AND dirty = 0").arg(table), {},
+                              [&sent, &table](const SqlRowView &row) {
+                                  sent.insert(table + QLatin1Char('|') + row.text(0));
+                              });
+    }
+    return sent;
+}
+
+// The backup's unsent changes of rows the server has taken a later change of from this
+// device go: what left the device is not sent back in an older form.
+void forgetSentChangesIn(SqlConnection &connection, const QSet<QString> &sentRows)
+{
+    if (sentRows.isEmpty())
+        return;
+    for (const SqlRow &entry : connection.query(QStringLiteral("SELECT entity_table, entity_id FROM sync_outbox"))) {
+        const QString table = entry.text(QStringLiteral("entity_table"));
+        const QString id = entry.text(QStringLiteral("entity_id"));
+        if (!isSyncedTable(table) || !sentRows.contains(table + QLatin1Char('|') + id))
+            continue;
+        connection.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"), {table, id});
+        connection.execute(QStringLiteral("UPDATE %1 SET dirty = 0 WHERE id = ?").arg(table), {id});
+    }
+}
+
 CarriedState readStateAt(const QString &path)
 {
     // Read as the file stands, with its log; no schema step runs on it.
     const std::unique_ptr<SqlConnection> connection = SqlConnection::open(path);
     return connection->transaction(
         [&connection] {
-            return CarriedState{reachedDocumentCounters(*connection), SyncConfigStore::readSessionIn(*connection)};
+            return CarriedState{reachedDocumentCounters(*connection), SyncConfigStore::readSessionIn(*connection),
+                                sentRowsIn(*connection)};
         },
         "BEGIN");
 }
@@ -44,8 +77,10 @@ QCoro::Task<bool> carryStateInto(QString path, std::optional<CarriedState> state
     bool sessionGoesOn = false;
     try {
         auto carrying = database.transaction([state](SqlConnection &c) {
-            if (state)
+            if (state) {
                 raiseDocumentCounters(c, state->numbers, QDateTime::currentDateTime());
+                forgetSentChangesIn(c, state->sentRows);
+            }
             return SyncConfigStore::carrySessionIn(c, state ? std::optional(state->session) : std::nullopt);
         });
         sessionGoesOn = co_await std::move(carrying);

@@ -4,6 +4,7 @@
 #include "features/sync/data/sync_config_store.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -19,6 +20,9 @@ namespace kelmor {
 struct CarriedState {
     QList<DocumentNumberParts> numbers;
     SyncConfigStore::StoredSession session;
+    // The rows ("table|id") whose last change here the server took: a change of them the
+    // backup still holds unsent is older than what the server has, and goes no more.
+    QSet<QString> sentRows;
 };
 
 // Reads it from the database at `path`, which nothing else holds open, as the file stands;
@@ -28,7 +32,9 @@ QCoro::Task<CarriedState> readCarriedState(QString path);
 // Writes it into the restored database at `path`, which nothing else holds open yet; none
 // when the replaced database could not be read. The file is opened as the application
 // opens it (one of an older schema is upgraded there), its counters raised to at least the
-// state's, the session carried (`SyncConfigStore::carrySessionIn`), and it is left as one
+// state's, the session carried (`SyncConfigStore::carrySessionIn`), its unsent changes of
+// rows that have gone to the server since forgotten (the next pull brings their newest
+// version), and it is left as one
 // file without a log, ready to take the database's place. Answers whether the session
 // goes on.
 QCoro::Task<bool> carryStateInto(QString path, std::optional<CarriedState> state);

@@ -53,6 +53,23 @@ QStringList sentFingerprints(const QVariant &stored)
     return stored.isValid() ? stored.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList();
 }
 
+// How a version another device passed on here is noted among the fingerprints.
+QString relayedFingerprint(const QString &print)
+{
+    return QStringLiteral("r:") + print;
+}
+
+// Keeps `print` as the newest of the fingerprints of `stored`, at most kKeptFingerprints.
+QString withFingerprint(const QVariant &stored, const QString &print)
+{
+    QStringList prints = sentFingerprints(stored);
+    prints.removeAll(print);
+    prints.append(print);
+    while (prints.size() > kKeptFingerprints)
+        prints.removeFirst();
+    return prints.join(QLatin1Char(' '));
+}
+
 // The row stays dirty and queued; its next version goes out on `serverRev`.
 void baseOnServerRevision(SqlConnection &connection, const QString &table, const QString &id, qint64 serverRev)
 {
@@ -128,16 +145,19 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
     const SqlParams outboxKey{table, result.id};
 
     const bool conflict = result.status == QLatin1String("conflict");
+    const QStringList prints = sentFingerprints(connection.scalar(
+        QStringLiteral("SELECT sent_fingerprints FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"), outboxKey));
+    // What went out is the very version another device passed on here, unchanged: this
+    // device only relays it, and whoever made it hears of its fate.
+    const bool relayedUnchanged = !editedMeanwhile && prints.contains(relayedFingerprint(sentPrint));
     bool ownVersion = false;
     if (conflict && result.serverRow) {
         // A version this device sent whose answer never came (a dropped connection, a
         // time-out after the commit) is no other device's write: the local row was made
-        // from it.
+        // from it. Nor is the version another device passed on here (on the local network)
+        // and a third device sent: the local row was made from it too.
         const QString serverPrint = syncRowFingerprint(*result.serverRow);
-        ownVersion = sentFingerprints(connection.scalar(QStringLiteral("SELECT sent_fingerprints FROM sync_outbox "
-                                                                       "WHERE entity_table = ? AND entity_id = ?"),
-                                                        outboxKey))
-                         .contains(serverPrint);
+        ownVersion = prints.contains(serverPrint) || prints.contains(relayedFingerprint(serverPrint));
         if (ownVersion && !(serverPrint == sentPrint && current && sentRev && *current == *sentRev)) {
             // Edited since: the local row goes out again on the server's revision.
             baseOnServerRevision(connection, table, result.id, result.serverRev);
@@ -160,10 +180,12 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
         !local->isNull(QStringLiteral("deleted_at"))) {
         // A removal of the very version the server holds (the row came directly from another
         // device before that one sent it) meets no other edit: it goes out on the server's
-        // revision.
+        // revision. The very version: its change time too, since an edit of a document's
+        // rows changes the document by its time alone.
         const SyncJson lost =
             valuesLosing(connection, table, result.id, serverRowToLocal(table, *result.serverRow, columns.nameSet));
-        if (lost.size() == 1 && lost.contains("deleted_at")) {
+        const bool sameTime = jsonText(*result.serverRow, "updated_at") == local->text(QStringLiteral("updated_at"));
+        if (sameTime && lost.size() == 1 && lost.contains("deleted_at")) {
             baseOnServerRevision(connection, table, result.id, result.serverRev);
             return Verdict::SendAgain;
         }
@@ -199,7 +221,7 @@ Verdict applyResult(SqlConnection &connection, SyncApplyService::ColumnCache &ca
             applied.refused.append({table, result.id, *error});
             return Verdict::Conflict;
         }
-        if (lost.empty() || madeFromProfile || bothDeleted)
+        if (lost.empty() || madeFromProfile || bothDeleted || relayedUnchanged)
             return Verdict::Accepted;
         applied.lost.append({table, result.id, std::move(lost)});
         return Verdict::Conflict;
@@ -250,6 +272,23 @@ QString lowerText(const std::exception_ptr &error)
 } // namespace
 
 QString entityKey(const QString &table, const QString &id) { return table + QLatin1Char('|') + id; }
+
+void noteRelayedVersionIn(SqlConnection &connection, const QString &table, const QString &id)
+{
+    if (!isSyncedTable(table))
+        return;
+    const std::optional<SqlRow> row =
+        connection.queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+    if (!row)
+        return;
+    const QString print = relayedFingerprint(syncRowFingerprint(sharedJsonOfRow(table, *row)));
+    const SqlParams key{table, id};
+    const QVariant stored = connection.scalar(
+        QStringLiteral("SELECT sent_fingerprints FROM sync_outbox WHERE entity_table = ? AND entity_id = ?"), key);
+    connection.execute(QStringLiteral("UPDATE sync_outbox SET sent_fingerprints = ? WHERE entity_table = ? AND "
+                                      "entity_id = ?"),
+                       {withFingerprint(stored, print), table, id});
+}
 
 SyncPushService::SyncPushService(AppDatabase &database, SyncApiClient client, ErrorLogService *journal)
     : m_database(database), m_client(std::move(client)), m_journal(journal)
@@ -359,13 +398,9 @@ QCoro::Task<SyncPushService::Batch> SyncPushService::loadNextBatch(QSet<QString>
                 // Remembered before it goes out, so that a version the server commits
                 // without the answer arriving is known as this device's own later on.
                 const QString print = syncRowFingerprint(event.data);
-                QStringList prints = sentFingerprints(entry.value(QStringLiteral("sent_fingerprints")));
-                prints.removeAll(print);
-                prints.append(print);
-                while (prints.size() > kKeptFingerprints)
-                    prints.removeFirst();
                 connection.execute(QStringLiteral("UPDATE sync_outbox SET sent_fingerprints = ? WHERE id = ?"),
-                                   {prints.join(QLatin1Char(' ')), entry.value(QStringLiteral("id"))});
+                                   {withFingerprint(entry.value(QStringLiteral("sent_fingerprints")), print),
+                                    entry.value(QStringLiteral("id"))});
                 batch.sentPrint.insert(key, print);
                 batch.events.append(std::move(event));
             }

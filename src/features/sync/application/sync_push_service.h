@@ -16,6 +16,7 @@
 namespace kelmor {
 
 class AppDatabase;
+class SqlConnection;
 class ErrorLogService;
 
 struct SyncPushOutcome {
@@ -85,5 +86,11 @@ private:
 
 // "table|id".
 QString entityKey(const QString &table, const QString &id);
+
+// Notes, inside the caller's transaction, that the queued row `id` of `table` is, as it
+// stands, a version another device passed on here (the local network's rows that arrive
+// unsent): when the server holds it, this device's later edit of it met no other, and
+// when the server holds another, the device that made it is the one to be told.
+void noteRelayedVersionIn(SqlConnection &connection, const QString &table, const QString &id);
 
 } // namespace kelmor

@@ -21,6 +21,7 @@
 #include "features/sync/application/sync_apply_service.h"
 #include "features/sync/application/sync_blob_service.h"
 #include "features/sync/application/sync_journal.h"
+#include "features/sync/application/sync_push_service.h"
 #include "features/sync/data/sync_api_client.h"
 #include "features/sync/domain/synced_tables.h"
 #include "features/sync/peer/peer_json_text.h"
@@ -684,6 +685,7 @@ bool updateReceivedRow(ApplyContext &context, const PeerRow &row, const Received
         for (const auto &[column, value] : values)
             deleted = deleted || (column == QLatin1String("deleted_at") && value.isValid());
         context.recorder.queuePending(connection, row.table, row.id, deleted);
+        noteRelayedVersionIn(connection, row.table, row.id);
     }
     context.documents.note(connection, row.table, row.id, holderIdOf(row), local.deletedAt);
     return true;
@@ -806,6 +808,7 @@ Insertion insertReceivedRow(ApplyContext &context, const PeerRow &row, const Rec
         const bool deleted = plan.deletedAtSlot >= 0 &&
                              values.values[std::size_t(plan.deletedAtSlot)].kind != SqlBoundValue::Kind::Null;
         context.recorder.queuePending(connection, row.table, row.id, deleted);
+        noteRelayedVersionIn(connection, row.table, row.id);
     }
     context.documents.note(connection, row.table, row.id, holderIdOf(row), std::nullopt);
     return Insertion::Inserted;
