@@ -1323,6 +1323,18 @@ private:
         if (!shared)
             return std::nullopt;
         const auto [other, document] = *shared;
+        if (!holdsLiveDefect(i, document)) {
+            // A defect both have seen first, so that a deletion that loses has rows to keep.
+            log(other, QStringLiteral("adds a defect to the document %1, and both run").arg(document));
+            CompanyDevice &device = this->device(other);
+            device.use();
+            DefectFields defect;
+            defect.description = QStringLiteral("Трещина %1").arg(++m_conclusions);
+            test::await(device.app.repositories.defects().save(document, std::nullopt, defect));
+            sharedWork(other, {QStringLiteral("documents"), QStringLiteral("defects")});
+            sync(other);
+            sync(i);
+        }
         const auto remove = [this, i, document = document] {
             log(i, QStringLiteral("deletes the document %1").arg(document));
             this->device(i).use();
@@ -1352,6 +1364,16 @@ private:
             remove();
         }
         return other;
+    }
+
+    bool holdsLiveDefect(int i, const QString &document)
+    {
+        CompanyDevice &device = this->device(i);
+        device.use();
+        return test::await(device.app.db.run([document](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT 1 FROM defects WHERE document_id = ? AND deleted_at IS NULL"), {document})
+                .isValid();
+        }));
     }
 
     // One document opened on two devices (its preview makes the default signature slots).
@@ -1441,6 +1463,8 @@ private:
         }
         if (device.signedIn() != member.signedIn)
             violation(QStringLiteral("the restore changed whether the device is signed in"));
+        else if (member.signedIn && test::await(device.store().orgId()).value_or(QString()) != member.org)
+            violation(QStringLiteral("the restore changed the organisation the device works for"));
         // What the device had not sent when it went back to the backup is the user's choice to
         // drop: its companies and typed phones that are not here any more are no one's loss.
         m_otherCompanies.removeIf([this, i](const std::pair<int, QString> &company) {
