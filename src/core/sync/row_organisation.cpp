@@ -74,6 +74,16 @@ void claimUnsentRowsIn(SqlConnection &connection, const QString &organisation)
                                .arg(table, kLocalDefault),
                            {organisation, table});
     }
+    // Then the rows that hang off nothing that leads to one (a document made before any
+    // company was): what they name from now on is this organisation's, so they stay its.
+    for (const QString &table : syncedTables()) {
+        if (!hangsOffAnotherRow(table))
+            continue;
+        connection.execute(QStringLiteral("UPDATE %1 SET org_id = ?1 WHERE id IN (SELECT r.id FROM %1 r WHERE %2 IS NULL "
+                                          "AND r.id IN (SELECT entity_id FROM sync_outbox WHERE entity_table = ?2))")
+                               .arg(table, organisationSql(table, QStringLiteral("r"))),
+                           {organisation, table});
+    }
 }
 
 std::optional<QString> rowOrganisationIn(SqlConnection &connection, const QString &table, const QString &id)

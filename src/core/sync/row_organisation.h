@@ -40,9 +40,10 @@ QString rowOrganisationSql(const QString &table, const QString &alias);
 QString mayJoinOrganisationSql(const QString &table, const QString &alias);
 
 // When the device starts working for `organisation`: its own changes waiting to be sent
-// of rows that hang off no other and belong to nobody yet become that organisation's, so
-// that every road (the push, the direct exchange with its other devices) takes them to
-// that one alone, whatever the device works for later.
+// of rows that belong to nobody yet become that organisation's (those that hang off no
+// other, then those whose holders lead to none, such as a document made before any
+// company was), so that every road (the push, the direct exchange with its other
+// devices) takes them to that one alone, whatever the device works for later.
 void claimUnsentRowsIn(SqlConnection &connection, const QString &organisation);
 
 // The organisation of the row `id` of the synchronised table `table`; none when it is

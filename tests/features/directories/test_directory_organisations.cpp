@@ -203,6 +203,7 @@ class TestDirectoryOrganisations : public QObject {
 private Q_SLOTS:
     void listsAndPickersShowTheOrganisationsRows();
     void documentOfTheOtherOrganisationOffersItsOwnRows();
+    void documentMadeBeforeAnyCompanyStaysWithTheFirstOrganisation();
     void importAddsTheOrganisationsOwnClient_data();
     void importAddsTheOrganisationsOwnClient();
     void demoRowsAreOfferedToDemoDocumentsOnly();
@@ -264,6 +265,38 @@ void TestDirectoryOrganisations::documentOfTheOtherOrganisationOffersItsOwnRows(
     o.laptop.sync();
     o.phone.sync();
     QVERIFY(!o.clientsArrived(o.phone, {made}));
+}
+
+void TestDirectoryOrganisations::documentMadeBeforeAnyCompanyStaysWithTheFirstOrganisation()
+{
+    // A new device makes a report before it has any company, signs in to "Лютик", names a
+    // client it makes there, and works for "Ромашка" before it runs: the report is
+    // "Лютик"'s and never reaches "Ромашка", whose devices could not have its client.
+    TwoOrganisations o;
+    CompanyDevice fresh{o.server.baseUrl()};
+    const QString report = fresh.newDocument(DocumentType::DefectReport);
+    fresh.signIn(o.server.baseUrl(), test::kCompanyAdmin);
+    fresh.getReady();
+    const auto organisationOfReport = [&fresh, report] {
+        fresh.use();
+        return test::await(fresh.app.db.run(
+            [report](SqlConnection &c) { return rowOrganisationIn(c, QStringLiteral("documents"), report); }));
+    };
+    QCOMPARE(organisationOfReport(), std::optional<QString>(o.lutik));
+    const QString client = saveRow(fresh, QStringLiteral("clients"), {{"name", QStringLiteral("ООО «Лютик-Сервис»")}});
+    test::await(fresh.app.repositories.documents().autosave(report, ColumnMap{{QStringLiteral("client_id"), client}}));
+
+    fresh.signOut();
+    test::await(SyncApiClient(o.server.baseUrl(), o.adminToken).selectCompany(o.romashka));
+    fresh.signIn(o.server.baseUrl(), test::kCompanyAdmin);
+    fresh.getReady();
+    fresh.sync();
+    QCOMPARE(organisationOfReport(), std::optional<QString>(o.lutik));
+    o.engineer.sync();
+    o.engineer.use();
+    QVERIFY(!test::await(o.engineer.app.db.run([report](SqlConnection &c) {
+        return c.scalar(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {report}).isValid();
+    })));
 }
 
 void TestDirectoryOrganisations::importAddsTheOrganisationsOwnClient_data()

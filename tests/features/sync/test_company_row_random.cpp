@@ -1074,18 +1074,24 @@ private:
         if (partners.isEmpty())
             return std::nullopt;
         const int other = partners.at(int(m_random.bounded(int(partners.size()))));
-        const Member &b = m_members[other];
         log(i, QStringLiteral("opens access and device %1 exchanges with it on the local network").arg(other));
+        exchangeBetween(i, other);
+        return other;
+    }
+
+    void exchangeBetween(int i, int other)
+    {
         const PeerLinkState exchanged = test::exchangeOnLan(device(i), device(other));
         if (exchanged.error)
             violation(QStringLiteral("the exchange failed: ") + *exchanged.error);
+        const Member &a = m_members[i];
+        const Member &b = m_members[other];
         const QSet<QString> waits = a.workWaitsIn + b.workWaitsIn;
         const QSet<QString> touched = a.touched + b.touched;
         for (Member *member : {&m_members[i], &m_members[other]}) {
             member->workWaitsIn = waits;
             member->touched = touched;
         }
-        return other;
     }
 
     // Two colleagues each give the same company of the organisation, one the server has,
@@ -1323,7 +1329,7 @@ private:
         if (!shared)
             return std::nullopt;
         const auto [other, document] = *shared;
-        if (!holdsLiveDefect(i, document)) {
+        if (!liveDefectOf(i, document)) {
             // A defect both have seen first, so that a deletion that loses has rows to keep.
             log(other, QStringLiteral("adds a defect to the document %1, and both run").arg(document));
             CompanyDevice &device = this->device(other);
@@ -1341,16 +1347,20 @@ private:
             test::await(this->device(i).app.repositories.documents().deleteDocument(document));
             sharedWork(i, {QStringLiteral("documents")});
         };
-        const bool withConclusion = m_random.bounded(2) == 0;
-        const auto edit = [this, other = other, document = document, withConclusion] {
+        // A new defect, a new one and the conclusion, or the defect both have seen reworded.
+        const int kind = int(m_random.bounded(3));
+        const bool withConclusion = kind == 1;
+        const std::optional<QString> seen = kind == 2 ? liveDefectOf(other, document) : std::nullopt;
+        const auto edit = [this, other = other, document = document, withConclusion, seen] {
             const QString text = QStringLiteral("Заключение %1").arg(++m_conclusions);
-            log(other, withConclusion ? QStringLiteral("adds a defect to the document %1 and writes \"%2\"").arg(document, text)
-                                      : QStringLiteral("adds the defect \"%2\" to the document %1").arg(document, text));
+            log(other, seen             ? QStringLiteral("rewords the defect %2 of the document %1").arg(document, *seen)
+                       : withConclusion ? QStringLiteral("adds a defect to the document %1 and writes \"%2\"").arg(document, text)
+                                        : QStringLiteral("adds the defect \"%2\" to the document %1").arg(document, text));
             CompanyDevice &device = this->device(other);
             device.use();
             DefectFields defect;
             defect.description = text;
-            test::await(device.app.repositories.defects().save(document, std::nullopt, defect));
+            test::await(device.app.repositories.defects().save(document, seen, defect));
             if (withConclusion)
                 test::await(device.app.repositories.documents().autosave(
                     document, ColumnMap{{QStringLiteral("conclusion"), text}}));
@@ -1363,17 +1373,23 @@ private:
             edit();
             remove();
         }
+        // Half the time the two meet on the local network before either runs.
+        if (m_random.bounded(2) == 0) {
+            log(i, QStringLiteral("opens access and device %1 exchanges with it on the local network").arg(other));
+            exchangeBetween(i, other);
+        }
         return other;
     }
 
-    bool holdsLiveDefect(int i, const QString &document)
+    std::optional<QString> liveDefectOf(int i, const QString &document)
     {
         CompanyDevice &device = this->device(i);
         device.use();
-        return test::await(device.app.db.run([document](SqlConnection &c) {
-            return c.scalar(QStringLiteral("SELECT 1 FROM defects WHERE document_id = ? AND deleted_at IS NULL"), {document})
-                .isValid();
+        const QVariant id = test::await(device.app.db.run([document](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT id FROM defects WHERE document_id = ? AND deleted_at IS NULL ORDER BY id"),
+                            {document});
         }));
+        return id.isValid() ? std::optional(id.toString()) : std::nullopt;
     }
 
     // One document opened on two devices (its preview makes the default signature slots).
