@@ -114,7 +114,8 @@ void TestTaxNumberWriters::keepTheDigits()
         break;
     case Writer::ClientFormNew:
         test::await(f.repositories.directories().save(
-            QStringLiteral("clients"), {{QStringLiteral("name"), QStringLiteral("ООО Ромашка")}, {QStringLiteral("inn"), typed}}));
+            QStringLiteral("clients"),
+            {{QStringLiteral("name"), QStringLiteral("ООО Ромашка")}, {QStringLiteral("inn"), typed}}));
         break;
     case Writer::ClientFormChange:
         f.storedClient(QStringLiteral("client"), QVariant());
@@ -123,9 +124,9 @@ void TestTaxNumberWriters::keepTheDigits()
         break;
     case Writer::CompanyDirectoryForm:
         table = QStringLiteral("companies");
-        test::await(f.repositories.directories().save(QStringLiteral("companies"),
-                                                      {{QStringLiteral("name"), QStringLiteral("Ромашка")},
-                                                       {QStringLiteral("registration_number"), typed}}));
+        test::await(f.repositories.directories().save(
+            QStringLiteral("companies"),
+            {{QStringLiteral("name"), QStringLiteral("Ромашка")}, {QStringLiteral("registration_number"), typed}}));
         columns = QStringList{QStringLiteral("registration_number")};
         break;
     case Writer::ClientWorkbookNew:
@@ -165,7 +166,8 @@ void TestTaxNumberWriters::sameNumberTypedAgainIsNoChange()
     } else {
         table = QStringLiteral("clients");
         f.storedClient(QStringLiteral("row"), kKept);
-        test::await(f.repositories.directories().saveChanges(table, QStringLiteral("row"), {{QStringLiteral("inn"), typed}}));
+        test::await(
+            f.repositories.directories().saveChanges(table, QStringLiteral("row"), {{QStringLiteral("inn"), typed}}));
     }
     // Nothing written, nothing to send.
     QCOMPARE(f.scalar(QStringLiteral("SELECT inn FROM %1").arg(table)).toString(), kKept);

@@ -32,8 +32,8 @@ void TestTaxNumbers::keptForm_data()
     // What is no grouping stays, so that the check fails and the user is told.
     QTest::newRow("a letter") << QStringLiteral("77 O7 08 38 93") << QStringLiteral("77O7083893");
     QTest::newRow("a word before it") << QStringLiteral("ИНН 7707083893") << QStringLiteral("ИНН7707083893");
-    QTest::newRow("with the reason code") << QStringLiteral("7707083893/770701001")
-                                          << QStringLiteral("7707083893/770701001");
+    QTest::newRow("with the reason code")
+        << QStringLiteral("7707083893/770701001") << QStringLiteral("7707083893/770701001");
     QTest::newRow("only blanks and dashes") << QStringLiteral(" - ") << QString();
     QTest::newRow("empty") << QString() << QString();
 }

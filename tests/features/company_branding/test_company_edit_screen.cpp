@@ -205,14 +205,14 @@ void TestCompanyEditScreen::taxNumberOnlyWarns_data()
     QTest::newRow("valid 12 digits") << QStringLiteral(" 500100732259 ") << false << QStringLiteral("500100732259");
     QTest::newRow("empty") << QString() << false << QString();
     // Spaces and dashes group the digits: kept as the digits, checked without them.
-    QTest::newRow("valid, typed with spaces") << QStringLiteral("77 07 08 38 93") << false
-                                              << QStringLiteral("7707083893");
+    QTest::newRow("valid, typed with spaces")
+        << QStringLiteral("77 07 08 38 93") << false << QStringLiteral("7707083893");
     QTest::newRow("valid 12, dashes and a no-break space")
         << QStringLiteral("5001-0073 2259") << false << QStringLiteral("500100732259");
-    QTest::newRow("wrong check digit, with spaces") << QStringLiteral("77 07 08 38 94") << true
-                                                    << QStringLiteral("7707083894");
-    QTest::newRow("eleven digits, with spaces") << QStringLiteral("77 07 08 38 931") << true
-                                                << QStringLiteral("77070838931");
+    QTest::newRow("wrong check digit, with spaces")
+        << QStringLiteral("77 07 08 38 94") << true << QStringLiteral("7707083894");
+    QTest::newRow("eleven digits, with spaces")
+        << QStringLiteral("77 07 08 38 931") << true << QStringLiteral("77070838931");
     QTest::newRow("a letter among them") << QStringLiteral("77 O7 08 38 93") << true << QStringLiteral("77O7083893");
     QTest::newRow("blanks and dashes only") << QStringLiteral(" - ") << false << QString();
 }
