@@ -1,9 +1,9 @@
 // The company form through the application's router on a real database and data root,
 // and against the development sync server on 127.0.0.1: saving (a blank name, the tax
-// number warning, the default colours), the primary employee and the other employees,
-// the logo (format, transparency, a small picture, delete, a replacement whose row write
-// fails), a failed save before the employee form, the publication of the profile, and
-// the question before edits are dropped.
+// number kept as its digits and its warning, the default colours), the primary employee
+// and the other employees, the logo (format, transparency, a small picture, delete, a
+// replacement whose row write fails), a failed save before the employee form, the
+// publication of the profile, and the question before edits are dropped.
 
 #include "company_screen_fixture.h"
 #include "core/navigation/home_shell.h"
@@ -199,16 +199,29 @@ void TestCompanyEditScreen::taxNumberOnlyWarns_data()
 {
     QTest::addColumn<QString>("inn");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("wrong check digit") << QStringLiteral("7707083894") << true;
-    QTest::newRow("valid 10 digits") << QStringLiteral("7707083893") << false;
-    QTest::newRow("valid 12 digits") << QStringLiteral(" 500100732259 ") << false;
-    QTest::newRow("empty") << QString() << false;
+    QTest::addColumn<QString>("stored"); // empty: none
+    QTest::newRow("wrong check digit") << QStringLiteral("7707083894") << true << QStringLiteral("7707083894");
+    QTest::newRow("valid 10 digits") << QStringLiteral("7707083893") << false << QStringLiteral("7707083893");
+    QTest::newRow("valid 12 digits") << QStringLiteral(" 500100732259 ") << false << QStringLiteral("500100732259");
+    QTest::newRow("empty") << QString() << false << QString();
+    // Spaces and dashes group the digits: kept as the digits, checked without them.
+    QTest::newRow("valid, typed with spaces")
+        << QStringLiteral("77 07 08 38 93") << false << QStringLiteral("7707083893");
+    QTest::newRow("valid 12, dashes and a no-break space")
+        << QStringLiteral("5001-0073 2259") << false << QStringLiteral("500100732259");
+    QTest::newRow("wrong check digit, with spaces")
+        << QStringLiteral("77 07 08 38 94") << true << QStringLiteral("7707083894");
+    QTest::newRow("eleven digits, with spaces")
+        << QStringLiteral("77 07 08 38 931") << true << QStringLiteral("77070838931");
+    QTest::newRow("a letter among them") << QStringLiteral("77 O7 08 38 93") << true << QStringLiteral("77O7083893");
+    QTest::newRow("blanks and dashes only") << QStringLiteral(" - ") << false << QString();
 }
 
 void TestCompanyEditScreen::taxNumberOnlyWarns()
 {
     QFETCH(QString, inn);
     QFETCH(bool, warned);
+    QFETCH(QString, stored);
     Fixture f;
     f.showWindow();
     CompanyEditScreen *screen = openForm(f);
@@ -226,8 +239,11 @@ void TestCompanyEditScreen::taxNumberOnlyWarns()
         QVERIFY(!bar || bar->message() != kInnWarning);
     }
     QCOMPARE(f.router->currentScreen(), screen);
-    const QVariant stored = companyColumn(f, *screen->companyId(), "inn");
-    QCOMPARE(stored.isNull() ? QString() : stored.toString(), inn.trimmed());
+    for (const char *column : {"inn", "registration_number"}) {
+        const QVariant kept = companyColumn(f, *screen->companyId(), column);
+        QCOMPARE(kept.isNull() ? QString() : kept.toString(), stored);
+        QCOMPARE(kept.isNull(), stored.isEmpty());
+    }
     QVERIFY(f.company(*screen->companyId()).isActive);
 }
 

@@ -326,6 +326,36 @@ private Q_SLOTS:
         QCOMPARE(row->value("inventory_number"), QVariant(QStringLiteral("42")));
     }
 
+    // A tax number is matched as it is kept, without the spaces and dashes that group its
+    // digits, on both sides: a workbook's grouped number finds the client stored as
+    // digits, and a number stored with its spaces before they were dropped is found too.
+    void groupedTaxNumbersFindTheirClient()
+    {
+        Fixture f;
+        f.exec("INSERT INTO clients (id, client_type, name, inn, created_at, updated_at) VALUES "
+               "('digits', 'organization', 'ООО Альфа', '7707083893', ?, ?), "
+               "('spaced', 'organization', 'ООО Бета', '50 01 00 73 22 59', ?, ?)",
+               {kStamp, kStamp, kStamp, kStamp});
+        const ExcelImportPreview equipment = f.preview(ExcelDataType::Equipment,
+                                                       {{"vin", "client_inn", "client_name"},
+                                                        {"V1", "77-07-083-893", ""},
+                                                        {"V2", "500100732259", ""}},
+                                                       DuplicateMode::SkipDuplicates);
+        QCOMPARE(f.apply(equipment).rowsSuccess, 2);
+        QCOMPARE(f.scalar("SELECT client_id FROM equipment WHERE vin = 'V1'").toString(), QStringLiteral("digits"));
+        QCOMPARE(f.scalar("SELECT client_id FROM equipment WHERE vin = 'V2'").toString(), QStringLiteral("spaced"));
+
+        const ExcelImportPreview clients = f.preview(ExcelDataType::Clients,
+                                                     {{"name", "inn"},
+                                                      {"Альфа", "77 07 08 38 93"},
+                                                      {"Бета", "5001 0073 2259"}},
+                                                     DuplicateMode::SkipDuplicates, QStringLiteral("clients.xlsx"));
+        QCOMPARE(clients.rows.size(), 2);
+        for (const ExcelImportRow &row : clients.rows)
+            QCOMPARE(row.status, ImportRowStatus::WillSkip);
+        QCOMPARE(f.count("clients"), 2);
+    }
+
     void createNewInsertsBesideTheMatch()
     {
         Fixture f;

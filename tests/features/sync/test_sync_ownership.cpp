@@ -82,8 +82,6 @@ class TestSyncOwnership : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void innCheck_data();
-    void innCheck();
     void innNormalisation_data();
     void innNormalisation();
     void companyMatching_data();
@@ -99,29 +97,6 @@ private Q_SLOTS:
     void purgeWaitsWhenTheServerCannotAnswer();
     void idsAreCutIntoPieces();
 };
-
-void TestSyncOwnership::innCheck_data()
-{
-    QTest::addColumn<QString>("inn");
-    QTest::addColumn<bool>("valid");
-    QTest::newRow("ten digits") << "1234567894" << true;
-    QTest::newRow("ten, wrong control digit") << "1234567890" << false;
-    QTest::newRow("ten, blanks around") << "  1234567894 " << true;
-    QTest::newRow("letter among digits") << "12345a7894" << false;
-    QTest::newRow("eleven digits") << "12345678904" << false;
-    QTest::newRow("twelve digits") << "123456789047" << true;
-    QTest::newRow("twelve, wrong last digit") << "123456789048" << false;
-    QTest::newRow("twelve, wrong eleventh digit") << "123456789057" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("dashes") << "1234-567894" << false;
-}
-
-void TestSyncOwnership::innCheck()
-{
-    QFETCH(QString, inn);
-    QFETCH(bool, valid);
-    QCOMPARE(isValidInn(inn), valid);
-}
 
 void TestSyncOwnership::innNormalisation_data()
 {

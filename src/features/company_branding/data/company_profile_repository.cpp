@@ -4,6 +4,7 @@
 #include "core/common/uuid.h"
 #include "core/database/app_database.h"
 #include "core/database/row_writes.h"
+#include "core/database/tax_numbers.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/bound_company.h"
 #include "features/directories/domain/directory_argument_error.h"
@@ -189,7 +190,8 @@ QCoro::Task<QString> CompanyProfileRepository::save(std::optional<QString> id, s
     if (trimmedName)
         given.set(QStringLiteral("name"), *trimmedName);
     if (changes.inn) {
-        const QVariant inn = blankToNull(changes.inn);
+        // Kept as every tax number is; none when nothing of it is left.
+        const QVariant inn = blankToNull(storedInn(*changes.inn));
         given.set(QStringLiteral("registration_number"), inn);
         given.set(QStringLiteral("inn"), inn);
     }

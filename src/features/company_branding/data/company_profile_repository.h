@@ -31,7 +31,8 @@ std::optional<SqlRow> companyInUseIn(SqlConnection &connection);
 // none keeps the stored one, so a caller names only what it changes (the company form
 // passes the fields its user changed, a logo change the logo alone); a new row takes none
 // as no value, its colours as the defaults and its logo type as "unknown". A text given
-// blank is stored as none, a colour given blank as its default colour.
+// blank is stored as none, a colour given blank as its default colour, the tax number as
+// it is kept (`storedInn`).
 struct CompanyProfileChanges {
     std::optional<QString> inn = std::nullopt;
     std::optional<QString> address = std::nullopt;

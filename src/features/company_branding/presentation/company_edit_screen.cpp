@@ -2,6 +2,7 @@
 
 #include "core/common/url_segment.h"
 #include "core/contacts/contact_pick.h"
+#include "core/database/tax_numbers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
@@ -35,7 +36,6 @@
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
 #include "features/documents/presentation/widgets/document_icons.h"
-#include "features/sync/application/sync_company_matcher.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -501,8 +501,9 @@ QCoro::Task<> CompanyEditScreen::saveForm(QPointer<CompanyEditScreen> self, Comp
 {
     if (!self)
         co_return;
-    const QString inn = request.texts.value(QStringLiteral("inn")).trimmed();
-    // Only a warning: the number is stored as typed.
+    // Only a warning: a number that fails its check is stored all the same, as every tax
+    // number is kept (`storedInn`).
+    const QString inn = storedInn(request.texts.value(QStringLiteral("inn")));
     if (!inn.isEmpty() && !isValidInn(inn))
         self->showMessage(kInnWarning, 4000);
     auto saving = self->formService().save(std::move(request));

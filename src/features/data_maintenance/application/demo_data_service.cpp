@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/column_map.h"
 #include "core/database/row_writes.h"
+#include "core/database/tax_numbers.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/demo_rows.h"
 #include "core/sync/synced_tables.h"
@@ -44,9 +45,11 @@ const QString kDemoResponsiblePosition = QStringLiteral("Главный инже
 const QStringList kDemoPresenceTables{QStringLiteral("companies"), QStringLiteral("clients"),
                                       QStringLiteral("equipment"), QStringLiteral("defect_templates"),
                                       QStringLiteral("documents")};
-// Every row gets the creation's time as created_at and updated_at.
+// Every row gets the creation's time as created_at and updated_at, and its tax numbers
+// as every writer keeps them.
 void insertDemoStamped(SqlConnection &c, const QString &table, ColumnMap row, const QString &now)
 {
+    storeTaxNumbersIn(table, row);
     row.set(QStringLiteral("created_at"), now);
     row.set(QStringLiteral("updated_at"), now);
     insertRow(c, table, row);

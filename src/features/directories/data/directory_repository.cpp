@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/record_deleted_error.h"
 #include "core/database/row_writes.h"
+#include "core/database/tax_numbers.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "core/sync/bound_company.h"
@@ -175,6 +176,7 @@ QCoro::Task<QString> DirectoryRepository::save(QString table, ColumnMap values, 
     ColumnMap row;
     for (const DirectoryField &f : definition.fields)
         row.set(f.key, values.contains(f.key) ? values.value(f.key) : QVariant());
+    storeTaxNumbersIn(definition.table, row);
     row.set(QStringLiteral("updated_at"), now);
 
     const bool isEmployee = definition.table == kEmployees;
@@ -241,6 +243,8 @@ QCoro::Task<QString> DirectoryRepository::saveChanges(QString table, QString id,
         else
             given.set(f.key, changes.value(f.key));
     }
+    // Compared with the row as it will be kept: a tax number typed again with spaces is no change.
+    storeTaxNumbersIn(definition.table, given);
 
     const QString tableName = definition.table;
     const ChangeRecorder recorder = m_recorder;

@@ -56,7 +56,8 @@ public:
 
     // Inserts a new row (no id) or updates the row with `id`, and returns the row's id.
     // Every field of the definition is written: a field missing from `values` is stored as
-    // NULL; keys that are no fields are ignored. A new row that hangs off no other belongs
+    // NULL, a tax number as it is kept (`storeTaxNumbersIn`); keys that are no fields are
+    // ignored. A new row that hangs off no other belongs
     // to the organisation of `madeFor` (`DirectoryScope::organisationIn`: a document's
     // picker makes it the document's, whatever the device works for), so a document never
     // names a row its organisation's devices cannot have. Saving an employee as primary
@@ -67,8 +68,8 @@ public:
                               DirectoryScope madeFor = DirectoryScope::device());
     // Writes only `changes` (the fields of the definition among them; other keys are
     // ignored) onto the stored row `id`, as a form writes what its user changed: a value
-    // the row already holds is left out, and when nothing is left nothing is written or
-    // queued. Ids follow a folded or re-keyed company as `save`'s do. An employee is
+    // the row already holds (a tax number as it is kept) is left out, and when nothing is
+    // left nothing is written or queued. Ids follow a folded or re-keyed company as `save`'s do. An employee is
     // made primary, demoting the others of its company, only when `is_primary` is among
     // the changes and turns on. Answers the row's id; throws RecordDeletedError when no
     // live row has it.

@@ -1,6 +1,7 @@
 #include "features/excel/data/import_identity_index.h"
 
 #include "core/database/sql_connection.h"
+#include "core/database/tax_numbers.h"
 #include "features/directories/data/directory_scope.h"
 #include "features/directories/domain/directory_argument_error.h"
 
@@ -78,6 +79,11 @@ bool isFilled(const ImportValues &values, const QString &key)
 QString identityFold(const QString &text)
 {
     return text.trimmed().toCaseFolded();
+}
+
+QString innIdentityFold(const QString &inn)
+{
+    return storedInn(inn).toCaseFolded();
 }
 
 const QStringList &identityColumns(ExcelDataType type)
@@ -167,7 +173,7 @@ IdentityKey identityLookupKey(IdentityKeyKind kind, const ImportValues &values)
     const auto folded = [&values](const QString &column) { return identityFold(values.value(column)); };
     switch (kind) {
     case IdentityKeyKind::Inn:
-        return IdentityKey{kind, folded(QStringLiteral("inn"))};
+        return IdentityKey{kind, innIdentityFold(values.value(QStringLiteral("inn")))};
     case IdentityKeyKind::Name:
         return IdentityKey{kind, folded(QStringLiteral("name"))};
     case IdentityKeyKind::NameAndPhone:
@@ -256,7 +262,7 @@ const QHash<QString, qsizetype> *ClientIdentityIndex::table(IdentityKeyKind kind
 std::optional<QString> ClientIdentityIndex::clientFor(const QString &inn, const QString &name) const
 {
     if (!inn.trimmed().isEmpty()) {
-        if (auto id = lookup(m_byInn, m_ids, identityFold(inn)))
+        if (auto id = lookup(m_byInn, m_ids, innIdentityFold(inn)))
             return id;
     }
     if (!name.trimmed().isEmpty())

@@ -21,6 +21,10 @@ class SqlConnection;
 // How identity values are compared: trimmed and Unicode case-folded on both sides, so
 // " ООО Ромашка " matches "ооо ромашка" (SQLite's LOWER folds ASCII letters only).
 QString identityFold(const QString &text);
+// A tax number is compared as it is kept (`storedInn`), folded: "77 07 08 38 93" in a
+// workbook finds a client stored as "7707083893", and one stored with its spaces before
+// they were dropped.
+QString innIdentityFold(const QString &inn);
 
 // The keys a row of an import table is found by, and sets of them.
 enum class IdentityKeyKind { Inn, Name, NameAndPhone, Vin, ChassisNumber, SerialNumber, Vehicle, Template };
@@ -60,7 +64,7 @@ void forEachStoredIdentityKey(ExcelDataType type, Text text, Visit visit, Identi
         if (wanted(IdentityKeyKind::Inn)) {
             const QString inn = text(0);
             if (!inn.isNull())
-                visit(IdentityKey{IdentityKeyKind::Inn, identityFold(inn)});
+                visit(IdentityKey{IdentityKeyKind::Inn, innIdentityFold(inn)});
         }
         if (!wanted(IdentityKeyKind::Name) && !wanted(IdentityKeyKind::NameAndPhone))
             return;

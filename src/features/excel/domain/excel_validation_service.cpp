@@ -1,5 +1,6 @@
 #include "features/excel/domain/excel_validation_service.h"
 
+#include "core/database/tax_numbers.h"
 #include "features/excel/domain/excel_schema.h"
 
 #include <QRegularExpression>
@@ -74,6 +75,8 @@ void normalizeClient(Fields &values)
 
     if (type == kPrivatePersonType)
         values.insert(kInn, QString(QLatin1String("")));
+    else if (values.contains(kInn))
+        values.insert(kInn, storedInn(values.value(kInn)));
 }
 
 template <typename Fields>

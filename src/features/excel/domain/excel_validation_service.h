@@ -43,9 +43,10 @@ private:
 };
 
 // Turns the rows read from a workbook into an import preview: every row is normalised
-// (client types and names, defect-template category, severity and activity) and checked
-// against the column schema of its kind. Row problems become messages and statuses; only
-// missing required columns fail the whole file. Stateless and synchronous.
+// (client types, names and tax numbers as they are kept, `storedInn`; defect-template
+// category, severity and activity) and checked against the column schema of its kind.
+// Row problems become messages and statuses; only missing required columns fail the whole
+// file. Stateless and synchronous.
 class ExcelValidationService {
 public:
     // `headers` are the workbook's column names (trimmed, distinct, in header order) and

@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/column_map.h"
 #include "core/database/row_writes.h"
+#include "core/database/tax_numbers.h"
 #include "core/settings/setting_keys.h"
 #include "core/settings/settings_table.h"
 #include "core/sync/bound_company.h"
@@ -166,11 +167,22 @@ CompanyFields fieldsOf(const SqlRow &row)
     return fields;
 }
 
+// A copy's values as the row it folds into takes them: its tax number kept as every
+// writer keeps one.
+CompanyFields takenFrom(const SqlRow &copy)
+{
+    CompanyFields fields = fieldsOf(copy);
+    fields.insert(QStringLiteral("inn"), storedInn(fields.value(QStringLiteral("inn"))));
+    return fields;
+}
+
+// The server's published profile as a row takes it, its tax number kept as every writer
+// keeps one.
 CompanyFields fieldsOf(const CompanySummary &summary)
 {
     const auto text = [](const std::optional<QString> &value) { return value.value_or(QString()).trimmed(); };
     return {{QStringLiteral("name"), summary.name.trimmed()},
-            {QStringLiteral("inn"), text(summary.inn)},
+            {QStringLiteral("inn"), storedInn(text(summary.inn))},
             {QStringLiteral("address"), text(summary.address)},
             {QStringLiteral("phone"), text(summary.phone)},
             {QStringLiteral("email"), text(summary.email)},
@@ -325,7 +337,7 @@ void fold(SqlConnection &c, const ChangeRecorder &recorder, const CompanyRow &co
     const std::optional<SqlRow> copyRow = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {copy.id});
     const std::optional<SqlRow> row = c.queryOne(QStringLiteral("SELECT * FROM companies WHERE id = ?"), {to});
     JoinedCompany joined{copy.name, {}};
-    if (copyRow && row && writeFields(c, to, merged(fieldsOf(*row), fieldsOf(*copyRow), &joined.setAside))) {
+    if (copyRow && row && writeFields(c, to, merged(fieldsOf(*row), takenFrom(*copyRow), &joined.setAside))) {
         c.execute(QStringLiteral("UPDATE companies SET updated_at = ? WHERE id = ?"), {editTime(c, to, now), to});
         recorder.markUpsertAt(c, kCompaniesTable, to, now);
     }

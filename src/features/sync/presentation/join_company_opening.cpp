@@ -1,27 +1,24 @@
 #include "features/sync/presentation/join_company_opening.h"
 
+#include "core/database/tax_numbers.h"
 #include "core/routing/route_match.h"
-
-#include <QRegularExpression>
 
 namespace kelmor {
 namespace {
 
 const QString kFromSettings = QStringLiteral("settings");
 
-QString innDigits(const QString &text)
+// The digits of a tax number handed over, as many as the field takes.
+QString digitsForTheField(const QString &text)
 {
-    QString digits = text;
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    // As many as the field takes.
-    return digits.left(12);
+    return innDigits(text).value_or(QString()).left(12);
 }
 
 } // namespace
 
 QString joinCompanyFromSettingsLocation(const QString &inn)
 {
-    const QString digits = innDigits(inn);
+    const QString digits = digitsForTheField(inn);
     QString location = QStringLiteral("/auth/join?from=") + kFromSettings;
     if (!digits.isEmpty())
         location += QStringLiteral("&inn=") + digits;
@@ -31,7 +28,7 @@ QString joinCompanyFromSettingsLocation(const QString &inn)
 JoinCompanyOpening joinCompanyOpening(const RouteMatch &match)
 {
     return {match.queryValue(QStringLiteral("from")) == kFromSettings,
-            innDigits(match.queryValue(QStringLiteral("inn")).value_or(QString()))};
+            digitsForTheField(match.queryValue(QStringLiteral("inn")).value_or(QString()))};
 }
 
 } // namespace kelmor
