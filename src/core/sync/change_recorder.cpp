@@ -13,15 +13,26 @@
 namespace kelmor {
 namespace {
 
-// What a change sets on the row itself: its revision and its dirty mark; a row that hangs
-// off no other also its organisation (the one it has, else the one the device works for:
-// a `?`), a document-owned row the signed-in user, once (a `?`). A row that hangs off
-// another belongs where that one does.
+// A row that hangs off another belongs where that one does; one whose holders lead to no
+// organisation (a document of no company, or of the demo company) takes the one the device
+// works for (a `?`) when it changes, so that what it names from then on stays with it. A
+// demo row stays nobody's.
+QString heldOrganisationStamp(const QString &table)
+{
+    return QStringLiteral("org_id = CASE WHEN %1 IS NULL AND NOT COALESCE(%2, 0) THEN ? ELSE org_id END")
+        .arg(rowOrganisationSql(table, table), demoRowSql(table, table));
+}
+
+// What a change sets on the row itself: its revision and its dirty mark, its organisation
+// (a row that hangs off no other: the one it has, else the one the device works for, a
+// `?`; else `heldOrganisationStamp`), a document-owned row the signed-in user, once (a `?`).
 QString bumpOf(const QString &table)
 {
     QString bump = QStringLiteral("rev = rev + 1, dirty = 1");
     if (!hangsOffAnotherRow(table))
         bump += QStringLiteral(", org_id = COALESCE(%1, ?)").arg(rowOrganisationSql(table, table));
+    else
+        bump += QStringLiteral(", ") + heldOrganisationStamp(table);
     if (isDocumentOwnedTable(table))
         bump += QStringLiteral(", created_by_user_id = COALESCE(created_by_user_id, ?)");
     return bump;
@@ -36,6 +47,8 @@ struct RecorderTexts {
     QString softDelete;
     QString queue;
     QString queueNew;
+    // Only for a row that hangs off another: its organisation once it is inserted.
+    QString stampNew;
 };
 
 // The only way a table name reaches the recorder's SQL text.
@@ -62,6 +75,8 @@ const RecorderTexts &textsOf(const QString &table)
             table.queue = queue.arg(QStringLiteral("r.server_rev"), name, notDemo);
             // A row inserted in the same transaction has no server revision yet.
             table.queueNew = queue.arg(QStringLiteral("NULL"), name, notDemo);
+            if (hangsOffAnotherRow(name))
+                table.stampNew = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(name, heldOrganisationStamp(name));
             all.insert(name, table);
         }
         return all;
@@ -117,6 +132,11 @@ void ChangeRecorder::markInsertedAt(SqlConnection &transaction, const QString &t
                                     const QString &now, const QString &outboxId) const
 {
     const RecorderTexts &texts = textsOf(table);
+    if (!texts.stampNew.isEmpty()) {
+        const QVariant organisation = boundOrganisation(transaction);
+        if (organisation.isValid())
+            transaction.execute(texts.stampNew, {organisation, id});
+    }
     writeOutbox(transaction, texts.queueNew, texts, id, QStringLiteral("upsert"), now, outboxId);
 }
 
@@ -157,8 +177,7 @@ void ChangeRecorder::queuePending(SqlConnection &transaction, const QString &tab
 QVariantList ChangeRecorder::bumpValues(SqlConnection &transaction, const QString &table) const
 {
     QVariantList values;
-    if (!hangsOffAnotherRow(table))
-        values.append(boundOrganisation(transaction));
+    values.append(boundOrganisation(transaction));
     if (isDocumentOwnedTable(table))
         values.append(signedInUserId(transaction));
     return values;

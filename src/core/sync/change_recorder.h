@@ -38,8 +38,9 @@ public:
 
     // A batch of new rows is recorded with one statement a row fewer: each row's own
     // INSERT writes the stamps that markUpsert would set (`newRowStamps`: rev 1, dirty 1
-    // and, on document-owned rows, the signed-in user), and `markInsertedAt` then only
-    // queues it. Row and outbox end as after an insert and markUpsertAt.
+    // and, on document-owned rows, the signed-in user), and `markInsertedAt` then queues it
+    // (and stamps the organisation of a row whose holders lead to none, which the insert
+    // cannot know). Row and outbox end as after an insert and markUpsertAt.
     struct NewRowStamps {
         QStringList columns;
         QVariantList values;

@@ -15,8 +15,10 @@ class SqlConnection;
 // row that hangs off no other (a company, a client...) also the one the device worked for
 // when it changed here (`ChangeRecorder` stamps it). A row that carries none belongs to the
 // organisation of what it hangs off: a document or an employee to its company's, a
-// document's other rows to their document's, a photograph's marks to their photograph's. A row that leads to no organisation is nobody's yet and
-// goes to the organisation the device works for. A row of another organisation is never
+// document's other rows to their document's, a photograph's marks to their photograph's,
+// until they lead to none (a document of no company, or of the demo company): then a
+// change here stamps it the organisation the device works for. A row that leads to no
+// organisation is nobody's yet and goes to the organisation the device works for. A row of another organisation is never
 // sent there and waits until the device works for its organisation again.
 
 // The stored `org_id` as an organisation; none for NULL, "" and "local-default".

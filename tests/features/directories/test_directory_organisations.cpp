@@ -203,7 +203,8 @@ class TestDirectoryOrganisations : public QObject {
 private Q_SLOTS:
     void listsAndPickersShowTheOrganisationsRows();
     void documentOfTheOtherOrganisationOffersItsOwnRows();
-    void documentMadeBeforeAnyCompanyStaysWithTheFirstOrganisation();
+    void documentOfNoCompanyStaysWithTheOrganisationItWasMadeFor_data();
+    void documentOfNoCompanyStaysWithTheOrganisationItWasMadeFor();
     void importAddsTheOrganisationsOwnClient_data();
     void importAddsTheOrganisationsOwnClient();
     void demoRowsAreOfferedToDemoDocumentsOnly();
@@ -267,16 +268,34 @@ void TestDirectoryOrganisations::documentOfTheOtherOrganisationOffersItsOwnRows(
     QVERIFY(!o.clientsArrived(o.phone, {made}));
 }
 
-void TestDirectoryOrganisations::documentMadeBeforeAnyCompanyStaysWithTheFirstOrganisation()
+void TestDirectoryOrganisations::documentOfNoCompanyStaysWithTheOrganisationItWasMadeFor_data()
 {
-    // A new device makes a report before it has any company, signs in to "Лютик", names a
-    // client it makes there, and works for "Ромашка" before it runs: the report is
-    // "Лютик"'s and never reaches "Ромашка", whose devices could not have its client.
+    QTest::addColumn<bool>("underDemoCompany");
+    QTest::newRow("made before the device had a company") << false;
+    QTest::newRow("made under the demo company") << true;
+}
+
+void TestDirectoryOrganisations::documentOfNoCompanyStaysWithTheOrganisationItWasMadeFor()
+{
+    // A new device makes a report of no organisation's company (before it has any, or
+    // under the demo company while it works for "Лютик"), names a client it makes for
+    // "Лютик", and works for "Ромашка" before it runs: the report is "Лютик"'s and never
+    // reaches "Ромашка", whose devices could not have its client.
+    QFETCH(bool, underDemoCompany);
     TwoOrganisations o;
     CompanyDevice fresh{o.server.baseUrl()};
-    const QString report = fresh.newDocument(DocumentType::DefectReport);
+    QString report;
+    if (!underDemoCompany)
+        report = fresh.newDocument(DocumentType::DefectReport);
     fresh.signIn(o.server.baseUrl(), test::kCompanyAdmin);
     fresh.getReady();
+    if (underDemoCompany) {
+        test::await(fresh.app.repositories.demoData().createDemoData());
+        fresh.makeActive(test::await(fresh.app.db.run([](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT id FROM companies WHERE is_demo = 1 LIMIT 1")).toString();
+        })));
+        report = fresh.newDocument(DocumentType::DefectReport);
+    }
     const auto organisationOfReport = [&fresh, report] {
         fresh.use();
         return test::await(fresh.app.db.run(
