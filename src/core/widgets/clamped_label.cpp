@@ -83,7 +83,8 @@ QSize ClampedLabel::sizeHint() const
 {
     // The whole width, not the integer metrics: the lines are broken at a fraction of a
     // pixel, and at a pixel less a one-line text took a second line.
-    const int width = std::max(wholeTextWidth(font(), text()), 1) + contentsMargins().left() + contentsMargins().right();
+    const int width =
+        std::max(wholeTextWidth(font(), text()), 1) + contentsMargins().left() + contentsMargins().right();
     return {std::min(width, 480), heightForWidth(std::min(width, 480))};
 }
 
