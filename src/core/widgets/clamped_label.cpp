@@ -1,5 +1,7 @@
 #include "core/widgets/clamped_label.h"
 
+#include "core/widgets/elided_label.h"
+
 #include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
@@ -79,8 +81,10 @@ int ClampedLabel::heightForWidth(int width) const
 
 QSize ClampedLabel::sizeHint() const
 {
+    // The whole width, not the integer metrics: the lines are broken at a fraction of a
+    // pixel, and at a pixel less a one-line text took a second line.
     const int width =
-        std::max(fontMetrics().horizontalAdvance(text()), 1) + contentsMargins().left() + contentsMargins().right();
+        std::max(wholeTextWidth(font(), text()), 1) + contentsMargins().left() + contentsMargins().right();
     return {std::min(width, 480), heightForWidth(std::min(width, 480))};
 }
 

@@ -7,6 +7,7 @@
 #include "features/documents/presentation/document_edit_screen.h"
 #include "features/documents/presentation/document_type_select_screen.h"
 #include "features/documents/presentation/error_details_dialog.h"
+#include "features/documents/presentation/widgets/icon_tile.h"
 #include "support/detached_work.h"
 #include "support/enabled_state.h"
 #include "support/nav_labels.h"
@@ -22,6 +23,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 using namespace kelmor;
@@ -34,6 +37,57 @@ QString editedDocument(const QString &location)
     static const QRegularExpression edit(QStringLiteral("^/documents/([^/]+)/edit$"));
     const QRegularExpressionMatch match = edit.match(location);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// Where a tile draws its icon and its title's text, together; the text's lines stand
+// from the top of the label, each placed by the label's alignment.
+QRect iconAndTitle(DocumentTypeTile *tile)
+{
+    ClampedLabel *title = tile->titleLabel();
+    const QStringList lines = title->shownLines();
+    int textWidth = 0;
+    for (const QString &line : lines)
+        textWidth = std::max(textWidth, title->fontMetrics().horizontalAdvance(line));
+    const QRect area = title->contentsRect();
+    const Qt::Alignment alignment = title->alignment();
+    const int left = alignment & Qt::AlignHCenter ? area.center().x() - textWidth / 2
+                     : alignment & Qt::AlignRight ? area.right() - textWidth
+                                                  : area.left();
+    const QRect text(title->mapTo(tile, QPoint(left, area.top())),
+                     QSize(textWidth, int(lines.size()) * title->fontMetrics().lineSpacing()));
+    return text.united(QRect(tile->iconTile()->mapTo(tile, QPoint(0, 0)), tile->iconTile()->size()));
+}
+
+// What keeps a tile's icon and title from being one centred composition; empty when
+// nothing does.
+QString compositionFault(DocumentTypeTile *tile)
+{
+    ClampedLabel *title = tile->titleLabel();
+    const QStringList lines = title->shownLines();
+    if (!showsWholeText(lines.join(QLatin1Char('\n')), title->text()))
+        return QStringLiteral("title shown as ") + lines.join(QLatin1Char('|'));
+    const QRect icon(tile->iconTile()->mapTo(tile, QPoint(0, 0)), tile->iconTile()->size());
+    const QRect text(title->mapTo(tile, QPoint(0, 0)), title->size());
+    const QRect group = iconAndTitle(tile);
+    const QPoint offCentre = group.center() - tile->rect().center();
+    // Side by side, no further apart than the icon is from its card's edge.
+    if (text.left() <= icon.right() || text.left() - icon.right() > 17)
+        return QStringLiteral("icon ends at %1, title starts at %2").arg(icon.right()).arg(text.left());
+    const int textMiddle = text.top() + int(lines.size()) * title->fontMetrics().lineSpacing() / 2;
+    if (std::abs(textMiddle - icon.center().y()) > 2)
+        return QStringLiteral("title's middle at %1, icon's at %2").arg(textMiddle).arg(icon.center().y());
+    if (std::abs(offCentre.x()) > 2 || std::abs(offCentre.y()) > 2)
+        return QStringLiteral("group %1,%2 %3x%4 in a tile of %5x%6")
+            .arg(group.x())
+            .arg(group.y())
+            .arg(group.width())
+            .arg(group.height())
+            .arg(tile->width())
+            .arg(tile->height());
+    // No taller than the group and a margin around it.
+    if (tile->height() > std::max(DocumentTypeSelectScreen::kMinTileHeight, group.height() + 48))
+        return QStringLiteral("%1 high around a group of %2").arg(tile->height()).arg(group.height());
+    return {};
 }
 
 struct Fixture : test::DocumentScreenFixture {
@@ -93,7 +147,9 @@ private Q_SLOTS:
     void destinationsLeadHome();
     void destinationLabelsFitAt400_data();
     void destinationLabelsFitAt400();
-    void tilesFillTheHeightOrScroll();
+    void eachTileCentresItsIconWithItsTitle_data();
+    void eachTileCentresItsIconWithItsTitle();
+    void tilesKeepTheirHeightAndTheListScrolls();
     void twoQuickTapsCreateOneDocument();
     void returnOnAFocusedTileCreates();
     void directLinkReusesTheUntouchedDraft();
@@ -167,7 +223,43 @@ void TestDocumentTypeSelectScreen::destinationLabelsFitAt400()
              locale == QLatin1String("ru") ? QString::fromUtf8("Справочники") : QStringLiteral("Directories"));
 }
 
-void TestDocumentTypeSelectScreen::tilesFillTheHeightOrScroll()
+void TestDocumentTypeSelectScreen::eachTileCentresItsIconWithItsTitle_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QSize>("window");
+    for (const char *locale : {"ru", "en"})
+        for (const QSize window : {QSize(400, 640), QSize(1400, 900)})
+            QTest::addRow("%s %d", locale, window.width()) << QString::fromLatin1(locale) << window;
+}
+
+// A tile is one composition: its icon and its whole title side by side, centred in the
+// tile, and the tile about as large as they are, not a wide or tall card around them.
+void TestDocumentTypeSelectScreen::eachTileCentresItsIconWithItsTitle()
+{
+    QFETCH(QString, locale);
+    QFETCH(QSize, window);
+    const test::ScopedLanguage language(locale);
+    Fixture f;
+    DocumentTypeSelectScreen *screen = f.openList();
+    QVERIFY(screen);
+    f.router->resize(window);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->width(), window.width(), test::DocumentScreenFixture::kWaitMs);
+    for (DocumentTypeTile *tile : screen->tiles())
+        QTRY_COMPARE_WITH_TIMEOUT(compositionFault(tile), QString(), test::DocumentScreenFixture::kWaitMs);
+    int widest = 0;
+    for (DocumentTypeTile *tile : screen->tiles()) {
+        QVERIFY(tile->mapTo(screen, QPoint(tile->width(), 0)).x() <= screen->width());
+        widest = std::max(widest, iconAndTitle(tile).width());
+    }
+    // No wider than twice the widest group.
+    for (DocumentTypeTile *tile : screen->tiles())
+        QVERIFY2(tile->width() <= 2 * widest,
+                 qPrintable(QStringLiteral("%1 wide, the widest group %2").arg(tile->width()).arg(widest)));
+}
+
+void TestDocumentTypeSelectScreen::tilesKeepTheirHeightAndTheListScrolls()
 {
     Fixture f;
     DocumentTypeSelectScreen *screen = f.openList();
@@ -175,17 +267,19 @@ void TestDocumentTypeSelectScreen::tilesFillTheHeightOrScroll()
     QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
     auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("documentTypeList"));
 
-    f.router->resize(600, 900);
-    QTRY_VERIFY_WITH_TIMEOUT(scroll->viewport()->height() > 4 * 125, test::DocumentScreenFixture::kWaitMs);
-    const int body = scroll->viewport()->height();
-    QTRY_COMPARE_WITH_TIMEOUT(screen->tiles().first()->height(), (body - 68) / 4, test::DocumentScreenFixture::kWaitMs);
-    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
-
-    f.router->resize(600, 400);
-    QTRY_VERIFY_WITH_TIMEOUT(scroll->viewport()->height() < 4 * 88 + 68, test::DocumentScreenFixture::kWaitMs);
+    // A tall window leaves room under the tiles rather than stretching them.
+    f.router->resize(400, 1400);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->viewport()->height() > 4 * 200, test::DocumentScreenFixture::kWaitMs);
     for (DocumentTypeTile *tile : screen->tiles())
         QTRY_COMPARE_WITH_TIMEOUT(tile->height(), DocumentTypeSelectScreen::kMinTileHeight,
                                   test::DocumentScreenFixture::kWaitMs);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+
+    // A short one scrolls them.
+    f.router->resize(400, 300);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->viewport()->height() < 4 * 88 + 68, test::DocumentScreenFixture::kWaitMs);
+    for (DocumentTypeTile *tile : screen->tiles())
+        QCOMPARE(tile->height(), DocumentTypeSelectScreen::kMinTileHeight);
     QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 0, test::DocumentScreenFixture::kWaitMs);
 }
 

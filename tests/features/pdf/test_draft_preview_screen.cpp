@@ -42,7 +42,9 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QFile>
+#include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace kelmor;
@@ -51,6 +53,25 @@ using devserver::ScriptedReply;
 namespace {
 
 constexpr int kWait = test::DocumentScreenFixture::kWaitMs;
+
+// The lines `title` shows, top to bottom: the texts its one-line labels draw (itself too,
+// when it is one), left to right, joined by a blank.
+QStringList shownLines(QWidget *title)
+{
+    QList<ElidedLabel *> labels = title->findChildren<ElidedLabel *>();
+    if (auto *label = qobject_cast<ElidedLabel *>(title))
+        labels.prepend(label);
+    QMap<int, QMap<int, QString>> byLine;
+    for (ElidedLabel *label : std::as_const(labels))
+        if (label->isVisibleTo(title->window())) {
+            const QPoint at = label->mapTo(title->window(), QPoint(0, 0));
+            byLine[at.y()][at.x()] = label->shownText();
+        }
+    QStringList lines;
+    for (const QMap<int, QString> &line : std::as_const(byLine))
+        lines.append(QStringList(line.values()).join(QLatin1Char(' ')));
+    return lines;
+}
 
 using test::RecordingOpener;
 using test::RecordingShareSink;
@@ -255,8 +276,10 @@ private Q_SLOTS:
     void showsTheDocumentItsBlocksAndTheirReadiness();
     void aNewReadKeepsTheFocusedCard();
     void headerNamesTheParentAndTheAgreement();
-    void headerKeepsTheNumberWhole_data();
-    void headerKeepsTheNumberWhole();
+    void headerShowsTheTypeAndTheNumberWhole_data();
+    void headerShowsTheTypeAndTheNumberWhole();
+    void headerShowsTheTimeOnceAsTheOverviewDoes_data();
+    void headerShowsTheTimeOnceAsTheOverviewDoes();
     void missingRequiredBlocksAreListedAndNothingIsWritten_data();
     void missingRequiredBlocksAreListedAndNothingIsWritten();
     void unsignedSignaturesAskBeforeGenerating();
@@ -322,14 +345,14 @@ void TestDraftPreviewScreen::pdfMetaFallsBackToTheDocumentsTime()
     // No actual row: the document's own time.
     GeneratedFile older{QStringLiteral("generated/old.pdf"), QDateTime(QDate(2025, 1, 1), QTime(8, 0)), false};
     QCOMPARE(pdfMetaText(english, document, {older}),
-             QStringLiteral("Generated: 2025-03-10 09:05:07.042\nSize: 2.0 KB"));
+             QStringLiteral("Generated: 10.03.2025 09:05\nSize: 2.0 KB"));
     // The newest actual row wins over the document's time.
     GeneratedFile actual{QStringLiteral("generated/a.pdf"), QDateTime(QDate(2025, 3, 11), QTime(10, 0)), true};
     QCOMPARE(pdfMetaText(english, document, {older, actual}),
-             QStringLiteral("Generated: 2025-03-11 10:00:00.000\nSize: 2.0 KB"));
+             QStringLiteral("Generated: 11.03.2025 10:00\nSize: 2.0 KB"));
     // A removed file only loses its size line.
     QFile::remove(path);
-    QCOMPARE(pdfMetaText(english, document, {}), QStringLiteral("Generated: 2025-03-10 09:05:07.042"));
+    QCOMPARE(pdfMetaText(english, document, {}), QStringLiteral("Generated: 10.03.2025 09:05"));
     document.pdfGeneratedAt.reset();
     QCOMPARE(pdfMetaText(english, document, {}), QString());
 }
@@ -484,8 +507,6 @@ void TestDraftPreviewScreen::headerNamesTheParentAndTheAgreement()
                                       f.documentColumn(parentId, "document_number").toString());
     QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("previewAgreementComment"))->text(),
              QStringLiteral("Agreement comment: Согласовано"));
-    QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("previewCreatedAt"))->text(),
-             screen->state()->record.createdAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     QVERIFY(screen->approvalCard()->statusChip());
     QVERIFY(screen->approvalCard()->notSentLabel()->isHidden());
 
@@ -496,19 +517,26 @@ void TestDraftPreviewScreen::headerNamesTheParentAndTheAgreement()
     QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("previewCreatedFrom")));
 }
 
-void TestDraftPreviewScreen::headerKeepsTheNumberWhole_data()
+void TestDraftPreviewScreen::headerShowsTheTypeAndTheNumberWhole_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<DocumentType>("type");
     QTest::addColumn<QString>("number");
     QTest::addColumn<int>("width");
-    QTest::newRow("ru defect report, 420") << "ru" << DocumentType::DefectReport << "DV-2026-0000123" << 420;
-    QTest::newRow("ru work completion act, 420") << "ru" << DocumentType::WorkCompletionAct << "WCA-2026-000123" << 420;
-    QTest::newRow("en work completion act, 420") << "en" << DocumentType::WorkCompletionAct << "WCA-2026-000123" << 420;
-    QTest::newRow("ru work completion act, 1400") << "ru" << DocumentType::WorkCompletionAct << "WCA-2026-000123" << 1400;
+    const QList<std::pair<DocumentType, QString>> documents{
+        {DocumentType::DefectReport, QStringLiteral("DEMO-DV-2026-001")},
+        {DocumentType::InspectionAct, QStringLiteral("DEMO-IA-2026-001")},
+        {DocumentType::WorkCompletionAct, QStringLiteral("WCA-2026-000001")}};
+    for (const char *language : {"ru", "en"})
+        for (const auto &[type, number] : documents)
+            for (const int width : {400, 1400})
+                QTest::addRow("%s %s %d", language, qPrintable(number), width)
+                    << QString::fromLatin1(language) << type << number << width;
 }
 
-void TestDraftPreviewScreen::headerKeepsTheNumberWhole()
+// The type's name and the number are both shown whole: on one line where it holds them,
+// else the number takes a second line.
+void TestDraftPreviewScreen::headerShowsTheTypeAndTheNumberWhole()
 {
     QFETCH(QString, language);
     QFETCH(DocumentType, type);
@@ -523,16 +551,60 @@ void TestDraftPreviewScreen::headerKeepsTheNumberWhole()
     QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
     DraftPreviewScreen *screen = f.open(id);
     QVERIFY(screen && screen->state());
-    auto *title = screen->findChild<ElidedLabel *>(QStringLiteral("previewTitle"));
+    auto *header = screen->findChild<QWidget *>(QStringLiteral("previewHeader"));
+    auto *title = header->findChild<QWidget *>(QStringLiteral("previewTitle"));
     QVERIFY(title);
-    const QString typeName = documentTitle(appTranslate(), type);
-    QCOMPARE(title->text(), typeName + QLatin1Char(' ') + number);
-    // The number whole at the end; on a narrow window the type's name before it gives way.
-    QTRY_VERIFY(title->width() > 0 && title->shownText().endsWith(number));
-    QVERIFY(title->shownText().startsWith(typeName.left(3)));
-    // Elided only where the whole title is wider than the label in its font.
-    QCOMPARE(title->isElided(), wholeTextWidth(title->font(), title->text()) > title->contentsRect().width());
-    QVERIFY(title->mapTo(screen, QPoint(title->width(), 0)).x() <= screen->width());
+    QTRY_VERIFY_WITH_TIMEOUT(header->isVisible() && header->width() <= width, kWait);
+
+    const QString whole = documentTitle(appTranslate(), type) + QLatin1Char(' ') + number;
+    QStringList lines;
+    QTRY_VERIFY2_WITH_TIMEOUT((lines = shownLines(title)).join(QLatin1Char(' ')) == whole,
+                              qPrintable(lines.join(QStringLiteral(" | "))), kWait);
+    // A wide window holds them on one line; two lines at most in any.
+    QVERIFY2(lines.size() <= (width >= 1400 ? 1 : 2), qPrintable(lines.join(QStringLiteral(" | "))));
+    for (QLabel *label : title->findChildren<QLabel *>())
+        QVERIFY(label->mapTo(header, QPoint(label->width(), 0)).x() <= header->width());
+}
+
+void TestDraftPreviewScreen::headerShowsTheTimeOnceAsTheOverviewDoes_data()
+{
+    QTest::addColumn<QString>("updatedAt");
+    QTest::addColumn<int>("width");
+    QTest::newRow("untouched, 400") << QString() << 400;
+    QTest::newRow("changed a day later, 1400") << QStringLiteral("2026-12-19T10:30:00.000") << 1400;
+}
+
+// The header tells when the document was last changed once, in the words of the overview.
+void TestDraftPreviewScreen::headerShowsTheTimeOnceAsTheOverviewDoes()
+{
+    QFETCH(QString, updatedAt);
+    QFETCH(int, width);
+    Fixture f;
+    const QString id = f.create(DocumentType::DefectReport);
+    const QString createdAt = QStringLiteral("2026-12-18T07:55:02.980");
+    f.exec(QStringLiteral("UPDATE documents SET created_at = ?, updated_at = ? WHERE id = ?"),
+           {createdAt, updatedAt.isEmpty() ? createdAt : updatedAt, id});
+    f.router->resize(width, 1000);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+
+    f.router->go(QStringLiteral("/documents/%1/edit").arg(id));
+    QLabel *overviewTime = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        f.shown<DocumentEditScreen>() &&
+            (overviewTime = f.shown<DocumentEditScreen>()->findChild<QLabel *>(QStringLiteral("documentUpdatedAt"))),
+        kWait);
+    const QString shownByOverview = overviewTime->text();
+
+    DraftPreviewScreen *screen = f.open(id);
+    QVERIFY(screen && screen->state());
+    static const QRegularExpression time(QStringLiteral("\\d:\\d\\d"));
+    QStringList times;
+    for (QLabel *label : screen->findChild<QWidget *>(QStringLiteral("previewHeader"))->findChildren<QLabel *>())
+        if (label->isVisibleTo(screen) && label->text().contains(time))
+            times.append(label->text());
+    QCOMPARE(times, QStringList{shownByOverview});
+    QVERIFY(!shownByOverview.contains(QStringLiteral("2026-12")));
 }
 
 void TestDraftPreviewScreen::missingRequiredBlocksAreListedAndNothingIsWritten_data()

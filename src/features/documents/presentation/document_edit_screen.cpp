@@ -1,5 +1,6 @@
 #include "features/documents/presentation/document_edit_screen.h"
 
+#include "core/common/display_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
@@ -335,7 +336,7 @@ void DocumentEditScreen::renderContent()
     const Translate translate = appTranslate();
 
     // The header and the bar take no focus: they are made anew; the cards stay.
-    auto *updated = new QLabel(record.updatedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    auto *updated = new QLabel(dateTimeText(record.updatedAt));
     updated->setObjectName(QStringLiteral("documentUpdatedAt"));
     setTextStyle(updated, TextStyle::BodySmall);
     auto *header =

@@ -5,16 +5,17 @@
 #include "core/diagnostics/error_log_service.h"
 #include "core/diagnostics/error_text.h"
 #include "core/l10n/app_localizations.h"
+#include "core/layout/layout_size.h"
 #include "core/navigation/nav_button.h"
 #include "core/navigation/nav_tab.h"
 #include "core/providers/core_providers.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/clamped_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/progress_ring.h"
+#include "core/widgets/scroll_column.h"
 #include "features/documents/application/document_creation_service.h"
 #include "features/documents/document_providers.h"
 #include "features/documents/domain/document_workflow_helpers.h"
@@ -25,12 +26,12 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,6 +45,8 @@ namespace {
 
 constexpr int kListMargin = 16;
 constexpr int kTileGap = 12;
+// The widest a tile grows: two side by side take the content width of other screens.
+constexpr int kMaxTileWidth = (kContentMaxWidth - kTileGap) / 2;
 constexpr std::chrono::milliseconds kJournalLimit{5000};
 
 // The 4 px stripe along a tile's left edge, following the card's rounded corners.
@@ -124,19 +127,25 @@ DocumentTypeTile::DocumentTypeTile(DocumentType type, std::function<void()> onTa
 
     m_bar = new AccentStripe(this);
     m_tile = new IconTile(48, 12, 26, this);
+    m_tile->setObjectName(QStringLiteral("typeIcon"));
     m_tile->setIcon(documentTypeIcon(type));
     m_title = new ClampedLabel(2, this);
     m_title->setObjectName(QStringLiteral("typeTitle"));
     setTextStyle(m_title, TextStyle::TitleMedium);
-    m_plus = new IconTile(24, 0, 24, this);
-    m_plus->setIcon(DocumentIcons::plus());
+    // As wide as its text while there is room, so that the group stays one piece.
+    QSizePolicy titlePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    titlePolicy.setHeightForWidth(true);
+    m_title->setSizePolicy(titlePolicy);
 
+    // The icon and the title centred together in what the stripe leaves: the right margin
+    // is the left one and the stripe, so the group stands in the middle of the whole tile.
     auto *content = new QHBoxLayout;
-    content->setContentsMargins(16, 12, 16, 12);
-    content->setSpacing(16);
+    content->setContentsMargins(12, 12, 16, 12);
+    content->setSpacing(12);
+    content->addStretch(1);
     content->addWidget(m_tile, 0, Qt::AlignVCenter);
-    content->addWidget(m_title, 1);
-    content->addWidget(m_plus, 0, Qt::AlignVCenter);
+    content->addWidget(m_title, 0, Qt::AlignVCenter);
+    content->addStretch(1);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -147,12 +156,11 @@ DocumentTypeTile::DocumentTypeTile(DocumentType type, std::function<void()> onTa
 
 void DocumentTypeTile::refresh()
 {
-    if (!m_plus)
+    if (!m_title)
         return;
     const AppAccent accent = documentTypeAccent(this, m_type);
     static_cast<AccentStripe *>(m_bar)->setColor(accent.main);
     m_tile->setColors(accent.soft, accent.main);
-    m_plus->setColors(Qt::transparent, shownTheme(this).scheme.onSurfaceVariant);
     m_title->setText(documentTitle(appTranslate(), m_type));
     setAccessibleName(m_title->text());
 }
@@ -196,25 +204,24 @@ DocumentTypeSelectScreen::DocumentTypeSelectScreen(std::optional<DocumentType> i
 
 QWidget *DocumentTypeSelectScreen::buildTileList()
 {
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("documentTypeList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget;
-    auto *layout = new QVBoxLayout(list);
+    m_tileList = new QWidget;
+    auto *layout = new QVBoxLayout(m_tileList);
     layout->setContentsMargins(kListMargin, kListMargin, kListMargin, kListMargin);
-    layout->setSpacing(kTileGap);
+    layout->setSpacing(0);
+    m_tileGrid = new QGridLayout;
+    m_tileGrid->setSpacing(kTileGap);
+    layout->addLayout(m_tileGrid);
+    layout->addStretch();
     for (DocumentType type : allDocumentTypes()) {
         auto *tile = new DocumentTypeTile(
-            type, [this, type] { create(type); }, list);
+            type, [this, type] { create(type); }, m_tileList);
         tile->setMinimumHeight(kMinTileHeight);
-        layout->addWidget(tile);
         m_tiles.append(tile);
     }
-    layout->addStretch();
-    m_scroll->setWidget(list);
+    m_scroll = centredScrollColumn(m_tileList, kMaxTileWidth + 2 * kListMargin, this);
+    m_scroll->setObjectName(QStringLiteral("documentTypeList"));
     m_scroll->viewport()->installEventFilter(this);
+    updateTileColumns();
     return m_scroll;
 }
 
@@ -296,21 +303,31 @@ void DocumentTypeSelectScreen::setBusy(bool busy)
 bool DocumentTypeSelectScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-        updateTileHeights();
+        updateTileColumns();
     return QWidget::eventFilter(watched, event);
 }
 
-void DocumentTypeSelectScreen::updateTileHeights()
+void DocumentTypeSelectScreen::updateTileColumns()
 {
     if (m_tiles.isEmpty())
         return;
-    // Four tiles fill the height exactly when there is room: margins and gaps take
-    // 2 * 16 + 3 * 12 = 68.
-    const int count = int(m_tiles.size());
-    const int available = m_scroll->viewport()->height() - 2 * kListMargin - (count - 1) * kTileGap;
-    const int height = std::max(kMinTileHeight, available / count);
+    // A tile's size hint is its group with the title on one line.
+    int need = 0;
     for (DocumentTypeTile *tile : std::as_const(m_tiles))
-        tile->setFixedHeight(height);
+        need = std::max(need, tile->sizeHint().width());
+    const int width = m_scroll->viewport()->width() - 2 * kListMargin;
+    const int columns = 2 * need + kTileGap <= width ? 2 : 1;
+    m_tileList->setMaximumWidth(columns * kMaxTileWidth + (columns - 1) * kTileGap + 2 * kListMargin);
+    if (columns == m_tileColumns)
+        return;
+    m_tileColumns = columns;
+    for (DocumentTypeTile *tile : std::as_const(m_tiles))
+        m_tileGrid->removeWidget(tile);
+    for (int i = 0; i < int(m_tiles.size()); ++i)
+        m_tileGrid->addWidget(m_tiles.at(i), i / columns, i % columns);
+    // Two columns share the width evenly; a column left empty takes none.
+    m_tileGrid->setColumnStretch(0, 1);
+    m_tileGrid->setColumnStretch(1, columns == 2 ? 1 : 0);
 }
 
 void DocumentTypeSelectScreen::changeEvent(QEvent *event)
@@ -318,6 +335,10 @@ void DocumentTypeSelectScreen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
         retranslate();
+    // Another language's titles may need other widths; the tiles take their new titles
+    // after the screen.
+    if (event->type() == QEvent::LanguageChange && m_scroll)
+        QTimer::singleShot(0, this, &DocumentTypeSelectScreen::updateTileColumns);
 }
 
 void DocumentTypeSelectScreen::retranslate()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QGridLayout;
 class QScrollArea;
 
 namespace kelmor {
@@ -22,14 +23,16 @@ class Navigator;
 struct CoreProviders;
 struct DocumentProviders;
 
-// One choice of the type list: an accent bar, the type's icon tile, its title (on two
-// lines when one is too narrow) and a plus. A click, Return, Enter or Space runs the action while the tile is enabled.
+// One choice of the type list: an accent bar along its left edge and, centred in the rest
+// as one group, the type's icon tile with its title beside it (on two lines when one is
+// too narrow). A click, Return, Enter or Space runs the action while the tile is enabled.
 class DocumentTypeTile : public TappableFrame {
     Q_OBJECT
 public:
     DocumentTypeTile(DocumentType type, std::function<void()> onTap, QWidget *parent = nullptr);
 
     DocumentType type() const { return m_type; }
+    IconTile *iconTile() const { return m_tile; }
     ClampedLabel *titleLabel() const { return m_title; }
 
 protected:
@@ -42,11 +45,13 @@ private:
     QWidget *m_bar = nullptr;
     IconTile *m_tile = nullptr;
     ClampedLabel *m_title = nullptr;
-    IconTile *m_plus = nullptr;
 };
 
-// Where every new document begins ("/documents/new"): the four types as tiles that fill
-// the height (at least 88 each, then the list scrolls) over the home destinations.
+// Where every new document begins ("/documents/new"): the four types as tiles over the
+// home destinations, each as tall as its content (at least 88): two side by side where
+// each has the width its title needs on one line, else one under another; at most the
+// content width of other screens together, centred, and scrolled when the window is too
+// short.
 // Choosing one asks the creation service for a document and opens its overview on top.
 // With a type from a direct link the screen shows only progress, creates at once and
 // replaces the navigation stack with the overview. While a creation runs, the tiles are
@@ -86,7 +91,8 @@ private:
     QWidget *buildTileList();
     QWidget *buildDestinations();
     void setBusy(bool busy);
-    void updateTileHeights();
+    // Puts the tiles in as many columns as the list's width holds.
+    void updateTileColumns();
     void retranslate();
 
     CoreProviders &m_core;
@@ -95,6 +101,9 @@ private:
     bool m_busy = false;
     KelmorAppBar *m_appBar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_tileList = nullptr;
+    QGridLayout *m_tileGrid = nullptr;
+    int m_tileColumns = 0;
     QList<DocumentTypeTile *> m_tiles;
     QList<NavButton *> m_destinations;
     ErrorDetailsDialog *m_dialog = nullptr;

@@ -17,7 +17,7 @@ QString pdfMetaText(const Translate &translate, const DocumentRecord &document, 
     }
     if (generatedAt)
         lines.append(translate(QStringLiteral("pdfGeneratedAt")) + QStringLiteral(": ") +
-                     standardDateTimeText(*generatedAt));
+                     dateTimeText(*generatedAt));
     if (document.pdfPath && !document.pdfPath->isEmpty()) {
         const QFileInfo file(*document.pdfPath);
         if (file.isFile())

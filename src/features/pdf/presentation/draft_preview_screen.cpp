@@ -1,5 +1,6 @@
 #include "features/pdf/presentation/draft_preview_screen.h"
 
+#include "core/common/display_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/navigator.h"
@@ -39,6 +40,9 @@ namespace kelmor {
 
 namespace {
 
+// Between the type's name and the number beside it, about a blank of the title's font;
+// the same between the two lines when the number stands under the name.
+constexpr int kTitleWordGap = 5;
 
 QLabel *smallLabel(const QString &text, const QString &name, QWidget *parent)
 {
@@ -189,12 +193,22 @@ QWidget *DraftPreviewScreen::buildHeader(QWidget *parent) const
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
 
-    auto *title = new ElidedLabel(QString(), card);
+    // The type's name and the number, the number on a line of its own when both do not
+    // fit on one: each is shown whole, and the number tells the document apart, never cut.
+    auto *title = new QWidget(card);
     title->setObjectName(QStringLiteral("previewTitle"));
-    // The number tells the document apart: the type's name before it elides instead, the
-    // blank kept between the ellipsis and the number.
-    title->setTextKeepingEnd(documentTitle(translate, d.documentType), QLatin1Char(' ') + d.documentNumber);
-    setTextStyle(title, TextStyle::TitleMedium);
+    auto *titleLayout = new WrapLayout(title, kTitleWordGap);
+    auto *typeName = new ElidedLabel(documentTitle(translate, d.documentType), title);
+    typeName->setObjectName(QStringLiteral("previewTypeName"));
+    // Its whole width while the line holds it: a layout gives an ignored width nothing.
+    typeName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto *number = new ElidedLabel(QString(), title);
+    number->setObjectName(QStringLiteral("previewNumber"));
+    number->setTextKeepingEnd(QString(), d.documentNumber);
+    for (ElidedLabel *part : {typeName, number}) {
+        setTextStyle(part, TextStyle::TitleMedium);
+        titleLayout->addWidget(part);
+    }
     layout->addWidget(title);
 
     if (m_state->parentDocument) {
@@ -212,8 +226,8 @@ QWidget *DraftPreviewScreen::buildHeader(QWidget *parent) const
     chipLayout->addWidget(new DocumentStatusChip(d.status, chips));
     if (hasText(d.agreementStatus))
         chipLayout->addWidget(new AgreementStatusChip(d.agreementStatus, chips));
-    chipLayout->addWidget(smallLabel(standardDateTimeText(d.createdAt), QStringLiteral("previewCreatedAt"), chips));
-    chipLayout->addWidget(smallLabel(standardDateTimeText(d.updatedAt), QStringLiteral("previewUpdatedAt"), chips));
+    // The time of the last change, as the overview shows it.
+    chipLayout->addWidget(smallLabel(dateTimeText(d.updatedAt), QStringLiteral("previewUpdatedAt"), chips));
     layout->addWidget(chips);
 
     if (hasText(d.agreementComment))
