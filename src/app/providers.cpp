@@ -2,6 +2,7 @@
 
 #include "app/app_repositories.h"
 #include "core/database/local_data_revision.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporting.h"
 #include "core/l10n/locale_controller.h"
 #include "core/platform/connectivity_source.h"
@@ -228,6 +229,12 @@ Providers::Providers(AppRepositories &repositories) : m_repositories(repositorie
         return sync.peerHostControllerProvider.read().whileClosed(std::move(work));
     });
     restore.setOnOwnerChanged(this, [this] { return sync.syncServiceProvider.read().signOutLocally(); });
+    // Restored data lack what reached the server after the backup: the runs told of belong
+    // to the data replaced, and a run brings the rest.
+    QObject::connect(&restore, &RestoreService::restored, &m_signals, [this] {
+        sync.syncControllerProvider.read().dataRestored();
+        runDetached(sync.autoSyncCoordinatorProvider.read().dataRestored());
+    });
 
     // Rows written or replaced behind the screens' backs: the screens that show them read
     // again (LocalDataRevision stands below the screens, which cannot see these services).

@@ -14,6 +14,7 @@
 #include "core/release/update_status_holder.h"
 #include "core/routing/navigator.h"
 #include "core/storage/app_paths.h"
+#include "core/sync/content_hash.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/confirm_dialog.h"
@@ -553,13 +554,20 @@ int main(int argc, char *argv[])
     silentPeer.listen(QHostAddress::LocalHost, 0);
     PeerHostController &peerHost = providers.sync.peerHostControllerProvider.read();
     PeerLinkController &peerLink = providers.sync.peerLinkControllerProvider.read();
+    // The screen once it offers the address of the last exchange that reached a device.
+    const auto shownLocalSync = [&]() -> QWidget * {
+        const QString last = test::await(peerLink.lastAddress()).value_or(QString());
+        auto *screen = new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
+                                           providers.sync.peerLinkControllerProvider.read(), navigator);
+        waitFor([screen, last] { return screen->addressField()->text() == last; });
+        return screen;
+    };
     const auto localSync = [&](bool open) -> QWidget * {
         if (open)
             peerHost.start();
         else
             peerHost.stop();
-        return new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
-                                   providers.sync.peerLinkControllerProvider.read(), navigator);
+        return shownLocalSync();
     };
     const auto localSyncRunning = [&]() -> QWidget * {
         peerHost.start();
@@ -567,8 +575,7 @@ int main(int argc, char *argv[])
             runDetached(peerLink.connectAndSync(QStringLiteral("127.0.0.1:%1").arg(silentPeer.serverPort()),
                                                 QStringLiteral("123456")));
         waitFor([&] { return peerLink.state().busy; });
-        return new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
-                                   providers.sync.peerLinkControllerProvider.read(), navigator);
+        return shownLocalSync();
     };
     const auto localSyncError = [&]() -> QWidget * {
         // Ends the running exchange above, then one with a wrong code.
@@ -581,8 +588,7 @@ int main(int argc, char *argv[])
         test::await(peerLink.connectAndSync(QStringLiteral("127.0.0.1:%1").arg(peerHost.hostPort()),
                                             code == QLatin1String("000000") ? QStringLiteral("111111")
                                                                             : QStringLiteral("000000")));
-        return new LocalSyncScreen(providers.sync.peerHostControllerProvider.read(),
-                                   providers.sync.peerLinkControllerProvider.read(), navigator);
+        return shownLocalSync();
     };
     // Widgets that a picture needs besides the one it shows.
     std::vector<std::unique_ptr<QWidget>> owners;
@@ -772,10 +778,35 @@ int main(int argc, char *argv[])
         });
         return screen;
     };
+    // The download the receiving pictures hold at the server (below).
+    std::shared_ptr<devserver::RequestGate> heldDownload;
+    // The run of the receiving pictures ends, and the sample account's data are up to date
+    // again: the pictures after these show its last run.
+    const auto sampleSyncSettled = [&] {
+        SyncController &controller = providers.sync.syncControllerProvider.read();
+        if (heldDownload && heldDownload->holding()) {
+            heldDownload->open();
+            waitFor([&controller] { return controller.state().phase != SyncPhase::Syncing; });
+        }
+        if (controller.state().restoredBehind) {
+            try {
+                test::await(controller.syncNow());
+            } catch (...) {
+                QTextStream(stderr) << "the sample sync after the restored pictures failed\n";
+            }
+        }
+    };
+    // As a restore leaves the sample account's device: no run told, the data to bring up to date.
+    const auto restoredData = [&] {
+        syncAccount();
+        sampleSyncSettled();
+        providers.sync.syncControllerProvider.read().dataRestored();
+    };
     // The device's own company became the organisation's when it joined: the sync screen
     // tells it once.
     const auto companiesJoined = [&]() -> QWidget * {
         syncAccount();
+        sampleSyncSettled();
         SyncConfigStore &store = providers.sync.syncConfigStoreProvider.read();
         test::await(store.clearCompaniesJoined());
         test::await(store.addCompaniesJoined(
@@ -800,6 +831,50 @@ int main(int argc, char *argv[])
             return *prepared && screen->body() == SyncSettingsScreen::Body::SignedIn && screen->modeCard()->isLoaded() &&
                    screen->photoCard()->isLoaded() && screen->companyLabel() != QStringLiteral("Загрузка…") &&
                    shown(screen);
+        });
+        return screen;
+    };
+    // Two photographs another device sent come down with a run; the second waits at the
+    // server, so the card shows the first received.
+    const auto receivingFiles = [&]() -> QWidget * {
+        syncAccount();
+        SyncController &controller = providers.sync.syncControllerProvider.read();
+        if (!heldDownload) {
+            const QString document = test::await(repositories.documentCreation().create(DocumentType::WorkOrder));
+            const SyncApiClient author(syncServer->baseUrl(), chiefToken);
+            heldDownload = std::make_shared<devserver::RequestGate>();
+            for (const char *name : {"first", "second"}) {
+                const QByteArray bytes = QByteArray("photograph ") + name;
+                const QString hash = sha256OfBytes(bytes);
+                test::await(author.putBlob(hash, bytes));
+                // As a pull leaves a row whose file is on the server only.
+                test::await(providers.core.appDatabaseProvider.read().run([document, hash, name](SqlConnection &c) {
+                    c.execute(QStringLiteral("INSERT INTO document_photos (id, document_id, content_hash, blob_status, "
+                                             "created_at, updated_at) VALUES (?, ?, ?, 'remote', ?, ?)"),
+                              {QStringLiteral("photo-") + QLatin1String(name), document, hash,
+                               QStringLiteral("2026-03-04T09:00:00.000"), QStringLiteral("2026-03-04T09:00:00.000")});
+                }));
+                if (QLatin1String(name) == QLatin1String("second")) {
+                    devserver::ScriptedReply held;
+                    held.gate = heldDownload;
+                    syncServer->script("GET", QStringLiteral("/blobs/") + hash, held);
+                }
+            }
+            runDetached([](SyncController *running) -> QCoro::Task<> {
+                try {
+                    auto syncing = running->syncNow();
+                    co_await std::move(syncing);
+                } catch (...) {
+                }
+            }(&controller));
+        }
+        // The screen's binding waits for the run, so its preparation ends only after it.
+        auto *screen = new SyncSettingsScreen(providers.core, providers.companies, providers.sync, navigator);
+        waitFor([screen, &controller] {
+            const SyncState &state = controller.state();
+            return screen->body() == SyncSettingsScreen::Body::SignedIn && screen->modeCard()->isLoaded() &&
+                   screen->photoCard()->isLoaded() && screen->companyLabel() != QStringLiteral("Загрузка…") &&
+                   state.fileTransfer == FileTransfer::Download && state.filesProcessed == 1;
         });
         return screen;
     };
@@ -896,6 +971,12 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("sync-settings-sign-in-1400"), QSize(1400, 640)},
                                      {QStringLiteral("sync-settings-400"), QSize(400, 1500)},
                                      {QStringLiteral("sync-settings-1400"), QSize(1400, 1250)},
+                                     {QStringLiteral("sync-settings-receiving-400"), QSize(400, 1500)},
+                                     {QStringLiteral("sync-settings-receiving-1400"), QSize(1400, 1250)},
+                                     {QStringLiteral("sync-settings-restored-400"), QSize(400, 1500)},
+                                     {QStringLiteral("sync-settings-restored-1400"), QSize(1400, 1250)},
+                                     {QStringLiteral("dashboard-restored-400"), QSize(400, 900)},
+                                     {QStringLiteral("dashboard-restored-1400"), QSize(1400, 900)},
                                      {QStringLiteral("sync-settings-companies-joined-400"), QSize(400, 1600)},
                                      {QStringLiteral("sync-settings-companies-joined-1400"), QSize(1400, 1350)},
                                      {QStringLiteral("sync-settings-company-taken-400"), QSize(400, 1500)},
@@ -1603,6 +1684,29 @@ int main(int argc, char *argv[])
         {QStringLiteral("sync-settings-sign-in-1400"), [&] { return syncSettings(false); }},
         {QStringLiteral("sync-settings-400"), [&] { return syncSettings(true); }},
         {QStringLiteral("sync-settings-1400"), [&] { return syncSettings(true); }},
+        {QStringLiteral("sync-settings-receiving-400"), [&] { return receivingFiles(); }},
+        {QStringLiteral("sync-settings-receiving-1400"), [&] { return receivingFiles(); }},
+        {QStringLiteral("sync-settings-restored-400"),
+         [&] {
+             restoredData();
+             return preparedSyncSettings([](SyncSettingsScreen *) { return true; });
+         }},
+        {QStringLiteral("sync-settings-restored-1400"),
+         [&] {
+             restoredData();
+             return preparedSyncSettings([](SyncSettingsScreen *) { return true; });
+         }},
+        {QStringLiteral("dashboard-restored-400"),
+         [&] {
+             restoredData();
+             return dashboard(false);
+         }},
+        {QStringLiteral("dashboard-restored-1400"),
+         [&] {
+             restoredData();
+             return dashboard(false);
+         }},
+        // The pictures from here on see the sample account's data up to date again.
         {QStringLiteral("sync-settings-companies-joined-400"), [&] { return companiesJoined(); }},
         {QStringLiteral("sync-settings-companies-joined-1400"), [&] { return companiesJoined(); }},
         {QStringLiteral("review-queue-400"), [&] { return reviewQueue(std::nullopt, {}); }},

@@ -58,6 +58,9 @@ inline constexpr std::array kSyncSessionDataKeys{kSyncCursor, kSyncCompanyToAdop
 // sign-out keeps them.
 inline constexpr std::array kSyncTokenKeys{kSyncBaseUrl, kSyncStoredTokenRevoked};
 inline constexpr const char *kDeviceOwnerAccount = "device_owner_account";
+// The address of the device on the local network that last answered this one's exchange,
+// as the user typed it; never the pairing code.
+inline constexpr const char *kPeerLastAddress = "peer_last_address";
 // Followed by the user id, or by "anonymous".
 inline constexpr const char *kForeignDocumentsCleanedPrefix = "foreign_documents_cleaned:";
 // Followed by a document type's stored name: the id of the last draft of that type this

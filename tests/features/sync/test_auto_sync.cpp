@@ -127,7 +127,7 @@ void TestAutoSync::policy_data()
     QTest::addColumn<Kinds>("kinds");
     QTest::addColumn<bool>("runs");
     const QList<SyncTrigger> events{SyncTrigger::AppResume, SyncTrigger::NetworkRegained,
-                                    SyncTrigger::DocumentCompleted};
+                                    SyncTrigger::DocumentCompleted, SyncTrigger::DataRestored};
     for (const SyncTrigger event : events) {
         const QByteArray name = QByteArray::number(int(event));
         QTest::newRow("manual never, event " + name) << SyncMode::Manual << event << kWifi << false;
@@ -168,16 +168,20 @@ void TestAutoSync::policy()
 void TestAutoSync::spacing_data()
 {
     QTest::addColumn<int>("afterMs");
+    QTest::addColumn<SyncTrigger>("second");
     QTest::addColumn<bool>("runs");
-    QTest::newRow("44.9 s later") << 44'900 << false;
-    QTest::newRow("45.0 s later") << 45'000 << true;
-    QTest::newRow("same moment") << 0 << false;
-    QTest::newRow("ten minutes later") << 600'000 << true;
+    QTest::newRow("44.9 s later") << 44'900 << SyncTrigger::DocumentCompleted << false;
+    QTest::newRow("45.0 s later") << 45'000 << SyncTrigger::DocumentCompleted << true;
+    QTest::newRow("same moment") << 0 << SyncTrigger::DocumentCompleted << false;
+    QTest::newRow("ten minutes later") << 600'000 << SyncTrigger::DocumentCompleted << true;
+    // Restored data may be behind the server: their run waits for no spacing.
+    QTest::newRow("a restore at the same moment") << 0 << SyncTrigger::DataRestored << true;
 }
 
 void TestAutoSync::spacing()
 {
     QFETCH(int, afterMs);
+    QFETCH(SyncTrigger, second);
     QFETCH(bool, runs);
     Fixture f;
     QSignalSpy states(&f.controller, &SyncController::stateChanged);
@@ -186,7 +190,7 @@ void TestAutoSync::spacing()
     QVERIFY(afterFirst >= 1);
 
     f.now += std::chrono::milliseconds(afterMs);
-    QCOMPARE(f.fire(SyncTrigger::DocumentCompleted), runs);
+    QCOMPARE(f.fire(second), runs);
     // A dropped trigger leaves the controller alone; it is not run later either.
     QCOMPARE(states.count() > afterFirst, runs);
     QVERIFY(test::waitForDetachedTasks());

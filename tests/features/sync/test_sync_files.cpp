@@ -206,7 +206,8 @@ void TestSyncFiles::uploadSendsOnlyUnchangedFilesInsideTheRoot()
     const int uploaded = test::await(service.uploadPending([&](int done, int total) { progress.append({done, total}); }));
 
     QCOMPARE(uploaded, 1);
-    QCOMPARE(progress, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    // The file outside the root is none of the data root's: it is not counted as one to send.
+    QCOMPARE(progress, (QList<QPair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
     QCOMPARE(f.requestsWith("HEAD"), 1);
     const QList<test::RecordedRequest> puts = f.server.requestsTo(QStringLiteral("/blobs/") + sha256OfBytes(good));
     QCOMPARE(puts.size(), 2); // HEAD, then PUT

@@ -385,15 +385,19 @@ void TestSyncService::cycleSendsRowsAndFiles()
         ChangeRecorder().markUpsert(c, QStringLiteral("document_photos"), QStringLiteral("p"));
     }));
 
-    QList<QPair<int, int>> progress;
-    const SyncSummary summary = test::await(f.service.syncNow([&](int d, int t) { progress.append({d, t}); }));
+    QStringList progress;
+    const SyncSummary summary = test::await(f.service.syncNow([&](FileTransfer transfer, int d, int t) {
+        const char *way = transfer == FileTransfer::Upload ? "up" : transfer == FileTransfer::Download ? "down" : "none";
+        progress.append(QStringLiteral("%1 %2/%3").arg(QLatin1String(way)).arg(d).arg(t));
+    }));
     QCOMPARE(summary.pushed, 2);
     QCOMPARE(summary.conflicts, 0);
     QCOMPARE(summary.uploaded, 1);
     QCOMPARE(summary.downloaded, 0);
     QCOMPARE(summary.stuck, 0);
     QVERIFY(summary.pulled >= 0);
-    QCOMPARE(progress, (QList<QPair<int, int>>{{0, 1}, {1, 1}}));
+    // Each file step tells its way and its end; the download had nothing to fetch.
+    QCOMPARE(progress, (QStringList{"up 0/1", "up 1/1", "none 0/0", "down 0/0", "none 0/0"}));
     const SyncApiClient client = test::await(buildSyncApiClient(f.store));
     QVERIFY(test::await(client.blobExists(sha256OfBytes(bytes))));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE dirty = 0 AND last_synced_at IS NOT NULL")), 1);

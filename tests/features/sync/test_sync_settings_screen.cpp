@@ -1,6 +1,7 @@
 #include "account_screen_fixture.h"
 
 #include "core/settings/setting_keys.h"
+#include "core/storage/app_paths.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/app_list_card.h"
@@ -22,17 +23,21 @@
 #include "features/sync/presentation/sync_mode_card.h"
 #include "features/sync/presentation/sync_settings_screen.h"
 #include "features/sync/presentation/sync_status_card.h"
+#include "support/company_devices.h"
 #include "support/enabled_state.h"
+#include "support/scoped_language.h"
 #include "support/state_recorder.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace kelmor;
@@ -49,13 +54,14 @@ const QString kPassword = QStringLiteral("engineer-pw-1");
 const QString kInn = QStringLiteral("7707083893");
 
 SyncState stateOf(SyncPhase phase, std::optional<SyncSummary> summary = std::nullopt, qint64 processed = 0,
-                  qint64 total = 0)
+                  qint64 total = 0, FileTransfer transfer = FileTransfer::Upload)
 {
     SyncState state;
     state.phase = phase;
     state.summary = summary;
-    state.uploadProcessed = processed;
-    state.uploadTotal = total;
+    state.fileTransfer = total > 0 ? transfer : FileTransfer::None;
+    state.filesProcessed = processed;
+    state.filesTotal = total;
     if (phase == SyncPhase::Error)
         state.error = QStringLiteral("Сервер недоступен");
     return state;
@@ -137,6 +143,8 @@ private Q_SLOTS:
     void joinedCompanyIsReadyToSync_data();
     void joinedCompanyIsReadyToSync();
     void syncNowShowsTheRun();
+    void receivedFilesAreToldAsReceived_data();
+    void receivedFilesAreToldAsReceived();
     void ownCompanyBecomingTheOrganisationsIsToldOnce();
     void companyLineKeepsItsTaxNumber_data();
     void companyLineKeepsItsTaxNumber();
@@ -172,6 +180,16 @@ void TestSyncSettingsScreen::statusCard_data()
     QTest::newRow("syncing, 1 of 3 files") << stateOf(SyncPhase::Syncing, std::nullopt, 1, 3) << ready
                                            << QStringList{QStringLiteral("Отправка файлов: 1 из 3")} << 3 << 1 << false
                                            << 0;
+    QTest::newRow("receiving, 2 of 5 files")
+        << stateOf(SyncPhase::Syncing, std::nullopt, 2, 5, FileTransfer::Download) << ready
+        << QStringList{QStringLiteral("Получение файлов: 2 из 5")} << 5 << 2 << false << 0;
+    SyncState restored = stateOf(SyncPhase::Idle);
+    restored.restoredBehind = true;
+    QTest::newRow("restored, no run yet")
+        << restored << ready
+        << QStringList{QStringLiteral("Данные восстановлены из резервной копии. Синхронизируйте, чтобы получить "
+                                      "изменения, сделанные после неё.")}
+        << -1 << 0 << true << 0;
     QTest::newRow("failed") << stateOf(SyncPhase::Error) << ready
                             << QStringList{QStringLiteral("Ошибка: Сервер недоступен")} << -1 << 0 << true << 0;
     QTest::newRow("never run") << stateOf(SyncPhase::Idle) << ready
@@ -718,6 +736,71 @@ void TestSyncSettingsScreen::syncNowShowsTheRun()
     QVERIFY(status->shownLines().first().startsWith(QStringLiteral("Отправлено ")));
     QCOMPARE(status->shownLines().last(), QStringLiteral("Последняя синхронизация: 09:05:03"));
     QVERIFY(status->syncButton()->isEnabled());
+}
+
+void TestSyncSettingsScreen::receivedFilesAreToldAsReceived_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("receiving");
+    QTest::newRow("ru") << "ru" << QStringLiteral("Получение файлов: %1 из %2");
+    QTest::newRow("en") << "en" << QStringLiteral("Receiving files: %1 of %2");
+}
+
+// Photographs another device of the account sent come down with this device's run: the
+// card tells them as received, one by one, by the way the run reports them, and never
+// as sent, since this device sends none.
+void TestSyncSettingsScreen::receivedFilesAreToldAsReceived()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, receiving);
+    test::ScopedLanguage shownLanguage;
+    SettingsFixture f;
+    f.signInWithCompany(true);
+    {
+        test::CompanyDevice other(f.server.baseUrl());
+        other.signIn(f.server.baseUrl(), kEmail, kPassword);
+        other.getReady();
+        const QString document = other.newDocument();
+        QTemporaryDir sources;
+        for (const QColor &fill : {QColor(Qt::red), QColor(Qt::green)}) {
+            const QString path = sources.filePath(fill.name().mid(1) + QStringLiteral(".jpg"));
+            QImage picture(QSize(64, 48), QImage::Format_RGB32);
+            picture.fill(fill);
+            QVERIFY(picture.save(path, "JPG"));
+            test::await(other.app.repositories.photos().addFromPath(document, path, std::nullopt, std::nullopt,
+                                                                    std::nullopt));
+        }
+        other.sync();
+        QCOMPARE(other.lastSummary().uploaded, 2);
+    }
+    AppPaths::initWithRoot(f.root.path());
+
+    shownLanguage.set(language);
+    SyncSettingsScreen *screen = f.openSettings();
+    QVERIFY(screen);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), QStringLiteral("Ромашка · ИНН ") + kInn, f.kWaitMs);
+    SyncStatusCard *status = screen->statusCard();
+    QTRY_VERIFY_WITH_TIMEOUT(status->syncButton()->isEnabled(), f.kWaitMs);
+    // What the card says of files, and the bar under it, at each step of the run.
+    test::StateRecorder<QString> files(&f.controller(), &SyncController::stateChanged, [status] {
+        const QString line = status->shownLines().value(0);
+        const bool counted = line.contains(QStringLiteral("файлов")) || line.contains(QStringLiteral("files"));
+        return counted ? QStringLiteral("%1 [%2/%3]")
+                             .arg(line)
+                             .arg(status->progressBar()->value())
+                             .arg(status->progressBar()->maximum())
+                       : QString();
+    });
+    status->syncButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller().state().phase == SyncPhase::Idle && f.controller().state().summary,
+                             f.kWaitMs);
+    QCOMPARE(f.controller().state().summary->downloaded, 2);
+    QStringList told;
+    for (const QString &line : files.changes())
+        if (!line.isEmpty())
+            told.append(line);
+    const auto step = [&receiving](int done) { return receiving.arg(done).arg(2) + QStringLiteral(" [%1/2]").arg(done); };
+    QCOMPARE(told, (QStringList{step(0), step(1), step(2)}));
 }
 
 void TestSyncSettingsScreen::ownCompanyBecomingTheOrganisationsIsToldOnce()

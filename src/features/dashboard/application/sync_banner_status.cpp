@@ -13,6 +13,9 @@ SyncBannerStatus syncBannerStatus(std::optional<bool> setUp, const SyncState &st
         return {Headline::LastRunFailed, waiting, state.serviceUnreachable};
     if (setUp == false)
         return {Headline::NotSetUp, waiting, false};
+    // The server may hold what the restored data lack, whatever waits to be sent.
+    if (state.restoredBehind)
+        return {Headline::Restored, waiting, false};
     if (waiting > 0)
         return {Headline::Waiting, waiting, false};
     // Nothing waits to be sent, but until a run has ended well the server may hold what

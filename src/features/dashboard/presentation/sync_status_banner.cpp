@@ -119,6 +119,10 @@ void SyncStatusBanner::refresh()
         m_icon->setPixmap(DashboardIcons::cloudAlert().pixmap(22, colors.danger.main));
         text = l10n("syncLastRunFailed");
         break;
+    case Headline::Restored:
+        m_icon->setPixmap(SyncIcons::sync().pixmap(22, colors.warning.main));
+        text = l10n("syncRestoredHeadline");
+        break;
     case Headline::Waiting:
         m_icon->setPixmap(DashboardIcons::cloudUpload().pixmap(22, colors.warning.main));
         text = pendingText(m_status.waiting);
@@ -133,8 +137,10 @@ void SyncStatusBanner::refresh()
     }
     m_text->setTextKeepingEnd(QString(), text);
     const bool failed = m_status.headline == Headline::LastRunFailed;
-    m_waiting->setTextKeepingEnd(QString(), pendingText(m_status.waiting));
-    m_waiting->setVisible(failed && m_status.waiting > 0);
+    const bool restored = m_status.headline == Headline::Restored;
+    // Under restored data, what they need rather than what waits: the run sends that too.
+    m_waiting->setTextKeepingEnd(QString(), restored ? l10n("syncRestoredNeedsRun") : pendingText(m_status.waiting));
+    m_waiting->setVisible(restored || (failed && m_status.waiting > 0));
     m_offline->setText(l10n("offlineMode"));
     m_offline->setVisible(failed && m_status.offline);
 }

@@ -16,7 +16,9 @@ class TrailingWrapLayout;
 // (an alert in the danger colour) after a refused or failed run, with "syncPending" and
 // the count under it when records wait, and "offlineMode" at its end when the run could
 // not reach the server; "syncPending" with the count (an upload icon in the warning
-// colour) while records wait; "syncAllSynced" (a tick in the success colour). The texts
+// colour) while records wait; "syncRestoredHeadline" over "syncRestoredNeedsRun" (two
+// chasing arrows in the warning colour) after a restore until a run has ended well;
+// "syncAllSynced" (a tick in the success colour). The texts
 // stay whole and the note goes under them when both do not fit on one line. It does not
 // react to taps; whoever holds it hides it when there is nothing to say.
 class SyncStatusBanner : public QFrame {
@@ -28,7 +30,8 @@ public:
     const SyncBannerStatus &status() const { return m_status; }
     // The first line as it reads in the current language.
     QString text() const;
-    // The count under a failure; empty while it is not shown.
+    // The line under the first: the count under a failure, what restored data need;
+    // empty while it is not shown.
     QString waitingText() const;
     // Whether "offlineMode" stands beside or under a failure.
     bool showsOffline() const;

@@ -63,6 +63,7 @@ QCoro::Task<> RestoreService::replaceData(QString path)
 
     std::exception_ptr failure;
     bool closed = false;
+    bool placed = false;
     try {
         auto unpacking = runOffLoop(unpackBackup, path, temporary->path(), root);
         UnpackedBackup unpacked = co_await std::move(unpacking);
@@ -104,6 +105,7 @@ QCoro::Task<> RestoreService::replaceData(QString path)
         releaseOffLoop(std::exchange(unpacked.files, {}));
         if (placingFailure)
             std::rethrow_exception(placingFailure);
+        placed = true;
         StepProbe::reach("restore: data replaced");
 
         if (!sessionGoesOn && m_onOwnerChanged.function) {
@@ -115,6 +117,8 @@ QCoro::Task<> RestoreService::replaceData(QString path)
     }
     auto removing = runOffLoop([](const std::shared_ptr<RestoreFolder> &folder) { folder->remove(); }, temporary);
     co_await std::move(removing);
+    if (placed)
+        Q_EMIT restored();
     if (closed)
         Q_EMIT dataReplaced();
     if (failure)

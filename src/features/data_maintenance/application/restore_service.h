@@ -49,6 +49,9 @@ public:
     QCoro::Task<> restore(QString path);
 
 Q_SIGNALS:
+    // The backup's data took the place of the data before, just ahead of `dataReplaced`:
+    // they may lack what reached the server since the backup.
+    void restored();
     // The database was closed for a restore and its files may have changed (also when
     // the restore failed after that point): whatever shows data must read it afresh.
     void dataReplaced();

@@ -85,7 +85,9 @@ QCoro::Task<> AutoSyncCoordinator::trigger(SyncTrigger trigger)
         co_return;
     }
     const std::chrono::milliseconds now = m_now();
-    if (m_lastAutoStart && now - *m_lastAutoStart < kMinimumSpacing) {
+    // A restore asks once, by the user's own act, and until a run its data may be behind.
+    const bool spaced = trigger != SyncTrigger::DataRestored;
+    if (spaced && m_lastAutoStart && now - *m_lastAutoStart < kMinimumSpacing) {
         Q_EMIT triggered(trigger, false);
         co_return;
     }
@@ -100,6 +102,24 @@ QCoro::Task<> AutoSyncCoordinator::trigger(SyncTrigger trigger)
     } catch (...) {
         qCDebug(lcAutoSync) << "Automatic sync failed";
     }
+}
+
+QCoro::Task<> AutoSyncCoordinator::dataRestored()
+{
+    if (!m_started)
+        co_return;
+    QPointer<AutoSyncCoordinator> self(this);
+    // Signed out there is nothing to run; the screens say so themselves.
+    auto checking = m_controller().isSignedIn();
+    const bool signedIn = co_await std::move(checking);
+    if (!self)
+        co_return;
+    if (!signedIn) {
+        Q_EMIT triggered(SyncTrigger::DataRestored, false);
+        co_return;
+    }
+    auto running = trigger(SyncTrigger::DataRestored);
+    co_await std::move(running);
 }
 
 void AutoSyncCoordinator::didChangeAppLifecycleState(AppLifecycleState state)

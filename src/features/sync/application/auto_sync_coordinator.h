@@ -25,10 +25,11 @@ class SyncController;
 enum class AppLifecycleState { Resumed, Paused, Inactive };
 
 // Starts synchronisation by itself when the application comes back to the foreground,
-// the network returns after an outage, a document was completed or the interval timer
-// fires, when the stored sync mode and the connection allow it. Automatic starts are at
-// least 45 s apart; a trigger that comes sooner is dropped, not postponed. Runs go
-// through the sync controller, so they show like manual ones.
+// the network returns after an outage, a document was completed, the interval timer
+// fires or a restore replaced the data, when the stored sync mode and the connection
+// allow it. Automatic starts are at least 45 s apart; a trigger that comes sooner is
+// dropped, not postponed (but a restore's). Runs go through the sync controller, so they
+// show like manual ones.
 class AutoSyncCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +55,12 @@ public:
     // Completes after the run it started, or as soon as it decided to start none. A
     // failed run is swallowed here: the controller's state shows it.
     QCoro::Task<> trigger(SyncTrigger trigger);
+    // A restore replaced the data (`SyncController::dataRestored` told the state first):
+    // the restored data may be behind the server, so a signed-in device runs at once, as
+    // the mode and the connection allow, whatever the spacing. Only while started, as the
+    // application's window starts it: a coordinator that observes nothing starts nothing
+    // of its own.
+    QCoro::Task<> dataRestored();
 
     void didChangeAppLifecycleState(AppLifecycleState state);
 

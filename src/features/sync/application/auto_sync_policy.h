@@ -7,7 +7,7 @@
 namespace kelmor {
 
 // What asks for an automatic run.
-enum class SyncTrigger { AppResume, NetworkRegained, DocumentCompleted, IntervalTimer };
+enum class SyncTrigger { AppResume, NetworkRegained, DocumentCompleted, IntervalTimer, DataRestored };
 
 // Whether the user's sync mode and the present connection allow an automatic run for
 // a trigger: never in manual mode, only with a connection, periodic runs only in

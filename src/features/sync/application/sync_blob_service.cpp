@@ -148,15 +148,17 @@ SyncBlobService::SyncBlobService(AppDatabase &database, SyncApiClient client, Bl
 {
 }
 
-QCoro::Task<int> SyncBlobService::uploadPending(UploadProgress onUploadProgress)
+QCoro::Task<int> SyncBlobService::uploadPending(FileProgress onProgress)
 {
     auto reading = m_database.run([](SqlConnection &c) {
         return readFileRows(c, QStringLiteral("content_hash IS NOT NULL AND deleted_at IS NULL"));
     });
-    const std::vector<FileRow> rows = co_await std::move(reading);
+    std::vector<FileRow> rows = co_await std::move(reading);
+    // A row whose file is not here (one still to come from the server) has nothing to send.
+    std::erase_if(rows, [](const FileRow &row) { return !fileExists(resolveInsideRoot(row.path)); });
     const int total = int(rows.size());
-    if (onUploadProgress)
-        onUploadProgress(0, total);
+    if (onProgress)
+        onProgress(0, total);
 
     int uploaded = 0;
     int processed = 0;
@@ -184,82 +186,94 @@ QCoro::Task<int> SyncBlobService::uploadPending(UploadProgress onUploadProgress)
         } catch (...) {
             failure = std::current_exception();
         }
-        if (onUploadProgress)
-            onUploadProgress(processed, total);
+        if (onProgress)
+            onProgress(processed, total);
         if (failure)
             std::rethrow_exception(failure);
     }
     co_return uploaded;
 }
 
-QCoro::Task<int> SyncBlobService::downloadMissing()
+QCoro::Task<int> SyncBlobService::downloadMissing(FileProgress onProgress)
 {
     auto reading = m_database.run([](SqlConnection &c) {
         return readFileRows(c, QStringLiteral("blob_status != 'local' AND content_hash IS NOT NULL AND deleted_at IS NULL"));
     });
-    const std::vector<FileRow> rows = co_await std::move(reading);
+    std::vector<FileRow> rows = co_await std::move(reading);
+    // The hash becomes a file name: only the plain form may. The file here is the row's
+    // while its recorded hash is the row's; a row whose hash moved on (the file was
+    // replaced on another device) names other bytes.
+    std::erase_if(rows, [](const FileRow &row) {
+        return !isContentHash(row.hash) || (row.key == row.hash && fileExists(resolveInsideRoot(row.path)));
+    });
+    const int total = int(rows.size());
+    if (onProgress)
+        onProgress(0, total);
 
-    std::optional<QString> folder;
     int downloaded = 0;
+    int processed = 0;
     for (const FileRow &row : rows) {
-        // The hash becomes a file name: only the plain form may.
-        if (!isContentHash(row.hash))
-            continue;
-        // The file here is the row's while its recorded hash is the row's; a row whose
-        // hash moved on (the file was replaced on another device) names other bytes.
-        const std::optional<QString> current = resolveInsideRoot(row.path);
-        bool replacesFile = false;
-        if (fileExists(current)) {
-            if (row.key == row.hash)
-                continue;
-            auto hashing = sha256OfFile(*current);
-            const std::optional<QString> held = co_await std::move(hashing);
-            if (held == row.hash) {
-                auto marking = m_database.run([row](SqlConnection &c) { markHeld(c, row); });
-                co_await std::move(marking);
-                continue;
-            }
-            replacesFile = true;
-        }
-
-        if (!folder) {
-            auto preparing = ensureCacheDir();
-            folder = co_await std::move(preparing);
-        }
-        auto download = std::make_shared<DownloadFile>(QDir(*folder).filePath(kDownloadPrefix + QStringLiteral("XXXXXX")));
-        if (!download->open())
-            throw std::runtime_error(QStringLiteral("Cannot write into %1: %2").arg(*folder, download->errorString()).toStdString());
-        try {
-            auto fetching = m_client.getBlobInto(row.hash, download);
-            co_await std::move(fetching);
-        } catch (const SyncApiException &error) {
-            if (error.statusCode() == 404)
-                continue;
-            throw;
-        }
-        download->close();
-        const QString target = QDir(*folder).filePath(row.hash);
-        auto placing = runOffLoop(&placeIfHashed, QFileInfo(download->fileName()).absoluteFilePath(), target, row.hash);
-        const Placement placed = co_await std::move(placing);
-        if (placed.otherBytes) {
-            // Not the file asked for: nothing is stored and the row stays as it was.
-            auto logging = journalSyncProblem(
-                m_journal, QStringLiteral("download_file"),
-                QStringLiteral("%1 %2: the bytes received do not match the hash %3").arg(row.table, row.id, row.hash));
-            co_await std::move(logging);
-            continue;
-        }
-        if (!placed.error.isEmpty())
-            throw std::runtime_error(placed.error.toStdString());
-        download->setAutoRemove(false); // it is the file at `target` now
-
-        const QString stored = AppPaths::store(target);
-        auto marking = m_database.run(
-            [row, stored, replacesFile](SqlConnection &c) { markFetched(c, row, stored, replacesFile); });
-        co_await std::move(marking);
-        ++downloaded;
+        auto fetching = fetchMissing(row);
+        if (co_await std::move(fetching))
+            ++downloaded;
+        if (onProgress)
+            onProgress(++processed, total);
     }
     co_return downloaded;
+}
+
+QCoro::Task<bool> SyncBlobService::fetchMissing(FileRow row)
+{
+    const std::optional<QString> current = resolveInsideRoot(row.path);
+    bool replacesFile = false;
+    if (fileExists(current)) {
+        auto hashing = sha256OfFile(*current);
+        const std::optional<QString> held = co_await std::move(hashing);
+        if (held == row.hash) {
+            auto marking = m_database.run([row](SqlConnection &c) { markHeld(c, row); });
+            co_await std::move(marking);
+            co_return false;
+        }
+        replacesFile = true;
+    }
+
+    if (!m_folder) {
+        auto preparing = ensureCacheDir();
+        m_folder = co_await std::move(preparing);
+    }
+    const QString folder = *m_folder;
+    auto download = std::make_shared<DownloadFile>(QDir(folder).filePath(kDownloadPrefix + QStringLiteral("XXXXXX")));
+    if (!download->open())
+        throw std::runtime_error(QStringLiteral("Cannot write into %1: %2").arg(folder, download->errorString()).toStdString());
+    try {
+        auto fetching = m_client.getBlobInto(row.hash, download);
+        co_await std::move(fetching);
+    } catch (const SyncApiException &error) {
+        if (error.statusCode() == 404)
+            co_return false;
+        throw;
+    }
+    download->close();
+    const QString target = QDir(folder).filePath(row.hash);
+    auto placing = runOffLoop(&placeIfHashed, QFileInfo(download->fileName()).absoluteFilePath(), target, row.hash);
+    const Placement placed = co_await std::move(placing);
+    if (placed.otherBytes) {
+        // Not the file asked for: nothing is stored and the row stays as it was.
+        auto logging = journalSyncProblem(
+            m_journal, QStringLiteral("download_file"),
+            QStringLiteral("%1 %2: the bytes received do not match the hash %3").arg(row.table, row.id, row.hash));
+        co_await std::move(logging);
+        co_return false;
+    }
+    if (!placed.error.isEmpty())
+        throw std::runtime_error(placed.error.toStdString());
+    download->setAutoRemove(false); // it is the file at `target` now
+
+    const QString stored = AppPaths::store(target);
+    auto marking =
+        m_database.run([row, stored, replacesFile](SqlConnection &c) { markFetched(c, row, stored, replacesFile); });
+    co_await std::move(marking);
+    co_return true;
 }
 
 QCoro::Task<QString> SyncBlobService::ensureCacheDir()

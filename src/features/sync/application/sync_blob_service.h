@@ -17,8 +17,18 @@ namespace kelmor {
 class AppDatabase;
 class ErrorLogService;
 
-// Receives (processed, total) while files are uploaded.
-using UploadProgress = std::function<void(int processed, int total)>;
+// One row of a file table: where its file is and which bytes it names.
+struct FileRow {
+    QString table;
+    QString pathColumn;
+    QString id;
+    QString hash;
+    QString path;
+    QString key; // blob_key: the hash of the file last recorded for the row here
+};
+
+// Receives (processed, total) while files go up or come down.
+using FileProgress = std::function<void(int processed, int total)>;
 // Gives the folder for files received by hash.
 using BlobDirectory = std::function<QCoro::Task<QString>()>;
 
@@ -34,9 +44,11 @@ public:
 
     // Sends each file whose row has a content hash and that the server lacks (HEAD, then
     // PUT), and marks the row "uploaded". A missing file, one outside the data root or
-    // one whose bytes no longer match the hash is skipped unmarked. Returns the number
-    // of rows whose file the server now holds. A server or network failure ends the run.
-    QCoro::Task<int> uploadPending(UploadProgress onUploadProgress = {});
+    // one whose bytes no longer match the hash is skipped unmarked; the progress counts
+    // only rows whose file is here, since the others have nothing to send. Returns the
+    // number of rows whose file the server now holds. A server or network failure ends
+    // the run.
+    QCoro::Task<int> uploadPending(FileProgress onProgress = {});
 
     // Fetches each file of a row that is not "local" and whose file is not here into
     // the blob folder, named by its hash, and points the row at it. A row whose hash is
@@ -45,27 +57,22 @@ public:
     // Bytes whose SHA-256 is not the hash asked for are discarded and journalled
     // (category "sync", with the row's table and id); the row stays as it was. A file
     // the server does not have yet (404) is asked for again next time. The bytes arrive
-    // in a ".download-*" file of the blob folder, renamed once they hash right. Returns
-    // the number of files stored.
-    QCoro::Task<int> downloadMissing();
+    // in a ".download-*" file of the blob folder, renamed once they hash right. The
+    // progress counts the rows whose file is not here as recorded. Returns the number of
+    // files stored.
+    QCoro::Task<int> downloadMissing(FileProgress onProgress = {});
 
 private:
     QCoro::Task<QString> ensureCacheDir();
+    // One row of `downloadMissing`: true when its bytes were fetched and stored.
+    QCoro::Task<bool> fetchMissing(FileRow row);
 
     AppDatabase &m_database;
     SyncApiClient m_client;
     BlobDirectory m_blobDirectory;
     ErrorLogService *m_journal;
-};
-
-// One row of a file table: where its file is and which bytes it names.
-struct FileRow {
-    QString table;
-    QString pathColumn;
-    QString id;
-    QString hash;
-    QString path;
-    QString key; // blob_key: the hash of the file last recorded for the row here
+    // The blob folder, made and swept once the first download needs it.
+    std::optional<QString> m_folder;
 };
 
 // The rows of every file table that `where` (fixed SQL text, values bound from `params`)

@@ -121,6 +121,26 @@ void SyncController::setState(SyncState state)
     Q_EMIT stateChanged();
 }
 
+void SyncController::resetState()
+{
+    SyncState fresh;
+    fresh.restoredBehind = m_state.restoredBehind;
+    setState(std::move(fresh));
+}
+
+void SyncController::dataRestored()
+{
+    SyncState restored;
+    restored.restoredBehind = true;
+    if (m_state.phase == SyncPhase::Syncing) {
+        restored.phase = SyncPhase::Syncing;
+        restored.fileTransfer = m_state.fileTransfer;
+        restored.filesProcessed = m_state.filesProcessed;
+        restored.filesTotal = m_state.filesTotal;
+    }
+    setState(std::move(restored));
+}
+
 void SyncController::invalidateAccount()
 {
     Q_EMIT accountInvalidated();
@@ -145,7 +165,8 @@ QCoro::Task<T> SyncController::runVisible(std::function<QCoro::Task<T>()> action
         co_await qCoro(this, &SyncController::visibleRunFinished);
     m_runPending = true;
     ++m_runsStarted;
-    setState(m_state.copyWith({.phase = SyncPhase::Syncing, .uploadProcessed = 0, .uploadTotal = 0}));
+    setState(m_state.copyWith(
+        {.phase = SyncPhase::Syncing, .fileTransfer = FileTransfer::None, .filesProcessed = 0, .filesTotal = 0}));
 
     std::exception_ptr failure;
     bool atBinding = bindFirst;
@@ -199,8 +220,8 @@ QCoro::Task<> SyncController::checkReady()
 
 QCoro::Task<SyncSummary> SyncController::syncAction()
 {
-    auto syncing = m_service.syncNow([this](int processed, int total) {
-        setState(m_state.copyWith({.uploadProcessed = processed, .uploadTotal = total}));
+    auto syncing = m_service.syncNow([this](FileTransfer transfer, int processed, int total) {
+        setState(m_state.copyWith({.fileTransfer = transfer, .filesProcessed = processed, .filesTotal = total}));
     });
     SyncSummary summary = co_await std::move(syncing);
     refreshUpdateStatus();
@@ -392,7 +413,7 @@ QCoro::Task<AuthSession> SyncController::signIn(QString baseUrl, QString email, 
     AuthSession session = co_await std::move(signing);
     // A new session has no outcome yet: what the state told belongs to the one before
     // (the membership it ended, another account's last run).
-    setState(SyncState{});
+    resetState();
     invalidateAccount();
     // The session's company may have become the active local one.
     Q_EMIT activeCompanyInvalidated();
@@ -413,7 +434,7 @@ QCoro::Task<SignOutOutcome> SyncController::signOut(bool everywhere)
     auto signing = m_service.signOut(everywhere);
     const SignOutOutcome outcome = co_await std::move(signing);
     invalidateAccount();
-    setState(SyncState{});
+    resetState();
     co_return outcome;
 }
 

@@ -80,14 +80,19 @@ public:
     QCoro::Task<> ensureSyncReady();
     // Starts `ensureSyncReady` and ignores how it ends.
     void ensureSyncReadyInBackground();
+    // A restore replaced the data: the state forgets the runs of the data before and says
+    // the restored data may be behind the server (`SyncState::restoredBehind`) until a
+    // run ends well on them. A run under way, one that waited for the restore, goes on.
+    void dataRestored();
+    QCoro::Task<bool> isSignedIn() { return m_service.isSignedIn(); }
     QCoro::Task<> refreshSessionGate();
     // Asks for a new update check, at most once an hour after one that read the feed.
     void refreshUpdateStatus();
 
-    // The state is reset once signed in.
+    // The state is reset once signed in (but for `restoredBehind`, which the data hold).
     QCoro::Task<AuthSession> signIn(QString baseUrl, QString email, QString password);
     QCoro::Task<SignupResponse> signup(QString email);
-    // The state is reset whatever the outcome.
+    // The state is reset whatever the outcome (but for `restoredBehind`).
     QCoro::Task<SignOutOutcome> signOut(bool everywhere = false);
     QCoro::Task<AccountInfo> changePassword(QString password);
     QCoro::Task<AuthSession> joinByInn(QString inn);
@@ -126,6 +131,8 @@ private:
     QCoro::Task<QString> serverLabel();
     QString syncErrorMessage(std::exception_ptr failure, const QString &label) const;
     void setState(SyncState state);
+    // The state of a new session: nothing told yet but that the data were restored.
+    void resetState();
     void invalidateAccount();
 
     SyncService &m_service;

@@ -20,6 +20,9 @@ struct SyncRunOptions {
     static constexpr SyncRunOptions companyBinding() { return {true, false, 1000}; }
 };
 
+// Which way the files of a cycle are moving: none between its two file steps.
+enum class FileTransfer { None, Upload, Download };
+
 // The counts of one cycle; a step that did not run counts 0.
 struct SyncSummary {
     int pushed = 0;

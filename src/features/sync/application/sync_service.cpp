@@ -75,8 +75,18 @@ QCoro::Task<> SyncService::whileSyncIdle(std::function<QCoro::Task<>()> work)
     return withSyncLock<void>(std::move(work));
 }
 
-QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress)
+QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, FileTransferProgress onFiles)
 {
+    // Each file step tells its own way, and the end of it.
+    const auto progressOf = [onFiles](FileTransfer transfer) -> FileProgress {
+        if (!onFiles)
+            return {};
+        return [onFiles, transfer](int processed, int total) { onFiles(transfer, processed, total); };
+    };
+    const auto fileStepEnded = [onFiles] {
+        if (onFiles)
+            onFiles(FileTransfer::None, 0, 0);
+    };
     auto building = api();
     const SyncApiClient client = co_await std::move(building);
     SyncPushService push(m_database, client, m_journal);
@@ -103,8 +113,9 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
         summary.conflicts = outcome.conflicts;
     }
     if (options.withFiles) {
-        auto uploading = blobs.uploadPending(onUploadProgress);
+        auto uploading = blobs.uploadPending(progressOf(FileTransfer::Upload));
         summary.uploaded = co_await std::move(uploading);
+        fileStepEnded();
     }
     {
         ForeignDocumentCleanup cleanup(m_database, m_store);
@@ -125,8 +136,9 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, Uploa
     auto publishing = runHook(m_afterPullPublishLogo);
     co_await std::move(publishing);
     if (options.withFiles) {
-        auto downloading = blobs.downloadMissing();
+        auto downloading = blobs.downloadMissing(progressOf(FileTransfer::Download));
         summary.downloaded = co_await std::move(downloading);
+        fileStepEnded();
         auto linking = linkPdfsFor(m_database);
         co_await std::move(linking);
     }
@@ -241,10 +253,10 @@ QCoro::Task<T> SyncService::underLockEndingMembership(std::function<QCoro::Task<
     throw SyncMembershipEnded(wiped.kept);
 }
 
-QCoro::Task<SyncSummary> SyncService::syncNow(UploadProgress onUploadProgress)
+QCoro::Task<SyncSummary> SyncService::syncNow(FileTransferProgress onFiles)
 {
     return underLockEndingMembership<SyncSummary>(
-        [this, onUploadProgress] { return runSyncCycle(SyncRunOptions::syncNow(), onUploadProgress); });
+        [this, onFiles] { return runSyncCycle(SyncRunOptions::syncNow(), onFiles); });
 }
 
 QCoro::Task<ApprovalRequest> SyncService::sendForApproval(QString documentId)

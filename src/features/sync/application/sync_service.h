@@ -84,6 +84,10 @@ enum class SignOutOutcome {
     Unreachable,
 };
 
+// Receives which way a cycle's files go and how many of how many are done; the transfer
+// is `None` again once a file step has ended.
+using FileTransferProgress = std::function<void(FileTransfer transfer, int processed, int total)>;
+
 struct AddedCompany {
     QList<CompanySummary> companies;
     QString orgId;
@@ -121,7 +125,7 @@ public:
     // end, the company of a binding still waiting), hooks, download and PDF relinking.
     // Throws SyncMembershipEnded (after the wipe and a local sign-out) when the company
     // ended the membership.
-    QCoro::Task<SyncSummary> syncNow(UploadProgress onUploadProgress = {});
+    QCoro::Task<SyncSummary> syncNow(FileTransferProgress onFiles = {});
     // A cycle without pull, the request, then a cycle of at most 3 pages without push or
     // files. Throws SyncMembershipEnded as syncNow.
     QCoro::Task<ApprovalRequest> sendForApproval(QString documentId);
@@ -179,7 +183,7 @@ public:
 private:
     template <typename T>
     QCoro::Task<T> withSyncLock(std::function<QCoro::Task<T>()> action) { return m_syncLock.run<T>(std::move(action)); }
-    QCoro::Task<SyncSummary> runSyncCycle(SyncRunOptions options, UploadProgress onUploadProgress);
+    QCoro::Task<SyncSummary> runSyncCycle(SyncRunOptions options, FileTransferProgress onFiles);
     QCoro::Task<ApprovalRequest> runSendForApproval(QString documentId);
     QCoro::Task<bool> settleUnderLock();
     // Runs `action` under the sync lock; when the server answers that the membership

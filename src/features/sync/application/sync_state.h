@@ -18,7 +18,7 @@ enum class SyncRunOutcome { None, Succeeded, Failed };
 // What the sync screens show, the one record of the latest outcome: the phase of the
 // visible run, the last cycle's summary, when a run last ended well, the last failure's
 // message, how the last visible run or binding on its own ended and whether it could not
-// reach the server, and the upload progress.
+// reach the server, whether the data were restored since, and the files moving.
 struct SyncState {
     SyncPhase phase = SyncPhase::Idle;
     std::optional<SyncSummary> summary;
@@ -40,20 +40,27 @@ struct SyncState {
     // the next run: a binding says nothing of the push or the pull (and the sync screen
     // binds each time it opens, which would hide that failure before it is read).
     bool bindingFailed = false;
-    qint64 uploadProcessed = 0;
-    qint64 uploadTotal = 0;
+    // A restore replaced the data, and no run has ended well on them since: the server may
+    // hold changes they lack (those made after the backup). Whatever the state told of
+    // runs before belongs to the data replaced and is gone.
+    bool restoredBehind = false;
+    // The files of the run under way: which way they go, and how many of how many are done.
+    FileTransfer fileTransfer = FileTransfer::None;
+    qint64 filesProcessed = 0;
+    qint64 filesTotal = 0;
 
     struct Changes {
         std::optional<SyncPhase> phase = std::nullopt;
         std::optional<QDateTime> lastSyncedAt = std::nullopt;
         std::optional<QString> error = std::nullopt;
-        std::optional<qint64> uploadProcessed = std::nullopt;
-        std::optional<qint64> uploadTotal = std::nullopt;
+        std::optional<FileTransfer> fileTransfer = std::nullopt;
+        std::optional<qint64> filesProcessed = std::nullopt;
+        std::optional<qint64> filesTotal = std::nullopt;
     };
 
     // The summary and the flags of the last outcome (`serviceUnreachable`, `lastRun`,
-    // `companyInnTaken`, `bindingFailed`) are always kept; the error is replaced by the
-    // given one, so a copy without an error clears it.
+    // `companyInnTaken`, `bindingFailed`, `restoredBehind`) are always kept; the error is
+    // replaced by the given one, so a copy without an error clears it.
     SyncState copyWith(const Changes &changes) const
     {
         SyncState next = *this;
@@ -61,12 +68,16 @@ struct SyncState {
         if (changes.lastSyncedAt)
             next.lastSyncedAt = changes.lastSyncedAt;
         next.error = changes.error;
-        next.uploadProcessed = changes.uploadProcessed.value_or(uploadProcessed);
-        next.uploadTotal = changes.uploadTotal.value_or(uploadTotal);
+        next.fileTransfer = changes.fileTransfer.value_or(fileTransfer);
+        next.filesProcessed = changes.filesProcessed.value_or(filesProcessed);
+        next.filesTotal = changes.filesTotal.value_or(filesTotal);
         return next;
     }
 
-    bool hasUploadProgress() const { return phase == SyncPhase::Syncing && uploadTotal > 0; }
+    bool hasFileProgress() const
+    {
+        return phase == SyncPhase::Syncing && fileTransfer != FileTransfer::None && filesTotal > 0;
+    }
 };
 
 } // namespace kelmor

@@ -289,6 +289,16 @@ QCoro::Task<> SyncConfigStore::setAccountEmail(QString email)
     return write(key(kSyncAccountEmail), email);
 }
 
+QCoro::Task<std::optional<QString>> SyncConfigStore::lastPeerAddress()
+{
+    return read(key(kPeerLastAddress));
+}
+
+QCoro::Task<> SyncConfigStore::setLastPeerAddress(QString address)
+{
+    return write(key(kPeerLastAddress), address);
+}
+
 QCoro::Task<bool> SyncConfigStore::isAdmin()
 {
     return readTrueFlag(key(kSyncIsAdmin));

@@ -75,6 +75,10 @@ public:
     QCoro::Task<> clearCompaniesJoined();
     QCoro::Task<std::optional<QString>> accountEmail();
     QCoro::Task<> setAccountEmail(QString email);
+    // The address of the other device of the last exchange on the local network that
+    // reached it; a device setting, kept through sign-outs.
+    QCoro::Task<std::optional<QString>> lastPeerAddress();
+    QCoro::Task<> setLastPeerAddress(QString address);
 
     // Role and password flags: set is "true", clear deletes the key.
     QCoro::Task<bool> isAdmin();

@@ -111,6 +111,10 @@ QCoro::Task<> PeerLinkController::connectAndSync(QString address, QString code)
     try {
         auto asking = client->info();
         const PeerInfo info = co_await asking;
+        // The other device answered here: a refusal further on (a code mistyped, another
+        // version) is no reason to type the address again.
+        auto remembering = rememberAddress(address);
+        co_await remembering;
         if (info.protocol != kPeerProtocolVersion)
             throw PeerIncompatible();
         auto reading = m_store.orgId();
@@ -152,6 +156,21 @@ QCoro::Task<> PeerLinkController::connectAndSync(QString address, QString code)
         finished.peerName = peerName;
     }
     setState(std::move(finished));
+}
+
+QCoro::Task<std::optional<QString>> PeerLinkController::lastAddress()
+{
+    return m_store.lastPeerAddress();
+}
+
+QCoro::Task<> PeerLinkController::rememberAddress(QString address)
+{
+    try {
+        auto writing = m_store.setLastPeerAddress(peerAddressToKeep(address));
+        co_await writing;
+    } catch (...) {
+        // Only a help for the next exchange: this one goes on without it.
+    }
 }
 
 } // namespace kelmor

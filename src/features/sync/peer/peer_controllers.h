@@ -79,14 +79,19 @@ public:
     PeerLinkController(SyncConfigStore &store, PeerRepository &repository, QObject *parent = nullptr);
 
     const PeerLinkState &state() const { return m_state; }
-    // Returns at once while a run is going on. Ends in the state's summary or error.
+    // Returns at once while a run is going on. Ends in the state's summary or error. Once
+    // the other device has answered at `address`, that address is kept for the next
+    // exchange (`lastAddress`), whatever becomes of the run; the code never is.
     QCoro::Task<> connectAndSync(QString address, QString code);
+    // The address of the last exchange that reached the other device, none before one did.
+    QCoro::Task<std::optional<QString>> lastAddress();
 
 Q_SIGNALS:
     void changed();
 
 private:
     void setState(PeerLinkState state);
+    QCoro::Task<> rememberAddress(QString address);
 
     SyncConfigStore &m_store;
     PeerRepository &m_repository;

@@ -45,6 +45,15 @@ QString normalizePeerAddress(const QString &address)
     return text;
 }
 
+QString peerAddressToKeep(const QString &address)
+{
+    const QString text = address.trimmed();
+    const QUrl url(normalizePeerAddress(text), QUrl::StrictMode);
+    if (!url.isValid() || url.userInfo().isEmpty())
+        return text;
+    return url.adjusted(QUrl::RemoveUserInfo).toString();
+}
+
 QString readablePeerError(const std::exception_ptr &failure)
 {
     try {

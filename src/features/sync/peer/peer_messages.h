@@ -41,6 +41,9 @@ public:
 // The address as the user typed it, made a URL: trimmed, "http://" in front when no
 // scheme is given, port 47615 when none is named. An empty text stays empty.
 QString normalizePeerAddress(const QString &address);
+// The address as the user typed it, trimmed, to be kept for the next exchange: a user
+// name or password written into it is left out, so nothing secret is kept.
+QString peerAddressToKeep(const QString &address);
 
 // What the user reads for a failure of opening access or of an exchange.
 QString readablePeerError(const std::exception_ptr &failure);

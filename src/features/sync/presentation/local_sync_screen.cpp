@@ -44,6 +44,21 @@ QFrame *panel(const QString &name, const QString &title, QWidget *parent, QVBoxL
     return frame;
 }
 
+// The address of the last exchange that reached the other device, put into the field
+// unless the user has typed there meanwhile.
+QCoro::Task<> offerLastAddress(QPointer<QLineEdit> field, PeerLinkController *link)
+{
+    std::optional<QString> address;
+    try {
+        auto reading = link->lastAddress();
+        address = co_await std::move(reading);
+    } catch (...) {
+        // The field stays empty for the user to fill, as before any exchange.
+    }
+    if (field && address && field->text().isEmpty() && !field->isModified())
+        field->setText(*address);
+}
+
 void clearLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -137,6 +152,7 @@ LocalSyncScreen::LocalSyncScreen(PeerHostController &host, PeerLinkController &l
     connect(&m_link, &PeerLinkController::changed, this, &LocalSyncScreen::showLinkState);
     showHostState();
     showLinkState();
+    runDetached(offerLastAddress(m_address, &m_link));
 }
 
 Message *LocalSyncScreen::linkMessage() const { return m_linkMessage; }

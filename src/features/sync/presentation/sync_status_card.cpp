@@ -1,5 +1,6 @@
 #include "features/sync/presentation/sync_status_card.h"
 
+#include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
@@ -18,6 +19,13 @@ namespace kelmor {
 namespace {
 
 enum StatusLine { ProgressText, ErrorText, ReadyText, SummaryText, LastSyncText, HintText, StatusLineCount };
+
+// The files of the run under way, as the state tells which way they go.
+QString fileProgressText(const SyncState &state)
+{
+    const char *key = state.fileTransfer == FileTransfer::Download ? "syncReceivingFiles" : "syncSendingFiles";
+    return l10n(key).arg(state.filesProcessed).arg(state.filesTotal);
+}
 
 } // namespace
 
@@ -107,16 +115,16 @@ void SyncStatusCard::showState(const SyncState &state, const Context &context)
     if (context.canSync) {
         switch (state.phase) {
         case SyncPhase::Syncing:
-            texts[ProgressText] = state.hasUploadProgress() ? QStringLiteral("Отправка файлов: %1 из %2")
-                                                                  .arg(state.uploadProcessed)
-                                                                  .arg(state.uploadTotal)
-                                                            : QStringLiteral("Синхронизация…");
+            texts[ProgressText] = state.hasFileProgress() ? fileProgressText(state) : QStringLiteral("Синхронизация…");
             break;
         case SyncPhase::Error:
             texts[ErrorText] = QStringLiteral("Ошибка: ") + state.error.value_or(QString());
             break;
         case SyncPhase::Idle:
-            if (!state.summary) {
+            if (state.restoredBehind) {
+                // No run of the restored data yet: what the card told belonged to the data replaced.
+                texts[ReadyText] = l10n("syncRestoredBehind");
+            } else if (!state.summary) {
                 texts[ReadyText] = QStringLiteral("Готово к синхронизации с активной компанией");
             } else {
                 texts[SummaryText] = summaryLine(*state.summary);
@@ -140,9 +148,9 @@ void SyncStatusCard::showState(const SyncState &state, const Context &context)
                             state.companyInnTaken);
 
     m_progress->setVisible(syncing);
-    if (syncing && state.uploadTotal > 0) {
-        m_progress->setRange(0, int(state.uploadTotal));
-        m_progress->setValue(int(state.uploadProcessed));
+    if (state.hasFileProgress()) {
+        m_progress->setRange(0, int(state.filesTotal));
+        m_progress->setValue(int(state.filesProcessed));
     } else {
         m_progress->setRange(0, 0);
     }

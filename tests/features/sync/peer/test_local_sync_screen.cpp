@@ -2,6 +2,7 @@
 #include "app/providers.h"
 #include "core/database/app_database.h"
 #include "core/database/local_data_revision.h"
+#include "core/database/sql_connection.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
@@ -254,6 +255,88 @@ private Q_SLOTS:
         screen.syncButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(screen.linkMessage() ? screen.linkMessage()->text() : QString(),
                      QStringLiteral("Всё уже совпадает — переносить нечего."), kWait);
+    }
+
+    void theAddressThatAnsweredIsOfferedNextTime_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("rightCode");
+        QTest::addColumn<QString>("offered"); // "%1": the host's port
+        // The exchange ran: the address as typed, without the blanks around it.
+        QTest::newRow("exchanged") << " 127.0.0.1:%1 " << true << "127.0.0.1:%1";
+        // The other device answered, the code was mistyped: the address was right.
+        QTest::newRow("answered, wrong code") << "127.0.0.1:%1" << false << "127.0.0.1:%1";
+        // A user name and password written into the address are never kept.
+        QTest::newRow("with a password in it") << "http://user:secret@127.0.0.1:%1" << true << "http://127.0.0.1:%1";
+        // Nothing answered there: nothing to offer.
+        QTest::newRow("nothing answered") << "127.0.0.1:1" << true << "";
+    }
+
+    // The connect panel offers the address of the last exchange that reached the other
+    // device, also once the screen, or the application, is opened again. The code, the
+    // secret of the pairing, is never kept.
+    void theAddressThatAnsweredIsOfferedNextTime()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, rightCode);
+        QFETCH(QString, offered);
+        PeerHostController &host = m_providers->sync.peerHostControllerProvider.read();
+        PeerLinkController &link = m_providers->sync.peerLinkControllerProvider.read();
+        QString code;
+        {
+            LocalSyncScreen screen(host, link, m_navigator);
+            screen.show();
+            // Before any exchange the field waits for the user.
+            QVERIFY(test::waitForDetachedTasks());
+            QCOMPARE(screen.addressField()->text(), QString());
+            screen.hostButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(host.state().running, kWait);
+            code = *host.state().pairingCode;
+            const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+            QTest::keyClicks(screen.addressField(), typed.arg(hostPort()));
+            QTest::keyClicks(screen.codeField(), rightCode ? code : wrong);
+            QTest::keyClick(screen.codeField(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(screen.linkMessage(), kWait);
+            QCOMPARE(screen.linkMessage()->isError(), !rightCode || offered.isEmpty());
+        }
+        const QString expected = offered.isEmpty() ? QString() : offered.arg(hostPort());
+
+        LocalSyncScreen again(host, link, m_navigator);
+        again.show();
+        QTRY_COMPARE_WITH_TIMEOUT(again.addressField()->text(), expected, kWait);
+        QVERIFY(test::waitForDetachedTasks());
+        QCOMPARE(again.addressField()->text(), expected);
+        QCOMPARE(again.codeField()->text(), QString());
+
+        // What is kept is the database's, as the next start reads it; nothing of the code
+        // or the password is.
+        const auto settings = await(m_database->run([](SqlConnection &c) {
+            QStringList values;
+            for (const SqlRow &row : c.query(QStringLiteral("SELECT value FROM app_settings")))
+                values.append(row.text(QStringLiteral("value")));
+            return values;
+        }));
+        const std::optional<QString> kept = await(m_providers->sync.syncConfigStoreProvider.read().lastPeerAddress());
+        QCOMPARE(kept.value_or(QString()), expected);
+        QVERIFY(!settings.contains(code));
+        for (const QString &value : settings)
+            QVERIFY2(!value.contains(QLatin1String("secret")), qPrintable(value));
+    }
+
+    // A user who starts typing before the stored address is read keeps what they type.
+    void typingBeforeTheOfferKeepsTheTypedText()
+    {
+        await(m_providers->sync.syncConfigStoreProvider.read().setLastPeerAddress(QStringLiteral("192.168.1.20")));
+        // The read of the stored address waits until the user has typed.
+        await(m_database->hold());
+        LocalSyncScreen screen(m_providers->sync.peerHostControllerProvider.read(),
+                               m_providers->sync.peerLinkControllerProvider.read(), m_navigator);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_database->waitingForHold() > 0, kWait);
+        QTest::keyClicks(screen.addressField(), QStringLiteral("10.0.0.7"));
+        m_database->releaseHold();
+        QVERIFY(test::waitForDetachedTasks());
+        QCOMPARE(screen.addressField()->text(), QStringLiteral("10.0.0.7"));
     }
 
 private:
