@@ -138,6 +138,9 @@ void composeSync(SyncProviders &sync, CoreProviders &core, CompanyProviders &com
                          companies.companyProfileRepositoryProvider.read(), companies.logoStorageServiceProvider.read(),
                          [&sync]() -> CompanyLogoSyncService & { return sync.companyLogoSyncProvider.read(); })
             .install(*service);
+        // Rows a run received reach the screens as the direct exchange's do.
+        LocalDataRevision *revision = &core.localDataRevisionProvider.read();
+        QObject::connect(service.get(), &SyncService::rowsReceived, revision, [revision] { revision->bump(); });
         return service;
     });
     sync.companyLogoSyncProvider.setFactory([&sync, &companies] {

@@ -8,6 +8,7 @@
 #include "app/providers.h"
 #include "core/common/local_time.h"
 #include "core/database/app_database.h"
+#include "core/database/local_data_revision.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_localizations.h"
 #include "core/release/update_checker.h"
@@ -20,6 +21,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/date_picker_dialog.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/stored_row_notice.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/work_order/presentation/work_order_times.h"
 #include "features/company_branding/presentation/companies_screen.h"
@@ -1054,6 +1056,8 @@ int main(int argc, char *argv[])
                                      {QStringLiteral("company-edit-new-1400"), QSize(1400, 1560)},
                                      {QStringLiteral("company-edit-logo-400"), QSize(400, 1900)},
                                      {QStringLiteral("company-edit-logo-1400"), QSize(1400, 1760)},
+                                     {QStringLiteral("company-edit-updated-400"), QSize(400, 1960)},
+                                     {QStringLiteral("company-edit-updated-1400"), QSize(1400, 1820)},
                                      {QStringLiteral("settings-tab-400"), QSize(400, 1900)},
                                      {QStringLiteral("settings-tab-1400"), QSize(1400, 1800)},
                                      {QStringLiteral("settings-400"), QSize(400, 2000)},
@@ -1227,6 +1231,28 @@ int main(int argc, char *argv[])
             CompanyFormProviders{providers.core, providers.directories, providers.companies},
             navigator);
         waitFor([screen] { return screen->isLoaded() && !screen->employeesSection()->isLoading(); });
+        return screen;
+    };
+    // The form of that company while another device's address and a longer position of the
+    // primary employee arrive: the fields show them from their start, under the notice.
+    const auto companyFormUpdated = [&]() -> QWidget * {
+        auto *screen = static_cast<CompanyEditScreen *>(companyForm(true));
+        const QString company = *screen->companyId();
+        const QString employee = screen->primaryEmployeeId().value_or(QString());
+        // Written as a pull writes what it received: without change records.
+        const auto write = [&](const QString &address, const QString &position) {
+            test::await(repositories.database().run([=](SqlConnection &c) {
+                c.execute(QStringLiteral("UPDATE companies SET address = ? WHERE id = ?"), {address, company});
+                c.execute(QStringLiteral("UPDATE employees SET position = ? WHERE id = ?"), {position, employee});
+            }));
+        };
+        write(QStringLiteral("г. Череповец, Северное шоссе, 75, корпус 2, административно-бытовой комплекс, офис 14"),
+              QStringLiteral("Главный инженер по сервисному обслуживанию гидравлического оборудования"));
+        providers.core.localDataRevisionProvider.read().bump();
+        waitFor([screen] { return screen->storedRowNotice()->isVisibleTo(screen); });
+        // The sample rows as they were, for the pages after this one (the form keeps what it
+        // took).
+        write(QStringLiteral("г. Череповец, Северное шоссе, 75"), QStringLiteral("Главный инженер"));
         return screen;
     };
 
@@ -1638,6 +1664,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("company-edit-new-1400"), [&] { return companyForm(false); }},
         {QStringLiteral("company-edit-logo-400"), [&] { return companyForm(true); }},
         {QStringLiteral("company-edit-logo-1400"), [&] { return companyForm(true); }},
+        {QStringLiteral("company-edit-updated-400"), [&] { return companyFormUpdated(); }},
+        {QStringLiteral("company-edit-updated-1400"), [&] { return companyFormUpdated(); }},
         {QStringLiteral("draft-preview"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-400"), [&] { return preview(false); }},
         {QStringLiteral("draft-preview-1400"), [&] { return preview(false); }},

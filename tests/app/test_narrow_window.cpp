@@ -1,8 +1,9 @@
 // Every route of the application's table shown in the application's window over real
 // rows, opened at 1400 px: no screen asks the window to be wider than 400 px, also not a
 // screen under the shown one; and at 400 px nothing on the screen reaches past the edge
-// of what holds it, no plain label, button or drop-down is narrower than its text, and
-// Tab reaches every control that takes the focus, in view.
+// of what holds it, no plain label, button or drop-down is narrower than its text, every
+// field shows the start of its text, and Tab reaches every control that takes the focus,
+// in view.
 
 #include "app/app_routes.h"
 #include "app/main_window.h"
@@ -33,6 +34,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QTemporaryDir>
@@ -151,6 +153,26 @@ QStringList cutWidgets(const QWidget *root)
     return found;
 }
 
+// The shown one-line fields under `root` whose text starts out of view: a form shows
+// the start of what it filled in (a long name, not its end) until the user moves into
+// the field.
+QStringList fieldsShowingTheirEnd(const QWidget *root)
+{
+    QStringList found;
+    for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
+        if (!field->isVisibleTo(root) || field->text().isEmpty())
+            continue;
+        // The field places its text where it paints it.
+        field->grab();
+        const int first = field->cursorPositionAt(QPoint(0, field->height() / 2));
+        if (first > 0)
+            found.append(QStringLiteral("field %1 \"%2\" shows it from character %3")
+                             .arg(describe(field), field->text())
+                             .arg(first));
+    }
+    return found;
+}
+
 // Whether Tab stops at `widget`.
 bool isTabStop(const QWidget *widget)
 {
@@ -257,7 +279,7 @@ void TestNarrowWindow::initTestCase()
     m_ids.insert(QStringLiteral("company"), company);
     const QString employee = test::await(rows.directories().save(
         QStringLiteral("employees"), ColumnMap{{"company_id", company},
-                                               {"full_name", "Анна Соколова-Ильинская"},
+                                               {"full_name", "Константинопольский Александр Вячеславович"},
                                                {"position", "Главный инженер по обслуживанию"},
                                                {"is_primary", true}}));
     m_ids.insert(QStringLiteral("employee"), employee);
@@ -280,8 +302,8 @@ void TestNarrowWindow::initTestCase()
     m_ids.insert(QStringLiteral("photo"), test::await(rows.photos().addFromPath(report, photoFile, std::nullopt,
                                                                                  std::nullopt, std::nullopt)));
     const QList<Signature> signatures = test::await(rows.signatures().ensureDefaultSignatures(
-        report, {QStringLiteral("Анна Соколова-Ильинская"), QStringLiteral("Главный инженер по обслуживанию"),
-                 QString(), QString()}));
+        report, {QStringLiteral("Константинопольский Александр Вячеславович"),
+                 QStringLiteral("Главный инженер по обслуживанию"), QString(), QString()}));
     m_ids.insert(QStringLiteral("signature"), signatures.first().id);
 
     const QString act = test::await(rows.documentCreation().create(DocumentType::InspectionAct));
@@ -461,6 +483,9 @@ void TestNarrowWindow::screenFitsNarrowWindow()
     QVERIFY2(narrow.isEmpty(), qPrintable(narrow));
     const QStringList cut = cutWidgets(routes.currentScreen());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    // Before Tab moves into the fields.
+    const QStringList ends = fieldsShowingTheirEnd(routes.currentScreen());
+    QVERIFY2(ends.isEmpty(), qPrintable(ends.join(QLatin1Char('\n'))));
     const QStringList untabbed = unreachableByTab(routes.currentScreen());
     if (!knownTabFault.isEmpty())
         QEXPECT_FAIL("", qPrintable(knownTabFault), Continue);

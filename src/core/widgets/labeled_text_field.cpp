@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +21,39 @@
 #include <cmath>
 
 namespace kelmor {
+
+namespace {
+
+// A key that changes a line's text: one that types, deletes or pastes.
+bool editsLineText(const QKeyEvent *key)
+{
+    const QString typed = key->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint())
+        return true;
+    return key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste) ||
+           key->matches(QKeySequence::Cut) || key->matches(QKeySequence::DeleteStartOfWord) ||
+           key->matches(QKeySequence::DeleteEndOfWord);
+}
+
+// A key that moves the cursor in a line (or the selection's end).
+bool movesLineCursor(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return key->matches(QKeySequence::SelectAll);
+    }
+}
+
+} // namespace
 
 LabeledTextField::LabeledTextField(const QString &label, int lines, const KelmorTextInputConfig &config,
                                    QWidget *parent)
@@ -94,10 +128,16 @@ void LabeledTextField::setText(const QString &text)
     if (text == this->text())
         return;
     m_settingText = true;
-    if (m_line)
+    if (m_line) {
         m_line->setText(text);
-    else
+        // A line edit puts its cursor after the text and shows the end of a long one (a
+        // name's last words); a form shows its start until the user moves into the field.
+        m_showsStart = !m_line->hasFocus();
+        if (m_showsStart)
+            m_line->setCursorPosition(0);
+    } else {
         m_multi->setPlainText(text);
+    }
     m_settingText = false;
 }
 
@@ -125,6 +165,8 @@ QWidget *LabeledTextField::input() const
 
 bool LabeledTextField::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_line)
+        keepStartShown(event);
     if (watched == input() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The label takes the primary colour while its input has the focus.
         m_label->setProperty("focused", event->type() == QEvent::FocusIn);
@@ -150,6 +192,47 @@ bool LabeledTextField::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void LabeledTextField::keepStartShown(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // Entered from the keyboard (Tab, or the router placing the focus on a form's
+        // first field), a line edit selects its text with the cursor after it, showing a
+        // long text's end. Selected the other way round, the text still goes with the
+        // first key typed, End and the arrows still reach its end, and it shows its start.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) &&
+            m_line->inputMask().isEmpty() && !m_line->hasSelectedText()) {
+            m_line->setSelection(int(m_line->text().size()), -int(m_line->text().size()));
+            m_showsStart = false;
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        if (!m_showsStart)
+            break;
+        // Shown from its start while the form placed the focus here, the text takes the
+        // first key typed after it (or in place of a selection), as a line edit's own
+        // cursor would; a key that moves the cursor moves it from the start.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (editsLineText(key) && !m_line->hasSelectedText())
+            m_line->end(false);
+        m_showsStart = !editsLineText(key) && !movesLineCursor(key);
+        break;
+    }
+    case QEvent::InputMethod:
+        if (m_showsStart && !m_line->hasSelectedText())
+            m_line->end(false);
+        m_showsStart = false;
+        break;
+    case QEvent::MouseButtonPress:
+        m_showsStart = false;
+        break;
+    default:
+        break;
+    }
 }
 
 void LabeledTextField::changeEvent(QEvent *event)

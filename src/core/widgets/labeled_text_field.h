@@ -27,7 +27,10 @@ public:
                      QWidget *parent = nullptr);
 
     QString text() const;
-    // Sets the text as the program; no textEdited.
+    // Sets the text as the program; no textEdited. A field the user is not in shows the
+    // text from its start until the user moves into it: a click, a key that moves the
+    // cursor, Tab (which selects the text from its end to its start); a key typed first
+    // goes after the text.
     void setText(const QString &text);
     void setLabel(const QString &label);
     QString label() const;
@@ -62,6 +65,7 @@ private:
     // The lines the text takes at the editor's width, counted up to `limit` (0: all).
     int textLines(int limit) const;
     void keepCursorInPage();
+    void keepStartShown(QEvent *event);
 
     int m_lines;
     std::optional<TextInputAction> m_action;
@@ -72,6 +76,8 @@ private:
     QPlainTextEdit *m_multi = nullptr;
     QHBoxLayout *m_row = nullptr;
     bool m_settingText = false;
+    // The line shows the start of a text the program set, the user not in it yet.
+    bool m_showsStart = false;
     bool m_refitQueued = false;
 };
 

@@ -28,7 +28,7 @@ void TestLocalizations::tablesHaveTheirKeysInBothLanguages_data()
 {
     QTest::addColumn<Table>("table");
     QTest::addColumn<int>("count");
-    QTest::newRow("release") << Table::Release << 356;
+    QTest::newRow("release") << Table::Release << 357;
     QTest::newRow("dictionaries") << Table::Dictionary << 316;
     QTest::newRow("pdf and spreadsheet") << Table::Pdf << 26;
 }
@@ -65,7 +65,7 @@ void TestLocalizations::noKeyStandsInTwoTables()
             QVERIFY2(!seen.contains(key), qPrintable(key));
         seen.unite(QSet<QString>(keys.begin(), keys.end()));
     }
-    QCOMPARE(total, 698);
+    QCOMPARE(total, 699);
 }
 
 void TestLocalizations::lookup_data()

@@ -3,9 +3,11 @@
 // number kept as its digits and its warning, the default colours), the primary employee
 // and the other employees, the logo (format, transparency, a small picture, delete, a
 // replacement whose row write fails), a failed save before the employee form, the
-// publication of the profile, and the question before edits are dropped.
+// publication of the profile, what a save that keeps the form shows and a value stored
+// meanwhile, and the question before edits are dropped.
 
 #include "company_screen_fixture.h"
+#include "core/database/local_data_revision.h"
 #include "core/navigation/home_shell.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/busy_button.h"
@@ -13,6 +15,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
+#include "core/widgets/stored_row_notice.h"
 #include "features/company_branding/presentation/companies_screen.h"
 #include "features/company_branding/presentation/company_edit_screen.h"
 #include "features/company_branding/presentation/company_employees_section.h"
@@ -102,6 +105,8 @@ private slots:
     void clearedColoursStoreTheDefaults();
     void primaryEmployeeIsWrittenOnlyWithAName();
     void saveWritesOnlyWhatTheUserChanged();
+    void formShowsWhatItsSaveStored();
+    void valueStoredDuringASaveComesAfterIt();
     void employeesLeaveThePrimaryOut();
     void addEmployeeSavesFirstAndComesBack();
     void failedSaveStaysBeforeTheEmployeeForm();
@@ -352,6 +357,56 @@ void TestCompanyEditScreen::saveWritesOnlyWhatTheUserChanged()
     QCOMPARE(queued("companies"), 0);
     QCOMPARE(queued("employees"), 1);
     QVERIFY(!screen->hasUnsavedEdits());
+}
+
+// A save that keeps the form open leaves it showing the row as stored (trimmed, a blank
+// colour's default), with nothing to save and no notice of another device: a later change
+// of the local data finds nothing new in it.
+void TestCompanyEditScreen::formShowsWhatItsSaveStored()
+{
+    Fixture f;
+    f.showWindow();
+    CompanyEditScreen *screen = openForm(f);
+    QVERIFY(screen);
+    type(screen, QStringLiteral("name"), QStringLiteral("  Сервис  "));
+    type(screen, QStringLiteral("brand_accent_color"), QStringLiteral("  "));
+    screen->makeActiveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->companyId().has_value(), kWait);
+    QVERIFY(waitIdle(screen));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->field(QStringLiteral("name"))->text(), QStringLiteral("Сервис"), kWait);
+    QCOMPARE(screen->field(QStringLiteral("brand_accent_color"))->text(), QStringLiteral("#1E88E5"));
+    QVERIFY(!screen->hasUnsavedEdits());
+
+    f.providers.core.localDataRevisionProvider.read().bump();
+    QVERIFY(test::waitForDetachedTasks());
+    QVERIFY(!screen->storedRowNotice()->isVisibleTo(screen));
+    QCOMPARE(screen->field(QStringLiteral("name"))->text(), QStringLiteral("Сервис"));
+}
+
+// Another writer's value told while a save that keeps the form runs comes into the form
+// once the save has ended, with the notice; the form has nothing unsaved then.
+void TestCompanyEditScreen::valueStoredDuringASaveComesAfterIt()
+{
+    Fixture f;
+    f.showWindow();
+    const QString id = test::await(f.repositories.companyProfiles().save(std::nullopt, QStringLiteral("Сервис"),
+                                                                         {.address = QStringLiteral("Казань")}));
+    CompanyEditScreen *screen = openForm(f, id);
+    QVERIFY(screen);
+    type(screen, QStringLiteral("email"), QStringLiteral("office@example.ru"));
+    f.exec(QStringLiteral("UPDATE companies SET address = 'Москва' WHERE id = ?"), {id});
+    // The database keeps the save waiting while the change is told.
+    test::await(f.db.hold());
+    screen->makeActiveButton()->click();
+    QVERIFY(screen->isBusy());
+    f.providers.core.localDataRevisionProvider.read().bump();
+    f.db.releaseHold();
+    QVERIFY(waitIdle(screen));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->field(QStringLiteral("address"))->text(), QStringLiteral("Москва"), kWait);
+    QVERIFY(screen->storedRowNotice()->isVisibleTo(screen));
+    QVERIFY(!screen->hasUnsavedEdits());
+    QCOMPARE(companyColumn(f, id, "address").toString(), QStringLiteral("Москва"));
+    QCOMPARE(companyColumn(f, id, "email").toString(), QStringLiteral("office@example.ru"));
 }
 
 void TestCompanyEditScreen::employeesLeaveThePrimaryOut()

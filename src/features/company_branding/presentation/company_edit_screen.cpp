@@ -2,6 +2,7 @@
 
 #include "core/common/url_segment.h"
 #include "core/contacts/contact_pick.h"
+#include "core/database/local_data_revision.h"
 #include "core/database/tax_numbers.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporting.h"
@@ -25,6 +26,7 @@
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
+#include "core/widgets/stored_row_notice.h"
 #include "core/widgets/transient_message_bar.h"
 #include "core/widgets/work_focus.h"
 #include "core/widgets/wrap_layout.h"
@@ -139,6 +141,8 @@ CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, const Com
     m_appBar = new KelmorAppBar(
         navigator, {QString(), QStringLiteral("/settings/companies"), {}, true, true, [this] { back(); }}, this);
 
+    // Another device's values come into the fields the user left alone.
+    m_notice = new StoredRowNotice(m_providers.core.localDataRevisionProvider.read(), [this] { readStored(); }, this);
     m_pages = new LoadStatePages(this);
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("companyFormColumn"));
@@ -150,6 +154,7 @@ CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, const Com
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_appBar);
+    layout->addWidget(m_notice);
     layout->addWidget(m_pages, 1);
 
     auto *saveKeys = new QShortcut(QKeySequence::Save, this);
@@ -161,13 +166,17 @@ CompanyEditScreen::CompanyEditScreen(std::optional<QString> companyId, const Com
         loadFinished({});
         return;
     }
-    // A failed read keeps the progress indicator.
+    // A failed read keeps the progress indicator; a change meanwhile is read once it ends.
+    m_notice->setHold(true);
     m_read.start<CompanyFormContent>(
         this, formService().load(*m_companyId), [this](CompanyFormContent content) { loadFinished(std::move(content)); },
-        [this](std::exception_ptr error) {
-            runDetached(m_providers.core.errorReportingProvider.read().logError(
-                errorText(error), std::nullopt, QStringLiteral("load"), kCompanyEditScreen));
-        });
+        [this](std::exception_ptr error) { journalReadFailure(error); });
+}
+
+void CompanyEditScreen::journalReadFailure(std::exception_ptr error)
+{
+    runDetached(m_providers.core.errorReportingProvider.read().logError(errorText(error), std::nullopt,
+                                                                        QStringLiteral("load"), kCompanyEditScreen));
 }
 
 CompanyFormService &CompanyEditScreen::formService() const
@@ -313,6 +322,7 @@ void CompanyEditScreen::loadFinished(CompanyFormContent content)
     }
     m_savedTexts = texts();
     m_loaded = true;
+    m_notice->setHold(false);
     redraw();
     m_pages->showContent();
     // A form built before the router shows it takes the focus once it is shown.
@@ -330,6 +340,31 @@ void CompanyEditScreen::showEvent(QShowEvent *event)
     m_focusOnShow = false;
     // After the router has finished placing the screen.
     QTimer::singleShot(0, this, [this] { m_fields.value(QStringLiteral("name"))->input()->setFocus(); });
+}
+
+void CompanyEditScreen::readStored()
+{
+    if (!m_loaded || !m_companyId)
+        return;
+    m_notice->read<CompanyFormContent>(
+        formService().load(*m_companyId), [this](CompanyFormContent content) { return takeStored(std::move(content)); },
+        [this](std::exception_ptr error) { journalReadFailure(error); });
+}
+
+QStringList CompanyEditScreen::takeStored(CompanyFormContent content)
+{
+    // A company removed meanwhile leaves the form as it is.
+    if (!content.profile)
+        return {};
+    m_companyId = content.profile->id;
+    m_profile = std::move(content.profile);
+    m_primaryEmployeeId = std::move(content.primaryEmployeeId);
+    CompanyFormTexts shown = texts();
+    const QStringList taken = takeStoredTexts(shown, m_savedTexts, content.texts);
+    for (const QString &key : taken)
+        m_fields.value(key)->setText(shown.value(key));
+    redraw();
+    return taken;
 }
 
 CompanyFormTexts CompanyEditScreen::texts() const
@@ -359,6 +394,7 @@ void CompanyEditScreen::redraw()
 void CompanyEditScreen::setBusy(bool busy)
 {
     m_busy = busy;
+    m_notice->setHold(busy);
     for (QWidget *control : std::initializer_list<QWidget *>{m_logoButton, m_deleteLogo, m_makeActive})
         setEnabledDuringWork(control, !busy);
     m_save->setBusy(busy);
@@ -489,6 +525,8 @@ CompanySaveRequest CompanyEditScreen::saveRequest(bool makeActive)
 void CompanyEditScreen::showSaved(const CompanySaveResult &saved)
 {
     m_savedTexts = saved.savedTexts;
+    // The row as the save stored it, once the action has ended.
+    m_notice->readAfterHold();
     m_companyId = saved.companyId;
     m_primaryEmployeeId = saved.primaryEmployeeId;
     m_profile = saved.profile;

@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,7 @@ class KelmorAppBar;
 class LabeledTextField;
 class LoadStatePages;
 class Navigator;
+class StoredRowNotice;
 struct CompanyProviders;
 struct CoreProviders;
 struct DirectoryProviders;
@@ -47,7 +49,10 @@ struct CompanyFormProviders {
 // save writes the database first; an administrator signed in with a company on the
 // server then also publishes the profile and the logo, and a failed publication only
 // shows a notice. One action runs at a time; a failed one shows its message and the form
-// stays. Back (the arrow, Esc, Alt+Left, the mouse's back button) saves nothing, and asks
+// stays. A value another writer stores (another device's edit a synchronisation brought)
+// comes into each field the user left as read or saved, and the form says so
+// (`StoredRowNotice`); a field the user changed keeps the user's text, which the save
+// writes. Back (the arrow, Esc, Alt+Left, the mouse's back button) saves nothing, and asks
 // first when texts were edited since the form was read or last saved.
 class CompanyEditScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
@@ -96,6 +101,7 @@ public:
     QLabel *saveFirstLabel() const { return m_saveFirst; }
     // Shown once the company has an id.
     CompanyEmployeesSection *employeesSection() const { return m_employees; }
+    StoredRowNotice *storedRowNotice() const { return m_notice; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -119,6 +125,11 @@ private:
     // A save of the form as it stands now.
     CompanySaveRequest saveRequest(bool makeActive);
     void loadFinished(CompanyFormContent content);
+    void journalReadFailure(std::exception_ptr error);
+    // Reads the company as stored now; `takeStored` puts into the form what another
+    // writer changed in the fields its user left alone, and answers their keys.
+    void readStored();
+    QStringList takeStored(CompanyFormContent content);
     // The saved texts become the form's new unedited state.
     void showSaved(const CompanySaveResult &saved);
     CompanyFormTexts texts() const;
@@ -144,6 +155,7 @@ private:
     LatestRead m_read;
 
     KelmorAppBar *m_appBar = nullptr;
+    StoredRowNotice *m_notice = nullptr;
     LoadStatePages *m_pages = nullptr;
     QWidget *m_formPage = nullptr;
     CompanyLogoPreview *m_logo = nullptr;

@@ -1,6 +1,7 @@
 #include "features/directories/presentation/directory_edit_screen.h"
 
 #include "core/contacts/contact_pick.h"
+#include "core/database/local_data_revision.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporting.h"
 #include "core/diagnostics/error_text.h"
@@ -26,6 +27,7 @@
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/load_state_pages.h"
 #include "core/widgets/scroll_column.h"
+#include "core/widgets/stored_row_notice.h"
 #include "core/widgets/transient_message_bar.h"
 #include "features/directories/data/directory_repository.h"
 #include "features/directories/directory_providers.h"
@@ -104,6 +106,8 @@ DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, CoreProvide
         {QString(), directoryFormBackRoute(m_params.back, m_params.table), actions, true, true, [this] { back(); }},
         this);
 
+    // Another device's values come into the fields the user left alone.
+    m_notice = new StoredRowNotice(m_core.localDataRevisionProvider.read(), [this] { readStored(); }, this);
     m_pages = new LoadStatePages(this);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("directoryFormColumn"));
@@ -118,6 +122,7 @@ DirectoryEditScreen::DirectoryEditScreen(DirectoryFormParams params, CoreProvide
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_appBar);
+    layout->addWidget(m_notice);
     layout->addWidget(m_pages, 1);
 
     auto *saveKeys = new QShortcut(QKeySequence::Save, this);
@@ -150,6 +155,8 @@ void DirectoryEditScreen::load()
         return;
     }
     if (m_params.id) {
+        // A change meanwhile is read once the row has been shown.
+        m_notice->setHold(true);
         m_read.start<std::optional<DirectoryEntity>>(
             this,
             m_directories.directoryRepositoryProvider.read().byId(m_params.table, *m_params.id,
@@ -172,21 +179,84 @@ void DirectoryEditScreen::load()
     showRow(std::nullopt);
 }
 
+QHash<QString, QString> DirectoryEditScreen::textsOf(const ColumnMap &row) const
+{
+    QHash<QString, QString> texts;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        texts.insert(it.key(), fieldTextOf(row.value(it.key())));
+    if (m_params.table == QLatin1String("clients") && texts.value(QStringLiteral("client_type")).trimmed().isEmpty())
+        texts.insert(QStringLiteral("client_type"), QStringLiteral("organization"));
+    return texts;
+}
+
 void DirectoryEditScreen::showRow(std::optional<ColumnMap> row)
 {
-    if (row) {
-        for (auto it = m_values.begin(); it != m_values.end(); ++it)
-            it.value() = fieldTextOf(row->value(it.key()));
-        if (m_params.table == QLatin1String("clients") &&
-            m_values.value(QStringLiteral("client_type")).trimmed().isEmpty())
-            m_values.insert(QStringLiteral("client_type"), QStringLiteral("organization"));
-    }
+    if (row)
+        m_values = textsOf(*row);
     m_savedValues = m_values;
     buildForm();
     m_pages->showContent();
+    m_notice->setHold(false);
     updateDeleteButton();
     if (m_firstControl)
         m_firstControl->setFocus();
+}
+
+void DirectoryEditScreen::readStored()
+{
+    if (!m_savedId || state() != State::Form)
+        return;
+    m_notice->read<std::optional<DirectoryEntity>>(
+        m_directories.directoryRepositoryProvider.read().byId(m_params.table, *m_savedId,
+                                                              directoryFormScope(m_params.back)),
+        [this](std::optional<DirectoryEntity> row) { return row ? takeStored(textsOf(row->values)) : QStringList(); },
+        [this](std::exception_ptr error) {
+            runDetached(m_core.errorReportingProvider.read().logError(errorText(error), std::nullopt,
+                                                                      QStringLiteral("load"), kDirectoryEditScreen));
+        });
+}
+
+QStringList DirectoryEditScreen::takeStored(const QHash<QString, QString> &stored)
+{
+    QStringList shown;
+    bool rebuild = false;
+    for (const QString &column : takeStoredTexts(m_values, m_savedValues, stored)) {
+        // A column the form does not show (a client's address) only keeps its text.
+        if (!m_shownColumns.contains(column))
+            continue;
+        shown.append(column);
+        const QString text = m_values.value(column);
+        switch (directoryFieldControl(m_params.table, column)) {
+        case DirectoryFieldControl::CompanyDropdown:
+        case DirectoryFieldControl::ClientDropdown:
+            if (m_rowDropdown)
+                m_rowDropdown->setValue(text);
+            break;
+        case DirectoryFieldControl::SeverityDropdown:
+            if (m_severity)
+                m_severity->setText(text);
+            break;
+        case DirectoryFieldControl::PrimarySwitch:
+            if (m_primary)
+                m_primary->setChecked(text.trimmed() == QLatin1String("1"));
+            break;
+        case DirectoryFieldControl::RegistrationCode:
+            if (m_registrationCode)
+                m_registrationCode->setText(text);
+            break;
+        case DirectoryFieldControl::ClientTypeSwitch:
+            // The fields follow the type.
+            rebuild = true;
+            break;
+        case DirectoryFieldControl::Text:
+            if (RequiredTextField *field = m_textFields.value(column))
+                field->setText(text);
+            break;
+        }
+    }
+    if (rebuild)
+        buildForm();
+    return shown;
 }
 
 void DirectoryEditScreen::showLoadFailure()
@@ -440,6 +510,8 @@ QCoro::Task<> DirectoryEditScreen::runSave(QPointer<DirectoryEditScreen> self, C
     // A retry after a failed document write updates this row instead of adding another.
     self->m_savedId = savedId;
     self->m_savedValues = texts;
+    // The row as the save stored it, should the form stay.
+    self->m_notice->readAfterHold();
     if (params.back.returnsToDocument()) {
         try {
             auto choosing = documentColumnsForSavedRow(directories, *params.back.block, params.table, savedId,
@@ -537,6 +609,7 @@ void DirectoryEditScreen::failed(const QString &error, const QString &action)
 void DirectoryEditScreen::setBusy(bool busy)
 {
     m_busy = busy;
+    m_notice->setHold(busy);
     if (m_save)
         m_save->setBusy(busy);
     if (m_delete)

@@ -34,6 +34,7 @@ struct DirectoryProviders;
 struct DocumentProviders;
 class RequiredTextField;
 class SeverityPicker;
+class StoredRowNotice;
 
 // What the directory form is opened with: the table, the row (none for a new one), the
 // client or company a new row starts with, and where it returns.
@@ -53,7 +54,9 @@ struct DirectoryFormParams {
 // does. Back (the arrow, Esc, Alt+Left, the mouse's back button) with edits not saved
 // asks before it drops them. A failed read, or a table without a definition, shows an
 // error with a retry; a failed save, document write or delete is journalled and told,
-// and the form stays.
+// and the form stays. A value another writer stores in a stored row comes into each
+// field the user left as read or saved, and the form says so (`StoredRowNotice`); a
+// field the user changed keeps the user's text, which the save writes.
 class DirectoryEditScreen : public QWidget, public UnsavedWork {
     Q_OBJECT
 public:
@@ -93,6 +96,7 @@ public:
     SeverityPicker *severityPicker() const { return m_severity; }
     QCheckBox *primarySwitch() const { return m_primary; }
     LabeledTextField *registrationCodeField() const { return m_registrationCode; }
+    StoredRowNotice *storedRowNotice() const { return m_notice; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -100,7 +104,14 @@ protected:
 private:
     static QCoro::Task<> runSave(QPointer<DirectoryEditScreen> self, ColumnMap values, QHash<QString, QString> texts);
     static QCoro::Task<> runDelete(QPointer<DirectoryEditScreen> self);
+    // The form's texts of a row as stored: one per definition field.
+    QHash<QString, QString> textsOf(const ColumnMap &row) const;
     void showRow(std::optional<ColumnMap> row);
+    // Reads the row as stored now; `takeStored` puts into the form what another writer
+    // changed in the fields its user left alone, and answers the columns of those it
+    // shows.
+    void readStored();
+    QStringList takeStored(const QHash<QString, QString> &stored);
     void showLoadFailure();
     void updateDeleteButton();
     void buildForm();
@@ -129,6 +140,7 @@ private:
 
     KelmorAppBar *m_appBar = nullptr;
     QToolButton *m_delete = nullptr;
+    StoredRowNotice *m_notice = nullptr;
     LoadStatePages *m_pages = nullptr;
     QWidget *m_formPage = nullptr;
     QWidget *m_column = nullptr;

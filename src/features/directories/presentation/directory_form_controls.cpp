@@ -59,6 +59,12 @@ void DirectoryRowDropdown::showRows(const QList<DirectoryEntity> &rows)
     showValue();
 }
 
+void DirectoryRowDropdown::setValue(const QString &value)
+{
+    m_value = value;
+    showValue();
+}
+
 void DirectoryRowDropdown::showValue()
 {
     const QString id = m_value.trimmed();

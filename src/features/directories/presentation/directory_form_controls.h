@@ -29,6 +29,8 @@ public:
     // Replaces the listed rows (the fixed empty item stays).
     void showRows(const QList<DirectoryEntity> &rows);
     QString value() const { return m_value; }
+    // Shows `value` as the program sets it; no valueChosen.
+    void setValue(const QString &value);
     QComboBox *comboBox() const { return m_combo; }
 
 Q_SIGNALS:

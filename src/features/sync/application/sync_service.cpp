@@ -123,13 +123,24 @@ QCoro::Task<SyncSummary> SyncService::runSyncCycle(SyncRunOptions options, FileT
         co_await std::move(purging);
     }
     {
-        auto pulling = apply.pullPages(client, options.maxPullPages);
-        const PulledPages pulled = co_await std::move(pulling);
-        summary.pulled = pulled.changes;
-        if (pulled.reachedEnd) {
-            auto adopting = adoptBoundCompany(client);
-            co_await std::move(adopting);
+        bool received = false;
+        try {
+            auto pulling = apply.pullPages(client, options.maxPullPages);
+            const PulledPages pulled = co_await std::move(pulling);
+            summary.pulled = pulled.changes;
+            received = pulled.changes > 0;
+            if (pulled.reachedEnd) {
+                auto adopting = adoptBoundCompany(client);
+                const bool adopted = co_await std::move(adopting);
+                received = received || adopted;
+            }
+        } catch (...) {
+            // The pages before the one that failed are written.
+            Q_EMIT rowsReceived();
+            throw;
         }
+        if (received)
+            Q_EMIT rowsReceived();
     }
     auto activating = runHook(m_afterPullActivateCompany);
     co_await std::move(activating);
@@ -184,12 +195,13 @@ QCoro::Task<bool> SyncService::isBoundCompany(QString companyId)
     co_return bound;
 }
 
-QCoro::Task<> SyncService::adoptBoundCompany(SyncApiClient client)
+QCoro::Task<bool> SyncService::adoptBoundCompany(SyncApiClient client)
 {
     auto readingBound = m_store.companyToAdopt();
     const std::optional<QString> bound = co_await std::move(readingBound);
     if (!bound)
-        co_return;
+        co_return false;
+    bool adopted = false;
     auto readingOrg = m_store.orgId();
     const std::optional<QString> storedOrg = co_await std::move(readingOrg);
     if (bound == storedOrg && m_onCompanySelected) {
@@ -212,12 +224,14 @@ QCoro::Task<> SyncService::adoptBoundCompany(SyncApiClient client)
             }
             if (failure)
                 throw SyncCompanyNotSettled(*failure);
+            adopted = true;
             break;
         }
     }
     // Decided, or no longer the device's company: ordinary runs leave it alone.
     auto clearing = m_store.setCompanyToAdopt(std::nullopt);
     co_await std::move(clearing);
+    co_return adopted;
 }
 
 QCoro::Task<> SyncService::runHook(const Hook &hook)

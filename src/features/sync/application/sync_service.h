@@ -180,6 +180,12 @@ public:
     // runs, and later ones wait until it ends (a restore replaces the data meanwhile).
     QCoro::Task<> whileSyncIdle(std::function<QCoro::Task<>()> work);
 
+Q_SIGNALS:
+    // A cycle wrote rows that came from the server (pulled pages, the bound company's
+    // profile), or its pull failed after pages it may have written: what the screens show
+    // of them may be older than the rows now.
+    void rowsReceived();
+
 private:
     template <typename T>
     QCoro::Task<T> withSyncLock(std::function<QCoro::Task<T>()> action) { return m_syncLock.run<T>(std::move(action)); }
@@ -210,8 +216,8 @@ private:
     QCoro::Task<> refreshGate();
     QCoro::Task<> runHook(const Hook &hook);
     // The step of a cycle whose pull reached the end: the bound company, when one waits,
-    // is handed to the company hook.
-    QCoro::Task<> adoptBoundCompany(SyncApiClient client);
+    // is handed to the company hook. True when it was.
+    QCoro::Task<bool> adoptBoundCompany(SyncApiClient client);
 
     AppDatabase &m_database;
     SyncConfigStore &m_store;
