@@ -2,8 +2,8 @@
 // rows, opened at 1400 px: no screen asks the window to be wider than 400 px, also not a
 // screen under the shown one; and at 400 px nothing on the screen reaches past the edge
 // of what holds it, no plain label, button or drop-down is narrower than its text, every
-// field shows the start of its text, and Tab reaches every control that takes the focus,
-// in view.
+// field shows the start of its text, a screen's title takes a second line before it
+// elides, and Tab reaches every control that takes the focus, in view.
 
 #include "app/app_routes.h"
 #include "app/main_window.h"
@@ -169,6 +169,38 @@ QStringList fieldsShowingTheirEnd(const QWidget *root)
             found.append(QStringLiteral("field %1 \"%2\" shows it from character %3")
                              .arg(describe(field), field->text())
                              .arg(first));
+    }
+    return found;
+}
+
+// The titles shown under `root` (labels of the titles' text style: a top bar's, a heading
+// beside a status) that elide on one line where a second would hold more, or whose lines
+// do not fit in their height.
+QStringList titlesCutOnOneLine(const QWidget *root)
+{
+    QStringList found;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || label->property("textStyle").toString() != QLatin1String("titleLarge"))
+            continue;
+        QStringList lines;
+        bool elided = false;
+        if (const auto *clamped = qobject_cast<const ClampedLabel *>(label)) {
+            lines = clamped->shownLines();
+            elided = clamped->isElided();
+        } else if (const auto *elidedLabel = qobject_cast<const ElidedLabel *>(label)) {
+            lines = {elidedLabel->shownText()};
+            elided = elidedLabel->isElided();
+        } else {
+            continue; // a plain label: cutWidgets checks it
+        }
+        if (elided && lines.size() < 2)
+            found.append(QStringLiteral("title %1 \"%2\" elided on one line: \"%3\"")
+                             .arg(describe(label), label->text(), lines.join(QLatin1Char('|'))));
+        if (label->contentsRect().height() < int(lines.size()) * label->fontMetrics().lineSpacing())
+            found.append(QStringLiteral("title %1: %2 lines in %3 px")
+                             .arg(describe(label))
+                             .arg(lines.size())
+                             .arg(label->contentsRect().height()));
     }
     return found;
 }
@@ -486,6 +518,8 @@ void TestNarrowWindow::screenFitsNarrowWindow()
     // Before Tab moves into the fields.
     const QStringList ends = fieldsShowingTheirEnd(routes.currentScreen());
     QVERIFY2(ends.isEmpty(), qPrintable(ends.join(QLatin1Char('\n'))));
+    const QStringList titles = titlesCutOnOneLine(routes.currentScreen());
+    QVERIFY2(titles.isEmpty(), qPrintable(titles.join(QLatin1Char('\n'))));
     const QStringList untabbed = unreachableByTab(routes.currentScreen());
     if (!knownTabFault.isEmpty())
         QEXPECT_FAIL("", qPrintable(knownTabFault), Continue);

@@ -1,6 +1,7 @@
 #include "core/navigation/nav_button.h"
 
 #include "core/widgets/activate_on_return.h"
+#include "core/widgets/clamped_label.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -104,39 +105,6 @@ void NavButton::updateShownLabel()
         setText(shown);
     setToolTip(whole ? QString() : m_label);
 }
-
-namespace {
-
-bool isVowel(QChar c)
-{
-    static const QString vowels = QStringLiteral("aeiouyаеёиоуыэюя");
-    return vowels.contains(c.toLower());
-}
-
-bool hasVowel(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), isVowel);
-}
-
-// Whether a word may be broken before its `at`th letter: two letters and a vowel on each
-// side, no soft or hard sign or short i starting the second part, and a syllable's end:
-// vowel | consonant + vowel, consonant | consonant, or vowel | vowel.
-bool syllableBreak(const QString &word, qsizetype at)
-{
-    if (at < 2 || at > word.size() - 2 || !word.at(at - 1).isLetter() || !word.at(at).isLetter())
-        return false;
-    if (QStringLiteral("ьъйЬЪЙ").contains(word.at(at)))
-        return false;
-    if (!hasVowel(QStringView(word).left(at)) || !hasVowel(QStringView(word).mid(at)))
-        return false;
-    const bool before = isVowel(word.at(at - 1));
-    const bool after = isVowel(word.at(at));
-    if (before && !after)
-        return isVowel(word.at(at + 1));
-    return before == after;
-}
-
-} // namespace
 
 QString twoLineLabel(const QString &label, const QFontMetrics &metrics, int room)
 {

@@ -13,7 +13,78 @@
 
 namespace kelmor {
 
-QStringList clampedLines(const QString &source, const QFont &font, int width, int maxLines)
+namespace {
+
+bool isVowel(QChar c)
+{
+    static const QString vowels = QStringLiteral("aeiouyаеёиоуыэюя");
+    return vowels.contains(c.toLower());
+}
+
+bool hasVowel(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), isVowel);
+}
+
+// `text` up to `end` with soft hyphens where a word wider than `width` may break after a
+// syllable; the rest as it is. Qt's layout breaks at a soft hyphen and counts the hyphen's
+// width there.
+QString withSyllableBreaks(const QString &text, qsizetype end, const QFontMetrics &metrics, int width)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 4);
+    qsizetype at = 0;
+    while (at < end) {
+        if (text.at(at).isSpace()) {
+            result.append(text.at(at++));
+            continue;
+        }
+        qsizetype wordEnd = at;
+        while (wordEnd < end && !text.at(wordEnd).isSpace())
+            ++wordEnd;
+        const QString word = text.mid(at, wordEnd - at);
+        const bool tooWide = metrics.horizontalAdvance(word) > width;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (tooWide && syllableBreak(word, i))
+                result.append(QChar::SoftHyphen);
+            result.append(word.at(i));
+        }
+        at = wordEnd;
+    }
+    return result + text.mid(end);
+}
+
+// A line as shown: a soft hyphen it broke at drawn as a hyphen, the others and the space
+// it broke at dropped, and the spaces that held the kept end together spaces again.
+QString shownLine(QString line)
+{
+    line.remove(QChar::LineSeparator);
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    const bool hyphen = line.endsWith(QChar::SoftHyphen);
+    line.remove(QChar::SoftHyphen);
+    line.replace(QChar::Nbsp, QLatin1Char(' '));
+    return hyphen ? line + QLatin1Char('-') : line;
+}
+
+} // namespace
+
+bool syllableBreak(const QString &word, qsizetype at)
+{
+    if (at < 2 || at > word.size() - 2 || !word.at(at - 1).isLetter() || !word.at(at).isLetter())
+        return false;
+    if (QStringLiteral("ьъйЬЪЙ").contains(word.at(at)))
+        return false;
+    if (!hasVowel(QStringView(word).left(at)) || !hasVowel(QStringView(word).mid(at)))
+        return false;
+    const bool before = isVowel(word.at(at - 1));
+    const bool after = isVowel(word.at(at));
+    if (before && !after)
+        return isVowel(word.at(at + 1));
+    return before == after;
+}
+
+QStringList clampedLines(const QString &source, const QFont &font, int width, int maxLines, const QString &keptEnd)
 {
     QString text = source;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -21,7 +92,19 @@ QStringList clampedLines(const QString &source, const QFont &font, int width, in
         return {};
     maxLines = std::max(1, maxLines);
     const QFontMetrics metrics(font);
-    QTextLayout layout(text, font);
+    const bool keepsEnd = !keptEnd.isEmpty() && source.endsWith(keptEnd);
+    QString laidOut = withSyllableBreaks(text, keepsEnd ? text.size() - keptEnd.size() : text.size(), metrics, width);
+    const qsizetype endStart = keepsEnd ? laidOut.size() - keptEnd.size() : laidOut.size();
+    // The end is laid out as one word: the spaces inside it do not break ("ИНН" stays with
+    // its digits); those before it do.
+    qsizetype inner = endStart;
+    while (inner < laidOut.size() && laidOut.at(inner) == QLatin1Char(' '))
+        ++inner;
+    for (; inner < laidOut.size(); ++inner) {
+        if (laidOut.at(inner) == QLatin1Char(' '))
+            laidOut[inner] = QChar::Nbsp;
+    }
+    QTextLayout layout(laidOut, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -33,17 +116,18 @@ QStringList clampedLines(const QString &source, const QFont &font, int width, in
             break;
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
-            // The last line that may be shown takes the rest of the text, cut to fit.
-            QString rest = text.mid(line.textStart());
+            // The last line that may be shown takes the rest of the text, cut to fit before
+            // the kept end.
+            const qsizetype start = line.textStart();
+            const bool beforeEnd = keepsEnd && start <= endStart;
+            QString rest = laidOut.mid(start, beforeEnd ? endStart - start : -1);
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            rest = shownLine(rest);
+            lines.append(beforeEnd ? elideKeepingEnd(metrics, rest, keptEnd, width)
+                                   : metrics.elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        // Without the space the line broke at, which would only widen it.
-        QString shown = text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
-        while (shown.endsWith(QLatin1Char(' ')))
-            shown.chop(1);
-        lines.append(shown);
+        lines.append(shownLine(laidOut.mid(line.textStart(), line.textLength())));
     }
     layout.endLayout();
     return lines;
@@ -59,9 +143,16 @@ QString clampedText(const QString &text, const QFont &font, int width, int maxLi
 
 bool showsWholeText(const QString &shown, const QString &text)
 {
-    QString joined = shown;
-    joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return joined.simplified() == text.simplified();
+    // Where lines break (a space, a hyphen after a syllable) says nothing of what is shown.
+    const auto letters = [](const QString &lines) {
+        QString kept;
+        for (const QChar c : lines) {
+            if (!c.isSpace() && c != QLatin1Char('-') && c != QChar::SoftHyphen)
+                kept.append(c);
+        }
+        return kept;
+    };
+    return letters(shown) == letters(text);
 }
 
 ClampedLabel::ClampedLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(std::max(1, maxLines))
@@ -70,6 +161,35 @@ ClampedLabel::ClampedLabel(int maxLines, QWidget *parent) : QLabel(parent), m_ma
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void ClampedLabel::setTextKeepingEnd(const QString &elidable, const QString &keptEnd)
+{
+    m_keptEnd = keptEnd;
+    m_keptText = elidable + keptEnd;
+    // A layout ignores the minimum of a label whose width it may ignore.
+    if (!keptEnd.isEmpty() && sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) {
+        QSizePolicy policy = sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Preferred);
+        setSizePolicy(policy);
+    }
+    if (text() == m_keptText) {
+        // QLabel ignores an unchanged text: the new minimum still has to reach the layout.
+        updateGeometry();
+        update();
+    } else {
+        setText(m_keptText);
+    }
+}
+
+QString ClampedLabel::keptEnd() const
+{
+    return text() == m_keptText ? m_keptEnd : QString();
+}
+
+bool ClampedLabel::isElided() const
+{
+    return !kelmor::showsWholeText(shownLines().join(QLatin1Char('\n')), text());
 }
 
 int ClampedLabel::heightForWidth(int width) const
@@ -90,15 +210,16 @@ QSize ClampedLabel::sizeHint() const
 
 QSize ClampedLabel::minimumSizeHint() const
 {
-    return {0, fontMetrics().lineSpacing() + contentsMargins().top() + contentsMargins().bottom()};
+    const QMargins margins = contentsMargins();
+    const QString end = keptEnd();
+    const int width = end.isEmpty() ? 0 : wholeTextWidth(font(), end) + margins.left() + margins.right();
+    return {width, fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
 }
 
 bool ClampedLabel::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
-        const QStringList lines = shownLines();
-        const bool cut = !lines.isEmpty() && lines.last().endsWith(QChar(0x2026));
-        if (cut)
+        if (isElided())
             QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
         else
             QToolTip::hideText();

@@ -6,12 +6,14 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/activate_on_return.h"
 #include "core/widgets/app_icon.h"
-#include "core/widgets/elided_label.h"
+#include "core/widgets/clamped_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace kelmor {
 
@@ -21,7 +23,8 @@ KelmorAppBar::KelmorAppBar(Navigator &navigator, Options options, QWidget *paren
 {
     setObjectName(QStringLiteral("KelmorAppBar"));
     setSurfaceRole(this, SurfaceRole::AppBar);
-    setFixedHeight(kHeight);
+    // As high as a title of two lines needs at the bar's width (sizeHint), never lower.
+    setMinimumHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto *layout = new QHBoxLayout(this);
@@ -44,8 +47,10 @@ KelmorAppBar::KelmorAppBar(Navigator &navigator, Options options, QWidget *paren
     }
     setProperty(kInterceptsSystemBackProperty, options.showBack && options.interceptSystemBack);
 
-    // Elided with "…" (the whole title in a tooltip) when the bar is too narrow.
-    m_title = new ElidedLabel(options.title, this);
+    // On a second line when the bar is too narrow, then elided with "…" (the whole title in
+    // a tooltip); centred in the bar at the height of its lines.
+    m_title = new ClampedLabel(kTitleLines, this);
+    m_title->setText(options.title);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     setTextStyle(m_title, TextStyle::TitleLarge);
     if (options.titleWidget) {
@@ -53,7 +58,7 @@ KelmorAppBar::KelmorAppBar(Navigator &navigator, Options options, QWidget *paren
         options.titleWidget->setParent(this);
         layout->addWidget(options.titleWidget, 1);
     } else {
-        layout->addWidget(m_title, 1);
+        layout->addWidget(m_title, 1, Qt::AlignVCenter);
     }
 
     for (QWidget *action : std::as_const(options.actions)) {
@@ -74,9 +79,26 @@ QString KelmorAppBar::title() const
     return m_title->text();
 }
 
+int KelmorAppBar::heightAt(int width) const
+{
+    return std::max(kHeight, heightForWidth(width));
+}
+
 QSize KelmorAppBar::sizeHint() const
 {
-    return {QWidget::sizeHint().width(), kHeight};
+    // The fixed vertical policy keeps the bar at this height: laid out once, the height its
+    // title's lines need at its width.
+    const bool laidOut = testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible);
+    return {QWidget::sizeHint().width(), laidOut ? heightAt(width()) : kHeight};
+}
+
+void KelmorAppBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Another width may take the title to a second line or back: ask for the height that
+    // follows.
+    if (heightAt(width()) != height())
+        updateGeometry();
 }
 
 void KelmorAppBar::handleSystemBack()

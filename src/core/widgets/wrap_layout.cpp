@@ -69,6 +69,17 @@ void WrapLayout::setGeometry(const QRect &rect)
     arrange(rect, true);
 }
 
+namespace {
+
+// An item's height at `width`: by its height for that width where it has one (a label that
+// takes a second line in a narrow row).
+int wrappedItemHeight(const QLayoutItem *item, int width)
+{
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+} // namespace
+
 int WrapLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
@@ -97,13 +108,13 @@ int WrapLayout::arrange(const QRect &rect, bool apply) const
         first = false;
         int rowHeight = 0;
         for (QLayoutItem *item : row)
-            rowHeight = std::max(rowHeight, item->sizeHint().height());
+            rowHeight = std::max(rowHeight, wrappedItemHeight(item, std::min(item->sizeHint().width(), area.width())));
         int x = area.left();
         for (QLayoutItem *item : row) {
-            const QSize hint = item->sizeHint();
-            const int width = std::min(hint.width(), area.width());
+            const int width = std::min(item->sizeHint().width(), area.width());
+            const int height = wrappedItemHeight(item, width);
             if (apply)
-                item->setGeometry(QRect(x, y + (rowHeight - hint.height()) / 2, width, hint.height()));
+                item->setGeometry(QRect(x, y + (rowHeight - height) / 2, width, height));
             x += width + spacing();
         }
         y += rowHeight;

@@ -6,7 +6,8 @@
 namespace kelmor {
 
 // Lays its items out in a row and wraps onto further rows when the width runs out; items
-// of one row are centred vertically. `spacing` is kept between items and between rows.
+// of one row are centred vertically, each as high as it needs at the width it gets (its
+// height for width, where it has one). `spacing` is kept between items and between rows.
 class WrapLayout : public QLayout {
 public:
     explicit WrapLayout(QWidget *parent = nullptr, int spacing = 8);

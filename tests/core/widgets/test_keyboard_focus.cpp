@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_applier.h"
 #include "core/widgets/app_list_card.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -135,8 +136,8 @@ private Q_SLOTS:
     void railLabelsAreReadable();
     void twoLineLabels_data();
     void twoLineLabels();
-    void appBarTitleIsElided_data();
-    void appBarTitleIsElided();
+    void appBarTitleTakesASecondLine_data();
+    void appBarTitleTakesASecondLine();
     void listCardFromKeyboard_data();
     void listCardFromKeyboard();
     void sectionHeaderKeepsLetterSpacing();
@@ -400,32 +401,37 @@ void TestKeyboardFocus::labelThatCannotFitIsElidedWithTooltip()
     QVERIFY(railDirectories->toolTip().isEmpty());
 }
 
-void TestKeyboardFocus::appBarTitleIsElided_data()
+void TestKeyboardFocus::appBarTitleTakesASecondLine_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("elided");
-    QTest::newRow("400") << 400 << true;
-    QTest::newRow("1400") << 1400 << false;
+    QTest::newRow("400") << 400;
+    QTest::newRow("1400") << 1400;
 }
 
-void TestKeyboardFocus::appBarTitleIsElided()
+// A title too long for the bar's one line takes a second one, whole, and the bar grows to
+// hold it; a wide bar shows it on one line at the bar's height.
+void TestKeyboardFocus::appBarTitleTakesASecondLine()
 {
     QFETCH(int, width);
-    QFETCH(bool, elided);
     ThemeApplier::apply(AppTheme::light());
     ControlsWindow w(width);
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    auto *title = w.bar->findChild<ElidedLabel *>(QStringLiteral("appBarTitle"));
+    auto *title = w.bar->findChild<ClampedLabel *>(QStringLiteral("appBarTitle"));
     QVERIFY(title);
     QCOMPARE(title->font().pixelSize(), 22);
-    const QString shown = title->shownText();
-    QCOMPARE(shown.endsWith(QChar(0x2026)), elided);
-    if (elided)
-        QVERIFY(kLongRussianTitle.startsWith(shown.chopped(1)));
-    else
-        QCOMPARE(shown, kLongRussianTitle);
+    QTRY_VERIFY_WITH_TIMEOUT(title->width() > 0, kWait);
+    const bool oneLine = wholeTextWidth(title->font(), kLongRussianTitle) <= title->contentsRect().width();
+    // The rows see both: 400 px do not hold the title on one line, 1400 px do.
+    QCOMPARE(oneLine, width == 1400);
+    QTRY_COMPARE_WITH_TIMEOUT(title->shownLines().size(), oneLine ? 1 : 2, kWait);
+    QVERIFY(!title->isElided());
+    QTRY_VERIFY_WITH_TIMEOUT(title->height() >= int(title->shownLines().size()) * title->fontMetrics().lineSpacing(),
+                             kWait);
+    QVERIFY(title->mapTo(w.bar, QPoint(0, title->height())).y() <= w.bar->height());
+    QCOMPARE(w.bar->height() > KelmorAppBar::kHeight, !oneLine);
     // Whatever is drawn fits the label: nothing is cut through a letter.
-    QVERIFY(title->fontMetrics().horizontalAdvance(shown) <= title->contentsRect().width());
+    for (const QString &line : title->shownLines())
+        QVERIFY(title->fontMetrics().horizontalAdvance(line) <= title->contentsRect().width());
     QCOMPARE(w.bar->title(), kLongRussianTitle);
 }
 

@@ -3,6 +3,7 @@
 #include "core/release/update_checker.h"
 #include "core/release/update_status_holder.h"
 #include "core/widgets/app_list_card.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/section_header.h"
@@ -822,7 +823,8 @@ void TestDashboard::titleTakesTheBarsRoom_data()
 }
 
 // The company's name takes the width the bar leaves beside what else it holds: whole
-// when that room holds it, else elided to the room, never cut by what stands beside it.
+// when that room holds it, else on two lines elided to the room, never cut by what stands
+// beside it.
 void TestDashboard::titleTakesTheBarsRoom()
 {
     QFETCH(int, width);
@@ -842,7 +844,7 @@ void TestDashboard::titleTakesTheBarsRoom()
         QVERIFY(screen->refreshIndicator()->isVisible());
     }
     KelmorAppBar *bar = screen->appBar();
-    ElidedLabel *title = screen->brandTitle()->textLabel();
+    ClampedLabel *title = screen->brandTitle()->textLabel();
     // Without a refresh asked for, the ring of the first load has gone before the room is
     // measured; the bar's layout then has to settle around what it still holds.
     if (!refreshing)
@@ -864,15 +866,23 @@ void TestDashboard::titleTakesTheBarsRoom()
     const bool fits = wholeTextWidth(title->font(), name) <= end - left;
     // 1400 px hold the name, 400 px do not: the rows test both.
     QCOMPARE(fits, width == 1400);
+    const QStringList lines = title->shownLines();
     if (fits) {
-        QVERIFY2(!title->isElided(), qPrintable(title->shownText()));
-        QCOMPARE(title->shownText(), name);
+        QVERIFY2(!title->isElided(), qPrintable(lines.join(QLatin1Char('|'))));
+        QCOMPARE(lines, QStringList{name});
     } else {
-        // Elided to the whole room: nothing but the spacing of the layouts after it.
+        // Two lines elided to the whole room: nothing but the spacing of the layouts after it.
         const int spacing = bar->layout()->spacing() + screen->brandTitle()->layout()->spacing();
         QVERIFY2(end - right <= spacing, qPrintable(QStringLiteral("%1 px unused").arg(end - right)));
-        QVERIFY(title->shownText().endsWith(QChar(0x2026)));
-        QVERIFY(QFontMetrics(title->font()).horizontalAdvance(title->shownText()) <= title->contentsRect().width());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        for (const QString &line : lines)
+            QVERIFY(QFontMetrics(title->font()).horizontalAdvance(line) <= title->contentsRect().width());
+        // The bar grows to hold both lines.
+        QTRY_VERIFY2_WITH_TIMEOUT(title->height() >= 2 * title->fontMetrics().lineSpacing(),
+                                  qPrintable(QStringLiteral("%1 px in a bar of %2").arg(title->height()).arg(bar->height())),
+                                  Fixture::kWaitMs);
+        QVERIFY(title->mapTo(bar, QPoint(0, title->height())).y() <= bar->height());
     }
     if (refreshing)
         f.db.releaseHold();
@@ -924,9 +934,10 @@ void TestDashboard::labelsElideAtTheNarrowestWidth()
     QVERIFY(screen);
     QTRY_VERIFY_WITH_TIMEOUT(screen->width() > 0 && screen->width() <= 400, Fixture::kWaitMs);
     const auto rightEdge = [screen](QWidget *widget) { return widget->mapTo(screen, QPoint(widget->width(), 0)).x(); };
-    ElidedLabel *title = screen->brandTitle()->textLabel();
+    ClampedLabel *title = screen->brandTitle()->textLabel();
     QVERIFY(rightEdge(title) <= screen->width());
-    QVERIFY(title->shownText().endsWith(QChar(0x2026)));
+    QCOMPARE(title->shownLines().size(), 2);
+    QVERIFY(title->shownLines().last().endsWith(QChar(0x2026)));
     for (StatCard *card : {screen->statRow()->drafts(), screen->statRow()->ready(), screen->statRow()->today()}) {
         QVERIFY(rightEdge(card) <= screen->width());
         QVERIFY(rightEdge(card->label()) <= screen->width());

@@ -133,6 +133,8 @@ private Q_SLOTS:
     void movingTheLastUpMakesItSecond_data();
     void movingTheLastUpMakesItSecond();
     void defectCardsShowWhatTheDefectHolds();
+    void categoryChipTakesASecondLine_data();
+    void categoryChipTakesASecondLine();
     void stageCardsShowWhatTheStageHolds();
     void linksKeepTheWayBackToThePreview_data();
     void linksKeepTheWayBackToThePreview();
@@ -286,6 +288,67 @@ void TestDefectStageLists::defectCardsShowWhatTheDefectHolds()
     auto *plain = static_cast<DefectCard *>(cards.at(2));
     QVERIFY(!plain->showsSeverity());
     QCOMPARE(pillLabels(plain), (QStringList{"Photos: 0 (muted)"}));
+}
+
+void TestDefectStageLists::categoryChipTakesASecondLine_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("twoLines");
+    const QString mechanical = QStringLiteral("Механическое повреждение");
+    const QString longer = QStringLiteral("Механическое повреждение рамы и узлов крепления");
+    const QString endless =
+        QStringLiteral("Механическое повреждение рамы, подрамника и узлов крепления навесного оборудования "
+                       "и гидравлических магистралей");
+    QTest::newRow("400") << 400 << mechanical << true << false;
+    QTest::newRow("1400") << 1400 << mechanical << true << false;
+    QTest::newRow("wider than the row, 400") << 400 << longer << true << true;
+    QTest::newRow("wider than the row, 1400") << 1400 << longer << true << false;
+    QTest::newRow("longer than two lines, 400") << 400 << endless << false << true;
+}
+
+// A category chip is as wide as its label where its row holds it; in a narrower row the
+// label takes a second line before it elides, and the chip grows to hold both, inside its
+// card and clear of the severity beside it.
+void TestDefectStageLists::categoryChipTakesASecondLine()
+{
+    QFETCH(int, width);
+    QFETCH(QString, category);
+    QFETCH(bool, whole);
+    QFETCH(bool, twoLines);
+    Fixture f;
+    const QString doc = f.document(DocumentType::DefectReport);
+    const QString id = f.addDefect(doc, QStringLiteral("Скол"), QStringLiteral("Критическая"));
+    f.exec(QStringLiteral("UPDATE defects SET category = ? WHERE id = ?"), {category, id});
+    f.router->resize(width, 720);
+    f.router->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+    OrderedChildListScreen *screen = f.open(doc, true);
+    QVERIFY(screen);
+    ChildListCard *card = screen->cards().value(0);
+    QVERIFY(card);
+    ListCardPill *chip = card->findChildren<ListCardPill *>().value(0);
+    QVERIFY(chip);
+    QCOMPARE(chip->label(), category);
+    QTRY_VERIFY_WITH_TIMEOUT(chip->width() > 0 && chip->height() == chip->heightForWidth(chip->width()), kWait);
+
+    const QString shown = chip->shownText();
+    QVERIFY2(showsWholeText(shown, category) == whole, qPrintable(shown));
+    // One line where the chip has its label's width, else two: never one line cut.
+    const bool narrowed = chip->width() < chip->sizeHint().width();
+    // The rows see both: a label its row holds and one it does not.
+    QCOMPARE(narrowed, twoLines);
+    QCOMPARE(shown.count(QLatin1Char('\n')), narrowed ? 1 : 0);
+    QCOMPARE(chip->height() > chip->sizeHint().height(), narrowed);
+    if (!whole)
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+    const QRect inCard(chip->mapTo(card, QPoint()), chip->size());
+    QVERIFY(card->rect().contains(inCard));
+    auto *severity = card->findChild<SeverityPill *>();
+    QVERIFY(severity);
+    QCOMPARE(severity->shownText(), severity->label());
+    QVERIFY(!inCard.intersects(QRect(severity->mapTo(card, QPoint()), severity->size())));
 }
 
 void TestDefectStageLists::stageCardsShowWhatTheStageHolds()

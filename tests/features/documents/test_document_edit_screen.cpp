@@ -495,6 +495,7 @@ void TestDocumentEditScreen::headerKeepsNumberAndStateWhole_data()
     QTest::newRow("en, 1024") << "en" << 1024;
     QTest::newRow("en, 400") << "en" << 400;
     QTest::newRow("ru, 400") << "ru" << 400;
+    QTest::newRow("ru, 1400") << "ru" << 1400;
 }
 
 void TestDocumentEditScreen::headerKeepsNumberAndStateWhole()
@@ -519,14 +520,30 @@ void TestDocumentEditScreen::headerKeepsNumberAndStateWhole()
     QTRY_VERIFY2(header->numberLabel()->width() > 0 && !header->numberLabel()->isElided(),
                  qPrintable(header->numberLabel()->shownText()));
 
-    // Each state of the top bar's indicator reads whole ("Saved", not "Save…").
+    // Each state of the top bar's indicator reads whole ("Saved", not "Save…"), and so does
+    // the title beside it ("Блоки документа", not "Блоки докуме…"): on a second line where
+    // one does not hold it, the bar as high as both.
     AutosaveIndicator *indicator = screen->topBar()->indicator();
+    ClampedLabel *title = screen->topBar()->titleLabel();
     for (const auto state :
          {AutosaveIndicator::State::Saved, AutosaveIndicator::State::Saving, AutosaveIndicator::State::Error}) {
         indicator->setState(state);
         QTRY_COMPARE(indicator->width(), indicator->sizeHint().width());
         QTRY_COMPARE(indicator->shownText(), indicator->text());
         QVERIFY(indicator->mapTo(screen, QPoint(indicator->width(), 0)).x() <= screen->width());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList lines = title->shownLines();
+        QVERIFY2(!title->isElided(), qPrintable(lines.join(QLatin1Char('|'))));
+        const bool oneLine = wholeTextWidth(title->font(), title->text()) <= title->contentsRect().width();
+        QCOMPARE(lines.size(), oneLine ? 1 : 2);
+        QVERIFY(title->contentsRect().height() >= int(lines.size()) * title->fontMetrics().lineSpacing());
+        QVERIFY(title->mapTo(screen->topBar(), QPoint(0, title->height())).y() <= screen->topBar()->height());
+        QVERIFY(title->mapTo(screen, QPoint(title->width(), 0)).x() <= indicator->mapTo(screen, QPoint()).x());
+    }
+    // The Russian title does not fit beside "Сохранено" at 400 px: the rows see both forms.
+    if (language == QLatin1String("ru")) {
+        indicator->setState(AutosaveIndicator::State::Saved);
+        QTRY_COMPARE(title->shownLines().size(), width == 400 ? 2 : 1);
     }
 }
 

@@ -133,6 +133,8 @@ private Q_SLOTS:
     void noDocumentsOffersCreation();
     void layoutFollowsTheWidth_data();
     void layoutFollowsTheWidth();
+    void listWidensWithTheWindow_data();
+    void listWidensWithTheWindow();
     void filterRowStacksWhenNarrow_data();
     void filterRowStacksWhenNarrow();
     void keyboardOpensRowsAndLeaves();
@@ -295,7 +297,9 @@ void TestDocumentsHistoryScreen::layoutFollowsTheWidth()
     QTRY_COMPARE_WITH_TIMEOUT(screen->isWide(), wide, Fixture::kWaitMs);
     QCOMPARE(screen->detailPane()->isVisible(), wide);
     if (wide) {
-        QTRY_COMPARE_WITH_TIMEOUT(screen->filters()->width(), DocumentsHistoryScreen::kListWidth, Fixture::kWaitMs);
+        // The list beside the preview takes half the screen, 420 at the least.
+        QTRY_COMPARE_WITH_TIMEOUT(screen->filters()->width(),
+                                  std::max(DocumentsHistoryScreen::kListWidth, screen->width() / 2), Fixture::kWaitMs);
         QVERIFY(!screen->preview());
     }
 
@@ -318,6 +322,72 @@ void TestDocumentsHistoryScreen::layoutFollowsTheWidth()
         QCOMPARE(screen->list()->currentIndex().row(), 0);
     } else {
         QCOMPARE(f.router->currentLocation(), QStringLiteral("/documents/") + id + QStringLiteral("/preview?source=history"));
+    }
+}
+
+void TestDocumentsHistoryScreen::listWidensWithTheWindow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("asTab");
+    QTest::newRow("ru, the history tab") << "ru" << true;
+    QTest::newRow("ru, pushed") << "ru" << false;
+    QTest::newRow("en, the history tab") << "en" << true;
+}
+
+// Beside the preview the list takes its share of a wide window, not a fixed 420: wider at
+// 1400 than at 1200, and there the rows of documents that name no client or object show
+// their subtitles whole ("Акт выполненных работ · Не выбрано · Не выбрано"), which 420 px
+// cut next to an empty pane.
+void TestDocumentsHistoryScreen::listWidensWithTheWindow()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, asTab);
+    test::ScopedLanguage shownLanguage;
+    Fixture f;
+    f.addDocument(DocumentType::WorkCompletionAct, DocumentStatus::Draft, "2025-01-02T10:00:00.000");
+    const QString order = f.addDocument(DocumentType::WorkOrder, DocumentStatus::Draft, "2025-01-01T10:00:00.000");
+    f.exec(QStringLiteral("UPDATE documents SET agreement_status = 'pending' WHERE document_number = ?"), {order});
+    shownLanguage.set(language);
+
+    DocumentsHistoryScreen *screen = nullptr;
+    if (asTab) {
+        f.router->resize(1200, 720);
+        f.router->go(QStringLiteral("/dashboard?tab=history"));
+        f.router->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.router.get()));
+        screen = f.router->currentScreen()->findChild<DocumentsHistoryScreen *>();
+        QVERIFY(screen && Fixture::waitLoaded(screen));
+    } else {
+        screen = f.open(1200);
+        QVERIFY(screen);
+    }
+    QCOMPARE(screen->model()->rowCount(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isWide() && screen->detailPane()->isVisible(), Fixture::kWaitMs);
+    QVERIFY(!screen->preview());
+    QListView *list = screen->list();
+    QTRY_VERIFY_WITH_TIMEOUT(list->width() >= DocumentsHistoryScreen::kListWidth, Fixture::kWaitMs);
+    const int at1200 = list->width();
+
+    f.router->resize(1400, 720);
+    QTRY_VERIFY_WITH_TIMEOUT(list->width() > at1200, Fixture::kWaitMs);
+    // The preview's pane keeps the rest beside it.
+    QVERIFY(screen->detailPane()->isVisible());
+    QVERIFY(screen->detailPane()->width() >= DocumentsHistoryScreen::kListWidth);
+    QStyleOptionViewItem option;
+    option.widget = list;
+    option.font = list->font();
+    const QModelIndex first = screen->model()->index(0);
+    QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(first).width() == list->viewport()->width() &&
+                                 list->visualRect(first).height() ==
+                                     list->itemDelegate()->sizeHint(option, first).height(),
+                             Fixture::kWaitMs);
+    for (int i = 0; i < screen->model()->rowCount(); ++i) {
+        const QModelIndex index = screen->model()->index(i);
+        const auto row = HistoryRowDelegate::layoutRow(list->visualRect(index), list->font(), index);
+        const QString subtitle = index.data(DocumentHistoryModel::SubtitleRole).toString();
+        QVERIFY(subtitle.contains(l10n("notSelected")));
+        QCOMPARE(row.texts.subtitle, subtitle);
+        QCOMPARE(row.texts.title, index.data().toString());
     }
 }
 

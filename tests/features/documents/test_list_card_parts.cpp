@@ -200,11 +200,15 @@ void TestListCardParts::menuEntriesRunTheirActionOnce()
 
 void TestListCardParts::longPillLabelsAreElided()
 {
+    // As wide as its label on one line; narrower, two lines, and only then an ellipsis.
     const QString label = QStringLiteral("Категория с очень длинным названием, которое не помещается");
     ListCardPill pill(label, ListCardIcons::tag(), false);
     pill.resize(pill.sizeHint());
-    QVERIFY(pill.width() <= ListCardPill::kMaxWidth);
+    QCOMPARE(pill.shownText(), label);
+    pill.resize(pill.sizeHint().width() / 4, pill.heightForWidth(pill.sizeHint().width() / 4));
+    QCOMPARE(pill.shownText().count(QLatin1Char('\n')), 1);
     QVERIFY(pill.shownText().endsWith(QChar(0x2026)));
+    QVERIFY(pill.height() > pill.sizeHint().height());
     QCOMPARE(pill.toolTip(), label);
 
     ListCardPill shortPill(QStringLiteral("Фото: 0"), ListCardIcons::camera(), true);
@@ -212,8 +216,8 @@ void TestListCardParts::longPillLabelsAreElided()
     QCOMPARE(shortPill.shownText(), QStringLiteral("Фото: 0"));
 
     SeverityPill severity(QStringLiteral("Очень высокая серьёзность повреждения узла"));
-    severity.resize(severity.sizeHint());
-    QVERIFY(severity.width() <= SeverityPill::kMaxWidth);
+    severity.resize(severity.sizeHint().width() / 4, severity.heightForWidth(severity.sizeHint().width() / 4));
+    QCOMPARE(severity.shownText().count(QLatin1Char('\n')), 1);
     QVERIFY(severity.shownText().endsWith(QChar(0x2026)));
 }
 

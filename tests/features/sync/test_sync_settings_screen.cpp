@@ -6,6 +6,7 @@
 #include "core/theme/theme_applier.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/busy_button.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
@@ -381,7 +382,7 @@ void TestSyncSettingsScreen::withoutCompanyOnlySyncWaits()
     QVERIFY(screen);
     QCOMPARE(screen->body(), Body::SignedIn);
     QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), QStringLiteral("Не выбрана — откройте «Компании»"), test::AccountScreenFixture::kWaitMs);
-    QCOMPARE(screen->companyCard()->subtitleLabel()->text(), screen->companyLabel());
+    QCOMPARE(screen->companyCard()->wrappedSubtitleLabel()->text(), screen->companyLabel());
     QVERIFY(!screen->statusCard()->syncButton()->isEnabled());
     QVERIFY(screen->statusCard()->shownLines().first().startsWith(QStringLiteral("Создайте компанию")));
     QVERIFY(screen->passwordCard()->isHidden());
@@ -839,17 +840,25 @@ void TestSyncSettingsScreen::companyLineKeepsItsTaxNumber_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
     const QString longName = QStringLiteral(
         "ООО «Северо-Западная сервисная компания гидравлического и горно-шахтного оборудования»");
-    QTest::newRow("long name, 400") << longName << 400;
-    QTest::newRow("long name, 1400") << longName << 1400;
-    QTest::newRow("short name, 400") << QStringLiteral("Ромашка") << 400;
+    const QString spelledOut =
+        QStringLiteral("Общество с ограниченной ответственностью «Ромашка-Сервис Северо-Запад»");
+    QTest::newRow("long name, 400") << longName << 400 << false;
+    QTest::newRow("long name, 1400") << longName << 1400 << true;
+    QTest::newRow("legal form spelt out, 1400") << spelledOut << 1400 << true;
+    QTest::newRow("short name, 400") << QStringLiteral("Ромашка") << 400 << true;
 }
 
+// The company line takes its card's row and a second line before it elides: a wide window
+// shows a long name whole; a narrow one elides the name before the tax number, which stays
+// whole at the end.
 void TestSyncSettingsScreen::companyLineKeepsItsTaxNumber()
 {
     QFETCH(QString, name);
     QFETCH(int, width);
+    QFETCH(bool, whole);
     SettingsFixture f;
     f.signInWithCompany(true, name);
     f.router->resize(width, 900);
@@ -857,13 +866,23 @@ void TestSyncSettingsScreen::companyLineKeepsItsTaxNumber()
     QVERIFY(screen);
     const QString taxNumber = QStringLiteral(" · ИНН ") + kInn;
     QTRY_COMPARE_WITH_TIMEOUT(screen->companyLabel(), name + taxNumber, f.kWaitMs);
-    ElidedLabel *line = screen->companyCard()->subtitleLabel();
+    ClampedLabel *line = screen->companyCard()->wrappedSubtitleLabel();
+    QVERIFY(line);
     QCOMPARE(line->text(), name + taxNumber);
-    // The tax number whole at the end; a long name gives way before it.
-    QTRY_VERIFY_WITH_TIMEOUT(line->width() > 0 && line->shownText().endsWith(taxNumber), f.kWaitMs);
-    // Elided only where the whole line is wider than the label in its font.
-    QCOMPARE(line->isElided(), wholeTextWidth(line->font(), line->text()) > line->contentsRect().width());
-    QVERIFY(line->shownText().startsWith(name.left(5)));
+    QTRY_VERIFY_WITH_TIMEOUT(line->width() > 0 && !line->shownLines().isEmpty(), f.kWaitMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QStringList lines = line->shownLines();
+    QCOMPARE(!line->isElided(), whole);
+    // The tax number whole at the end, "ИНН" with its digits; a long name gives way before it.
+    QVERIFY2(lines.last().endsWith(QStringLiteral("ИНН ") + kInn), qPrintable(lines.join(QLatin1Char('|'))));
+    QVERIFY(lines.first().startsWith(name.left(5)));
+    // One line where it holds the text, else two, each within the label, all of them shown.
+    const bool oneLine = wholeTextWidth(line->font(), line->text()) <= line->contentsRect().width();
+    QCOMPARE(lines.size(), oneLine ? 1 : 2);
+    for (const QString &shown : lines)
+        QVERIFY(QFontMetrics(line->font()).horizontalAdvance(shown) <= line->contentsRect().width());
+    QVERIFY(line->height() >= int(lines.size()) * line->fontMetrics().lineSpacing());
+    QVERIFY(line->mapTo(screen->companyCard(), QPoint(0, line->height())).y() <= screen->companyCard()->height());
     QVERIFY(line->mapTo(screen, QPoint(line->width(), 0)).x() <= screen->width());
 }
 

@@ -2,7 +2,8 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/theme/theme_roles.h"
-#include "core/widgets/elided_label.h"
+#include "core/widgets/clamped_label.h"
+#include "core/widgets/kelmor_app_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,13 +18,14 @@ DashboardBrandTitle::DashboardBrandTitle(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("dashboardLogo"));
-    m_text = new ElidedLabel(QString(), this);
+    m_text = new ClampedLabel(KelmorAppBar::kTitleLines, this);
     m_text->setObjectName(QStringLiteral("dashboardTitleText"));
     setTextStyle(m_text, TextStyle::TitleLarge);
     layout->addWidget(m_logo, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    // Not aligned, so that the label fills the row: the name shows whole wherever the bar
-    // has the room for it.
-    layout->addWidget(m_text, 1);
+    // Aligned only up and down, so that the label fills the row (the name shows whole
+    // wherever the bar has the room for it) and stands in the bar's middle at the height of
+    // its lines.
+    layout->addWidget(m_text, 1, Qt::AlignVCenter);
     layout->addStretch(0);
     refresh();
 }

@@ -10,12 +10,13 @@ class QLabel;
 
 namespace kelmor {
 
-class ElidedLabel;
+class ClampedLabel;
 
 // The title of the dashboard's top bar: the company's logo fitted into the box of its
-// shape, or one line of text that takes all the width the bar leaves it and is elided
-// only when that is too little: the company's name when it is not blank, else
-// "dashboardTitle" (also while the brand is read, and when the logo file does not decode).
+// shape, or a text that takes all the width the bar leaves it, on a second line when one
+// is too little and elided only when two are (as every top bar's title): the company's
+// name when it is not blank, else "dashboardTitle" (also while the brand is read, and
+// when the logo file does not decode).
 class DashboardBrandTitle : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ public:
     QSize logoSize() const;
     // The whole title text; the label may show it elided.
     QString text() const;
-    ElidedLabel *textLabel() const { return m_text; }
+    ClampedLabel *textLabel() const { return m_text; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -38,7 +39,7 @@ private:
 
     std::optional<DashboardBrand> m_brand;
     QLabel *m_logo = nullptr;
-    ElidedLabel *m_text = nullptr;
+    ClampedLabel *m_text = nullptr;
 };
 
 } // namespace kelmor

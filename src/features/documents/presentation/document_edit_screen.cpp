@@ -13,7 +13,6 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
 #include "core/theme/theme_roles.h"
-#include "core/widgets/activate_on_return.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/load_state_pages.h"
@@ -175,57 +174,23 @@ void AutosaveIndicator::changeEvent(QEvent *event)
 
 // ---------------------------------------------------------------------------------------
 
-DocumentEditTopBar::DocumentEditTopBar(QWidget *parent) : QWidget(parent)
+DocumentEditTopBar::DocumentEditTopBar(Navigator &navigator, QWidget *parent)
+    : KelmorAppBar(navigator,
+                   {.title = AppLocalizations::text(QStringLiteral("documentBlocks")),
+                    .fallbackRoute = QStringLiteral("/dashboard"),
+                    .actions = {new AutosaveIndicator},
+                    .onBack = [this] { Q_EMIT backRequested(); }},
+                   parent)
 {
     setObjectName(QStringLiteral("DocumentEditTopBar"));
-    setSurfaceRole(this, SurfaceRole::AppBar);
-    setFixedHeight(56);
-    setProperty(kInterceptsSystemBackProperty, true);
-
-    m_back = new QToolButton(this);
-    m_back->setObjectName(QStringLiteral("documentEditBack"));
-    m_back->setAutoRaise(true);
-    m_back->setIconSize(QSize(24, 24));
-    m_back->setFixedSize(40, 40);
-    m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setFocusPolicy(Qt::StrongFocus);
-    setButtonKind(m_back, ButtonKind::Icon);
-    activateOnReturn(m_back);
-    m_title = new ElidedLabel(QString(), this);
-    m_title->setObjectName(QStringLiteral("documentEditTitle"));
-    setTextStyle(m_title, TextStyle::TitleLarge);
-    m_indicator = new AutosaveIndicator(this);
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 4, 16, 4);
-    layout->setSpacing(8);
-    layout->addWidget(m_back);
-    layout->addWidget(m_title, 1);
-    layout->addWidget(m_indicator);
-    connect(m_back, &QToolButton::clicked, this, &DocumentEditTopBar::backRequested);
-    refresh();
-}
-
-void DocumentEditTopBar::handleSystemBack()
-{
-    Q_EMIT backRequested();
+    m_indicator = findChild<AutosaveIndicator *>();
 }
 
 void DocumentEditTopBar::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
-        refresh();
-}
-
-void DocumentEditTopBar::refresh()
-{
-    if (!m_back || !m_title)
-        return;
-    m_back->setToolTip(AppLocalizations::text(QStringLiteral("back")));
-    m_back->setAccessibleName(m_back->toolTip());
-    m_back->setIcon(AppIcons::arrowBack().icon(24, shownTheme(this).scheme.onSurface));
-    m_title->setText(AppLocalizations::text(QStringLiteral("documentBlocks")));
+    KelmorAppBar::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        setTitle(AppLocalizations::text(QStringLiteral("documentBlocks")));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,7 +262,7 @@ void DocumentEditScreen::buildStandardEditor()
 {
     m_editor = new QWidget(m_pages);
     m_editor->setObjectName(QStringLiteral("documentEditOverview"));
-    m_topBar = new DocumentEditTopBar(m_editor);
+    m_topBar = new DocumentEditTopBar(m_navigator, m_editor);
     connect(m_topBar, &DocumentEditTopBar::backRequested, this, &DocumentEditScreen::saveAndLeave);
 
     m_content = makeOverviewColumn(m_editor, QStringLiteral("documentEditScroll"), QMargins(16, 8, 16, 24));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/latest_read.h"
+#include "core/widgets/kelmor_app_bar.h"
 #include "features/documents/application/document_snapshot.h"
 #include "features/documents/domain/document_type.h"
 #include "features/documents/presentation/widgets/overview_column.h"
@@ -10,13 +11,10 @@
 #include <functional>
 #include <optional>
 
-class QToolButton;
-
 namespace kelmor {
 
 class BlockListTile;
 class DocumentReviewSaveButton;
-class ElidedLabel;
 class EmptyState;
 class LoadStatePages;
 class Navigator;
@@ -54,20 +52,15 @@ private:
     QString m_savedKey = QStringLiteral("saved");
 };
 
-// The overview's top bar: a back arrow, the title and the indicator. It claims the
-// platform's back request (Esc, Alt+Left, the mouse's back button), which then does what
-// the arrow does.
-class DocumentEditTopBar : public QWidget {
+// The overview's top bar: a KelmorAppBar with the title "documentBlocks" and the
+// indicator at its end. The arrow and the platform's back request (Esc, Alt+Left, the
+// mouse's back button) ask for `backRequested`, so that the screen leaves its own way.
+class DocumentEditTopBar : public KelmorAppBar {
     Q_OBJECT
 public:
-    explicit DocumentEditTopBar(QWidget *parent = nullptr);
+    DocumentEditTopBar(Navigator &navigator, QWidget *parent = nullptr);
 
-    QToolButton *backButton() const { return m_back; }
-    ElidedLabel *titleLabel() const { return m_title; }
     AutosaveIndicator *indicator() const { return m_indicator; }
-
-public Q_SLOTS:
-    void handleSystemBack();
 
 Q_SIGNALS:
     void backRequested();
@@ -76,10 +69,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void refresh();
-
-    QToolButton *m_back = nullptr;
-    ElidedLabel *m_title = nullptr;
     AutosaveIndicator *m_indicator = nullptr;
 };
 

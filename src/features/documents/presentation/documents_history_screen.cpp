@@ -32,6 +32,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kelmor {
 
 namespace {
@@ -297,7 +299,9 @@ void DocumentsHistoryScreen::updateLayout()
     m_divider->setVisible(m_wide);
     m_pane->setVisible(m_wide);
     if (m_wide) {
-        m_column->setFixedWidth(kListWidth);
+        // Half of a wide screen: the rows widen with the window (a fixed 420 cut their
+        // subtitles beside an empty pane at 1400).
+        m_column->setFixedWidth(std::max(kListWidth, width() / 2));
     } else {
         m_column->setMinimumWidth(0);
         m_column->setMaximumWidth(QWIDGETSIZE_MAX);

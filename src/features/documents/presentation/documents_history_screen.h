@@ -27,14 +27,17 @@ struct DocumentProviders;
 
 // Every document of the device, the most recently changed first, with a search and
 // filters by type and status ("/documents/history", and the history tab of the home
-// shell, which shows no back arrow). On an expanded window the list keeps 420 wide and
-// the chosen document's preview fills the rest; narrower, choosing a row opens the
-// preview on top. The list is loaded when the screen is first shown, again when rows
-// arrived from another device and on F5; the rows on screen stay until the newest load
-// completes, and a failed load offers a retry. Filters and the selection survive reloads.
+// shell, which shows no back arrow). On an expanded window the list and the chosen
+// document's preview share the screen's width, the list never narrower than 420, so its
+// rows widen with the window; narrower, choosing a row opens the preview on top. The list
+// is loaded when the screen is first shown, again when rows arrived from another device
+// and on F5; the rows on screen stay until the newest load completes, and a failed load
+// offers a retry. Filters and the selection survive reloads.
 class DocumentsHistoryScreen : public QWidget {
     Q_OBJECT
 public:
+    // The least width of the list beside the preview; it takes half the screen's width
+    // where that is more.
     static constexpr int kListWidth = 420;
 
     // Builds the embedded preview of a document inside the given parent; the preview

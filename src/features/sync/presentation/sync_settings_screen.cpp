@@ -11,9 +11,9 @@
 #include "core/theme/theme_roles.h"
 #include "core/widgets/app_list_card.h"
 #include "core/widgets/busy_button.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_button.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/kelmor_app_bar.h"
 #include "core/widgets/labeled_text_field.h"
 #include "core/widgets/load_state_pages.h"
@@ -312,6 +312,9 @@ void SyncSettingsScreen::buildPanel()
     company.subtitle = companyLabel();
     company.trailing = chevron;
     company.onTap = [this] { m_navigator.push(QStringLiteral("/settings/companies")); };
+    // A long name takes a second line before it elides (at 1400 px a name of a legal form
+    // spelt out is wider than the column's one line).
+    company.subtitleLines = 2;
     m_companyCard = new AppListCard(std::move(company), column);
     m_companyCard->setObjectName(QStringLiteral("activeCompanyCard"));
     showCompanyLabel();
@@ -455,7 +458,7 @@ QString SyncSettingsScreen::companyLabel() const
 
 void SyncSettingsScreen::showCompanyLabel()
 {
-    ElidedLabel *subtitle = m_companyCard ? m_companyCard->subtitleLabel() : nullptr;
+    ClampedLabel *subtitle = m_companyCard ? m_companyCard->wrappedSubtitleLabel() : nullptr;
     if (!subtitle)
         return;
     // The tax number tells the companies apart: a long name elides before it instead.

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shown_theme.h"
+#include "core/widgets/clamped_label.h"
 #include "core/widgets/elided_label.h"
 #include "features/documents/domain/defect_severity.h"
 
@@ -31,9 +32,39 @@ QFont smallLabelFont(const QFont &base)
     return font;
 }
 
-int pillHeight(const QFont &font)
+// A pill as high as `lines` lines of its label (one at the least) need.
+int pillHeight(const QFont &font, qsizetype lines = 1)
 {
-    return std::max(kIcon, QFontMetrics(font).height()) + 2 * kPadY;
+    const QFontMetrics metrics(font);
+    const int text = metrics.height() + int(std::max<qsizetype>(1, lines) - 1) * metrics.lineSpacing();
+    return std::max(kIcon, text) + 2 * kPadY;
+}
+
+// The label's lines in `width` px of text.
+QStringList pillTextLines(const QString &label, const QFont &font, int width)
+{
+    return clampedLines(label, font, width, ListCardPill::kMaxLines);
+}
+
+// Paints `lines` in the painter's font, their block centred up and down in `area`.
+void drawPillText(QPainter &painter, const QRect &area, const QStringList &lines)
+{
+    const QFontMetrics metrics(painter.font());
+    const int height = metrics.height() + int(std::max<qsizetype>(1, lines.size()) - 1) * metrics.lineSpacing();
+    int top = area.top() + (area.height() - height) / 2;
+    for (const QString &line : lines) {
+        painter.drawText(QRect(area.left(), top, area.width(), metrics.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         line);
+        top += metrics.lineSpacing();
+    }
+}
+
+// The capsule's outline: round ends for one line, the same corners around more.
+void drawPillShape(QPainter &painter, const QRect &rect, const QFont &font)
+{
+    const QRectF pill = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = std::min<qreal>(pill.height(), pillHeight(font)) / 2;
+    painter.drawRoundedRect(pill, radius, radius);
 }
 
 } // namespace
@@ -44,15 +75,20 @@ ListCardPill::ListCardPill(QString label, AppIcon icon, bool muted, QWidget *par
     setObjectName(QStringLiteral("ListCardPill"));
     setAccessibleName(m_label);
     setToolTip(m_label);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setMaximumWidth(kMaxWidth);
+    // As high as its lines at the width its row gives it (heightForWidth), not the hint's.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 }
 
 QSize ListCardPill::sizeHint() const
 {
     const QFont font = smallLabelFont(this->font());
-    const int width = kPadX + kIcon + kIconGap + wholeTextWidth(font, m_label) + kPadX;
-    return {std::min(width, kMaxWidth), pillHeight(font)};
+    return {kPadX + kIcon + kIconGap + wholeTextWidth(font, m_label) + kPadX, pillHeight(font)};
+}
+
+int ListCardPill::heightForWidth(int width) const
+{
+    const QFont font = smallLabelFont(this->font());
+    return pillHeight(font, pillTextLines(m_label, font, width - kPadX - kIcon - kIconGap - kPadX).size());
 }
 
 QSize ListCardPill::minimumSizeHint() const
@@ -68,7 +104,7 @@ QRect ListCardPill::textRect() const
 
 QString ListCardPill::shownText() const
 {
-    return QFontMetrics(smallLabelFont(font())).elidedText(m_label, Qt::ElideRight, textRect().width());
+    return pillTextLines(m_label, smallLabelFont(font()), textRect().width()).join(QLatin1Char('\n'));
 }
 
 void ListCardPill::paintEvent(QPaintEvent *)
@@ -83,12 +119,12 @@ void ListCardPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    const QFont font = smallLabelFont(this->font());
+    drawPillShape(painter, rect(), font);
     painter.drawPixmap(kPadX, (height() - kIcon) / 2, m_icon.pixmap(kIcon, ink, false, devicePixelRatioF()));
     painter.setPen(ink);
-    painter.setFont(smallLabelFont(font()));
-    painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+    painter.setFont(font);
+    drawPillText(painter, textRect(), pillTextLines(m_label, font, textRect().width()));
 }
 
 void ListCardPill::changeEvent(QEvent *event)
@@ -105,8 +141,8 @@ SeverityPill::SeverityPill(QString severity, QWidget *parent) : QWidget(parent),
     setObjectName(QStringLiteral("SeverityPill"));
     setAccessibleName(label());
     setToolTip(label());
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setMaximumWidth(kMaxWidth);
+    // As high as its lines at the width its row gives it (heightForWidth), not the hint's.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 }
 
 QString SeverityPill::label() const
@@ -117,8 +153,13 @@ QString SeverityPill::label() const
 QSize SeverityPill::sizeHint() const
 {
     const QFont font = smallLabelFont(this->font());
-    const int width = kPadX + kPillDot + kDotGap + wholeTextWidth(font, label()) + kPadX;
-    return {std::min(width, kMaxWidth), pillHeight(font)};
+    return {kPadX + kPillDot + kDotGap + wholeTextWidth(font, label()) + kPadX, pillHeight(font)};
+}
+
+int SeverityPill::heightForWidth(int width) const
+{
+    const QFont font = smallLabelFont(this->font());
+    return pillHeight(font, pillTextLines(label(), font, width - kPadX - kPillDot - kDotGap - kPadX).size());
 }
 
 QSize SeverityPill::minimumSizeHint() const
@@ -134,7 +175,7 @@ QRect SeverityPill::textRect() const
 
 QString SeverityPill::shownText() const
 {
-    return QFontMetrics(smallLabelFont(font())).elidedText(label(), Qt::ElideRight, textRect().width());
+    return pillTextLines(label(), smallLabelFont(font()), textRect().width()).join(QLatin1Char('\n'));
 }
 
 void SeverityPill::paintEvent(QPaintEvent *)
@@ -147,14 +188,14 @@ void SeverityPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
-    const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    const QFont font = smallLabelFont(this->font());
+    drawPillShape(painter, rect(), font);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawEllipse(QRectF(kPadX, (height() - kPillDot) / 2.0, kPillDot, kPillDot));
     painter.setPen(shownTheme(this).scheme.onSurface);
-    painter.setFont(smallLabelFont(font()));
-    painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+    painter.setFont(font);
+    drawPillText(painter, textRect(), pillTextLines(label(), font, textRect().width()));
 }
 
 void SeverityPill::changeEvent(QEvent *event)
