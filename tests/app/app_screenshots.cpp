@@ -887,6 +887,11 @@ int main(int argc, char *argv[])
         syncAccount();
         SyncController &controller = providers.sync.syncControllerProvider.read();
         if (!newcomer) {
+            // The sample account's server is only a name: what the earlier pages wrote
+            // counts as sent, since a device holding another account's unsent work is
+            // refused to a newcomer.
+            test::await(repositories.database().run(
+                [](SqlConnection &c) { c.execute(QStringLiteral("DELETE FROM sync_outbox")); }));
             syncServer->createAccount(newcomerEmail, newcomerPassword);
             test::await(repositories.companyProfiles().save(std::nullopt, QStringLiteral("ООО «СЗ Гидросервис»"),
                                                             {.inn = QStringLiteral("7707083893"), .makeActive = true}));
