@@ -1733,10 +1733,10 @@ void TestCompanyRowRandom::teamStepsLeaveOneAgreedCompanyRow_data()
     // Beside the first eight, seeds whose walks reach rarer meetings, each of them failing
     // when one rule is broken on purpose: 60, a row made signed out that must not reach the
     // second organisation; 61, a row made from the profile meeting a user's edit, and an
-    // exchange between devices with different active companies; 375, a deletion met by a
-    // reworded defect, a restore after work went out and one of another organisation's
-    // backup; 763, two removals of one company row.
-    for (const quint64 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 60u, 61u, 375u, 763u})
+    // exchange between devices with different active companies; 156, a run whose disk fills
+    // at a fold's note; 375, a deletion met by a reworded defect, a restore after work went
+    // out and one of another organisation's backup; 763, two removals of one company row.
+    for (const quint64 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 60u, 61u, 156u, 375u, 763u})
         QTest::addRow("seed %llu", seed) << seed << kDefaultSteps;
     bool given = false;
     const quint64 seed = qEnvironmentVariable("KELMOR_COMPANY_SEED").toULongLong(&given);
